@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# Builds tavicore and its tests with AddressSanitizer and UndefinedBehaviorSanitizer
+# (warnings are errors) and runs every test.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/deps.sh
+cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DTAVICORE_SANITIZE=ON -DTAVICORE_WERROR=ON
+cmake --build build-test -j "$(nproc)"
+ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+  ctest --test-dir build-test --output-on-failure -j "$(nproc)"

@@ -1,0 +1,52 @@
+// Errors: the error and log reporter.
+//
+// Every part of the system reports failures, warnings and notices through
+// the one global instance E. A report names its kind, the function that
+// makes it and a code into a fixed table of 211 message texts. The reporter
+// writes one numbered line per report into the current project's log and,
+// while a result document is open, echoes the event into that document.
+// Nothing is written or counted until a log has been opened. A MEMORY
+// report raises ExceptionType after it has been written.
+#pragma once
+
+#include <fstream>
+#include <ostream>
+
+#include "foundation/my_string.h"
+
+enum ErrorType { WARNING = 0, ERROR = 1, MEMORY = 2, INFO = 3, DEBUG = 4 };
+
+// Raised after a MEMORY report; main turns it into an orderly stop.
+enum ExceptionType { OutOfMemory = 0 };
+
+class Errors {
+public:
+    static constexpr int message_count = 211;
+
+    Errors();
+    ~Errors();
+    Errors(Errors const&) = delete;
+    Errors& operator=(Errors const&) = delete;
+
+    // Opens (truncating or appending) the log of a project and points _AOS_
+    // at it, also when the open failed.
+    void init_log_file(const my_string& name, bool append);
+    void CloseLog_file();
+
+    // Writes one numbered report; code -1 resets the counters.
+    void error(ErrorType type, my_string where, int code);
+
+    // Text of a message code, or "" outside the table.
+    char const* message(int code) const;
+
+    int is_open = 0;
+    std::ofstream* log_file = nullptr;
+    my_string log_file_name;
+    std::ostream* result_file = nullptr;   // borrowed: the open result document
+
+};
+
+extern Errors E;
+
+// The current log stream: every log line and progress line goes through it.
+extern std::ostream* _AOS_;

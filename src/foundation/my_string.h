@@ -1,0 +1,114 @@
+// my_string: the one string type of the system.
+//
+// A small value class owning a NUL-terminated byte buffer. Appends grow the
+// buffer by a fixed step of 100 bytes beyond the new length and the text may
+// never exceed 1001100 characters: an assignment or append that would pass
+// the limit leaves the string unchanged, a concatenation that would pass it
+// gives the empty string. It carries the text operations of the file readers
+// and writers: line, word and token reading, quoted text, search, case,
+// path and extension surgery, and conversions for file names and links.
+#pragma once
+
+#include <fstream>
+#include <istream>
+#include <ostream>
+
+class my_string {
+public:
+    static constexpr int max_length = 1001100;   // longest text a string holds
+    static constexpr int max_line = 1001099;     // longest line read_line takes
+    static constexpr int default_grow_step = 100;
+
+    // Shared scratch buffer of max_length + 1 bytes used by read_line.
+    static char* _buf;
+    static void create_buffer();   // allocates _buf when it does not exist
+    static void release_buffer();  // frees _buf
+
+    my_string();
+    my_string(char const* s);
+    my_string(my_string const& other);
+    ~my_string();
+
+    my_string& operator=(my_string const& other);
+    my_string& operator=(char const* s);
+    my_string& operator=(char const& c);
+    my_string& operator=(int value);
+
+    my_string& operator+=(my_string const& other);
+    my_string& operator+=(char const* s);
+    my_string& operator+=(char c);
+
+    // Accessors. Callers that change characters in place through text()
+    // keep the length right with set_length().
+    char* text() { return text_; }
+    char const* text() const { return text_; }
+    int length() const { return length_; }
+    int capacity() const { return capacity_; }
+    int grow_step() const { return grow_step_; }
+    void set_length(int n);   // n < capacity: puts the NUL at n
+
+    bool is_null() const { return length_ == 0; }
+    int contains(char c) const;
+    int contains(char const* s) const;
+    int contains(my_string const& s) const;
+    int find_first_of(char const& c) const;
+    int find_last_of(char const& c) const;
+    int rfind(my_string const& s) const;   // the FIRST occurrence, or -1
+
+    my_string& remove(int pos, int n);
+    int removes(my_string const& s);
+    void remove_blanks();
+    void remove_eol_and_lf();
+    my_string extract_sub_str(char delim);
+    void reverse_string();
+
+    void Lower();
+    void Upper();
+    void to_lower() { Lower(); }
+    void to_upper() { Upper(); }
+
+    void rm_path();
+    void extract_path();
+    void remove_extension();
+    my_string extract_after(char c) const;
+    my_string extract_before(char c) const;
+    void convert_to_slash();
+    void convert_to_html_slash();
+    void convert_to_underline();
+    my_string convert_blank_to_html_blank() const;
+    my_string convert_blank_to_underline() const;
+
+    // Stream readers. Each empties the string first (GetNextQuota appends).
+    // The character readers stop at the end of the stream: a word that ends
+    // there is complete, and the stream is left at its end and failed.
+    // read_line reads at most max_line characters: a longer line is cut
+    // there, reported as a WARNING, and leaves the stream failed.
+    int read_line(std::istream& is);
+    void read_to_delim(std::istream& is, char delim);
+    void read_to_delim(std::istream& is);
+    void read_token(std::ifstream& is);
+    bool GetNextQuota(std::ifstream& is);
+
+    friend std::istream& operator>>(std::istream& is, my_string& s);
+
+private:
+    char* text_;
+    int grow_step_ = default_grow_step;
+    int length_;
+    int capacity_;
+
+    void assign(char const* s, int n);   // the replace rule
+    void append(char const* s, int n);   // the append rule
+    void replace_storage(int bytes);      // fresh storage, text emptied
+    void start_reading();                 // empties the string for a reader
+    int index_of(char const* s, int n) const;   // first occurrence, or -1
+    int last_separator() const;           // last '/' or '\\', or -1
+    template <class Stop> void read_until(std::istream& is, Stop stop);
+};
+
+my_string operator+(my_string const& a, my_string const& b);
+my_string operator+(my_string const& a, char const* b);
+std::ostream& operator<<(std::ostream& os, my_string const& s);
+
+// Cuts a NUL-terminated text at the last occurrence of c.
+void my_strtok_right(char* s, char c);

@@ -1,0 +1,47 @@
+// TAllele: one allele of one locus.
+//
+// Every allele a project mentions exists once, inside the locus of the allele
+// database at which it was first met; all other records hold borrowed
+// pointers to it, so two alleles are the same allele exactly when their
+// pointers are equal. The allele carries the weight its insertions added up,
+// the locus index it was entered with, and optional per-sample and per-group
+// frequency arrays whose lengths are the class-wide numPop and numGroup,
+// shared by every allele of every database in the process.
+#pragma once
+
+#include <memory>
+#include <ostream>
+
+#include "foundation/my_string.h"
+
+class TAllele {
+public:
+    // Lengths of every allele's popFreqs and groupFreqs.
+    static int numPop;
+    static int numGroup;
+
+    my_string name;
+    double count = 0.0;
+    int locusIndex = 0;
+    int subPosition = 0;   // set by the sub-haplotype builder, never copied
+    int selected = 1;      // 0 excludes the allele from computations
+    std::unique_ptr<double[]> popFreqs;     // numPop entries, or none
+    std::unique_ptr<double[]> groupFreqs;   // numGroup entries, or none
+    double expFreq = 0.0;
+    double expFreqWork = 0.0;
+
+    TAllele() = default;
+    TAllele(char const* text, double weight, int locus);
+    TAllele(TAllele const&) = delete;
+
+    // Copies everything but subPosition; each frequency array becomes a
+    // fresh copy of numPop (numGroup) entries when the source has one.
+    TAllele& operator=(TAllele const& other);
+
+    // The container equality and order: same name text, byte order of names.
+    bool operator==(TAllele const& other) const;
+    bool operator<(TAllele const& other) const;
+};
+
+// Writes the allele's name and nothing else.
+std::ostream& operator<<(std::ostream& os, TAllele const& allele);

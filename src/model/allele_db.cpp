@@ -1,0 +1,116 @@
+#include "model/allele_db.h"
+
+#include <cstring>
+#include <new>
+
+#include "foundation/errors.h"
+
+namespace {
+
+constexpr int not_enough_memory = 0;
+
+}  // namespace
+
+TAlleleDB::TAlleleDB(int const& n) : loci(n, 100), notFound("Allele not found", 0.0, 0)
+{
+}
+
+TAlleleDB& TAlleleDB::operator=(TAlleleDB const& other)
+{
+    if (&other != this) {
+        loci.Flush();
+        for (long i = 0; i < other.loci.count(); ++i) {
+            auto copy = std::make_unique<TLocus>();
+            *copy = *other.loci[i];
+            model::adopt(loci, std::move(copy));
+        }
+    }
+    recessiveInserted = other.recessiveInserted;
+    return *this;
+}
+
+TLocus& TAlleleDB::locus_for(int const& i)
+{
+    if (i < loci.count()) return *loci[i];
+    // Only one locus is appended, whatever the gap: it carries i in its name.
+    model::adopt(loci, std::make_unique<TLocus>(i));
+    return *loci[loci.count() - 1];
+}
+
+int TAlleleDB::insert(int const& i, char const* text, bool first_char_only, double w)
+{
+    TLocus& locus = locus_for(i);
+    for (long k = 0; k < locus.alleles.count(); ++k) {
+        TAllele& stored = *locus.alleles[k];
+        bool const match = first_char_only ? stored.name.text()[0] == text[0]
+                                           : std::strcmp(stored.name.text(), text) == 0;
+        if (match) {
+            stored.count += w;
+            return static_cast<int>(k);
+        }
+    }
+    model::adopt(locus.alleles, std::make_unique<TAllele>(text, w, i));
+    return static_cast<int>(locus.alleles.count() - 1);
+}
+
+int TAlleleDB::InsertAllPos(int const& i, my_string const& allele, double w)
+{
+    return insert(i, allele.text(), false, w);
+}
+
+int TAlleleDB::InsertAllPos(int const& i, char const& allele, double w)
+{
+    char const text[2] = {allele, '\0'};
+    return insert(i, text, true, w);
+}
+
+int TAlleleDB::InsertAllPos(int const& i, my_string const& allele, double& w, int const&)
+{
+    return insert(i, allele.text(), false, w);
+}
+
+int TAlleleDB::InsertAllPos(int const& i, char const& allele, double& w, int const&)
+{
+    char const text[2] = {allele, '\0'};
+    return insert(i, text, true, w);
+}
+
+void TAlleleDB::destroy()
+{
+    loci.Flush();   // each locus deletes its alleles
+    recessiveInserted = 0;
+}
+
+void TAlleleDB::create_freq_vectors(std::unique_ptr<double[]> TAllele::*freqs, int& length,
+                                    int const& n, char const* origin)
+{
+    try {
+        for_each_allele([&](TAllele& allele) {
+            (allele.*freqs).reset();
+            allele.*freqs = std::make_unique<double[]>(n);   // zeroed
+        });
+    } catch (std::bad_alloc const&) {
+        // No allele keeps an array of this kind, and the length stays.
+        for_each_allele([&](TAllele& allele) { (allele.*freqs).reset(); });
+        E.error(MEMORY, origin, not_enough_memory);
+        return;
+    }
+    length = n;
+}
+
+void TAlleleDB::create_pop_freq_vector(int const& n)
+{
+    create_freq_vectors(&TAllele::popFreqs, TAllele::numPop, n,
+                        "TAlleleDB::create_pop_freq_vector");
+}
+
+void TAlleleDB::create_group_freq_vector(int const& n)
+{
+    create_freq_vectors(&TAllele::groupFreqs, TAllele::numGroup, n,
+                        "TAlleleDB::create_group_freq_vector");
+}
+
+void TAlleleDB::reset_all_pop_freqs()
+{
+    for_each_allele([](TAllele& allele) { allele.popFreqs.reset(); });
+}

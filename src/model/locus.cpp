@@ -1,0 +1,62 @@
+#include "model/locus.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+namespace {
+
+// True when the name is exactly the one-character text made of c.
+bool is_character(my_string const& name, char c)
+{
+    return name.length() == 1 && name.text()[0] == c;
+}
+
+}  // namespace
+
+TLocus::TLocus(int index) : name("Locus ")
+{
+    name += std::to_string(index).c_str();
+}
+
+TLocus& TLocus::operator=(TLocus const& other)
+{
+    name = other.name;
+    nameWidth = other.nameWidth;
+    if (&other != this) {
+        alleles.Flush();
+        for (long i = 0; i < other.alleles.count(); ++i) {
+            auto copy = std::make_unique<TAllele>();
+            *copy = *other.alleles[i];
+            model::adopt(alleles, std::move(copy));
+        }
+    }
+    std::copy_n(other.results, result_count, results);
+    return *this;
+}
+
+int TLocus::is_polymorph(char missing) const
+{
+    long const n = alleles.count();
+    if (n < 3) return 0;
+    if (n > 3) return 1;
+    return is_character(alleles[2]->name, missing) ? 0 : 1;
+}
+
+int TLocus::is_polymorph(char missing, my_string const& recessive) const
+{
+    int informative = 0;
+    for (long i = 0; i < alleles.count(); ++i) {
+        my_string const& allele = alleles[i]->name;
+        if (!is_character(allele, missing) && std::strcmp(allele.text(), recessive.text()) != 0)
+            ++informative;
+    }
+    return informative > 1 ? 1 : 0;
+}
+
+int TLocus::get_allele_index(TAllele const* allele) const
+{
+    for (long i = 0; i < alleles.count(); ++i)
+        if (alleles[i] == allele) return static_cast<int>(i);
+    return -1;
+}

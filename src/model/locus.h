@@ -1,0 +1,56 @@
+// TLocus: the alleles met at one locus of the allele database.
+//
+// A locus owns its alleles, kept in the order of their first insertion, and
+// carries its name ("Locus " and the index it was created for) and twelve
+// per-locus result values that the locus-by-locus AMOVA fills. It answers
+// whether the locus is polymorphic and where an allele object stands in it.
+#pragma once
+
+#include <memory>
+#include <new>
+
+#include "foundation/my_string.h"
+#include "foundation/pointer_array.h"
+#include "model/allele.h"
+
+namespace model {
+
+// Hands a new element over to an owning pointer container. A container that
+// cannot grow reports it and deletes the element; the allocation failure is
+// then passed on to the caller, as a failed allocation of the element is.
+template <class T>
+void adopt(MY_TIArrayAsVector<T>& list, std::unique_ptr<T> item)
+{
+    if (list.Add(item.release()) == 0) throw std::bad_alloc();
+}
+
+}  // namespace model
+
+class TLocus {
+public:
+    static constexpr int result_count = 12;
+
+    MY_TIArrayAsVector<TAllele> alleles{0, 5};   // owning; room for 1, grows by 5
+    my_string name;
+    int nameWidth = 0;   // longest allele name plus one, for printed tables
+    double results[result_count] = {};
+
+    TLocus() = default;
+    explicit TLocus(int index);   // named "Locus " followed by index
+    TLocus(TLocus const&) = delete;
+
+    // Deep copy: name, nameWidth, new alleles assigned from the source's,
+    // and the results.
+    TLocus& operator=(TLocus const& other);
+
+    // 1 when the locus holds more than three alleles, or exactly three of
+    // which the third is not the missing-data character; else 0.
+    [[nodiscard]] int is_polymorph(char missing) const;
+
+    // 1 when more than one stored allele is neither the missing-data
+    // character nor the recessive allele; else 0.
+    [[nodiscard]] int is_polymorph(char missing, my_string const& recessive) const;
+
+    // Position of this very allele object in the locus, -1 when absent.
+    [[nodiscard]] int get_allele_index(TAllele const* allele) const;
+};

@@ -1,0 +1,94 @@
+// Batch summary streams: the tables that one batch collects across all its
+// projects.
+//
+// A batch can gather one tab-separated table per kind of result in fixed
+// files of the current directory ("gen_div.sum", "hw.sum", ...). The file
+// "glbstreams.txt" selects the tables through fifteen flag words; at the
+// start of a batch read_global_flags sets the matching flags and the files
+// of the selected tables are opened with their banner and header (see
+// initialize_tavimoro_global_objects). While the projects run, the analyses
+// append one line per sample to every stream whose flag is set, and
+// close_all_global_streams closes the files when the batch ends. The files
+// are opened for appending, so every batch adds its own banner-and-header
+// block; only "only_mismatch_sp.txt" is rewritten by each batch.
+//
+// A stream exists exactly while its flag is set and the batch runs. A file
+// that cannot be opened still gets its stream, in the failed state: what is
+// written to it is dropped, and writers never meet a missing stream.
+#pragma once
+
+#include <fstream>
+#include <memory>
+
+#include "foundation/my_string.h"
+
+// Selection flags, named after their flag words: 1 selects the tables, 0 not.
+extern int _GENE_DIVERSITY_;
+extern int _NUCLEOTIDE_COMPOSITION_;
+extern int _MOLECULAR_DIVERSITY_;
+extern int _MISMATCH_;
+extern int _THETA_;
+extern int _LINKAGE_DISEQUILIBRIUM_;
+extern int _HARDY_WEINBERG_;
+extern int _TAJIMA_;
+extern int _FU_FS_;
+extern int _EWENS_WATTERSON_;
+extern int _CHAKRABORTY_;
+extern int _PAIRWISE_DIST_;
+extern int _AMOVA_RES_;
+extern int _ALLELE_FREQS_;
+extern int _DETECT_SELECTION_;
+
+// The summary streams, owned; empty while their table is not selected.
+using BatchStream = std::unique_ptr<std::ofstream>;
+extern BatchStream ofs_gen_div;                  // "gen_div.sum"
+extern BatchStream ofs_nuc_comp;                 // "nucl_comp.sum"
+extern BatchStream ofs_mol_div;                  // "mold_div.sum"
+extern BatchStream ofs_mismatch;                 // "mismatch.sum"
+extern BatchStream ofs_mismatch_sp3;             // "mismatch_sp3.sum"
+extern BatchStream ofs_mismatch_sp4;             // "mismatch_sp4.sum"
+extern BatchStream ofs_only_mismatch;            // "only_mismatch_sp.txt"
+extern BatchStream ofs_theta;                    // "theta.sum"
+extern BatchStream ofs_link_dis;                 // "link_dis.sum"
+extern BatchStream ofs_link_dis_pro;             // "l_d_pro.sum"
+extern BatchStream ofs_link_dis_pro_inbreeding;  // "l_d_proIBD.sum"
+extern BatchStream ofs_distrib_LD;               // "l_d_val.sum"
+extern BatchStream ofs_HW;                       // "hw.sum"
+extern BatchStream ofs_tajima;                   // "tajima.sum"
+extern BatchStream ofs_fu_fs;                    // "fu_fs.sum"
+extern BatchStream ofs_ewens_watt;               // "ewens.sum"
+extern BatchStream ofs_chakra;                   // "chakra.sum"
+extern BatchStream ofs_pairw_dist;               // "pairdist.sum"
+extern BatchStream ofs_FST_dist;                 // "FSTdist.sum"
+extern BatchStream ofs_varComp_dist;             // "VCompdist.sum"
+extern BatchStream ofs_pairw_diffs;              // "pairdiff.sum"
+extern BatchStream ofs_tau_uneq;                 // "tau_uneq.sum"
+extern BatchStream ofs_concest;                  // "coanst_c.sum"
+extern BatchStream ofs_slatkins;                 // "slatkin.sum"
+extern BatchStream ofs_NM_vals;                  // "NM_value.sum"
+extern BatchStream ofs_amova_res;                // "amovares.sum"
+extern BatchStream ofs_selection_res;            // "selectionDetection.sum"
+extern BatchStream ofs_allele_freqs;             // "allele_freqs.sum"
+
+// Directory prefix of the summary files; empty, so they land in the
+// current directory.
+extern my_string _batch_dir;
+
+// Clears the flags, then sets those whose flag word occurs, in any letter
+// case, on lines 2 to 201 of start_dir followed by "glbstreams.txt". A
+// missing file, or a start directory longer than 350 characters, selects
+// nothing.
+void read_global_flags(char const* start_dir);
+
+// Closes every open summary stream, deletes it and clears every flag, so
+// that no writer guarded by a flag can reach a deleted stream.
+void close_all_global_streams();
+
+namespace run {
+
+// Opens, in a fixed order, the file of every selected table in _batch_dir
+// and writes its banner and header; the streams of the other tables are
+// emptied. Part of the batch start-up (initialize_tavimoro_global_objects).
+void open_batch_streams();
+
+}  // namespace run

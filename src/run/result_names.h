@@ -1,0 +1,53 @@
+// Names of a run's result document and of its result browser files.
+//
+// Every project run writes one result document into its result directory,
+// x.res/x.htm (or x.res/x.xml for an XML result), and beside it the three
+// files of the result browser: the frame page x.res/x_main.htm, the tree page
+// x.res/x_tree.htm and the tree data file x.res/x.js. The pages refer to the
+// tree script, browser detection script and style sheets in the batch's
+// working directory. This file builds those names and the run's time stamp;
+// the run stores them in its settings before it writes the browser files.
+#pragma once
+
+#include <ctime>
+
+#include "foundation/my_string.h"
+
+struct ResultDocNames {
+    my_string result_doc_path;    // D: the result document
+    my_string result_doc_copy;    // D again
+    my_string frame_page_path;    // D without its last four characters + "_main.htm"
+    my_string tree_page_path;     // ... + "_tree.htm"
+    my_string tree_data_path;     // ... + ".js"
+    my_string script_dir;         // working directory of the batch, '/' separators
+    my_string tree_style_path;    // script_dir + "ftie4style.css"
+    my_string tree_script_path;   // script_dir + "ftiens4.js"
+    my_string run_stamp;          // the run's time without blanks and tabs
+};
+
+// The names of the run whose result document is result_doc_path, with
+// working_dir the batch's working directory (TavimoroExeDirectory, ending in
+// '/') and run_time the run's time as format_run_time gives it.
+ResultDocNames make_result_doc_names(my_string const& result_doc_path, my_string const& working_dir,
+                                     my_string const& run_time);
+
+// The result document path without its four-character extension (".htm",
+// ".xml"): the stem of the names of the browser files beside it.
+my_string result_doc_stem(my_string const& result_doc_path);
+
+// The result document of the cleaned project copy clean_project_path: the
+// path without its extension followed by ".xml" when xml is set, else ".htm".
+my_string make_result_doc_path(my_string const& clean_project_path, bool xml);
+
+// The local time t written "%d/%m/%y at %H:%M:%S", e.g. "05/03/24 at 14:07:09".
+my_string format_run_time(std::time_t t);
+
+// Names the driver derives from a project path before the run: the result
+// document and back-up names next to the project, and the project directory
+// in which the readers find external data files.
+struct ResBacNames {
+    my_string result_doc_path;   // input file without extension + ".htm"
+    my_string backup_path;       // input file without extension + ".bac"
+    my_string project_dir;       // directory part of result_doc_path, with its final separator
+};
+ResBacNames build_res_bac_names(my_string const& input_file);

@@ -1,0 +1,3 @@
+#include "summaries/sum_stat.h"
+
+TSumStat SumStat;

@@ -1,0 +1,454 @@
+// my_string: storage and growth rules, the length limit, text operations,
+// path surgery and the stream readers.
+#include "foundation/my_string.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstring>
+#include <iomanip>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "foundation/log_dir_fixture.h"
+
+namespace {
+
+std::string str(my_string const& s)
+{
+    return std::string(s.text(), s.length());
+}
+
+TEST(MyStringStorage, ConstructionAssignmentAndConcatenationCapacities)
+{
+    my_string empty;
+    EXPECT_EQ(str(empty), "");
+    EXPECT_EQ(empty.capacity(), 10);
+    EXPECT_EQ(empty.grow_step(), 100);
+    EXPECT_TRUE(empty.is_null());
+
+    my_string abc("abc");
+    EXPECT_EQ(abc.length(), 3);
+    EXPECT_EQ(abc.capacity(), 5);   // n + 2
+
+    my_string copy(abc);   // empty string, then the replace rule
+    EXPECT_EQ(str(copy), "abc");
+    EXPECT_EQ(copy.capacity(), 10);
+
+    my_string longer("0123456789AB");
+    copy = longer;   // 12 + 1 >= 10: new storage of n + 2
+    EXPECT_EQ(str(copy), "0123456789AB");
+    EXPECT_EQ(copy.capacity(), 14);
+    copy = "xy";   // shorter: storage kept
+    EXPECT_EQ(str(copy), "xy");
+    EXPECT_EQ(copy.capacity(), 14);
+    copy = copy;
+    EXPECT_EQ(str(copy), "xy");
+
+    EXPECT_EQ((abc + "defgh").capacity(), 10);   // 8 characters
+    my_string nine = abc + "defghi";
+    EXPECT_EQ(str(nine), "abcdefghi");
+    EXPECT_EQ(nine.capacity(), 11);
+    EXPECT_EQ(str(abc + longer), "abc0123456789AB");
+    EXPECT_EQ(str(abc), "abc");
+}
+
+TEST(MyStringStorage, CharacterAndNumberAssignment)
+{
+    my_string s;
+    s = 'q';
+    EXPECT_EQ(str(s), "q");
+    EXPECT_EQ(s.capacity(), 10);   // kept when above 3
+
+    s = -123;
+    EXPECT_EQ(str(s), "-123");
+    EXPECT_EQ(s.capacity(), 22);   // replaced when 19 or less
+    s = INT_MIN;
+    EXPECT_EQ(str(s), "-2147483648");
+    EXPECT_EQ(s.capacity(), 22);
+
+    std::istringstream empty_line("\n");
+    s.read_line(empty_line);   // leaves exactly length + 1 = 1 byte
+    ASSERT_EQ(s.capacity(), 1);
+    s = 'z';
+    EXPECT_EQ(str(s), "z");
+    EXPECT_EQ(s.capacity(), 2);
+}
+
+// Appending one character at a time grows the storage to the new length +
+// 102 only when it is full: at length 8 (to 111) and at 109 (to 212).
+TEST(MyStringStorage, AppendGrowsByTheStep)
+{
+    my_string s;
+    std::vector<std::pair<int, int>> growths;   // (length before, new capacity)
+    for (int i = 0; i < 210; ++i) {
+        int before = s.capacity();
+        s += static_cast<char>('a' + i % 26);
+        if (s.capacity() != before) growths.emplace_back(s.length() - 1, s.capacity());
+    }
+    std::vector<std::pair<int, int>> expected = {{8, 111}, {109, 212}};
+    EXPECT_EQ(growths, expected);
+    EXPECT_EQ(s.length(), 210);
+
+    int capacity = s.capacity();
+    s += "";
+    s += '\0';
+    EXPECT_EQ(s.length(), 210);
+    EXPECT_EQ(s.capacity(), capacity);
+}
+
+TEST(MyStringStorage, SelfAppendAcrossAGrowth)
+{
+    my_string s("abcdef");   // capacity 8: the append must grow
+    s += s;
+    EXPECT_EQ(str(s), "abcdefabcdef");
+    s += s.text();
+    EXPECT_EQ(str(s), "abcdefabcdefabcdefabcdef");
+}
+
+TEST(MyStringLimit, AppendAssignConstructAndConcatenateAtTheLimit)
+{
+    std::string at_limit(my_string::max_length, 'a');
+    std::string below(my_string::max_length - 1, 'b');
+
+    my_string full;
+    full = at_limit.c_str();   // assignment takes the limit itself
+    ASSERT_EQ(full.length(), my_string::max_length);
+    full += 'x';
+    full += "xy";
+    EXPECT_EQ(full.length(), my_string::max_length);
+    EXPECT_EQ(full.text()[my_string::max_length - 1], 'a');
+
+    my_string one_short(below.c_str());
+    EXPECT_EQ(one_short.capacity(), my_string::max_length + 1);
+    one_short += "xy";   // would pass the limit: ignored
+    EXPECT_EQ(one_short.length(), my_string::max_length - 1);
+    one_short += 'x';
+    EXPECT_EQ(one_short.length(), my_string::max_length);
+    EXPECT_EQ(one_short.text()[my_string::max_length - 1], 'x');
+
+    my_string constructed(at_limit.c_str());   // construction refuses it
+    EXPECT_EQ(constructed.length(), 0);
+    EXPECT_EQ(constructed.capacity(), 10);
+
+    my_string kept("kept");
+    kept = (at_limit + "a").c_str();   // over the limit: unchanged
+    EXPECT_EQ(str(kept), "kept");
+
+    my_string half(std::string(my_string::max_length / 2, 'h').c_str());
+    my_string rest(std::string(my_string::max_length - half.length(), 'r').c_str());
+    my_string both = half + rest;
+    EXPECT_EQ(both.length(), my_string::max_length);
+    EXPECT_EQ(both.text()[0], 'h');
+    EXPECT_EQ(both.text()[my_string::max_length - 1], 'r');
+    rest += 'r';
+    my_string over = half + rest;
+    EXPECT_EQ(over.length(), 0);
+    EXPECT_EQ(over.capacity(), 10);
+    EXPECT_EQ((half + rest.text()).length(), 0);
+}
+
+TEST(MyStringQueries, SearchAndContainment)
+{
+    my_string abab("abab");
+    my_string empty;
+    EXPECT_EQ(abab.rfind("ab"), 0);   // the first occurrence
+    EXPECT_EQ(abab.rfind("ba"), 1);
+    EXPECT_EQ(abab.rfind(""), -1);
+    EXPECT_EQ(abab.rfind("ababa"), -1);
+    EXPECT_EQ(abab.find_first_of('b'), 1);
+    EXPECT_EQ(abab.find_last_of('b'), 3);
+    EXPECT_EQ(abab.find_first_of('z'), -1);
+    EXPECT_EQ(abab.find_last_of('z'), -1);
+    EXPECT_EQ(empty.find_first_of('a'), -1);
+    EXPECT_EQ(empty.find_last_of('a'), -1);
+    EXPECT_EQ(str(abab), "abab");
+
+    EXPECT_EQ(abab.contains('b'), 1);
+    EXPECT_EQ(abab.contains('\0'), 0);
+    EXPECT_EQ(empty.contains('a'), 0);
+    EXPECT_EQ(abab.contains("bab"), 1);
+    EXPECT_EQ(abab.contains("abb"), 0);
+    EXPECT_EQ(abab.contains(""), 0);
+    EXPECT_EQ(abab.contains("ababab"), 0);
+    EXPECT_EQ(abab.contains(my_string("ba")), 1);
+}
+
+TEST(MyStringCutting, RemoveRemovesAndBlanks)
+{
+    struct Case {
+        char const* text;
+        int pos;
+        int n;
+        char const* expected;
+    };
+    for (Case c : {Case{"abcdef", 1, 2, "adef"}, Case{"abcdef", 3, 3, "abc"},
+                   Case{"abcdef", 3, 100, "abc"}, Case{"abcdef", 0, 0, "abcdef"},
+                   Case{"abcdef", -1, 2, "abcdef"}, Case{"abcdef", 6, 1, "abcdef"},
+                   Case{"abcdef", 9, 1, "abcdef"}}) {
+        my_string s(c.text);
+        EXPECT_EQ(str(s.remove(c.pos, c.n)), c.expected) << c.pos << "," << c.n;
+    }
+
+    my_string s("one two one");
+    EXPECT_EQ(s.removes("one"), 1);
+    EXPECT_EQ(str(s), " two one");
+    EXPECT_EQ(s.removes("three"), 0);
+    EXPECT_EQ(s.removes(""), 0);
+
+    my_string blanks(" a\tb c \r\n");
+    blanks.remove_blanks();
+    EXPECT_EQ(str(blanks), "abc\r\n");
+    blanks.remove_eol_and_lf();
+    EXPECT_EQ(str(blanks), "abc");
+}
+
+TEST(MyStringCutting, ExtractSubStrConsumesOneFieldAtATime)
+{
+    my_string s(",,a,b");
+    EXPECT_EQ(str(s.extract_sub_str(',')), "a");
+    EXPECT_EQ(str(s), ",b");
+    EXPECT_EQ(str(s.extract_sub_str(',')), "b");
+    EXPECT_EQ(str(s), "");
+    EXPECT_EQ(str(s.extract_sub_str(',')), "");
+    EXPECT_EQ(str(s), "");
+
+    my_string delimiters(";;;");
+    EXPECT_EQ(str(delimiters.extract_sub_str(';')), "");
+    EXPECT_EQ(str(delimiters), "");
+}
+
+TEST(MyStringCase, ReverseLowerUpper)
+{
+    my_string s("Ab1-z\xC9");
+    s.reverse_string();
+    EXPECT_EQ(str(s), "\xC9z-1bA");
+    s.to_upper();
+    EXPECT_EQ(str(s), "\xC9Z-1BA");
+    s.Lower();
+    EXPECT_EQ(str(s), "\xC9z-1ba");
+}
+
+TEST(MyStringPaths, PathAndExtensionSurgery)
+{
+    struct Case {
+        char const* text;
+        char const* without_path;
+        char const* path;
+        char const* without_extension;
+    };
+    for (Case c : {
+             Case{"a/b\\c.txt", "c.txt", "a/b\\", "a/b\\c"},
+             Case{"data.tvp", "data.tvp", "", "data"},
+             Case{"dir/name", "name", "dir/", "dir/name"},
+             Case{"x.", "x.", "", "x"},
+             Case{"a.tvp.d/b.tvp", "b.tvp", "a.tvp.d/", "a.tvp.d/b"},
+             Case{"dir.x/name", "name", "dir.x/", "dir.x/name"},
+             Case{"dir.x\\name", "name", "dir.x\\", "dir.x\\name"},
+             Case{"run.2.tvp", "run.2.tvp", "", "run.2"},
+             Case{"dir/", "", "dir/", "dir/"},
+             Case{"", "", "", ""},
+         }) {
+        my_string s(c.text);
+        s.rm_path();
+        EXPECT_EQ(str(s), c.without_path) << c.text;
+        s = c.text;
+        s.extract_path();
+        EXPECT_EQ(str(s), c.path) << c.text;
+        s = c.text;
+        s.remove_extension();
+        EXPECT_EQ(str(s), c.without_extension) << c.text;
+    }
+
+    std::string deep = std::string(5000, 'd') + "/project.tvp";
+    my_string s(deep.c_str());
+    s.remove_extension();
+    EXPECT_EQ(str(s), std::string(5000, 'd') + "/project");
+}
+
+TEST(MyStringPaths, ExtractAroundACharacterAndConvert)
+{
+    my_string s("key=val=ue");
+    EXPECT_EQ(str(s.extract_after('=')), "val=ue");
+    EXPECT_EQ(str(s.extract_before('=')), "key");
+    EXPECT_EQ(str(s.extract_after('#')), "key=val=ue");
+    EXPECT_EQ(str(s.extract_before('#')), "key=val=ue");
+    EXPECT_EQ(str(my_string("abc=").extract_after('=')), "");
+
+    my_string path("C:\\my dir/a b");
+    EXPECT_EQ(str(path.convert_blank_to_html_blank()), "C:\\my%20dir/a%20b");
+    EXPECT_EQ(str(path.convert_blank_to_underline()), "C:\\my_dir/a_b");
+    EXPECT_EQ(str(path), "C:\\my dir/a b");
+    my_string slashes(path);
+    slashes.convert_to_slash();
+    EXPECT_EQ(str(slashes), "C:/my dir/a b");
+    slashes = path;
+    slashes.convert_to_html_slash();
+    EXPECT_EQ(str(slashes), "C:/my dir/a b");
+    path.convert_to_underline();
+    EXPECT_EQ(str(path), "C__my dir_a b");
+}
+
+TEST(MyStringFree, StrtokRightAndOutput)
+{
+    char path[] = "a/b/c";
+    my_strtok_right(path, '/');
+    EXPECT_STREQ(path, "a/b");
+    char plain[] = "abc";
+    my_strtok_right(plain, '/');
+    EXPECT_STREQ(plain, "abc");
+
+    std::ostringstream out;
+    out << std::setw(6) << my_string("ab") << '|' << my_string();
+    EXPECT_EQ(out.str(), "    ab|");
+}
+
+TEST(MyStringRead, ReadLineKeepsCarriageReturnAndFitsStorage)
+{
+    std::istringstream in("abc\r\nlast");
+    my_string s("something longer than a line");
+    EXPECT_EQ(s.read_line(in), 1);
+    EXPECT_EQ(str(s), "abc\r");
+    EXPECT_EQ(s.length(), 4);
+    EXPECT_EQ(s.capacity(), 5);
+    EXPECT_EQ(s.read_line(in), 1);
+    EXPECT_EQ(str(s), "last");
+    EXPECT_TRUE(in.eof());
+    EXPECT_EQ(s.read_line(in), 1);   // at the end: empty, the stream tells
+    EXPECT_EQ(str(s), "");
+    EXPECT_TRUE(in.fail());
+}
+
+using MyStringReadLog = tavi_test::LogDirTest;
+
+TEST_F(MyStringReadLog, TooLongLineIsCutWithAWarning)
+{
+    std::string exact(my_string::max_line, 'e');
+    std::istringstream fits(exact + "\nnext\n");
+    my_string s;
+    s.read_line(fits);
+    EXPECT_EQ(s.length(), my_string::max_line);
+    EXPECT_FALSE(fits.fail());
+    s.read_line(fits);
+    EXPECT_EQ(str(s), "next");
+    EXPECT_TRUE(log_lines().empty());
+
+    std::istringstream too_long(std::string(my_string::max_line + 5, 'l') + "\nnext\n");
+    s.read_line(too_long);
+    EXPECT_EQ(s.length(), my_string::max_line);
+    EXPECT_EQ(s.text()[my_string::max_line - 1], 'l');
+    EXPECT_TRUE(too_long.fail());
+    auto lines = log_lines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_TRUE(tavi_test::is_warning(lines[0], "my_string::read_line()",
+                                      "Attempting to read a too long string "))
+        << lines[0];
+}
+
+TEST(MyStringRead, ReadToDelimiter)
+{
+    std::istringstream in("ab;cd\nef\tg h\r i");
+    my_string s;
+    s.read_to_delim(in, ';');
+    EXPECT_EQ(str(s), "ab");
+    s.read_to_delim(in, ';');   // the line end stops it too
+    EXPECT_EQ(str(s), "cd");
+    s.read_to_delim(in);
+    EXPECT_EQ(str(s), "ef");   // a tab stops the one-argument form
+    s.read_to_delim(in);
+    EXPECT_EQ(str(s), "g");
+    s.read_to_delim(in);
+    EXPECT_EQ(str(s), "h\r");   // CR does not
+    s.read_to_delim(in);
+    EXPECT_EQ(str(s), "i");
+    EXPECT_TRUE(in.eof());
+    s = "kept?";
+    s.read_to_delim(in, ';');   // a failed stream yields nothing
+    EXPECT_EQ(str(s), "");
+
+    std::string with_stops = std::string("a\0b", 3) + "\xFF" + "c";
+    std::istringstream bytes(with_stops);
+    s.read_to_delim(bytes, ';');
+    EXPECT_EQ(str(s), "a");
+    s.read_to_delim(bytes, ';');
+    EXPECT_EQ(str(s), "b");
+    s.read_to_delim(bytes, ';');
+    EXPECT_EQ(str(s), "c");
+}
+
+TEST(MyStringRead, WordOperator)
+{
+    my_string s;
+    std::istringstream word("  abc\n");
+    word >> s;
+    EXPECT_EQ(str(s), "abc");
+    EXPECT_EQ(word.peek(), '\n');
+
+    std::istringstream line_end("\n");
+    line_end >> s;
+    EXPECT_EQ(str(s), "");
+    EXPECT_EQ(line_end.peek(), '\n');
+
+    std::istringstream carriage(" \rnext");
+    carriage >> s;
+    EXPECT_EQ(str(s), "");
+    EXPECT_EQ(carriage.peek(), 'n');   // the CR is consumed
+
+    std::istringstream inner(std::string("\ta\tb\0c\rd e", 10));
+    inner >> s;
+    EXPECT_EQ(str(s), "a\tbc");   // tab kept, NUL dropped, CR ends it
+    inner >> s;
+    EXPECT_EQ(str(s), "d");
+    inner >> s;
+    EXPECT_EQ(str(s), "e");   // complete at the end of the stream
+}
+
+using MyStringFileRead = tavi_test::LogDirTest;
+
+TEST_F(MyStringFileRead, ReadTokenGrowsByTheStepWithoutTheAppendRule)
+{
+    std::string long_token(150, 't');
+    auto path = write_file("tokens.txt", " \t\n ab\rc\td\n" + long_token + " x");
+    std::ifstream in(path);
+    my_string s;
+    s.read_token(in);
+    EXPECT_EQ(str(s), "ab\rc");
+    s.read_token(in);
+    EXPECT_EQ(str(s), "d");
+    EXPECT_EQ(s.capacity(), 10);
+    s.read_token(in);
+    EXPECT_EQ(str(s), long_token);
+    EXPECT_EQ(s.capacity(), 210);   // 10 -> 110 at length 9, -> 210 at 109
+    s.read_token(in);
+    EXPECT_EQ(str(s), "x");
+}
+
+TEST_F(MyStringFileRead, GetNextQuota)
+{
+    auto path = write_file("quotes.txt", " \"a b\"\n \"a b\nnext \"q\"\n\n\"x\"\n\"open");
+    std::ifstream in(path);
+    my_string s("pre:");
+    EXPECT_TRUE(s.GetNextQuota(in));
+    EXPECT_EQ(str(s), "pre:a b");   // appended, not replaced
+
+    s = "";
+    EXPECT_FALSE(s.GetNextQuota(in));   // the first read is the line end left
+    EXPECT_EQ(str(s), "a b");           // ...by the last call, then unclosed
+
+    s = "";
+    EXPECT_TRUE(s.GetNextQuota(in));
+    EXPECT_EQ(str(s), "q");
+    EXPECT_FALSE(s.GetNextQuota(in));   // line end left behind, then an empty line
+    s = "";
+    EXPECT_TRUE(s.GetNextQuota(in));
+    EXPECT_EQ(str(s), "x");
+
+    s = "";
+    EXPECT_TRUE(s.GetNextQuota(in));   // the file ends inside the quote
+    EXPECT_EQ(str(s), "open");
+    EXPECT_FALSE(s.GetNextQuota(in));   // the stream has failed
+}
+
+}  // namespace
