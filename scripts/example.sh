@@ -6,4 +6,4 @@ scripts/deps.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DTAVICORE_TESTS=OFF
 cmake --build build -j "$(nproc)"
 cd examples
-../build/tavicore "$@"
+../build/tavicore example.tvp example.tvs

@@ -1,9 +1,13 @@
-// Entry point of tavicore. Until the batch driver lands it only prints how
-// the program is called.
-#include <iostream>
+// Entry point of tavicore. A MEMORY report ends the batch with an exception;
+// it is turned here into an orderly stop with a non-zero exit status.
+#include "foundation/errors.h"
+#include "run/entry_point.h"
 
-int main()
+int main(int argc, char** argv)
 {
-    std::cout << "  Usage:\n    tavicore test.tvp test.tvs\n";
-    return 0;
+    try {
+        return tavicore_main(argc, argv);
+    } catch (ExceptionType) {
+        return end_after_memory_failure();
+    }
 }

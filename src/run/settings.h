@@ -26,6 +26,7 @@ class Structure;
 class DistMat;
 class Haplo_DB;
 class TAlleleDB;
+class TriMat;
 
 class settings {
 public:
@@ -39,6 +40,19 @@ public:
     // Names of the four AMOVA null-distribution files: the result document's
     // path without its extension followed by ".va", ".vb", ".vc" and ".vd".
     void build_sigm_histo_f_name();
+
+    // Writes the block of the settings that the run uses into the result
+    // document out: the general settings, then one block per task that
+    // TaskNumber selects.
+    void print_pretty_settings(std::ostream& out) const;
+    // Writes the name of distance method `method` for the project's data type
+    // (ProfileSettings::DataType) and a newline; nothing for frequency data or
+    // a method that the data type does not have.
+    void print_distance_method(std::ostream& out, int method) const;
+    // Writes into result_file the table of significant linkage disequilibrium
+    // between the num_loci loci numbered locus_numbers, from the p-values
+    // indexed by locus position. Returns 1.
+    int print_diseq_table(TriMat const& p_values, int num_loci, int const* locus_numbers) const;
 
     // Progress hook of the long computations. The console engine shows no
     // progress: it returns at once and callers test stop_flag afterwards.

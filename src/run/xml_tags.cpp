@@ -6,6 +6,8 @@
 
 #include "run/text_escape.h"
 
+bool xmlOutput = false;
+
 TXmlTag::TXmlTag(char const* tag_name) : name(tag_name) {}
 
 my_string TXmlTag::write() const

@@ -17,6 +17,10 @@
 
 #include "foundation/my_string.h"
 
+// Result documents of the current run are XML when set, HTML otherwise; the
+// run sets it from the settings key XMLOutput.
+extern bool xmlOutput;
+
 class TXmlTag {
 public:
     explicit TXmlTag(char const* tag_name);

@@ -1,0 +1,146 @@
+#include "foundation/rect_mat.h"
+
+#include <limits>
+#include <new>
+#include <stdexcept>
+
+#include "foundation/errors.h"
+
+namespace {
+
+constexpr int not_enough_memory = 0;
+constexpr int array_out_of_bounds = 1;
+
+void log_line(char const* text)
+{
+    if (_AOS_) *_AOS_ << text << '\n' << std::flush;
+}
+
+}  // namespace
+
+RectMat::RectMat(int const& n_rows, int const& n_cols) : row_count(n_rows), col_count(n_cols)
+{
+    try {
+        if (n_rows < 0 || n_cols < 0) throw std::bad_alloc();
+        rows.reserve(static_cast<std::size_t>(n_rows));
+        for (int i = 0; i < n_rows; ++i) rows.push_back(std::make_unique<double[]>(static_cast<std::size_t>(n_cols)));
+        return;
+    } catch (std::bad_alloc const&) {
+    } catch (std::length_error const&) {
+    }
+    de_allocate_matrix();
+    E.error(MEMORY, "RectMat::allocate_matrix()", not_enough_memory);
+}
+
+int RectMat::de_allocate_matrix()
+{
+    rows.clear();
+    rows.shrink_to_fit();
+    row_count = 0;
+    col_count = 0;
+    return 1;
+}
+
+double& RectMat::out_of_range() const
+{
+    E.error(ERROR, "RectMat::operator()", array_out_of_bounds);
+    return fixed_cell(0.0, zero_cell);
+}
+
+int RectMat::display_matrix(std::ostream& os) const
+{
+    if (rows.empty()) {
+        os << "Matrix contains no data" << std::endl;
+        return 1;
+    }
+    for (int i = 0; i < row_count; ++i) {
+        os << "   ";
+        for (int j = 0; j < col_count; ++j) os << rows[i][j] << ' ';
+        os << std::endl;
+    }
+    return 1;
+}
+
+double RectMat::compute_SSX()
+{
+    if (!is_square()) {
+        log_line("RectMat::compute_SSX() : unable to proceed on non-square matrix");
+        return 0.0;
+    }
+    ssx = 0.0;
+    if (row_count < 2) {
+        // No cell below the diagonal: the mean of nothing.
+        mean = std::numeric_limits<double>::quiet_NaN();
+        return ssx;
+    }
+    double sum = 0.0;
+    for (int i = 1; i < row_count; ++i)
+        for (int j = 0; j < i; ++j) sum += (*this)(i, j);
+    mean = sum / lower_cell_count();
+    for (int i = 1; i < row_count; ++i)
+        for (int j = 0; j < i; ++j) {
+            double deviation = (*this)(i, j) - mean;
+            ssx += deviation * deviation;
+        }
+    return ssx;
+}
+
+int RectMat::create_index()
+{
+    index.reset();
+    try {
+        index = std::make_unique<int[]>(static_cast<std::size_t>(row_count));
+    } catch (std::bad_alloc const&) {
+        log_line("RectMat::RectMat::create_index() : not enough memory");
+        return 0;
+    }
+    for (int i = 0; i < row_count; ++i) index[i] = i;
+    return 1;
+}
+
+int RectMat::permute_index(Ran3Generator& gen)
+{
+    if (!index) {
+        log_line("RectMat::permute_index() : index matrix not available, index cannot be permuted");
+        return 0;
+    }
+    for (long k = row_count; k >= 1; --k) {
+        long r = rand_long(&k, gen);
+        std::swap(index[r], index[k - 1]);
+    }
+    return 1;
+}
+
+double RectMat::computeZ(RectMat const& other)
+{
+    if (!is_square()) {
+        log_line("RectMat::Z(const RectMat& M) : unable to proceed on non-square matrix");
+        return 0.0;
+    }
+    if (!index) {
+        log_line("RectMat::Z(const RectMat& M) : index matrix not available, Z value cannot be computed");
+        return 0.0;
+    }
+    double sum = 0.0;
+    for (int i = 1; i < row_count; ++i) {
+        int const permuted_row = index[i];
+        for (int j = 0; j < i; ++j) sum += (*this)(permuted_row, index[j]) * other(i, j);
+    }
+    z = sum;
+    return z;
+}
+
+double RectMat::sum_of_products(RectMat const& other)
+{
+    if (!is_square()) {
+        log_line("RectMat::sum_of_products(const RectMat& M) : unable to proceed on non-square matrix");
+        return 0.0;
+    }
+    if (other.row_count != row_count) {
+        log_line("RectMat::sum_of_products(const RectMat& M) : unable to compute correlation between matrices of "
+                 "different size");
+        return 0.0;
+    }
+    computeZ(other);
+    return z - lower_cell_count() * mean * other.mean;
+}

@@ -1,0 +1,215 @@
+#include "model/haplo_def.h"
+
+#include <cstring>
+#include <string>
+
+#include "foundation/errors.h"
+#include "foundation/text_input.h"
+
+namespace {
+
+constexpr int invalid_rflp = 25;       // "invalid RFLP data"
+constexpr int invalid_dna = 26;        // "invalid DNA data"
+constexpr int invalid_microsat = 27;   // "invalid MICROSAT data"
+
+char const* const read_origin = "HaploDef::read_data()";
+
+bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool is_digit_up_to(char c, char last) { return c >= '0' && c <= last; }
+
+// The data types whose contents are checked character by character.
+bool is_checked(TDataType type) { return type == DNA || type == RFLP || type == MICROSAT; }
+
+int invalid_code(TDataType type)
+{
+    return type == DNA ? invalid_dna : type == RFLP ? invalid_rflp : invalid_microsat;
+}
+
+// True when c may stand in a content of the checked data type.
+bool in_character_set(TDataType type, char c, ProfileSettings const& profile)
+{
+    char const separator = ProfileSettings::LocusSeparator;
+    if ((separator != '\0' && c == separator) || c == profile.MissingData) return true;
+    switch (type) {
+    case DNA: return is_letter(c) || c == '-' || is_digit_up_to(c, '3');
+    case RFLP: return c == '0' || c == '1' || c == '-';
+    default: return is_digit_up_to(c, '9');   // MICROSAT
+    }
+}
+
+// Removes the trailing blanks and tabs of a content that ends with a blank.
+void trim_trailing_blanks(my_string& content)
+{
+    int n = content.length();
+    if (n == 0 || content.text()[n - 1] != ' ') return;
+    while (n > 0 && (content.text()[n - 1] == ' ' || content.text()[n - 1] == '\t')) --n;
+    content.set_length(n);
+}
+
+// The character-by-character check of a DNA, RFLP or MICROSAT content.
+// Characters of the type's set are taken until a '#' starts a comment;
+// blanks are dropped; characters after the '#' are still checked.
+class ContentScan {
+public:
+    enum Outcome { more, line_end, refused };
+
+    ContentScan(TDataType type, ProfileSettings const& profile, my_string& content)
+        : type_(type), profile_(profile), content_(content)
+    {
+        content_ = "";
+    }
+
+    Outcome take(char c)
+    {
+        if (in_character_set(type_, c, profile_)) {
+            if (!in_comment_) content_ += c;
+            return more;
+        }
+        if (c == ' ') return more;
+        if (c == '\n') return line_end;
+        if (c == '#') {
+            in_comment_ = true;
+            return more;
+        }
+        E.error(ERROR, read_origin, invalid_code(type_));
+        return refused;
+    }
+
+    // The result of a scan that reached the end of its line or text. The
+    // trailing blanks go first, so that a content made only of blank
+    // separators counts as empty.
+    int finish()
+    {
+        trim_trailing_blanks(content_);
+        return content_.is_null() ? 0 : 1;
+    }
+
+private:
+    TDataType type_;
+    ProfileSettings const& profile_;
+    my_string& content_;
+    bool in_comment_ = false;
+};
+
+}  // namespace
+
+HaploDef::HaploDef()
+{
+    alleles.set_owns_elements(false);
+}
+
+HaploDef::HaploDef(HaploDef const& other) : HaploDef()
+{
+    *this = other;
+}
+
+HaploDef& HaploDef::operator=(HaploDef const& other)
+{
+    if (&other == this) return *this;
+    id = other.id;
+    matrixRow = other.matrixRow;
+    content = other.content;
+    totalCount = other.totalCount;
+    alleles.Reallocate(static_cast<int>(other.alleles.count()));
+    for (long k = 0; k < other.alleles.count(); ++k) alleles.Add(other.alleles[k]);
+    return *this;
+}
+
+bool HaploDef::operator==(HaploDef const& other) const
+{
+    return std::strcmp(id.text(), other.id.text()) == 0;
+}
+
+int HaploDef::read_data(my_string& text, ProfileSettings& profile)
+{
+    TDataType const type = ProfileSettings::DataType;
+    if (type == FREQUENCY) {
+        content = "";
+        return 1;
+    }
+    if (!is_checked(type)) {   // STANDARD: taken as it is
+        content = text;
+        trim_trailing_blanks(content);
+        return 1;
+    }
+    ContentScan scan(type, profile, content);
+    for (int p = 0; p < text.length(); ++p) {
+        ContentScan::Outcome const outcome = scan.take(text.text()[p]);
+        if (outcome == ContentScan::refused) return 0;
+        if (outcome == ContentScan::line_end) break;
+    }
+    return scan.finish();
+}
+
+int HaploDef::read_data(std::istream& in, ProfileSettings& profile)
+{
+    TDataType const type = ProfileSettings::DataType;
+    if (type == FREQUENCY) {
+        content = "";
+        skip_comments(in);
+        return 1;
+    }
+    char c;
+    if (!is_checked(type)) {   // STANDARD: the rest of the line
+        content = "";
+        while (in.get(c) && c != '\n') content += c;
+        if (!in) return 0;
+        trim_trailing_blanks(content);
+        return 1;
+    }
+    ContentScan scan(type, profile, content);
+    for (;;) {
+        if (!in.get(c)) {
+            if (type == MICROSAT) E.error(ERROR, read_origin, invalid_microsat);
+            return 0;
+        }
+        ContentScan::Outcome const outcome = scan.take(c);
+        if (outcome == ContentScan::refused) return 0;
+        if (outcome == ContentScan::line_end) return scan.finish();
+    }
+}
+
+void HaploDef::build_haplovect(TAlleleDB* db, char const& separator, int k, double w)
+{
+    // Enters one allele at locus i and appends the stored allele. A locus
+    // index past the database's loci makes it append one locus, at the end.
+    auto enter = [&](int i, auto const& allele) {
+        long const locus = i < db->loci.count() ? i : db->loci.count();
+        int const position = db->InsertAllPos(i, allele, w, k);
+        alleles.Add(db->loci[locus]->alleles[position]);
+    };
+
+    alleles.Flush();
+    char const* const text = content.text();
+    int const length = content.length();
+    if (separator == '\0') {
+        alleles.Reallocate(length);
+        for (int p = 0; p < length; ++p) enter(p, text[p]);
+        return;
+    }
+    alleles.Reallocate(static_cast<int>(db->loci.count()));
+    int locus = 0;
+    for (int start = 0; start < length;) {
+        int end = start;
+        while (end < length && text[end] != separator) ++end;
+        if (end > start) {
+            std::string const piece(text + start, static_cast<std::size_t>(end - start));
+            enter(locus++, my_string(piece.c_str()));
+        }
+        start = end + 1;
+    }
+}
+
+int HaploDef::hasSameAllelicContent(HaploDef const& other) const
+{
+    if (other.alleles.count() < alleles.count()) return 0;
+    for (long k = 0; k < alleles.count(); ++k)
+        if (alleles[k] != other.alleles[k]) return 0;
+    return 1;
+}
+
+std::ostream& operator<<(std::ostream& os, HaploDef& h)
+{
+    if (h.content.is_null()) return os << ' ' << h.id;
+    return os << h.id << '\t' << h.content;
+}

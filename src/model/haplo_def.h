@@ -1,0 +1,67 @@
+// HaploDef: one haplotype definition; PHaploDef: a sample's entry for it.
+//
+// A definition is an identifier and an allelic content as text, validated
+// for the project's data type when it is read. Once the run is prepared it
+// also holds one borrowed TAllele pointer per locus into the project's
+// allele database, so that two definitions hold the same haplotype exactly
+// when their pointers are equal at every locus. It knows its row in the
+// distance matrix between haplotypes it has been associated with and how
+// many copies of it the samples hold. The haplotype list (Haplo_DB) owns
+// the definitions; samples refer to them through PHaploDef entries.
+#pragma once
+
+#include <istream>
+#include <ostream>
+
+#include "foundation/my_string.h"
+#include "foundation/pointer_array.h"
+#include "model/allele.h"
+#include "model/allele_db.h"
+#include "project/profile_settings.h"
+
+class HaploDef {
+public:
+    MY_TIArrayAsVector<TAllele> alleles{10, 10};   // borrowed, one per locus
+    int matrixRow = -1;                            // row in the distance matrix; -1 none
+    my_string id;
+    my_string content;
+    int totalCount = 0;                            // copies over all samples
+
+    HaploDef();
+    HaploDef(HaploDef const& other);
+    ~HaploDef() = default;
+
+    // Copies identifier, content, row and count, and points at the same
+    // allele objects as other.
+    HaploDef& operator=(HaploDef const& other);
+
+    // Definitions are told apart by their identifier in the lists.
+    bool operator==(HaploDef const& other) const;
+
+    // Validates an allelic content for the class-wide data type and stores
+    // it in content: 1 accepted, 0 refused (an invalid character is
+    // reported; an empty content is not).
+    [[nodiscard]] int read_data(my_string& text, ProfileSettings& profile);
+    // The same for the rest of the current line of in, line end included.
+    [[nodiscard]] int read_data(std::istream& in, ProfileSettings& profile);
+
+    // Enters the content into db, one allele per locus (one character per
+    // locus when separator is NUL, else the pieces between separators) with
+    // weight w, and points alleles at them. k is handed on to db.
+    void build_haplovect(TAlleleDB* db, char const& separator, int k, double w);
+
+    // 1 when other holds this definition's allele object at every locus of
+    // this definition, else 0.
+    [[nodiscard]] int hasSameAllelicContent(HaploDef const& other) const;
+};
+
+// One line: the identifier, a TAB and the content; a blank and the
+// identifier when there is no content. No line end.
+std::ostream& operator<<(std::ostream& os, HaploDef& h);
+
+// A sample's haplotype entry: a definition of the project's list and its
+// absolute count in the sample.
+struct PHaploDef {
+    HaploDef* def = nullptr;   // borrowed
+    int count = 0;
+};

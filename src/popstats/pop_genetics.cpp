@@ -1,0 +1,3 @@
+#include "popstats/pop_genetics.h"
+
+TAlleleDB PopGenetics::globalAllelicDB{10};

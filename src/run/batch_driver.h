@@ -1,0 +1,63 @@
+// The batch driver and its run file.
+//
+// tavistart carries out one batch. It reads the run file "tav_run.txt",
+// which names a working directory, a mode and a list of project blocks (the
+// project path, an append flag and a keep-null-distributions flag, ending
+// at a line "end" or "END"), and for each project in turn creates the
+// result directory and the log, seeds the random-number generator, reads
+// the settings file into the project's settings and runs the project (or,
+// in explore mode, only scans it). In translate mode it hands one data file
+// to the format translator instead. It creates the one Project of the
+// process; the entry point destroys it afterwards.
+//
+// Modes (line 2 of the run file): "translate"; "use_spe_settings", with the
+// settings file on line 3; "use_ass_settings", the settings file next to
+// each project; "explore"; any other word selects "tav_run.tvs" in the
+// working directory. Every line loses its carriage-return and line-feed
+// characters, so run files with either line end work.
+//
+// A project file that cannot be read ends the batch after "error" has been
+// written into "tav_pro.txt" of the working directory; a settings file that
+// cannot be opened (in every mode but explore) ends it after a log line.
+#pragma once
+
+#include <memory>
+
+#include "foundation/my_string.h"
+#include "project/project.h"
+
+// The one project of the process: created by the driver, deleted by the
+// entry point.
+extern std::unique_ptr<Project> PPP;
+
+// The working directory (line 1 of the run file, ending in '/' unless
+// empty); the start directory until line 1 is read.
+extern my_string TavimoroExeDirectory;
+
+// The current project path, the current settings path and the run file path.
+extern my_string proj_file;
+extern my_string set_file;
+extern my_string run_file;
+
+// The run file name, "tav_run.txt".
+my_string getTavRunString();
+
+// Carries out one batch; start_dir is the directory in which
+// "glbstreams.txt" and the run file are looked up (empty: the current
+// directory). Returns 1 when every project of the batch ran successfully
+// (or a requested translation was made), 0 when the batch stopped on a
+// failure or a project failed.
+int tavistart(char const* start_dir);
+
+// Writes the signal "error" and a line feed into working_dir followed by
+// "tav_pro.txt" (created or truncated): a calling program finds there that
+// a project could not be read or scanned.
+void write_error_signal(char const* working_dir);
+
+// Creates the result directory of the project: result_dir becomes the
+// project path without its extension followed by ".res/" (an existing
+// directory is kept). Returns 1; when the project file cannot be opened for
+// reading, writes the error signal into working_dir, leaves result_dir
+// unchanged and returns 0.
+[[nodiscard]] int create_log_dir(char const* working_dir, char const* project_path,
+                                 my_string& result_dir);

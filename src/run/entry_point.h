@@ -1,0 +1,38 @@
+// The entry point's work: the command line, the run file written for a
+// project named there, the checks before a batch and the console messages.
+//
+// tavicore takes an optional project file (an argument containing ".tvp"),
+// an optional settings file (".tvs"), "run_silent" and "-help", recognised
+// by substring in the lower-case argument. With a project it writes the run
+// file "tav_run.txt" for it; otherwise the run file must exist. It checks
+// that the first project of the run file and a named settings file open,
+// copies a named settings file to the default "tav_run.tvs", writes
+// "tavimoro.ini" and calls the batch driver once. Its messages, the help
+// text and "Tavicore terminated gracefully" are the only console output of
+// a batch: the analyses write into files.
+#pragma once
+
+#include "foundation/my_string.h"
+
+// Set by "run_silent" on the command line.
+extern int silentTavimoro;
+
+// Everything main does; returns the exit status: 0 when the help was asked
+// or every project of the batch ran successfully, 1 when the run stopped on
+// a failure.
+int tavicore_main(int argc, char** argv);
+
+// The orderly stop after a MEMORY report ended the batch: the summary files
+// and the log are flushed and closed. Returns the exit status 1.
+int end_after_memory_failure();
+
+// Writes the usage text to the console.
+void showHelp();
+
+// Writes the run file "tav_run.txt" of the current directory for one
+// project: the current directory, "use_interf_settings", the project path,
+// "0" (append), "0" (keep null distributions) and "end".
+void make_tav_run_txt(my_string const& project_path);
+
+// Writes "tavimoro.ini" into the current directory; nothing reads it.
+void make_tavimoro_ini(my_string const& program_path);

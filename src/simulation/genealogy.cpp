@@ -1,0 +1,3 @@
+#include "simulation/genealogy.h"
+
+GammaRates TNode::mut_rates;

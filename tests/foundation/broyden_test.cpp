@@ -1,0 +1,304 @@
+// The Broyden solver on a textbook system and on the divergence-time model
+// with a known root, its failures (singular Jacobian, no root, residuals
+// that are not numbers) and the restarts of the divergence-time solve.
+#include "foundation/broyden.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <initializer_list>
+#include <limits>
+#include <vector>
+
+#include "foundation/log_dir_fixture.h"
+
+namespace {
+
+// Hands out a fixed list of uniform deviates.
+class ScriptedGenerator : public Ran3Generator {
+public:
+    ScriptedGenerator(std::initializer_list<double> values) : values_(values) {}
+    double draw(long&) override
+    {
+        if (used_ >= values_.size()) {
+            ADD_FAILURE() << "script of " << values_.size() << " draws exhausted";
+            return 0.5;
+        }
+        return values_[used_++];
+    }
+    std::size_t used() const { return used_; }
+
+private:
+    std::vector<double> values_;
+    std::size_t used_ = 0;
+};
+
+// Circle and diagonal: x1^2 + x2^2 = 4, x1 = x2; root (sqrt 2, sqrt 2).
+void circle(int, long double* x, long double* f)
+{
+    f[1] = x[1] * x[1] + x[2] * x[2] - 4.0L;
+    f[2] = x[1] - x[2];
+}
+void circle_jacobian(int, long double* x, long double** J)
+{
+    J[1][1] = 2.0L * x[1];
+    J[1][2] = 2.0L * x[2];
+    J[2][1] = 1.0L;
+    J[2][2] = -1.0L;
+}
+
+// Two parallel lines, x1 + x2 = 1 and x1 + x2 = 3: no root, and a Jacobian
+// of rank 1 (the last diagonal element of R is 0).
+void parallel(int, long double* x, long double* f)
+{
+    f[1] = x[1] + x[2] - 1.0L;
+    f[2] = x[1] + x[2] - 3.0L;
+}
+void parallel_jacobian(int, long double*, long double** J)
+{
+    J[1][1] = J[1][2] = J[2][1] = J[2][2] = 1.0L;
+}
+
+// Equations that do not depend on x1: a first column of zeros.
+void free_first(int, long double* x, long double* f)
+{
+    f[1] = x[2] - 1.0L;
+    f[2] = 2.0L * x[2] - 3.0L;
+}
+void free_first_jacobian(int, long double*, long double** J)
+{
+    J[1][1] = J[2][1] = 0.0L;
+    J[1][2] = 1.0L;
+    J[2][2] = 2.0L;
+}
+
+// x^2 + 1 = 0: no real root; the residual is least at x = 0, where the
+// Jacobian vanishes.
+void no_root(int, long double* x, long double* f) { f[1] = x[1] * x[1] + 1.0L; }
+void no_root_jacobian(int, long double* x, long double** J) { J[1][1] = 2.0L * x[1]; }
+
+// Residuals that are not numbers anywhere.
+void not_a_number(int, long double*, long double* f) { f[1] = std::numeric_limits<long double>::quiet_NaN(); }
+void unit_jacobian(int, long double*, long double** J) { J[1][1] = 1.0L; }
+
+// The observations of the divergence-time model for theta0, k and tau.
+struct Observed {
+    long double pi_x, pi_y, pi_xy;
+};
+Observed observe(long double theta0, long double k, long double tau)
+{
+    return {theta0 * (k + (1 - k) * std::exp(-tau / (k * theta0))),
+            theta0 * ((1 - k) + k * std::exp(-tau / ((1 - k) * theta0))), theta0 + tau};
+}
+
+class BroydenTest : public tavi_test::LogDirTest {};
+
+TEST_F(BroydenTest, SolvesATextbookSystem)
+{
+    long double x[3] = {0.0L, 1.0L, 2.0L};
+    TBroyden solver(2, x, circle, circle_jacobian);
+    int check = -1;
+    solver.broydn(x, 2, &check);
+    EXPECT_EQ(check, 0);
+    // The solve stops once every residual is below 1e-4; near the root the
+    // error is the inverse Jacobian (singular values about 4 and 1.4) times
+    // the residuals, so within 1e-4 of the root.
+    EXPECT_NEAR(static_cast<double>(x[1]), std::sqrt(2.0), 1e-4);
+    EXPECT_NEAR(static_cast<double>(x[2]), std::sqrt(2.0), 1e-4);
+    long double f[3];
+    circle(2, x, f);
+    EXPECT_LT(std::fabs(static_cast<double>(f[1])), 1e-4);
+    EXPECT_LT(std::fabs(static_cast<double>(f[2])), 1e-4);
+    EXPECT_TRUE(solver.fvec.empty());   // released on return
+    EXPECT_EQ(solver.nn, 2);
+}
+
+TEST_F(BroydenTest, FailuresGiveCheckOneAndNoReport)
+{
+    struct Case {
+        char const* what;
+        int n;
+        TBroyden::VecFunc f;
+        TBroyden::JacFunc j;
+        std::vector<long double> start;
+    };
+    std::vector<Case> cases = {
+        {"rank-deficient Jacobian", 2, parallel, parallel_jacobian, {0, 0.3L, 0.1L}},
+        {"column of zeros", 2, free_first, free_first_jacobian, {0, 1.0L, 1.0L}},
+        {"no root", 1, no_root, no_root_jacobian, {0, 0.7L}},
+        {"residuals not a number", 1, not_a_number, unit_jacobian, {0, 1.0L}},
+    };
+    for (auto const& c : cases) {
+        std::vector<long double> x = c.start;
+        TBroyden solver(c.n, x.data(), c.f, c.j);
+        int check = -1;
+        solver.broydn(x.data(), c.n, &check);
+        EXPECT_EQ(check, 1) << c.what;
+        for (int i = 1; i <= c.n; ++i) EXPECT_FALSE(std::isnan(x[i])) << c.what;
+    }
+    // The messages of these cases (182 to 185) are never reported.
+    EXPECT_TRUE(log_lines().empty());
+}
+
+TEST_F(BroydenTest, ModelJacobianMatchesFiniteDifferences)
+{
+    // Central differences of vecfunc2 at a generic point, step 1e-6: their
+    // error is about 1e-12 (step squared) plus the rounding of double exp.
+    long double x[10] = {0, 1.3L, 0.35L, 0.8L, 0.9L, 0.7L, 2.1L};
+    long double jac[4][4] = {};
+    long double* rows[4] = {jac[0], jac[1], jac[2], jac[3]};
+    my_jacobian2(3, x, rows);
+    constexpr long double h = 1e-6L;
+    for (int j = 1; j <= 3; ++j) {
+        long double up[7], down[7], f_up[4], f_down[4];
+        for (int i = 0; i < 7; ++i) up[i] = down[i] = x[i];
+        up[j] += h;
+        down[j] -= h;
+        vecfunc2(3, up, f_up);
+        vecfunc2(3, down, f_down);
+        for (int i = 1; i <= 3; ++i)
+            EXPECT_NEAR(static_cast<double>(jac[i][j]), static_cast<double>((f_up[i] - f_down[i]) / (2 * h)), 1e-8)
+                << "dF" << i << "/du" << j;
+    }
+}
+
+TEST_F(BroydenTest, ModelGuardsItsExponents)
+{
+    // x = {unused, u1, u2, u3, o1, o2, o3}; observations 0 so F1 and F2 are
+    // the model values. Expected values by hand:
+    //   u2 = 0: a1 taken as -400, E1 = 1e-50: F1 = 2 (0 + 1e-50);
+    //           a2 = -1 / 2: F2 = 2 (1 + 0) = 2.
+    //   u2 = 1: a2 taken as -400: F2 = 2 (0 + 1e-50); a1 = -1/2: F1 = 2.
+    //   u3 = -200, u1 = 1, u2 = 0.5: a1 = a2 = 400 > 300, E = 1e50:
+    //           F = 0.5 + 0.5e50; the Jacobian's E is 3.4028234663852886e39,
+    //           so dF1/du3 = -(0.5) E / 0.5 = -E.
+    //   u3 = 200: a1 = -400 < -300: E = 1e-50, Jacobian E 1.1754943508222876e-39.
+    struct Case {
+        long double u1, u2, u3;
+        long double f1, f2, j13;
+    };
+    std::vector<Case> cases = {
+        {2, 0, 1, 2e-50L, 2, 0},
+        {2, 1, 1, 2, 2e-50L, 0},
+        {1, 0.5L, -200, 0.5L + 0.5e50L, 0.5L + 0.5e50L, -3.4028234663852886e39L},
+        {1, 0.5L, 200, 0.5L + 0.5e-50L, 0.5L + 0.5e-50L, -1.1754943508222876e-39L},
+    };
+    for (auto const& c : cases) {
+        long double x[7] = {0, c.u1, c.u2, c.u3, 0, 0, 0};
+        long double f[4];
+        vecfunc2(3, x, f);
+        EXPECT_NEAR(static_cast<double>(f[1] / c.f1), 1.0, 1e-15) << c.u2 << " " << c.u3;
+        EXPECT_NEAR(static_cast<double>(f[2] / c.f2), 1.0, 1e-15) << c.u2 << " " << c.u3;
+        EXPECT_EQ(f[3], c.u1 + c.u3);
+        if (c.j13 != 0) {
+            long double jac[4][4] = {};
+            long double* rows[4] = {jac[0], jac[1], jac[2], jac[3]};
+            my_jacobian2(3, x, rows);
+            EXPECT_EQ(jac[1][3], c.j13);
+            EXPECT_EQ(jac[3][1], 1.0L);
+            EXPECT_EQ(jac[3][2], 0.0L);
+            EXPECT_EQ(jac[3][3], 1.0L);
+        }
+    }
+}
+
+TEST_F(BroydenTest, RecoversKnownDivergences)
+{
+    // Observations made from known theta0, k and tau by the model's formulas
+    // (observe above), e.g. theta0 = 2, k = 0.3, tau = 1:
+    //   piX = 2 (0.3 + 0.7 exp(-1 / 0.6)) = 0.8642..., piY = 2 (0.7 + 0.3
+    //   exp(-1 / 1.4)) = 1.6939..., piXY = 3.
+    struct Case {
+        long double theta0, k, tau;
+    };
+    std::vector<Case> cases = {{2, 0.3L, 1}, {1, 0.5L, 0.1L}, {5, 0.9L, 3}, {0.01L, 0.2L, 0.02L}, {10, 0.5L, 50},
+                               {1, 0.05L, 0.5L}};
+    Ran3Generator gen;
+    gen.seed(99);
+    for (auto const& c : cases) {
+        Observed o = observe(c.theta0, c.k, c.tau);
+        TSolveDivTimes solver(o.pi_x, o.pi_y, o.pi_xy);
+        ASSERT_EQ(solver.solve(50, gen), 0) << c.theta0 << " " << c.k << " " << c.tau;
+        EXPECT_EQ(solver.converged, 1);
+        EXPECT_EQ(solver.max_trials, 50);
+        // The solve stops once the residuals of the equations divided by
+        // the scale s = piXY are below 1e-4: the model evaluated at the
+        // result reproduces the observations within 1e-4 s, and the
+        // parameters lie within 1e-3 (relative for theta0 and tau, absolute
+        // for the proportion k) of the truth.
+        long double const s = o.pi_xy;
+        Observed back = observe(solver.v[7], solver.v[9], solver.v[8]);
+        EXPECT_NEAR(static_cast<double>(back.pi_x / s), static_cast<double>(o.pi_x / s), 1e-4);
+        EXPECT_NEAR(static_cast<double>(back.pi_y / s), static_cast<double>(o.pi_y / s), 1e-4);
+        EXPECT_NEAR(static_cast<double>(back.pi_xy / s), 1.0, 1e-4);
+        EXPECT_NEAR(static_cast<double>(solver.v[7] / c.theta0), 1.0, 1e-3);
+        EXPECT_NEAR(static_cast<double>(solver.v[8] / c.tau), 1.0, 1e-3);
+        EXPECT_NEAR(static_cast<double>(solver.v[9]), static_cast<double>(c.k), 1e-3);
+        // The observations are back at their own scale.
+        EXPECT_EQ(solver.v[4], o.pi_x);
+        EXPECT_EQ(solver.v[6], o.pi_xy);
+    }
+    EXPECT_TRUE(log_lines().empty());
+}
+
+TEST_F(BroydenTest, EqualObservationsSolveAtOnce)
+{
+    // Scale 2.5, scaled observations 1: the start u1 = 1, u2 = 0.5, u3 = 0
+    // has a1 = a2 = 0, E1 = E2 = 1 and residuals 0.
+    TSolveDivTimes solver(2.5L, 2.5L, 2.5L);
+    ScriptedGenerator gen{};
+    EXPECT_EQ(solver.solve(20, gen), 0);
+    EXPECT_EQ(solver.v[7], 2.5L);
+    EXPECT_EQ(solver.v[8], 0.0L);
+    EXPECT_EQ(solver.v[9], 0.5L);
+}
+
+TEST_F(BroydenTest, NoAttemptWithoutTrials)
+{
+    TSolveDivTimes solver(1.0L, 2.0L, 3.0L);
+    ScriptedGenerator gen{};
+    EXPECT_EQ(solver.solve(0, gen), 1);
+    EXPECT_EQ(solver.max_trials, 0);
+    EXPECT_EQ(solver.converged, 0);
+    EXPECT_EQ(solver.v[7], 0.0L);   // the solver never ran
+    EXPECT_EQ(solver.v[4], 1.0L);
+}
+
+TEST_F(BroydenTest, NegativeThetaNeverCountsAndRestartsDrawThreeFactors)
+{
+    // All observations -1: scale -1, scaled values 1, a root at once with
+    // u1 = 1, so theta0 = -1 on every attempt. The draws 0.495 give the
+    // factor (1 + 200 * 0.495) / 100 = 1, so the second attempt starts where
+    // the first did (within the rounding of 0.495); it draws three factors
+    // and fails the same way.
+    TSolveDivTimes solver(-1.0L, -1.0L, -1.0L);
+    ScriptedGenerator gen{0.495, 0.495, 0.495};
+    EXPECT_EQ(solver.solve(2, gen), 1);
+    EXPECT_EQ(gen.used(), 3u);
+    EXPECT_EQ(solver.converged, 0);
+    // The last attempt's values stay.
+    EXPECT_NEAR(static_cast<double>(solver.v[7]), -1.0, 1e-12);
+    EXPECT_NEAR(static_cast<double>(solver.v[9]), 0.5, 1e-12);
+}
+
+TEST_F(BroydenTest, RestartsMultiplySlotsSevenEightNineInTurn)
+{
+    // All observations -2: scale -2, scaled values 1; the first attempt finds
+    // u1 = 1 at once, which is theta0 = -2 and no solution. The second starts
+    // from u1 = 1, u3 = 0, u2 = 0.5 multiplied in turn by the factors of
+    // U = 0, 0.25, 0.5: (1 + 0) / 100 = 0.01, (1 + 50) / 100 = 0.51 and
+    // (1 + 100) / 100 = 1.01, so u1 = 0.01, u3 = 0, u2 = 0.505. With u3 = 0
+    // every exponential is 1 and no equation depends on u2 (dF/du2 = 0): the
+    // Jacobian is singular, the solver stops where it started, and the slots
+    // hold theta0 = -2 * 0.01, tau = 0 and k = 0.505.
+    TSolveDivTimes solver(-2.0L, -2.0L, -2.0L);
+    ScriptedGenerator gen{0.0, 0.25, 0.5};
+    EXPECT_EQ(solver.solve(2, gen), 1);
+    EXPECT_EQ(gen.used(), 3u);
+    EXPECT_NEAR(static_cast<double>(solver.v[7]), -0.02, 1e-15);
+    EXPECT_EQ(solver.v[8], 0.0L);
+    EXPECT_NEAR(static_cast<double>(solver.v[9]), 0.505, 1e-15);
+    EXPECT_TRUE(log_lines().empty());
+}
+
+}  // namespace
