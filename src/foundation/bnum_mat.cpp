@@ -9,6 +9,7 @@
 namespace {
 
 constexpr int not_enough_memory = 0;
+constexpr int too_large_sample = 179;   // "too many alleles, or too large sample "
 
 }  // namespace
 
@@ -23,7 +24,12 @@ void BnumMat::release()
 int BnumMat::re_allocate_matrix(int const& n_rows, int const& n_cols)
 {
     release();
-    if (n_rows < 0 || n_cols < 0 || n_rows > max_rows || n_cols > max_cols) return 0;
+    if (n_rows < 0 || n_cols < 0 || n_rows > max_rows || n_cols > max_cols) {
+        // The tests that need the table cannot run on such a sample: say so
+        // in the log, the caller decides what to skip.
+        E.error(WARNING, "BnumMat::re_allocate_matrix()", too_large_sample);
+        return 0;
+    }
     try {
         rows.reserve(static_cast<std::size_t>(n_rows));
         for (int i = 0; i < n_rows; ++i)

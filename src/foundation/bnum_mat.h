@@ -31,7 +31,7 @@ public:
     //   b(n, n) = 1, b(n, 1) = 1 / n,
     //   b(n, k) = ((n - 1) b(n - 1, k) + k b(n - 1, k - 1)) / n.
     // Returns 1. A size above max_rows or max_cols (or a negative one) is
-    // refused without a report: it returns 0 with no table and both counts
+    // refused with WARNING 179: it returns 0 with no table and both counts
     // 0. An allocation failure is a MEMORY report and also leaves no table.
     int re_allocate_matrix(int const& n_rows, int const& n_cols);
 

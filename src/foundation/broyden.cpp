@@ -334,6 +334,20 @@ TSolveDivTimes::TSolveDivTimes(const long double& o1, const long double& o2, con
     x = v.data();
 }
 
+// The solver also stops, reporting success, when its steps become tiny
+// (spurious convergence on a flat region or at a clamped exponent); only a
+// point whose residuals are finite and within the tolerance is a root.
+bool TSolveDivTimes::is_root(long double* point) const
+{
+    std::array<long double, 4> f{};
+    vecfunc2(n, point, f.data());
+    for (int i = 1; i <= n; ++i) {
+        if (!std::isfinite(point[i]) || !std::isfinite(f[i]) || abs_value(f[i]) >= residual_tolerance)
+            return false;
+    }
+    return true;
+}
+
 int TSolveDivTimes::solve(const int& trials, Ran3Generator& gen)
 {
     converged = 0;
@@ -358,7 +372,7 @@ int TSolveDivTimes::solve(const int& trials, Ran3Generator& gen)
         v[3] = v[8];
         int check = 1;
         broydn(x, n, &check);
-        converged = check == 0 ? 1 : 0;
+        converged = check == 0 && is_root(x) ? 1 : 0;
 
         for (int slot = 4; slot <= 6; ++slot) v[slot] *= scale;
         v[7] = scale * v[1];

@@ -95,6 +95,8 @@ public:
     // v[7] holds theta0, v[8] tau and v[9] k of the last attempt.
     [[nodiscard]] int solve(const int& trials, Ran3Generator& gen = global_ran3());
 
+    // 1 when the last attempt ended at a point whose scaled residuals are
+    // finite and below the tolerance.
     int converged = 0;
     long double obs1;
     long double obs2;
@@ -103,4 +105,7 @@ public:
     // during a solve), 7-9 starting values before a solve and results after.
     std::array<long double, 10> v{};
     int max_trials = 20;
+
+private:
+    bool is_root(long double* point) const;
 };

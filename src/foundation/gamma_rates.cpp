@@ -60,6 +60,9 @@ void GammaRates::draw(int n, double a, double r, Ran3Generator& gen)
         // Every raw rate is 0 (a fixed rate of 0 over all the sites): no site
         // is favoured, so every site gets the same share.
         for (int i = 0; i < n; ++i) rates[i] = 1.0 / n;
+        if (_AOS_)
+            *_AOS_ << "\nGammaRates: every site rate is 0, using equal rates over the " << n << " sites\n"
+                   << std::flush;
         return;
     }
     for (int i = 0; i < n; ++i) rates[i] /= sum;

@@ -144,7 +144,13 @@ TEST_F(BnumMatTest, RefusedAndEmptySizes)
             EXPECT_EQ(m.rows.size(), static_cast<std::size_t>(c.rows));
         }
     }
-    EXPECT_TRUE(log_lines().empty());   // refusals are silent
+    // Each of the four refusals is reported once.
+    auto lines = log_lines();
+    ASSERT_EQ(lines.size(), 4u);
+    for (auto const& line : lines)
+        EXPECT_NE(line.find("#[WARNING # "), std::string::npos) << line;
+    EXPECT_NE(lines[0].find("\"BnumMat::re_allocate_matrix()\" : too many alleles, or too large sample "),
+              std::string::npos);
 }
 
 TEST_F(BnumMatTest, LargestTable)

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <initializer_list>
 #include <limits>
@@ -239,6 +240,32 @@ TEST_F(BroydenTest, RecoversKnownDivergences)
         EXPECT_EQ(solver.v[6], o.pi_xy);
     }
     EXPECT_TRUE(log_lines().empty());
+}
+
+// Over a grid of positive observations, consistent with the model or not,
+// a reported solution satisfies the three equations within 1e-4 of the
+// scale (the largest observation) and holds no value that is not a number;
+// every other outcome is a reported failure.
+TEST_F(BroydenTest, GridOfObservationsSolvesOrFails)
+{
+    std::vector<long double> const values = {0.001L, 0.1L, 0.5L, 1, 2, 7, 40};
+    Ran3Generator gen;
+    gen.seed(7);
+    int solved = 0;
+    for (long double x : values)
+        for (long double y : values)
+            for (long double xy : values) {
+                TSolveDivTimes solver(x, y, xy);
+                if (solver.solve(20, gen) != 0) continue;
+                ++solved;
+                long double const scale = std::max({x, y, xy});
+                for (int i = 7; i <= 9; ++i) ASSERT_TRUE(std::isfinite(solver.v[i])) << x << " " << y << " " << xy;
+                Observed back = observe(solver.v[7], solver.v[9], solver.v[8]);
+                EXPECT_NEAR(static_cast<double>((back.pi_x - x) / scale), 0.0, 1e-4) << x << " " << y << " " << xy;
+                EXPECT_NEAR(static_cast<double>((back.pi_y - y) / scale), 0.0, 1e-4) << x << " " << y << " " << xy;
+                EXPECT_NEAR(static_cast<double>((back.pi_xy - xy) / scale), 0.0, 1e-4) << x << " " << y << " " << xy;
+            }
+    EXPECT_GT(solved, 0);
 }
 
 TEST_F(BroydenTest, EqualObservationsSolveAtOnce)

@@ -2,6 +2,8 @@
 // stream, normalisation, redraws in place and the degenerate cases.
 #include "foundation/gamma_rates.h"
 
+#include "foundation/log_dir_fixture.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -121,6 +123,22 @@ TEST(GammaRatesTest, FixedBlockSizeStaysInRange)
     EXPECT_EQ(fixed_block_size(1000, 1e12), INT_MAX);
     EXPECT_EQ(fixed_block_size(1000, -1e12), INT_MIN);
     EXPECT_EQ(fixed_block_size(5, std::numeric_limits<double>::quiet_NaN()), 0);
+}
+
+}  // namespace
+
+namespace {
+
+using GammaRatesLogTest = tavi_test::LogDirTest;
+
+// Equal rates replace a division by zero, and the log says so.
+TEST_F(GammaRatesLogTest, AllZeroRatesAreLogged)
+{
+    GammaRates g;
+    ASSERT_EQ(g.build(4, 0.0, 0.0, 1.0), 4);
+    auto lines = log_lines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "GammaRates: every site rate is 0, using equal rates over the 4 sites");
 }
 
 }  // namespace
