@@ -26,12 +26,6 @@ int Project::run()
     return 1;
 }
 
-int Project::explore(char const*)
-{
-    if (_AOS_) *_AOS_ << "\tExplore mode is not available: the project was not scanned\n";
-    return 0;
-}
-
 void Project::print_error_message()
 {
     write_error_signal(TavimoroExeDirectory.text());

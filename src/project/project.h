@@ -1,17 +1,29 @@
 // Project: one project's data and its run.
 //
 // The batch driver creates one Project, keeps it in PPP and reuses it for
-// every project of a batch. This first form holds only what the driver
-// needs: the run's settings, which the driver fills from the settings file
-// before each project, and the flag that marks a project ready to run. Its
-// run only checks that the project file opens, and its scan (explore mode)
-// is not available yet and fails. Both are placeholders: the reading of the
-// project, the run sequence with its analyses and the scan replace their
-// bodies, and the project's data join the members, without changing what
-// the driver calls.
+// every project of a batch. It holds the run's settings, which the driver
+// fills from the settings file before each project, the flag that marks a
+// project ready to run, and the project's data as the readers fill them:
+// the profile, the haplotype list, the distance matrix between haplotypes,
+// the sample collection, the genetic structure and the Mantel section.
+// Nothing is reset between the projects of a batch here: keys that a later
+// project file omits keep the values an earlier one gave.
+//
+// Its run only checks that the project file opens; the run sequence with
+// its analyses replaces that body. The older identifier-based reader
+// (open, used by the format translator) and the explore scan (explore)
+// live in ident_reader.cpp.
 #pragma once
 
+#include <memory>
+
+#include "model/haplo_db.h"
+#include "project/dist_mat.h"
+#include "project/profile_settings.h"
+#include "project/samples.h"
+#include "project/structure.h"
 #include "run/settings.h"
+#include "structure_tests/mantel.h"
 
 class Project {
 public:
@@ -24,10 +36,19 @@ public:
     // be opened (ERROR 126), non-zero when the run completed.
     [[nodiscard]] int run();
 
-    // Scans the project named by settings::input_file for a calling program;
-    // working_dir is the batch's working directory. Not available yet: logs
-    // so and returns 0, after which the driver writes "error" into
-    // "tav_pro.txt" (print_error_message).
+    // Reads the project named by settings::input_file with the older
+    // identifier-based reader: the profile, then the [Data] section's
+    // subsections in the order in which they stand (at most four). 1 when
+    // the whole file was read, 0 after the failing reader's report.
+    [[nodiscard]] int open();
+
+    // Explore mode: scans the project named by settings::input_file and
+    // writes what a calling program needs to know about it: "groups.txt"
+    // ("0", or the groups of the structure) and "samples.txt" (the sample
+    // names) in the current directory, and on success the profile values in
+    // "tav_pro.txt" of working_dir (the directory followed by the name).
+    // 1 on success, 0 after a report; the caller then signals the failure
+    // with print_error_message.
     [[nodiscard]] int explore(char const* working_dir);
 
     // Writes "error" and a line feed into TavimoroExeDirectory followed by
@@ -39,6 +60,12 @@ public:
     // directory part of result_doc_path.
     void build_res_bac_names();
 
-    ::settings Settings;    // the settings of the current run
-    int valid_project = 0;  // set by the driver before each run
+    ProfileSettings Profile;     // the project's profile
+    Haplo_DB HaplotypeList;      // the haplotype definitions
+    DistMat DistanceMatrix;      // the distance matrix between haplotypes
+    std::unique_ptr<Samples> SampleSet = std::make_unique<Samples>();
+    std::unique_ptr<Structure> GeneticStructure = std::make_unique<Structure>();
+    Mantel MantelData;           // the Mantel section
+    ::settings Settings;         // the settings of the current run
+    int valid_project = 0;       // set by the driver before each run
 };

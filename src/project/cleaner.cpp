@@ -1,0 +1,287 @@
+#include "project/cleaner.h"
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <system_error>
+
+#include "foundation/file_helpers.h"
+
+namespace {
+
+constexpr long max_project_lines = 5000000;   // lines of a project file copied
+constexpr int max_cleaned_length = 10000;      // longer lines are copied as read
+constexpr int max_external_line = 1000;        // longer lines name no external file
+constexpr char no_separator = '\0';
+char const* const whitespace_declaration = "LocusSeparator=WHITESPACE";
+
+// The project reader tests these keywords before "LOCUSSEPARATOR": a line
+// holding one of them is read as that keyword's line, not as a declaration.
+char const* const keywords_before_separator[] = {"TITLE", "NBSAMPLES", "DATATYPE", "GENOTYPICDATA"};
+
+bool same_text(my_string const& a, my_string const& b)
+{
+    return std::strcmp(a.text(), b.text()) == 0;
+}
+
+// A regular file (or a link to one) that opens for reading.
+bool readable_file(char const* path)
+{
+    std::error_code ec;
+    return std::filesystem::is_regular_file(path, ec) && std::ifstream(path).is_open();
+}
+
+// Reads the lines of a project file into text, one at a time, and hands
+// each to use: at most max_project_lines, and none after the input ends.
+template <class Use>
+void read_project_lines(std::istream& in, my_string& text, Use use)
+{
+    for (long n = 0; n < max_project_lines && in.good(); ++n) {
+        text.read_line(in);
+        use();
+    }
+}
+
+bool counts_as_blank(char c, char separator)
+{
+    return c == ' ' || c == '\t' || c == '\r' || (separator != no_separator && c == separator);
+}
+
+// Normalises text in place: a '#' ends it, tabs, carriage returns and the
+// separator count as blanks, a blank after a blank is dropped, and a
+// trailing blank goes. A text over max_cleaned_length characters is left
+// as it is and gives 0.
+int normalise(my_string& text, char separator)
+{
+    if (text.length() > max_cleaned_length) return 0;
+    char* t = text.text();
+    int w = 0;
+    for (int r = 0; r < text.length() && t[r] != '#'; ++r) {
+        if (!counts_as_blank(t[r], separator))
+            t[w++] = t[r];
+        else if (w == 0 || t[w - 1] != ' ')
+            t[w++] = ' ';
+    }
+    if (w > 0 && t[w - 1] == ' ') --w;
+    text.set_length(w);
+    return 1;
+}
+
+// True when the project reader takes the line (upper-cased) as a
+// LocusSeparator declaration with a value to read.
+bool declares_separator(my_string const& upper)
+{
+    if (!upper.contains("LOCUSSEPARATOR")) return false;
+    for (char const* keyword : keywords_before_separator)
+        if (upper.contains(keyword)) return false;
+    return upper.find_first_of('=') > 0;
+}
+
+// The value of a quoted keyword as the reader takes it: between the line's
+// first two quotes (double, else single) when the value holds one, the text
+// after the opening quote when it is not closed, else the text after '='.
+my_string quoted_value(my_string const& text)
+{
+    my_string value = text.extract_after('=');
+    char quote = value.contains('"') ? '"' : value.contains('\'') ? '\'' : '\0';
+    if (quote == '\0') return value;
+    value = text.extract_after(quote);
+    int close = value.find_first_of(quote);
+    if (close >= 0) value.set_length(close);
+    return value;
+}
+
+// The separator that a declaration sets, read as the project reader reads
+// it. NONE gives none; so does a value that is not one character, which the
+// reader reports and replaces by the blank, a separator needing no change.
+char declared_value(my_string const& text, my_string const& upper)
+{
+    if (upper.contains("TAB")) return '\t';
+    if (upper.contains("WHITESPACE")) return ' ';
+    if (upper.contains("NONE") || upper.contains("\\0")) return no_separator;
+    my_string value = quoted_value(text);
+    value.remove_blanks();
+    return value.length() == 1 ? value.text()[0] : no_separator;
+}
+
+// The project's own locus separator: that of its last declaration, as the
+// reader meets it in the copy (normalised, the separator itself aside);
+// none when the project declares none.
+char project_separator(char const* path)
+{
+    std::ifstream in(path);
+    char found = no_separator;
+    my_string text;
+    read_project_lines(in, text, [&] {
+        normalise(text, no_separator);
+        if (text.is_null()) return;
+        my_string upper = text;
+        upper.Upper();
+        if (declares_separator(upper)) found = declared_value(text, upper);
+    });
+    return found;
+}
+
+}  // namespace
+
+cleaner::cleaner() : sourceFiles(5, 5), copyFiles(5, 5), kinds(5, 5) {}
+
+int cleaner::execute(char, char const* path)
+{
+    projectPath = path;
+    separator = project_separator(path);
+    sourceFiles.Add(projectPath);
+    kinds.Add(0);
+    // Files registered while the project is copied join the list and are
+    // copied after it.
+    for (int k = 0; k < sourceFiles.count(); ++k) {
+        if (kinds[k] == 0)
+            clean_proj_file(k);
+        else
+            clean_haplo_file(k);
+    }
+    return 1;
+}
+
+bool cleaner::clean_proj_file(int const& k)
+{
+    my_string const path = sourceFiles[k];
+    std::ifstream in(path.text());
+    if (!in) return false;
+    resultDir = path;
+    resultDir.remove_extension();
+    resultDir += ".res/";
+    projectDir = path;
+    projectDir.remove_extension();
+    projectDir.extract_path();
+    MY_CreateDirectory(resultDir.text());
+
+    my_string name = path;
+    name.rm_path();
+    copyFiles.Add(resultDir + name);
+    std::ofstream out(copyFiles[k].text(), std::ios::trunc);
+    read_project_lines(in, line, [&] {
+        clean_curr_line();
+        line_has_external();
+        line_locus_sep();
+        if (line.length() > 0) out << line << '\n';
+    });
+    out << '\n';
+    return true;
+}
+
+int cleaner::clean_haplo_file(int const& k)
+{
+    if (k < 0 || k >= sourceFiles.count()) return 0;
+    std::ifstream in(source_path(k).text());
+    if (!in || k >= copyFiles.count() || copyFiles[k].is_null()) return 0;
+    if (is_a_source(copyFiles[k].text())) {
+        copyFiles[k] = "";   // never written, so never deleted
+        return 0;
+    }
+    std::ofstream out(copyFiles[k].text(), std::ios::trunc);
+    while (in.good()) {
+        line.read_line(in);
+        clean_curr_line();
+        out << line << std::endl;
+    }
+    return 1;
+}
+
+int cleaner::clean_curr_line()
+{
+    return normalise(line, separator);
+}
+
+int cleaner::line_has_external()
+{
+    if (line.length() > max_external_line || !line.contains("EXTERN")) return 0;
+    int const open = line.find_first_of('"');
+    if (open < 0) return 0;
+    char const* const start = line.text() + open + 1;
+    char const* const close = std::strchr(start, '"');
+    std::string const written(start, close ? close - start : std::strlen(start));
+    my_string const name(written.c_str());
+
+    my_string copy;
+    for (long j = 1; j < sourceFiles.count() && copy.is_null(); ++j)
+        if (same_text(sourceFiles[j], name)) copy = copyFiles[j];
+    if (copy.is_null()) {
+        my_string base = name;
+        base.rm_path();
+        if (base.is_null() || same_text(base, ".") || same_text(base, "..")) return 0;
+        if (!readable_file(external_source(name).text())) return 0;
+        copy = resultDir + copy_name_for(base);
+        sourceFiles.Add(name);
+        copyFiles.Add(copy);
+        kinds.Add(1);
+    }
+    // The line names the copy, which the reader finds in the result directory.
+    std::string named(line.text(), open + 1);
+    named += copy.text() + resultDir.length();
+    if (close) named += close;
+    line = named.c_str();
+    return 1;
+}
+
+int cleaner::line_locus_sep()
+{
+    if (separator == no_separator) return 1;
+    my_string upper = line;
+    upper.Upper();
+    if (declares_separator(upper) && !upper.contains("NONE")) line = whitespace_declaration;
+    return 1;
+}
+
+char const* cleaner::get_clean_proj() const
+{
+    return copyFiles.count() > 0 ? copyFiles[0].text() : nullptr;
+}
+
+char const* cleaner::get_proj_dir() const
+{
+    return resultDir.text();
+}
+
+void cleaner::rm_clean_files()
+{
+    for (long k = 0; k < copyFiles.count(); ++k)
+        if (readable_file(copyFiles[k].text())) MY_DeleteFile(copyFiles[k].text());
+}
+
+my_string cleaner::source_path(long k) const
+{
+    return kinds[k] == 0 ? sourceFiles[k] : external_source(sourceFiles[k]);
+}
+
+my_string cleaner::external_source(my_string const& name) const
+{
+    return name.text()[0] == '/' ? name : projectDir + name;
+}
+
+my_string cleaner::copy_name_for(my_string const& base) const
+{
+    std::string const text = base.text();
+    std::string::size_type dot = text.rfind('.');
+    if (dot == 0 || dot == std::string::npos) dot = text.size();
+    std::string candidate = text;
+    auto taken = [&] {
+        my_string const path = resultDir + candidate.c_str();
+        for (long j = 0; j < copyFiles.count(); ++j)
+            if (same_text(copyFiles[j], path)) return true;
+        return false;
+    };
+    for (int n = 2; taken(); ++n)
+        candidate = text.substr(0, dot) + "_" + std::to_string(n) + text.substr(dot);
+    return my_string(candidate.c_str());
+}
+
+bool cleaner::is_a_source(char const* path) const
+{
+    for (long k = 0; k < sourceFiles.count(); ++k) {
+        std::error_code ec;
+        if (std::filesystem::equivalent(path, source_path(k).text(), ec)) return true;
+    }
+    return false;
+}

@@ -1,0 +1,90 @@
+// cleaner: the normalised copies that a run reads instead of the user's files.
+//
+// Before a project is read, the run has the cleaner copy the project file
+// and every external file that the project names after the word EXTERN
+// into the project's result directory ("<project without extension>.res/"),
+// normalised: tabs and carriage returns become blanks, runs of blanks shrink
+// to one, trailing blanks and '#' comments disappear, and the locus
+// separator becomes a blank while the line declaring it is rewritten to
+// declare the blank. The readers then meet no tab and no comment. After the
+// run rm_clean_files deletes the copies; the destructor deletes no file.
+//
+// The cleaner reads the user's files where they are and writes or deletes
+// nothing but its copies in the result directory:
+// - An external file is read from the name as written when it begins with
+//   '/', else from the project's directory followed by the name (so
+//   "../x.txt" and "sub/x.txt" are read where they are). Its copy is the
+//   result directory followed by the name's last component; when an earlier
+//   copy of this run already has that name, "_2", "_3", ... is inserted
+//   before the extension, the first that is free (haps.txt, haps_2.txt).
+//   The same name written twice shares one copy. The project copy then
+//   names the copy, between the same quotes, so that the reader, which
+//   resolves relative names against the result directory, reads it.
+// - A name without a last component, or whose file cannot be read, gets no
+//   copy and its line stays as written: the reader reports the missing file.
+// - A copy is never written onto one of the files being read (as through a
+//   link, or a name inside the result directory): that file then gets no
+//   copy, and rm_clean_files leaves it alone.
+//
+// Each project is cleaned with its own locus separator, taken from its last
+// LocusSeparator declaration (read as the project reader reads it; no
+// separator when the project declares none, or declares NONE or a value
+// that is not one character, which the reader then reports), so a copy never
+// depends on the project cleaned before it. Paths and names have no length
+// limit below my_string's.
+#pragma once
+
+#include "foundation/my_string.h"
+#include "foundation/value_array.h"
+
+class cleaner {
+public:
+    cleaner();
+    cleaner(cleaner const&) = delete;
+    cleaner& operator=(cleaner const&) = delete;
+    ~cleaner() = default;
+
+    // Makes all copies of the project projectPath; returns 1 whatever
+    // happened (a file that could not be copied is left to the reader).
+    // The separator given, the class-wide value that the previous project
+    // of a batch left, is not used: the project's own declaration is.
+    int execute(char separator, char const* projectPath);
+
+    // Path of the project copy, or null when the project could not be read.
+    char const* get_clean_proj() const;
+    // The result directory, ending with '/' ("" before a project was read).
+    char const* get_proj_dir() const;
+    // Deletes every copy that exists; a missing one is skipped silently.
+    void rm_clean_files();
+
+private:
+    my_string projectPath;   // the project path given to execute
+    my_string line;          // the line being copied, normalised in place
+    MY_TArrayAsVector<my_string> sourceFiles;   // project path, then EXTERN names as written
+    MY_TArrayAsVector<my_string> copyFiles;     // one copy path per source ("" for none)
+    MY_TArrayAsVector<long> kinds;              // 0 project file, 1 external file
+    char separator = '\0';   // the locus separator turned to blanks; NUL: none
+    my_string projectDir;    // directory part of the project path, with its '/'
+    my_string resultDir;     // project path without extension, then ".res/"
+
+    // Copies source k as a project file; false when it cannot be opened.
+    bool clean_proj_file(int const& k);
+    // Copies source k as an external file; 0 when k is out of range, the
+    // source cannot be opened or there is no copy path for it.
+    int clean_haplo_file(int const& k);
+    // Normalises line; 0 (line unchanged) when it is over 10,000 characters.
+    int clean_curr_line();
+    // Registers the file that the line names after EXTERN and makes the
+    // line name its copy; 1 when the line names a copied file.
+    int line_has_external();
+    // Rewrites a separator declaration to declare the blank; returns 1.
+    int line_locus_sep();
+
+    // Where source k is read from, and where an external name is read from.
+    my_string source_path(long k) const;
+    my_string external_source(my_string const& name) const;
+    // The copy name for the external name: its last component made unique.
+    my_string copy_name_for(my_string const& name) const;
+    // True when path is the same file as one of the sources.
+    bool is_a_source(char const* path) const;
+};

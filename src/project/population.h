@@ -1,0 +1,135 @@
+// Population: one population sample of a project.
+//
+// A sample holds its name and number, its size in gene copies, its own copy
+// of the project profile and its data: either haplotype entries (a borrowed
+// definition of the project's haplotype list with its count in the sample)
+// or, for genotypic data, a database of unphased phenotypes whose two gene
+// copies are allelic texts. It also keeps its working haplotypes and the
+// per-sample values that the analyses leave in it (AMOVA sums and
+// permutation vectors, per-locus flags).
+//
+// Population is the base of the statistics layer and, through it, of the
+// data-type classes: every sample object of a project is one of those. The
+// sample readers fill a plain Population from a "SampleData" block, the
+// sample collection copies it into the object of the project's data type,
+// and pooled samples (one per group) are built by initialize followed by
+// repeated operator+=. The sample writer (operator<<) writes a sample back
+// as a sample block of a project file.
+#pragma once
+
+#include <istream>
+#include <ostream>
+#include <vector>
+
+#include "foundation/my_string.h"
+#include "foundation/pointer_array.h"
+#include "model/haplo_def.h"
+#include "model/phen_db.h"
+#include "model/pop_haplotype.h"
+#include "project/profile_settings.h"
+
+class DistMat;
+class Haplo_DB;
+class TAlleleDB;
+class settings;
+
+class Population {
+public:
+    using EntryList = MY_TIArrayAsVector<PHaploDef>;
+
+    // An empty sample in the state initialize gives: profile at its
+    // defaults, empty lists (room for 10 entries, growing by 100).
+    Population();
+    // Default construction followed by assignment.
+    Population(Population const& other);
+    virtual ~Population();
+
+    // Deep copy of the sample. Not taken: the allele database (set again by
+    // the sample collection), the gene-copy entries, the permutation
+    // vectors, the conversion flag, the count of distinct haplotypes and the
+    // genotype-assignment list.
+    Population& operator=(Population const& other);
+    // Pools other into this sample: its phenotypes are appended, or its
+    // entries merged into the entries of the same allelic content.
+    Population& operator+=(Population const& other);
+
+    // Runs the sample's analyses; the data-type classes override it.
+    virtual void test_methods(settings& s);
+    // Releases the shared table of the statistics layer, which overrides it.
+    virtual void clean_bnum();
+
+    // Empties the sample: no name, index -1, counts 0, no allele database,
+    // then clean.
+    void initialize();
+    // Releases the sample's data (entries, phenotypes, working haplotypes,
+    // per-locus flags, permutation vectors); the definitions are not touched.
+    void clean();
+    // Frees the AMOVA permutation vectors.
+    void DeletePermutationVectors();
+
+    // Label of at most nine characters for wide tables: the first six
+    // characters of the name and, for names longer than eight, up to three
+    // non-blank characters read backwards from its end.
+    my_string get_small_name() const;
+    // Number of loci of the first phenotype (genotypic data) or of the first
+    // entry's definition; 0 without data.
+    int evaluate_nb_loci() const;
+
+    // Writes the anchor of one of the sample's result sections and its leaf
+    // (titled with the sample's name) into the navigation tree.
+    void print_population_anchor(int level, settings& s, char const* label);
+    // Writes the haplotypes of this sample at distance 0 from a haplotype of
+    // other; each pair once when other is this sample. Returns 1.
+    int print_out_redondant(Population* other, std::ostream* out, DistMat const& matrix);
+    // Enters the recessive-allele text as the first allele of every locus of
+    // the allele database, once per database.
+    void make_all_blanks(char const& separator);
+    // Cuts text at its first '#' and removes the trailing blanks and tabs,
+    // never the first character.
+    static void rm_blanks_at_end(char* text);
+
+    // Readers of the entry lines of a "SampleData" block (positioned after
+    // the block's opening line). The haplotypic reader looks identifiers up
+    // in list and enters the new ones; external is 1 for an external
+    // sample-data file, which needs no closing brace. lineNumber grows by
+    // one per line read and line holds the last line read. 1 read, 0 failed
+    // (reported).
+    [[nodiscard]] int New_read_gametic_data(std::istream& in, Haplo_DB& list, int external,
+                                            int& lineNumber, my_string& line);
+    [[nodiscard]] int New_read_genotypic_data(std::istream& in, int external, int& lineNumber,
+                                              my_string& line);
+
+    std::vector<int> locusPolymorphic;   // per-locus flags of the statistics layer; empty until filled
+    ProfileSettings profile;             // the sample's copy of the project profile
+    my_string name;
+    int index = -1;                      // number of the sample; ends its anchors
+    EntryList haplotypeEntries{9, 100};  // owning the records; definitions borrowed
+    EntryList geneCopyEntries{9, 100};   // one entry of count 1 per gene copy
+    EntryList* activeEntries = &haplotypeEntries;   // the list the distance code walks
+    TPhenDB phenotypes;                  // unphased phenotypes of genotypic data
+    TAlleleDB* alleleDB = nullptr;       // borrowed: the project's allele database
+    TPopHaploDB haploDB;                 // working haplotypes of the sample
+    TPopHaploDB* assignHaplotypes = nullptr;   // borrowed from the genotype assignment
+    double ssdWithin = 0.0;              // AMOVA sums of squared distances
+    double ssdWithinDivFreq = 0.0;
+    double ssdWithinIndividuals = 0.0;
+    std::vector<int> permutedCopies;     // AMOVA: gene copy to haplotype
+    std::vector<int> existingHaplotypes; // AMOVA: haplotypes present in the sample
+    int numExistingHaplotypes = 0;
+    int numEntries = 0;                  // entries (gene copies for genotypic data) read
+    int numDistinctHaplotypes = 0;        // distinct haplotypes once identical ones are merged
+    double sampleSize = 0.0;             // gene copies
+    double copyWeight = 0.0;             // 1 / sampleSize
+    int ldDegreesOfFreedom = 0;          // of the last two-locus test on genotypes
+    int fromPhenotypes = 0;              // 1 once phenotypes became haplotype entries
+    int recessiveEM = 0;               // copy of the setting RecessiveAllelesEM
+    unsigned char GroupSample = 0;       // 1 on a sample that stands for a pooled group
+
+private:
+    // The entry of this sample whose definition holds the same haplotype
+    // as def, or null.
+    PHaploDef* entry_like(HaploDef const* def);
+};
+
+// Writes the sample as a sample block of a project file.
+std::ostream& operator<<(std::ostream& os, Population const& p);

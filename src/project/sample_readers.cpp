@@ -1,0 +1,600 @@
+// The readers of a sample's "SampleData" block and the sample writer.
+//
+// Each entry line holds an identifier, a count (or a relative frequency
+// when the profile says REL) and the allelic content, split into tokens at
+// blanks and tabs. Haplotypic samples have one line per haplotype entry;
+// genotypic samples have two lines per individual, the second holding the
+// second gene copy. A block ends at its closing brace, or at the end of an
+// external sample-data file.
+
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iomanip>
+#include <memory>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "foundation/conversions.h"
+#include "foundation/errors.h"
+#include "model/haplo_db.h"
+#include "model/locus.h"
+#include "model/phenotype.h"
+#include "project/population.h"
+
+namespace {
+
+constexpr int not_enough_memory = 0;
+constexpr int haplotype_already_defined = 31;
+constexpr int unable_to_read_haplotype_data = 33;
+constexpr int unable_to_read_sample_data = 63;
+constexpr int phenotype_loci_differ = 69;
+constexpr int haplotype_loci_differ = 70;
+constexpr int haplotype_sum_adjusted = 141;
+constexpr int unable_to_read_haplotype_frequency = 144;
+constexpr int data_already_defined = 146;
+constexpr int genotype_sum_adjusted = 148;
+constexpr int unable_to_read_genotype_frequency = 149;
+constexpr int unable_to_read_genotype_data = 150;
+constexpr int sum_not_one = 174;
+constexpr int missing_closing_brace = 194;
+
+constexpr int relative_frequencies = 1;   // ProfileSettings::Frequency REL
+
+char const* const gametic_origin = "Population::New_read_gametic_data()";
+char const* const genotypic_origin = "Population::New_read_genotypic_data()";
+
+// Writes one plain line to the log.
+template <class... Parts>
+void log_line(Parts const&... parts)
+{
+    if (_AOS_ == nullptr) return;
+    ((*_AOS_ << parts), ...);
+    *_AOS_ << '\n';
+}
+
+using Tokens = std::vector<std::string>;
+
+// The tokens of a line, split at every blank and tab (two adjacent blanks
+// give an empty token between them); an empty line has none.
+Tokens split_tokens(my_string const& line)
+{
+    Tokens tokens;
+    if (line.is_null()) return tokens;
+    std::string token;
+    for (char const* c = line.text(); *c != '\0'; ++c) {
+        if (*c == ' ' || *c == '\t' || *c == '\n' || static_cast<unsigned char>(*c) == 255) {
+            tokens.push_back(token);
+            token.clear();
+        } else {
+            token += *c;
+        }
+    }
+    tokens.push_back(token);
+    return tokens;
+}
+
+// Index of the first non-empty token from index `from`; tokens.size() when
+// there is none.
+std::size_t first_filled(Tokens const& tokens, std::size_t from)
+{
+    while (from < tokens.size() && tokens[from].empty()) ++from;
+    return from;
+}
+
+// A gene copy's allelic content and its number of loci.
+struct Content {
+    my_string text;
+    int loci = 0;
+};
+
+// Content of a new definition or of a gene copy from tokens[from..]: DNA
+// tokens are concatenated; other data types put the locus separator (when
+// there is one) before every token, so that the content begins with it.
+Content gene_copy_content(Tokens const& tokens, std::size_t from)
+{
+    char const separator = ProfileSettings::LocusSeparator;
+    bool const separated = separator != '\0' && ProfileSettings::DataType != DNA;
+    std::string text;
+    int filled = 0;
+    for (std::size_t i = from; i < tokens.size(); ++i) {
+        if (separated) text += separator;
+        text += tokens[i];
+        if (!tokens[i].empty()) ++filled;
+    }
+    return {my_string(text.c_str()), separated ? filled : static_cast<int>(text.size())};
+}
+
+// Content of a repeated definition, joined as the haplotype list joins its
+// definitions: the separator stands before the first non-empty token and
+// before every token after it, for every data type.
+Content joined_content(Tokens const& tokens, std::size_t from)
+{
+    char const separator = ProfileSettings::LocusSeparator;
+    std::string text;
+    int filled = 0;
+    for (std::size_t i = from; i < tokens.size(); ++i) {
+        if (separator != '\0' && (filled > 0 || !tokens[i].empty())) text += separator;
+        text += tokens[i];
+        if (!tokens[i].empty()) ++filled;
+    }
+    return {my_string(text.c_str()), separator != '\0' ? filled : static_cast<int>(text.size())};
+}
+
+// A count or relative frequency as written: the whole token must be one
+// finite, non-negative number.
+bool read_frequency(std::string const& token, double& value)
+{
+    if (token.empty()) return false;
+    char* end = nullptr;
+    value = std::strtod(token.c_str(), &end);
+    return *end == '\0' && std::isfinite(value) && value >= 0.0;
+}
+
+// What one reader call keeps from line to line.
+struct ReadState {
+    bool closed = false;   // a '}' was met
+    int loci = -1;         // loci of the sample; -1 until the first content
+    double counts = 0.0;   // sum of the entry counts
+    double relative = 0.0; // sum of the relative frequencies read (REL)
+};
+
+// The count of an entry from the value read: the value itself (ABS) or
+// int(sampleSize x f + 0.5) (REL), which is then added to the relative sum.
+// False when the count is negative or would pass `limit`.
+bool entry_count(Population const& p, double value, double limit, ReadState& state, double& count)
+{
+    bool const relative = p.profile.Frequency == relative_frequencies;
+    count = relative ? std::trunc(p.sampleSize * value + 0.5) : value;
+    if (!(count >= 0.0 && count <= limit)) return false;
+    if (relative) state.relative += value;
+    return true;
+}
+
+// Skips the blanks and tabs at the reading position.
+void skip_blanks(std::istream& in)
+{
+    while (in.peek() == ' ' || in.peek() == '\t') in.get();
+}
+
+// The lines of one data block.
+class BlockLines {
+public:
+    enum Kind { end_of_input, brace_only, new_section, text };
+
+    BlockLines(Population const& p, std::istream& in, int& lineNumber, my_string& line,
+               ReadState& state, char const* origin)
+        : p_(p), in_(in), lineNumber_(lineNumber), line_(line), state_(state), origin_(origin)
+    {
+    }
+
+    // Reads the next line into the caller's buffer (blanks and tabs that
+    // open it skipped, cut at its first '#' and at a '}', which closes the
+    // block) and splits it into tokens.
+    Kind next(Tokens& tokens)
+    {
+        tokens.clear();
+        skip_blanks(in_);
+        if (!in_.good() || in_.peek() == std::char_traits<char>::eof()) return end_of_input;
+        line_.read_line(in_);
+        ++lineNumber_;
+        skip_blanks(in_);
+        clearLineAfterPoundSign(line_);
+        int const brace = line_.find_first_of('}');
+        if (brace >= 0) {
+            line_.set_length(brace);
+            state_.closed = true;
+            if (brace == 0) return brace_only;
+        }
+        my_string upper = line_;
+        upper.Upper();
+        if (upper.contains("SAMPLENAME") || upper.contains("[STRUCTURE]") || upper.contains("[MANTEL]"))
+            return new_section;
+        tokens = split_tokens(line_);
+        return text;
+    }
+
+    int line_number() const { return lineNumber_; }
+
+    // A new section met before the closing brace.
+    int report_new_section() const
+    {
+        log_line("\tMissing closing brace for sample \"", p_.name, "\". New section found on line ",
+                 lineNumber_, " before finding closing brace.  Aborting reading procedure");
+        E.error(ERROR, origin_, missing_closing_brace);
+        return 0;
+    }
+
+    // The end of the input: fine for an external file or after the brace.
+    int report_end(int external) const
+    {
+        if (external != 0 || state_.closed) return 1;
+        log_line("\tMissing closing brace for sample \"", p_.name, "\", aborting reading procedure");
+        E.error(ERROR, origin_, missing_closing_brace);
+        return 0;
+    }
+
+private:
+    Population const& p_;
+    std::istream& in_;
+    int& lineNumber_;
+    my_string& line_;
+    ReadState& state_;
+    char const* origin_;
+};
+
+// Compares a content's number of loci with the sample's (unset before the
+// first content); on a difference logs what differs and reports `code`.
+bool same_loci(Content const& c, ReadState const& state, char const* what, std::string const& id,
+               int lineNumber, char const* origin, int code, char const* tail)
+{
+    if (state.loci < 0 || c.loci == state.loci) return true;
+    log_line("\tNumber of loci for ", what, " \"", id, "\" is different (", c.loci,
+             ") from that previously defined (", state.loci, ") on line ", lineNumber, tail);
+    E.error(ERROR, origin, code);
+    return false;
+}
+
+// The origin of the report on relative frequencies: origin and the sum in
+// the "%f" form, however long that is.
+std::string relative_sum_origin(char const* origin, double value)
+{
+    char const* const format = "%s sum of Relative frequencies=%f";
+    int const n = std::snprintf(nullptr, 0, format, origin, value);
+    std::string text(static_cast<std::size_t>(n > 0 ? n : 0) + 1, '\0');
+    std::snprintf(text.data(), text.size(), format, origin, value);
+    text.resize(text.size() - 1);
+    return text;
+}
+
+// Ends a block: reports a sum that differs from SampleSize (ABS) or
+// relative frequencies that do not add up to 1 (REL), then sets the sample
+// size to copiesPerCount times the sum of the counts.
+void settle_sample_size(Population& p, ReadState const& state, char const* origin, int sumCode,
+                        double copiesPerCount)
+{
+    bool const relative = p.profile.Frequency == relative_frequencies;
+    if (state.counts != p.sampleSize && !relative) {
+        std::string const where = std::string(origin) + " (SampleSize=" +
+                                  std::to_string(model::whole_count(p.sampleSize)) + "; Sum. Freq.=" +
+                                  std::to_string(model::whole_count(state.counts)) + ")";
+        E.error(WARNING, where.c_str(), sumCode);
+    }
+    if (relative && std::fabs(state.relative - 1.0) > 0.001)
+        E.error(WARNING, relative_sum_origin(origin, state.relative).c_str(), sum_not_one);
+    p.sampleSize = copiesPerCount * state.counts;
+    p.copyWeight = p.sampleSize != 0.0 ? 1.0 / p.sampleSize : 1.0;
+}
+
+// The definition of identifier id in list, entered without content when
+// it is new; null after a report when it cannot be entered.
+HaploDef* definition_for(Haplo_DB& list, std::string const& id, bool& known, int lineNumber)
+{
+    HaploDef probe;
+    probe.id = id.c_str();
+    int found = list.haplotypes.Find(&probe);
+    known = found != INT_MAX;
+    if (!known) {
+        auto fresh = std::make_unique<HaploDef>();
+        fresh->id = probe.id;
+        list.haplotypes.Add(fresh.release());   // deleted by the list when it cannot grow
+        found = list.haplotypes.Find(&probe);
+    }
+    if (found != INT_MAX) return list.haplotypes[found];
+    log_line("\tHaplotype defined on line ", lineNumber,
+             " could not be entered into Haplotype data base, aborting reading procedure");
+    E.error(ERROR, gametic_origin, unable_to_read_sample_data);
+    return nullptr;
+}
+
+// Gives def, met for the first time with a content, the content of
+// tokens[from..]; false after a report when it is refused.
+bool set_new_content(Population& p, HaploDef& def, Tokens const& tokens, std::size_t from,
+                     ReadState& state, int lineNumber)
+{
+    Content c = gene_copy_content(tokens, from);
+    if (!same_loci(c, state, "haplotype", tokens[0], lineNumber, gametic_origin, haplotype_loci_differ, ""))
+        return false;
+    if (!def.read_data(c.text, p.profile)) {
+        p.haplotypeEntries.Flush();
+        log_line("\tUnable to read haplotype definition on line ", lineNumber, ", aborting reading procedure");
+        E.error(ERROR, gametic_origin, unable_to_read_sample_data);
+        return false;
+    }
+    state.loci = c.loci;
+    return true;
+}
+
+// Checks the content of tokens[from..] against the content def already
+// has; false after a report when it is refused or differs.
+bool check_repeated_content(Population& p, HaploDef const& def, Tokens const& tokens, std::size_t from,
+                            ReadState& state, int lineNumber)
+{
+    std::string const& id = tokens[0];
+    std::string const where = std::string(gametic_origin) + ",  " + id + " : ";
+    E.error(WARNING, where.c_str(), data_already_defined);
+    log_line("\tHaplotype ", id, " defined on line ", lineNumber, " has already been defined previously...");
+    Content c = joined_content(tokens, from);
+    if (!same_loci(c, state, "haplotype", id, lineNumber, gametic_origin, haplotype_loci_differ, ""))
+        return false;
+    HaploDef again;
+    if (!again.read_data(c.text, p.profile)) {
+        p.haplotypeEntries.Flush();
+        log_line("\tUnable to read haplotype definition on line ", lineNumber, ". Aborting reading project.");
+        E.error(ERROR, gametic_origin, unable_to_read_haplotype_data);
+        return false;
+    }
+    if (std::strcmp(again.content.text(), def.content.text()) != 0) {
+        p.haplotypeEntries.Flush();
+        log_line("\tDefinition of haplotype ", id, " defined on line ", lineNumber,
+                 " does not match its previous definition, aborting reading project.");
+        E.error(ERROR, gametic_origin, haplotype_already_defined);
+        return false;
+    }
+    state.loci = c.loci;
+    return true;
+}
+
+// Sets or checks the content of def from tokens[from..] of an entry line.
+// A line without content is fine for a listed definition only.
+bool take_haplotype_content(Population& p, HaploDef& def, bool known, Tokens const& tokens,
+                            std::size_t from, ReadState& state, int lineNumber)
+{
+    if (first_filled(tokens, from) == tokens.size()) {
+        if (known) return true;
+        log_line("\tHaplotype \"", tokens[0], "\" listed on line ", lineNumber,
+                 " is undefined. Aborting reading project.");
+        E.error(ERROR, gametic_origin, unable_to_read_sample_data);
+        return false;
+    }
+    if (def.content.is_null()) return set_new_content(p, def, tokens, from, state, lineNumber);
+    return check_repeated_content(p, def, tokens, from, state, lineNumber);
+}
+
+// One entry line of a haplotypic sample.
+bool read_haplotype_entry(Population& p, Haplo_DB& list, Tokens const& tokens, ReadState& state,
+                          int lineNumber)
+{
+    std::string const& id = tokens[0];
+    bool known = false;
+    HaploDef* const def = definition_for(list, id, known, lineNumber);
+    if (def == nullptr) return false;
+
+    std::size_t const f = first_filled(tokens, 1);
+    if (f == tokens.size()) {
+        log_line("\tUnable to read haplotype \"", id, "\" frequency on line ", lineNumber,
+                 ", aborting reading procedure");
+        E.error(ERROR, gametic_origin, unable_to_read_haplotype_frequency);
+        return false;
+    }
+    // The count must also leave the definition's total within an int.
+    double value = 0.0;
+    double count = 0.0;
+    if (!read_frequency(tokens[f], value) ||
+        !entry_count(p, value, static_cast<double>(INT_MAX - def->totalCount), state, count)) {
+        log_line("\tProblem reading haplotype frequency (\"", tokens[f], "\") on line ", lineNumber,
+                 " . Aborting reading file");
+        E.error(ERROR, gametic_origin, unable_to_read_haplotype_frequency);
+        return false;
+    }
+    int const whole = static_cast<int>(count);
+    state.counts += whole;   // what the entry holds
+
+    if (ProfileSettings::DataType != FREQUENCY &&
+        !take_haplotype_content(p, *def, known, tokens, f + 1, state, lineNumber))
+        return false;
+
+    if (whole != 0) {
+        model::adopt(p.haplotypeEntries, std::make_unique<PHaploDef>(PHaploDef{def, whole}));
+        def->totalCount += whole;
+        ++p.numEntries;
+    }
+    return true;
+}
+
+// The gene copy of an individual on its own line (tokens[from..]); false
+// after a report when its number of loci differs from the sample's.
+bool gene_copy(Tokens const& tokens, std::size_t from, std::string const& id, ReadState const& state,
+               int lineNumber, Content& c)
+{
+    c = gene_copy_content(tokens, from);
+    bool const extraLine = ProfileSettings::LocusSeparator != '\0' && ProfileSettings::DataType != DNA;
+    return same_loci(c, state, "genotype", id, lineNumber, genotypic_origin, phenotype_loci_differ,
+                     extraLine ? "\n" : "");
+}
+
+// The first line of an individual as far as its first gene copy.
+struct IndividualHead {
+    double value = 0.0;         // the frequency as written
+    double count = 0.0;         // individuals
+    std::size_t firstCopy = 0;  // index of the first token of the first gene copy
+};
+
+// Reads the identifier and frequency of an individual's first line; false
+// after a report when they, or the gene copy after them, are missing.
+bool read_individual_head(Population const& p, Tokens const& tokens, int lineNumber, ReadState& state,
+                          IndividualHead& head)
+{
+    std::string const& id = tokens[0];
+    if (tokens.size() == 1) {
+        log_line("\tUnable to read genotype ID on line ", lineNumber, ", aborting reading procedure");
+        return false;
+    }
+    std::size_t const f = first_filled(tokens, 1);
+    if (f == tokens.size()) {
+        log_line("\tUnable to read read genotype frequency on line ", lineNumber, ". Aborting reading project");
+        E.error(ERROR, "New_read_genotypic_data()", unable_to_read_genotype_frequency);
+        return false;
+    }
+    if (!read_frequency(tokens[f], head.value) || !entry_count(p, head.value, INT_MAX, state, head.count)) {
+        log_line("\tProblem reading genotype frequency (\"", tokens[f], "\") on line ", lineNumber,
+                 " . Aborting reading project");
+        E.error(ERROR, genotypic_origin, unable_to_read_genotype_frequency);
+        return false;
+    }
+    state.counts += head.count;
+    head.firstCopy = f + 1;
+    if (head.firstCopy == tokens.size()) {
+        log_line("\tUnable to read genotype \"", id, "\" definition on line ", lineNumber, ". Aborting reading project");
+        E.error(ERROR, genotypic_origin, unable_to_read_genotype_frequency);
+        return false;
+    }
+    if (first_filled(tokens, head.firstCopy) == tokens.size()) {
+        log_line("\tUnable to read phenotype \"", id, "\" definition on line ", lineNumber, ". Aborting reading project");
+        E.error(ERROR, genotypic_origin, unable_to_read_genotype_data);
+        return false;
+    }
+    return true;
+}
+
+// One individual of a genotypic sample: its first line (tokens) and the
+// line of its second gene copy.
+bool read_individual(Population& p, BlockLines& lines, Tokens const& tokens, ReadState& state)
+{
+    std::string const& id = tokens[0];
+    IndividualHead head;
+    if (!read_individual_head(p, tokens, lines.line_number(), state, head)) return false;
+    auto phenotype = std::make_unique<TPhenotype>(my_string(id.c_str()), head.count);
+    Content copy;
+    if (!gene_copy(tokens, head.firstCopy, id, state, lines.line_number(), copy)) return false;
+    state.loci = copy.loci;
+    phenotype->alleles1 = copy.text;
+    ++p.numEntries;
+
+    Tokens second;
+    switch (lines.next(second)) {
+    case BlockLines::brace_only:
+        // The block closes before the second gene copy: the individual is
+        // dropped, and with it what it added to the sums.
+        state.counts -= head.count;
+        if (p.profile.Frequency == relative_frequencies) state.relative -= head.value;
+        --p.numEntries;
+        return true;
+    case BlockLines::new_section: return lines.report_new_section() != 0;
+    default: break;   // the end of the input reads as an empty line
+    }
+    if (!gene_copy(second, 0, id, state, lines.line_number(), copy)) return false;
+    phenotype->alleles2 = copy.text;
+    ++p.numEntries;
+    model::adopt(p.phenotypes.phenotypes, std::move(phenotype));
+    state.loci = copy.loci;
+    return true;
+}
+
+// The loop shared by both readers: entry(tokens) handles one entry line.
+template <class Entry>
+int read_block(Population& p, BlockLines& lines, ReadState& state, int external, Entry entry)
+{
+    p.numEntries = 0;
+    Tokens tokens;
+    while (!state.closed) {
+        switch (lines.next(tokens)) {
+        case BlockLines::end_of_input: return lines.report_end(external);
+        case BlockLines::brace_only: continue;
+        case BlockLines::new_section: return lines.report_new_section();
+        case BlockLines::text: break;
+        }
+        if (!tokens.empty() && !entry(tokens)) return 0;
+    }
+    return 1;
+}
+
+}  // namespace
+
+int Population::New_read_gametic_data(std::istream& in, Haplo_DB& list, int external, int& lineNumber,
+                                      my_string& line)
+{
+    ReadState state;
+    BlockLines lines(*this, in, lineNumber, line, state, gametic_origin);
+    try {
+        int const read = read_block(*this, lines, state, external, [&](Tokens const& tokens) {
+            return read_haplotype_entry(*this, list, tokens, state, lines.line_number());
+        });
+        if (read == 0) return 0;
+    } catch (std::bad_alloc const&) {
+        E.error(MEMORY, gametic_origin, not_enough_memory);
+        return 0;
+    }
+    settle_sample_size(*this, state, gametic_origin, haplotype_sum_adjusted, 1.0);
+    return 1;
+}
+
+int Population::New_read_genotypic_data(std::istream& in, int external, int& lineNumber, my_string& line)
+{
+    ReadState state;
+    BlockLines lines(*this, in, lineNumber, line, state, genotypic_origin);
+    try {
+        int const read = read_block(*this, lines, state, external, [&](Tokens const& tokens) {
+            return read_individual(*this, lines, tokens, state);
+        });
+        if (read == 0) return 0;
+    } catch (std::bad_alloc const&) {
+        E.error(MEMORY, genotypic_origin, not_enough_memory);
+        return 0;
+    }
+    settle_sample_size(*this, state, genotypic_origin, genotype_sum_adjusted, 2.0);
+    return 1;
+}
+
+namespace {
+
+// One line per haplotype entry: identifier, count and, when the definition
+// has one, a tab and its content.
+void write_entries(std::ostream& os, Population const& p)
+{
+    for (long i = 0; i < p.haplotypeEntries.count(); ++i) {
+        PHaploDef const& entry = *p.haplotypeEntries[i];
+        os << std::setw(16) << entry.def->id << std::setw(10) << entry.count;
+        if (!entry.def->content.is_null()) os << '\t' << entry.def->content;
+        os << "\n";
+    }
+}
+
+// Two lines per individual: identifier, frequency and first gene copy, then
+// the second gene copy.
+void write_individuals(std::ostream& os, Population const& p)
+{
+    for (long i = 0; i < p.phenotypes.phenotypes.count(); ++i) {
+        TPhenotype const& ph = *p.phenotypes.phenotypes[i];
+        os << std::setw(16) << ph.name << std::setw(10) << ph.count << '\t' << ph.alleles1 << "\n"
+           << std::string(26, ' ') << '\t' << ph.alleles2 << "\n";
+    }
+}
+
+// One line per non-empty gene copy, labelled with the sample's name and a
+// running number.
+void write_gene_copies(std::ostream& os, Population const& p)
+{
+    my_string const stem = p.name.convert_blank_to_underline();
+    int number = 0;
+    for (long i = 0; i < p.phenotypes.phenotypes.count(); ++i) {
+        TPhenotype const& ph = *p.phenotypes.phenotypes[i];
+        for (my_string const* copy : {&ph.alleles1, &ph.alleles2}) {
+            if (copy->is_null()) continue;
+            std::string const label = std::string(stem.text()) + "_" + std::to_string(++number);
+            os << std::setw(30) << label << std::setw(10) << ph.count << '\t' << *copy << "\n";
+        }
+    }
+}
+
+}  // namespace
+
+std::ostream& operator<<(std::ostream& os, Population const& p)
+{
+    bool const genotypic = p.profile.GenotypicData != 0;
+    os << "\t\tSampleName=\"" << p.name << "\"\n";
+    os << "\t\tSampleSize=" << model::whole_count(genotypic ? p.sampleSize / 2 : p.sampleSize) << "\n";
+    os << "\t\tSampleData={" << "\n";
+    os << std::fixed << std::setprecision(2) << std::right;
+    if (p.phenotypes.phenotypes.count() == 0)
+        write_entries(os, p);
+    else if (genotypic)
+        write_individuals(os, p);
+    else
+        write_gene_copies(os, p);
+    os << "\t\t}" << "\n";
+    return os;
+}

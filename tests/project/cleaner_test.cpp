@@ -1,0 +1,236 @@
+// Tests of the project cleaner: the normalised copies of a project and of
+// its external files, the locus separator taken from each project itself,
+// and the rule that a user's file is never written or deleted. Every
+// expected copy is written by hand from the cleaning rules.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "project/cleaner.h"
+#include "project/profile_settings.h"
+#include "run/scratch_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class CleanerTest : public ScratchDirTest {
+protected:
+    void SetUp() override
+    {
+        ScratchDirTest::SetUp();
+        saved_separator_ = ProfileSettings::LocusSeparator;
+    }
+    void TearDown() override
+    {
+        ProfileSettings::LocusSeparator = saved_separator_;
+        ScratchDirTest::TearDown();
+    }
+
+    // Writes the project p.tvp with the text, cleans it and returns its copy.
+    static std::string clean_project(std::string const& text)
+    {
+        write_file("p.tvp", text);
+        cleaner c;
+        EXPECT_EQ(c.execute('\0', "p.tvp"), 1);
+        EXPECT_STREQ(c.get_clean_proj(), "p.res/p.tvp");
+        return read_file("p.res/p.tvp");
+    }
+
+    static std::set<std::string> files_in(fs::path const& where)
+    {
+        std::set<std::string> names;
+        for (auto const& entry : fs::directory_iterator(where)) names.insert(entry.path().filename().string());
+        return names;
+    }
+
+private:
+    char saved_separator_ = '\0';
+};
+
+struct NormalisationCase {
+    char const* what;
+    std::string project;
+    std::string copy;
+};
+
+TEST_F(CleanerTest, ProjectLinesAreNormalised)
+{
+    std::string const tab_comment = "\t#";
+    std::vector<NormalisationCase> const cases = {
+        {"tabs, runs of blanks and a trailing comment", "NbSamples\t=\t2   # two samples\n",
+         "NbSamples = 2\n\n"},
+        {"one leading blank stays, also inside quotes", "   Title = \"a  b\"  \n", " Title = \"a b\"\n\n"},
+        {"comment-only, empty and blank lines vanish", "# comment only\n\n \t \r\nx\n", "x\n\n"},
+        {"CRLF line ends", "a\tb\r\nc \r\n", "a b\nc\n\n"},
+        {"a last line without line end", "last line", "last line\n\n"},
+        {"a '#' inside quotes still cuts", "Title=\"a#b\"\n", "Title=\"a\n\n"},
+        {"an empty project", "", "\n"},
+        {"10,000 characters are normalised", tab_comment + std::string(9998, 'x') + "\n", "\n"},
+        {"10,001 characters are copied as read", tab_comment + std::string(9999, 'x') + "\n",
+         tab_comment + std::string(9999, 'x') + "\n\n"},
+    };
+    for (auto const& c : cases) EXPECT_EQ(clean_project(c.project), c.copy) << c.what;
+}
+
+struct SeparatorCase {
+    char const* declaration;   // the project's declaration lines
+    char const* declared;      // the same lines in the copy
+    char const* data;          // the copy of the data line a,b;c|d<TAB>e
+};
+
+TEST_F(CleanerTest, ProjectIsCleanedWithItsOwnSeparator)
+{
+    ProfileSettings::LocusSeparator = '|';   // left by an earlier project: never used
+    std::vector<SeparatorCase> const cases = {
+        {"LocusSeparator=','", "LocusSeparator=WHITESPACE", "a b;c|d e"},
+        {"LocusSeparator = \"|\"", "LocusSeparator=WHITESPACE", "a,b;c d e"},
+        {"LocusSeparator=;\r", "LocusSeparator=WHITESPACE", "a,b c|d e"},   // unquoted, CRLF
+        {"LocusSeparator=TAB", "LocusSeparator=WHITESPACE", "a,b;c|d e"},
+        {"LocusSeparator=NONE", "LocusSeparator=NONE", "a,b;c|d e"},
+        {"LocusSeparator='--'", "LocusSeparator='--'", "a,b;c|d e"},   // refused by the reader
+        {"LocusSeparator ','", "LocusSeparator ','", "a,b;c|d e"},     // no '=': no value
+        {"Title=\"no declaration\"", "Title=\"no declaration\"", "a,b;c|d e"},
+        {"LocusSeparator=','\nLocusSeparator=';'", "LocusSeparator=WHITESPACE\nLocusSeparator=WHITESPACE",
+         "a,b c|d e"},   // the last declaration holds
+        {"Title=\"LocusSeparator demo\"\nLocusSeparator=','",
+         "Title=\"LocusSeparator demo\"\nLocusSeparator=WHITESPACE", "a b;c|d e"},
+    };
+    for (auto const& c : cases) {
+        std::string const project = std::string(c.declaration) + "\na,b;c|d\te\n";
+        EXPECT_EQ(clean_project(project), std::string(c.declared) + "\n" + c.data + "\n\n") << c.declaration;
+    }
+}
+
+TEST_F(CleanerTest, CopiesDoNotDependOnTheOrderOfProjects)
+{
+    write_file("A.tvp", "[Profile]\nLocusSeparator=','\n[Data]\nSampleData= EXTERN \"a.txt\"\n1,2,,3\n");
+    write_file("a.txt", "x,y;z\n");
+    write_file("B.tvp", "[Profile]\nLocusSeparator=';'\n[Data]\n1;2,3\n");
+    write_file("C.tvp", "[Profile]\nDataType=FREQUENCY\n[Data]\n1,2;3\n");
+    struct Expected {
+        char const* project;
+        char separator;   // what the run leaves in the class-wide value
+        std::string copy;
+        std::string external;
+    };
+    std::vector<Expected> const projects = {
+        {"A", ',', "[Profile]\nLocusSeparator=WHITESPACE\n[Data]\nSampleData= EXTERN \"a.txt\"\n1 2 3\n\n",
+         "x y;z\n\n"},
+        {"B", ';', "[Profile]\nLocusSeparator=WHITESPACE\n[Data]\n1 2,3\n\n", ""},
+        {"C", '\0', "[Profile]\nDataType=FREQUENCY\n[Data]\n1,2;3\n\n", ""},
+    };
+    for (std::vector<int> const& order : {std::vector<int>{0, 1, 2}, std::vector<int>{2, 1, 0}}) {
+        ProfileSettings::LocusSeparator = '\0';
+        for (int i : order) {
+            Expected const& e = projects[i];
+            std::string const name = std::string(e.project) + ".tvp";
+            cleaner c;
+            c.execute(ProfileSettings::LocusSeparator, name.c_str());
+            std::string const result_dir = std::string(e.project) + ".res/";
+            EXPECT_EQ(read_file(result_dir + name), e.copy) << e.project;
+            if (!e.external.empty()) {
+                EXPECT_EQ(read_file(result_dir + "a.txt"), e.external);
+            }
+            c.rm_clean_files();
+            ProfileSettings::LocusSeparator = e.separator;
+        }
+    }
+}
+
+TEST_F(CleanerTest, ExternalFilesAreReadWhereTheyAreAndCopiedIntoTheResultDirectory)
+{
+    fs::create_directories("proj");
+    fs::create_directories("other");
+    fs::create_directories("abs");
+    std::string const absolute = (dir / "abs" / "pop.txt").string();
+    std::string const haps = "h1\tA  C \r\n# note\n\nh2 G";
+    write_file("proj/haps.txt", haps);
+    write_file("proj/lower.txt", "l\n");
+    write_file("other/pop.txt", "1\t2\n");
+    write_file("abs/pop.txt", "3  4\n");
+    write_file("proj/p.tvp",
+               "[Data]\n"
+               "HaplList = EXTERN \"haps.txt\"\n"
+               "SampleData= EXTERN \"../other/pop.txt\"\n"
+               "SampleData= EXTERN \"" + absolute + "\"\n"
+               "SampleData= EXTERN \"../other/pop.txt\"\n"
+               "SampleData= extern \"lower.txt\"\n"
+               "SampleData= EXTERN \"missing.txt\"\n"
+               "SampleData= EXTERN \"\"\n");
+
+    cleaner c;
+    c.execute('\0', "proj/p.tvp");
+    EXPECT_STREQ(c.get_proj_dir(), "proj/p.res/");
+    EXPECT_EQ(read_file("proj/p.res/p.tvp"),
+              "[Data]\n"
+              "HaplList = EXTERN \"haps.txt\"\n"
+              "SampleData= EXTERN \"pop.txt\"\n"
+              "SampleData= EXTERN \"pop_2.txt\"\n"
+              "SampleData= EXTERN \"pop.txt\"\n"
+              "SampleData= extern \"lower.txt\"\n"
+              "SampleData= EXTERN \"missing.txt\"\n"
+              "SampleData= EXTERN \"\"\n\n");
+    // Empty and comment lines stay in an external copy; the read that meets
+    // the end of the file writes the last line.
+    EXPECT_EQ(read_file("proj/p.res/haps.txt"), "h1 A C\n\n\nh2 G\n");
+    EXPECT_EQ(read_file("proj/p.res/pop.txt"), "1 2\n\n");
+    EXPECT_EQ(read_file("proj/p.res/pop_2.txt"), "3 4\n\n");
+    EXPECT_EQ(files_in("proj/p.res"), (std::set<std::string>{"p.tvp", "haps.txt", "pop.txt", "pop_2.txt"}));
+
+    c.rm_clean_files();
+    EXPECT_TRUE(files_in("proj/p.res").empty());
+    EXPECT_EQ(files_in("proj"), (std::set<std::string>{"p.tvp", "p.res", "haps.txt", "lower.txt"}));
+    EXPECT_EQ(read_file("proj/haps.txt"), haps);
+    EXPECT_EQ(read_file("other/pop.txt"), "1\t2\n");
+    EXPECT_EQ(read_file("abs/pop.txt"), "3  4\n");
+    EXPECT_EQ(files_in("other"), std::set<std::string>{"pop.txt"});
+    EXPECT_EQ(files_in("abs"), std::set<std::string>{"pop.txt"});
+}
+
+TEST_F(CleanerTest, ACopyIsNeverWrittenOntoAFileBeingRead)
+{
+    fs::create_directories("p.res");
+    write_file("p.res/in.txt", "a\tb\n");
+    write_file("p.tvp", "SampleData= EXTERN \"p.res/in.txt\"\n");
+    cleaner c;
+    c.execute('\0', "p.tvp");
+    EXPECT_EQ(read_file("p.res/p.tvp"), "SampleData= EXTERN \"in.txt\"\n\n");
+    EXPECT_EQ(read_file("p.res/in.txt"), "a\tb\n");
+    c.rm_clean_files();
+    EXPECT_EQ(read_file("p.res/in.txt"), "a\tb\n");
+    EXPECT_EQ(files_in("p.res"), std::set<std::string>{"in.txt"});
+}
+
+TEST_F(CleanerTest, AnExternOnALineOverAThousandCharactersIsNotFollowed)
+{
+    write_file("h1000.txt", "x\n");
+    write_file("h1001.txt", "y\n");
+    std::string const head = "SampleData= EXTERN \"h100";
+    std::string const line1000 = head + "0.txt\" " + std::string(1000 - head.size() - 7, 'z');
+    std::string const line1001 = head + "1.txt\" " + std::string(1001 - head.size() - 7, 'z');
+    ASSERT_EQ(line1000.size(), 1000u);
+    ASSERT_EQ(line1001.size(), 1001u);
+    EXPECT_EQ(clean_project(line1000 + "\n" + line1001 + "\n"), line1000 + "\n" + line1001 + "\n\n");
+    EXPECT_EQ(files_in("p.res"), (std::set<std::string>{"p.tvp", "h1000.txt"}));
+}
+
+TEST_F(CleanerTest, ProjectWithoutDirectoryAndProjectThatCannotBeRead)
+{
+    write_file("h.txt", "1\n");
+    cleaner c;
+    c.execute('\0', "missing.tvp");
+    EXPECT_EQ(c.get_clean_proj(), nullptr);
+    EXPECT_STREQ(c.get_proj_dir(), "");
+    c.rm_clean_files();
+    EXPECT_FALSE(fs::exists("missing.res"));
+
+    EXPECT_EQ(clean_project("HaplList= EXTERN \"h.txt\"\n"), "HaplList= EXTERN \"h.txt\"\n\n");
+    EXPECT_EQ(read_file("p.res/h.txt"), "1\n\n");
+}
+
+}  // namespace
