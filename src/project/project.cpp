@@ -1,29 +1,50 @@
 #include "project/project.h"
 
-#include <fstream>
+#include <new>
 
 #include "foundation/errors.h"
+#include "foundation/file_helpers.h"
+#include "project/population.h"
 #include "run/batch_driver.h"
 #include "run/result_names.h"
 
 namespace {
 
-constexpr int unable_to_open_project_file = 126;
+constexpr int not_enough_memory = 0;
+
+// Temporary files of the format translator, in the current directory.
+char const* const translator_files[] = {"trans_out.txt", "dum_tav.tvp"};
 
 }  // namespace
 
-int Project::run()
+Project::Project()
 {
-    if (!valid_project) {
-        if (_AOS_) *_AOS_ << "\n No valid project is opened....";
-        return 0;
+    try {
+        SampleSet = std::make_unique<Samples>();
+        GeneticStructure = std::make_unique<Structure>();
+    } catch (std::bad_alloc const&) {
+        E.error(MEMORY, "Project::Project()", not_enough_memory);
     }
-    std::ifstream project(settings::input_file.text());
-    if (!project) {
-        E.error(ERROR, "Project::run()", unable_to_open_project_file);
-        return 0;
-    }
-    return 1;
+}
+
+// The structure only borrows samples and the samples borrow the allele
+// database and the definitions, so the collection and the structure go
+// before the members they point into.
+Project::~Project()
+{
+    SampleSet.reset();
+    GeneticStructure.reset();
+}
+
+void Project::clean()
+{
+    DistanceMatrix.reset();
+    GeneticStructure->reset();
+    SampleSet->clean();
+    HaplotypeList.reset();
+    AlleleDatabase.destroy();
+    E.result_file = nullptr;
+    for (char const* name : translator_files) MY_DeleteFile(name);
 }
 
 void Project::print_error_message()

@@ -1,22 +1,28 @@
 // Project: one project's data and its run.
 //
 // The batch driver creates one Project, keeps it in PPP and reuses it for
-// every project of a batch. It holds the run's settings, which the driver
-// fills from the settings file before each project, the flag that marks a
-// project ready to run, and the project's data as the readers fill them:
-// the profile, the haplotype list, the distance matrix between haplotypes,
-// the sample collection, the genetic structure and the Mantel section.
-// Nothing is reset between the projects of a batch here: keys that a later
-// project file omits keep the values an earlier one gave.
+// every project of a batch; the entry point destroys it after the batch.
+// The project owns everything one run needs: the profile, the haplotype
+// list, the distance matrix between haplotypes, the sample collection, the
+// genetic structure, the Mantel section, the allele database and the
+// settings of the run, which the driver fills from the settings file before
+// each project. The samples borrow the allele database and the haplotype
+// definitions; the structure lists samples of the collection by pointer.
 //
-// Its run only checks that the project file opens; the run sequence with
-// its analyses replaces that body. The older identifier-based reader
-// (open, used by the format translator) and the explore scan (explore)
-// live in ident_reader.cpp.
+// A run (run, in project_run.cpp) resets the profile, reads the project
+// file into the members, checks the data against the selected tasks
+// (make_run_possible, in run_preparation.cpp), carries out the analysis
+// passes and, at its end or when it gives up after reading has begun,
+// empties the data again with clean, so that the object is ready for the
+// next project. The older identifier-based reader (open, used by the format
+// translator) and the explore scan (explore) live in ident_reader.cpp.
 #pragma once
 
 #include <memory>
+#include <ostream>
 
+#include "foundation/my_string.h"
+#include "model/allele_db.h"
 #include "model/haplo_db.h"
 #include "project/dist_mat.h"
 #include "project/profile_settings.h"
@@ -25,16 +31,45 @@
 #include "run/settings.h"
 #include "structure_tests/mantel.h"
 
+class Population;
+
 class Project {
 public:
-    Project() = default;
+    // An empty project, not valid: profile at its reset values, empty
+    // haplotype list ("no_name"), distance matrix, sample collection and
+    // structure, an allele database with room for 10 loci, default settings.
+    Project();
+    // Deletes the sample collection and the structure first, then the other
+    // members in the reverse order of their declaration.
+    ~Project();
     Project(Project const&) = delete;
     Project& operator=(Project const&) = delete;
 
-    // Runs the project named by settings::input_file. Only a project marked
-    // valid runs; returns 0 when it is not, or when the project file cannot
-    // be opened (ERROR 126), non-zero when the run completed.
+    // One complete run of the project named by settings::input_file with
+    // Settings as the driver read them. Only a project marked valid runs.
+    // 1 when the run reached its end; 0 when the project was not valid, its
+    // file could not be opened (ERROR 126), it could not be read or its data
+    // do not allow the run.
     [[nodiscard]] int run();
+
+    // Checks the selected tasks against the data read; 0 when the run
+    // cannot go on (defined in run_preparation.cpp).
+    [[nodiscard]] int make_run_possible();
+
+    // Empties the project between runs: the distance matrix, the structure,
+    // the samples, the haplotype list and the allele database; detaches the
+    // result document from the error reporter and deletes the temporary
+    // files of the format translator, "trans_out.txt" and "dum_tav.tvp", in
+    // the current directory.
+    void clean();
+
+    // Reads the project named by settings::input_file (the run's cleaned
+    // copy) into the profile, the haplotype list, the distance matrix, the
+    // samples, the structure and the Mantel section (project_reader.cpp).
+    // External files are found in Settings.project_dir. 1 when the file was
+    // read and nothing required is missing; 0 after the reports (what was
+    // read stays until clean).
+    [[nodiscard]] int newOpen();
 
     // Reads the project named by settings::input_file with the older
     // identifier-based reader: the profile, then the [Data] section's
@@ -60,12 +95,33 @@ public:
     // directory part of result_doc_path.
     void build_res_bac_names();
 
-    ProfileSettings Profile;     // the project's profile
-    Haplo_DB HaplotypeList;      // the haplotype definitions
-    DistMat DistanceMatrix;      // the distance matrix between haplotypes
-    std::unique_ptr<Samples> SampleSet = std::make_unique<Samples>();
-    std::unique_ptr<Structure> GeneticStructure = std::make_unique<Structure>();
+    ProfileSettings Profile;     // the project's profile; reset at every run
+    Haplo_DB HaplotypeList;      // the haplotype definitions; owns them
+    DistMat DistanceMatrix;      // read from the project or computed from the samples
+    std::unique_ptr<Samples> SampleSet;            // never null; swapped only by the group pass
+    std::unique_ptr<Structure> GeneticStructure;   // never null; swapped with SampleSet
     Mantel MantelData;           // the Mantel section
+    TAlleleDB AlleleDatabase{10};   // the project's alleles, borrowed by samples and definitions
+    std::unique_ptr<Population> PooledSample;   // all samples together; set only while a distance matrix is computed
+    long RunStartClock = 0;      // process clock at the start of the current run
+    int AlleleVectorsBuilt = 0;  // the haplotype list's allele vectors exist for the current data
+    int PhenotypesConverted = 0; // the samples' phenotypes are haplotype entries for the current data
+    int RunNumber = 0;           // runs that opened their result document; never reset
+    int DistanceMatrixComputed = 0;   // DistanceMatrix was computed, not read
+    int ValidProject = 0;        // set by the driver before each run
     ::settings Settings;         // the settings of the current run
-    int valid_project = 0;       // set by the driver before each run
+
+private:
+    // The steps of a run once its result document doc is open: reading,
+    // project information, run check, analysis passes and end banner. 1 when
+    // the run completed; the data are emptied on every way out.
+    int read_and_analyse(std::ostream& doc);
+    // The analysis passes of a run, between the run check and the end
+    // banner.
+    void run_analysis_passes();
 };
+
+// The computing time of a run of elapsed_ms milliseconds as the end banner
+// prints it: hours, "h ", minutes, "m ", seconds, "s ", milliseconds and
+// " ms", e.g. "1h 2m 3s 456 ms".
+my_string computing_time_text(long elapsed_ms);

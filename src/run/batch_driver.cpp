@@ -116,7 +116,7 @@ int run_project(Mode mode)
         log("done!\n");
         return explored;
     }
-    PPP->valid_project = 1;
+    PPP->ValidProject = 1;
     log("Opening next project...\n", proj_file, '\n');
     int ran = PPP->run();
     log(ran ? "Successful run of " : "Error during run of ", proj_file, '\n');

@@ -1,6 +1,5 @@
-// The project as the batch driver uses it: a run only of a project marked
-// valid whose file opens, the names derived from the project path and the
-// error signal for a calling program.
+// The project as the batch driver uses it: the names derived from the
+// project path and the error signal for a calling program.
 #include "project/project.h"
 
 #include <gtest/gtest.h>
@@ -23,28 +22,6 @@ protected:
         LogDirTest::TearDown();
     }
 };
-
-TEST_F(ProjectTest, RunNeedsValidProjectAndReadableFile)
-{
-    Project project;
-    settings::input_file = write_file("p.tvp", "x").c_str();
-    EXPECT_EQ(project.run(), 0);
-    project.valid_project = 1;
-    EXPECT_NE(project.run(), 0);
-    settings::input_file = (dir / "gone.tvp").c_str();
-    EXPECT_EQ(project.run(), 0);
-
-    // The refusal has no line end of its own: the report follows on its line.
-    auto const lines = log_lines();
-    ASSERT_EQ(lines.size(), 2u);
-    EXPECT_EQ(lines[0], "");
-    std::string const refusal = " No valid project is opened....";
-    EXPECT_EQ(lines[1].substr(0, refusal.size()), refusal);
-    EXPECT_NE(lines[1].find(" #[ERROR # "), std::string::npos);
-    EXPECT_NE(lines[1].find("] from function \"Project::run()\" : unable to open project file"),
-              std::string::npos)
-        << lines[1];
-}
 
 TEST_F(ProjectTest, ResultAndBackupNamesFollowProjectPath)
 {

@@ -47,8 +47,8 @@ TEST_F(BatchDriverTest, RunFilesThatRunEveryProject)
         SCOPED_TRACE(c.what);
         std::filesystem::remove_all("a.res");
         std::filesystem::remove_all("b.res");
-        write_file("a.tvp", "x");
-        write_file("b.tvp", "x");
+        write_file("a.tvp", four_sample_project());
+        write_file("b.tvp", four_sample_project());
         write_file("s.tvs", "TaskNumber=0\n");
         write_file("tav_run.txt", c.text);
         TavicoreRun const r = tavicore();
@@ -67,8 +67,8 @@ TEST_F(BatchDriverTest, UnreadableProjectEndsBatchWithErrorSignal)
     // "tav_pro.txt" lands in the working directory of line 1, which gets
     // its final '/'; the first project still ran, no later one is tried.
     std::filesystem::create_directory("work");
-    write_file("a.tvp", "x");
-    write_file("c.tvp", "x");
+    write_file("a.tvp", four_sample_project());
+    write_file("c.tvp", four_sample_project());
     write_file("work/tav_run.tvs", "TaskNumber=0\n");
     for (std::string const stop : {"gone.tvp", "End", "end "}) {
         SCOPED_TRACE(stop);
@@ -120,7 +120,7 @@ TEST_F(BatchDriverTest, MissingSettingsFileEndsBatchWithLogLine)
 TEST_F(BatchDriverTest, AssociatedSettingsAreTakenNextToEachProject)
 {
     write_file("tav_run.tvs", "TaskNumber=0\n");
-    write_file("a.tvp", "x");
+    write_file("a.tvp", four_sample_project());
     write_file("a.tvs", "TaskNumber=0\n");
     write_run_file({cwd(), "use_ass_settings", "a.tvp", "0", "0", "end"});
     TavicoreRun const r = tavicore();

@@ -86,7 +86,7 @@ TEST_F(EntryPointTest, CompleteRunOfOneProject)
 {
     // Carriage returns and no final line feed: the copy keeps every byte.
     std::string const settings_text = "TaskNumber=0\r\nXMLOutput=0";
-    write_file("ex.tvp", "any readable file\n");
+    write_file("ex.tvp", four_sample_project());
     write_file("s.tvs", settings_text);
 
     TavicoreRun const r = tavicore({"ex.tvp", "s.tvs"});
@@ -115,7 +115,7 @@ TEST_F(EntryPointTest, DefaultSettingsFileIsNeverCopiedOntoItself)
     std::string const kept = "TaskNumber=1\nKeepNullDistrib=1\n";
     for (std::string const& name : std::vector<std::string>{"tav_run.tvs", "./tav_run.tvs", cwd() + "/tav_run.tvs"}) {
         SCOPED_TRACE(name);
-        write_file("ex.tvp", "x");
+        write_file("ex.tvp", four_sample_project());
         write_file("tav_run.tvs", kept);
         TavicoreRun const r = tavicore({"ex.tvp", name});
         EXPECT_EQ(r.status, 0);
@@ -132,7 +132,7 @@ TEST_F(EntryPointTest, PathsLongerThan400CharactersWork)
     deep = fs::canonical(deep);
     std::string const project = (deep / "ex.tvp").string();
     ASSERT_GT(project.size(), 500u);
-    std::ofstream(project) << "x";
+    std::ofstream(project) << four_sample_project();
     std::ofstream(deep / "s.tvs") << "TaskNumber=0\n";
 
     TavicoreRun const r = run_tavicore(deep, {project, "s.tvs"});

@@ -21,6 +21,63 @@ protected:
 
     static bool exists(std::string const& name) { return std::filesystem::exists(name); }
 
+    // A project that a run reads: four DNA samples of haplotypic data drawn
+    // from a list of five haplotypes of six sites.
+    static std::string four_sample_project()
+    {
+        return R"(# Four samples of a short DNA fragment
+[Profile]
+  Title="Four populations"
+  NbSamples=4
+  DataType=DNA
+  GenotypicData=0
+  LocusSeparator=NONE
+  MissingData='?'
+
+[Data]
+[[HaplotypeDefinition]]
+  HaplListName="fragment"
+  HaplList={
+    H1 ACGTAC
+    H2 ACGTAT
+    H3 ACTTAT
+    H4 GCTTAT
+    H5 GCTAAT
+}
+[[Samples]]
+  SampleName="P1"
+  SampleSize=9
+  SampleData={
+    H1 5
+    H2 3
+    H3 1
+}
+  SampleName="P2"
+  SampleSize=10
+  SampleData={
+    H1 1
+    H2 4
+    H3 4
+    H4 1
+}
+  SampleName="P3"
+  SampleSize=10
+  SampleData={
+    H2 1
+    H3 2
+    H4 4
+    H5 3
+}
+  SampleName="P4"
+  SampleSize=10
+  SampleData={
+    H3 1
+    H4 3
+    H5 6
+}
+)";
+    }
+
     // True when the text holds the line exactly.
     static bool has_line(std::string const& text, std::string const& line)
     {
