@@ -40,6 +40,7 @@ void Project::clean()
 {
     DistanceMatrix.reset();
     GeneticStructure->reset();
+    MantelData.reset();
     SampleSet->clean();
     HaplotypeList.reset();
     AlleleDatabase.destroy();

@@ -922,9 +922,7 @@ int Project::newOpen()
         return 0;
     }
     // The batch reuses one project: a file starts from the default label
-    // position and an empty Mantel configuration, which the project's
-    // emptying between runs does not restore.
+    // position, which emptying the matrix between runs does not restore.
     DistanceMatrix.labelPosition = DistMat::LINE;
-    MantelData.reset();
     return ProjectFileReader(*this, in).read();
 }

@@ -25,6 +25,7 @@ namespace {
 
 constexpr int not_enough_memory = 0;
 constexpr int unable_to_open_project_file = 126;
+constexpr int invalid_stream = 9;
 constexpr int banner_width = 68;
 constexpr int separator_width = 72;
 
@@ -226,6 +227,14 @@ int Project::run()
     RunDocument result(Settings);
     std::fstream& doc = result.doc;
     bool const continued = open_result_document(doc, Settings.result_doc_path, xmlOutput, Settings.append_flag != 0);
+    if (!doc.is_open()) {
+        // Without its result document the run could only lose its results:
+        // stop it, and let the driver report the failed run.
+        write_log("\nUnable to open the result document ", Settings.result_doc_path, end_of_line);
+        E.error(ERROR, "Project::run()", invalid_stream);
+        copies->rm_clean_files();
+        return 0;
+    }
     ++RunNumber;
     result.attach();
     AlleleVectorsBuilt = 0;

@@ -180,6 +180,20 @@ TEST_F(ProjectRunTest, MissingProjectFileIsRefusedBeforeAnythingIsWritten)
     EXPECT_EQ(p.RunNumber, 0);
 }
 
+// A result document that cannot be opened (here a directory stands in its
+// place) fails the run instead of reporting a run whose results are lost.
+TEST_F(ProjectRunTest, UnopenableResultDocumentFailsTheRun)
+{
+    Project p;
+    fs::create_directories("F1.res/F1.htm");
+    EXPECT_EQ(run(p, "F1.tvp", four_samples), 0);
+    std::string const text = log();
+    EXPECT_NE(text.find("\nUnable to open the result document F1.res/F1.htm\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("] from function \"Project::run()\" : invalid stream\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Successful run"), std::string::npos) << text;
+    EXPECT_EQ(files_in("F1.res"), std::set<std::string>{"F1.htm"});   // the cleaned copy is gone
+}
+
 TEST_F(ProjectRunTest, CompleteRunWritesBannersAndProjectInformation)
 {
     Project p;
