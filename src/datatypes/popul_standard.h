@@ -2,15 +2,51 @@
 //
 // The sample collection holds one object of this class for every sample of
 // a project whose data type is STANDARD or FREQUENCY, and of any other type
-// without a class of its own. It is built from the sample as read (its
-// data, name, number, profile and group mark) or empty. The analyses
-// of the data type override the statistics layer's operations here as
-// they arrive; until then the sample runs the base ones.
+// without a class of its own; the distance-matrix pass of a project builds
+// an empty one over the project's haplotype list (and one over the list of
+// any project whose haplotypes are checked for identity, since the distance
+// here tells identical haplotypes apart). It is built from the sample as
+// read (its data, name, number, profile and group mark) or empty.
+//
+// Each locus of a haplotype holds one allele object of the project's allele
+// database, so two haplotypes carry the same allele at a locus exactly when
+// they hold the same object there. The distance of two haplotypes is the
+// number of usable loci at which they carry different alleles, neither of
+// them missing.
+//
+// The per-sample sequence of analyses (test_methods) runs, for now, the
+// distance block alone (task 2048): the data check, the locus scan and the
+// distance matrix between the sample's haplotypes, or the 0/1 matrix of
+// conventional F-statistics. The other blocks of the sequence run nothing
+// yet.
 #pragma once
 
+#include <fstream>
+
 #include "popstats/pop_genetics.h"
+
+class settings;
 
 class PopulStandard : public PopGenetics {
 public:
     using PopGenetics::PopGenetics;
+
+    // The distance block when TaskNumber selects it (see above).
+    void test_methods(settings& s) override;
+    // Checks the sample size and the number of haplotypes against the
+    // entries: a size that differs from the sum of the counts is corrected
+    // with WARNING 110 (result 0); a number of haplotypes that differs is
+    // refused with WARNING 111 (result 0 at once), except for genotypic data
+    // of known phase, where it is corrected silently. 1 when all agree or
+    // there is no entry.
+    int check_data() override;
+    // The locus scan of the haplotype entries (of the phenotypes for
+    // unphased genotypic data), with the allowed level of missing data of
+    // s. Returns 1.
+    int evaluate_polymorphism(settings const& s) override;
+    // The matrix of distances between the haplotype entries: the distances
+    // below the diagonal, zeros elsewhere. 1 when complete; 0 without
+    // entries (ERROR 108) or when the stop flag of s is set. out and the
+    // last argument are not used.
+    int compute_distance_matrix(std::ofstream* out, settings* s, int perSequence) override;
 };

@@ -1,6 +1,5 @@
 #include "foundation/rect_mat.h"
 
-#include <limits>
 #include <new>
 #include <stdexcept>
 
@@ -69,8 +68,9 @@ double RectMat::compute_SSX()
     }
     ssx = 0.0;
     if (row_count < 2) {
-        // No cell below the diagonal: the mean of nothing.
-        mean = std::numeric_limits<double>::quiet_NaN();
+        // No cell below the diagonal: nothing varies, and a mean of 0 keeps
+        // the products of the Mantel test finite.
+        mean = 0.0;
         return ssx;
     }
     double sum = 0.0;

@@ -55,9 +55,9 @@ public:
     int display_matrix(std::ostream& os) const;
 
     // Mean and sum of squared deviations of the n (n - 1) / 2 cells below the
-    // diagonal of a square matrix; returns ssx. With fewer than 2 rows ssx is
-    // 0 and the mean is not a number. A matrix that is not square writes a
-    // log line, returns 0 and leaves both unchanged.
+    // diagonal of a square matrix; returns ssx. With fewer than 2 rows there
+    // is no such cell: ssx and the mean are 0. A matrix that is not square
+    // writes a log line, returns 0 and leaves both unchanged.
     double compute_SSX();
 
     // Makes index the identity permutation 0 .. row_count - 1. Returns 1, or

@@ -1,23 +1,192 @@
 // PopGenetics: the statistics layer of a population sample.
 //
 // It derives from Population, the sample as read from the project, and is
-// the base of the four data-type classes that the sample collection holds.
-// For now it holds only the program-wide allele database shared by the
-// statistics of all samples: the batch driver empties it at the start of a
-// batch. The layer's statistics, which fill the database, are built on this
-// class when they arrive.
+// the base of the four data-type classes (DNA, RFLP, microsatellite,
+// standard) that the sample collection holds, one object per sample. The
+// per-sample analysis sequence of the data type fills the members below;
+// the object keeps them for the rest of the project, where the across-sample
+// summaries read them. A member whose analysis did not run keeps its
+// not-computed value (-1 for probabilities, P values and thetas, 0 for
+// counts, statistics and their standard deviations).
+//
+// The class also holds the process-wide tables of the statistics: the
+// Stirling-number table of the Ewens sampling formula (BMat), the allele
+// counts of all samples (globalAllelicDB) and the per-site substitution
+// marks of the last DNA or RFLP scan (globalSubstPolymSites).
+//
+// The arithmetic of the estimators lives in free functions over plain
+// counts (namespace popstats: gene_diversity.h, theta.h, ewens.h,
+// locus_scan.h); the members here gather the counts from the sample, call
+// them and store the results.
 #pragma once
 
+#include <array>
+#include <cstdint>
+#include <fstream>
+#include <memory>
+#include <ostream>
+
+#include "foundation/bnum_mat.h"
+#include "foundation/pointer_array.h"
+#include "foundation/rect_mat.h"
+#include "foundation/value_array.h"
 #include "model/allele_db.h"
+#include "model/haplo_def.h"
+#include "popstats/ahapl_freq.h"
 #include "project/population.h"
+
+class settings;
 
 class PopGenetics : public Population {
 public:
-    static TAlleleDB globalAllelicDB;   // alleles entered by the statistics of every sample
+    using ClassList = MY_TISArrayAsVector<AHaplFreq>;
 
-    // An empty sample.
-    PopGenetics() = default;
+    // An empty sample with every result at its not-computed value.
+    PopGenetics();
     // The statistics object of a read sample: a copy of its data, name,
-    // number, profile and group mark.
-    explicit PopGenetics(Population const& sample) : Population(sample) {}
+    // number, profile and group mark, with every result not computed.
+    explicit PopGenetics(Population const& sample);
+    PopGenetics(PopGenetics const&) = delete;
+    PopGenetics& operator=(PopGenetics const&) = delete;
+    ~PopGenetics() override;
+
+    // Base operations of the data-type classes: the base versions run no
+    // analysis, and the three below return 0 (no check, matrix or scan).
+    void test_methods(settings& s) override;
+    // Shrinks the shared Stirling table to 5 rows by 5 columns; the next
+    // get_B_num_mat builds the full table again.
+    void clean_bnum() override;
+    virtual int check_data();
+    virtual int compute_distance_matrix(std::ofstream* out, settings* s, int perSequence);
+    virtual int evaluate_polymorphism(settings const& s);
+
+    // Empties the sample (Population::initialize) and gives every result
+    // its not-computed value; the owned arrays and matrix are released.
+    void initialize();
+    // Number of loci of the first haplotype entry's definition, stored in
+    // numLoci; 0 without haplotype entries (phenotype-only samples).
+    int& num_loci();
+
+    // Gene diversity and theta estimators. n is sampleSize (gene copies), k
+    // numEntries (distinct haplotypes), the class values the entries'
+    // counts; a class list (decreasing AHaplFreq values) stands for the
+    // entries in the forms that take one and leaves its F in ewObsF.
+    // Not-computable cases are values: 0 for a sample too small, FLT_MAX
+    // for an unbounded theta(Hom) or theta(k), limits 0 and 100000000 when
+    // the Stirling table cannot cover the sample.
+    void calc_sample_homozygosity();
+    void calc_sample_sd_heterozygosity();
+    double calc_sample_homozygosity(ClassList const& classes);
+    double calc_F();
+    double calc_F(ClassList const& classes);
+    void calc_theta_Hom();
+    double calc_theta_Hom(ClassList const& classes);
+    void theta_S(int const& n, int const& S);
+    void theta_pi(double const& pi);
+    double k_est(double const& theta, int const& n);
+    void theta_k(int const& n, int const& k, double const& alpha);
+    double proba_exactly_k(int const& k, int const& n, double const& theta) const;
+    double proba_less_than_k(int const& k, int const& n, double const& theta) const;
+    // 1 when the Stirling table is available (built at 200 x 80 when it is
+    // not), 0 otherwise.
+    static int get_B_num_mat();
+    // Makes the Stirling table hold row n and column k, rebuilding it at
+    // (n + 10) x (k + 10) when it is smaller; 0 (and no table) when the
+    // rebuild is refused or fails.
+    static int ensure_B_num_mat(int const& n, int const& k);
+
+    // Locus scans, haplotype distances and their printing.
+    // Scans of the loci (missing shares, usable and polymorphic loci) of a
+    // sample held as haplotype entries or as phenotypes: 1 done, 0 failed.
+    int compare_haplotypes();
+    int compare_phenotypes();
+    // Replaces distMatrix by the 0/1 matrix of conventional F-statistics
+    // and writes it to out when out is in a good state: 1 built, 0 failed
+    // or stopped.
+    int compute_dist_mat_for_conventional_FST(std::ofstream& out, settings* s);
+    // Writes the distance matrix, the haplotype list and the minimum
+    // spanning network of the sample into result as s selects; with a null
+    // result it only sets numEntries to the number of haplotype entries.
+    void print_out_dist_mat(std::fstream* result, settings& s);
+
+    // Results of the within-population analyses.
+    int numPolymLoci = 0;
+    double tajimaDValue = 0.0;
+    double tajimaPValue = -1.0;
+    double fuFsValue = 0.0;
+    double fuFsPValue = -1.0;
+    double sumSqFreqs = 0.0;
+    double thetaK = -1.0;
+    double thetaKLow = -1.0;
+    double thetaKHigh = -1.0;
+    double thetaS = -1.0;
+    double thetaSSD = -1.0;
+    double thetaHom = -1.0;
+    double thetaHomSD = -1.0;
+    double thetaPi = -1.0;
+    double thetaPiSD = -1.0;
+    int slatkinTestOn = 1;
+    double homozygosity = -1.0;
+    double geneDiversity = -1.0;
+    double geneDiversitySD = 0.0;
+    double slatkinExactP = -1.0;
+    double ewObsF = -1.0;
+    double ewExpF = -1.0;
+    double ewProbF = -1.0;
+    double slatkinObsStat = 0.0;
+    HaploDef arbitraryHaplotype;                 // reference haplotype; alleles borrowed
+    std::unique_ptr<double[]> missingShare;      // one per locus, or null
+    double allowedMissingLevel = 0.0;
+    std::unique_ptr<int[]> usableLocus;          // one per locus, or null
+    int numUsableLoci = 0;
+    int scannedLoci = 0;                         // cells of missingShare and usableLocus
+    int numLoci = 0;
+    int maxDifference = 0;
+    int mmLastClass = 0;
+    std::unique_ptr<RectMat> distMatrix;         // between the haplotype entries, or null
+    std::int64_t simNumMutations = 0;
+    double meanPairDiff = 0.0;
+    double meanPairDiffSD = 0.0;
+    double mmObsMean = 0.0;
+    double mmObsVariance = 0.0;
+    double mmTheta0 = 0.0;
+    double mmTau = 0.0;
+    double mmRaggedness = 0.0;
+    double mmChi2 = 0.0;
+    double mmChi2P = 0.0;
+    int mmChi2DF = 0;
+    std::unique_ptr<int[]> mismatchObs;          // 2 maxDifference + 1 counts, or null
+    std::unique_ptr<double[]> mismatchExp;       // same length, or null
+    MY_TArrayAsVector<int> locusGeneCopies{0, 10};
+    MY_TArrayAsVector<int> locusNumAlleles{0, 10};
+    MY_TArrayAsVector<double> locusObsHet{0, 10};
+    MY_TArrayAsVector<double> locusExpHet{0, 10};
+    MY_TArrayAsVector<int> locusAllelicRange{0, 10};
+    MY_TArrayAsVector<double> locusGWStat{0, 10};
+    MY_TArrayAsVector<int> locusMinSize{0, 10};
+    MY_TArrayAsVector<int> locusMaxSize{0, 10};
+    MY_TArrayAsVector<double> locusMeanSize{0, 10};
+    // Mean and standard deviation of the five columns of the per-locus tables.
+    std::array<std::array<double, 2>, 5> locusSummary{};
+    double expectedK = 0.0;
+    double chakrabortyPkOrMore = -1.0;
+    std::array<double, 19> suddenExpFit{};
+    std::array<double, 19> spatialExpFit{};
+    int numPrivateSubstSites = 0;
+
+    // Process-wide tables of the statistics.
+    static BnumMat BMat;
+    static int _B_num_exist;
+    static TAlleleDB globalAllelicDB;
+    static MY_TArrayAsVector<bool> globalSubstPolymSites;
+
+private:
+    void reset_results();
+    // theta(Hom) and its s.d. from the homozygosity f of the sample or of a
+    // class list (0 for f = 1, unbounded for f <= 0).
+    void theta_from_homozygosity(double f);
+    // The three blocks of print_out_dist_mat, identifiers in width w.
+    void print_distance_matrix(std::ostream& out, int w) const;
+    void print_haplotype_list(std::ostream& out, int w) const;
+    void print_spanning_network(std::ostream& out, int w) const;
 };

@@ -74,6 +74,10 @@ public:
     // Number of loci of the first phenotype (genotypic data) or of the first
     // entry's definition; 0 without data.
     int evaluate_nb_loci() const;
+    // Adds the sample's share of the run's work (the progress counter
+    // settings::global_work_to_do) for the analyses s selects, after copying
+    // RecessiveAllelesEM into recessiveEM (statistics layer, work_estimate.cpp).
+    void evaluate_work(settings* s);
 
     // Writes the anchor of one of the sample's result sections and its leaf
     // (titled with the sample's name) into the navigation tree.
@@ -88,6 +92,24 @@ public:
     // never the first character.
     static void rm_blanks_at_end(char* text);
 
+    // Conversions of the data (phenotype_conversion.cpp).
+    // Makes the two pseudo-haplotypes of every phenotype from its allelic
+    // texts (one character per locus when separator is NUL, else the pieces
+    // between separators), entering every allele into the allele database
+    // with half the phenotype's relative frequency. Returns 1.
+    int build_allele_vectors(char const& separator);
+    // Turns the phenotypes into haplotype entries: each gene copy counts on
+    // the definition of list with its content, created when list has none;
+    // with the AMOVA or pairwise-FST task, also one gene-copy entry per
+    // copy. profile is not used.
+    void phen_to_gam(Haplo_DB* list, ProfileSettings* profile, settings* s);
+    // Replaces the entries by one entry per definition of list, counted by
+    // the definition's total.
+    void haplotype_transf(Haplo_DB& list);
+    // Merges the entries of one definition into its first entry, which
+    // takes the sum of their counts. Returns 1.
+    int check_phaplodef_redond();
+
     // Readers of the entry lines of a "SampleData" block (positioned after
     // the block's opening line). The haplotypic reader looks identifiers up
     // in list and enters the new ones; external is 1 for an external
@@ -98,6 +120,15 @@ public:
                                             int& lineNumber, my_string& line);
     [[nodiscard]] int New_read_genotypic_data(std::istream& in, int external, int& lineNumber,
                                               my_string& line);
+
+    // Readers of a data block in the identifier-based syntax
+    // (old_sample_readers.cpp), positioned after its opening brace. Entries
+    // are read up to the closing brace, which is left in the stream; from_file
+    // is 1 for an external sample-data file, whose end also closes the block.
+    // The haplotypic reader looks identifiers up in list and enters the new
+    // ones. 1 read, 0 failed (reported).
+    [[nodiscard]] int read_gametic_data(std::istream& in, Haplo_DB& list, int from_file);
+    [[nodiscard]] int read_genotypic_data(std::istream& in, int from_file);
 
     std::vector<int> locusPolymorphic;   // per-locus flags of the statistics layer; empty until filled
     ProfileSettings profile;             // the sample's copy of the project profile
@@ -124,6 +155,8 @@ public:
     int fromPhenotypes = 0;              // 1 once phenotypes became haplotype entries
     int recessiveEM = 0;               // copy of the setting RecessiveAllelesEM
     unsigned char GroupSample = 0;       // 1 on a sample that stands for a pooled group
+    double locationX = 0.0;              // "SampleLocation" (x, y) of the identifier-based syntax;
+    double locationY = 0.0;              // set by that reader only; assignment does not copy them
 
 private:
     // The entry of this sample whose definition holds the same haplotype

@@ -32,6 +32,7 @@
 #include "structure_tests/mantel.h"
 
 class Population;
+struct amova_results;
 
 class Project {
 public:
@@ -55,6 +56,39 @@ public:
     // Checks the selected tasks against the data read; 0 when the run
     // cannot go on (defined in run_preparation.cpp).
     [[nodiscard]] int make_run_possible();
+
+    // Builds the allele references of every definition of the haplotype
+    // list against db (run_preparation.cpp).
+    void build_all_vectors(TAlleleDB& db);
+
+    // Finds the haplotype definitions at distance zero from each other,
+    // reports the haplotypes that the samples share in the result document
+    // and, with InferHaplotypeDefinitionFromDistanceMatrix, merges identical
+    // haplotypes within each sample (run_preparation.cpp). 1 when the check
+    // ran, 0 when no usable matrix could be had.
+    int eliminate_redond_haplodef();
+
+    // The genetic-structure drivers (structure_drivers.cpp).
+    // 1 when the genetic structure can carry an AMOVA: it has samples and
+    // groups, and not exactly one sample per group (unless it has one
+    // sample); else 0 after its warnings.
+    [[nodiscard]] int IsAmovaStructure();
+    // Computes DistanceMatrix between the definitions of the haplotype list
+    // with the distance method and gamma value given, through a temporary
+    // sample of the data type's class, and reports the loci usable for it
+    // when an AMOVA or pairwise comparison needs them. 1, or 0 after a
+    // report.
+    [[nodiscard]] int calc_dist_matrix(int const& method, double const& gamma);
+    // The same between the definitions of list, without the report.
+    [[nodiscard]] int calc_dist_matrix(Haplo_DB& list, int const& method, double const& gamma);
+    // Links list to matrix, numbers the samples in the order of the
+    // structure's groups and runs the AMOVA with the pairwise comparisons
+    // that the settings select, filling results when given. 1 when the
+    // analysis ran to its end, 0 when it was refused or gave up.
+    [[nodiscard]] int AMOVA(DistMat& matrix, Haplo_DB& list, Samples& samples, Structure& structure,
+                            TAlleleDB& alleles, amova_results* results);
+    // Microsatellite data keep their allele sizes: only says so in the log.
+    void convertMicrosatToNumberOfRepeats();
 
     // Empties the project between runs: the distance matrix, the structure,
     // the samples, the haplotype list and the allele database; detaches the

@@ -301,7 +301,3 @@ int Project::read_and_analyse(std::ostream& doc)
     write_end_banner(doc, RunNumber, end_time, ms);
     return 1;
 }
-
-// The passes over pooled groups and over the samples come with the analyses
-// they run.
-void Project::run_analysis_passes() {}

@@ -11,7 +11,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <iomanip>
 #include <memory>
 #include <new>
@@ -108,20 +107,30 @@ Content gene_copy_content(Tokens const& tokens, std::size_t from)
     return {my_string(text.c_str()), separated ? filled : static_cast<int>(text.size())};
 }
 
-// Content of a repeated definition, joined as the haplotype list joins its
-// definitions: the separator stands before the first non-empty token and
-// before every token after it, for every data type.
-Content joined_content(Tokens const& tokens, std::size_t from)
+// The alleles of a content in the form in which two contents are compared:
+// for DNA the sites, that is every character but the locus separator; for
+// other data with a separator the non-empty pieces between separators, each
+// after one separator; without a separator the text itself. A content
+// joined with separators (as the haplotype list joins its definitions) and
+// the same content joined without them (as a sample's first content for DNA
+// is) then compare equal.
+std::string comparable(my_string const& content)
 {
     char const separator = ProfileSettings::LocusSeparator;
-    std::string text;
-    int filled = 0;
-    for (std::size_t i = from; i < tokens.size(); ++i) {
-        if (separator != '\0' && (filled > 0 || !tokens[i].empty())) text += separator;
-        text += tokens[i];
-        if (!tokens[i].empty()) ++filled;
+    if (separator == '\0') return content.text();
+    bool const sites = ProfileSettings::DataType == DNA;
+    std::string out;
+    bool pieceStarts = true;
+    for (char const* c = content.text(); *c != '\0'; ++c) {
+        if (*c == separator) {
+            pieceStarts = true;
+            continue;
+        }
+        if (pieceStarts && !sites) out += separator;
+        pieceStarts = false;
+        out += *c;
     }
-    return {my_string(text.c_str()), separator != '\0' ? filled : static_cast<int>(text.size())};
+    return out;
 }
 
 // A count or relative frequency as written: the whole token must be one
@@ -317,7 +326,9 @@ bool check_repeated_content(Population& p, HaploDef const& def, Tokens const& to
     std::string const where = std::string(gametic_origin) + ",  " + id + " : ";
     E.error(WARNING, where.c_str(), data_already_defined);
     log_line("\tHaplotype ", id, " defined on line ", lineNumber, " has already been defined previously...");
-    Content c = joined_content(tokens, from);
+    // Built as the first content of a definition in a sample is, so that
+    // the number of loci is counted the same way.
+    Content c = gene_copy_content(tokens, from);
     if (!same_loci(c, state, "haplotype", id, lineNumber, gametic_origin, haplotype_loci_differ, ""))
         return false;
     HaploDef again;
@@ -327,7 +338,7 @@ bool check_repeated_content(Population& p, HaploDef const& def, Tokens const& to
         E.error(ERROR, gametic_origin, unable_to_read_haplotype_data);
         return false;
     }
-    if (std::strcmp(again.content.text(), def.content.text()) != 0) {
+    if (comparable(again.content) != comparable(def.content)) {
         p.haplotypeEntries.Flush();
         log_line("\tDefinition of haplotype ", id, " defined on line ", lineNumber,
                  " does not match its previous definition, aborting reading project.");

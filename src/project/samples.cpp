@@ -9,7 +9,6 @@
 
 namespace {
 
-constexpr int names_missing = 62;        // "invalid value assigned to "SampleName""
 constexpr int same_name = 65;            // "two samples have the same name: renaming second sample"
 constexpr int no_defined_data = 68;      // "a population has no defined data"
 constexpr int last_rename_number = 99;   // renaming gives up after this number
@@ -17,14 +16,6 @@ constexpr int last_rename_number = 99;   // renaming gives up after this number
 constexpr std::int64_t amova_task = 512;
 constexpr std::int64_t pairwise_fst_task = 1024;
 constexpr std::int64_t exact_test_task = 8192;
-
-// The quoted name of a "SampleName = "name"" line: the text after the first
-// '=', then after the first double quote, then before the next one; each
-// step keeps the whole text when its character is absent.
-my_string quoted_name(my_string const& line)
-{
-    return line.extract_after('=').extract_after('"').extract_before('"');
-}
 
 // Calls edit on every sequence text of every sample, in list order: both
 // gene copies of every phenotype of genotypic data, the content of the
@@ -132,37 +123,6 @@ void Samples::rename_duplicate(my_string& name, char const* origin) const
         name += std::to_string(r).c_str();
         E.error(WARNING, origin, same_name);
     }
-}
-
-int Samples::Read(std::ifstream&, ProfileSettings& profile, Haplo_DB&)
-{
-    clean();
-    Profile = profile;
-    if (Profile.NbSamples < 1) return 1;
-    if (_AOS_) *_AOS_ << "\tReading samples in the identifier-based syntax is not available\n";
-    return 0;
-}
-
-int Samples::explore(std::ifstream& in, ProfileSettings& profile)
-{
-    std::ofstream out("samples.txt");
-    out << profile.NbSamples << '\n';
-    int found = 0;
-    my_string line;
-    while (found < profile.NbSamples) {
-        line.read_line(in);
-        if (in.fail() && line.is_null()) {
-            E.error(WARNING, "Samples::explore(): Unable to extract all population names", names_missing);
-            return 0;
-        }
-        // The key is found in any letter case; the name keeps its own.
-        my_string key = line;
-        key.Lower();
-        if (!key.contains("samplename")) continue;
-        out << quoted_name(line) << '\n';
-        ++found;
-    }
-    return 1;
 }
 
 std::ostream& operator<<(std::ostream& os, Samples& samples)

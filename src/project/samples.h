@@ -14,13 +14,15 @@
 // form that runs read, Read for the older identifier-based form and explore
 // for the explore-mode scan. verify_data (data_verification.cpp) checks the
 // samples before any analysis. The passes here hand one operation to every
-// sample in list order: allele-database pointers, upper-casing and joining
-// of sequence data, and the work estimate of the run's progress counters.
+// sample in list order: allele-database pointers, allele vectors,
+// phenotype conversion, upper-casing and joining of sequence data, and the
+// work estimate of the run's progress counters.
 // operator<< writes the collection back as a "[[Samples]]" subsection.
 #pragma once
 
 #include <fstream>
 #include <ostream>
+#include <vector>
 
 #include "foundation/my_string.h"
 #include "foundation/pointer_array.h"
@@ -31,6 +33,7 @@
 class Project;
 class TAlleleDB;
 class settings;
+class DistMat;
 
 class Samples {
 public:
@@ -53,6 +56,15 @@ public:
 
     // Makes db the borrowed allele database of every sample.
     void init_all_pointers(TAlleleDB* db);
+
+    // Builds the pseudo-haplotypes of every sample's phenotypes with the
+    // locus separator (samples_passes.cpp).
+    void build_all_vectors(char const& separator);
+
+    // Turns every sample's phenotypes into haplotype entries on the
+    // definitions of list, which receives the new contents
+    // (samples_passes.cpp).
+    void phen_to_gam(Haplo_DB* list, ProfileSettings* profile, settings* run);
 
     // DNA data only: upper-cases the letters of every sample's sequences
     // (both gene copies of every phenotype of genotypic data, the content of
@@ -96,13 +108,52 @@ public:
     // collection is), 0 after reporting the first failed check.
     [[nodiscard]] int verify_data();
 
+    // Haplotypes at distance zero (shared_haplotypes.cpp). Writes into out
+    // the section "Haplotype frequency distribution among the samples": the
+    // definitions of list grouped into classes of haplotypes at distance 0
+    // from the class's first member, and the absolute and relative
+    // frequency of every class in every sample. Sets NbDifferentHaplotypes
+    // to the number of classes. A matrix that is not in unit mode and whose
+    // size differs from the list's is refused (ERROR 135), and nothing is
+    // written.
+    void print_out_haplo_cl(std::ostream* out, DistMat const& matrix, Haplo_DB* list);
+    // Merges, within every sample, the entries whose definitions lie at
+    // distance 0 and share a class: classOf gives the class of every matrix
+    // row. The first entry of a class takes the counts of the later ones
+    // (and its definition their totals); the emptied entries are removed.
+    // A sample's numEntries keeps its number of entries before the merging
+    // and numDistinctHaplotypes receives the number after it. out and list
+    // are not used.
+    void IdentifyIdenticalHaplotypes(std::ostream* out, DistMat const& matrix, Haplo_DB* list,
+                                     std::vector<int> const& classOf);
+
+    // The per-sample pass (samples_compute.cpp): empties the linkage file
+    // when the linkage task is selected, creates the Gibbs phase files when
+    // run.GibbsOutputGamPhase is set, runs every sample's test_methods in
+    // list order with its log lines (framing each sample's block in the
+    // phase files), closes the phase files with a structure block of one
+    // group, writes the across-sample summaries and lets the first sample
+    // release the shared Stirling table. project is handed on to the
+    // summaries. Returns 1.
+    int compute_stuff(Project* project, settings& run);
+
     // Across-sample summary tables of a pass; defined with the summaries.
     void WriteSummaryStatistics(Project* project, settings& run);
 
+    // Starts a section over all samples (result_anchors.cpp): writes its
+    // named anchor into the current result document and a leaf titled label
+    // at level into the navigation tree, linked to it. The anchor name ends
+    // with "_comp_sum_" and key, or "_gr_comp_sum_" and key at GroupLevel.
+    void print_computation_anchor(int level, settings& run, my_string const& key, my_string const& label);
+
     // Reads the samples of a "[[Samples]]" subsection in the identifier-based
-    // syntax, positioned after its header. The emptied collection takes a
-    // copy of profile; 1 when the profile declares no sample, otherwise 0
-    // after a log line saying that this reading is not available.
+    // syntax, positioned after its header (samples_old_reader.cpp). The
+    // emptied collection takes a copy of profile and reads its NbSamples
+    // sample blocks, nothing when it declares none; profile keys inside a
+    // block change the collection's copy for the samples after it. list
+    // receives the haplotypes of haplotypic data. 1 when every declared
+    // sample was read (a further sample block is warned about, not read);
+    // 0 after a report otherwise.
     [[nodiscard]] int Read(std::ifstream& in, ProfileSettings& profile, Haplo_DB& list);
 
     // Explore mode: writes profile's NbSamples and then the name of each

@@ -1,19 +1,16 @@
-// The genetic structure record (copies, membership, the project-file writer,
-// the AMOVA heading, the mapping onto one-locus samples) and the explore
-// scan of the identifier-based syntax.
+// The genetic structure record: copies, membership, the project-file writer,
+// the AMOVA heading and the mapping onto one-locus samples. The readers of
+// the identifier-based syntax are in structure_old_reader.cpp.
 
 #include "project/structure.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 #include <ostream>
 #include <string>
 
 #include "foundation/errors.h"
-#include "foundation/text_input.h"
 #include "project/population.h"
-#include "project/profile_reader.h"
 #include "project/samples.h"
 #include "run/text_escape.h"
 
@@ -53,53 +50,6 @@ int cannot_reproduce()
 {
     if (_AOS_) *_AOS_ << "\tStructure::build_one_loci_str(): impossible to reproduce structure" << std::endl;
     return 0;
-}
-
-// Messages of the explore scan.
-constexpr int invalid_nb_groups = 47;        // "invalid value assigned to "NbGroups""
-constexpr int unknown_group_count = 49;      // "unknown number of groups"
-constexpr int missing_opening_brace = 50;    // "missing opening brace for group definition"
-constexpr int missing_closing_brace = 52;    // "missing closing brace for group definition"
-constexpr int invalid_keyword = 54;          // "invalid keyword in section [Structure]"
-constexpr int invalid_value = 55;            // "invalid value assigned to keyword"
-constexpr int invalid_structure_name = 56;   // "invalid value assigned to "StructureName""
-constexpr int invalid_dist_mat_label = 57;   // "invalid value assigned to "DistMatLabel""
-
-constexpr int most_groups = 1000;
-
-char const* const explore_origin = "Structure::explore(ifstream& ifs)";
-char const* const content_origin = "Structure::explore_content()";
-
-bool same(my_string const& a, char const* b) { return std::strcmp(a.text(), b) == 0; }
-
-// "Structure::explore_content() (group#n)", n the number of the group being
-// read, counted from 1.
-my_string group_origin(int n)
-{
-    my_string origin("Structure::explore_content() (group#");
-    origin += std::to_string(n).c_str();
-    origin += ")";
-    return origin;
-}
-
-// Reads up to and including the next c; false when the stream ends first.
-bool skip_through(std::istream& in, char c)
-{
-    char read;
-    while (in.get(read))
-        if (read == c) return true;
-    return false;
-}
-
-// Reads up to the first '}', letter or digit; true when it is a '}'.
-bool closing_brace_follows(std::istream& in)
-{
-    char c;
-    while (in.get(c)) {
-        if (c == '}') return true;
-        if (std::isalnum(static_cast<unsigned char>(c))) return false;
-    }
-    return false;
 }
 
 }  // namespace
@@ -194,77 +144,4 @@ Population* project::sample_named(Samples& samples, my_string const& name)
         if (sample != nullptr && std::strcmp(sample->name.text(), name.text()) == 0) return sample;
     }
     return nullptr;
-}
-
-int Structure::open(std::ifstream&, ProfileSettings&, Samples&)
-{
-    if (_AOS_) *_AOS_ << "\tReading the genetic structure in the identifier-based syntax is not available\n";
-    return 0;
-}
-
-int Structure::explore(std::ifstream& in, char const* file_name)
-{
-    std::ofstream out(file_name);
-    NbGroupsRead = 0;
-    my_string id;
-    while (get_next_ident(in, id)) {
-        if (!is_identifier(id)) {
-            E.error(ERROR, explore_origin, invalid_keyword);
-            return 0;
-        }
-        if (!explore_content(in, id, out)) {
-            E.error(ERROR, my_string("Structure::explore(ifstream& ifs) (\"") + id + "\")", invalid_value);
-            return 0;
-        }
-    }
-    if (NbGroups != NbGroupsRead) {
-        E.error(ERROR, explore_origin, invalid_nb_groups);
-        return 0;
-    }
-    return 1;
-}
-
-int Structure::explore_content(std::ifstream& in, my_string const& id, std::ofstream& out)
-{
-    my_string value;
-    if (same(id, "structurename") || same(id, "distmatlabel")) {
-        if (get_qstring(in, value)) return 1;   // the value is not kept
-        E.error(ERROR, content_origin, same(id, "structurename") ? invalid_structure_name : invalid_dist_mat_label);
-        return 0;
-    }
-    if (same(id, "nbgroups")) {
-        in >> NbGroups;   // a failed extraction stores 0
-        if (in.fail()) {
-            E.error(ERROR, content_origin, invalid_nb_groups);
-            return 0;
-        }
-        if (NbGroups >= 0 && NbGroups <= most_groups)
-            out << NbGroups << std::endl;
-        else
-            E.error(ERROR, content_origin, invalid_nb_groups);
-        return 1;
-    }
-    if (same(id, "group")) {
-        if (NbGroups == 0) {
-            E.error(ERROR, content_origin, unknown_group_count);
-            return 0;
-        }
-        if (NbGroupsRead >= NbGroups) return 1;   // a group beyond the announced number
-        out << "{" << std::endl;
-        if (!skip_through(in, '{')) {
-            E.error(ERROR, group_origin(NbGroupsRead + 1), missing_opening_brace);
-            return 0;
-        }
-        while (get_qstring(in, value)) out << value << std::endl;
-        if (!closing_brace_follows(in)) {
-            E.error(ERROR, group_origin(NbGroupsRead + 1), missing_closing_brace);
-            return 0;
-        }
-        out << "}" << std::endl;
-        ++NbGroupsRead;
-        return 1;
-    }
-    if (project::read_profile_id_content(in, Profile, id)) return 1;
-    E.error(ERROR, content_origin, invalid_keyword);
-    return 0;
 }

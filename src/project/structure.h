@@ -92,10 +92,16 @@ public:
                                        bool& nbGroupsSeen, bool& individualLevelSeen,
                                        bool& groupSeen);
 
-    // Reads the subsection in the identifier-based syntax into the
-    // structure, finding each group member among samples. Not available:
-    // 0 after a log line.
+    // Reads the subsection in the identifier-based syntax (standing after
+    // its header, up to the next '[' or the end of the file) into the reset
+    // structure, which takes a copy of profile; each group member is the
+    // first sample of samples that bears its name. 1 when exactly the
+    // announced number of groups was read; 0 after an ERROR otherwise (the
+    // structure is reset again after a refused entry).
     [[nodiscard]] int open(std::ifstream& in, ProfileSettings& profile, Samples& samples);
+
+    // Reads the value of the identifier id (lower case) into the structure.
+    [[nodiscard]] int read_id_content(std::ifstream& in, Samples& samples, my_string const& id);
 
     // Explore mode: creates (or empties) the file file_name and writes into
     // it, in the order of the subsection, the number of groups on a line and

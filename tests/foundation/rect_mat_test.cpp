@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <initializer_list>
 #include <sstream>
 #include <string>
@@ -127,10 +126,15 @@ TEST_F(RectMatTest, MeanAndSsxOfTheLowerTriangle)
     b.unit_mode = 1;
     EXPECT_DOUBLE_EQ(b.compute_SSX(), 0.0);
     EXPECT_DOUBLE_EQ(b.mean, 1.0);
-    // One row: no cell below the diagonal.
-    RectMat one(1, 1);
-    EXPECT_EQ(one.compute_SSX(), 0.0);
-    EXPECT_TRUE(std::isnan(one.mean));
+    // One row, or none: no cell below the diagonal, so no variation and a
+    // mean of 0 (never NaN, which would poison the Mantel products).
+    for (int n : {0, 1}) {
+        RectMat small(n, n);
+        small.mean = 7.0;
+        EXPECT_EQ(small.compute_SSX(), 0.0) << n;
+        EXPECT_EQ(small.mean, 0.0) << n;
+        EXPECT_EQ(small.ssx, 0.0) << n;
+    }
     EXPECT_TRUE(log_lines().empty());
 }
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -227,6 +228,52 @@ TEST_F(SampleReaderTest, IdentifierReusedWithAnotherContentInAnotherSampleStopsT
     EXPECT_STREQ(listed("h1")->content.text(), "ACGT");
     EXPECT_EQ(listed("h3"), nullptr);                // the reading stopped there
     EXPECT_STREQ(line.text(), "h1 2 ACGA");
+}
+
+TEST_F(SampleReaderTest, ContentGivenAgainMatchesWithALocusSeparator)
+{
+    // DNA with a declared locus separator (a blank in the cleaned copy): a
+    // sample joins its first content without separators, the haplotype list
+    // joins its definitions with them; a later sample that gives the same
+    // sequence again, in one token or in several, matches either.
+    use(DNA, ' ');
+    auto def = std::make_unique<HaploDef>();
+    def->id = "hL";
+    def->content = " A C";   // as the haplotype list holds "hL A C"
+    list.haplotypes.Add(def.release());
+    ASSERT_EQ(read_haplotypes(sample, "h1 1 AC\n}\n"), 1);
+    Population second;
+    second.name = "pop2";
+    second.sampleSize = 5;
+    ASSERT_EQ(read_haplotypes(second, "h1 1 AC\nh1 2 A C\nhL 1 AC\nhL 1 A C\n}\n"), 1);
+    EXPECT_EQ(entries(second), (Strings{"h1:1", "h1:2", "hL:1", "hL:1"}));
+    EXPECT_EQ(listed("h1")->totalCount, 4);
+    EXPECT_STREQ(listed("h1")->content.text(), "AC");
+    EXPECT_EQ(count_reports(log_lines(), "ERROR", gametic, "haplotype already defined"), 0);
+
+    // Another sequence under a known identifier is still refused.
+    Population third;
+    third.sampleSize = 1;
+    EXPECT_EQ(read_haplotypes(third, "h1 1 AG\n}\n"), 0);
+    EXPECT_EQ(count_reports(log_lines(), "ERROR", gametic, "haplotype already defined"), 1);
+}
+
+TEST_F(SampleReaderTest, ContentGivenAgainMatchesLocusByLocusForOtherData)
+{
+    // Other data with a separator: the same alleles match, also when the
+    // definition came from the list; other alleles do not.
+    use(MICROSAT, ';');
+    auto def = std::make_unique<HaploDef>();
+    def->id = "m1";
+    def->content = ";12;14";
+    list.haplotypes.Add(def.release());
+    sample.sampleSize = 2;
+    ASSERT_EQ(read_haplotypes(sample, "m1 1 12 14\nm2 1 12 16\nm2 0 12 16\n}\n"), 1);
+    EXPECT_EQ(count_reports(log_lines(), "ERROR", gametic, "haplotype already defined"), 0);
+    Population second;
+    second.sampleSize = 1;
+    EXPECT_EQ(read_haplotypes(second, "m1 1 12 16\n}\n"), 0);
+    EXPECT_EQ(count_reports(log_lines(), "ERROR", gametic, "haplotype already defined"), 1);
 }
 
 TEST_F(SampleReaderTest, ExternalFileNeedsNoClosingBrace)

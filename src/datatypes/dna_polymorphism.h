@@ -1,0 +1,81 @@
+// Site-by-site polymorphism scan of a DNA sample.
+//
+// Before any DNA statistic is computed, the sample is compared site by site
+// with a reference haplotype built from its own sequences: which sites are
+// usable (not too much missing data), which are polymorphic and how
+// (transitions, transversions, indels, substitutions of undetermined kind),
+// and how many sites and differences of each kind the sample holds. The
+// usable-site mask feeds every distance of the sample; the substitution
+// marks feed the project-wide list of polymorphic sites; the counts are
+// printed by the molecular diversity section and are the S of the
+// neutrality tests.
+//
+// Both functions are pure: the sample object gathers its sequences, calls
+// them and keeps the results. A sequence shorter than the reference reads
+// as missing data beyond its end.
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "datatypes/dna_distances.h"
+
+namespace datatypes {
+
+// The reference haplotype of the sequences (in sample order), one character
+// per site of the first sequence. A site keeps the first sequence's
+// character when that is the locus separator or when there is one sequence.
+// Otherwise the sequences are searched in order for a clean character
+// (neither an ambiguity code nor missing data): when the first clean one is
+// in the last sequence, or none is clean, the site takes the last
+// sequence's character; otherwise it takes the first character that is not
+// missing data, so that a clean or ambiguous first character stays and a
+// missing one gives way to the next known one.
+std::string build_reference_sequence(std::span<std::string_view const> sequences, char missing,
+                                     char separator);
+
+struct ScanSettings {
+    char missing = '?';            // the missing-data character
+    char separator = '\0';         // the locus separator; NUL for none
+    DnaWeights weights;            // a kind of difference of weight <= 0 makes no site polymorphic
+    double allowed_missing = 0.0;  // largest share of missing gene copies of a usable site
+    double sample_size = 0.0;      // gene copies, divisor of the missing share
+};
+
+// Results of a scan, one entry per site of the reference in the vectors.
+struct PolymorphismScan {
+    std::vector<int> transition;     // 1: some sequence differs from the reference by a transition
+    std::vector<int> transversion;   // 0 none; 1 towards one base (or ambiguity codes only); 2 two bases
+    std::vector<int> indel;          // 1: some sequence differs by an indel
+    std::vector<int> other_substitution;   // 1: a certain substitution of undetermined kind
+    std::vector<double> missing_share;     // share of gene copies with missing data (0 at separators)
+    std::vector<int> usable;         // 1: the site counts in the statistics
+    std::vector<int> polymorphic;    // 1: a usable site found polymorphic
+    std::vector<int> substitution_site;    // 1: a usable site polymorphic by substitution
+    int transitions = 0;
+    int transversions = 0;
+    int substitutions = 0;
+    int indels = 0;
+    int transition_sites = 0;
+    int transversion_sites = 0;
+    int substitution_sites = 0;
+    int indel_sites = 0;
+    int nucleotide_sites = 0;
+    int polymorphic_sites = 0;
+    int usable_sites = 0;
+};
+
+// Scans the sequences (each counted with its copies) against the reference.
+// A site whose reference character is missing data or the separator is not
+// usable, nor is a site with more than the allowed share of missing data,
+// nor a reference gap that no sequence contradicts by an indel. On a
+// usable site each kind of difference whose weight is positive counts one
+// site and one difference; two transversion partners that differ from each
+// other add a transition as well.
+PolymorphismScan scan_dna_polymorphism(std::string_view reference,
+                                       std::span<SequenceCount const> sequences,
+                                       ScanSettings const& settings);
+
+}  // namespace datatypes

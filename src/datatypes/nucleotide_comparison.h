@@ -1,0 +1,74 @@
+// Comparison of two nucleotide characters and of the sites of two DNA
+// sequences.
+//
+// A DNA sample holds one character per site: the four bases A, C, G and T,
+// the eleven IUPAC ambiguity codes (R, Y, M, K, S, W, H, B, V, D, N), the gap
+// '-' and the digits 0 to 3 (bases coded as numbers). compare_nucleotides
+// tells whether two such characters certainly differ and how: by a
+// transition (A-G, C-T), a transversion (a purine against a pyrimidine), an
+// indel (a gap against anything of the alphabet), or by a substitution of a
+// kind that the ambiguity codes leave open. Characters outside the alphabet,
+// the missing-data character among them, never differ from anything.
+//
+// classify_site adds to that the site classes that the distance methods
+// count: identical missing data, identical gaps and other identical
+// characters. Every distance of the data type (dna_distances.h) and the
+// polymorphism scan (dna_polymorphism.h) build on these two functions.
+#pragma once
+
+#include <string_view>
+
+namespace datatypes {
+
+// What compare_nucleotides finds between two characters.
+enum NucleotideDifference : int {
+    no_difference = 0,          // identical or overlapping codes, or outside the alphabet
+    transition_difference = 1,  // A-G or C-T
+    transversion_difference = 2,   // purine(s) against pyrimidine(s)
+    indel_difference = 3,       // a gap against a base, ambiguity code or digit
+    undetermined_difference = 4    // a certain substitution of either kind
+};
+
+// The eleven ambiguity codes, in the order the sample lists them.
+inline constexpr std::string_view ambiguity_codes = "RYMKSWHBVDN";
+
+// True when c is one of the eleven upper-case ambiguity codes.
+bool is_ambiguity_code(char c);
+
+// The difference between a and b; symmetric in its arguments. Two codes
+// whose sets of possible bases do not overlap certainly differ: by a
+// transition when both are single bases of one class, by a transversion when
+// one side lies within the purines and the other within the pyrimidines, and
+// by an undetermined substitution otherwise. Two different digits differ by
+// an undetermined substitution; a digit against a letter does not differ.
+int compare_nucleotides(char a, char b);
+
+// The class of one site of a pair of sequences, as the distance methods
+// count it.
+enum class SiteClass {
+    missing_pair,   // both characters are the missing-data character
+    gap_pair,       // both are '-' (and '-' is not the missing-data character)
+    same,           // any other pair of identical characters
+    transition,
+    transversion,
+    indel,
+    undetermined,
+    none            // different characters that do not certainly differ
+};
+
+// The class of the site where one sequence holds a and the other b.
+inline SiteClass classify_site(char a, char b, char missing)
+{
+    if (a == b) return a == missing ? SiteClass::missing_pair
+                       : a == '-'   ? SiteClass::gap_pair
+                                    : SiteClass::same;
+    switch (compare_nucleotides(a, b)) {
+    case transition_difference: return SiteClass::transition;
+    case transversion_difference: return SiteClass::transversion;
+    case indel_difference: return SiteClass::indel;
+    case undetermined_difference: return SiteClass::undetermined;
+    default: return SiteClass::none;
+    }
+}
+
+}  // namespace datatypes

@@ -1,0 +1,313 @@
+// Locus scans, the 0/1 distance matrix of conventional F-statistics and the
+// printing of a sample's haplotype distances with their minimum spanning
+// network (PopGenetics). The per-locus arithmetic is in locus_scan.h; the
+// tree and network in min_spa_net.h.
+#include <algorithm>
+#include <ctime>
+#include <iomanip>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "foundation/errors.h"
+#include "model/phenotype.h"
+#include "popstats/locus_scan.h"
+#include "popstats/min_spa_net.h"
+#include "popstats/pop_genetics.h"
+#include "project/project_reader.h"
+#include "run/citations.h"
+#include "run/settings.h"
+#include "run/xml_tags.h"
+
+namespace {
+
+constexpr int not_enough_memory = 0;
+constexpr int haplotype_list_empty = 108;
+constexpr int no_distance_matrix = 122;
+
+constexpr char const* conventional_origin = "PopGenetics::compute_dist_mat_for_conventional_FST()";
+
+// The allele names of a list of borrowed alleles, in locus order.
+std::vector<std::string_view> allele_names(MY_TIArrayAsVector<TAllele> const& alleles)
+{
+    std::vector<std::string_view> names;
+    names.reserve(static_cast<std::size_t>(alleles.count()));
+    for (long l = 0; l < alleles.count(); ++l)
+        names.emplace_back(alleles[l] != nullptr ? alleles[l]->name.text() : "");
+    return names;
+}
+
+// The alleles of an entry's definition, in locus order (none without one).
+std::vector<TAllele const*> entry_alleles(PHaploDef const& entry)
+{
+    std::vector<TAllele const*> alleles;
+    if (entry.def == nullptr) return alleles;
+    for (long l = 0; l < entry.def->alleles.count(); ++l) alleles.push_back(entry.def->alleles[l]);
+    return alleles;
+}
+
+long entry_loci(PHaploDef const& entry)
+{
+    return entry.def != nullptr ? entry.def->alleles.count() : 0;
+}
+
+// The identifier of entry i; empty for an index outside the list.
+char const* entry_id(PopGenetics const& p, int i)
+{
+    if (i < 0 || i >= p.haplotypeEntries.count()) return "";
+    PHaploDef const* entry = p.haplotypeEntries[i];
+    return entry != nullptr && entry->def != nullptr ? entry->def->id.text() : "";
+}
+
+// Adds fixed notation, right alignment and a shown decimal point to the
+// stream and sets the precision; the state stays for later writes.
+void number_format(std::ostream& out, int precision)
+{
+    out.setf(std::ios::fixed, std::ios::floatfield);
+    out.setf(std::ios::right, std::ios::adjustfield);
+    out.setf(std::ios::showpoint);
+    out << std::setprecision(precision);
+}
+
+void log_text(char const* text)
+{
+    if (_AOS_) *_AOS_ << text;
+}
+
+void log_done(std::clock_t start)
+{
+    if (_AOS_) *_AOS_ << "\t\tdone ! (" << project::elapsed_ms(start) << " ms)\n";
+}
+
+// The XML element that frames one block of the section, named after the
+// sample.
+TXmlTag sample_tag(char const* tag_name, my_string const& sample)
+{
+    TXmlTag tag(tag_name);
+    tag.attr_name = "pop";
+    tag.attr_value = sample;
+    return tag;
+}
+
+}  // namespace
+
+int PopGenetics::compare_haplotypes()
+{
+    if (haplotypeEntries.count() == 0) {
+        E.error(ERROR, "PopGenetics::compare_haplotypes()", haplotype_list_empty);
+        return 0;
+    }
+    try {
+        int const loci = static_cast<int>(entry_loci(*haplotypeEntries[0]));
+        popstats::AlleleTable names;
+        std::vector<int> counts;
+        for (long e = 0; e < haplotypeEntries.count(); ++e) {
+            PHaploDef const& entry = *haplotypeEntries[e];
+            names.push_back(entry.def != nullptr ? allele_names(entry.def->alleles) : std::vector<std::string_view>());
+            counts.push_back(entry.count);
+        }
+        popstats::HaplotypeLocusScan const scan = popstats::scan_haplotype_loci(
+            names, counts, loci, profile.MissingData, allowedMissingLevel, sampleSize);
+        auto const size = static_cast<std::size_t>(std::max(loci, 0));
+        missingShare = std::make_unique<double[]>(size);
+        usableLocus = std::make_unique<int[]>(size);
+        scannedLoci = std::max(loci, 0);
+        std::copy(scan.missingShare.begin(), scan.missingShare.end(), missingShare.get());
+        std::copy(scan.usable.begin(), scan.usable.end(), usableLocus.get());
+        locusPolymorphic = scan.polymorphic;
+        numUsableLoci = scan.numUsable;
+        numPolymLoci = scan.numPolymUsable;
+    } catch (std::bad_alloc const&) {
+        missingShare.reset();
+        usableLocus.reset();
+        scannedLoci = 0;
+        locusPolymorphic.clear();
+        E.error(MEMORY, "PopGenetics::compare_haplotypes", not_enough_memory);
+        return 0;
+    }
+    return 1;
+}
+
+int PopGenetics::compare_phenotypes()
+{
+    try {
+        int const loci = alleleDB != nullptr ? static_cast<int>(alleleDB->loci.count()) : 0;
+        popstats::AlleleTable copies;
+        for (long i = 0; i < phenotypes.phenotypes.count(); ++i) {
+            TPhenotype const& ph = *phenotypes.phenotypes[i];
+            for (TPopHaplotype const* copy : {ph.pseudoHapl1.get(), ph.pseudoHapl2.get()})
+                copies.push_back(copy != nullptr ? allele_names(copy->alleles) : std::vector<std::string_view>());
+        }
+        locusPolymorphic = popstats::scan_phenotype_loci(copies, loci, profile.MissingData);
+        numPolymLoci = static_cast<int>(std::count(locusPolymorphic.begin(), locusPolymorphic.end(), 1));
+    } catch (std::bad_alloc const&) {
+        locusPolymorphic.clear();
+        E.error(MEMORY, "PopGenetics::compare_phenotypes", not_enough_memory);
+        return 0;
+    }
+    return 1;
+}
+
+int PopGenetics::compute_dist_mat_for_conventional_FST(std::ofstream& out, settings* s)
+{
+    if (haplotypeEntries.count() == 0) {
+        E.error(ERROR, conventional_origin, haplotype_list_empty);
+        return 0;
+    }
+    try {
+        if (ProfileSettings::DataType == FREQUENCY) {
+            distMatrix = std::make_unique<RectMat>(2, 2);
+            distMatrix->unit_mode = 1;
+            return 1;
+        }
+        distMatrix.reset();
+        int const n = numEntries;
+        if (n == 0) {
+            E.error(ERROR, conventional_origin, haplotype_list_empty);
+            return 0;
+        }
+        distMatrix = std::make_unique<RectMat>(n, n);
+        RectMat& matrix = *distMatrix;
+        bool const by_locus = ProfileSettings::DataType == MICROSAT || ProfileSettings::DataType == STANDARD;
+        int const loci = static_cast<int>(entry_loci(*haplotypeEntries[0]));
+        std::vector<int> usable(static_cast<std::size_t>(std::max(loci, 0)), 0);
+        if (by_locus && usableLocus)
+            std::copy_n(usableLocus.get(), std::min(usable.size(), static_cast<std::size_t>(scannedLoci)),
+                        usable.begin());
+        log_text("\t\tBeginning distance computations ...\n");
+        std::clock_t start = std::clock();
+        int const rows = std::min(n, static_cast<int>(haplotypeEntries.count()));
+        for (int i = 0; i < rows; ++i) {
+            std::vector<TAllele const*> const a = entry_alleles(*haplotypeEntries[i]);
+            for (int j = 0; j < i; ++j) {
+                std::vector<TAllele const*> const b = entry_alleles(*haplotypeEntries[j]);
+                matrix(i, j) = !by_locus ? 1.0
+                                         : popstats::zero_one_distance<TAllele>(a, b, usable, profile.MissingData);
+            }
+            settings::print_message();
+            if (s != nullptr && s->stop_flag) return 0;
+            matrix(i, i) = 0.0;
+        }
+        log_done(start);
+        if (out.fail()) return 1;
+        log_text("\t\tWriting matrix to file ...\n");
+        start = std::clock();
+        number_format(out, 4);
+        for (int i = 0; i < n; ++i) {
+            for (int j = 0; j < i; ++j) out << std::setw(8) << matrix(i, j);
+            out << std::setw(8) << "";
+            for (int j = i + 1; j < n; ++j) out << std::setw(8) << matrix(i, j);
+            out << std::endl;
+        }
+        log_done(start);
+    } catch (std::bad_alloc const&) {
+        E.error(MEMORY, conventional_origin, not_enough_memory);
+        return 0;
+    }
+    return 1;
+}
+
+void PopGenetics::print_out_dist_mat(std::fstream* result, settings& s)
+{
+    int const n = static_cast<int>(haplotypeEntries.count());
+    numEntries = n;
+    int w = 8;
+    for (int i = 0; i < n; ++i)
+        w = std::max(w, static_cast<int>(std::char_traits<char>::length(entry_id(*this, i))) + 4);
+    if (result == nullptr) return;
+    std::ostream& out = *result;
+    // A matrix must have been computed for the matrix and the network.
+    bool const has_matrix = distMatrix != nullptr;
+    if (!has_matrix && (s.PrintHaplDistMat || s.PrintMinSpannNetworkPop))
+        E.error(ERROR, "PopGenetics::print_out_dist_mat()", no_distance_matrix);
+    if (s.PrintHaplDistMat && has_matrix) print_distance_matrix(out, w);
+    print_haplotype_list(out, w);
+    if (s.PrintMinSpannNetworkPop && has_matrix) print_spanning_network(out, w);
+}
+
+void PopGenetics::print_distance_matrix(std::ostream& out, int w) const
+{
+    int const n = static_cast<int>(haplotypeEntries.count());
+    RectMat const& matrix = *distMatrix;
+    if (_AOS_) *_AOS_ << "\t\t\tWriting matrix to file ...\n";
+    out << "\nInter-haplotypic distance matrix (s.d. above diagonal):\n\n";
+    TXmlTag const tag = sample_tag("interHapDistMatrix", name);
+    if (xmlOutput) out << tag.open() << "\n";
+    out << std::string(static_cast<std::size_t>(w), ' ');
+    out.setf(std::ios::right, std::ios::adjustfield);
+    for (int i = 0; i < n; ++i) out << std::setw(w) << entry_id(*this, i);
+    out << "\n\n";
+    // Microsatellite and standard distances have no standard deviation.
+    bool const upper = ProfileSettings::DataType != MICROSAT && ProfileSettings::DataType != STANDARD;
+    for (int i = 0; i < n; ++i) {
+        out << std::setw(w) << entry_id(*this, i);
+        number_format(out, 4);
+        for (int j = 0; j < i; ++j) out << std::setw(w) << matrix(i, j);
+        if (upper) {
+            out << std::setw(w) << "";
+            for (int j = i + 1; j < n; ++j) out << std::setw(w) << matrix(i, j);
+        }
+        out << "\n";
+    }
+    out << "\n";
+    if (xmlOutput) out << tag.close() << "\n";
+}
+
+void PopGenetics::print_haplotype_list(std::ostream& out, int w) const
+{
+    int const n = static_cast<int>(haplotypeEntries.count());
+    out << "\nList of Haplotypes:\n\n";
+    TXmlTag const tag = sample_tag("interHapDistMatrixLabels", name);
+    if (xmlOutput) out << tag.open() << "\n";
+    out.setf(std::ios::right, std::ios::adjustfield);
+    for (int i = 0; i < n; ++i) {
+        PHaploDef const* entry = haplotypeEntries[i];
+        out << std::setw(w) << entry_id(*this, i) << " : ";
+        if (entry != nullptr && entry->def != nullptr) out << entry->def->content;
+        out << "\n";
+    }
+    out << "\n";
+    if (xmlOutput) out << tag.close() << "\n";
+}
+
+void PopGenetics::print_spanning_network(std::ostream& out, int w) const
+{
+    int const n = static_cast<int>(haplotypeEntries.count());
+    std::string const rule43(43, '=');
+    std::string const dash43(43, '-');
+    std::string const rule67(67, '=');
+    auto const blanks = [](int count) { return std::string(static_cast<std::size_t>(std::max(count, 0)), ' '); };
+
+    TMinSpaNet network(distMatrix.get());
+    network.MakeNetwork();
+    out << "\n\n" << rule43 << "\n" << "MINIMUM SPANNING TREE between ";
+    out.setf(std::ios::right, std::ios::adjustfield);
+    out << std::setw(8) << n << " OTUs\n" << rule43 << "\n";
+    References(out, "Prim1957");
+    out << "\n";
+    out << blanks(w - 5) << "OTU 1  " << blanks(w - 5) << "OTU 2  " << "  Connection length\n";
+    out << std::setw(w + 2) << "=====  " << std::setw(w) << "=====" << "    =================\n";
+    number_format(out, 5);
+    for (std::size_t s = 0; s < network.linkTo.size(); ++s) {
+        out << std::setw(w) << entry_id(*this, network.linkFrom[s]) << "  " << std::setw(w)
+            << entry_id(*this, network.linkTo[s]) << "  " << std::setw(18) << network.linkLength[s] << "\n";
+    }
+    out << "\n";
+    out << "\n" << dash43 << "\n" << "NEXUS notation for MST" << "\n" << dash43 << "\n\n";
+    network.printMST(out, name.text(), haplotypeEntries);
+    out << "\n";
+    out << "\n\n" << rule67 << "\n" << "Alternative connections between OTUs\n"
+        << "to extend the minimum spanning tree into a MINIMUM SPANNING NETWORK\n" << rule67 << "\n\n";
+    out << blanks(w - 3) << "OTU" << std::setw(30) << "List of alternative links\n";
+    out << std::setw(w) << "===" << std::setw(30) << "=========================\n";
+    number_format(out, 5);
+    for (int i = 0; i < static_cast<int>(network.altLinks.size()); ++i) {
+        std::vector<int> const& links = network.altLinks[static_cast<std::size_t>(i)];
+        if (links.empty()) continue;
+        out << std::setw(w) << entry_id(*this, i);
+        for (int const o : links)
+            out << std::setw(w + 1) << entry_id(*this, o) << " (" << network.distance(i, o) << ") ";
+        out << "\n";
+    }
+    out << "\n" << "\n";
+}

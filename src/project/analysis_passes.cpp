@@ -1,0 +1,59 @@
+// The analysis passes of a run, between the run check and the end banner.
+//
+// The population pass analyses the project's samples as they were read:
+// every sample's within-population analyses with the across-sample
+// summaries, then, when a genetic-structure task is selected, the analyses
+// of the genetic structure. The pass announces the within-population
+// section with a heading in the result document and a "Samples" folder in
+// the navigation tree, under which the samples' sections hang.
+#include <cstdint>
+#include <fstream>
+#include <ostream>
+#include <string>
+
+#include "popstats/pop_genetics.h"
+#include "project/project.h"
+#include "run/tree_data.h"
+
+namespace {
+
+constexpr std::int64_t within_population_tasks = 0x41ff;
+constexpr std::int64_t genetic_structure_tasks = 0x12600;   // AMOVA, pairwise FST, exact test, Mantel
+constexpr int heading_width = 78;
+
+// The place of the genetic-structure analyses of a pass (distance matrix
+// between haplotypes, AMOVA with the pairwise comparisons, locus-by-locus
+// AMOVA, exact tests of differentiation), on the pass's samples and
+// structure, writing into result.
+void GenStructCalculations(Project&, std::ostream*) {}
+
+// The level-2 folder titled title, without a link, in the navigation tree.
+void add_tree_folder(settings const& run, char const* title)
+{
+    std::ofstream tree(run.tree_data_path.text(), std::ios::app);
+    TJSOut(tree).aux(2, title, "");
+}
+
+// A heading between two rules of '=' in the result document.
+void write_heading(std::ostream* result, char const* title)
+{
+    if (result == nullptr) return;
+    std::string const rule(heading_width, '=');
+    *result << "\n" << rule << "\n== " << title << "\n" << rule << "\n";
+}
+
+}  // namespace
+
+void Project::run_analysis_passes()
+{
+    SampleSet->GroupLevel = false;
+    Settings.current_samples = SampleSet.get();
+    AlleleVectorsBuilt = 0;
+    if ((Settings.TaskNumber & within_population_tasks) != 0) {
+        add_tree_folder(Settings, "Samples");
+        write_heading(Settings.result_file, "ANALYSES AT THE INTRA-POPULATION LEVEL");
+    }
+    PopGenetics::globalSubstPolymSites.set_count(0);
+    SampleSet->compute_stuff(this, Settings);
+    if ((Settings.TaskNumber & genetic_structure_tasks) != 0) GenStructCalculations(*this, Settings.result_file);
+}

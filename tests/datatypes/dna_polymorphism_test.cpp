@@ -1,0 +1,194 @@
+// Reference haplotype and polymorphism scan of DNA samples: the worked
+// samples, the edge cases of transversion partners, missing data, gaps and
+// weights, and sequences shorter than the reference.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "datatypes/dna_polymorphism.h"
+
+using namespace datatypes;
+
+namespace {
+
+std::string reference_of(std::vector<std::string_view> const& sequences, char missing = '?',
+                         char separator = '\0')
+{
+    return build_reference_sequence(sequences, missing, separator);
+}
+
+PolymorphismScan scan(std::vector<SequenceCount> const& sample, DnaWeights w = {}, double allowed = 0.0)
+{
+    double n = 0.0;
+    std::vector<std::string_view> sequences;
+    for (SequenceCount const& s : sample) {
+        n += s.count;
+        sequences.push_back(s.sequence);
+    }
+    ScanSettings settings;
+    settings.weights = w;
+    settings.allowed_missing = allowed;
+    settings.sample_size = n;
+    return scan_dna_polymorphism(reference_of(sequences), sample, settings);
+}
+
+}  // namespace
+
+TEST(ReferenceSequence, SiteByTheFirstClearCharacter)
+{
+    EXPECT_EQ(reference_of({"ACGT"}), "ACGT");              // one sequence
+    EXPECT_EQ(reference_of({"R", "A", "G"}), "R");          // clean in the second of three
+    EXPECT_EQ(reference_of({"R", "A"}), "A");               // clean only in the last
+    EXPECT_EQ(reference_of({"?", "A", "G"}), "A");          // missing gives way
+    EXPECT_EQ(reference_of({"?", "N", "A", "C"}), "N");     // first known character
+    EXPECT_EQ(reference_of({"?", "?"}), "?");               // all missing: the last one
+    EXPECT_EQ(reference_of({"N", "?", "Y"}), "Y");          // none clean: the last one
+    EXPECT_EQ(reference_of({"A C", "G?T"}, '?', ' '), "A C");   // separators stay
+    EXPECT_EQ(reference_of({}), "");
+}
+
+TEST(ReferenceSequence, ShorterSequencesReadAsMissing)
+{
+    EXPECT_EQ(reference_of({"??GT", "A"}), "A?GT");
+    EXPECT_EQ(reference_of({"??GT", "A", "CCCC"}), "ACGT");
+}
+
+// Sample F-D3 against its first haplotype: transitions at sites 0, 4, 11,
+// 19, transversions at 6, 10, 12, 16, 18, 19 (site 19 carries both), counted
+// by hand from the three sequences.
+TEST(PolymorphismScan, ReferenceSampleFD3)
+{
+    PolymorphismScan const s = scan({{"ACGTACGTACCCACGTACGC", 2},
+                                     {"ACGTGCGTACATACGTCCCT", 1},
+                                     {"GCGTACTTACCCTCGTACGA", 1}});
+    EXPECT_EQ(s.transitions, 4);
+    EXPECT_EQ(s.transversions, 6);
+    EXPECT_EQ(s.substitutions, 10);   // one per transition and per transversion
+    EXPECT_EQ(s.substitution_sites, 9);
+    EXPECT_EQ(s.polymorphic_sites, 9);
+    EXPECT_EQ(s.transition_sites, 4);
+    EXPECT_EQ(s.transversion_sites, 6);
+    EXPECT_EQ(s.indels, 0);
+    EXPECT_EQ(s.nucleotide_sites, 20);
+    EXPECT_EQ(s.usable_sites, 20);
+    std::vector<int> expected_polymorphic(20, 0);
+    for (int j : {0, 4, 6, 10, 11, 12, 16, 18, 19}) expected_polymorphic[static_cast<std::size_t>(j)] = 1;
+    EXPECT_EQ(s.polymorphic, expected_polymorphic);
+    EXPECT_EQ(s.substitution_site, expected_polymorphic);
+}
+
+TEST(PolymorphismScan, ReferenceSampleFD1)
+{
+    PolymorphismScan const s = scan({{"ACGTACGTAC", 3}, {"ACGTGCGTAA", 1}});
+    EXPECT_EQ(s.substitution_sites, 2);
+    EXPECT_EQ(s.transitions, 1);
+    EXPECT_EQ(s.transversions, 1);
+    EXPECT_EQ(s.usable_sites, 10);
+}
+
+TEST(PolymorphismScan, TransversionPartners)
+{
+    // Against A: C and T are two transversion partners that differ from
+    // each other by a transition: one site with transversions, one
+    // transversion, one transition, two substitutions, one site with
+    // substitutions and none with transitions.
+    PolymorphismScan const two = scan({{"A", 1}, {"C", 1}, {"T", 1}});
+    EXPECT_EQ(two.transversion[0], 2);
+    EXPECT_EQ(two.transversion_sites, 1);
+    EXPECT_EQ(two.transversions, 1);
+    EXPECT_EQ(two.transitions, 1);
+    EXPECT_EQ(two.substitutions, 2);
+    EXPECT_EQ(two.substitution_sites, 1);
+    EXPECT_EQ(two.transition_sites, 0);
+    // An ambiguity code sets no partner: Y and C count one transversion.
+    PolymorphismScan const amb = scan({{"A", 1}, {"Y", 1}, {"C", 1}});
+    EXPECT_EQ(amb.transversion[0], 1);
+    EXPECT_EQ(amb.transversions, 1);
+    EXPECT_EQ(amb.transitions, 0);
+}
+
+TEST(PolymorphismScan, MissingDataLevel)
+{
+    // Site 1 is missing in 1 of 4 gene copies (share 0.25).
+    std::vector<SequenceCount> const sample = {{"AC", 2}, {"A?", 1}, {"GT", 1}};
+    PolymorphismScan const at_level = scan(sample, {}, 0.25);
+    EXPECT_EQ(at_level.usable, (std::vector<int>{1, 1}));
+    EXPECT_DOUBLE_EQ(at_level.missing_share[1], 0.25);
+    EXPECT_EQ(at_level.transition_sites, 2);
+    PolymorphismScan const above = scan(sample, {}, 0.2);
+    EXPECT_EQ(above.usable, (std::vector<int>{1, 0}));
+    EXPECT_EQ(above.usable_sites, 1);
+    EXPECT_EQ(above.transition_sites, 1);
+    EXPECT_EQ(above.polymorphic, (std::vector<int>{1, 0}));
+    EXPECT_EQ(above.nucleotide_sites, 2);
+}
+
+TEST(PolymorphismScan, GapsAndIndels)
+{
+    // A reference gap that nobody contradicts leaves the usable and the
+    // nucleotide sites; a gap against bases is an indel site.
+    PolymorphismScan const s = scan({{"A-C", 1}, {"A-G", 1}, {"-TG", 1}});
+    // Reference: site 0 'A', site 1 '-' (the third sequence's T is an indel
+    // against it), site 2 'C'.
+    EXPECT_EQ(s.indel, (std::vector<int>{1, 1, 0}));
+    EXPECT_EQ(s.indel_sites, 2);
+    EXPECT_EQ(s.usable_sites, 3);
+    PolymorphismScan const quiet = scan({{"A-C", 1}, {"A-G", 2}});
+    EXPECT_EQ(quiet.usable, (std::vector<int>{1, 0, 1}));
+    EXPECT_EQ(quiet.usable_sites, 2);
+    EXPECT_EQ(quiet.nucleotide_sites, 2);
+    // Indels are not counted with a deletion weight of 0, but the site stays
+    // usable.
+    PolymorphismScan const no_del = scan({{"A-C", 1}, {"-TC", 1}}, DnaWeights{0.0, 1.0, 1.0});
+    EXPECT_EQ(no_del.indel_sites, 0);
+    EXPECT_EQ(no_del.polymorphic_sites, 0);
+    EXPECT_EQ(no_del.usable_sites, 3);
+}
+
+TEST(PolymorphismScan, WeightsOfZero)
+{
+    // With the transition weight 0 a site of transitions only is not
+    // polymorphic and gets no substitution mark.
+    PolymorphismScan const s = scan({{"AC", 1}, {"GA", 1}}, DnaWeights{1.0, 0.0, 1.0});
+    EXPECT_EQ(s.polymorphic, (std::vector<int>{0, 1}));
+    EXPECT_EQ(s.substitution_site, (std::vector<int>{0, 1}));
+    EXPECT_EQ(s.transitions, 0);
+    // An undetermined substitution counts when any substitution weight is
+    // positive, and only on a site without transitions or transversions.
+    PolymorphismScan const u = scan({{"M", 1}, {"K", 1}});
+    EXPECT_EQ(u.other_substitution[0], 1);
+    EXPECT_EQ(u.substitution_sites, 1);
+    EXPECT_EQ(u.substitutions, 1);
+    EXPECT_EQ(u.polymorphic_sites, 1);
+    PolymorphismScan const none = scan({{"M", 1}, {"K", 1}}, DnaWeights{1.0, 0.0, 0.0});
+    EXPECT_EQ(none.polymorphic_sites, 0);
+}
+
+TEST(PolymorphismScan, SeparatorAndMissingReference)
+{
+    std::vector<SequenceCount> const sample = {{"A C?", 1}, {"G T?", 1}};
+    ScanSettings settings;
+    settings.separator = ' ';
+    settings.sample_size = 2.0;
+    settings.allowed_missing = 1.0;
+    std::vector<std::string_view> const sequences = {"A C?", "G T?"};
+    PolymorphismScan const s =
+        scan_dna_polymorphism(build_reference_sequence(sequences, '?', ' '), sample, settings);
+    EXPECT_EQ(s.usable, (std::vector<int>{1, 0, 1, 0}));
+    EXPECT_EQ(s.nucleotide_sites, 3);   // the separator is no nucleotide site
+    EXPECT_EQ(s.usable_sites, 2);
+    EXPECT_EQ(s.transition_sites, 2);
+    EXPECT_DOUBLE_EQ(s.missing_share[3], 1.0);
+}
+
+TEST(PolymorphismScan, ShorterSequencesAreMissingBeyondTheirEnd)
+{
+    // The second sequence stops after 2 of 4 sites: its two copies are
+    // missing at sites 2 and 3 (share 2/3 > 0.5), which become unusable.
+    PolymorphismScan const s = scan({{"ACGT", 1}, {"GC", 2}}, {}, 0.5);
+    EXPECT_EQ(s.usable, (std::vector<int>{1, 1, 0, 0}));
+    EXPECT_DOUBLE_EQ(s.missing_share[2], 2.0 / 3.0);
+    EXPECT_EQ(s.transition_sites, 1);
+}

@@ -1,0 +1,131 @@
+// The standard-data sample's data check and its distance matrix: sizes and
+// numbers of haplotypes corrected or refused, and distances that count only
+// usable loci at which neither allele is missing (counted by hand).
+#include "datatypes/popul_standard.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "foundation/log_dir_fixture.h"
+#include "model/allele_db.h"
+#include "model/haplo_db.h"
+#include "model/report_lines.h"
+#include "run/settings.h"
+
+namespace {
+
+using tavi_test::count_reports;
+
+class PopulStandardTest : public tavi_test::LogDirTest {
+protected:
+    Haplo_DB list;
+    TAlleleDB alleles{10};
+    PopulStandard sample;
+    ::settings run;
+
+    void SetUp() override
+    {
+        LogDirTest::SetUp();
+        saved_type_ = ProfileSettings::DataType;
+        ProfileSettings::DataType = STANDARD;
+        sample.profile.MissingData = '?';
+    }
+    void TearDown() override
+    {
+        ProfileSettings::DataType = saved_type_;
+        LogDirTest::TearDown();
+    }
+
+    // Entries of one character per locus with their counts.
+    void add(std::string const& id, std::string const& content, int count)
+    {
+        auto* def = new HaploDef;
+        def->id = id.c_str();
+        def->content = content.c_str();
+        def->build_haplovect(&alleles, '\0', 0, 0.1);
+        list.haplotypes.Add(def);
+        sample.haplotypeEntries.Add(new PHaploDef{def, count});
+    }
+
+    int reports(char const* kind, int code)
+    {
+        return count_reports(log_lines(), kind, "PopulStandard::check_data()", E.message(code));
+    }
+
+private:
+    TDataType saved_type_ = STANDARD;
+};
+
+TEST_F(PopulStandardTest, DataCheckCorrectsOrRefuses)
+{
+    struct Case {
+        char const* what;
+        double size;
+        int haplotypes;
+        int genotypic;
+        int result;
+        double sizeAfter;
+        int haplotypesAfter;
+        int warned110;
+        int warned111;
+    };
+    Case const cases[] = {
+        {"undeclared", 0, 0, 0, 1, 5, 2, 0, 0},
+        {"agreeing", 5, 2, 0, 1, 5, 2, 0, 0},
+        {"size off", 7, 2, 0, 0, 5, 2, 1, 0},
+        {"haplotypes off", 5, 3, 0, 0, 5, 3, 0, 1},
+        {"haplotypes off, known phase", 5, 3, 1, 1, 5, 2, 0, 0},
+    };
+    add("a", "AB", 3);
+    add("b", "AC", 2);
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        sample.sampleSize = c.size;
+        sample.numDistinctHaplotypes = c.haplotypes;
+        sample.profile.GenotypicData = c.genotypic;
+        sample.profile.GameticPhase = 1;
+        EXPECT_EQ(sample.check_data(), c.result);
+        EXPECT_EQ(sample.sampleSize, c.sizeAfter);
+        EXPECT_EQ(sample.numDistinctHaplotypes, c.haplotypesAfter);
+        EXPECT_EQ(reports("WARNING", 110), c.warned110);
+        EXPECT_EQ(reports("WARNING", 111), c.warned111);
+    }
+}
+
+// Six gene copies; 0.2 of missing data is allowed. Locus 1 misses 1 copy
+// (1/6, usable), locus 3 misses 2 (1/3, not usable). a-b differ at locus 2
+// only (1); c is missing at locus 1, so a-c and b-c count locus 2 alone (0
+// and 1); d-b differ at locus 2 (1), d's missing locus 3 never counts.
+TEST_F(PopulStandardTest, DistancesCountUsableLociWithoutMissingAlleles)
+{
+    add("a", "AAA", 2);
+    add("b", "ABA", 2);
+    add("c", "?A?", 1);
+    add("d", "AA?", 1);
+    run.TaskNumber = 2048;
+    run.AllowedLevelOfMissingData = 0.2;
+    sample.test_methods(run);
+    ASSERT_NE(sample.distMatrix, nullptr);
+    RectMat const& m = *sample.distMatrix;
+    EXPECT_EQ(m(1, 0), 1.0);
+    EXPECT_EQ(m(2, 0), 0.0);
+    EXPECT_EQ(m(2, 1), 1.0);
+    EXPECT_EQ(m(3, 1), 1.0);
+    EXPECT_EQ(m(0, 1), 0.0);   // nothing above the diagonal
+    EXPECT_EQ(sample.numUsableLoci, 2);
+    EXPECT_EQ(sample.maxDifference, 1);
+}
+
+TEST_F(PopulStandardTest, OtherTasksComputeNothingYet)
+{
+    add("a", "AAA", 2);
+    run.TaskNumber = 1 | 2;
+    sample.test_methods(run);
+    EXPECT_EQ(sample.distMatrix, nullptr);
+}
+
+}  // namespace
