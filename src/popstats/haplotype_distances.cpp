@@ -12,7 +12,7 @@
 #include "foundation/errors.h"
 #include "model/phenotype.h"
 #include "popstats/locus_scan.h"
-#include "popstats/min_spa_net.h"
+#include "structure_tests/min_spa_net.h"
 #include "popstats/pop_genetics.h"
 #include "project/project_reader.h"
 #include "run/citations.h"

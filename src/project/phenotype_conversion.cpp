@@ -84,7 +84,9 @@ my_string fresh_identifier(Haplo_DB& list, long& number)
 {
     for (;;) {
         HaploDef probe;
-        probe.id = ("h" + std::to_string(++number)).c_str();
+        std::string id = "h";
+        id += std::to_string(++number);
+        probe.id = id.c_str();
         if (list.haplotypes.Find(&probe) == INT_MAX) return probe.id;
     }
 }

@@ -1,7 +1,7 @@
 // Minimum spanning tree and network: the documented NEXUS tree, a square
 // of equal sides whose alternative link closes the cycle, and random
 // integer matrices checked against Kruskal's method by brute force.
-#include "popstats/min_spa_net.h"
+#include "structure_tests/min_spa_net.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "popstats/min_spa_net.h"
+#include "structure_tests/min_spa_net.h"
 
 #include <algorithm>
 
