@@ -1,41 +1,23 @@
-// Amova: one analysis of molecular variance over a genetic structure.
+// Amova: the analysis of molecular variance of a genetic structure.
 //
-// The object is made for one run and its constructor performs the whole
-// run: it points every sample at the list of gene copies that the analysis
-// reads, lays the gene copies of the structure out in the haplotype index
-// vector (one distance-matrix row per copy, the samples of the structure in
-// index order), prints the heading of the AMOVA section, chooses the design
-// from the kind of data and the shape of the structure, runs it (the design
-// computes its sums of squared deviations, its variance components and
-// fixation indices, tests them by permutation, prints them and stores them
-// in the result record), then runs the pairwise comparisons of the samples.
-// The caller destroys the object afterwards.
+// The AMOVA driver of a project (Project::AMOVA) constructs one object per
+// analysis; the construction carries out the whole analysis (the design
+// chosen by the structure and the settings, the pairwise comparisons of
+// samples and their permutation tests) and writes its results into the
+// result document, and the driver destroys the object afterwards. When the
+// analysis cannot go on, the construction throws AmovaFatalError after its
+// own report, which only the driver catches.
 //
-// Two drivers construct it: the project's AMOVA driver (print flag 1, the
-// results go into the result document) and the locus-by-locus driver (print
-// flag 0, the results are only stored in the record). Both catch
-// AmovaFatalError, which the construction raises after an allocation
-// failure has been reported, and give up the analysis.
-//
-// The object borrows the settings, the structure, the samples, the distance
-// matrix, the haplotype list, the allele database, the Mantel data and the
-// result record; it owns its work arrays and matrices, which clean frees.
-// Sample indexes: the drivers number the samples of the structure 0, 1, ...
-// in group order before construction, so that population_table, the rows of
-// pair_sums and the slices of HaplotypeIndexVector follow the structure.
+// The analysis itself is not available yet: the construction says so in
+// the log and gives up, so that no caller takes the missing results for a
+// completed analysis.
 #pragma once
 
-#include <cstdint>
-#include <vector>
-
 #include "amova/amova_results.h"
-#include "foundation/my_string.h"
-#include "foundation/tri_mat.h"
 
 class DistMat;
 class Haplo_DB;
 class Mantel;
-class Population;
 class Samples;
 class Structure;
 class TAlleleDB;
@@ -43,98 +25,16 @@ class settings;
 
 class Amova {
 public:
-    // Raised by the construction after an allocation failure was reported.
+    // Thrown by the construction when the analysis cannot go on.
     struct AmovaFatalError {};
 
-    // Runs the analysis of structure over samples with the squared
-    // distances of dist_mat between the definitions of haplo_db. print 1
-    // writes the results into the result document, 0 only stores them in
-    // results (which may be null); locus_by_locus is stored and not used.
-    Amova(settings& s, Structure* structure, Samples* samples, DistMat* dist_mat, Haplo_DB* haplo_db,
-          TAlleleDB* allele_db, Mantel* mantel, int print, int locus_by_locus, amova_results* results);
-    // The same with the project's data given by reference.
-    Amova(settings& s, Structure& structure, Samples& samples, DistMat& dist_mat, Haplo_DB& haplo_db,
-          TAlleleDB& allele_db, Mantel& mantel, int print, int locus_by_locus, amova_results* results);
-    ~Amova();
+    // Runs the analysis of structure over samples with the distances of
+    // matrix between the definitions of list. printFlag 1 writes the results
+    // into the result document; labelFlag marks a locus-by-locus analysis;
+    // results, when given, receives the outcome.
+    Amova(settings& run, Structure& structure, Samples& samples, DistMat& matrix, Haplo_DB& list,
+          TAlleleDB& alleles, Mantel& mantel, int printFlag, int labelFlag, amova_results* results);
+    ~Amova() = default;
     Amova(Amova const&) = delete;
     Amova& operator=(Amova const&) = delete;
-
-    // Frees the work arrays and empties both matrices; a second call does
-    // nothing.
-    void clean();
-    // Prepares the run: settings copies, run date, per-group and per-sample
-    // tables, sample sizes, the index vector of the gene copies. Raises
-    // AmovaFatalError after reporting an allocation failure.
-    void initialize();
-
-    // The designs. Each returns 1 when it completed, 0 when it stopped on an
-    // error (reported) or on the stop flag.
-    int AMOVA_1G_P_H();     // one group, samples, gene copies
-    int AMOVA_1G_P_IH();    // the same for genotypic data of unknown phase
-    int AMOVA_1G_P_RIH();   // recessive data: nothing is computed
-    int AMOVA_G_P_RIH();
-
-    // Writes the anchor of one result section of a design into the current
-    // result document and a leaf titled title at level into the navigation
-    // tree, linked to it; the anchor is the run stamp, "_amova_" and suffix.
-    static void print_amova_anchor(int level, settings& s, my_string const& suffix, my_string const& title);
-
-    double SSD_AG = 0.0;   // among groups
-    double SSD_AP = 0.0;   // among samples (within groups when there are groups)
-    double SSD_WP = 0.0;   // within samples
-    double SSD_WI = 0.0;   // within individuals
-    double SSD_Total = 0.0;
-    int df[4] = {0, 0, 0, 0};          // rows of the design's table, top row first
-    double MSD[4] = {0.0, 0.0, 0.0, 0.0};
-    double n_coeff[3] = {0.0, 0.0, 0.0};
-    double Va = 0.0;
-    double Vb = 0.0;
-    double Vc = 0.0;
-    double Vd = 0.0;
-    double VTotal = 0.0;
-    double FIS = 0.0;
-    double FIT = 0.0;
-    double FCT = 0.0;
-    double FSC = 0.0;
-    double FST = 0.0;
-    settings& set;                      // borrowed: the settings of the run
-    Structure* structure;               // borrowed: the structure tested
-    Samples* samples;                   // borrowed: the project's samples
-    DistMat* dist_mat;                  // borrowed: squared distances between haplotypes
-    Haplo_DB* haplo_db;                 // borrowed
-    TAlleleDB* allele_db;               // borrowed
-    Mantel* mantel;                     // borrowed: for the pairwise comparisons
-    int design_case = 0;                // type code of the design chosen, 0 none
-    int individual_level = 0;           // copy of IncludeIndividualLevel
-    std::int64_t permutations = 0;      // NumPermutationsAMOVA, then the number run
-    my_string run_date;                 // time stamp of the run
-    double N = 0.0;                     // gene copies of the structure's samples
-    double N_units = 0.0;               // permuted units: N, or N / 2 with individuals
-    std::vector<double> group_size;     // gene copies per group
-    std::vector<double> group_SSD;      // per-group work value of the designs with groups
-    double pair_sum_total = 0.0;        // sum of all cells of pair_sums
-    TriMat pair_sums{0};                // samples by samples: pair sums within and between
-    TriMat group_pair_sums{0};          // groups by groups: work matrix of the designs with groups
-    std::vector<std::vector<Population*>> group_members;   // per group, its samples in order
-    std::vector<Population*> population_table;             // the samples, at their index
-    std::vector<int> HaplotypeIndexVector;                 // distance-matrix row of every gene copy
-    std::vector<double> indiv_work;     // per individual (individual level only)
-    std::vector<double> indiv_SSDWI;    // per individual, accumulated
-    std::vector<double> pop_FST;        // per sample
-    std::vector<double> pop_FIS;        // per sample
-    std::vector<double> pop_work;       // per sample
-    int print_results = 0;              // 1: write into the result document
-    amova_results* results;             // borrowed: receives the outcome; may be null
-
-private:
-    // The design that the data and the structure call for, 0 for none.
-    int choose_design() const;
-    // Runs the design of type code, 0 none.
-    void run_design(int code);
-    // The heading of the AMOVA section: the structure and the distance.
-    void print_heading() const;
-    // Begins the run's line in the AMOVA batch summary.
-    void begin_batch_line() const;
-
-    int locus_by_locus_ = 0;
 };

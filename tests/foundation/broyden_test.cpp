@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "foundation/scripted_generator.h"
+
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
@@ -15,24 +17,7 @@
 
 namespace {
 
-// Hands out a fixed list of uniform deviates.
-class ScriptedGenerator : public Ran3Generator {
-public:
-    ScriptedGenerator(std::initializer_list<double> values) : values_(values) {}
-    double draw(long&) override
-    {
-        if (used_ >= values_.size()) {
-            ADD_FAILURE() << "script of " << values_.size() << " draws exhausted";
-            return 0.5;
-        }
-        return values_[used_++];
-    }
-    std::size_t used() const { return used_; }
-
-private:
-    std::vector<double> values_;
-    std::size_t used_ = 0;
-};
+using tavi_test::ScriptedGenerator;
 
 // Circle and diagonal: x1^2 + x2^2 = 4, x1 = x2; root (sqrt 2, sqrt 2).
 void circle(int, long double* x, long double* f)

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "foundation/scripted_generator.h"
+
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -44,25 +46,7 @@ std::string read_file(fs::path const& path)
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// A generator that returns a fixed script of uniform values and counts the
-// draws, to check how many draws a deviate takes and what it makes of them.
-class ScriptedGenerator : public Ran3Generator {
-public:
-    explicit ScriptedGenerator(std::initializer_list<double> values) : values_(values) {}
-    double draw(long&) override
-    {
-        if (used_ >= values_.size()) {
-            ADD_FAILURE() << "script of " << values_.size() << " draws exhausted";
-            return 0.5;
-        }
-        return values_[used_++];
-    }
-    std::size_t used() const { return used_; }
-
-private:
-    std::vector<double> values_;
-    std::size_t used_ = 0;
-};
+using tavi_test::ScriptedGenerator;
 
 // A real generator that counts its draws.
 class CountingGenerator : public Ran3Generator {

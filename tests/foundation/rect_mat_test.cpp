@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "foundation/scripted_generator.h"
+
 #include <initializer_list>
 #include <sstream>
 #include <string>
@@ -15,24 +17,7 @@
 
 namespace {
 
-// Hands out a fixed list of uniform deviates.
-class ScriptedGenerator : public Ran3Generator {
-public:
-    ScriptedGenerator(std::initializer_list<double> values) : values_(values) {}
-    double draw(long&) override
-    {
-        if (used_ >= values_.size()) {
-            ADD_FAILURE() << "script of " << values_.size() << " draws exhausted";
-            return 0.0;
-        }
-        return values_[used_++];
-    }
-    std::size_t used() const { return used_; }
-
-private:
-    std::vector<double> values_;
-    std::size_t used_ = 0;
-};
+using tavi_test::ScriptedGenerator;
 
 class RectMatTest : public tavi_test::LogDirTest {
 protected:

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "foundation/scripted_generator.h"
+
 #include <algorithm>
 #include <initializer_list>
 #include <memory>
@@ -87,23 +89,7 @@ inline std::string pair_text(std::string a, std::string b)
 }
 
 // A generator that returns a fixed script of uniform values.
-class ScriptedGenerator : public Ran3Generator {
-public:
-    explicit ScriptedGenerator(std::vector<double> values) : values_(std::move(values)) {}
-    double draw(long&) override
-    {
-        if (used_ >= values_.size()) {
-            ADD_FAILURE() << "script of " << values_.size() << " draws exhausted";
-            return 0.5;
-        }
-        return values_[used_++];
-    }
-    std::size_t used() const { return used_; }
-
-private:
-    std::vector<double> values_;
-    std::size_t used_ = 0;
-};
+using tavi_test::ScriptedGenerator;
 
 // A log directory test with a check for numbered reports.
 class ModelLogTest : public LogDirTest {

@@ -11,6 +11,8 @@
 // the state it leaves.
 #include <gtest/gtest.h>
 
+#include "project/four_sample_project.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -298,57 +300,7 @@ TEST_F(ComputeStuffTest, SummariesCountTheProjectsHaplotypes)
     EXPECT_EQ(samples.NbDifferentHaplotypes, 3);
 }
 
-// Four DNA samples of haplotypic data drawn from a list of five haplotypes
-// of six sites.
-char const* const four_samples = R"([Profile]
-  Title="Four populations"
-  NbSamples=4
-  DataType=DNA
-  GenotypicData=0
-  LocusSeparator=NONE
-  MissingData='?'
-[Data]
-[[HaplotypeDefinition]]
-  HaplListName="fragment"
-  HaplList={
-    H1 ACGTAC
-    H2 ACGTAT
-    H3 ACTTAT
-    H4 GCTTAT
-    H5 GCTAAT
-}
-[[Samples]]
-  SampleName="P1"
-  SampleSize=9
-  SampleData={
-    H1 5
-    H2 3
-    H3 1
-}
-  SampleName="P2"
-  SampleSize=10
-  SampleData={
-    H1 1
-    H2 4
-    H3 4
-    H4 1
-}
-  SampleName="P3"
-  SampleSize=10
-  SampleData={
-    H2 1
-    H3 2
-    H4 4
-    H5 3
-}
-  SampleName="P4"
-  SampleSize=10
-  SampleData={
-    H3 1
-    H4 3
-    H5 6
-}
-)";
+char const* const four_samples = tavi_test::four_sample_project_text;
 
 class PopulationPassTest : public ScratchDirTest {
 protected:

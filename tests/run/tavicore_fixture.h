@@ -3,6 +3,8 @@
 // for the fixed texts it prints.
 #pragma once
 
+#include "project/four_sample_project.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -25,57 +27,7 @@ protected:
     // from a list of five haplotypes of six sites.
     static std::string four_sample_project()
     {
-        return R"(# Four samples of a short DNA fragment
-[Profile]
-  Title="Four populations"
-  NbSamples=4
-  DataType=DNA
-  GenotypicData=0
-  LocusSeparator=NONE
-  MissingData='?'
-
-[Data]
-[[HaplotypeDefinition]]
-  HaplListName="fragment"
-  HaplList={
-    H1 ACGTAC
-    H2 ACGTAT
-    H3 ACTTAT
-    H4 GCTTAT
-    H5 GCTAAT
-}
-[[Samples]]
-  SampleName="P1"
-  SampleSize=9
-  SampleData={
-    H1 5
-    H2 3
-    H3 1
-}
-  SampleName="P2"
-  SampleSize=10
-  SampleData={
-    H1 1
-    H2 4
-    H3 4
-    H4 1
-}
-  SampleName="P3"
-  SampleSize=10
-  SampleData={
-    H2 1
-    H3 2
-    H4 4
-    H5 3
-}
-  SampleName="P4"
-  SampleSize=10
-  SampleData={
-    H3 1
-    H4 3
-    H5 6
-}
-)";
+        return tavi_test::four_sample_project_text;
     }
 
     // True when the text holds the line exactly.
