@@ -628,7 +628,7 @@ void PopulDNA::molecular_diversity_block(settings& s, bool& dataChecked, bool& p
     if (compute_distance_matrix(nullptr, &s, 0)) {
         (void)compute_molecular_diversity(s);
         if (s.PrintHaplDistMat || s.PrintMinSpannNetworkPop)
-            print_out_dist_mat(dynamic_cast<std::fstream*>(result), s);
+            print_out_dist_mat(result, s);
         print_diversity(result, molDiv);
     } else if (molDiv) {
         *molDiv << "\n";

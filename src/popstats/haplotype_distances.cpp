@@ -207,7 +207,7 @@ int PopGenetics::compute_dist_mat_for_conventional_FST(std::ofstream& out, setti
     return 1;
 }
 
-void PopGenetics::print_out_dist_mat(std::fstream* result, settings& s)
+void PopGenetics::print_out_dist_mat(std::ostream* result, settings& s)
 {
     int const n = static_cast<int>(haplotypeEntries.count());
     numEntries = n;

@@ -107,7 +107,7 @@ public:
     // Writes the distance matrix, the haplotype list and the minimum
     // spanning network of the sample into result as s selects; with a null
     // result it only sets numEntries to the number of haplotype entries.
-    void print_out_dist_mat(std::fstream* result, settings& s);
+    void print_out_dist_mat(std::ostream* result, settings& s);
 
     // Results of the within-population analyses.
     int numPolymLoci = 0;
