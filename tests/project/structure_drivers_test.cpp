@@ -25,9 +25,8 @@ using tavi_test::count_reports;
 constexpr std::int64_t amova_task = 512;
 constexpr std::int64_t pairwise_task = 1024;
 
-char const* const amova_stub_line =
-    "\t\tThe analysis of molecular variance and the pairwise comparisons of samples are not available in this "
-    "version: skipped";
+char const* const pairwise_skipped_line =
+    "\t\tThe pairwise comparisons of samples are not available in this version: skipped";
 
 class StructureDriversTest : public tavi_test::LogDirTest {
 protected:
@@ -284,7 +283,7 @@ TEST_F(StructureDriversTest, AmovaNumbersSamplesByGroupsAndLabelsTheMatrix)
     p.Settings.ComputePairwiseFST = 1;
 
     EXPECT_EQ(amova(), 0);   // the analysis itself gives up
-    EXPECT_TRUE(logged(amova_stub_line));
+    EXPECT_TRUE(logged(pairwise_skipped_line));
     auto const& pops = p.SampleSet->Populations;
     EXPECT_EQ(pops[2]->index, 0);
     EXPECT_EQ(pops[0]->index, 1);
@@ -310,12 +309,12 @@ TEST_F(StructureDriversTest, AmovaWithoutUsableStructureIsRefusedUnlessPairwiseI
     EXPECT_EQ(amova(), 0);
     EXPECT_EQ(reports("WARNING", "Project::IsAmovaStructure()", 125), 1);
     EXPECT_EQ(reports("WARNING", "Project::AMOVA()", 134), 1);
-    EXPECT_FALSE(logged(amova_stub_line));
+    EXPECT_FALSE(logged(pairwise_skipped_line));
 
     p.Settings.TaskNumber = amova_task | pairwise_task;
     EXPECT_EQ(amova(), 0);
     EXPECT_EQ(reports("WARNING", "Project::AMOVA()", 134), 2);
-    EXPECT_TRUE(logged(amova_stub_line));   // constructed all the same
+    EXPECT_TRUE(logged(pairwise_skipped_line));   // constructed all the same
 }
 
 TEST_F(StructureDriversTest, PairwiseKeyWithoutItsTaskNeitherLinksNorNumbers)
@@ -324,10 +323,10 @@ TEST_F(StructureDriversTest, PairwiseKeyWithoutItsTaskNeitherLinksNorNumbers)
     add_sample("a").index = 7;
     p.Settings.TaskNumber = 0;
     p.Settings.ComputePairwiseFST = 1;
-    EXPECT_EQ(amova(), 0);
+    EXPECT_EQ(amova(), 1);   // the data are prepared, nothing is asked for
     EXPECT_EQ(p.SampleSet->Populations[0]->index, 7);
     EXPECT_EQ(p.HaplotypeList.haplotypes[0]->matrixRow, -1);
-    EXPECT_TRUE(logged(amova_stub_line));
+    EXPECT_FALSE(logged(pairwise_skipped_line));
 }
 
 // A computed matrix is linked by position (ERROR 135 when its size does not
@@ -350,7 +349,7 @@ TEST_F(StructureDriversTest, IncompatibleMatrixIsReportedByItsOrigin)
     p.DistanceMatrix.labels[2] = "z";
     EXPECT_EQ(amova(), 0);
     EXPECT_EQ(reports("WARNING", "Project::AMOVA()", 135), 1);
-    EXPECT_FALSE(logged(amova_stub_line));
+    EXPECT_FALSE(logged(pairwise_skipped_line));
 }
 
 TEST_F(StructureDriversTest, MicrosatelliteSizesAreLeftAlone)
@@ -360,6 +359,36 @@ TEST_F(StructureDriversTest, MicrosatelliteSizesAreLeftAlone)
     ProfileSettings::DataType = MICROSAT;
     p.convertMicrosatToNumberOfRepeats();
     EXPECT_EQ(log_lines(), (std::vector<std::string>{"", "Skipping microsat repeat length detection"}));
+}
+
+}  // namespace
+
+namespace {
+
+// DNA data: the matrix the AMOVA uses comes from the DNA sample's
+// distances. With pairwise differences (method 0, unit weights) the five
+// six-site haplotypes of the four-sample fixture differ, counted by hand:
+//   H1 ACGTAC  H2 ACGTAT  H3 ACTTAT  H4 GCTTAT  H5 GCTAAT
+//   d(H2,H1)=1, d(H3,H1)=2, d(H3,H2)=1, d(H4,H1)=3, d(H4,H2)=2, d(H4,H3)=1,
+//   d(H5,H1)=4, d(H5,H2)=3, d(H5,H3)=2, d(H5,H4)=1.
+TEST_F(StructureDriversTest, MatrixOfDnaDataCountsPairwiseDifferences)
+{
+    ProfileSettings::DataType = DNA;
+    p.Settings.TransitionWeight = 1;
+    p.Settings.TranversionWeight = 1;
+    p.Settings.DeletionWeight = 1;
+    p.Settings.AllowedLevelOfMissingData = 0.05;
+    p.Settings.TaskNumber = amova_task;
+    define({{"H1", "ACGTAC", 6}, {"H2", "ACGTAT", 8}, {"H3", "ACTTAT", 8}, {"H4", "GCTTAT", 8}, {"H5", "GCTAAT", 9}});
+    ASSERT_EQ(p.calc_dist_matrix(0, 0.0), 1);
+
+    DistMat const& m = p.DistanceMatrix;
+    ASSERT_EQ(m.dim, 5);
+    double const expected[5][5] = {
+        {0, 0, 0, 0, 0}, {1, 0, 0, 0, 0}, {2, 1, 0, 0, 0}, {3, 2, 1, 0, 0}, {4, 3, 2, 1, 0}};
+    for (int i = 0; i < 5; ++i)
+        for (int j = 0; j <= i; ++j) EXPECT_EQ(m(i, j), expected[i][j]) << i << "," << j;
+    EXPECT_EQ(p.DistanceMatrixComputed, 1);
 }
 
 }  // namespace
