@@ -1,40 +1,221 @@
-// Amova: the analysis of molecular variance of a genetic structure.
+// Amova: one analysis of molecular variance over a genetic structure.
 //
-// The AMOVA driver of a project (Project::AMOVA) constructs one object per
-// analysis; the construction carries out the whole analysis (the design
-// chosen by the structure and the settings, the pairwise comparisons of
-// samples and their permutation tests) and writes its results into the
-// result document, and the driver destroys the object afterwards. When the
-// analysis cannot go on, the construction throws AmovaFatalError after its
-// own report, which only the driver catches.
+// The object is made for one run and its constructor performs the whole
+// run: it points every sample at the list of gene copies that the analysis
+// reads, lays the gene copies of the structure out in the haplotype index
+// vector (one distance-matrix row per copy, the samples of the structure in
+// index order), prints the heading of the AMOVA section, chooses the design
+// from the kind of data and the shape of the structure, runs it (the design
+// computes its sums of squared deviations, its variance components and
+// fixation indices, tests them by permutation, prints them and stores them
+// in the result record), then runs the pairwise comparisons of the samples.
+// The caller destroys the object afterwards. This version has the designs
+// of one group of samples at the level of gene copies; the designs with
+// groups or individuals and the pairwise comparisons are logged as not
+// available, and the construction then gives up.
 //
-// The analysis itself is not available yet: the construction says so in
-// the log and gives up, so that no caller takes the missing results for a
-// completed analysis.
+// Two drivers construct it: the project's AMOVA driver (print flag 1, the
+// results go into the result document) and the locus-by-locus driver (print
+// flag 0, the results are only stored in the record). Both catch
+// AmovaFatalError, which the construction raises after an allocation
+// failure or an ill-defined structure has been reported, or when an
+// analysis asked for is not available, and give up the analysis.
+//
+// The object borrows the settings, the structure, the samples, the distance
+// matrix, the haplotype list, the allele database, the Mantel data and the
+// result record; it owns its work arrays and matrices, which clean frees.
+// Sample indexes: the drivers number the samples of the structure 0, 1, ...
+// in group order before construction, so that population_table, the rows of
+// pair_sums and the slices of HaplotypeIndexVector follow the structure.
 #pragma once
 
+#include <cstdint>
+#include <ostream>
+#include <vector>
+
 #include "amova/amova_results.h"
+#include "foundation/my_string.h"
+#include "foundation/random.h"
+#include "foundation/tri_mat.h"
 
 class DistMat;
 class Haplo_DB;
 class Mantel;
+class Population;
 class Samples;
 class Structure;
 class TAlleleDB;
 class settings;
+struct FloatsAndPops;
+namespace amova {
+struct ComponentTest;
+struct OneGroupCoefficients;
+}
 
 class Amova {
 public:
-    // Thrown by the construction when the analysis cannot go on.
+    // Raised by the construction after an allocation failure was reported.
     struct AmovaFatalError {};
 
-    // Runs the analysis of structure over samples with the distances of
-    // matrix between the definitions of list. printFlag 1 writes the results
-    // into the result document; labelFlag marks a locus-by-locus analysis;
-    // results, when given, receives the outcome.
-    Amova(settings& run, Structure& structure, Samples& samples, DistMat& matrix, Haplo_DB& list,
-          TAlleleDB& alleles, Mantel& mantel, int printFlag, int labelFlag, amova_results* results);
-    ~Amova() = default;
+    // Runs the analysis of structure over samples with the squared
+    // distances of dist_mat between the definitions of haplo_db. print 1
+    // writes the results into the result document, 0 only stores them in
+    // results (which may be null); locus_by_locus is stored and not used.
+    Amova(settings& s, Structure* structure, Samples* samples, DistMat* dist_mat, Haplo_DB* haplo_db,
+          TAlleleDB* allele_db, Mantel* mantel, int print, int locus_by_locus, amova_results* results);
+    // The same with the project's data given by reference.
+    Amova(settings& s, Structure& structure, Samples& samples, DistMat& dist_mat, Haplo_DB& haplo_db,
+          TAlleleDB& allele_db, Mantel& mantel, int print, int locus_by_locus, amova_results* results);
+    ~Amova();
     Amova(Amova const&) = delete;
     Amova& operator=(Amova const&) = delete;
+
+    // Frees the work arrays and empties both matrices; a second call does
+    // nothing.
+    void clean();
+    // Prepares the run: settings copies, run date, per-group and per-sample
+    // tables, sample sizes, the index vector of the gene copies. Raises
+    // AmovaFatalError after reporting an allocation failure.
+    void initialize();
+
+    // The designs. Each returns 1 when it completed, 0 when it stopped on an
+    // error (reported) or on the stop flag.
+    int AMOVA_1G_P_H();     // one group, samples, gene copies
+    int AMOVA_1G_P_IH();    // the same for genotypic data of unknown phase
+    int AMOVA_1G_P_RIH();   // recessive data: nothing is computed
+    int AMOVA_G_P_RIH();
+
+    // Writes the anchor of one result section of a design into the current
+    // result document and a leaf titled title at level into the navigation
+    // tree, linked to it; the anchor is the run stamp, "_amova_" and suffix.
+    static void print_amova_anchor(int level, settings& s, my_string const& suffix, my_string const& title);
+
+    // The gene copies as the tests permute them (sums_of_squares.cpp).
+    // Writes the matrix row of every gene copy of the samples of
+    // population_table into HaplotypeIndexVector, then recounts the samples.
+    void load_HaplotypeIndexVector();
+    // Recounts every sample from its slice of HaplotypeIndexVector.
+    void distribute_HaplotypeIndexVector();
+    // Refills the member tables of the groups from population_table, in
+    // order, each group keeping its number of members.
+    void distribute_populations();
+    // SSD_WI and every sample's SSD_WI_pop from the copies of each
+    // individual; adds each individual's distance into indiv_SSDWI.
+    double& compute_SSDWI();
+    // pair_sums: each sample's pair sum on the diagonal, the cross sums of
+    // pairs of samples below it, at the samples' indexes.
+    void compute_SSDP();
+    // pair_sum_total := the sum of all cells of pair_sums.
+    double compute_total_SSD();
+
+    // The permutation procedures (permutations.cpp), drawing from gen:
+    // samples among groups (population_table), gene copies among all
+    // samples, among the samples of each group, among the individuals of
+    // each sample, and individuals among the samples of each group or of
+    // all groups (HaplotypeIndexVector).
+    void PPAG(Ran3Generator& gen = global_ran3());
+    void PHAPAG(Ran3Generator& gen = global_ran3());
+    void PHAPWG(Ran3Generator& gen = global_ran3());
+    void PHAIWP(Ran3Generator& gen = global_ran3());
+    void PIAPWG(Ran3Generator& gen = global_ran3());
+    void PIAPAG(Ran3Generator& gen = global_ran3());
+
+    // The permutation test of one component by the common scheme
+    // (permutation_test.cpp): sets permutations to the number run, fills the
+    // record's null distribution, writes the null-distribution file, prints
+    // the significance lines and gives the p-value and the histogram
+    // classes in test. 1 done (test.ran false when no permutation was asked
+    // for), 0 stopped (stop flag) or failed (reported).
+    int test_component(amova::ComponentTest& test);
+    // The histogram section of the tests that ran, when null distributions
+    // are kept; observed[k] is the observed value of tests[k].
+    void print_histograms(std::vector<amova::ComponentTest const*> const& tests, std::vector<double> const& observed);
+    // One line of the null-distribution file of the test of samples among
+    // groups: the samples of each group, then the value.
+    void print_p(FloatsAndPops& record, std::ostream* os);
+    // The numbered list of the structure's samples of a null-distribution file.
+    void print_popvect(std::ostream* os);
+    // Name of the null-distribution file of component 0 .. 3 (Va .. Vd).
+    my_string const& null_distribution_file(int component) const;
+
+    double SSD_AG = 0.0;   // among groups
+    double SSD_AP = 0.0;   // among samples (within groups when there are groups)
+    double SSD_WP = 0.0;   // within samples
+    double SSD_WI = 0.0;   // within individuals
+    double SSD_Total = 0.0;
+    int df[4] = {0, 0, 0, 0};          // rows of the design's table, top row first
+    double MSD[4] = {0.0, 0.0, 0.0, 0.0};
+    double n_coeff[3] = {0.0, 0.0, 0.0};
+    double Va = 0.0;
+    double Vb = 0.0;
+    double Vc = 0.0;
+    double Vd = 0.0;
+    double VTotal = 0.0;
+    double FIS = 0.0;
+    double FIT = 0.0;
+    double FCT = 0.0;
+    double FSC = 0.0;
+    double FST = 0.0;
+    settings& set;                      // borrowed: the settings of the run
+    Structure* structure;               // borrowed: the structure tested
+    Samples* samples;                   // borrowed: the project's samples
+    DistMat* dist_mat;                  // borrowed: squared distances between haplotypes
+    Haplo_DB* haplo_db;                 // borrowed
+    TAlleleDB* allele_db;               // borrowed
+    Mantel* mantel;                     // borrowed: for the pairwise comparisons
+    int design_case = 0;                // type code of the design chosen, 0 none
+    int individual_level = 0;           // copy of IncludeIndividualLevel
+    std::int64_t permutations = 0;      // NumPermutationsAMOVA, then the number run
+    my_string run_date;                 // time stamp of the run
+    double N = 0.0;                     // gene copies of the structure's samples
+    double N_units = 0.0;               // permuted units: N, or N / 2 with individuals
+    std::vector<double> group_size;     // gene copies per group
+    std::vector<double> group_SSD;      // per-group work value of the designs with groups
+    double pair_sum_total = 0.0;        // sum of all cells of pair_sums
+    TriMat pair_sums{0};                // samples by samples: pair sums within and between
+    TriMat group_pair_sums{0};          // groups by groups: work matrix of the designs with groups
+    std::vector<std::vector<Population*>> group_members;   // per group, its samples in order
+    std::vector<Population*> population_table;             // the samples, at their index
+    std::vector<int> HaplotypeIndexVector;                 // distance-matrix row of every gene copy
+    std::vector<double> indiv_work;     // per individual (individual level only)
+    std::vector<double> indiv_SSDWI;    // per individual, accumulated
+    std::vector<double> pop_FST;        // per sample
+    std::vector<double> pop_FIS;        // per sample
+    std::vector<double> pop_work;       // per sample
+    int print_results = 0;              // 1: write into the result document
+    amova_results* results;             // borrowed: receives the outcome; may be null
+
+private:
+    // Writes the null-distribution file of a test from its sorted values.
+    void write_null_distribution(amova::ComponentTest const& test, MY_TArrayAsVector<double>& sorted, long ms);
+    // The design that the data and the structure call for, 0 for none.
+    int choose_design() const;
+    // Runs the design of type code (0: none) and stores the code in the
+    // record; false when the design is not available.
+    bool run_design(int code);
+    // The heading of the AMOVA section: the structure and the distance.
+    void print_heading() const;
+    // Begins the run's line in the AMOVA batch summary.
+    void begin_batch_line();
+    // The AMOVA batch summary while this run's line is open, else null.
+    std::ostream* batch_line() const;
+    // Ends this run's line of the AMOVA batch summary, when open.
+    void end_batch_line();
+
+    // The design of one group of samples at the level of gene copies
+    // (amova_one_group.cpp); individuals moves whole individuals in its
+    // test. origin and histogram_origin name it in its reports.
+    int one_group_design(bool individuals, char const* origin, char const* histogram_origin);
+    // Its permutation test of Va, which c recomputes from the within-sample
+    // sums of each arrangement.
+    int test_one_group_Va(amova::OneGroupCoefficients const& c, bool individuals, char const* origin,
+                          char const* histogram_origin);
+    // Output of that design: its table, its batch columns, and the
+    // population-specific FST of its samples.
+    void print_one_group_table() const;
+    void print_one_group_batch_columns() const;
+    void print_population_specific_FST() const;
+
+    int locus_by_locus_ = 0;
+    bool batch_line_open_ = false;   // this run's batch summary line awaits its end
 };

@@ -21,12 +21,6 @@ constexpr std::int64_t within_population_tasks = 0x41ff;
 constexpr std::int64_t genetic_structure_tasks = 0x12600;   // AMOVA, pairwise FST, exact test, Mantel
 constexpr int heading_width = 78;
 
-// The place of the genetic-structure analyses of a pass (distance matrix
-// between haplotypes, AMOVA with the pairwise comparisons, locus-by-locus
-// AMOVA, exact tests of differentiation), on the pass's samples and
-// structure, writing into result.
-void GenStructCalculations(Project&, std::ostream*) {}
-
 // The level-2 folder titled title, without a link, in the navigation tree.
 void add_tree_folder(settings const& run, char const* title)
 {
@@ -55,5 +49,5 @@ void Project::run_analysis_passes()
     }
     PopGenetics::globalSubstPolymSites.set_count(0);
     SampleSet->compute_stuff(this, Settings);
-    if ((Settings.TaskNumber & genetic_structure_tasks) != 0) GenStructCalculations(*this, Settings.result_file);
+    if ((Settings.TaskNumber & genetic_structure_tasks) != 0) GenStructCalculations(Settings.result_file);
 }

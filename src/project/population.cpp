@@ -63,7 +63,7 @@ void Population::initialize()
     index = -1;
     sampleSize = 0.0;
     numEntries = 0;
-    numExistingHaplotypes = 0;
+    num_present = 0;
     ldDegreesOfFreedom = 0;
     fromPhenotypes = 0;
     numDistinctHaplotypes = 0;
@@ -84,16 +84,17 @@ void Population::clean()
 
 void Population::DeletePermutationVectors()
 {
-    permutedCopies = std::vector<int>();
-    existingHaplotypes = std::vector<int>();
-    numExistingHaplotypes = 0;
+    perm_counts = std::vector<double>();
+    present_haplotypes = std::vector<int>();
+    num_present = 0;
+    perm_length = 0;
 }
 
 // The copy leaves out what belongs to one run of the analyses on the source
 // (gene-copy entries, permutation vectors, the conversion flag, the count
 // of distinct haplotypes, the genotype-assignment list) and the allele
 // database, which the sample collection sets on every sample.
-// activeEntries keeps pointing into this object.
+// gene_copy_list keeps pointing into this object.
 Population& Population::operator=(Population const& other)
 {
     if (&other == this) return *this;
@@ -104,9 +105,9 @@ Population& Population::operator=(Population const& other)
     copyWeight = other.copyWeight;
     numEntries = other.numEntries;
     recessiveEM = other.recessiveEM;
-    ssdWithin = other.ssdWithin;
-    ssdWithinDivFreq = other.ssdWithinDivFreq;
-    ssdWithinIndividuals = other.ssdWithinIndividuals;
+    pair_sum = other.pair_sum;
+    pair_sum_div_n = other.pair_sum_div_n;
+    SSD_WI_pop = other.SSD_WI_pop;
     haploDB = other.haploDB;
     phenotypes = other.phenotypes;
     profile = other.profile;

@@ -67,6 +67,21 @@ public:
     // Frees the AMOVA permutation vectors.
     void DeletePermutationVectors();
 
+    // AMOVA counts and pair sums (amova/population_permutation.cpp).
+    // Makes both permutation arrays length entries long, all 0; an
+    // allocation failure is reported and leaves them as they were.
+    void CreatePermutationVectors(int const& length);
+    // Recounts the sample from its sampleSize copies at slice (rows of the
+    // distance matrix). A row outside the arrays is reported as MEMORY.
+    void SetUpVectorsAfterPermutation(int const* slice);
+    // pair_sum and pair_sum_div_n from the current counts; returns pair_sum.
+    double& ComputeSSDWP(DistMat const& matrix);
+    // ComputeSSDWP, then returns pair_sum_div_n.
+    double& SSDWP_div_freq(DistMat const& matrix);
+    // Sum of squared distances over all pairs of one copy of this sample and
+    // one of other, from the current counts of both.
+    double ComputeSSDAP(Population const* other, DistMat const& matrix) const;
+
     // Label of at most nine characters for wide tables: the first six
     // characters of the name and, for names longer than eight, up to three
     // non-blank characters read backwards from its end.
@@ -136,17 +151,21 @@ public:
     int index = -1;                      // number of the sample; ends its anchors
     EntryList haplotypeEntries{9, 100};  // owning the records; definitions borrowed
     EntryList geneCopyEntries{9, 100};   // one entry of count 1 per gene copy
-    EntryList* activeEntries = &haplotypeEntries;   // the list the distance code walks
+    EntryList* gene_copy_list = &haplotypeEntries;  // the list the AMOVA and the distance code walk
     TPhenDB phenotypes;                  // unphased phenotypes of genotypic data
     TAlleleDB* alleleDB = nullptr;       // borrowed: the project's allele database
     TPopHaploDB haploDB;                 // working haplotypes of the sample
     TPopHaploDB* assignHaplotypes = nullptr;   // borrowed from the genotype assignment
-    double ssdWithin = 0.0;              // AMOVA sums of squared distances
-    double ssdWithinDivFreq = 0.0;
-    double ssdWithinIndividuals = 0.0;
-    std::vector<int> permutedCopies;     // AMOVA: gene copy to haplotype
-    std::vector<int> existingHaplotypes; // AMOVA: haplotypes present in the sample
-    int numExistingHaplotypes = 0;
+    // AMOVA fields (amova/population_permutation.cpp): the sums of squared
+    // distances last computed and the sample's haplotype counts in the
+    // current arrangement of the permuted gene copies.
+    double pair_sum = 0.0;               // sum of squared distances over all pairs of copies
+    double pair_sum_div_n = 0.0;         // pair_sum / sampleSize
+    double SSD_WI_pop = 0.0;             // half the sum of distances within individuals
+    std::vector<double> perm_counts;     // copies per distance-matrix row
+    std::vector<int> present_haplotypes; // rows with a non-zero count, increasing
+    int num_present = 0;                 // valid entries of present_haplotypes
+    int perm_length = 0;                 // length of both arrays: the matrix dimension
     int numEntries = 0;                  // entries (gene copies for genotypic data) read
     int numDistinctHaplotypes = 0;        // distinct haplotypes once identical ones are merged
     double sampleSize = 0.0;             // gene copies

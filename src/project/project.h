@@ -21,6 +21,7 @@
 #include <memory>
 #include <ostream>
 
+#include "amova/amova_results.h"
 #include "foundation/my_string.h"
 #include "model/allele_db.h"
 #include "model/haplo_db.h"
@@ -32,7 +33,6 @@
 #include "structure_tests/mantel.h"
 
 class Population;
-struct amova_results;
 
 class Project {
 public:
@@ -90,6 +90,13 @@ public:
     // Microsatellite data keep their allele sizes: only says so in the log.
     void convertMicrosatToNumberOfRepeats();
 
+    // The genetic-structure pass (structure_pass.cpp): prepares the data,
+    // computes the distance matrix between haplotypes and runs the AMOVA with
+    // the pairwise comparisons that the settings select, on the current
+    // samples and structure; out receives the notes on data that cannot
+    // carry them.
+    void GenStructCalculations(std::ostream* out);
+
     // Empties the project between runs: the distance matrix, the structure,
     // the samples, the haplotype list and the allele database; detaches the
     // result document from the error reporter and deletes the temporary
@@ -144,6 +151,7 @@ public:
     int DistanceMatrixComputed = 0;   // DistanceMatrix was computed, not read
     int ValidProject = 0;        // set by the driver before each run
     ::settings Settings;         // the settings of the current run
+    amova_results AmovaResults;  // the outcome of the last AMOVA of the project
 
 private:
     // The steps of a run once its result document doc is open: reading,

@@ -98,7 +98,7 @@ TEST_F(PopulationTest, ConstructionAndInitializeGiveAnEmptySample)
 {
     Population p;
     EXPECT_EQ(p.index, -1);
-    EXPECT_EQ(p.activeEntries, &p.haplotypeEntries);
+    EXPECT_EQ(p.gene_copy_list, &p.haplotypeEntries);
     EXPECT_EQ(p.haplotypeEntries.capacity(), 10);
     EXPECT_EQ(p.haplotypeEntries.delta(), 100);
 
@@ -110,9 +110,9 @@ TEST_F(PopulationTest, ConstructionAndInitializeGiveAnEmptySample)
     add_phenotype(p, "i1", "AC", "AG");
     p.alleleDB = &defs.db;
     p.locusPolymorphic = {1, 0};
-    p.permutedCopies = {0, 0, 1};
-    p.existingHaplotypes = {0};
-    p.numExistingHaplotypes = 1;
+    p.perm_counts = {0, 0, 1};
+    p.present_haplotypes = {0};
+    p.num_present = 1;
     p.fromPhenotypes = 1;
     p.numDistinctHaplotypes = 1;
     p.GroupSample = 1;
@@ -122,7 +122,7 @@ TEST_F(PopulationTest, ConstructionAndInitializeGiveAnEmptySample)
     EXPECT_EQ(p.index, -1);
     EXPECT_EQ(p.sampleSize, 0.0);
     EXPECT_EQ(p.numEntries, 0);
-    EXPECT_EQ(p.numExistingHaplotypes, 0);
+    EXPECT_EQ(p.num_present, 0);
     EXPECT_EQ(p.fromPhenotypes, 0);
     EXPECT_EQ(p.numDistinctHaplotypes, 0);
     EXPECT_EQ(p.GroupSample, 0);
@@ -131,8 +131,8 @@ TEST_F(PopulationTest, ConstructionAndInitializeGiveAnEmptySample)
     EXPECT_EQ(p.geneCopyEntries.count(), 0);
     EXPECT_EQ(p.phenotypes.phenotypes.count(), 0);
     EXPECT_TRUE(p.locusPolymorphic.empty());
-    EXPECT_TRUE(p.permutedCopies.empty());
-    EXPECT_TRUE(p.existingHaplotypes.empty());
+    EXPECT_TRUE(p.perm_counts.empty());
+    EXPECT_TRUE(p.present_haplotypes.empty());
     EXPECT_STREQ(h1->content.text(), "AC");   // the definitions stay in the list
 }
 
@@ -147,21 +147,21 @@ TEST_F(PopulationTest, CopyTakesTheSampleButNotItsRunState)
     add_entry(source, h2, 1);
     source.copyWeight = 0.25;
     source.recessiveEM = 1;
-    source.ssdWithin = 1.5;
-    source.ssdWithinDivFreq = 2.5;
-    source.ssdWithinIndividuals = 3.5;
+    source.pair_sum = 1.5;
+    source.pair_sum_div_n = 2.5;
+    source.SSD_WI_pop = 3.5;
     source.ldDegreesOfFreedom = 6;
     source.GroupSample = 1;
     source.profile.GenotypicData = 1;
     add_phenotype(source, "i1", "AC", "AG");
     source.locusPolymorphic = {1, 0};
     source.geneCopyEntries.Add(new PHaploDef{h1, 1});
-    source.permutedCopies = {1, 0};
-    source.numExistingHaplotypes = 2;
+    source.perm_counts = {1, 0};
+    source.num_present = 2;
     source.fromPhenotypes = 1;
     source.numDistinctHaplotypes = 2;
     source.alleleDB = &defs.db;
-    source.activeEntries = &source.geneCopyEntries;
+    source.gene_copy_list = &source.geneCopyEntries;
 
     Population copy;
     copy.alleleDB = &defs.db;
@@ -175,9 +175,9 @@ TEST_F(PopulationTest, CopyTakesTheSampleButNotItsRunState)
     EXPECT_EQ(copy.sampleSize, 4.0);
     EXPECT_EQ(copy.copyWeight, 0.25);
     EXPECT_EQ(copy.recessiveEM, 1);
-    EXPECT_EQ(copy.ssdWithin, 1.5);
-    EXPECT_EQ(copy.ssdWithinDivFreq, 2.5);
-    EXPECT_EQ(copy.ssdWithinIndividuals, 3.5);
+    EXPECT_EQ(copy.pair_sum, 1.5);
+    EXPECT_EQ(copy.pair_sum_div_n, 2.5);
+    EXPECT_EQ(copy.SSD_WI_pop, 3.5);
     EXPECT_EQ(copy.ldDegreesOfFreedom, 6);
     EXPECT_EQ(copy.GroupSample, 1);
     EXPECT_EQ(copy.profile.GenotypicData, 1);
@@ -187,11 +187,11 @@ TEST_F(PopulationTest, CopyTakesTheSampleButNotItsRunState)
     // Not taken:
     EXPECT_EQ(copy.alleleDB, nullptr);
     EXPECT_EQ(copy.geneCopyEntries.count(), 0);
-    EXPECT_TRUE(copy.permutedCopies.empty());
-    EXPECT_EQ(copy.numExistingHaplotypes, 0);
+    EXPECT_TRUE(copy.perm_counts.empty());
+    EXPECT_EQ(copy.num_present, 0);
     EXPECT_EQ(copy.fromPhenotypes, 0);
     EXPECT_EQ(copy.numDistinctHaplotypes, 0);
-    EXPECT_EQ(copy.activeEntries, &copy.haplotypeEntries);
+    EXPECT_EQ(copy.gene_copy_list, &copy.haplotypeEntries);
 
     Population constructed(source);
     EXPECT_EQ(entries(constructed), (Strings{"h1:3", "h2:1"}));
@@ -445,13 +445,13 @@ TEST(PopulationText, RemoveBlanksAtEnd)
 TEST(PopulationVectors, DeletePermutationVectors)
 {
     Population p;
-    p.permutedCopies = {2, 1, 0};
-    p.existingHaplotypes = {0, 2};
-    p.numExistingHaplotypes = 2;
+    p.perm_counts = {2, 1, 0};
+    p.present_haplotypes = {0, 2};
+    p.num_present = 2;
     p.DeletePermutationVectors();
-    EXPECT_TRUE(p.permutedCopies.empty());
-    EXPECT_TRUE(p.existingHaplotypes.empty());
-    EXPECT_EQ(p.numExistingHaplotypes, 0);
+    EXPECT_TRUE(p.perm_counts.empty());
+    EXPECT_TRUE(p.present_haplotypes.empty());
+    EXPECT_EQ(p.num_present, 0);
 }
 
 }  // namespace

@@ -1,0 +1,244 @@
+// The design of one group of samples analysed at the level of gene copies
+// (AMOVA_1G_P_H), and its form for genotypic data of unknown phase
+// (AMOVA_1G_P_IH), whose test moves whole individuals: the table of two
+// sources of variation, FST with its permutation test, and the
+// population-specific FST of every sample.
+#include "amova/amova_one_group.h"
+
+#include <algorithm>
+#include <iomanip>
+#include <ostream>
+#include <string>
+
+#include "amova/amova.h"
+#include "amova/permutation_test.h"
+#include "foundation/errors.h"
+#include "project/dist_mat.h"
+#include "project/population.h"
+#include "project/structure.h"
+#include "run/citations.h"
+#include "run/settings.h"
+#include "run/text_escape.h"
+
+namespace amova {
+
+OneGroupTable one_group_table(std::span<double const> sizes, std::span<double const> within_div_n, double T,
+                              double units, bool pop_specific)
+{
+    OneGroupTable t;
+    std::size_t const P = sizes.size();
+    t.df_among = static_cast<int>(P) - 1;
+    t.df_within = static_cast<int>(units) - static_cast<int>(P);
+    double sum_sq_sizes = 0.0;
+    for (std::size_t p = 0; p < P; ++p) {
+        t.SSD_WP += within_div_n[p];
+        sum_sq_sizes += sizes[p] * sizes[p];
+    }
+    t.SSD_AP = T / units - t.SSD_WP;
+    t.SSD_Total = t.SSD_WP + t.SSD_AP;
+    t.MSD_among = t.SSD_AP / t.df_among;
+    t.MSD_within = t.SSD_WP / t.df_within;
+    t.n = (units - sum_sq_sizes / units) / t.df_among;
+    t.Va = (t.MSD_among - t.MSD_within) / t.n;
+    t.Vb = t.MSD_within;
+    t.VTotal = t.Vb + t.Va;
+    t.pop_FST.assign(P, 0.0);
+    if (t.VTotal == 0.0) {
+        t.VTotal = 1e-18;
+        return t;
+    }
+    t.FST = t.Va / t.VTotal;
+    if (!pop_specific) return t;
+    for (std::size_t p = 0; p < P; ++p)
+        t.pop_FST[p] = (t.MSD_among - units * within_div_n[p] / t.df_within / sizes[p]) / t.n / t.VTotal;
+    return t;
+}
+
+OneGroupCoefficients one_group_coefficients(OneGroupTable const& table)
+{
+    return {1.0 / (table.df_among * table.n), -1.0 / (table.df_within * table.n)};
+}
+
+}  // namespace amova
+
+namespace {
+
+constexpr int ill_defined_structure = 2;   // "ill-defined genetic structure"
+constexpr double progress_step = 3.0;      // work units per 100 permutations
+constexpr int rule_width = 70;
+
+char const* const amova_citations[] = {"ExcoffierEtAl1992", "WeirCockerham1984", "Weir1996"};
+
+// Fixed notation with the decimal point shown, right-aligned: the format of
+// every number of the result tables.
+void table_format(std::ostream& out)
+{
+    out.setf(std::ios::fixed, std::ios::floatfield);
+    out.setf(std::ios::showpoint);
+    out.setf(std::ios::right, std::ios::adjustfield);
+}
+
+std::ostream& number(std::ostream& out, double value, int width, int decimals)
+{
+    return out << std::setw(width) << std::setprecision(decimals) << value;
+}
+
+}  // namespace
+
+int Amova::AMOVA_1G_P_H()
+{
+    return one_group_design(false, "Amova::AMOVA_1G_P_H()", "Amova::AMOVA_1G_P_H (Histogram)");
+}
+
+int Amova::AMOVA_1G_P_IH()
+{
+    return one_group_design(true, "Amova::AMOVA_1G_P_IH()", "Amova::AMOVA_1G_P_IH (Histogram)");
+}
+
+// The units of this design are gene copies, the unit of the sample sizes:
+// N_units counts them whenever the individual level is off. With the
+// individual level set (unknown phase and conventional FST) N_units counts
+// individuals, which would mix two units in the formulas, so the design
+// takes the number of gene copies N instead.
+int Amova::one_group_design(bool individuals, char const* origin, char const* histogram_origin)
+{
+    int const P = static_cast<int>(population_table.size());
+    double const units = N;
+    if (P == static_cast<int>(units) || P == structure->NbGroups) {
+        E.error(ERROR, origin, ill_defined_structure);
+        return 0;
+    }
+    // T: the squared distances over all pairs of gene copies of the group.
+    std::vector<double> sizes, within;
+    double T = 0.0;
+    for (int a = 0; a < P; ++a) {
+        Population* const p = population_table[static_cast<std::size_t>(a)];
+        T += p->ComputeSSDWP(*dist_mat);
+        within.push_back(p->pair_sum_div_n);
+        sizes.push_back(p->sampleSize);
+        for (int b = a + 1; b < P; ++b) T += p->ComputeSSDAP(population_table[static_cast<std::size_t>(b)], *dist_mat);
+    }
+    amova::OneGroupTable const table = amova::one_group_table(sizes, within, T, units, set.PopSpecificFST != 0);
+    df[0] = table.df_among;
+    df[1] = table.df_within;
+    SSD_AP = table.SSD_AP;
+    SSD_WP = table.SSD_WP;
+    SSD_Total = table.SSD_Total;
+    MSD[0] = table.MSD_among;
+    MSD[1] = table.MSD_within;
+    n_coeff[0] = table.n;
+    Va = table.Va;
+    Vb = table.Vb;
+    VTotal = table.VTotal;
+    FST = table.FST;
+    pop_FST = table.pop_FST;
+
+    if (print_results) {
+        print_one_group_table();
+        print_one_group_batch_columns();
+        if (set.PopSpecificFST != 0) print_population_specific_FST();
+    }
+    if (results)
+        results->set_amova_results(df[0], SSD_AG, Va, df[1], SSD_AP, Vb, 0, SSD_WP, 0.0, 0, SSD_WI, 0.0,
+                                   static_cast<int>(units - 1), SSD_Total, VTotal, FST, 0.0, 0.0, 0.0, 0.0,
+                                   0.0, 0.0, 0.0, 0.0, 0.0, pop_FST.data(), nullptr, nullptr, P);
+    // A number of permutations below 1 asks for no test.
+    if (permutations <= 0) {
+        end_batch_line();
+        return 1;
+    }
+    return test_one_group_Va(amova::one_group_coefficients(table), individuals, origin, histogram_origin);
+}
+
+int Amova::test_one_group_Va(amova::OneGroupCoefficients const& c, bool individuals, char const* origin,
+                             char const* histogram_origin)
+{
+    amova::ComponentTest test;
+    test.component = 0;
+    test.observed = Va;
+    test.tail = amova::Tail::upper;
+    test.label = "Va and FST : P(rand. value > obs. value)  = ";
+    test.origin = origin;
+    test.histogram_origin = histogram_origin;
+    test.list_populations = true;
+    test.first_of_design = true;
+    test.progress_step = progress_step;
+    test.permute = [this, individuals] {
+        if (individuals)
+            PIAPWG();
+        else
+            PHAPWG();
+        distribute_HaplotypeIndexVector();
+    };
+    // Va of the permuted arrangement: SSD_Total does not change.
+    test.statistic = [this, c] {
+        double permuted_WP = 0.0;
+        for (Population* p : population_table) permuted_WP += p->SSDWP_div_freq(*dist_mat);
+        return (SSD_Total - permuted_WP) * c.c1 + permuted_WP * c.c2;
+    };
+    test.record_values = results ? &results->null_distribution[0] : nullptr;
+    if (!test_component(test)) return 0;
+    if (results) results->p_FST = test.p_value;
+    if (std::ostream* batch = batch_line()) *batch << "\t" << permutations << "\t" << test.p_value << "\t0\t0\t0";
+    end_batch_line();
+    print_histograms({&test}, {Va});
+    return 1;
+}
+
+void Amova::print_one_group_table() const
+{
+    if (set.result_file == nullptr) return;
+    std::ostream& out = *set.result_file;
+    std::string const rule(rule_width, '-');
+    out << "\n--------------------------\n" << "AMOVA design and results :\n" << "--------------------------\n\n";
+    for (int k = 0; k < 3; ++k) References(out, amova_citations[k], k);
+    table_format(out);
+    out << rule << "\n"
+        << " Source of                  Sum of      Variance         Percentage\n"
+        << " variation      d.f.        squares     components       of variation\n"
+        << rule << "\n";
+    out << " Among\n" << " populations" << std::setw(7) << df[0];
+    number(out, SSD_AP, 15, 3);
+    number(out, Va, 15, 5) << " Va";
+    number(out, Va / VTotal * 100, 17, 2) << "\n\n";
+    out << " Within\n" << " populations" << std::setw(7) << df[1];
+    number(out, SSD_WP, 15, 3);
+    number(out, Vb, 15, 5) << " Vb";
+    number(out, Vb / VTotal * 100, 17, 2) << "\n";
+    out << rule << "\n" << " Total" << std::setw(13) << static_cast<int>(N - 1);
+    number(out, SSD_Total, 15, 3);
+    number(out, VTotal, 15, 5) << "\n";
+    out << rule << "\n" << " Fixation Index      FST : ";
+    number(out, FST, 12, 5) << "\n";
+    out << rule << std::endl;
+}
+
+void Amova::print_one_group_batch_columns() const
+{
+    std::ostream* const batch = batch_line();
+    if (batch == nullptr) return;
+    *batch << df[0] << "\t" << df[1] << "\t0\t0\t" << Va << "\t" << Vb << "\t0\t0\t" << FST << "\t0\t0\t0";
+}
+
+void Amova::print_population_specific_FST() const
+{
+    if (set.result_file == nullptr) return;
+    std::ostream& out = *set.result_file;
+    int longest = 0;
+    for (Population const* p : population_table) longest = std::max(longest, p->name.length());
+    bool const wide = longest + 2 > 9;
+    std::string const rule(static_cast<std::size_t>(wide ? longest + 18 : 26), '-');
+    int const name_width = wide ? longest + 2 : 10;
+    table_format(out);
+    out << "\n-------------------------------" << "\nPopulation specific FST indices\n" << rule << "\n";
+    out << std::setw(6) << "Pop#" << std::setw(name_width) << "Name" << std::setw(10) << "FST\n" << rule;
+    for (std::size_t k = 0; k < population_table.size(); ++k) {
+        // Names come from the user's file: escaped for the markup, aligned
+        // by their own length.
+        my_string const& name = population_table[k]->name;
+        out << "\n" << std::setw(6) << k + 1 << std::string(static_cast<std::size_t>(name_width - name.length()), ' ')
+            << escape_markup(name);
+        number(out, pop_FST[k], 10, 5);
+    }
+    out << "\n" << rule << "\n\n";
+}
