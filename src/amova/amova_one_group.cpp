@@ -67,7 +67,7 @@ constexpr int ill_defined_structure = 2;   // "ill-defined genetic structure"
 constexpr double progress_step = 3.0;      // work units per 100 permutations
 constexpr int rule_width = 70;
 
-char const* const amova_citations[] = {"ExcoffierEtAl1992", "WeirCockerham1984", "Weir1996"};
+char const* const amova_citations[] = {"AMOVA1992", "WeirCockerham1984", "Weir1996"};
 
 // Fixed notation with the decimal point shown, right-aligned: the format of
 // every number of the result tables.

@@ -3,8 +3,8 @@
 // component each (Va, Vb), and the fixation index FST with the
 // population-specific FST of every sample.
 //
-// Pure kernel over the sums the AMOVA object gathers (Excoffier, Smouse &
-// Quattro 1992): sample sizes n_p, within-sample sums of squared deviations
+// Pure kernel over the sums the AMOVA object gathers (the analysis of
+// molecular variance, Genetics 1992): sample sizes n_p, within-sample sums of squared deviations
 // pair_sum_p / n_p, the sum T of the squared distances over all pairs of
 // gene copies of the structure, and the number of permuted units.
 #pragma once

@@ -5,7 +5,7 @@
 //
 // F1 (tests/amova/amova_fixture.h) worked out independently over all pairs
 // of its 39 gene copies with `python3 amova_check.py` (the formulas of
-// Excoffier, Smouse & Quattro 1992, written out pair by pair in Python):
+// the analysis of molecular variance, Genetics 1992, written out pair by pair in Python):
 //   SSD among 14.753, within 15.811, total 30.564 (3 decimals)
 //   Va 0.45834, Vb 0.45175, VTotal 0.91009, FST 0.50363, 50.36 % / 49.64 %
 //   population-specific FST 0.51113, 0.50054, 0.49048, 0.51310

@@ -1,6 +1,6 @@
 // The sums of squared distances from haplotype counts, checked against
 // sums over every pair of gene copies (the definition of the AMOVA sums of
-// Excoffier, Smouse & Quattro 1992) and, on F1, against the AMOVA table
+// the analysis of molecular variance, Genetics 1992) and, on F1, against the AMOVA table
 // worked out for that fixture.
 #include <gtest/gtest.h>
 

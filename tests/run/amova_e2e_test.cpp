@@ -6,7 +6,7 @@
 // genotypic data of unknown phase.
 //
 // Expected tables worked out independently over every pair of gene copies
-// with the formulas of Excoffier, Smouse & Quattro (1992), in Python
+// with the formulas of the analysis of molecular variance (Genetics 1992), in Python
 // (python3 amova_check.py, amova_freq.py, amova_geno.py; one line per pair
 // of copies, no shared code with the system):
 //   F1: see the lines of F1Table below.
