@@ -32,6 +32,7 @@
 #include "project/project.h"
 #include "project/samples.h"
 #include "run/batch_driver.h"
+#include "project/project_run_fixture.h"
 #include "run/scratch_dir.h"
 #include "run/settings.h"
 #include "run/xml_tags.h"
@@ -302,30 +303,9 @@ TEST_F(ComputeStuffTest, SummariesCountTheProjectsHaplotypes)
 
 char const* const four_samples = tavi_test::four_sample_project_text;
 
-class PopulationPassTest : public ScratchDirTest {
+class PopulationPassTest : public ProjectRunFixture {
 protected:
     Project p;
-
-    void SetUp() override
-    {
-        ScratchDirTest::SetUp();
-        fs::create_directory("log");
-        E.init_log_file("log/Tavimoro_log.txt", false);
-        TavimoroExeDirectory = (dir.string() + "/").c_str();
-    }
-    void TearDown() override
-    {
-        E.CloseLog_file();
-        E.is_open = 0;
-        _AOS_ = nullptr;
-        E.result_file = nullptr;
-        settings::input_file = "";
-        TavimoroExeDirectory = "";
-        xmlOutput = false;
-        ProfileSettings::DataType = saved_type_;
-        ProfileSettings::LocusSeparator = saved_separator_;
-        ScratchDirTest::TearDown();
-    }
 
     // Runs F1 with the project marked valid and an HTML result, as the
     // driver would.
@@ -339,16 +319,6 @@ protected:
         p.Settings.append_flag = 0;
         return p.run();
     }
-
-    static std::string log()
-    {
-        if (_AOS_) _AOS_->flush();
-        return read_file("log/Tavimoro_log.txt");
-    }
-
-private:
-    TDataType saved_type_ = ProfileSettings::DataType;
-    char saved_separator_ = ProfileSettings::LocusSeparator;
 };
 
 std::string const intra_population_heading =

@@ -19,6 +19,7 @@
 #include "foundation/errors.h"
 #include "project/population.h"
 #include "run/batch_driver.h"
+#include "project/project_run_fixture.h"
 #include "run/scratch_dir.h"
 #include "run/xml_tags.h"
 
@@ -40,30 +41,8 @@ char const* const no_samples = R"([Profile]
 
 std::string const banner_rule(68, '/');
 
-class ProjectRunTest : public ScratchDirTest {
+class ProjectRunTest : public ProjectRunFixture {
 protected:
-    void SetUp() override
-    {
-        ScratchDirTest::SetUp();
-        fs::create_directory("log");
-        E.init_log_file("log/Tavimoro_log.txt", false);
-        TavimoroExeDirectory = (dir.string() + "/").c_str();
-    }
-
-    void TearDown() override
-    {
-        E.CloseLog_file();
-        E.is_open = 0;
-        _AOS_ = nullptr;
-        E.result_file = nullptr;
-        settings::input_file = "";
-        TavimoroExeDirectory = "";
-        xmlOutput = false;
-        ProfileSettings::DataType = saved_type_;
-        ProfileSettings::LocusSeparator = saved_separator_;
-        ScratchDirTest::TearDown();
-    }
-
     // Runs the project file name holding text with the project marked valid,
     // an HTML result and no task, as the driver would.
     int run(Project& p, std::string const& name, std::string const& text)
@@ -75,12 +54,6 @@ protected:
         p.Settings.TaskNumber = 0;
         p.Settings.append_flag = 0;
         return p.run();
-    }
-
-    static std::string log()
-    {
-        if (_AOS_) _AOS_->flush();
-        return read_file("log/Tavimoro_log.txt");
     }
 
     static std::set<std::string> files_in(std::string const& path)
@@ -98,10 +71,6 @@ protected:
         size_t const end = text.find(to, start + from.size());
         return text.substr(start, end == std::string::npos ? std::string::npos : end - start);
     }
-
-private:
-    TDataType saved_type_ = ProfileSettings::DataType;
-    char saved_separator_ = ProfileSettings::LocusSeparator;
 };
 
 TEST_F(ProjectRunTest, InvalidProjectWritesOnlyItsLogLine)
