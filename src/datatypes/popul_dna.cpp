@@ -11,7 +11,7 @@
 #include "datatypes/molecular_diversity.h"
 #include "datatypes/nucleotide_comparison.h"
 #include "foundation/errors.h"
-#include "project/project_reader.h"
+#include "project/input/project_reader.h"
 #include "run/batch_streams.h"
 #include "run/citations.h"
 #include "run/settings.h"

@@ -14,7 +14,7 @@
 #include "popstats/locus_scan.h"
 #include "structure_tests/min_spa_net.h"
 #include "popstats/pop_genetics.h"
-#include "project/project_reader.h"
+#include "project/input/project_reader.h"
 #include "run/citations.h"
 #include "run/settings.h"
 #include "run/xml_tags.h"

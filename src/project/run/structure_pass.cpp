@@ -16,7 +16,7 @@
 #include "amova/amova_results.h"
 #include "foundation/errors.h"
 #include "project/project.h"
-#include "project/project_reader.h"
+#include "project/input/project_reader.h"
 #include "project/result_anchors.h"
 #include "run/tree_data.h"
 
