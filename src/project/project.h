@@ -87,6 +87,14 @@ public:
     // analysis ran to its end, 0 when it was refused or gave up.
     [[nodiscard]] int AMOVA(DistMat& matrix, Haplo_DB& list, Samples& samples, Structure& structure,
                             TAlleleDB& alleles, amova_results* results);
+    // Fills the empty pooled collection with one sample per group of
+    // structure ("Group1", "Group2", ...), each holding the data of the
+    // group's samples added together (phenotypes turned into haplotype
+    // entries for genotypic data), and the empty flat structure with one
+    // group listing the pooled samples (run/pooled_samples.cpp). samples and
+    // structure are only read.
+    void poolSamplesInGroups(Samples const& samples, Structure const& structure, Samples& pooled,
+                             Structure& flat);
     // Microsatellite data keep their allele sizes: only says so in the log.
     void convertMicrosatToNumberOfRepeats();
 
@@ -96,6 +104,11 @@ public:
     // samples and structure; out receives the notes on data that cannot
     // carry them.
     void GenStructCalculations(std::ostream* out);
+    // Writes the distance matrix between haplotypes that the structure
+    // analyses use, with its list of haplotypes (PrintDistanceMatrix), and
+    // the minimum spanning tree and network built on it
+    // (PrintMinSpannNetworkGlob) (run/distance_matrix_section.cpp).
+    void print_distance_matrix();
 
     // Empties the project between runs: the distance matrix, the structure,
     // the samples, the haplotype list and the allele database; detaches the
@@ -159,8 +172,16 @@ private:
     // the run completed; the data are emptied on every way out.
     int read_and_analyse(std::ostream& doc);
     // The analysis passes of a run, between the run check and the end
-    // banner.
+    // banner (run/analysis_passes.cpp): the group pass when the settings ask
+    // for it, then the population pass.
     void run_analysis_passes();
+    void run_group_pass();
+    void run_population_pass();
+    // The per-sample pass and the genetic-structure pass on the current
+    // samples and structure.
+    void analyse_current_samples();
+    void print_distance_matrix_table();
+    void print_global_spanning_network();
 };
 
 // The computing time of a run of elapsed_ms milliseconds as the end banner
