@@ -26,6 +26,7 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <typeinfo>
 #include <vector>
 
 #include "foundation/random.h"
@@ -94,17 +95,86 @@ private:
     std::vector<std::int64_t> cells_;
 };
 
+// (int)(u x k) drawn until it is not k (u = 1 cannot come from the
+// generator, but the rule keeps the index in range whatever it returns),
+// and drawn again while it equals `other` (none: -1).
+template <class Uniform>
+inline int draw_index(int k, int other, Uniform& uniform)
+{
+    int i;
+    do {
+        i = static_cast<int>(uniform() * k);
+    } while (i == k || i == other);
+    return i;
+}
+
+// The probability ratio r of the Hardy-Weinberg move (h, m, t, v) as
+// numerator / denominator (the denominator is never 0; r = 0 when a cell
+// taken from is empty). Products of counts are formed in 64 bits.
+struct MoveRatio {
+    double numerator;
+    double denominator;
+};
+inline MoveRatio hw_ratio_terms(GenotypeTable const& table, int h, int m, int t, int v)
+{
+    if (h == m && t == v) {
+        std::int64_t const het = table.cell(h, t);
+        return {4.0 * static_cast<double>(table.cell(h, h) * table.cell(t, t)),
+                static_cast<double>((het + 1) * (het + 2))};
+    }
+    if (h == v && m == t) {
+        std::int64_t const het = table.cell(h, m);
+        return {het < 2 ? 0.0 : static_cast<double>(het * (het - 1)),
+                4.0 * static_cast<double>((table.cell(h, h) + 1) * (table.cell(m, m) + 1))};
+    }
+    static constexpr double power_of_two[5] = {0.25, 0.5, 1.0, 2.0, 4.0};
+    int const power = (h == m) + (t == v) - (h == v) - (m == t);
+    return {power_of_two[power + 2] * static_cast<double>(table.cell(h, m) * table.cell(t, v)),
+            static_cast<double>((table.cell(h, v) + 1) * (table.cell(m, t) + 1))};
+}
+
+// The probability ratio r of the proposed HW move (h, m, t, v), 0 when a
+// cell taken from is empty; exposed for the tests.
+double hw_move_ratio(GenotypeTable const& table, int h, int m, int t, int v);
+
 // One step of the Hardy-Weinberg chain (Guo and Thompson's swap): draws
 // alleles h, m, t != h, v != m; proposes to take one {h,m} and one {t,v}
 // and to add one {h,v} and one {m,t}; accepts with the probability ratio r
 // (a uniform u is drawn at every step; u < r accepts). Returns ln r when
 // accepted, 0 when rejected. The table needs k >= 2 and ln covering its
-// largest cell + 2.
-long double hw_step(GenotypeTable& table, LogTable const& ln, Ran3Generator& gen);
-
-// The probability ratio r of the proposed HW move (h, m, t, v), 0 when a
-// cell taken from is empty; exposed for the tests.
-double hw_move_ratio(GenotypeTable const& table, int h, int m, int t, int v);
+// largest cell + 2. uniform() gives the draws.
+template <class Uniform>
+long double hw_step_with(GenotypeTable& table, LogTable const& ln, Uniform& uniform)
+{
+    int const k = table.alleles();
+    int const h = draw_index(k, -1, uniform);
+    int const m = draw_index(k, -1, uniform);
+    int const t = draw_index(k, h, uniform);
+    int const v = draw_index(k, m, uniform);
+    MoveRatio const r = hw_ratio_terms(table, h, m, t, v);
+    // u >= r, without the division.
+    if (uniform() * r.denominator >= r.numerator) return 0.0L;
+    // ln r as a difference of log-factorials: the cells taken from lose one
+    // individual each, the cells added to gain one each.
+    constexpr double ln2 = 0.69314718055994530942;
+    double lnr;
+    if (h == m && t == v) {
+        std::int64_t const het = table.cell(h, t);
+        lnr = 2 * ln2 + ln[table.cell(h, h)] + ln[table.cell(t, t)] - ln[het + 1] - ln[het + 2];
+    } else if (h == v && m == t) {
+        std::int64_t const het = table.cell(h, m);
+        lnr = ln[het] + ln[het - 1] - ln[table.cell(h, h) + 1] - ln[table.cell(m, m) + 1] - 2 * ln2;
+    } else {
+        int const power = (h == m) + (t == v) - (h == v) - (m == t);
+        lnr = ln[table.cell(h, m)] + ln[table.cell(t, v)] - ln[table.cell(h, v) + 1] - ln[table.cell(m, t) + 1] +
+              power * ln2;
+    }
+    --table.cell(h, m);
+    --table.cell(t, v);
+    ++table.cell(h, v);
+    ++table.cell(m, t);
+    return lnr;
+}
 
 // One step of the linkage chain: draws rows i1 != i2 and columns j1 != j2;
 // proposes to move one entry from each of (i1,j1) and (i2,j2) to (i1,j2)
@@ -112,7 +182,46 @@ double hw_move_ratio(GenotypeTable const& table, int h, int m, int t, int v);
 // accepted outright when at least 1, else when a uniform draw is at most
 // it; a ratio that is not positive is rejected. Returns ln ratio when
 // accepted, 0 when rejected.
+template <class Uniform>
+long double ld_step_with(TwoLocusTable& table, LogTable const& ln, Uniform& uniform)
+{
+    int const ra = table.rows();
+    int const rb = table.columns();
+    int const i1 = draw_index(ra, -1, uniform);
+    int const j1 = draw_index(rb, -1, uniform);
+    int const i2 = draw_index(ra, i1, uniform);
+    int const j2 = draw_index(rb, j1, uniform);
+    std::int64_t const a = table.cell(i1, j1);
+    std::int64_t const d = table.cell(i2, j2);
+    std::int64_t const b = table.cell(i1, j2);
+    std::int64_t const c = table.cell(i2, j1);
+    double const ratio = static_cast<double>(a * d) / static_cast<double>((b + 1) * (c + 1));
+    if (ratio < 1.0 && uniform() > ratio) return 0.0L;
+    if (ratio <= 0.0) return 0.0L;
+    --table.cell(i1, j1);
+    --table.cell(i2, j2);
+    ++table.cell(i1, j2);
+    ++table.cell(i2, j1);
+    return static_cast<long double>(ln[a]) + ln[d] - ln[b + 1] - ln[c + 1];
+}
+
+// The two steps drawing from gen through its virtual draw.
+long double hw_step(GenotypeTable& table, LogTable const& ln, Ran3Generator& gen);
 long double ld_step(TwoLocusTable& table, LogTable const& ln, Ran3Generator& gen);
+
+// Calls body(uniform) with the fastest uniform source of gen: its inline
+// stream when gen is a plain Ran3Generator, its virtual draw otherwise (a
+// substituted stream). The draws are the same either way.
+template <class Body>
+auto with_uniform(Ran3Generator& gen, Body&& body)
+{
+    if (typeid(gen) == typeid(Ran3Generator)) {
+        auto uniform = [&gen] { return gen.next_inline(); };
+        return body(uniform);
+    }
+    auto uniform = [&gen] { return gen.next(); };
+    return body(uniform);
+}
 
 // Progress and stop of a chain: report(work) adds work to the progress
 // counters; stop, when set, points to the stop flag.
@@ -153,17 +262,23 @@ ChainResult single_chain(Step&& step, std::int64_t steps, std::int64_t burnIn, C
     auto const b = static_cast<std::int64_t>(std::sqrt(static_cast<double>(steps)));
     std::int64_t const R = steps / b + 1;
     std::int64_t const N = b * R;
+    // S changes only when a step is accepted, and so does whether the
+    // current table is a hit.
     long double S = 0.0L;
-    for (std::int64_t i = 0; i < burnIn; ++i) S += step();
+    auto advance = [&] {
+        long double const d = step();
+        if (d != 0.0L) S += d;
+    };
+    for (std::int64_t i = 0; i < burnIn; ++i) advance();
     std::vector<std::int64_t> tally(static_cast<std::size_t>(b), 0);
     std::int64_t hits = 0;
     for (std::int64_t group = 0; group < R; ++group) {
         for (std::int64_t p = 0; p < b; ++p) {
-            S += step();
-            if (not_more_probable(S)) {
-                ++hits;
-                ++tally[static_cast<std::size_t>(p)];
-            }
+            long double const d = step();
+            if (d != 0.0L) S += d;
+            std::int64_t const hit = not_more_probable(S) ? 1 : 0;
+            hits += hit;
+            tally[static_cast<std::size_t>(p)] += hit;
             if (stopEveryStep && control.stopped()) {
                 r.stopped = true;
                 return r;

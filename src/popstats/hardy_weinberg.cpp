@@ -160,8 +160,10 @@ double PopGenetics::make_hw_test2(std::int64_t const& steps, settings& s, std::i
         popstats::LogTable const ln(contTable->individuals() + 3);
         popstats::GenotypeTable& table = *contTable;
         Ran3Generator& gen = global_ran3();
-        r = popstats::single_chain([&] { return popstats::hw_step(table, ln, gen); }, steps,
-                                   s.MarkovChainDememorisationStepsHW, popstats::chain_control(s), false);
+        r = popstats::with_uniform(gen, [&](auto& uniform) {
+            return popstats::single_chain([&] { return popstats::hw_step_with(table, ln, uniform); }, steps,
+                                          s.MarkovChainDememorisationStepsHW, popstats::chain_control(s), false);
+        });
     } catch (std::bad_alloc const&) {
         clear_table(descriptor);
         E.error(MEMORY, "Population::make_hw_test2()", not_enough_memory);
@@ -201,9 +203,12 @@ double PopGenetics::make_hw_test3(std::int64_t const& steps, settings& s, std::i
             ln.grow(contTable->individuals() + 3);
             return true;
         };
-        r = popstats::replicated_chain(
-            rebuild, [&] { return popstats::hw_step(*contTable, ln, gen); }, b, L, s.MarkovChainDememorisationStepsHW,
-            s.PrecisionOnPValueHW, static_cast<double>(L) * 0.001, popstats::chain_control(s));
+        r = popstats::with_uniform(gen, [&](auto& uniform) {
+            return popstats::replicated_chain(
+                rebuild, [&] { return popstats::hw_step_with(*contTable, ln, uniform); }, b, L,
+                s.MarkovChainDememorisationStepsHW, s.PrecisionOnPValueHW, static_cast<double>(L) * 0.001,
+                popstats::chain_control(s));
+        });
     } catch (std::bad_alloc const&) {
         clear_table(descriptor);
         E.error(MEMORY, "Population::make_hw_test3()", not_enough_memory);

@@ -125,8 +125,10 @@ double PopGenetics::calc_gam_des_prob2(int* descriptor, std::int64_t& steps, set
         popstats::LogTable const ln(pairTable->total() + 2);
         popstats::TwoLocusTable& table = *pairTable;
         Ran3Generator& gen = global_ran3();
-        r = popstats::single_chain([&] { return popstats::ld_step(table, ln, gen); }, steps,
-                                   s.MarkovChainDememorisationStepsLD, popstats::chain_control(s), true);
+        r = popstats::with_uniform(gen, [&](auto& uniform) {
+            return popstats::single_chain([&] { return popstats::ld_step_with(table, ln, uniform); }, steps,
+                                          s.MarkovChainDememorisationStepsLD, popstats::chain_control(s), true);
+        });
     } catch (std::bad_alloc const&) {
         restore();
         E.error(ERROR, "PopGenetics::calc_gam_des_prob2()", not_enough_memory);
@@ -163,9 +165,11 @@ double PopGenetics::calc_gam_des_prob3(int* descriptor, std::int64_t& steps, set
             ln.grow(pairTable->total() + 2);
             return true;
         };
-        r = popstats::replicated_chain(
-            rebuild, [&] { return popstats::ld_step(*pairTable, ln, gen); }, batches, batch_length,
-            s.MarkovChainDememorisationStepsLD, s.PrecisionOnPValueLD, 20.0, popstats::chain_control(s));
+        r = popstats::with_uniform(gen, [&](auto& uniform) {
+            return popstats::replicated_chain(
+                rebuild, [&] { return popstats::ld_step_with(*pairTable, ln, uniform); }, batches, batch_length,
+                s.MarkovChainDememorisationStepsLD, s.PrecisionOnPValueLD, 20.0, popstats::chain_control(s));
+        });
     } catch (std::bad_alloc const&) {
         restore();
         E.error(ERROR, "PopGenetics::calc_gam_des_prob3()", not_enough_memory);

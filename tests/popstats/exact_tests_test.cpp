@@ -180,3 +180,20 @@ TEST(ExactTests, HeterozygosityTable)
 }
 
 }  // namespace
+
+namespace {
+
+// The chains draw through the generator's inline stream when it is a plain
+// Ran3Generator: the draws must be those of its virtual draw.
+TEST(ExactTests, InlineDrawsAreTheStream)
+{
+    Ran3Generator a;
+    Ran3Generator b;
+    a.seed(-99);
+    b.seed(-99);
+    for (int i = 0; i < 200; ++i) ASSERT_EQ(a.next_inline(), b.next()) << i;
+    double const viaHelper = popstats::with_uniform(a, [](auto& uniform) { return uniform(); });
+    EXPECT_EQ(viaHelper, b.next());
+}
+
+}  // namespace
