@@ -230,6 +230,8 @@ public:
     std::array<double, 19> suddenExpFit{};
     std::array<double, 19> spatialExpFit{};
     int numPrivateSubstSites = 0;
+    double modGWMean = 0.0;   // mean and s.d. of the modified Garza-Williamson index,
+    double modGWSD = 0.0;     // written by the across-sample summary tables
 
     // Process-wide tables of the statistics.
     static BnumMat BMat;
