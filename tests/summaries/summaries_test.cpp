@@ -202,6 +202,36 @@ TEST_F(SummariesTest, StandardIndicesSection)
     }
 }
 
+// Microsatellite tables at one locus: sizes 100-110 in one sample and
+// 104-120 in the other give a pooled range of 20; H = 0 has no theta(H);
+// the modified index of a sample is GW (r + 1) / (R + 1).
+TEST_F(SummariesTest, MicrosatelliteTables)
+{
+    ProfileSettings::DataType = MICROSAT;
+    for (int p = 0; p < 2; ++p) {
+        auto* sample = new PopGenetics;
+        sample->name = ("pop" + std::to_string(p)).c_str();
+        sample->sampleSize = 10;
+        sample->locusExpHet.Add(p == 0 ? 0.0 : 0.5);
+        sample->locusNumAlleles.Add(p == 0 ? 1 : 3);
+        sample->locusMinSize.Add(p == 0 ? 100 : 104);
+        sample->locusMaxSize.Add(p == 0 ? 110 : 120);
+        sample->locusAllelicRange.Add(p == 0 ? 10 : 16);
+        sample->locusGWStat.Add(p == 0 ? 1.0 / 11 : 3.0 / 17);
+        samples.Populations.Add(sample);
+    }
+    run.TaskNumber = 1;
+    samples.WriteSummaryStatistics(nullptr, run);
+    std::string const text = out.str();
+    EXPECT_NE(text.find("Theta(H) under the stepwise mutation model"), std::string::npos);
+    // theta = ((1 / (1 - 0.5)^2) - 1) / 2 = 1.5 for the second sample only.
+    EXPECT_NE(text.find("     1        N.A.     1.50000     1.50000     0.00000\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("          20\n"), std::string::npos) << text;   // Tot. range
+    auto const& second = static_cast<PopGenetics&>(*samples.Populations[1]);
+    EXPECT_NEAR(second.modGWMean, 3.0 / 17 * 17 / 21, 1e-12);
+    EXPECT_EQ(second.modGWSD, 0.0);   // one locus
+}
+
 TEST_F(SummariesTest, OtherTasksWriteNoTables)
 {
     load(zero_one);
