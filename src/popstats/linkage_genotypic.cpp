@@ -103,6 +103,10 @@ double PopGenetics::link_dis_test(int* descriptor, TPhenDB const& list, settings
         return 0;
     }
     popstats::HaplotypeEm const em = popstats::haplotype_em;
+    if (em == nullptr) {
+        E.error(ERROR, origin, no_haplotype_table);
+        return 0;
+    }
     int const starts = s.InitialCondEMLD;
     try {
         if (!store_allele_frequencies(list, k) || !store_allele_frequencies(list, j)) return 0;

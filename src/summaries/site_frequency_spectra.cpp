@@ -199,7 +199,13 @@ void SpectrumRun::per_sample(std::vector<int> const& idx, std::string const& pre
             }
         }
         std::string labels;
-        for (int i = 0; i <= size; ++i) labels += (i ? "\t" : "") + ("d" + std::to_string(p) + "_" + std::to_string(i));
+        for (int i = 0; i <= size; ++i) {
+            if (i) labels += '\t';
+            labels += 'd';
+            labels += std::to_string(p);
+            labels += '_';
+            labels += std::to_string(i);
+        }
         if (F != L) {
             std::ofstream file(dir + dName);
             file << "1 observation\n" << labels << discarded_note() << "\n";
