@@ -38,6 +38,8 @@ constexpr int tamura_nei_unbalanced = 176;
 
 // Task bits of the blocks built here.
 constexpr std::int64_t molecular_diversity_task = 2;
+constexpr std::int64_t linkage_disequilibrium_task = 16;
+constexpr std::int64_t hardy_weinberg_task = 32;
 constexpr std::int64_t distance_matrix_task = 2048;
 constexpr std::int64_t within_population_tasks = 0x41ff;
 
@@ -689,6 +691,14 @@ void PopulDNA::test_methods(settings& s)
     bool dataChecked = false;
     bool polymorphismDone = false;
     if (tasks & molecular_diversity_task) molecular_diversity_block(s, dataChecked, polymorphismDone);
+    if (tasks & linkage_disequilibrium_task) {
+        if (s.stop_flag) return;
+        linkage_disequilibrium_block(s, polymorphismDone);
+    }
+    if (tasks & hardy_weinberg_task) {
+        if (s.stop_flag) return;
+        hardy_weinberg_block(s);
+    }
     if (tasks & distance_matrix_task) {
         if (s.stop_flag) return;
         distance_matrix_block(s, dataChecked, polymorphismDone);

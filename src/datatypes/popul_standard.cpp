@@ -17,6 +17,8 @@ constexpr int haplotype_list_empty = 108;     // "haplotype list is empty"
 constexpr int sizes_disagree = 110;           // "sum of haplotype frequencies do not Add up to specified number"
 constexpr int haplotypes_disagree = 111;      // "number of haplotypes does not correspond to initial value"
 
+constexpr std::int64_t linkage_disequilibrium_task = 16;
+constexpr std::int64_t hardy_weinberg_task = 32;
 constexpr std::int64_t distance_matrix_task = 2048;
 
 template <class... Parts>
@@ -56,6 +58,15 @@ int standard_distance(HaploDef const& a, HaploDef const& b, int loci, int const*
 void PopulStandard::test_methods(settings& s)
 {
     recessiveEM = s.RecessiveAllelesEM;
+    bool polymorphismDone = false;
+    if (s.TaskNumber & linkage_disequilibrium_task) {
+        if (s.stop_flag) return;
+        linkage_disequilibrium_block(s, polymorphismDone);
+    }
+    if (s.TaskNumber & hardy_weinberg_task) {
+        if (s.stop_flag) return;
+        hardy_weinberg_block(s);
+    }
     if ((s.TaskNumber & distance_matrix_task) == 0 || s.stop_flag != 0) return;
     (void)check_data();
     (void)evaluate_polymorphism(s);

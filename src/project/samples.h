@@ -139,6 +139,10 @@ public:
 
     // Across-sample summary tables of a pass; defined with the summaries.
     void WriteSummaryStatistics(Project* project, settings& run);
+    // The allele-frequency files and the site frequency spectra of the pass
+    // (defined with the summaries).
+    void computeAndOutputAlleFreqPerPop(settings& run);
+    void computeAndOutputSFS(settings& run);
 
     // Starts a section over all samples (result_anchors.cpp): writes its
     // named anchor into the current result document and a leaf titled label

@@ -84,6 +84,8 @@ public:
     int PrintFlagHistogramLD = 0;
     int InitialCondEMLD = 2;
     int ComputeDvalues = 0;
+    double PValueHW = 1;   // P value of the last Hardy-Weinberg test (no key)
+    double PValueLD = 1;   // P value of the last linkage test (no key)
 
     // Diversity, mismatch and haplotype frequencies.
     int ComputeStandardDiversityIndices = 0;
