@@ -18,7 +18,7 @@
 #include "model/allele_db.h"
 #include "model/locus.h"
 #include "popstats/pop_genetics.h"
-#include "project/project_reader.h"
+#include "project/input/project_reader.h"
 #include "project/result_anchors.h"
 #include "project/samples.h"
 #include "run/settings.h"
