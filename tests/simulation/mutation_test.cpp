@@ -60,6 +60,11 @@ struct ModelCase {
     char const* name;
 };
 
+void PrintTo(ModelCase const& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class MutationModelTest : public ::testing::TestWithParam<ModelCase> {};
 
 TEST_P(MutationModelTest, SegregatingSitesMatchTheCoalescentExpectation)
