@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "datatypes/dna_method_names.h"
+#include "datatypes/expansion_fits.h"
 #include "datatypes/popul_dna.h"
 #include "datatypes/sequence_report.h"
 #include "foundation/errors.h"
@@ -186,7 +187,10 @@ void PopulDNA::mismatch_fit_section(settings& s, char const* model, std::ostream
                     << "    no demographic parameters can be estimated." << std::endl;
         return;
     }
-    (void)sudden;
+    if (sudden) {
+        (void)datatypes::est_demog_mis(*this, s, result);
+        if (result) *result << std::endl;
+    }
 }
 
 // ------------------------------------------------------------ simulations

@@ -53,6 +53,20 @@ protected:
         dna.numEntries = dna.numDistinctHaplotypes = static_cast<int>(defs.size());
     }
 
+    // 30 sequences of 600 sites, polymorphic in the first 60 by a fixed
+    // pattern.
+    void thirty_sequences()
+    {
+        std::string base(600, 'A');
+        char const bases[] = "CGT";
+        for (int i = 0; i < 30; ++i) {
+            std::string s = base;
+            for (int site = 0; site < 60; ++site)
+                if ((site * 7 + i * 3) % 23 == 0 || (i % 5 == 0 && site % 11 == 0)) s[site] = bases[(site + i) % 3];
+            sequence(s, 1);
+        }
+    }
+
     void fd1()
     {
         sequence("ACGTACGTAC", 3);
@@ -130,6 +144,7 @@ TEST_F(DnaNeutralityTest, MismatchOnFD1AndOnOneHaplotype)
 {
     fd1();
     run.MismatchDemogExp = true;
+    run.NumBootExpDem = 0;
     _MISMATCH_ = 1;
     ofs_only_mismatch = std::make_unique<std::ofstream>(dir / "only.txt");
     std::string const out = sequence_output(4);
@@ -184,20 +199,12 @@ TEST_F(DnaNeutralityTest, UnphasedGenotypicDataAreRefused)
 
 TEST_F(DnaNeutralityTest, SimulatedThetaSMatchesTheObservedOne)
 {
-    // 30 sequences of 600 sites, polymorphic in the first 60 by a fixed
-    // pattern: the simulations draw samples at theta = theta(S)_obs, and
-    // with far fewer mutations than sites every mutation makes a segregating
-    // site, so the mean simulated theta(S) agrees with it (E[S] = theta a1).
-    // Tolerance: 4 standard errors of the simulated mean, from its printed
-    // standard deviation.
-    std::string base(600, 'A');
-    char const bases[] = "CGT";
-    for (int i = 0; i < 30; ++i) {
-        std::string s = base;
-        for (int site = 0; site < 60; ++site)
-            if ((site * 7 + i * 3) % 23 == 0 || (i % 5 == 0 && site % 11 == 0)) s[site] = bases[(site + i) % 3];
-        sequence(s, 1);
-    }
+    // The simulations draw samples at theta = theta(S)_obs, and with far
+    // fewer mutations than sites every mutation makes a segregating site, so
+    // the mean simulated theta(S) agrees with the observed one (E[S] = theta
+    // a1). Tolerance: 4 standard errors of the simulated mean, from its
+    // printed standard deviation.
+    thirty_sequences();
     run.NumSimulFuTest = 400;
     std::string const out = sequence_output(64);
     auto value_after = [&](char const* label) {
@@ -210,6 +217,56 @@ TEST_F(DnaNeutralityTest, SimulatedThetaSMatchesTheObservedOne)
     double const sd = value_after("\nS.D. Theta(S)                         : ");
     EXPECT_GT(observed, 1.0);
     EXPECT_NEAR(mean, observed, 4.0 * sd / std::sqrt(400.0)) << out;
+}
+
+TEST_F(DnaNeutralityTest, SuddenExpansionFitWithItsBootstrap)
+{
+    thirty_sequences();
+    run.MismatchDemogExp = true;
+    run.NumBootExpDem = 0;
+    std::string out = sequence_output(4);
+    for (char const* label : {"\nTau                                 : ", "\nTheta0                              : ",
+                              "\nTheta1                              : ", "        #Diff     Observed    Model Freq.\n"})
+        EXPECT_TRUE(contains(out, label)) << label << out;
+    EXPECT_GT(dna.suddenExpFit[0], 0.0);   // tau copied back
+
+    // With 100 replicates the plain table gives way to the bootstrap blocks.
+    // Harpending's raggedness printed there is that of the printed observed
+    // column (the empty class after the last observed one included).
+    run.NumBootExpDem = 100;
+    out = sequence_output(4);
+    EXPECT_TRUE(contains(out, "Test of goodness-of-fit:")) << out;
+    EXPECT_TRUE(contains(out, "Based on 100 replicates")) << out;
+    std::size_t const table = out.find("        #Diff     Observed    Simulated   Model Freq.\n");
+    ASSERT_NE(table, std::string::npos) << out;
+    std::istringstream rows(out.substr(out.find('\n', out.find('\n', table) + 1) + 1));
+    std::vector<double> observed;
+    for (std::string line; std::getline(rows, line) && line[0] != '-';) {
+        std::istringstream values(line);
+        double cls = 0, obs = 0;
+        values >> cls >> obs;
+        observed.push_back(obs);
+    }
+    double total = 0.0, ragged = 0.0;
+    for (double o : observed) total += o;
+    for (std::size_t k = 1; k < observed.size(); ++k)
+        ragged += (observed[k] - observed[k - 1]) * (observed[k] - observed[k - 1]);
+    ragged += observed.back() * observed.back();
+    ragged /= total * total;
+    std::size_t const at = out.find("\n    Harpending's Raggedness index: ");
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_NEAR(std::stod(out.substr(at + 36)), ragged, 1e-6);
+    EXPECT_NEAR(dna.suddenExpFit[4] * 100, std::round(dna.suddenExpFit[4] * 100), 1e-9);   // P(SSD)
+}
+
+TEST_F(DnaNeutralityTest, IdenticalSequencesGetNoFit)
+{
+    sequence("ACGTACGTAC", 6);
+    run.MismatchDemogExp = true;
+    run.NumBootExpDem = 10;
+    std::string const out = sequence_output(4);
+    EXPECT_TRUE(contains(out, "\n\n    The variance of the mismatch distribution is to small,\n")) << out;
+    EXPECT_FALSE(contains(out, "\nTau ")) << out;
 }
 
 }  // namespace
