@@ -17,7 +17,7 @@ void BM_GenealogiesWithMutations(benchmark::State& state)
 {
     global_ran3().seed(-1234);
     TTree tree;
-    tree.allocate_tree(num_tips);
+    if (!tree.allocate_tree(num_tips)) state.SkipWithError("no memory for the genealogy");
     Mut_Type dna;
     dna.model = Mut_Type::DNA;
     long seed = 1;

@@ -108,7 +108,7 @@ public:
     // Groups the haplotype entries at distance 0 in matrix into classes,
     // appended to classes: 1 done, 0 matrix too small or counts not adding
     // up to the sample size.
-    int check_hapl_freqs(RectMat const& matrix, ClassList& classes);
+    [[nodiscard]] int check_hapl_freqs(RectMat const& matrix, ClassList& classes);
     // Chakraborty's test on the sample's haplotypes, or on a class list.
     void Chakraborty_neutr_test(std::ostream& out);
     void Chakraborty_neutr_test(std::ostream& out, ClassList& classes);
@@ -127,7 +127,7 @@ public:
     // Mismatch distribution (mismatch_distribution.cpp): observed and
     // expected counts, moments, raggedness and goodness of fit, from
     // distMatrix and maxDifference. 1 done or skipped, 0 failed.
-    int compute_mm_distr(std::fstream& out, settings& s);
+    [[nodiscard]] int compute_mm_distr(std::fstream& out, settings& s);
 
     // Coalescent simulation of samples of this sample's size in tree
     // (simulated_samples.cpp); theta is per unit of the tree's time.
@@ -141,7 +141,7 @@ public:
     // Fills this fresh sample with the haplotypes at the tips of simTree,
     // their definitions added to list: 1 done, 0 when the copies do not add
     // up to the number of tips.
-    int read_simulated_sample(TTree& simTree, Haplo_DB& list, Mut_Type const& model);
+    [[nodiscard]] int read_simulated_sample(TTree& simTree, Haplo_DB& list, Mut_Type const& model);
 
     // Locus scans, haplotype distances and their printing.
     // Scans of the loci (missing shares, usable and polymorphic loci) of a

@@ -148,7 +148,7 @@ public:
     // ones). Returns 1, or 0 when the nodes cannot be allocated (the tree is
     // then left with no nodes). n of 0 leaves no nodes and returns 1; a
     // negative n is refused with 0.
-    int allocate_tree(int const& n);
+    [[nodiscard]] int allocate_tree(int const& n);
 
     // Draws a standard coalescent genealogy on the allocated tips. Returns 1.
     int build_tree(Ran3Generator& gen = global_ran3());
