@@ -7,11 +7,14 @@
 #include <string>
 #include <string_view>
 
+#include "datatypes/dna_method_names.h"
 #include "datatypes/dna_polymorphism.h"
 #include "datatypes/molecular_diversity.h"
 #include "datatypes/nucleotide_comparison.h"
 #include "datatypes/sequence_bits.h"
+#include "datatypes/sequence_report.h"
 #include "foundation/errors.h"
+#include "foundation/fixed_format.h"
 #include "project/input/project_reader.h"
 #include "run/batch_streams.h"
 #include "run/citations.h"
@@ -38,6 +41,7 @@ constexpr int tamura_nei_unbalanced = 176;
 
 // Task bits of the blocks built here.
 constexpr std::int64_t molecular_diversity_task = 2;
+constexpr std::int64_t mismatch_task = 4;
 constexpr std::int64_t linkage_disequilibrium_task = 16;
 constexpr std::int64_t hardy_weinberg_task = 32;
 constexpr std::int64_t distance_matrix_task = 2048;
@@ -49,57 +53,7 @@ constexpr int theta_s_bit = 2;
 constexpr int theta_k_bit = 4;
 constexpr int theta_pi_bit = 8;
 
-// A value in fixed notation, right-aligned, with a decimal point: the
-// flags and the precision stay on the stream, the width holds for this
-// value only (0: none).
-struct Fixed {
-    double value;
-    int width;
-    int precision;
-};
-
-std::ostream& operator<<(std::ostream& os, Fixed const& f)
-{
-    os.setf(std::ios::fixed, std::ios::floatfield);
-    os.setf(std::ios::right, std::ios::adjustfield);
-    os.setf(std::ios::showpoint);
-    os.precision(f.precision);
-    os.width(f.width);
-    return os << f.value;
-}
-
-void log_text(char const* text)
-{
-    if (_AOS_) *_AOS_ << text;
-}
-
-void log_done(char const* lead, std::clock_t start)
-{
-    if (_AOS_) *_AOS_ << lead << "done ! (" << project::elapsed_ms(start) << " ms)\n";
-}
-
-void progress(char const* text)
-{
-    settings::message = text;
-    settings::print_message();
-}
-
-// The summary line's identification: the quoted project path and sample name.
-void identify(std::ostream& os, my_string const& sample)
-{
-    os << '"' << settings::input_file << "\"\t\"" << sample << "\"\t";
-}
-
-std::ostream* summary(int flag, BatchStream const& stream)
-{
-    return flag && stream ? stream.get() : nullptr;
-}
-
-void write_heading(std::ostream& out, char const* title, my_string const& sample, int rule)
-{
-    std::string const line(static_cast<std::size_t>(rule), '=');
-    out << "\n" << line << "\n== " << title << " : (" << sample << ")\n" << line << "\n\n";
-}
+using namespace sequence_report;
 
 // A theta label, right-aligned in 20 characters.
 struct Label {
@@ -119,32 +73,8 @@ void write_estimate(std::ostream* out, char const* label, double value, char con
     *out << "\n" << Label{label} << Fixed{value, 12, 6} << "\n" << Label{sdLabel} << Fixed{sd, 12, 6} << "\n";
 }
 
-char const* method_name(int method)
-{
-    switch (method) {
-    case datatypes::pairwise_difference_method: return "Pairwise difference";
-    case datatypes::jukes_cantor_method: return "Jukes and Cantor";
-    case datatypes::kimura_2p_method: return "Kimura 2P";
-    case datatypes::proportion_method: return "Proportion of difference";
-    case datatypes::tajima_nei_method: return "Tajima and Nei";
-    case datatypes::tamura_method: return "Tamura";
-    case datatypes::tamura_nei_method: return "Tamura and Nei";
-    default: return "DIFF";
-    }
-}
-
-char const* method_tag(int method)
-{
-    switch (method) {
-    case datatypes::jukes_cantor_method: return "JC\t";
-    case datatypes::kimura_2p_method: return "K2P\t";
-    case datatypes::proportion_method: return "%Diff\t";
-    case datatypes::tajima_nei_method: return "TajNei\t";
-    case datatypes::tamura_method: return "Tam\t";
-    case datatypes::tamura_nei_method: return "TamNei\t";
-    default: return "#Diff\t";
-    }
-}
+using datatypes::method_name;
+using datatypes::method_tag;
 
 std::string_view text_of(HaploDef const* def)
 {
@@ -691,6 +621,7 @@ void PopulDNA::test_methods(settings& s)
     bool dataChecked = false;
     bool polymorphismDone = false;
     if (tasks & molecular_diversity_task) molecular_diversity_block(s, dataChecked, polymorphismDone);
+    if ((tasks & mismatch_task) && !mismatch_block(s, dataChecked, polymorphismDone)) return;
     if (tasks & linkage_disequilibrium_task) {
         if (s.stop_flag) return;
         linkage_disequilibrium_block(s, polymorphismDone);
@@ -703,6 +634,7 @@ void PopulDNA::test_methods(settings& s)
         if (s.stop_flag) return;
         distance_matrix_block(s, dataChecked, polymorphismDone);
     }
+    if (!neutrality_blocks(s, dataChecked, polymorphismDone)) return;
 }
 
 void PopulDNA::molecular_diversity_block(settings& s, bool& dataChecked, bool& polymorphismDone)

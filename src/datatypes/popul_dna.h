@@ -14,9 +14,11 @@
 // molecular_diversity.h); the members here gather the sample's sequences,
 // call them, keep the results, report what cannot be computed and print the
 // sections of the per-sample sequence of analyses (test_methods). The
-// sequence writes the sample heading and runs, for now, the molecular
-// diversity block (task 2, with the theta estimators) and the distance
-// block (task 2048); the other blocks of the sequence run nothing yet.
+// sequence writes the sample heading and runs the molecular diversity block
+// (task 2, with the theta estimators), the mismatch distribution (4), the
+// distance block (2048) and the neutrality tests (64, 128, 256, 16384, in
+// dna_neutrality_blocks.cpp); the other blocks of the sequence run nothing
+// yet.
 //
 // The sample's count of distinct haplotypes is Population::numDistinctHaplotypes
 // (set by the data check and by every distance matrix); its count of
@@ -163,6 +165,39 @@ private:
     void theta_estimators(settings& s);
     void distance_matrix_block(settings& s, bool& dataChecked, bool& polymorphismDone);
     bool phased_or_haplotypic() const;
+
+    // Blocks of the neutrality tests and the mismatch distribution
+    // (dna_neutrality_blocks.cpp). A block returns false when the sequence
+    // must end (stop flag).
+    struct NeutralityState {
+        ClassList freqs;                     // the frequency list of blocks 128, 256, 16384
+        bool merged = false;                 // block 128 filled it from distance classes
+        bool classesByChakraborty = false;   // block 256 filled it
+        bool dataChecked = false;
+        bool polymorphismDone = false;
+    };
+    // What one simulated sample gives the tests of blocks 64 and 16384.
+    struct SimulatedSample {
+        double statistic = 0.0;   // D or Fs
+        double thetaS = 0.0;
+        double thetaPi = 0.0;
+        int haplotypes = 0;
+    };
+    bool mismatch_block(settings& s, bool dataChecked, bool& polymorphismDone);
+    void mismatch_fit_section(settings& s, char const* model, std::ostream* line);
+    bool tajima_block(settings& s, bool& polymorphismDone);
+    bool ewens_watterson_block(settings& s, NeutralityState& state);
+    bool chakraborty_block(settings& s, NeutralityState& state);
+    void fu_block(settings& s, NeutralityState& state);
+    // Blocks 64, 128, 256 and 16384 in their order; false when the
+    // sequence must end.
+    bool neutrality_blocks(settings& s, bool& dataChecked, bool& polymorphismDone);
+    void distance_classes(settings& s, ClassList& freqs, bool& dataChecked, bool& polymorphismDone);
+    SimulatedSample simulated_statistics(settings& s, double theta, bool tajima);
+    // A block's refusal for unphased genotypic data: its first line and the
+    // two lines shared by all.
+    void refuse(std::ostream* result, char const* first) const;
+    void set_distance(int method, double gamma, double deletion, double transition, double transversion);
 
     int usableLength_ = 0;              // sites of usableLocus
     std::vector<int> fallbackMask_;     // every site usable, before any scan

@@ -15,7 +15,11 @@ PopGenetics::PopGenetics(Population const& sample) : Population(sample)
     reset_results();
 }
 
-PopGenetics::~PopGenetics() = default;
+PopGenetics::~PopGenetics()
+{
+    // A later series of simulations may use another number of sites.
+    if (tree.num_tips > 0) TNode::hits.set_count(0);
+}
 
 void PopGenetics::test_methods(settings&) {}
 

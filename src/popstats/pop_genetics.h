@@ -36,6 +36,7 @@
 #include "popstats/ahapl_freq.h"
 #include "popstats/exact_tests.h"
 #include "project/population.h"
+#include "simulation/genealogy.h"
 
 class settings;
 class TriMat;
@@ -97,6 +98,52 @@ public:
     // (n + 10) x (k + 10) when it is smaller; 0 (and no table) when the
     // rebuild is refused or fails.
     static int ensure_B_num_mat(int const& n, int const& k);
+
+    // Neutrality tests (neutrality_tests.cpp). tajimaD sets tajimaDValue
+    // (and tajimaPValue = -1 when D is undefined); fast_tajimaD is its form
+    // for simulated samples. Fu_Fs gives Fs for theta(pi) and k alleles
+    // (1 computed, 0 not: FLT_MAX or -FLT_MAX, or Fs unchanged when the
+    // Stirling table cannot cover the sample); report lets it log warnings.
+    double& tajimaD(int n, double pi, double S);
+    double& fast_tajimaD(int n, double pi, double S);
+    int Fu_Fs(double theta, int k, double& Fs, bool report);
+    // Groups the haplotype entries at distance 0 in matrix into classes,
+    // appended to classes: 1 done, 0 matrix too small or counts not adding
+    // up to the sample size.
+    [[nodiscard]] int check_hapl_freqs(RectMat const& matrix, ClassList& classes);
+    // Chakraborty's test on the sample's haplotypes, or on a class list.
+    void Chakraborty_neutr_test(std::ostream& out);
+    void Chakraborty_neutr_test(std::ostream& out, ClassList& classes);
+    // Ewens-Watterson homozygosity test and Slatkin's exact test on a class
+    // list, with the observed and expected frequency tables.
+    void EW_neutrality_tests(settings& s, std::ostream& out, ClassList& classes);
+    // One random sample of the Ewens distribution with the accumulators'
+    // number of classes: adds its ranked class sizes to the accumulators,
+    // counts it for both tests and returns its F.
+    double compute_rand_frequencies_and_F(ClassList& accumulators, double obsF, double& countF,
+                                          std::vector<int>& sizeCounts, double& countT);
+    // The size of a class drawn among k classes of n gene copies.
+    int get_first_rand_freq(AHaplFreq& out, int k, int n);
+    void print_exp_freq(std::ostream& out, ClassList const& accumulators) const;
+
+    // Mismatch distribution (mismatch_distribution.cpp): observed and
+    // expected counts, moments, raggedness and goodness of fit, from
+    // distMatrix and maxDifference. 1 done or skipped, 0 failed.
+    [[nodiscard]] int compute_mm_distr(std::fstream& out, settings& s);
+
+    // Coalescent simulation of samples of this sample's size in tree
+    // (simulated_samples.cpp); theta is per unit of the tree's time.
+    int simulate_sample(double const& theta, int const& sites, Mut_Type const& model, double const& a,
+                        double const& rate, double const& share, double const& ts);
+    int simulate_sample_exp(double const& theta, int const& sites, Mut_Type const& model, double const& a,
+                            double const& rate, double const& share, double const& ts, double const& T,
+                            double const& ratio, int const& generations);
+    std::int64_t& sprinkle_mutations(double const& theta, int const& sites, Mut_Type const& model,
+                                     double const& a, double const& rate, double const& share, double const& ts);
+    // Fills this fresh sample with the haplotypes at the tips of simTree,
+    // their definitions added to list: 1 done, 0 when the copies do not add
+    // up to the number of tips.
+    [[nodiscard]] int read_simulated_sample(TTree& simTree, Haplo_DB& list, Mut_Type const& model);
 
     // Locus scans, haplotype distances and their printing.
     // Scans of the loci (missing shares, usable and polymorphic loci) of a
@@ -232,6 +279,7 @@ public:
     int numPrivateSubstSites = 0;
     double modGWMean = 0.0;   // mean and s.d. of the modified Garza-Williamson index,
     double modGWSD = 0.0;     // written by the across-sample summary tables
+    TTree tree;                                  // genealogy of the simulated samples
 
     // Process-wide tables of the statistics.
     static BnumMat BMat;

@@ -1,17 +1,199 @@
-// TNode: a node of a coalescent genealogy, and the process-wide state that
-// the simulator keeps on its class.
+// TTree and TNode: the coalescent genealogies behind every simulated sample.
 //
-// The simulator's mutation placement chooses sites with the relative rates
-// of TNode::mut_rates, one table for the whole process, built before main
-// with no sites and destroyed at exit. The statistics layer and the sample
-// collection refresh it whenever they place mutations with a gamma shape
-// other than 0.
+// A TTree holds the 2n - 1 nodes of a genealogy of n sampled gene copies:
+// tips at indices 0 .. n-1, internal nodes at n .. 2n-2 in the order of
+// their coalescence (youngest first), so the root is always node 2n-2. The
+// node array is allocated once per sample size (allocate_tree) and rebuilt
+// in place for every simulated replicate (build_tree, then optionally a
+// sudden change of size and a scaling to generations). Times are in
+// coalescent units: two lineages coalesce after a mean time of 1.
+//
+// Mutations are then placed along the branches (TNode::add_mutations: a
+// Poisson number per branch under one of the Mut_Type models, or a single
+// mutation on one branch chosen by its length), and compute_hapl_freq groups
+// identical tip sequences into haplotypes.
+//
+// The simulator keeps process-wide state on the classes (node and mutation
+// counters, the per-site hit counters, the site-rate table, the candidate
+// branches of a single mutation and their weights); it is built before main
+// and lives until the process ends, so only one genealogy is simulated and
+// mutated at a time. Every draw comes from one generator, the global ran3
+// stream unless a caller (a test) hands in its own.
 #pragma once
 
+#include <cstdint>
+#include <memory>
+
 #include "foundation/gamma_rates.h"
+#include "foundation/pointer_array.h"
+#include "foundation/random.h"
+#include "foundation/value_array.h"
+
+// The sequence of a node: one state per site.
+class myVectInt {
+public:
+    // size states, not initialised. Reports MEMORY when they cannot be had.
+    explicit myVectInt(int const& size);
+    myVectInt(myVectInt const& other);
+    // Takes the other's length (reallocating when it differs) and its states.
+    myVectInt& operator=(myVectInt const& other);
+
+    int32_t& operator[](int i) { return data[i]; }
+    int32_t const& operator[](int i) const { return data[i]; }
+    bool operator==(myVectInt const& other) const;
+
+    std::unique_ptr<int32_t[]> data;
+    int32_t size = 0;
+};
+
+// The mutation model of a simulation.
+struct Mut_Type {
+    enum Model {
+        STEPWISE = 0,   // microsatellite: each hit adds -1 or +1
+        BINARY = 1,     // RFLP: each hit flips 0 <-> 1
+        DNA = 2,        // nucleotides 0..3: transitions 0<->1, 2<->3, else a transversion
+        NEW_STATE = 3   // standard data: each hit gives the site a state never seen before
+    };
+    Model model = STEPWISE;
+};
 
 class TNode {
 public:
-    // Relative mutation rate of every simulated site.
+    TNode();
+    ~TNode() = default;
+    TNode(TNode const&) = delete;
+    TNode& operator=(TNode const&) = delete;
+
+    // Places m Poisson-distributed mutations on the branch above this node
+    // (form A): sets this node's sequence from its ancestor's (or, at the
+    // root, from the model's starting states), mutates it m times, then draws
+    // and places the mutations of the left and then the right subtree.
+    // mut_rate is per unit of branch length; gamma_a chooses the site rule
+    // (|a| < 1e-7: sites 0, 1, 2, ... for the first s mutations of the
+    // genealogy, then uniform; otherwise by TNode::mut_rates). Returns the
+    // number of mutations placed strictly below this node; 0 when the node's
+    // sequence cannot be allocated (its subtree is then left unmutated).
+    int64_t add_mutations(double const& mut_rate, long& state, int const& m, int const& num_sites,
+                          Mut_Type const& model, double const& gamma_a, double const& trans_prob,
+                          Ran3Generator& gen = global_ran3());
+
+    // Form B, used by the sample collection's simulations: every mutation
+    // falls on a uniformly drawn site. The bound option and the multi-step
+    // size are accepted for the callers' sake and have no effect.
+    int64_t add_mutations(double const& mut_rate, long& state, int const& m, int const& num_sites,
+                          Mut_Type const& model, double const& gamma_a, double const& trans_prob,
+                          int bound_option, double multi_step, Ran3Generator& gen = global_ran3());
+
+    // Fills left_desc, right_desc and num_desc below and at this node;
+    // returns the number of tips at or below it (1 for a tip).
+    int count_desc();
+
+    // Single-mutation placement from this node down: this node and its
+    // subtree take state at `site`, except the mutated node M and its
+    // subtree, which take 1; nodes visited after M take `after`.
+    int new_Add_SNP_Mutation(int const& site, TNode*& mutated, int state, int after);
+
+    double time = 0.0;
+    TNode* left = nullptr;
+    TNode* right = nullptr;
+    TNode* ancestor = nullptr;
+    int32_t num_desc = 0;
+    int32_t left_desc = 0;
+    int32_t right_desc = 0;
+    std::unique_ptr<myVectInt> seq;
+    int32_t num_sites = 0;
+    int64_t num_mut = 0;
+    int32_t node_id = 0;
+    bool distinct = true;
+    int32_t copies = 1;
+
+    // Nodes constructed since the last reset (the simulation drivers reset
+    // it before each genealogy).
+    static int32_t node_count;
+    // Mutations placed since the last reset.
+    static int64_t _tot_mut;
+    // Mutations that hit each site since the counters were last zeroed; its
+    // count must equal the number of sites while mutations are placed.
+    static MY_TArrayAsVector<int64_t> hits;
+    // Relative mutation rate of every site (summing to 1).
     static GammaRates mut_rates;
+
+private:
+    // The shared body of both forms; uniform_sites selects form B's rule.
+    int64_t place_mutations(double mut_rate, int m, int num_sites, Mut_Type const& model, double gamma_a,
+                            double trans_prob, bool uniform_sites, Ran3Generator& gen);
+    // Creates seq with s states when there is none; false when it cannot.
+    bool ensure_sequence(int s);
+};
+
+// The lineages still present while a genealogy is built.
+class TListNode {
+public:
+    // n slots, slot i pointing at tips[i], each tip reset (time 0, no
+    // descendants). With no tips the list stays empty.
+    TListNode(int n, TNode* tips);
+
+    int32_t size = 0;
+    std::unique_ptr<TNode*[]> list;
+};
+
+class TTree {
+public:
+    TTree();
+    ~TTree() = default;
+    TTree(TTree const&) = delete;
+    TTree& operator=(TTree const&) = delete;
+
+    // Room for a genealogy of n tips (2n - 1 fresh nodes, replacing the old
+    // ones). Returns 1, or 0 when the nodes cannot be allocated (the tree is
+    // then left with no nodes). n of 0 leaves no nodes and returns 1; a
+    // negative n is refused with 0.
+    [[nodiscard]] int allocate_tree(int const& n);
+
+    // Draws a standard coalescent genealogy on the allocated tips. Returns 1.
+    int build_tree(Ran3Generator& gen = global_ran3());
+
+    // Sudden change of population size at time T: every internal node older
+    // than T moves to (time - T) * factor + T. Returns 1.
+    int bottleneck(double T, double factor);
+
+    // Multiplies every internal node time by N. Returns 1.
+    int scale_to_num_generations(int64_t const& N);
+
+    // Collects, in preorder from `start`, the nodes whose descendant
+    // frequency num_desc / num_tips reaches min_freq, with the length of the
+    // branch above each as its weight (0 for the root), adding the weights
+    // to total. Tips count as frequency 0.
+    void getListofMatchingNodesNoRec(TNode* start, MY_TIArrayAsVector<TNode>& candidates,
+                                     MY_TArrayAsVector<double>& weights, double& total,
+                                     double const& min_freq);
+
+    // Chooses the branch of a single mutation with probability proportional
+    // to its length among the candidates (built on the first call of a
+    // genealogy, reused while matchingNodes is not empty). Null when there is
+    // no candidate or the draw falls beyond the summed weights.
+    TNode* getRootNodeForMutation(int unused, double const& min_freq, Ran3Generator& gen = global_ran3());
+
+    // Marks the first tip of every group of identical sequences distinct and
+    // gives it the group's size in copies; the other tips lose distinct.
+    int compute_hapl_freq() { return compute_hapl_freq(0, num_tips); }
+    int compute_hapl_freq(int first, int n);
+
+    // The root node (node 2n - 2), or null when no nodes are allocated.
+    TNode* root() { return num_tips > 0 && nodes ? &nodes[2 * num_tips - 2] : nullptr; }
+
+    // Checks the links and times of a built genealogy: every internal node
+    // has two descendants pointing back to it and is not younger than them,
+    // internal times never decrease with the index, tips are at 0 with no
+    // descendants, and every node but the root has an ancestor. Tests call
+    // it after each operation.
+    bool verify() const;
+
+    int32_t num_tips = 0;
+    std::unique_ptr<TNode[]> nodes;
+    int32_t num_lineages = 0;
+
+    // Candidate branches of a single mutation and the weight of each.
+    static MY_TIArrayAsVector<TNode> matchingNodes;
+    static MY_TArrayAsVector<double> nodeWeights;
 };

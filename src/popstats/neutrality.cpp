@@ -1,0 +1,184 @@
+#include "popstats/neutrality.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+
+#include "foundation/special_functions.h"
+
+namespace popstats {
+
+namespace {
+
+struct TajimaTerms {
+    double a1 = 0.0;
+    double e2 = 0.0;
+    double V = 0.0;
+};
+
+TajimaTerms tajima_terms(int n, double S)
+{
+    TajimaTerms t;
+    double a2 = 0.0;
+    for (int i = 1; i < n; ++i) {
+        t.a1 += 1.0 / i;
+        a2 += 1.0 / (static_cast<double>(i) * i);
+    }
+    double const nd = n;
+    double const e1 = ((nd + 1.0) / (3.0 * (nd - 1.0)) - 1.0 / t.a1) / t.a1;
+    t.e2 = (2.0 * (nd * nd + nd + 3.0) / (9.0 * nd * (nd - 1.0)) - (nd + 2.0) / (nd * t.a1) + a2 / (t.a1 * t.a1)) /
+           (t.a1 * t.a1 + a2);
+    t.V = e1 * S + t.e2 * S * (S - 1.0);
+    return t;
+}
+
+// B(n, k) of the table; 0 for a cell it does not hold.
+double stirling_cell(BnumMat const& table, int n, int k)
+{
+    if (n < 1 || k < 1 || n > table.row_count || k > std::min(n, table.col_count)) return 0.0;
+    return table.rows[n - 1][k - 1];
+}
+
+}  // namespace
+
+TajimaD tajima_d(int n, double pi, double S)
+{
+    TajimaD r;
+    if (S <= 0.0 || n < 2) return r;
+    TajimaTerms const t = tajima_terms(n, S);
+    double const d = pi - S / t.a1;
+    r.defined = true;
+    if (std::fabs(d) >= 1e-15) {
+        if (t.V <= 0.0) {
+            r.defined = false;
+            return r;
+        }
+        r.D = d / std::sqrt(t.V);
+    }
+    if (t.e2 <= 0.0) {
+        r.D = 0.0;
+        r.defined = false;
+    }
+    return r;
+}
+
+TajimaD fast_tajima_d(int n, double pi, double S)
+{
+    TajimaD r;
+    if (S <= 0.0 || n < 2) return r;
+    TajimaTerms const t = tajima_terms(n, S);
+    if (t.V <= 0.0) return r;
+    r.D = (pi - S / t.a1) / std::sqrt(t.V);
+    r.defined = true;
+    return r;
+}
+
+FuFs fu_fs_from_tail(double s)
+{
+    FuFs r;
+    if (s > 0.0 && s < 1.0) {
+        r.Fs = std::log(s / (1.0 - s));
+        r.computed = true;
+    } else if (s == 0.0) {
+        r.Fs = -FLT_MAX;
+    } else if (s == 1.0) {
+        r.Fs = FLT_MAX;
+    } else {
+        r.valid = false;
+    }
+    return r;
+}
+
+double expansion_expected_pairs(double T, double theta0, double tau, int d)
+{
+    if (tau > 0.0 && theta0 <= 0.0) return 0.0;
+    double const a = 1.0 + theta0;
+    if (tau <= 0.0) return T * std::pow(theta0, d) / std::pow(a, d + 1);
+    // Each term in logarithms: theta0^d and (tau a / theta0)^j overflow on
+    // their own long before their product does.
+    double const base = std::log(T) - tau + d * std::log(theta0) - (d + 1) * std::log(a);
+    double const ratio = std::log(tau * a / theta0);
+    double sum = 0.0;
+    for (int j = 0; j <= d; ++j) sum += std::exp(base + j * ratio - std::lgamma(j + 1.0));
+    return sum;
+}
+
+MismatchSummary mismatch_summary(std::vector<int> const& observed)
+{
+    MismatchSummary r;
+    int const L = static_cast<int>(observed.size()) - 1;
+    if (L < 0) return r;
+    double S1 = 0.0, S2 = 0.0;
+    for (int d = 0; d <= L; ++d) {
+        r.total += observed[d];
+        S1 += static_cast<double>(d) * observed[d];
+        S2 += static_cast<double>(d) * d * observed[d];
+    }
+    double const T = r.total;
+    if (T > 0.0) r.mean = S1 / T;
+    if (T > 1.0) r.variance = (S2 - S1 * S1 / T) / (T - 1.0);
+
+    double ragged = static_cast<double>(observed[L]) * observed[L];
+    for (int d = 1; d <= L; ++d) {
+        double const step = static_cast<double>(observed[d]) - observed[d - 1];
+        ragged += step * step;
+    }
+    r.raggedness = T != 0.0 ? ragged / (T * T) : ragged;
+
+    if (T > 0.0) {
+        r.theta0 = r.mean > r.variance ? 0.0 : std::sqrt(r.variance - r.mean);
+        r.tau = r.theta0 <= r.mean ? r.mean - r.theta0 : 0.0;
+    }
+    r.expected.assign(static_cast<std::size_t>(2 * L + 1), 0.0);
+    for (int d = 0; d <= 2 * L; ++d) {
+        r.expected[d] = expansion_expected_pairs(T, r.theta0, r.tau, d);
+        if (r.tau > 0.0 && r.theta0 > 0.0 && r.expected[d] > 1e-5) r.lastClass = d;
+    }
+
+    int const K = r.lastClass;
+    if (K == 0) return r;
+    // Goodness of fit: classes expected below 5 are pooled with the next
+    // ones, in order, until the pool reaches 5; what stays below 5 is dropped.
+    std::vector<double> O(observed.begin(), observed.begin() + std::min(K, L) + 1);
+    O.resize(static_cast<std::size_t>(K + 1), 0.0);
+    std::vector<double> X(r.expected.begin(), r.expected.begin() + K + 1);
+    int pool = -1;
+    for (int d = 0; d <= K; ++d) {
+        if (X[d] >= 5.0) continue;
+        if (pool < 0) {
+            pool = d;
+            continue;
+        }
+        X[pool] += X[d];
+        O[pool] += O[d];
+        X[d] = O[d] = 0.0;
+        if (X[pool] >= 5.0) pool = -1;
+    }
+    int used = 0;
+    for (int d = 0; d <= K; ++d) {
+        if (X[d] < 5.0) X[d] = O[d] = 0.0;
+        if (X[d] > 1.0) {
+            r.chi2 += (X[d] - O[d]) * (X[d] - O[d]) / X[d];
+            ++used;
+        }
+    }
+    r.chi2DF = used - 2;
+    r.chi2P = r.chi2DF <= 0 ? -1.0
+                            : Prob_of_chi_sq(static_cast<float>(r.chi2DF), static_cast<float>(r.chi2));
+    return r;
+}
+
+int ewens_class_size(BnumMat const& table, int N, int m, double u)
+{
+    double const h = u * stirling_cell(table, N, m);
+    int const last = N - m + 1;
+    if (h <= 0.0 || last <= 0) return 0;
+    double sum = 0.0;
+    for (int i = 1; i <= last; ++i) {
+        sum += stirling_cell(table, N - i, m - 1) / i;
+        if (sum >= h) return i;
+    }
+    return last;
+}
+
+}  // namespace popstats

@@ -1,0 +1,71 @@
+// Kernels of the neutrality tests and of the mismatch distribution.
+//
+// Pure functions over plain counts: n gene copies, S segregating sites, pi
+// the mean number of pairwise differences, the probability of k or more
+// alleles, the observed mismatch counts, and the scaled Stirling numbers of
+// the Ewens sampling distribution. The statistics layer (PopGenetics)
+// gathers the counts from the sample, calls them and stores the results.
+#pragma once
+
+#include <vector>
+
+#include "foundation/bnum_mat.h"
+
+namespace popstats {
+
+// Tajima's (1989) D = (pi - S / a1) / sqrt(e1 S + e2 S (S - 1)). `defined`
+// is false (D = 0, P to be set to -1) for S <= 0, a non-positive variance,
+// n < 2, and, in the printed form, whenever e2 <= 0 (a sample of two gene
+// copies always). The printed form also takes |pi - S / a1| < 1e-15 as
+// D = 0 (still defined).
+struct TajimaD {
+    double D = 0.0;
+    bool defined = false;
+};
+TajimaD tajima_d(int n, double pi, double S);
+// The form used on simulated samples: neither the near-zero shortcut nor
+// the test on e2.
+TajimaD fast_tajima_d(int n, double pi, double S);
+
+// Fu's (1997) Fs = ln(S' / (1 - S')) from S' = P(K >= k | theta(pi)).
+// S' = 0 gives -FLT_MAX and S' = 1 FLT_MAX, both not computed; a value
+// that is not a number gives no Fs at all (valid false).
+struct FuFs {
+    double Fs = 0.0;
+    bool computed = false;   // 0 < S' < 1
+    bool valid = true;       // false: S' is not a number, Fs unchanged
+};
+FuFs fu_fs_from_tail(double k_or_more);
+
+// The mismatch distribution of a sample and the moment fit of a sudden
+// expansion (Rogers & Harpending 1992). observed[d] is the number of pairs
+// of gene copies at d differences for d = 0 .. L (observed.size() = L + 1).
+struct MismatchSummary {
+    double total = 0.0;       // pairs, T
+    double mean = 0.0;
+    double variance = 0.0;
+    double theta0 = 0.0;      // sqrt(v - m), 0 when m > v
+    double tau = 0.0;         // m - theta0 (0 when theta0 > m)
+    double raggedness = 0.0;  // (sum_{d=1}^{L} (o_d - o_{d-1})^2 + o_L^2) / T^2
+    std::vector<double> expected;   // 2L + 1 expected counts
+    int lastClass = 0;        // largest d with an expected count above 1e-5 (when tau, theta0 > 0)
+    double chi2 = 0.0;
+    double chi2P = 0.0;       // -1 for degrees of freedom <= 0
+    int chi2DF = 0;
+};
+MismatchSummary mismatch_summary(std::vector<int> const& observed);
+
+// Expected number of pairs at d differences after a sudden expansion of age
+// tau from theta0 (theta1 infinite), for T pairs:
+// T e^-tau theta0^d / (1 + theta0)^(d+1) sum_{j<=d} (tau (1 + theta0) / theta0)^j / j!.
+double expansion_expected_pairs(double T, double theta0, double tau, int d);
+
+// The size of one class of a random sample of N gene copies in m classes
+// under the Ewens sampling distribution conditioned on m, drawn from u in
+// [0, 1): h = u B(N, m); the smallest i in 1 .. N - m + 1 with
+// sum_{i'<=i} B(N - i', m - 1) / i' >= h, or N - m + 1 when the sum never
+// gets there; 0 when h <= 0 or N < m. B are the scaled Stirling numbers of
+// the table (cells it does not hold count 0).
+int ewens_class_size(BnumMat const& table, int N, int m, double u);
+
+}  // namespace popstats

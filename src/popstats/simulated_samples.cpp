@@ -1,0 +1,135 @@
+// Samples simulated under the coalescent in a sample's own genealogy: the
+// genealogy is drawn (with an optional sudden expansion), mutations are
+// sprinkled on it, and the tip sequences are read back as the haplotypes of
+// a fresh sample of the same data type.
+#include <cmath>
+#include <memory>
+#include <new>
+#include <string>
+
+#include "foundation/errors.h"
+#include "model/haplo_db.h"
+#include "popstats/pop_genetics.h"
+
+namespace {
+
+constexpr int not_enough_memory = 0;
+constexpr int error_reading_haplotypes = 147;
+constexpr int hits_bad_size = 177;
+
+// A fresh genealogy of the sample's size with zeroed counters.
+void draw_genealogy(PopGenetics& p)
+{
+    int const n = static_cast<int>(p.sampleSize);
+    if (p.tree.num_tips != n || !p.tree.nodes) (void)p.tree.allocate_tree(n);
+    TNode::node_count = 0;
+    TNode::_tot_mut = 0;
+    p.tree.build_tree();
+}
+
+char state_text(int state, Mut_Type const& model)
+{
+    if (model.model == Mut_Type::BINARY) return state == 1 ? '1' : '0';
+    switch (state) {
+    case 1:
+        return 'G';
+    case 2:
+        return 'C';
+    case 3:
+        return 'T';
+    default:
+        return 'A';
+    }
+}
+
+}  // namespace
+
+int PopGenetics::simulate_sample(double const& theta, int const& sites, Mut_Type const& model, double const& a,
+                                 double const& rate, double const& share, double const& ts)
+{
+    draw_genealogy(*this);
+    TNode::node_count = 0;
+    TNode::_tot_mut = 0;
+    sprinkle_mutations(theta, sites, model, a, rate, share, ts);
+    return 1;
+}
+
+int PopGenetics::simulate_sample_exp(double const& theta, int const& sites, Mut_Type const& model,
+                                     double const& a, double const& rate, double const& share, double const& ts,
+                                     double const& T, double const& ratio, int const& generations)
+{
+    draw_genealogy(*this);
+    tree.bottleneck(T, ratio);
+    tree.scale_to_num_generations(static_cast<std::int64_t>(generations));
+    sprinkle_mutations(theta, sites, model, a, rate, share, ts);
+    return 1;
+}
+
+std::int64_t& PopGenetics::sprinkle_mutations(double const& theta, int const& sites, Mut_Type const& model,
+                                              double const& a, double const& rate, double const& share,
+                                              double const& ts)
+{
+    simNumMutations = 0;
+    if (TNode::hits.count() > 0) {
+        if (TNode::hits.count() != sites) {
+            E.error(WARNING, "PopGenetics::sprinkle_mutations()", hits_bad_size);
+            return simNumMutations;
+        }
+        for (long i = 0; i < TNode::hits.count(); ++i) TNode::hits[i] = 0;
+    } else {
+        for (int i = 0; i < sites; ++i) TNode::hits.Add(0);
+    }
+    if (a != 0.0) {
+        if (TNode::mut_rates.site_count == 0)
+            (void)TNode::mut_rates.build(sites, a, rate, share);
+        else
+            (void)TNode::mut_rates.get_new_rates(sites, a, rate, share);
+    }
+    TNode* const root = tree.root();
+    if (!root) return simNumMutations;
+    long seed = 1;
+    simNumMutations = root->add_mutations(theta, seed, 0, sites, model, a, ts);
+    return simNumMutations;
+}
+
+int PopGenetics::read_simulated_sample(TTree& simTree, Haplo_DB& list, Mut_Type const& model)
+{
+    TNode* const first = simTree.num_tips > 0 ? &simTree.nodes[0] : nullptr;
+    int const sites = first && first->seq ? first->seq->size : 0;
+    if (sites == 0) return 1;
+    std::string text;
+    try {
+        text.resize(static_cast<std::size_t>(sites));
+    } catch (std::bad_alloc const&) {
+        E.error(MEMORY, "TTree::print_sequences()", not_enough_memory);
+        return 0;
+    }
+    simTree.compute_hapl_freq();
+    int const n = simTree.num_tips;
+    numDistinctHaplotypes = 0;
+    sampleSize = n;
+    int copies = 0;
+    if (model.model == Mut_Type::BINARY || model.model == Mut_Type::DNA) {
+        for (int I = 1; I <= n; ++I) {
+            TNode const& tip = simTree.nodes[I - 1];
+            if (!tip.distinct) continue;
+            ++numDistinctHaplotypes;
+            for (int site = 0; site < sites; ++site)
+                text[static_cast<std::size_t>(site)] =
+                    tip.seq && site < tip.seq->size ? state_text((*tip.seq)[site], model) : 'A';
+            auto def = std::make_unique<HaploDef>();
+            def->id = std::to_string(I).c_str();
+            def->content = text.c_str();
+            HaploDef* const kept = def.release();
+            if (!list.haplotypes.Add(kept)) return 0;
+            haplotypeEntries.Add(new PHaploDef{kept, tip.copies});
+            copies += tip.copies;
+        }
+    }
+    numEntries = static_cast<int>(haplotypeEntries.count());
+    if (copies != n) {
+        E.error(ERROR, "PopGenetics::read_simulated sample()", error_reading_haplotypes);
+        return 0;
+    }
+    return 1;
+}

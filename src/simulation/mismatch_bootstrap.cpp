@@ -1,0 +1,271 @@
+// The parametric bootstrap of the sudden-expansion fit: samples simulated
+// under the fitted expansion in the sample's genealogy, refitted one by one,
+// give the P-values of the SSD and of the raggedness, the mean simulated
+// distribution and percentile confidence intervals.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <iomanip>
+#include <new>
+#include <string>
+
+#include "foundation/errors.h"
+#include "foundation/fixed_format.h"
+#include "popstats/pop_genetics.h"
+#include "run/settings.h"
+#include "run/xml_tags.h"
+#include "simulation/sudden_expansion.h"
+
+namespace {
+
+std::string rule(int k)
+{
+    return std::string(static_cast<std::size_t>(k), '-') + "\n";
+}
+
+TXmlTag pop_element(std::string const& name, my_string const& sample)
+{
+    TXmlTag tag(name.c_str());
+    tag.attr_name = "pop";
+    tag.attr_value = sample;
+    return tag;
+}
+
+double mean_of(std::vector<double> const& v)
+{
+    double sum = 0.0;
+    for (double x : v) sum += x;
+    return v.empty() ? 0.0 : sum / static_cast<double>(v.size());
+}
+
+// The lists of one bootstrap: one value per accepted replicate.
+struct ReplicateLists {
+    std::vector<double> theta1, theta0, tau, polSites, meanDiff;
+    std::vector<std::vector<double>> perClass;   // entries 1 .. m - 1
+};
+
+}  // namespace
+
+void ann_missmatch::calc_mismatch(std::vector<double>& classes, std::vector<double>& freqs, int n, int m)
+{
+    TTree& tree = sample->tree;
+    if (tree.num_tips != n) {
+        if (_AOS_) *_AOS_ << "Problem with population sample size in simulation" << "\n";
+        return;
+    }
+    for (int k = 1; k <= m - 1; ++k) {
+        classes[k] = k - 1;
+        freqs[k] = 0.0;
+    }
+    for (int k = m; k < static_cast<int>(classes.size()); ++k) {
+        classes[k] = k - 1;
+        freqs[k] = 0.0;
+    }
+    int const sites = n > 0 && tree.nodes[0].seq ? tree.nodes[0].seq->size : 0;
+    std::vector<char> marked(static_cast<std::size_t>(sites), 0);
+    for (int i = 1; i < n; ++i) {
+        myVectInt const* a = tree.nodes[i].seq.get();
+        int const length = a ? a->size : 0;
+        for (int j = 0; j < i; ++j) {
+            myVectInt const* b = tree.nodes[j].seq.get();
+            int d = 0;
+            for (int s = 0; s < length; ++s) {
+                int const other = b && s < b->size ? (*b)[s] : 0;
+                if ((*a)[s] != other) {
+                    ++d;
+                    if (s < sites) marked[static_cast<std::size_t>(s)] = 1;
+                }
+            }
+            if (d < m - 1) freqs[d + 1] += 1.0;
+        }
+    }
+    double const pairs = n * (n - 1.0) / 2.0;
+    if (pairs > 0.0)
+        for (int k = 1; k <= m - 1; ++k) freqs[k] /= pairs;
+    sim_pol_sites = static_cast<double>(std::count(marked.begin(), marked.end(), 1));
+}
+
+int ann_missmatch::simulate_miss(std::vector<double>& classes, std::vector<double>& freqs, int)
+{
+    double const N = pop_size;
+    double const mu = theta1 * 0.5 / N;
+    int result = 0;
+    if (theta1 > 0.0) {
+        double const T = 0.5 * tau / (mu * N);
+        double const f = std::max(1.0 / N, theta0 / theta1);
+        Mut_Type model;
+        model.model = Mut_Type::NEW_STATE;
+        (void)sample->simulate_sample_exp(mu, num_sim_sites, model, -1.0, 1.0, 1.0, 0.33, T, f, pop_size);
+        calc_mismatch(classes, freqs, static_cast<int>(sample->sampleSize), max_classes);
+        result = 1;
+    }
+    if (sample->tree.num_tips > 0) TNode::hits.set_count(0);
+    return result;
+}
+
+double ann_missmatch::calc_mean_mssm(std::vector<double> const& classes, std::vector<double> const& freqs, int n)
+{
+    double sum = 0.0;
+    for (int k = 1; k <= n - 1; ++k) sum += classes[k] * freqs[k];
+    return sum;
+}
+
+void ann_missmatch::make_bootstrap(std::vector<double>& classes, std::vector<double>& freqs,
+                                   std::vector<double> const& model, int points, int m, std::ostream& out, long pairs)
+{
+    int const B = std::max(num_boot, 0);
+    ssd_exceed = 0.0;
+    std::vector<double> observed, sums;
+    ReplicateLists lists;
+    try {
+        observed.assign(freqs.begin(), freqs.end());
+        sums.assign(freqs.size(), 0.0);
+        for (auto* list : {&lists.theta1, &lists.theta0, &lists.tau, &lists.polSites, &lists.meanDiff})
+            list->reserve(static_cast<std::size_t>(B));
+        lists.perClass.resize(static_cast<std::size_t>(m));
+        for (auto& list : lists.perClass) list.reserve(static_cast<std::size_t>(B));
+    } catch (std::bad_alloc const&) {
+        if (_AOS_) *_AOS_ << "ann_missmatch::make_bootstrap: Unable to allocate enough memory...\n" << "exiting\n";
+        failed = 1;
+        return;
+    }
+    double const observedMean = calc_mean_mssm(classes, observed, m);
+    double const fitted1 = theta1, fitted0 = theta0, fittedTau = tau;
+    auto restore = [&] {
+        theta1 = fitted1;
+        theta0 = fitted0;
+        tau = fittedTau;
+    };
+    int const n_tips = static_cast<int>(sample->sampleSize);
+    (void)sample->tree.allocate_tree(n_tips);
+    double raggedExceed = 0.0;
+    int r = 0;
+    // A bootstrap whose refits keep failing must end: it gives up after
+    // attempts_per_replicate attempts per replicate asked for and reports
+    // the replicates it could use.
+    long const maxAttempts = static_cast<long>(attempts_per_replicate) * B;
+    long attempts = 0;
+    while (r < B && attempts < maxAttempts) {
+        ++attempts;
+        settings::global_work_done += 1;
+        settings::print_message();
+        if (run_settings && run_settings->stop_flag) return;
+        restore();
+        if (!simulate_miss(classes, freqs, points)) continue;
+        double const g = compute_raggedness_index(classes, freqs, points);
+        restore();
+        if (!hook_jeeves_rh(classes, freqs, points, max_steps, precision)) continue;
+        if (last_ssd >= obs_ssd) ssd_exceed += 1.0;
+        if (g >= obs_raggedness) raggedExceed += 1.0;
+        lists.theta1.push_back(theta1);
+        lists.theta0.push_back(theta0);
+        lists.tau.push_back(tau);
+        lists.polSites.push_back(sim_pol_sites);
+        lists.meanDiff.push_back(calc_mean_mssm(classes, freqs, m));
+        for (int k = 1; k <= m - 1; ++k) {
+            if (freqs[k] > 1.0) continue;
+            lists.perClass[static_cast<std::size_t>(k)].push_back(freqs[k]);
+            sums[k] += freqs[k];
+        }
+        ++r;
+    }
+    for (auto* list : {&lists.theta1, &lists.theta0, &lists.tau, &lists.polSites, &lists.meanDiff})
+        std::sort(list->begin(), list->end());
+    for (auto& list : lists.perClass) std::sort(list.begin(), list.end());
+    int const n = r;
+    num_boot = n;
+    restore();
+    if (n < B) {
+        if (_AOS_)
+            *_AOS_ << "\t\tOnly " << n << " of " << B << " bootstrap replicates could be fitted after " << attempts
+                   << " attempts\n";
+        out << "\nOnly " << n << " of the " << B << " bootstrap replicates could be fitted after " << attempts
+            << " attempts\n";
+    }
+    if (n == 0) {
+        out << "\n";
+        return;
+    }
+    ssd_exceed /= n;
+    double const pRagged = raggedExceed / n;
+    double const P = static_cast<double>(pairs);
+
+    out << "\nTest of goodness-of-fit:" << "\n------------------------\n"
+        << "\n         Sum of Squared deviation: " << Fixed{obs_ssd, 10, 8}
+        << "\n          P(Sim. Ssd >= Obs. Ssd): " << Fixed{ssd_exceed, 10, 8}
+        << "\n    Harpending's Raggedness index: " << Fixed{obs_raggedness, 10, 8}
+        << "\n        P(Sim. Rag. >= Obs. Rag.): " << Fixed{pRagged, 10, 8} << "\n";
+
+    for (int k = 1; k <= m - 1; ++k)
+        if (!lists.perClass[static_cast<std::size_t>(k)].empty())
+            sums[k] /= static_cast<double>(lists.perClass[static_cast<std::size_t>(k)].size());
+    out << "\nMismatch distributions:" << "\n---------------------\n";
+    TXmlTag const distTag = pop_element("mismatchDemogExp", sample_name);
+    if (xmlOutput) out << distTag.open() << "\n";
+    out << rule(53) << "        #Diff     Observed    Simulated   Model Freq.\n" << rule(53);
+    for (int k = 1; k <= points; ++k)
+        out << Fixed{classes[k], 13, 1} << Fixed{P * observed[k], 13, 1} << Fixed{P * sums[k], 13, 1}
+            << Fixed{P * model[k], 13, 1} << "\n";
+    out << rule(53);
+    if (xmlOutput) out << distTag.close() << "\n";
+
+    ssd = obs_ssd;
+    p_ssd = ssd_exceed;
+    raggedness = obs_raggedness;
+    p_raggedness = pRagged;
+
+    struct Level {
+        double alpha, low, high;
+    } const levels[] = {{0.01, 0.005, 0.995}, {0.05, 0.025, 0.975}, {0.1, 0.05, 0.95}};
+    for (Level const& level : levels) {
+        alpha = level.alpha;
+        int const lo = static_cast<int>(std::floor(n * level.low));
+        int hi = static_cast<int>(std::floor(n * level.high));
+        if (hi >= n) hi = n - 1;
+        out << "\n\nConfidence intervals (Percentile method):\t alpha=\t";
+        out.setf(std::ios::fixed, std::ios::floatfield);
+        out.precision(3);
+        out << alpha << "\nBased on " << n << " replicates\n" << "\n"
+            << rule(91)
+            << "                  Variable:       Est. val:     Low. bound:      Up. bound:     Mean Value:\n"
+            << rule(91);
+        auto row = [&](char const* label, double estimate, std::vector<double> const& list, char const* end) {
+            out << std::right << std::setw(26) << label << Fixed{estimate, 16, 3} << Fixed{list[lo], 16, 3}
+                << Fixed{list[hi], 16, 3} << Fixed{mean_of(list), 16, 3} << end;
+        };
+        row("Tau:", fittedTau, lists.tau, "\n");
+        out << std::right << std::setw(26) << "Theta0:" << Fixed{fitted0, 16, 3} << Fixed{lists.theta0[lo], 16, 3}
+            << Fixed{lists.theta0[hi], 16, 3} << Fixed{mean_of(lists.theta0), 16, 3} << std::setw(16) << "\n";
+        row("Theta1:", fitted1, lists.theta1, "\n");
+        row("Mean No. of pairwise diff.", observedMean, lists.meanDiff, "\n");
+        out << std::right << std::setw(26) << "No. pol. sites:" << std::setw(16) << num_pol_sites << std::setw(16)
+            << static_cast<long>(lists.polSites[lo]) << std::setw(16) << static_cast<long>(lists.polSites[hi])
+            << Fixed{mean_of(lists.polSites), 16, 3} << "\n";
+        out << rule(91);
+
+        out << "\nConfidence region for the observed mismatch:\n\n";
+        char suffix[64];
+        std::snprintf(suffix, sizeof suffix, "_%f", alpha);
+        TXmlTag const regionTag = pop_element(std::string("mismatchDemogExpCI") + suffix, sample_name);
+        if (xmlOutput) out << regionTag.open() << "\n";
+        out << rule(65) << "        #Diff     Observed    Low. bound  Up. bound   Model Freq.\n" << rule(65);
+        for (int k = 1; k <= points - 1; ++k) {
+            std::vector<double> const& list = lists.perClass[static_cast<std::size_t>(k)];
+            double const low = list.empty() ? 0.0 : list[std::min<std::size_t>(lo, list.size() - 1)];
+            double const high = list.empty() ? 0.0 : list[std::min<std::size_t>(hi, list.size() - 1)];
+            out << Fixed{classes[k], 13, 1} << Fixed{P * observed[k], 13, 1} << Fixed{P * low, 13, 1}
+                << Fixed{P * high, 13, 1} << Fixed{P * model[k], 13, 1} << "\n";
+        }
+        out << rule(65);
+        if (xmlOutput) out << regionTag.close() << "\n";
+    }
+
+    double const qs[] = {0.025, 0.05, 0.95, 0.975};
+    for (int i = 0; i < 4; ++i) {
+        int const at = std::clamp(static_cast<int>(qs[i] * n - 1.0), 0, n - 1);
+        tau_quantiles[i] = lists.tau[at];
+        theta0_quantiles[i] = lists.theta0[at];
+        theta1_quantiles[i] = lists.theta1[at];
+    }
+    out << "\n";
+}

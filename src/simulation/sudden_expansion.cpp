@@ -1,0 +1,253 @@
+#include "simulation/sudden_expansion.h"
+
+#include <algorithm>
+#include <cmath>
+#include <iomanip>
+#include <new>
+#include <string>
+
+#include "foundation/errors.h"
+#include "foundation/fixed_format.h"
+#include "foundation/special_functions.h"
+#include "popstats/pop_genetics.h"
+
+namespace {
+
+// phi_m(t) = t^m / (t + 1)^(m + 1): the constant-size frequency of m
+// differences.
+double phi(int m, double t)
+{
+    if (m == 0) return 1.0 / (t + 1.0);
+    return std::pow(t / (t + 1.0), m) / (t + 1.0);
+}
+
+// Search constants.
+constexpr double theta1_step = 10.00001;
+constexpr double theta0_step = 0.899999;
+constexpr double tau_step = 1.000001;
+constexpr double expand = 0.2500005;   // a moved parameter's step is divided by it
+constexpr double shrink = 0.500001;    // an unmoved one's multiplied by it
+constexpr double largest_step = 10000.0;
+constexpr double largest_theta1 = 99999.0;
+
+}  // namespace
+
+double sudden_expansion_frequency(int i, double theta0, double theta1, double tau)
+{
+    double sum = 0.0;
+    double const lt = std::log(tau);
+    for (int j = 0; j <= i; ++j) {
+        double const term = std::exp(j * lt - static_cast<double>(factlnl(j)));
+        sum += term * (phi(i - j, theta0) - phi(i - j, theta1));
+    }
+    return phi(i, theta1) + std::exp(-tau * (theta1 + 1.0) / theta1) * sum;
+}
+
+ann_missmatch::ann_missmatch(PopGenetics* s, settings* rs) : sample(s), run_settings(rs) {}
+
+ann_missmatch::ann_missmatch() = default;
+
+void ann_missmatch::init_data(double t0, double t1, double t, double)
+{
+    theta0 = t0;
+    theta1 = t1;
+    tau = t;
+    pop_size = 4000000;
+    max_steps = 2000;
+    precision = 0.001;
+}
+
+int ann_missmatch::read_mismatch_pop(std::vector<double>& classes, std::vector<double>& freqs, int& points,
+                                     long& pairs)
+{
+    num_sim_sites = 400;
+    tau = 3.0;
+    theta0 = 1.0;
+    theta1 = 5.0;
+    pairs = 0;
+    int h = 0;
+    int const* counts = nullptr;
+    if (sample) {
+        h = sample->mmLastClass > 0 ? sample->mmLastClass : sample->maxDifference;
+        counts = sample->mismatchObs.get();
+    }
+    if (h > max_classes - 1) h = max_classes - 1;
+    // Counts exist for classes 0 .. 2 maxDifference only.
+    if (sample && h > 2 * sample->maxDifference) h = 2 * sample->maxDifference;
+    if (!counts) h = 0;
+    while (h > 0 && counts[h] == 0) --h;
+    for (int k = 1; k <= h + 1; ++k) {
+        classes[k] = k - 1;
+        freqs[k] = counts ? counts[k - 1] : 0.0;
+        pairs += counts ? counts[k - 1] : 0;
+    }
+    points = num_points = h + 2;
+    for (int k = h + 2; k < max_classes + 10; ++k) {
+        classes[k] = k - 1;
+        freqs[k] = 0.0;
+    }
+    return 1;
+}
+
+double ann_missmatch::f_i_exp(int i)
+{
+    if (theta0 <= 0.0) theta0 = 1e-7;
+    if (tau <= 0.0) {
+        tau = 1e-7;
+        if (theta0 > theta1) theta1 = theta0;
+        return phi(i, theta0);
+    }
+    if (theta0 > theta1) {
+        theta1 = theta0;
+        return phi(i, theta0);
+    }
+    return sudden_expansion_frequency(i, theta0, theta1, tau);
+}
+
+double ann_missmatch::f_SRod_Harp(std::vector<double> const& classes, std::vector<double> const& freqs, int points)
+{
+    double sum = 0.0;
+    for (int k = 1; k <= points - 1; ++k) {
+        double const d = f_i_exp(static_cast<int>(classes[k])) - freqs[k];
+        sum += d * d;
+    }
+    return sum;
+}
+
+int ann_missmatch::hook_jeeves_rh(std::vector<double> const& classes, std::vector<double> const& freqs, int points,
+                                  int steps, double eps)
+{
+    double s1 = theta1_step, s0 = theta0_step, st = tau_step;
+    double D = 1.000001;
+    int k = 0;
+    auto ssd_now = [&] { return f_SRod_Harp(classes, freqs, points); };
+
+    // One parameter's turn: a trial up, then a trial down, each kept only
+    // when it lowers the reference; then the step grows when the parameter
+    // moved and shrinks when it did not. False when the step ran away.
+    auto turn = [&](double& value, double& step, double start, double& R, auto after_up, auto after_down) {
+        if (eps > step) {
+            step = 0.0;
+            return true;
+        }
+        value = value + step;
+        after_up();
+        double v = ssd_now();
+        if (v < R) {
+            R = v;
+        } else {
+            value = start - step;
+            after_down();
+            v = ssd_now();
+            if (v < R)
+                R = v;
+            else
+                value = start;
+        }
+        if (value != start)
+            step /= expand;
+        else
+            step *= shrink;
+        return step <= largest_step;
+    };
+    auto nothing = [] {};
+
+    if (!(steps <= 0 || eps >= 1.000001)) {
+        double previousD = D;
+        int previousK = k;
+        for (;;) {
+            double R = ssd_now();
+            double const t1 = theta1, t0 = theta0, t = tau;
+            // theta1: its trial increase starts from the iteration's value.
+            theta1 = t1;
+            if (!turn(theta1, s1, t1, R, nothing, [&] {
+                    if (theta0 > theta1) theta0 = theta1;
+                })) {
+                D = previousD;
+                k = previousK;
+                break;
+            }
+            if (!turn(theta0, s0, t0, R, [&] {
+                    if (theta1 < theta0) theta1 = theta0;
+                },
+                      nothing)) {
+                D = previousD;
+                k = previousK;
+                break;
+            }
+            if (!turn(tau, st, t, R, nothing, nothing)) {
+                D = previousD;
+                k = previousK;
+                break;
+            }
+            D = std::max({st, s0, s1 / (1.0 + theta1)});
+            if (k + 1 >= steps) break;
+            if (D <= eps) break;
+            previousD = D;
+            previousK = k;
+            ++k;
+        }
+    }
+    if (D > eps) {
+        if (_AOS_ && _AOS_->good())
+            *_AOS_ << "\t\tno convergence after " << k + 1 << " steps (#=" << D << ")\n";
+        not_converged = 1;
+    }
+    last_ssd = ssd_now();
+    if (theta1 > largest_theta1) theta1 = largest_theta1;
+    return D <= eps ? 1 : 0;
+}
+
+double ann_missmatch::compute_raggedness_index(std::vector<double> const&, std::vector<double> const& freqs, int n)
+{
+    if (n <= 0) return n == 0 ? freqs[0] * freqs[0] : 0.0;
+    double r = freqs[n] * freqs[n], total = 0.0;
+    for (int k = 2; k <= n; ++k) r += (freqs[k] - freqs[k - 1]) * (freqs[k] - freqs[k - 1]);
+    for (int k = 1; k <= n; ++k) total += freqs[k];
+    return total > 0.0 ? r / (total * total) : r;
+}
+
+void ann_missmatch::solve_least_square_rh(std::ostream& out)
+{
+    std::size_t const size = static_cast<std::size_t>(max_classes + 10);
+    std::vector<double> classes, freqs, model;
+    try {
+        classes.assign(size, 0.0);
+        freqs.assign(size, 0.0);
+        model.assign(size, 0.0);
+    } catch (std::bad_alloc const&) {
+        if (_AOS_) *_AOS_ << "Unable to allocate enough memory for covar and alpha matrices\n" << "exiting\n";
+        failed = 1;
+        return;
+    }
+    int points = 0;
+    long pairs = 0;
+    (void)read_mismatch_pop(classes, freqs, points, pairs);
+    if (pairs > 0)
+        for (int k = 0; k <= points; ++k) freqs[k] /= static_cast<double>(pairs);
+    (void)hook_jeeves_rh(classes, freqs, points, max_steps, precision);
+    obs_ssd = last_ssd;
+    if (out.good()) {
+        out << "\nTau                                 : " << Fixed{tau, 12, 3}
+            << "\nTheta0                              : " << Fixed{theta0, 12, 3}
+            << "\nTheta1                              : " << Fixed{theta1, 12, 3} << "\n";
+        if (not_converged)
+            out << "\nLeast-square procedure to fit expected and observed"
+                << "\nmismatch distribution did not converge after " << max_steps << "steps \n"
+                << "\n";
+    }
+    obs_raggedness = compute_raggedness_index(classes, freqs, points);
+    ssd = obs_ssd;
+    raggedness = obs_raggedness;
+    for (int k = 1; k <= points; ++k) model[k] = f_i_exp(static_cast<int>(classes[k]));
+    if (num_boot == 0) {
+        std::string const rule(41, '-');
+        double const P = static_cast<double>(pairs);
+        out << rule << "\n" << "        #Diff     Observed    Model Freq.\n" << rule << "\n";
+        for (int k = 1; k <= points; ++k)
+            out << Fixed{classes[k], 13, 1} << Fixed{P * freqs[k], 13, 1} << Fixed{P * model[k], 13, 1} << "\n";
+        out << rule << "\n";
+        return;
+    }
+    make_bootstrap(classes, freqs, model, points, max_classes, out, pairs);
+}

@@ -1,0 +1,114 @@
+// ann_missmatch: the least-squares fit of a sudden expansion to the
+// mismatch distribution of one sample, with its parametric bootstrap.
+//
+// A population of constant size with parameter theta0 grows at time tau
+// (mutational units) to a size with parameter theta1 (Rogers & Harpending
+// 1992). The fit loads the sample's observed mismatch distribution as
+// relative frequencies of classes 0 .. h (h the largest class observed),
+// finds by a Hooke-Jeeves pattern search the (tau, theta0, theta1) whose
+// expected distribution is closest to it in squared deviations, and
+// computes Harpending's raggedness index. With num_boot > 0 it then
+// simulates that many samples under the fitted expansion in the sample's
+// genealogy, refits each one, and derives P-values of the SSD and the
+// raggedness, the mean simulated distribution and percentile confidence
+// intervals; otherwise it writes the observed and fitted distributions.
+//
+// Class arrays are indexed from 1: entry k holds class k - 1. The object
+// lives for one call of the sample's analysis; the sample reads back the
+// parameters and the sixteen summary values.
+#pragma once
+
+#include <array>
+#include <ostream>
+#include <vector>
+
+#include "foundation/my_string.h"
+
+class PopGenetics;
+class settings;
+
+class ann_missmatch {
+public:
+    ann_missmatch(PopGenetics* sample, settings* s);
+    ann_missmatch();
+    ~ann_missmatch() = default;
+    ann_missmatch(ann_missmatch const&) = delete;
+    ann_missmatch& operator=(ann_missmatch const&) = delete;
+
+    // Stores the three parameters (the fourth value is not used) and the
+    // search settings: N = 4000000, 2000 steps, precision 0.001.
+    void init_data(double t0, double t1, double t, double fourth);
+
+    // Loads the sample's observed mismatch counts into the class and
+    // frequency arrays (classes 0 .. h, entry h + 2 the empty class h + 1);
+    // sets the search's start values. Returns 1.
+    int read_mismatch_pop(std::vector<double>& classes, std::vector<double>& freqs, int& points, long& pairs);
+
+    // Expected relative frequency of class i at the current parameters,
+    // after correcting them (theta0 <= 0 becomes 1e-7; tau <= 0 becomes
+    // 1e-7 and theta0 > theta1 lifts theta1: both give the constant-size
+    // frequency of theta0).
+    double f_i_exp(int i);
+
+    // Sum over entries 1 .. points - 1 of (expected - frequency)^2.
+    double f_SRod_Harp(std::vector<double> const& classes, std::vector<double> const& freqs, int points);
+
+    // The pattern search on the object's parameters; 1 when it converged.
+    int hook_jeeves_rh(std::vector<double> const& classes, std::vector<double> const& freqs, int points,
+                       int steps, double eps);
+
+    // Raggedness of entries 1 .. n: sum_{k=2..n} (f_k - f_{k-1})^2 + f_n^2,
+    // divided by the square of their sum when that is positive.
+    static double compute_raggedness_index(std::vector<double> const& classes, std::vector<double> const& freqs,
+                                           int n);
+
+    // The whole fit, written into out; with num_boot > 0 the bootstrap.
+    void solve_least_square_rh(std::ostream& out);
+
+    // Bootstrap (mismatch_bootstrap.cpp).
+    void calc_mismatch(std::vector<double>& classes, std::vector<double>& freqs, int n, int m);
+    int simulate_miss(std::vector<double>& classes, std::vector<double>& freqs, int points);
+    static double calc_mean_mssm(std::vector<double> const& classes, std::vector<double> const& freqs, int n);
+    void make_bootstrap(std::vector<double>& classes, std::vector<double>& freqs,
+                        std::vector<double> const& model, int points, int m, std::ostream& out, long pairs);
+
+    double theta0 = 0.0;
+    double theta1 = 0.0;
+    double tau = 0.0;
+    int num_points = 0;
+    double sim_pol_sites = 0.0;
+    PopGenetics* sample = nullptr;
+    settings* run_settings = nullptr;
+    int max_classes = 500;
+    double obs_raggedness = 0.0;
+    int failed = 0;
+    int not_converged = 0;
+    int pop_size = 0;
+    int num_sim_sites = 400;
+    double last_ssd = 0.0;
+    int num_pol_sites = 0;
+    int max_steps = 0;
+    double precision = 0.0;
+    int num_boot = 0;
+    double ssd_exceed = 0.0;
+    double obs_ssd = 0.0;
+    double alpha = 0.0;
+    double ssd = 0.0;
+    double p_ssd = 0.0;
+    double raggedness = 0.0;
+    double p_raggedness = 0.0;
+    std::array<double, 4> tau_quantiles{};      // 2.5, 5, 95 and 97.5 %
+    std::array<double, 4> theta0_quantiles{};
+    std::array<double, 4> theta1_quantiles{};
+    my_string sample_name;
+
+    // Most attempts a bootstrap makes per replicate asked for before it
+    // gives up on the replicates that would not fit.
+    static constexpr int attempts_per_replicate = 10;
+};
+
+// Expected relative frequency of i differences after a sudden expansion:
+// phi_i(theta1) + exp(-tau (theta1 + 1) / theta1) sum_{j=0..i} tau^j / j!
+// (phi_{i-j}(theta0) - phi_{i-j}(theta1)), phi_m(t) = t^m / (t + 1)^(m+1).
+// Needs theta1 >= theta0 > 0 and tau > 0.
+double sudden_expansion_frequency(int i, double theta0, double theta1, double tau);

@@ -1,0 +1,272 @@
+// The neutrality and mismatch blocks of the DNA sequence of analyses, run
+// through test_methods on the reference sample F-D1 (three copies of
+// ACGTACGTAC and one of ACGTGCGTAA: n = 4, S = 2, pi = 1), on a sample of
+// one haplotype, on unphased genotypic data and on a 30-sequence sample
+// whose simulated samples must match it on average.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "datatypes/popul_dna.h"
+#include "foundation/log_dir_fixture.h"
+#include "popstats/theta.h"
+#include "run/batch_streams.h"
+#include "run/settings.h"
+
+namespace {
+
+class DnaNeutralityTest : public tavi_test::LogDirTest {
+protected:
+    std::vector<std::unique_ptr<HaploDef>> defs;
+    PopulDNA dna;
+    ::settings run;
+
+    void SetUp() override
+    {
+        LogDirTest::SetUp();
+        ProfileSettings::LocusSeparator = '\0';
+        dna.name = "pop1";
+        dna.profile.MissingData = '?';
+        run.tree_data_path = (dir / "tree.js").c_str();
+        run.ComputeTheta = 0;
+        global_ran3().seed(-2026);
+    }
+
+    void TearDown() override
+    {
+        close_all_global_streams();
+        LogDirTest::TearDown();
+    }
+
+    void sequence(std::string const& text, int copies)
+    {
+        defs.push_back(std::make_unique<HaploDef>());
+        defs.back()->id = ("h" + std::to_string(defs.size())).c_str();
+        defs.back()->content = text.c_str();
+        dna.haplotypeEntries.Add(new PHaploDef{defs.back().get(), copies});
+        dna.sampleSize += copies;
+        dna.numEntries = dna.numDistinctHaplotypes = static_cast<int>(defs.size());
+    }
+
+    // 30 sequences of 600 sites, polymorphic in the first 60 by a fixed
+    // pattern.
+    void thirty_sequences()
+    {
+        std::string base(600, 'A');
+        char const bases[] = "CGT";
+        for (int i = 0; i < 30; ++i) {
+            std::string s = base;
+            for (int site = 0; site < 60; ++site)
+                if ((site * 7 + i * 3) % 23 == 0 || (i % 5 == 0 && site % 11 == 0)) s[site] = bases[(site + i) % 3];
+            sequence(s, 1);
+        }
+    }
+
+    void fd1()
+    {
+        sequence("ACGTACGTAC", 3);
+        sequence("ACGTGCGTAA", 1);
+    }
+
+    std::string sequence_output(std::int64_t tasks)
+    {
+        std::ostringstream doc;
+        run.result_file = &doc;
+        run.TaskNumber = tasks;
+        dna.test_methods(run);
+        run.result_file = nullptr;
+        return doc.str();
+    }
+};
+
+bool contains(std::string const& text, std::string const& part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+TEST_F(DnaNeutralityTest, TajimaOnFD1)
+{
+    fd1();
+    run.NumSimulFuTest = 1000;
+    std::string const out = sequence_output(64);
+    EXPECT_TRUE(contains(out, "== Tajima's test of selective neutrality : (pop1)\n")) << out;
+    EXPECT_TRUE(contains(out, "No. of sites with substitutions (S)   :        2\n")) << out;
+    EXPECT_TRUE(contains(out, "Tajima's D                            : -0.70990\n")) << out;
+    EXPECT_TRUE(contains(out, "\nNo. of simulations                    :     1000")) << out;
+    EXPECT_GE(dna.tajimaPValue, 0.0);
+    EXPECT_LE(dna.tajimaPValue, 1.0);
+    EXPECT_EQ(TNode::hits.count(), 0);   // emptied for the next sample
+}
+
+TEST_F(DnaNeutralityTest, NoSimulationKeepsThePValue)
+{
+    fd1();
+    run.NumSimulFuTest = 0;
+    std::string const out = sequence_output(64 | 16384);
+    EXPECT_FALSE(contains(out, "No. of simulations")) << out;
+    EXPECT_EQ(dna.tajimaPValue, -1.0);
+    EXPECT_EQ(dna.fuFsPValue, -1.0);
+}
+
+TEST_F(DnaNeutralityTest, FuOnFD1)
+{
+    fd1();
+    run.NumSimulFuTest = 200;
+    std::string const out = sequence_output(16384);
+    // theta(pi) = 1; E[k] = 1 + 1/2 + 1/3 + 1/4; Fs = ln 3 (see the kernels).
+    EXPECT_TRUE(contains(out, "Theta(Pi)                    :     1.00000\n")) << out;
+    EXPECT_TRUE(contains(out, "Exp. No. of alleles          :     2.08333\n")) << out;
+    EXPECT_TRUE(contains(out, "Fs                           :     1.09861\n")) << out;
+    EXPECT_TRUE(contains(out, "\nNo. of simulations           :         200")) << out;
+    EXPECT_GE(dna.fuFsPValue, 0.0);
+    EXPECT_LE(dna.fuFsPValue, 1.0);
+}
+
+TEST_F(DnaNeutralityTest, ChakrabortyAndEwensWattersonOnFD1)
+{
+    fd1();
+    run.NumIterationsNeutralityTests = 1000;
+    std::string const out = sequence_output(128 | 256);
+    EXPECT_TRUE(contains(out, "== Ewens-Watterson tests of selective neutrality : (pop1)\n")) << out;
+    EXPECT_TRUE(contains(out, "Observed F value                       :     0.62500\n")) << out;
+    EXPECT_NEAR(dna.ewExpF, 0.5909, 0.007);   // exact 65/110, see the statistics tests
+    EXPECT_TRUE(contains(out, "== Chakraborty's test of selective neutrality : (pop1)\n")) << out;
+    EXPECT_TRUE(contains(out, "Observed Homozygosity        :     0.50000\n")) << out;
+    EXPECT_TRUE(contains(out, "P(k or more alleles)         :     0.66616\n")) << out;
+}
+
+TEST_F(DnaNeutralityTest, MismatchOnFD1AndOnOneHaplotype)
+{
+    fd1();
+    run.MismatchDemogExp = true;
+    run.NumBootExpDem = 0;
+    _MISMATCH_ = 1;
+    ofs_only_mismatch = std::make_unique<std::ofstream>(dir / "only.txt");
+    std::string const out = sequence_output(4);
+    EXPECT_TRUE(contains(out, "== Mismatch distribution : (pop1)\n")) << out;
+    EXPECT_TRUE(contains(out, "Mismatch observed mean              :        1.000")) << out;
+    EXPECT_TRUE(contains(out, "Mismatch observed variance          :        1.200")) << out;
+    ASSERT_NE(dna.mismatchObs, nullptr);
+    EXPECT_EQ(dna.mismatchObs[0], 3);
+    EXPECT_EQ(dna.mismatchObs[2], 3);
+    ofs_only_mismatch->close();
+    std::ifstream in(dir / "only.txt");
+    std::string line;
+    std::getline(in, line);
+    EXPECT_TRUE(contains(line, "\"pop1\"\t3\t0\t3\t")) << line;
+    _MISMATCH_ = 0;
+
+    PopulDNA one;
+    one.name = "mono";
+    one.profile.MissingData = '?';
+    HaploDef def;
+    def.id = "h";
+    def.content = "ACGT";
+    one.haplotypeEntries.Add(new PHaploDef{&def, 5});
+    one.sampleSize = 5;
+    one.numEntries = one.numDistinctHaplotypes = 1;
+    run.TaskNumber = 4;
+    std::ostringstream doc;
+    run.result_file = &doc;
+    one.test_methods(run);
+    run.result_file = nullptr;
+    EXPECT_EQ(one.mismatchObs, nullptr);
+    EXPECT_EQ(one.mmObsMean, 0.0);
+    EXPECT_TRUE(contains(doc.str(), "The variance of the mismatch distribution is to small,\n")) << doc.str();
+}
+
+TEST_F(DnaNeutralityTest, UnphasedGenotypicDataAreRefused)
+{
+    fd1();
+    dna.profile.GenotypicData = 1;
+    dna.profile.GameticPhase = 0;
+    std::string const out = sequence_output(4 | 64 | 128 | 256 | 16384);
+    for (char const* first : {"Mismatch distribution cannot be computed \n", "Tajima's test cannot be computed \n",
+                              "Ewens-Watterson tests cannot be computed \n", "Chakraborty's test cannot be computed \n",
+                              "Fu's Fs test cannot be computed \n"})
+        EXPECT_TRUE(contains(out, std::string(first) + "in case of genotypic data with unknown gametic phase\n\n"
+                                                       "We hope to change it in a future release...\n"))
+            << first;
+    EXPECT_FALSE(contains(out, "== Tajima")) << out;
+    EXPECT_FALSE(contains(out, "== Mismatch")) << out;
+    EXPECT_EQ(dna.fuFsPValue, -1.0);
+}
+
+TEST_F(DnaNeutralityTest, SimulatedThetaSMatchesTheObservedOne)
+{
+    // The simulations draw samples at theta = theta(S)_obs, and with far
+    // fewer mutations than sites every mutation makes a segregating site, so
+    // the mean simulated theta(S) agrees with the observed one (E[S] = theta
+    // a1). Tolerance: 4 standard errors of the simulated mean, from its
+    // printed standard deviation.
+    thirty_sequences();
+    run.NumSimulFuTest = 400;
+    std::string const out = sequence_output(64);
+    auto value_after = [&](char const* label) {
+        std::size_t const at = out.find(label);
+        EXPECT_NE(at, std::string::npos) << label;
+        return at == std::string::npos ? 0.0 : std::stod(out.substr(at + std::string(label).size()));
+    };
+    double const observed = value_after("\nObs. Theta(S)                         : ");
+    double const mean = value_after("\nMean Theta(S)                         : ");
+    double const sd = value_after("\nS.D. Theta(S)                         : ");
+    EXPECT_GT(observed, 1.0);
+    EXPECT_NEAR(mean, observed, 4.0 * sd / std::sqrt(400.0)) << out;
+}
+
+TEST_F(DnaNeutralityTest, SuddenExpansionFitWithItsBootstrap)
+{
+    thirty_sequences();
+    run.MismatchDemogExp = true;
+    run.NumBootExpDem = 0;
+    std::string out = sequence_output(4);
+    for (char const* label : {"\nTau                                 : ", "\nTheta0                              : ",
+                              "\nTheta1                              : ", "        #Diff     Observed    Model Freq.\n"})
+        EXPECT_TRUE(contains(out, label)) << label << out;
+    EXPECT_GT(dna.suddenExpFit[0], 0.0);   // tau copied back
+
+    // With 100 replicates the plain table gives way to the bootstrap blocks.
+    // Harpending's raggedness printed there is that of the printed observed
+    // column (the empty class after the last observed one included).
+    run.NumBootExpDem = 100;
+    out = sequence_output(4);
+    EXPECT_TRUE(contains(out, "Test of goodness-of-fit:")) << out;
+    EXPECT_TRUE(contains(out, "Based on 100 replicates")) << out;
+    std::size_t const table = out.find("        #Diff     Observed    Simulated   Model Freq.\n");
+    ASSERT_NE(table, std::string::npos) << out;
+    std::istringstream rows(out.substr(out.find('\n', out.find('\n', table) + 1) + 1));
+    std::vector<double> observed;
+    for (std::string line; std::getline(rows, line) && line[0] != '-';) {
+        std::istringstream values(line);
+        double cls = 0, obs = 0;
+        values >> cls >> obs;
+        observed.push_back(obs);
+    }
+    double total = 0.0, ragged = 0.0;
+    for (double o : observed) total += o;
+    for (std::size_t k = 1; k < observed.size(); ++k)
+        ragged += (observed[k] - observed[k - 1]) * (observed[k] - observed[k - 1]);
+    ragged += observed.back() * observed.back();
+    ragged /= total * total;
+    std::size_t const at = out.find("\n    Harpending's Raggedness index: ");
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_NEAR(std::stod(out.substr(at + 36)), ragged, 1e-6);
+    EXPECT_NEAR(dna.suddenExpFit[4] * 100, std::round(dna.suddenExpFit[4] * 100), 1e-9);   // P(SSD)
+}
+
+TEST_F(DnaNeutralityTest, IdenticalSequencesGetNoFit)
+{
+    sequence("ACGTACGTAC", 6);
+    run.MismatchDemogExp = true;
+    run.NumBootExpDem = 10;
+    std::string const out = sequence_output(4);
+    EXPECT_TRUE(contains(out, "\n\n    The variance of the mismatch distribution is to small,\n")) << out;
+    EXPECT_FALSE(contains(out, "\nTau ")) << out;
+}
+
+}  // namespace

@@ -1,0 +1,189 @@
+// Kernels of the neutrality tests and the mismatch distribution, on values
+// worked out by hand (in the comments) and against brute-force routes.
+#include "popstats/neutrality.h"
+
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <cmath>
+#include <vector>
+
+namespace {
+
+TEST(TajimaD, ReferenceSampleFD1)
+{
+    // n = 4, pi = 1, S = 2: a1 = 11/6, a2 = 49/36; e1 = (5/9 - 6/11) / a1 =
+    // 0.00550964, e2 = (46/108 - 6/(4 a1) + a2/a1^2) / (a1^2 + a2) =
+    // 0.00269004; V = 2 e1 + 2 e2 = 0.01639935; D = (1 - 12/11) / sqrt(V)
+    // = -0.7098962 (vcftools --TajimaD gives -0.70990 on this alignment).
+    popstats::TajimaD const d = popstats::tajima_d(4, 1.0, 2.0);
+    EXPECT_TRUE(d.defined);
+    EXPECT_NEAR(d.D, -0.7098962, 1e-7);
+    EXPECT_NEAR(popstats::fast_tajima_d(4, 1.0, 2.0).D, -0.7098962, 1e-7);
+}
+
+TEST(TajimaD, DegenerateSamples)
+{
+    struct Case {
+        int n;
+        double pi, S;
+        double D;
+        bool defined;
+    } const cases[] = {
+        {10, 0.0, 0.0, 0.0, false},           // no segregating site
+        {2, 3.0, 3.0, 0.0, false},            // e2 = 0 for two gene copies
+        {2, 1.0, 2.0, 0.0, false},
+        {5, 2.0 / (25.0 / 12.0), 2.0, 0.0, true},   // pi = S / a1: D = 0, P untouched
+        {1, 1.0, 1.0, 0.0, false},            // a single gene copy
+    };
+    for (Case const& c : cases) {
+        popstats::TajimaD const d = popstats::tajima_d(c.n, c.pi, c.S);
+        EXPECT_NEAR(d.D, c.D, 1e-12) << c.n << " " << c.S;
+        EXPECT_EQ(d.defined, c.defined) << c.n << " " << c.S;
+    }
+    // The simulated form tests only V: e1 = 0 for n = 2 and 3, so one
+    // segregating site there has V = 0; for n = 4, V = e1 > 0.
+    EXPECT_FALSE(popstats::fast_tajima_d(2, 1.0, 1.0).defined);
+    EXPECT_FALSE(popstats::fast_tajima_d(3, 1.0, 1.0).defined);
+    EXPECT_TRUE(popstats::fast_tajima_d(4, 1.0, 1.0).defined);
+}
+
+TEST(FuFs, FromTheTailProbability)
+{
+    // FD1: theta(pi) = 1, k = 2, n = 4: P(K = 1) = 3! theta / (theta)_4 =
+    // 6/24, so S' = 3/4 and Fs = ln 3.
+    popstats::FuFs f = popstats::fu_fs_from_tail(0.75);
+    EXPECT_TRUE(f.computed);
+    EXPECT_NEAR(f.Fs, std::log(3.0), 1e-12);
+    f = popstats::fu_fs_from_tail(0.0);
+    EXPECT_FALSE(f.computed);
+    EXPECT_EQ(f.Fs, -FLT_MAX);
+    f = popstats::fu_fs_from_tail(1.0);
+    EXPECT_EQ(f.Fs, FLT_MAX);
+    EXPECT_FALSE(popstats::fu_fs_from_tail(std::nan("")).valid);
+}
+
+TEST(Mismatch, ThreeCopiesOfAOneOfBAtTwoDifferences)
+{
+    // Pairs: 3 at 0, 3 at 2. T = 6, m = 1, v = (12 - 36/6) / 5 = 1.2,
+    // theta0 = sqrt(0.2), tau = 1 - sqrt(0.2); raggedness
+    // ((0-3)^2 + (3-0)^2 + 3^2) / 36 = 0.75.
+    popstats::MismatchSummary const m = popstats::mismatch_summary({3, 0, 3});
+    EXPECT_EQ(m.total, 6.0);
+    EXPECT_DOUBLE_EQ(m.mean, 1.0);
+    EXPECT_DOUBLE_EQ(m.variance, 1.2);
+    EXPECT_DOUBLE_EQ(m.theta0, std::sqrt(0.2));
+    EXPECT_DOUBLE_EQ(m.tau, 1.0 - std::sqrt(0.2));
+    EXPECT_DOUBLE_EQ(m.raggedness, 0.75);
+    ASSERT_EQ(m.expected.size(), 5u);
+    // Expected counts (T e^-tau theta0^d / a^(d+1) sum ..., a = 1 + theta0):
+    // 2.38532, 2.05568, 0.99968, 0.37607, 0.12549, all above 1e-5: last
+    // class 4. Pooling: classes 0..2 make 5.44068 (observed 6), classes 3
+    // and 4 only 0.50156 and are dropped: one class, -1 d.f., P = -1.
+    EXPECT_EQ(m.lastClass, 4);
+    EXPECT_NEAR(m.expected[0], 2.3853194, 1e-6);
+    EXPECT_NEAR(m.expected[4], 0.1254931, 1e-6);
+    double const pooled = 2.3853193514 + 2.0556763244 + 0.9996832865;
+    EXPECT_NEAR(m.chi2, (pooled - 6.0) * (pooled - 6.0) / pooled, 1e-8);
+    EXPECT_EQ(m.chi2DF, -1);
+    EXPECT_EQ(m.chi2P, -1.0);
+}
+
+TEST(Mismatch, ExpectedCountsAreAPoissonGeometricConvolution)
+{
+    // Under the sudden expansion the number of differences is a Poisson
+    // count of mean tau plus a geometric one of parameter theta0 / (1 +
+    // theta0): P(d) = sum_j e^-tau tau^j / j! theta0^(d-j) / (1+theta0)^(d-j+1).
+    for (double theta0 : {0.3, 2.0, 7.5}) {
+        for (double tau : {0.5, 4.0, 12.0}) {
+            for (int d = 0; d <= 30; ++d) {
+                double p = 0.0, pois = std::exp(-tau);
+                for (int j = 0; j <= d; ++j) {
+                    if (j > 0) pois *= tau / j;
+                    p += pois * std::pow(theta0, d - j) / std::pow(1.0 + theta0, d - j + 1);
+                }
+                EXPECT_NEAR(popstats::expansion_expected_pairs(100.0, theta0, tau, d), 100.0 * p, 1e-9 * 100.0)
+                    << theta0 << " " << tau << " " << d;
+            }
+        }
+    }
+}
+
+TEST(Mismatch, MeanAboveVarianceGivesNoExpansion)
+{
+    // 10 pairs all at 2 differences: m = 2, v = 0 -> theta0 = 0, tau = 2,
+    // expected all 0, last class 0, chi-square 0 with 0 d.f. and P 0.
+    popstats::MismatchSummary const m = popstats::mismatch_summary({0, 0, 10});
+    EXPECT_EQ(m.theta0, 0.0);
+    EXPECT_EQ(m.tau, 2.0);
+    for (double e : m.expected) EXPECT_EQ(e, 0.0);
+    EXPECT_EQ(m.lastClass, 0);
+    EXPECT_EQ(m.chi2, 0.0);
+    EXPECT_EQ(m.chi2DF, 0);
+    EXPECT_EQ(m.chi2P, 0.0);
+}
+
+TEST(Mismatch, PooledChiSquareAgainstADirectSum)
+{
+    // A large unimodal distribution: recompute the pooling by hand from
+    // the summary's own expected counts and compare the statistic.
+    std::vector<int> obs = {50, 120, 200, 260, 280, 270, 240, 200, 160, 120, 90, 60, 40, 25, 15, 8, 4, 2};
+    popstats::MismatchSummary const m = popstats::mismatch_summary(obs);
+    ASSERT_GT(m.lastClass, 0);
+    int const K = m.lastClass;
+    std::vector<double> O(K + 1, 0.0), X(m.expected.begin(), m.expected.begin() + K + 1);
+    for (int d = 0; d <= K && d < static_cast<int>(obs.size()); ++d) O[d] = obs[d];
+    // Small classes join the pool opened by the first small one until it
+    // reaches 5.
+    int pool = -1;
+    for (int d = 0; d <= K; ++d) {
+        if (X[d] >= 5.0) continue;
+        if (pool < 0) {
+            pool = d;
+        } else {
+            X[pool] += X[d];
+            O[pool] += O[d];
+            X[d] = O[d] = 0.0;
+            if (X[pool] >= 5.0) pool = -1;
+        }
+    }
+    double chi2 = 0.0;
+    int used = 0;
+    for (int d = 0; d <= K; ++d)
+        if (X[d] >= 5.0) {
+            chi2 += (X[d] - O[d]) * (X[d] - O[d]) / X[d];
+            ++used;
+        }
+    EXPECT_NEAR(m.chi2, chi2, 1e-9);
+    EXPECT_EQ(m.chi2DF, used - 2);
+    EXPECT_GT(m.chi2P, 0.0);
+    EXPECT_LE(m.chi2P, 1.0);
+}
+
+TEST(Mismatch, EmptyAndSingleClass)
+{
+    popstats::MismatchSummary const none = popstats::mismatch_summary({0, 0});
+    EXPECT_EQ(none.mean, 0.0);
+    EXPECT_EQ(none.variance, 0.0);
+    EXPECT_EQ(none.raggedness, 0.0);
+    EXPECT_EQ(none.lastClass, 0);
+    popstats::MismatchSummary const empty = popstats::mismatch_summary({});
+    EXPECT_TRUE(empty.expected.empty());
+}
+
+TEST(EwensClassSize, FourCopiesInTwoClasses)
+{
+    // B(4, 2) = |s(4,2)| 2! / 4! = 11/12; terms B(3,1)/1 = 1/3, B(2,1)/2 =
+    // 1/4, B(1,1)/3 = 1/3: cumulative 1/3, 7/12, 11/12.
+    BnumMat table;
+    ASSERT_EQ(table.re_allocate_matrix(10, 10), 1);
+    struct Case {
+        double u;
+        int size;
+    } const cases[] = {{0.0, 0}, {0.3, 1}, {0.36, 1}, {0.37, 2}, {0.63, 2}, {0.64, 3}, {0.999, 3}};
+    // Thresholds in u: (1/3) / (11/12) = 0.3636, (7/12) / (11/12) = 0.6364.
+    for (Case const& c : cases) EXPECT_EQ(popstats::ewens_class_size(table, 4, 2, c.u), c.size) << c.u;
+    EXPECT_EQ(popstats::ewens_class_size(table, 2, 3, 0.5), 0);   // fewer copies than classes
+}
+
+}  // namespace

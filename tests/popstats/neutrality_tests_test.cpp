@@ -1,0 +1,332 @@
+// The neutrality tests of the statistics layer on small samples: the
+// Ewens-Watterson and Slatkin tests against an exact enumeration of the
+// Ewens distribution, Chakraborty's test against theta(Hom) solved by
+// bisection here, Fu's Fs on the reference sample F-D1, the classes at
+// distance 0, and the simulated samples read back from a genealogy.
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "foundation/log_dir_fixture.h"
+#include "model/haplo_db.h"
+#include "model/report_lines.h"
+#include "popstats/pop_genetics.h"
+#include "run/settings.h"
+
+namespace {
+
+using tavi_test::count_reports;
+
+class NeutralityTestsTest : public tavi_test::LogDirTest {
+protected:
+    std::vector<std::unique_ptr<HaploDef>> defs;
+    PopGenetics sample;
+    ::settings run;
+
+    void SetUp() override
+    {
+        LogDirTest::SetUp();
+        sample.name = "pop1";
+        PopGenetics::get_B_num_mat();
+    }
+
+    // One haplotype entry per count.
+    void counts(std::vector<int> const& values)
+    {
+        for (int c : values) {
+            defs.push_back(std::make_unique<HaploDef>());
+            defs.back()->id = std::to_string(defs.size()).c_str();
+            defs.back()->content = "A";
+            sample.haplotypeEntries.Add(new PHaploDef{defs.back().get(), c});
+            sample.sampleSize += c;
+        }
+        sample.numEntries = sample.numDistinctHaplotypes = static_cast<int>(values.size());
+    }
+
+    static void fill(PopGenetics::ClassList& list, std::vector<int> const& values)
+    {
+        for (int c : values) list.Add(new AHaplFreq{double(c), double(c) * c, 0.0, 0.0});
+    }
+
+    int reports(std::string const& kind, std::string const& origin, int code)
+    {
+        return count_reports(log_lines(), kind, origin, E.message(code));
+    }
+};
+
+bool contains(std::string const& text, std::string const& part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+// Exact moments of F = sum (size/n)^2 under the Ewens distribution of n
+// copies conditioned on m classes: every partition weighs
+// prod_j 1 / (j^a_j a_j!) (a_j classes of size j).
+struct ExactF {
+    double mean = 0.0;
+    double sd = 0.0;
+    double atMost = 0.0;   // P(F <= threshold)
+};
+
+ExactF exact_F(int n, int m, double threshold)
+{
+    double total = 0.0, sum = 0.0, sum2 = 0.0, below = 0.0;
+    std::vector<int> parts;
+    std::function<void(int, int, int)> walk = [&](int left, int classes, int maxPart) {
+        if (classes == 0) {
+            if (left != 0) return;
+            double w = 1.0, F = 0.0;
+            std::vector<int> a(n + 1, 0);
+            for (int p : parts) {
+                ++a[p];
+                F += (double(p) / n) * (double(p) / n);
+            }
+            for (int j = 1; j <= n; ++j)
+                for (int r = 1; r <= a[j]; ++r) w /= j * r;
+            total += w;
+            sum += w * F;
+            sum2 += w * F * F;
+            if (F <= threshold + 1e-12) below += w;
+            return;
+        }
+        for (int p = std::min(left - classes + 1, maxPart); p >= 1; --p) {
+            parts.push_back(p);
+            walk(left - p, classes - 1, p);
+            parts.pop_back();
+        }
+    };
+    walk(n, m, n);
+    ExactF r;
+    r.mean = sum / total;
+    r.sd = std::sqrt(sum2 / total - r.mean * r.mean);
+    r.atMost = below / total;
+    return r;
+}
+
+TEST_F(NeutralityTestsTest, EwensWattersonOnFD1)
+{
+    // Classes 3 and 1 of 4 copies: F = (9 + 1) / 16 = 0.625, T = -ln 3.
+    // Exact E[F] = 8/11 x 0.625 + 3/11 x 0.5 = 0.590909; both F values are
+    // at most 0.625, so P = 1. Tolerance: 4 standard errors of 1000 draws.
+    counts({3, 1});
+    run.NumIterationsNeutralityTests = 1000;
+    global_ran3().seed(-42);
+    PopGenetics::ClassList classes(10, 10);
+        fill(classes, {3, 1});
+    std::ostringstream out;
+    sample.EW_neutrality_tests(run, out, classes);
+    ExactF const exact = exact_F(4, 2, 0.625);
+    EXPECT_NEAR(exact.mean, 0.590909, 1e-6);
+    EXPECT_DOUBLE_EQ(sample.ewObsF, 0.625);
+    EXPECT_DOUBLE_EQ(sample.slatkinObsStat, -std::log(3.0));
+    EXPECT_NEAR(sample.ewExpF, exact.mean, 4.0 * exact.sd / std::sqrt(1000.0));
+    EXPECT_EQ(sample.ewProbF, 1.0);
+    std::string const text = out.str();
+    EXPECT_TRUE(contains(text, "Observed F value                       :     0.62500\n")) << text;
+    EXPECT_TRUE(contains(text, "No. of simulated samples               :        1000\n")) << text;
+    EXPECT_TRUE(contains(text, "\nObserved haplotype frequencies\n")) << text;
+    EXPECT_TRUE(contains(text, "         1   0.7500000          3.0000\n")) << text;
+    EXPECT_TRUE(contains(text, "     Total   1.0000000          4.0000\n")) << text;
+    EXPECT_TRUE(contains(text, "as predicted by Ewens' (1972) sampling distribution\n")) << text;
+}
+
+TEST_F(NeutralityTestsTest, EwensWattersonOnTenCopiesInFourClasses)
+{
+    // Classes 5, 3, 1, 1: F = (25 + 9 + 1 + 1) / 100 = 0.36. The exact mean
+    // of F and P(F <= 0.36) come from enumerating the partitions of 10 into
+    // 4 parts; tolerances: 4 standard errors of 1000 draws.
+    counts({5, 3, 1, 1});
+    run.NumIterationsNeutralityTests = 1000;
+    global_ran3().seed(-7);
+    PopGenetics::ClassList classes(10, 10);
+        fill(classes, {5, 3, 1, 1});
+    std::ostringstream out;
+    sample.EW_neutrality_tests(run, out, classes);
+    ExactF const exact = exact_F(10, 4, 0.36);
+    EXPECT_DOUBLE_EQ(sample.ewObsF, 0.36);
+    EXPECT_NEAR(sample.ewExpF, exact.mean, 4.0 * exact.sd / std::sqrt(1000.0));
+    EXPECT_NEAR(sample.ewProbF, exact.atMost, 4.0 * std::sqrt(exact.atMost * (1 - exact.atMost) / 1000.0));
+    EXPECT_GE(sample.slatkinExactP, 0.0);
+    EXPECT_LE(sample.slatkinExactP, 1.0);
+}
+
+TEST_F(NeutralityTestsTest, EwensWattersonRefusals)
+{
+    struct Case {
+        std::vector<int> classes;
+        char const* text;
+    } const cases[] = {
+        {{4}, "\nThe test is impossible because there is only one allele in \nthe sample"},
+        {{1, 1, 1}, "\nThe test is impossible because all gene copies are different"},
+    };
+    for (Case const& c : cases) {
+        PopGenetics fresh;
+        fresh.sampleSize = 0;
+        for (int v : c.classes) fresh.sampleSize += v;
+        PopGenetics::ClassList classes(10, 10);
+        fill(classes, c.classes);
+        std::ostringstream out;
+        fresh.EW_neutrality_tests(run, out, classes);
+        EXPECT_TRUE(contains(out.str(), c.text)) << out.str();
+        EXPECT_EQ(fresh.ewExpF, -1.0);
+    }
+}
+
+TEST_F(NeutralityTestsTest, ChakrabortyOnFD1)
+{
+    // n = 4, counts 3 and 1: H = 4/3 (1 - 10/16) = 0.5, homozygosity 0.5.
+    // theta(Hom) solves theta (1 + 2 (1 + theta) / ((2 + theta)(3 + theta)))
+    // = 1/0.5 - 1 (bisection below); then E[k] = sum_{i<4} theta/(theta+i),
+    // P(K = 2) = 11 theta^2 / (theta)_4 and P(K >= 2) = 1 - 6 theta / (theta)_4.
+    counts({3, 1});
+    double lo = 0.0, hi = 1.0;
+    for (int i = 0; i < 200; ++i) {
+        double const t = (lo + hi) / 2;
+        (t * (1 + 2 * (1 + t) / ((2 + t) * (3 + t))) < 1.0 ? lo : hi) = t;
+    }
+    double const t = lo, rising = t * (t + 1) * (t + 2) * (t + 3);
+    double const expected = 1 + t / (t + 1) + t / (t + 2) + t / (t + 3);
+    std::ostringstream out;
+    sample.Chakraborty_neutr_test(out);
+    EXPECT_NEAR(sample.expectedK, expected, 1e-6);
+    EXPECT_NEAR(sample.chakrabortyPkOrMore, 1 - 6 * t / rising, 1e-6);
+    std::string const text = out.str();
+    EXPECT_TRUE(contains(text, "Observed Homozygosity        :     0.50000\n")) << text;
+    EXPECT_TRUE(contains(text, "Exp. No. of alleles          :     1.89853\n")) << text;
+    EXPECT_TRUE(contains(text, "P(exactly k alleles)         :     0.45693\n")) << text;
+    EXPECT_TRUE(contains(text, "P(k or more alleles)         :     0.66616\n")) << text;
+    EXPECT_NEAR(11 * t * t / rising, 0.45693, 5e-6);
+}
+
+TEST_F(NeutralityTestsTest, ChakrabortyRefusals)
+{
+    counts({4});
+    std::ostringstream one;
+    sample.Chakraborty_neutr_test(one);
+    EXPECT_TRUE(contains(one.str(), "when there is a single haplotype in the sample. Skipping task...\n"));
+    PopGenetics different;
+    different.sampleSize = 3;
+    different.numDistinctHaplotypes = 3;
+    std::ostringstream all;
+    different.Chakraborty_neutr_test(all);
+    EXPECT_TRUE(contains(all.str(), "\nThe test is impossible because all gene copies are different\n"));
+    EXPECT_EQ(different.chakrabortyPkOrMore, -1.0);
+}
+
+TEST_F(NeutralityTestsTest, FuFsOnFD1AndItsLimits)
+{
+    // theta(pi) = 1, k = 2, n = 4: Fs = ln 3 (worked out in neutrality_test).
+    counts({3, 1});
+    double Fs = 0.0;
+    EXPECT_EQ(sample.Fu_Fs(1.0, 2, Fs, true), 1);
+    EXPECT_NEAR(Fs, std::log(3.0), 1e-9);
+    // No diversity: FLT_MAX, warned only when asked.
+    EXPECT_EQ(sample.Fu_Fs(0.0, 2, Fs, false), 0);
+    EXPECT_EQ(Fs, FLT_MAX);
+    EXPECT_EQ(reports("WARNING", "PopulDNA::Fu_Fs()", 187), 0);
+    EXPECT_EQ(sample.Fu_Fs(0.0, 2, Fs, true), 0);
+    EXPECT_EQ(reports("WARNING", "PopulDNA::Fu_Fs()", 187), 1);
+    // 5000 gene copies: warning 179, Fs unchanged.
+    sample.sampleSize = 5000;
+    Fs = 12.5;
+    EXPECT_EQ(sample.Fu_Fs(1.0, 2, Fs, true), 0);
+    EXPECT_EQ(Fs, 12.5);
+    EXPECT_GE(reports("WARNING", "PopulDNA::Fu_Fs()", 179), 1);
+}
+
+TEST_F(NeutralityTestsTest, ClassesAtDistanceZero)
+{
+    // Entries 0 and 2 at distance 0: classes {2 + 4, 1}.
+    counts({2, 1, 4});
+    RectMat m(3, 3);
+    m(1, 0) = 1.0;
+    m(2, 0) = 0.0;
+    m(2, 1) = 1.0;
+    PopGenetics::ClassList classes(4, 10);
+    ASSERT_EQ(sample.check_hapl_freqs(m, classes), 1);
+    ASSERT_EQ(classes.count(), 2);
+    EXPECT_EQ(classes[0]->value, 6.0);
+    EXPECT_EQ(classes[0]->square, 36.0);
+    EXPECT_EQ(classes[1]->value, 1.0);
+    RectMat small(2, 2);
+    PopGenetics::ClassList none(4, 10);
+    EXPECT_EQ(sample.check_hapl_freqs(small, none), 0);
+    EXPECT_EQ(none.count(), 0);
+    sample.sampleSize = 8;
+    PopGenetics::ClassList wrong(4, 10);
+    EXPECT_EQ(sample.check_hapl_freqs(m, wrong), 0);
+    EXPECT_EQ(reports("ERROR", "PopGenetics::check_hapl_freqs", 169), 1);
+}
+
+TEST_F(NeutralityTestsTest, SimulatedSamplesReadBackAsHaplotypes)
+{
+    Mut_Type dna;
+    dna.model = Mut_Type::DNA;
+    // Ten identical tips: one haplotype "1" of 10 copies.
+    TTree tree;
+    ASSERT_EQ(tree.allocate_tree(10), 1);
+    tree.build_tree();
+    for (int t = 0; t < 10; ++t) {
+        tree.nodes[t].seq = std::make_unique<myVectInt>(4);
+        for (int s = 0; s < 4; ++s) (*tree.nodes[t].seq)[s] = s;
+    }
+    Haplo_DB list;
+    PopGenetics read;
+    ASSERT_EQ(read.read_simulated_sample(tree, list, dna), 1);
+    EXPECT_EQ(read.numDistinctHaplotypes, 1);
+    EXPECT_EQ(read.sampleSize, 10.0);
+    ASSERT_EQ(read.haplotypeEntries.count(), 1);
+    EXPECT_EQ(read.haplotypeEntries[0]->count, 10);
+    EXPECT_STREQ(read.haplotypeEntries[0]->def->id.text(), "1");
+    EXPECT_STREQ(read.haplotypeEntries[0]->def->content.text(), "AGCT");   // states 0, 1, 2, 3
+    EXPECT_EQ(list.haplotypes.count(), 1);
+
+    // Two-state: state 1 reads '1', any other '0'; tip 3 (1 1 2 3) differs
+    // and gets identifier "4".
+    (*tree.nodes[3].seq)[0] = 1;
+    Mut_Type binary;
+    binary.model = Mut_Type::BINARY;
+    Haplo_DB list2;
+    PopGenetics read2;
+    ASSERT_EQ(read2.read_simulated_sample(tree, list2, binary), 1);
+    ASSERT_EQ(read2.haplotypeEntries.count(), 2);
+    EXPECT_STREQ(read2.haplotypeEntries[0]->def->content.text(), "0100");
+    EXPECT_STREQ(read2.haplotypeEntries[1]->def->id.text(), "4");
+    EXPECT_STREQ(read2.haplotypeEntries[1]->def->content.text(), "1100");
+    EXPECT_EQ(read2.haplotypeEntries[0]->count, 9);
+
+    // No sites: nothing read, success.
+    TTree bare;
+    ASSERT_EQ(bare.allocate_tree(3), 1);
+    PopGenetics none;
+    EXPECT_EQ(none.read_simulated_sample(bare, list, dna), 1);
+    EXPECT_EQ(none.haplotypeEntries.count(), 0);
+}
+
+TEST_F(NeutralityTestsTest, HitTableOfAnotherSizeIsRefused)
+{
+    counts({5, 5});
+    Mut_Type dna;
+    dna.model = Mut_Type::DNA;
+    ASSERT_EQ(sample.tree.allocate_tree(10), 1);
+    global_ran3().seed(-3);
+    TNode::hits.set_count(0);
+    sample.simulate_sample(4.0, 100, dna, 0.0, 1.0, 1.0, 0.33);
+    EXPECT_EQ(TNode::hits.count(), 100);
+    EXPECT_GT(sample.simNumMutations, 0);
+    sample.simulate_sample(4.0, 50, dna, 0.0, 1.0, 1.0, 0.33);
+    EXPECT_EQ(sample.simNumMutations, 0);
+    EXPECT_EQ(reports("WARNING", "PopGenetics::sprinkle_mutations()", 177), 1);
+    TNode::hits.set_count(0);
+    sample.simulate_sample(4.0, 50, dna, 0.0, 1.0, 1.0, 0.33);
+    EXPECT_EQ(TNode::hits.count(), 50);
+    TNode::hits.set_count(0);
+}
+
+}  // namespace

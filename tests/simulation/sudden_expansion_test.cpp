@@ -1,0 +1,293 @@
+// The sudden-expansion fit of a mismatch distribution and its parametric
+// bootstrap: the model frequencies against limits and an independent sum,
+// the raggedness and loading examples worked out by hand, the search on a
+// distribution drawn from the model itself, the printed tables, and the
+// bootstrap's blocks, quantile indices and bounded attempts.
+#include "simulation/sudden_expansion.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "foundation/log_dir_fixture.h"
+#include "popstats/neutrality.h"
+#include "popstats/pop_genetics.h"
+#include "run/settings.h"
+#include "run/xml_tags.h"
+
+namespace {
+
+// The model written out independently: phi_m(t) = t^m / (1 + t)^(m+1) and
+// F_i = phi_i(t1) + e^{-tau (t1+1)/t1} sum_j tau^j/j! (phi_{i-j}(t0) - phi_{i-j}(t1)).
+double model_frequency(int i, double t0, double t1, double tau)
+{
+    auto phi = [](int m, double t) { return std::pow(t, m) / std::pow(1.0 + t, m + 1); };
+    double sum = 0.0, term = 1.0;
+    for (int j = 0; j <= i; ++j) {
+        if (j > 0) term *= tau / j;
+        sum += term * (phi(i - j, t0) - phi(i - j, t1));
+    }
+    return phi(i, t1) + std::exp(-tau * (t1 + 1.0) / t1) * sum;
+}
+
+class SuddenExpansionTest : public tavi_test::LogDirTest {
+protected:
+    PopGenetics sample;
+    ::settings run;
+
+    // Observed pair counts for classes 0 .. counts.size() - 1.
+    void observed(std::vector<int> const& counts, int copies)
+    {
+        int const L = static_cast<int>(counts.size()) - 1;
+        sample.maxDifference = L;
+        sample.mismatchObs.reset(new int[static_cast<std::size_t>(2 * L + 1)]());
+        for (int d = 0; d <= L; ++d) sample.mismatchObs[d] = counts[d];
+        sample.mmLastClass = 0;
+        sample.sampleSize = copies;
+        sample.name = "pop1";
+    }
+};
+
+TEST(SuddenExpansionModel, LimitsAndTotal)
+{
+    for (double t0 : {0.2, 1.5})
+        for (double tau : {0.7, 5.0}) {
+            double total = 0.0;
+            for (int i = 0; i < 1000; ++i) {
+                double const f = sudden_expansion_frequency(i, t0, 30.0, tau);
+                if (i < 60) {
+                    EXPECT_NEAR(f, model_frequency(i, t0, 30.0, tau), 1e-12) << i;
+                }
+                total += f;
+            }
+            EXPECT_NEAR(total, 1.0, 1e-6);
+            // theta1 without bound: the Poisson-geometric convolution of the
+            // infinite-theta1 model.
+            for (int i = 0; i < 20; ++i)
+                EXPECT_NEAR(sudden_expansion_frequency(i, t0, 1e9, tau),
+                            popstats::expansion_expected_pairs(1.0, t0, tau, i), 1e-7);
+            // No expansion (theta0 = theta1): the constant-size frequencies.
+            EXPECT_NEAR(sudden_expansion_frequency(3, t0, t0, tau), std::pow(t0, 3) / std::pow(1 + t0, 4), 1e-12);
+        }
+}
+
+TEST(SuddenExpansionModel, ParameterCorrections)
+{
+    ann_missmatch fit;
+    fit.theta0 = -1.0;
+    fit.theta1 = 5.0;
+    fit.tau = 2.0;
+    (void)fit.f_i_exp(1);
+    EXPECT_EQ(fit.theta0, 1e-7);
+    fit.theta0 = 3.0;
+    fit.theta1 = 1.0;
+    fit.tau = 0.0;
+    EXPECT_DOUBLE_EQ(fit.f_i_exp(2), 9.0 / 64.0);   // phi_2(3) = 9 / 4^3
+    EXPECT_EQ(fit.tau, 1e-7);
+    EXPECT_EQ(fit.theta1, 3.0);
+    fit.theta0 = 4.0;
+    fit.theta1 = 2.0;
+    fit.tau = 1.0;
+    EXPECT_DOUBLE_EQ(fit.f_i_exp(0), 0.2);
+    EXPECT_EQ(fit.theta1, 4.0);
+}
+
+TEST(SuddenExpansionModel, Raggedness)
+{
+    std::vector<double> const none(10, 0.0);
+    EXPECT_DOUBLE_EQ(ann_missmatch::compute_raggedness_index(none, {0, 0.5, 0.5, 0.0}, 3), 0.25);
+    EXPECT_NEAR(ann_missmatch::compute_raggedness_index(none, {0, 0.2, 0.3, 0.5, 0.0}, 4), 0.30, 1e-12);
+}
+
+TEST_F(SuddenExpansionTest, LoadingTheObservedDistribution)
+{
+    // Counts 10, 20, 15 (and an empty class 3 in a longer array): h = 2,
+    // num_points 4, P = 45.
+    observed({10, 20, 15, 0}, 10);
+    ann_missmatch fit(&sample, &run);
+    fit.init_data(0, 0, 0, 1);
+    std::vector<double> classes(510), freqs(510);
+    int points = 0;
+    long pairs = 0;
+    EXPECT_EQ(fit.read_mismatch_pop(classes, freqs, points, pairs), 1);
+    EXPECT_EQ(points, 4);
+    EXPECT_EQ(pairs, 45);
+    EXPECT_EQ(freqs[2], 20.0);
+    EXPECT_EQ(classes[4], 3.0);
+    EXPECT_EQ(freqs[4], 0.0);
+    EXPECT_EQ(fit.tau, 3.0);
+    EXPECT_EQ(fit.theta0, 1.0);
+    EXPECT_EQ(fit.theta1, 5.0);
+}
+
+TEST_F(SuddenExpansionTest, SearchLowersTheDeviationsOfAModelDistribution)
+{
+    // Frequencies of the model at tau 4, theta0 0.5, theta1 50, as counts
+    // of 100000 pairs. The coordinate search moves one parameter at a time,
+    // so along the valley where tau + theta0 keeps the mean it may stop
+    // short of the generating values; it must still cut the deviations of
+    // its start values (tau 3, theta0 1, theta1 5) by far, end with
+    // tau + theta0 near the mean 4.5 and report the SSD of its end point.
+    // (theta1 keeps improving the fit as it grows, so its step runs away
+    // and the search may end as not converged.)
+    std::vector<int> counts;
+    for (int i = 0; i < 25; ++i) counts.push_back(static_cast<int>(std::lround(1e5 * model_frequency(i, 0.5, 50, 4))));
+    observed(counts, 448);
+    ann_missmatch start(&sample, &run);
+    std::vector<double> classes(510), freqs(510);
+    int points = 0;
+    long pairs = 0;
+    start.read_mismatch_pop(classes, freqs, points, pairs);
+    for (double& f : freqs) f /= static_cast<double>(pairs);
+    double const startSsd = start.f_SRod_Harp(classes, freqs, points);
+
+    ann_missmatch fit(&sample, &run);
+    fit.init_data(0, 0, 0, 1);
+    std::ostringstream out;
+    fit.solve_least_square_rh(out);
+    EXPECT_EQ(fit.failed, 0);
+    EXPECT_LT(fit.obs_ssd, startSsd / 10.0);
+    EXPECT_NEAR(fit.tau + fit.theta0, 4.5, 0.25);
+    EXPECT_DOUBLE_EQ(fit.obs_ssd, fit.f_SRod_Harp(classes, freqs, points));
+    EXPECT_EQ(fit.ssd, fit.obs_ssd);
+}
+
+TEST_F(SuddenExpansionTest, PlainFitTable)
+{
+    observed({10, 20, 15}, 10);
+    ann_missmatch fit(&sample, &run);
+    fit.init_data(0, 0, 0, 1);
+    std::ostringstream out;
+    fit.solve_least_square_rh(out);
+    std::string const text = out.str();
+    EXPECT_NE(text.find("\nTau                                 : "), std::string::npos) << text;
+    std::size_t const head = text.find("        #Diff     Observed    Model Freq.\n");
+    ASSERT_NE(head, std::string::npos) << text;
+    // Four rows (classes 0 .. 3); the model column is P F_i at the printed
+    // parameters (0.1: the parameters are printed with 3 decimals), the
+    // observed column sums to the 45 pairs.
+    std::istringstream rows(text.substr(head));
+    std::string line;
+    std::getline(rows, line);
+    std::getline(rows, line);
+    double observedSum = 0.0;
+    for (int i = 0; i < 4; ++i) {
+        double cls = 0, obs = 0, mod = 0;
+        rows >> cls >> obs >> mod;
+        EXPECT_EQ(cls, i);
+        observedSum += obs;
+        double const t0 = std::max(fit.theta0, 1e-7), t1 = std::max(fit.theta1, t0);
+        EXPECT_NEAR(mod, 45.0 * model_frequency(i, t0, t1, fit.tau), 0.1) << i;
+    }
+    EXPECT_NEAR(observedSum, 45.0, 1e-9);
+    // Raggedness of 10/45, 20/45, 15/45 and the empty class 3.
+    double const a = 10 / 45.0, b = 20 / 45.0, c = 15 / 45.0;
+    EXPECT_NEAR(fit.obs_raggedness, (b - a) * (b - a) + (c - b) * (c - b) + c * c, 1e-12);
+}
+
+TEST_F(SuddenExpansionTest, UnconvergedSearchIsReported)
+{
+    // One step allowed: the search stops with its steps still large.
+    observed({10, 20, 15}, 10);
+    ann_missmatch fit(&sample, &run);
+    fit.init_data(0, 0, 0, 1);
+    fit.max_steps = 1;
+    std::ostringstream out;
+    fit.solve_least_square_rh(out);
+    EXPECT_EQ(fit.not_converged, 1);
+    EXPECT_NE(out.str().find("\nLeast-square procedure to fit expected and observed\nmismatch distribution did "
+                             "not converge after 1steps \n"),
+              std::string::npos)
+        << out.str();
+    bool logged = false;
+    for (std::string const& line : log_lines()) logged |= line.find("\t\tno convergence after 1 steps (#=") == 0;
+    EXPECT_TRUE(logged);
+}
+
+TEST_F(SuddenExpansionTest, SearchThatCannotMoveKeepsTheStartValues)
+{
+    observed({10, 20, 15}, 10);
+    ann_missmatch fit(&sample, &run);
+    fit.init_data(0, 0, 0, 1);
+    fit.precision = 1.5;
+    std::ostringstream out;
+    fit.solve_least_square_rh(out);
+    EXPECT_EQ(fit.tau, 3.0);
+    EXPECT_EQ(fit.theta0, 1.0);
+    EXPECT_EQ(fit.theta1, 5.0);
+    EXPECT_EQ(fit.not_converged, 0);   // D = 1.000001 is already below the precision
+}
+
+TEST_F(SuddenExpansionTest, BootstrapBlocks)
+{
+    // A 20-copy sample with a smooth unimodal distribution of 190 pairs.
+    observed({8, 20, 30, 36, 32, 26, 18, 11, 6, 3}, 20);
+    global_ran3().seed(-99);
+    xmlOutput = true;
+    ann_missmatch fit(&sample, &run);
+    fit.init_data(0, 0, 0, 1);
+    fit.num_boot = 20;
+    fit.num_pol_sites = 12;
+    std::ostringstream out;
+    fit.solve_least_square_rh(out);
+    xmlOutput = false;
+    std::string const text = out.str();
+    EXPECT_NE(text.find("Test of goodness-of-fit:"), std::string::npos) << text;
+    EXPECT_NE(text.find("Based on 20 replicates"), std::string::npos) << text;
+    for (char const* a : {"alpha=\t0.010", "alpha=\t0.050", "alpha=\t0.100"})
+        EXPECT_NE(text.find(std::string("Confidence intervals (Percentile method):\t ") + a), std::string::npos)
+            << a;
+    // P-values are multiples of 1/20.
+    EXPECT_NEAR(fit.p_ssd * 20, std::round(fit.p_ssd * 20), 1e-9);
+    EXPECT_NEAR(fit.p_raggedness * 20, std::round(fit.p_raggedness * 20), 1e-9);
+    // Quantiles at indices 0, 0, 18, 18 of the sorted lists.
+    EXPECT_EQ(fit.tau_quantiles[0], fit.tau_quantiles[1]);
+    EXPECT_EQ(fit.tau_quantiles[2], fit.tau_quantiles[3]);
+    EXPECT_LE(fit.tau_quantiles[0], fit.tau_quantiles[2]);
+    EXPECT_LE(fit.theta0_quantiles[1], fit.theta0_quantiles[2]);
+    // Every interval row: lower bound <= upper bound.
+    std::istringstream lines(text);
+    int rows = 0;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find("Tau:") == std::string::npos && line.find("Theta1:") == std::string::npos) continue;
+        std::istringstream values(line.substr(line.find(':') + 1));
+        double est = 0, lo = 0, hi = 0;
+        values >> est >> lo >> hi;
+        EXPECT_LE(lo, hi) << line;
+        ++rows;
+    }
+    EXPECT_EQ(rows, 6);
+    // XML elements open and close in pairs.
+    for (char const* tag : {"mismatchDemogExp ", "mismatchDemogExpCI_0.010000", "mismatchDemogExpCI_0.050000",
+                            "mismatchDemogExpCI_0.100000"}) {
+        std::string const name = std::string(tag).substr(0, std::string(tag).find(' '));
+        EXPECT_NE(text.find("<" + name + " "), std::string::npos) << name;
+        EXPECT_NE(text.find("</" + name + ">"), std::string::npos) << name;
+    }
+    EXPECT_EQ(TNode::hits.count(), 0);
+}
+
+TEST_F(SuddenExpansionTest, BootstrapWhoseFitsNeverConvergeEnds)
+{
+    // One search step: no refit converges, so the bootstrap gives up after
+    // 10 attempts per replicate asked for and reports none fitted.
+    observed({8, 20, 30, 36, 32, 26, 18, 11, 6, 3}, 20);
+    global_ran3().seed(-5);
+    ann_missmatch fit(&sample, &run);
+    fit.init_data(0, 0, 0, 1);
+    fit.max_steps = 1;
+    fit.num_boot = 3;
+    std::ostringstream out;
+    fit.solve_least_square_rh(out);
+    EXPECT_EQ(fit.num_boot, 0);
+    EXPECT_NE(out.str().find("Only 0 of the 3 bootstrap replicates could be fitted after 30 attempts"),
+              std::string::npos)
+        << out.str();
+    EXPECT_EQ(fit.p_ssd, 0.0);
+}
+
+}  // namespace
