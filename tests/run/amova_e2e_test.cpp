@@ -134,6 +134,54 @@ char const* const genotypic_project = R"([Profile]
   }
 )";
 
+std::string const two_groups_of_two = R"(
+[[Structure]]
+  StructureName="Two groups"
+  NbGroups=2
+  Group={
+    "P1"
+    "P2"
+  }
+  Group={
+    "P3"
+    "P4"
+  }
+)";
+
+// F2: the haplotypes of F1 as genotypes, one individual on two lines:
+// P1 (H1,H2) (H1,H1) (H2,H2) (H1,H3); P2 (H2,H3) (H3,H3) (H3,H4);
+// P3 (H3,H4) (H4,H4) (H4,H5) (H5,H5); P4 (H4,H5) (H5,H5) (H5,H5); with
+// merged, the 7 individuals of P1 and P2 in one sample "P12" (F3).
+std::string genotypic_f2(int phase, int recessive = 0, bool merged = false)
+{
+    std::vector<std::string> const h = {"ACGTAC", "ACGTAT", "ACTTAT", "GCTTAT", "GCTAAT"};
+    std::vector<std::pair<char const*, std::vector<std::pair<int, int>>>> const samples = {
+        {"P1", {{0, 1}, {0, 0}, {1, 1}, {0, 2}}},
+        {"P2", {{1, 2}, {2, 2}, {2, 3}}},
+        {"P3", {{2, 3}, {3, 3}, {3, 4}, {4, 4}}},
+        {"P4", {{3, 4}, {4, 4}, {4, 4}}}};
+    std::string text = "[Profile]\n  Title=\"F2\"\n  NbSamples=" + std::string(merged ? "1" : "4") +
+                       "\n  DataType=DNA\n  GenotypicData=1\n  GameticPhase=" + std::to_string(phase) +
+                       "\n  RecessiveData=" + std::to_string(recessive) +
+                       "\n  LocusSeparator=NONE\n  MissingData='?'\n[Data]\n[[Samples]]\n";
+    auto sample = [&](char const* name, std::vector<std::pair<int, int>> const& individuals) {
+        text += "  SampleName=\"" + std::string(name) + "\"\n  SampleSize=" + std::to_string(individuals.size()) +
+                "\n  SampleData={\n";
+        int k = 0;
+        for (auto const& [a, b] : individuals)
+            text += "    " + std::string(name) + "_" + std::to_string(++k) + " 1 " + h[a] + "\n         " + h[b] + "\n";
+        text += "}\n";
+    };
+    if (merged) {
+        std::vector<std::pair<int, int>> both = samples[0].second;
+        both.insert(both.end(), samples[1].second.begin(), samples[1].second.end());
+        sample("P12", both);
+        return text + "[[Structure]]\n  StructureName=\"One sample\"\n  NbGroups=1\n  Group={\n    \"P12\"\n  }\n";
+    }
+    for (auto const& [name, individuals] : samples) sample(name, individuals);
+    return text;
+}
+
 class AmovaEndToEnd : public TavicoreTest {
 protected:
     // Runs project name.tvp with settings through a run file whose block
@@ -272,6 +320,109 @@ TEST_F(AmovaEndToEnd, GenotypicDataOfUnknownPhase)
                        " Total           11          5.583        0.55556",
                        " Fixation Index      FST :      0.19000"});
     EXPECT_NE(doc.find("Significance tests (110 permutations)"), std::string::npos);
+}
+
+// Values of the designs with groups or individuals: worked out over every
+// pair of gene copies in Python (python3 amova_hier.py, see
+// tests/amova/amova_hierarchical_test.cpp), matching the issue.
+TEST_F(AmovaEndToEnd, GroupsOfSamples)
+{
+    write_file("glbstreams.txt", "flags\n_AMOVA_RES_\n");
+    std::string const doc = run_project("F1b", four_sample_project() + two_groups_of_two, amova_settings(1000), 1);
+    expect_lines(doc, {" groups           1         12.306        0.56864 Va            51.71",
+                       " groups           2          2.447        0.07925 Vb             7.21",
+                       " populations     35         15.811        0.45175 Vc            41.08",
+                       " Total           38         30.564        1.09964", "      FSC :      0.14925",
+                       "      FST :      0.58919", "      FCT :      0.51712"});
+    for (char const* label : {"Vc and FST : P(rand. value &lt; obs. value)  = ",
+                              "Vb and FSC : P(rand. value > obs. value)  = ",
+                              "Va and FCT : P(rand. value > obs. value)  = "})
+        EXPECT_NE(doc.find("\n" + std::string(label)), std::string::npos) << label;
+    // Strong structure within groups: the observed Vc is hardly ever
+    // undercut (Monte-Carlo error about 0.003).
+    EXPECT_LT(number_after(doc, "Vc and FST : P(rand. value &lt; obs. value)  = "), 0.01);
+
+    // The batch line: the twelve result columns, P' and the p-values of
+    // FCT, FSC, FST and a 0.
+    std::string const sum = read_file("amovares.sum");
+    EXPECT_NE(sum.find(".tvp\t1\t2\t35\t0\t0.568641\t0.0792501\t0.451746\t0\t0.517117\t0.149248\t0.589186\t0\t1023\t"),
+              std::string::npos)
+        << sum;
+    EXPECT_EQ(sum.substr(sum.size() - 3), "\t0\n") << sum;
+
+    // The null distribution of Va: the samples of each group of every
+    // permuted arrangement, sorted by value; those of Vb and Vc plain.
+    std::string const va = read_file("F1b.res/F1b.va");
+    EXPECT_NE(va.find("Number of permutations : 1023\n"), std::string::npos);
+    EXPECT_NE(va.find("   4 : P4\n\n\n["), std::string::npos) << va;
+    std::istringstream lines(va);
+    int arrangements = 0;
+    for (std::string line; std::getline(lines, line);) arrangements += line.rfind("[", 0) == 0;
+    EXPECT_EQ(arrangements, 1023);
+    for (char const* name : {"F1b.res/F1b.vb", "F1b.res/F1b.vc"}) {
+        std::string const file = read_file(name);
+        std::size_t const values = file.rfind("============\n\n");
+        ASSERT_NE(values, std::string::npos) << name;
+        EXPECT_NE(std::string("+-").find(file[values + 14]), std::string::npos) << file;
+        EXPECT_EQ(file.find("List of populations"), std::string::npos) << name;
+    }
+}
+
+TEST_F(AmovaEndToEnd, DesignsWithIndividuals)
+{
+    // The settings reader takes the first line of a key.
+    std::string const settings = "IncludeIndividualLevel=1\n" + amova_settings(100);
+    {
+        SCOPED_TRACE("groups, samples and individuals");
+        std::string const doc = run_project("F2", genotypic_f2(1) + two_groups_of_two, settings);
+        expect_lines(doc, {" groups           1         10.286        0.60771 Va            52.94",
+                           " groups           2          3.446        0.19115 Vb            16.65",
+                           " populations     10          4.125        0.06339 Vc             5.52",
+                           " individuals     14          4.000        0.28571 Vd            24.89",
+                           " Total           27         21.857        1.14796", "      FIS :      0.18159",
+                           "      FSC :      0.35381", "      FCT :      0.52938", "      FIT :      0.75111"});
+        for (char const* label : {"Vd and FIT : P(rand. value &lt; obs. value)  = ",
+                                  "Vc and FIS : P(rand. value > obs. value)  = ",
+                                  "Vb and FSC : P(rand. value > obs. value)  = ",
+                                  "Va and FCT : P(rand. value > obs. value)  = "})
+            EXPECT_NE(doc.find("\n" + std::string(label)), std::string::npos) << label;
+    }
+    {
+        SCOPED_TRACE("one group, samples and individuals");
+        std::string const doc = run_project("F2", genotypic_f2(1) + one_group_of_four, settings);
+        expect_lines(doc, {" populations      3         13.732        0.59906 Va            63.18",
+                           " populations     10          4.125        0.06339 Vb             6.69",
+                           " individuals     14          4.000        0.28571 Vc            30.13",
+                           " Total           27         21.857        0.94817", "      FIS :      0.18159",
+                           "      FST :      0.63181", "      FIT :      0.69867"});
+    }
+    {
+        SCOPED_TRACE("one sample of individuals");
+        std::string const doc = run_project("F3", genotypic_f2(1, 0, true), settings);
+        expect_lines(doc, {" individuals      6          4.714        0.21429 Va            37.50",
+                           " individuals      7          2.500        0.35714 Vb            62.50",
+                           " Fixation Index     FIS :      0.37500"});
+        EXPECT_NE(doc.find("\nVa and FIS : P(rand. value > obs. value)  = "), std::string::npos);
+    }
+}
+
+// Unknown phase without the individual level: the table of gene copies,
+// its indices in the order FST, FSC, FCT.
+TEST_F(AmovaEndToEnd, UnknownPhaseWithoutIndividuals)
+{
+    std::string doc = run_project("F2", genotypic_f2(0) + two_groups_of_two, amova_settings(100));
+    EXPECT_NE(doc.find("\n      FST :      0.70509\n      FSC :      0.37362\n      FCT :      0.52919\n"),
+              std::string::npos)
+        << doc;
+    doc = run_project("F2", genotypic_f2(0) + one_group_of_four, amova_settings(100));
+    EXPECT_TRUE(has_line(doc, " Fixation Index      FST :      0.64298")) << doc;
+}
+
+TEST_F(AmovaEndToEnd, RecessiveDataGetNoAmova)
+{
+    std::string const doc = run_project("F2", genotypic_f2(0, 1) + two_groups_of_two, amova_settings(100));
+    EXPECT_NE(doc.find("\nnot implemented yet with recessive data, sorry\n"), std::string::npos) << doc;
+    EXPECT_EQ(doc.find("AMOVA design and results"), std::string::npos);
 }
 
 // The genetic-structure pass on genotypic data: its heading, navigation
