@@ -96,6 +96,9 @@ public:
     // samples and structure; out receives the notes on data that cannot
     // carry them.
     void GenStructCalculations(std::ostream* out);
+    // The AMOVA of every polymorphic locus on its own, its tables and the
+    // AMOVA averaged over loci, written into out (locus_by_locus_amova.cpp).
+    void LocusByLocusAMOVA(std::ostream* out);
 
     // Empties the project between runs: the distance matrix, the structure,
     // the samples, the haplotype list and the allele database; detaches the

@@ -57,4 +57,17 @@ inline constexpr char const* four_sample_project_text = R"(# Four samples of a s
 }
 )";
 
+// The four samples in one group.
+inline constexpr char const* one_group_of_four_text = R"(
+[[Structure]]
+  StructureName="One group"
+  NbGroups=1
+  Group={
+    "P1"
+    "P2"
+    "P3"
+    "P4"
+  }
+)";
+
 }  // namespace tavi_test

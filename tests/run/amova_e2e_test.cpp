@@ -26,17 +26,7 @@
 
 namespace {
 
-std::string const one_group_of_four = R"(
-[[Structure]]
-  StructureName="One group"
-  NbGroups=1
-  Group={
-    "P1"
-    "P2"
-    "P3"
-    "P4"
-  }
-)";
+std::string const one_group_of_four = tavi_test::one_group_of_four_text;
 
 std::string const single_sample_group = R"(
 [[Structure]]
@@ -423,6 +413,146 @@ TEST_F(AmovaEndToEnd, RecessiveDataGetNoAmova)
     std::string const doc = run_project("F2", genotypic_f2(0, 1) + two_groups_of_two, amova_settings(100));
     EXPECT_NE(doc.find("\nnot implemented yet with recessive data, sorry\n"), std::string::npos) << doc;
     EXPECT_EQ(doc.find("AMOVA design and results"), std::string::npos);
+}
+
+// The locus-by-locus AMOVA of F1: its loci 2 and 5 are monomorphic, the
+// others biallelic (polymorphic with the placeholder allele of run
+// preparation). Per-locus values worked out over every pair of gene copies
+// at each site in Python (python3 amova_loci.py): locus 1 Va 0.18321 FST
+// 0.62182, locus 3 0.14772 / 0.54658, locus 4 0.06970 / 0.35154, locus 6
+// 0.05772 / 0.39283; their sums are the values of the global AMOVA, since
+// the distances add over sites.
+std::string locus_settings(int permutations, std::string const& extra = "")
+{
+    return extra + "LocByLocAMOVA=1\nHaplAMOVA=0\n" + amova_settings(permutations);
+}
+
+TEST_F(AmovaEndToEnd, LocusByLocus)
+{
+    std::string const doc = run_project("F1", four_sample_project() + one_group_of_four, locus_settings(100));
+    EXPECT_NE(doc.find("Locus by locus AMOVA:"), std::string::npos);
+    EXPECT_NE(doc.find("List of loci with only one allele:\n----------------------------------\n\n2 5 \n"),
+              std::string::npos)
+        << doc;
+    EXPECT_NE(doc.find("AMOVA Results for polymorphic loci only:"), std::string::npos);
+    std::size_t const table = doc.find("% variation       FST   P-value\n");
+    ASSERT_NE(table, std::string::npos) << doc;
+    std::istringstream rows(doc.substr(table + 33));
+    struct Row {
+        int locus;
+        double Va, FST;
+    };
+    std::vector<Row> const expected = {{1, 0.18321, 0.62182}, {3, 0.14772, 0.54658}, {4, 0.06970, 0.35154},
+                                       {6, 0.05772, 0.39283}};
+    for (Row const& row : expected) {
+        std::string line;
+        ASSERT_TRUE(std::getline(rows, line));
+        std::istringstream fields(line);
+        int locus = 0, df_among = 0, df_within = 0;
+        double ss_among, Va, pct_a, ss_within, Vb, pct_b, FST, p;
+        fields >> locus >> ss_among >> df_among >> Va >> pct_a >> ss_within >> df_within >> Vb >> pct_b >> FST >> p;
+        EXPECT_EQ(locus, row.locus) << line;
+        EXPECT_EQ(df_among, 3);
+        EXPECT_EQ(df_within, 35);
+        EXPECT_NEAR(Va, row.Va, 5e-6) << line;
+        EXPECT_NEAR(FST, row.FST, 5e-6) << line;
+    }
+    std::string after;
+    std::getline(rows, after);
+    EXPECT_EQ(after, "");   // exactly four rows
+    expect_lines(doc, {"Global AMOVA results as a weighted average over loci",
+                       "AMOVA design and results (average over 4 loci):",
+                       " Total                    30.564             0.91009", "       FST :      0.50363"});
+    EXPECT_EQ(doc.find("bootstrap percentile values"), std::string::npos);   // 4 loci: no bootstrap
+    EXPECT_NE(doc.find("\nSignificance tests (110 permutations)\n"), std::string::npos);
+
+    std::string const none = run_project("F1", four_sample_project() + one_group_of_four, locus_settings(0));
+    EXPECT_NE(none.find("\nNo permutations were done and significance levels cannot be reported\n"),
+              std::string::npos);
+}
+
+// Seven polymorphic sites: the bootstrap over loci is written.
+char const* const seven_site_project = R"([Profile]
+  Title="Seven sites"
+  NbSamples=3
+  DataType=DNA
+  GenotypicData=0
+  LocusSeparator=NONE
+  MissingData='?'
+[Data]
+[[HaplotypeDefinition]]
+  HaplListName="seven"
+  HaplList={
+    A1 AAAAAAA
+    A2 CAAAAAA
+    A3 ACAAAAA
+    A4 AACAAAA
+    A5 AAACAAA
+    A6 AAAACAA
+    A7 AAAAACA
+    A8 AAAAAAC
+}
+[[Samples]]
+  SampleName="S1"
+  SampleSize=8
+  SampleData={
+    A1 3
+    A2 2
+    A3 2
+    A4 1
+}
+  SampleName="S2"
+  SampleSize=7
+  SampleData={
+    A1 1
+    A5 3
+    A6 2
+    A2 1
+}
+  SampleName="S3"
+  SampleSize=8
+  SampleData={
+    A7 3
+    A8 3
+    A3 1
+    A1 1
+}
+[[Structure]]
+  StructureName="One group"
+  NbGroups=1
+  Group={
+    "S1"
+    "S2"
+    "S3"
+  }
+)";
+
+TEST_F(AmovaEndToEnd, LocusByLocusBootstrap)
+{
+    std::string const doc = run_project("S7", seven_site_project, locus_settings(100));
+    EXPECT_NE(doc.find("AMOVA design and results (average over 7 loci):"), std::string::npos) << doc;
+    std::string const head = "\nFST bootstrap percentile values (over 20000 bootstraps)\n" + std::string(55, '-') + "\n\n";
+    std::size_t const block = doc.find(head);
+    ASSERT_NE(block, std::string::npos) << doc;
+    std::istringstream lines(doc.substr(block + head.size()));
+    std::vector<double> values;
+    for (std::string line; std::getline(lines, line) && !line.empty();) {
+        ASSERT_EQ(line.substr(10, 3), " : ") << line;
+        values.push_back(std::stod(line.substr(13)));
+    }
+    ASSERT_EQ(values.size(), 17u);
+    EXPECT_TRUE(std::is_sorted(values.begin(), values.end()));
+}
+
+// The distance of the global AMOVA and the one of the loci: pairwise
+// differences for the loci of DNA data.
+TEST_F(AmovaEndToEnd, LocusByLocusDistance)
+{
+    std::string settings = locus_settings(0);
+    settings.replace(settings.find("HaplAMOVA=0"), 11, "HaplAMOVA=1");
+    settings.replace(settings.find("DistanceMethodAMOVA=0"), 21, "DistanceMethodAMOVA=2");
+    std::string const doc = run_project("F1", four_sample_project() + one_group_of_four, settings);
+    expect_lines(doc, {"Distance method: Kimura 2P", "Distance method for locus-by-locus analysis: Pairwise difference"});
 }
 
 // The genetic-structure pass on genotypic data: its heading, navigation
