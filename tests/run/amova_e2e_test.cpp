@@ -544,6 +544,31 @@ TEST_F(AmovaEndToEnd, LocusByLocusBootstrap)
     EXPECT_TRUE(std::is_sorted(values.begin(), values.end()));
 }
 
+// Population-specific indices per locus. F1 locus 1: population-specific
+// FST 0.66063, 0.62570, 0.57912, 0.62570 (python3 amova_loci.py, the
+// formula of the one-group design over the pairs of copies at site 1).
+// F2 with individuals: the averages over loci are the global FIS, FST and
+// FIT, the distances adding over sites.
+TEST_F(AmovaEndToEnd, LocusByLocusPopulationSpecific)
+{
+    std::string doc = run_project("F1", four_sample_project() + one_group_of_four,
+                                  locus_settings(0, "PopSpecificFST=1\n"));
+    EXPECT_NE(doc.find("\nPopulation specific FST indices per polymorphic locus (absolute values)\n"),
+              std::string::npos);
+    expect_lines(doc, {"  Locus   Average FST        P1        P2        P3        P4",
+                       "      1       0.62182   0.66063   0.62570   0.57912   0.62570"});
+    EXPECT_NE(doc.find("\nPopulation specific FST indices per polymorphic locus (relative values (%) compared to "
+                       "average FST)\n"),
+              std::string::npos);
+
+    doc = run_project("F2", genotypic_f2(1) + one_group_of_four,
+                      locus_settings(0, "IncludeIndividualLevel=1\nPopSpecificFIS=1\n"));
+    expect_lines(doc, {"      FIS :      0.18159", "      FST :      0.63181", "      FIT :      0.69867",
+                       "  Locus   Average FIS        P1        P2        P3        P4"});
+    EXPECT_NE(doc.find("\nPopulation specific FIS indices per polymorphic locus (absolute values)\n"),
+              std::string::npos);
+}
+
 // The distance of the global AMOVA and the one of the loci: pairwise
 // differences for the loci of DNA data.
 TEST_F(AmovaEndToEnd, LocusByLocusDistance)
