@@ -62,18 +62,6 @@ int covered_haplotypes(DistMat const& matrix, Haplo_DB const* list)
     return rows;
 }
 
-char const* design_name(int code)
-{
-    switch (code) {
-    case amova_results::one_group_individuals: return "AMOVA_1G_P_I";
-    case amova_results::groups_haplotypes: return "AMOVA_G_P_H";
-    case amova_results::groups_individuals: return "AMOVA_G_P_I";
-    case amova_results::groups_unknown_phase: return "AMOVA_G_P_IH";
-    case amova_results::one_sample_individuals: return "AMOVA_1G_1P_I";
-    default: return "";
-    }
-}
-
 }  // namespace
 
 Amova::Amova(settings& s, Structure* structure_, Samples* samples_, DistMat* dist_mat_, Haplo_DB* haplo_db_,
@@ -243,6 +231,21 @@ bool Amova::run_design(int code)
     case amova_results::one_group_haplotypes:
         AMOVA_1G_P_H();
         break;
+    case amova_results::one_group_individuals:
+        AMOVA_1G_P_I();
+        break;
+    case amova_results::groups_haplotypes:
+        AMOVA_G_P_H();
+        break;
+    case amova_results::groups_individuals:
+        AMOVA_G_P_I();
+        break;
+    case amova_results::groups_unknown_phase:
+        AMOVA_G_P_IH();
+        break;
+    case amova_results::one_sample_individuals:
+        AMOVA_1G_1P_I();
+        break;
     case amova_results::one_group_unknown_phase:
         AMOVA_1G_P_IH();
         break;
@@ -253,13 +256,7 @@ bool Amova::run_design(int code)
         AMOVA_G_P_RIH();
         break;
     default:
-        // Designs with groups or individuals are not part of this version:
-        // no result is stored and the driver is told that the analysis
-        // gave up.
-        if (_AOS_)
-            *_AOS_ << "\t\tThe AMOVA design " << design_name(code)
-                   << " is not available in this version: AMOVA skipped\n";
-        return false;
+        return true;
     }
     if (results) results->design_type = code;
     return true;
@@ -308,6 +305,26 @@ void Amova::end_batch_line()
 {
     if (std::ostream* batch = batch_line()) *batch << "\n";
     batch_line_open_ = false;
+}
+
+void Amova::write_batch_fields(std::initializer_list<double> fields) const
+{
+    std::ostream* const batch = batch_line();
+    if (batch == nullptr) return;
+    char const* separator = "";
+    for (double field : fields) {
+        *batch << separator << field;
+        separator = "\t";
+    }
+}
+
+void Amova::finish_batch_line(std::initializer_list<double> p_values)
+{
+    if (std::ostream* batch = batch_line()) {
+        *batch << "\t" << permutations;
+        for (double p : p_values) *batch << "\t" << p;
+    }
+    end_batch_line();
 }
 
 void Amova::print_amova_anchor(int level, settings& s, my_string const& suffix, my_string const& title)

@@ -9,10 +9,9 @@
 // computes its sums of squared deviations, its variance components and
 // fixation indices, tests them by permutation, prints them and stores them
 // in the result record), then runs the pairwise comparisons of the samples.
-// The caller destroys the object afterwards. This version has the designs
-// of one group of samples at the level of gene copies; the designs with
-// groups or individuals and the pairwise comparisons are logged as not
-// available, and the construction then gives up.
+// The caller destroys the object afterwards. The pairwise comparisons are
+// logged as not available in this version, and the construction then
+// gives up.
 //
 // Two drivers construct it: the project's AMOVA driver (print flag 1, the
 // results go into the result document) and the locus-by-locus driver (print
@@ -30,6 +29,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <ostream>
 #include <vector>
 
@@ -49,6 +49,8 @@ class settings;
 struct FloatsAndPops;
 namespace amova {
 struct ComponentTest;
+struct GroupSums;
+struct IndividualsSums;
 struct OneGroupCoefficients;
 }
 
@@ -82,6 +84,11 @@ public:
     // error (reported) or on the stop flag.
     int AMOVA_1G_P_H();     // one group, samples, gene copies
     int AMOVA_1G_P_IH();    // the same for genotypic data of unknown phase
+    int AMOVA_1G_P_I();     // one group, samples, individuals
+    int AMOVA_G_P_I();      // groups, samples, individuals
+    int AMOVA_G_P_H();      // groups, samples, gene copies
+    int AMOVA_G_P_IH();     // the same for genotypic data of unknown phase
+    int AMOVA_1G_1P_I();    // one sample, individuals
     int AMOVA_1G_P_RIH();   // recessive data: nothing is computed
     int AMOVA_G_P_RIH();
 
@@ -191,7 +198,7 @@ private:
     // The design that the data and the structure call for, 0 for none.
     int choose_design() const;
     // Runs the design of type code (0: none) and stores the code in the
-    // record; false when the design is not available.
+    // record; every design is available, so it gives true.
     bool run_design(int code);
     // The heading of the AMOVA section: the structure and the distance.
     void print_heading() const;
@@ -216,6 +223,43 @@ private:
     void print_one_group_batch_columns() const;
     void print_population_specific_FST() const;
 
+    // The designs with groups (amova_groups.cpp, amova_groups_individuals.cpp),
+    // with individuals (amova_individuals.cpp) and of one sample
+    // (amova_one_sample.cpp). individuals moves whole individuals in the
+    // tests of AMOVA_G_P_IH.
+    int groups_design(bool individuals, char const* origin, char const* histogram_origin);
+    // The sums of the structure's groups as group_members holds them, from
+    // the cells of pair_sums and the sample sizes; with group_SSDs, the sum
+    // of squared deviations within each group goes there.
+    amova::GroupSums group_sums(std::vector<double>* group_SSDs = nullptr) const;
+    // The sums of the one group for the design with individuals, with the
+    // within-sample and within-individual sums given.
+    amova::IndividualsSums individuals_sums(double SWP, double SWI) const;
+    // Sum of the within-sample sums of squared deviations of the samples as
+    // their counts stand (recomputed).
+    double within_samples_SSD();
+    // Half the squared distance between the two gene copies of every
+    // individual of HaplotypeIndexVector: the sum within individuals of
+    // the current arrangement, read from the vector alone.
+    double within_individuals_SSD() const;
+    // pop_FIS of every sample from its counts and SSD_WI_pop.
+    void compute_population_FIS();
+    // Counts, in pop_work, the samples whose FIS on the current arrangement
+    // reaches the observed one.
+    void count_population_FIS();
+    // The table of population-specific FIS, with the permutation p-values
+    // of pop_work when tested, and its anchor in the navigation tree.
+    void print_population_specific_FIS(bool tested) const;
+    // After the test that counted them: pop_work as the proportions of the
+    // permutations run, and their table.
+    void finish_population_FIS_tests();
+    // Writes fields, tab-separated, into this run's AMOVA batch summary line.
+    void write_batch_fields(std::initializer_list<double> fields) const;
+    // Completes this run's batch summary line with the number of
+    // permutations run and four p-value columns, and ends it.
+    void finish_batch_line(std::initializer_list<double> p_values);
+
     int locus_by_locus_ = 0;
+    std::int64_t asked_permutations_ = 0;   // the number asked for by the first test of the design
     bool batch_line_open_ = false;   // this run's batch summary line awaits its end
 };

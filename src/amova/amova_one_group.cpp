@@ -11,12 +11,12 @@
 #include <string>
 
 #include "amova/amova.h"
+#include "amova/amova_tables.h"
 #include "amova/permutation_test.h"
 #include "foundation/errors.h"
 #include "project/dist_mat.h"
 #include "project/population.h"
 #include "project/structure.h"
-#include "run/citations.h"
 #include "run/settings.h"
 #include "run/text_escape.h"
 
@@ -65,23 +65,9 @@ namespace {
 
 constexpr int ill_defined_structure = 2;   // "ill-defined genetic structure"
 constexpr double progress_step = 3.0;      // work units per 100 permutations
-constexpr int rule_width = 70;
 
-char const* const amova_citations[] = {"AMOVA1992", "WeirCockerham1984", "Weir1996"};
-
-// Fixed notation with the decimal point shown, right-aligned: the format of
-// every number of the result tables.
-void table_format(std::ostream& out)
-{
-    out.setf(std::ios::fixed, std::ios::floatfield);
-    out.setf(std::ios::showpoint);
-    out.setf(std::ios::right, std::ios::adjustfield);
-}
-
-std::ostream& number(std::ostream& out, double value, int width, int decimals)
-{
-    return out << std::setw(width) << std::setprecision(decimals) << value;
-}
+using amova::number;
+using amova::table_format;
 
 }  // namespace
 
@@ -172,15 +158,13 @@ int Amova::test_one_group_Va(amova::OneGroupCoefficients const& c, bool individu
     };
     // Va of the permuted arrangement: SSD_Total does not change.
     test.statistic = [this, c] {
-        double permuted_WP = 0.0;
-        for (Population* p : population_table) permuted_WP += p->SSDWP_div_freq(*dist_mat);
+        double const permuted_WP = within_samples_SSD();
         return (SSD_Total - permuted_WP) * c.c1 + permuted_WP * c.c2;
     };
     test.record_values = results ? &results->null_distribution[0] : nullptr;
     if (!test_component(test)) return 0;
     if (results) results->p_FST = test.p_value;
-    if (std::ostream* batch = batch_line()) *batch << "\t" << permutations << "\t" << test.p_value << "\t0\t0\t0";
-    end_batch_line();
+    finish_batch_line({test.p_value, 0.0, 0.0, 0.0});
     print_histograms({&test}, {Va});
     return 1;
 }
@@ -189,35 +173,19 @@ void Amova::print_one_group_table() const
 {
     if (set.result_file == nullptr) return;
     std::ostream& out = *set.result_file;
-    std::string const rule(rule_width, '-');
-    out << "\n--------------------------\n" << "AMOVA design and results :\n" << "--------------------------\n\n";
-    for (int k = 0; k < 3; ++k) References(out, amova_citations[k], k);
-    table_format(out);
-    out << rule << "\n"
-        << " Source of                  Sum of      Variance         Percentage\n"
-        << " variation      d.f.        squares     components       of variation\n"
-        << rule << "\n";
-    out << " Among\n" << " populations" << std::setw(7) << df[0];
-    number(out, SSD_AP, 15, 3);
-    number(out, Va, 15, 5) << " Va";
-    number(out, Va / VTotal * 100, 17, 2) << "\n\n";
-    out << " Within\n" << " populations" << std::setw(7) << df[1];
-    number(out, SSD_WP, 15, 3);
-    number(out, Vb, 15, 5) << " Vb";
-    number(out, Vb / VTotal * 100, 17, 2) << "\n";
-    out << rule << "\n" << " Total" << std::setw(13) << static_cast<int>(N - 1);
-    number(out, SSD_Total, 15, 3);
-    number(out, VTotal, 15, 5) << "\n";
-    out << rule << "\n" << " Fixation Index      FST : ";
+    amova::print_design_heading(out);
+    amova::print_variation_table(out,
+                                 {{" Among\n populations", df[0], 7, SSD_AP, Va, "Va", "\n\n"},
+                                  {" Within\n populations", df[1], 7, SSD_WP, Vb, "Vb", "\n"}},
+                                 static_cast<int>(N - 1), SSD_Total, VTotal);
+    out << " Fixation Index      FST : ";
     number(out, FST, 12, 5) << "\n";
-    out << rule << std::endl;
+    amova::print_closing_rule(out);
 }
 
 void Amova::print_one_group_batch_columns() const
 {
-    std::ostream* const batch = batch_line();
-    if (batch == nullptr) return;
-    *batch << df[0] << "\t" << df[1] << "\t0\t0\t" << Va << "\t" << Vb << "\t0\t0\t" << FST << "\t0\t0\t0";
+    write_batch_fields({double(df[0]), double(df[1]), 0, 0, Va, Vb, 0, 0, FST, 0, 0, 0});
 }
 
 void Amova::print_population_specific_FST() const

@@ -120,13 +120,20 @@ void Amova::write_null_distribution(amova::ComponentTest const& test, MY_TArrayA
     std::ofstream file(name.text(), std::ios::out | std::ios::trunc);
     amova::write_null_file_head(file, run_date, permutations, ms, amova::component_name(test.component));
     if (test.list_populations) print_popvect(&file);
-    for (long k = 0; k < sorted.count(); ++k) print_TAV_DOUBLE(sorted[k], static_cast<std::ostream*>(&file));
+    if (test.arrangements) {
+        for (FloatsAndPops& arrangement : *test.arrangements) print_p(arrangement, &file);
+    } else {
+        for (long k = 0; k < sorted.count(); ++k) print_TAV_DOUBLE(sorted[k], static_cast<std::ostream*>(&file));
+    }
     if (_AOS_) *_AOS_ << "\t\tdone ! (" << ms << " ms)" << "\tResults in file : \"" << name << "\"\n";
 }
 
 int Amova::test_component(amova::ComponentTest& test)
 {
-    amova::TestPlan const plan = amova::plan_test(permutations);
+    // permutations holds the number run once a test has run: the later
+    // tests of a design plan from the number asked for.
+    if (test.first_of_design) asked_permutations_ = permutations;
+    amova::TestPlan const plan = amova::plan_test(asked_permutations_);
     test.ran = false;
     if (plan.run == 0) return 1;
     permutations = plan.run;
@@ -146,6 +153,16 @@ int Amova::test_component(amova::ComponentTest& test)
     }
     MY_TArrayAsVector<double> values(plan.run, 100);
     if (test.record_values) test.record_values->Reallocate(static_cast<int>(plan.run));
+    int const samples_moved = static_cast<int>(population_table.size());
+    if (test.arrangements) {
+        test.arrangements->clear();
+        try {
+            test.arrangements->reserve(static_cast<std::size_t>(plan.run));
+        } catch (std::bad_alloc const&) {
+            E.error(ERROR, "AMOVA::..__PERMUTE", not_enough_memory);
+            return 0;
+        }
+    }
 
     if (N_units >= element_limit || (dist_mat && dist_mat->dim == element_limit)) {
         E.error(ERROR, test.origin, too_many_elements);
@@ -159,6 +176,7 @@ int Amova::test_component(amova::ComponentTest& test)
         tally->count(s, test.observed, test.tail);
         values.Add(s);
         if (test.record_values) test.record_values->Add(s);
+        if (test.arrangements) test.arrangements->emplace_back(s, samples_moved, population_table.data());
         if (k % 100 == 0) {
             settings::global_work_done = static_cast<float>(settings::global_work_done + test.progress_step);
             settings::print_message();
@@ -166,6 +184,7 @@ int Amova::test_component(amova::ComponentTest& test)
         }
     }
     values.quickSortArray();
+    if (test.arrangements) std::stable_sort(test.arrangements->begin(), test.arrangements->end());
     long const ms = amova::elapsed_ms(start, std::clock());
 
     if (null_distribution_file(test.component).length() == 0) {

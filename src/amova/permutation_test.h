@@ -101,6 +101,9 @@ struct ComponentTest {
     std::function<void()> permute;   // shuffles the units and recounts what moved
     std::function<double()> statistic;   // the component on the permuted data
     MY_TArrayAsVector<double>* record_values = nullptr;   // the result record's null distribution
+    // Test of samples among groups: every value with the arrangement of the
+    // sample table that gave it; the file then shows them, sorted by value.
+    std::vector<FloatsAndPops>* arrangements = nullptr;
 
     // Results.
     bool ran = false;                // false when no permutation was asked for

@@ -91,3 +91,15 @@ double Amova::compute_total_SSD()
         for (int j = 0; j <= i; ++j) pair_sum_total += pair_sums(i, j);
     return pair_sum_total;
 }
+
+double Amova::within_samples_SSD()
+{
+    double sum = 0.0;
+    for (Population* p : population_table) sum += p->SSDWP_div_freq(*dist_mat);
+    return sum;
+}
+
+double Amova::within_individuals_SSD() const
+{
+    return 0.5 * amova::individual_pair_sum(HaplotypeIndexVector.data(), N, *dist_mat, nullptr, 0);
+}

@@ -109,6 +109,9 @@ public:
     // the minimum spanning tree and network built on it
     // (PrintMinSpannNetworkGlob) (run/distance_matrix_section.cpp).
     void print_distance_matrix();
+    // The AMOVA of every polymorphic locus on its own, its tables and the
+    // AMOVA averaged over loci, written into out (locus_by_locus_amova.cpp).
+    void LocusByLocusAMOVA(std::ostream* out);
 
     // Empties the project between runs: the distance matrix, the structure,
     // the samples, the haplotype list and the allele database; detaches the

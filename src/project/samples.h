@@ -31,6 +31,7 @@
 #include "project/profile_settings.h"
 
 class Project;
+class Structure;
 class TAlleleDB;
 class settings;
 class DistMat;
@@ -167,6 +168,16 @@ public:
     // found; 0 after a WARNING when the stream ended first.
     [[nodiscard]] int explore(std::ifstream& in, ProfileSettings& profile);
 
+    // Fills this empty collection with the samples of source that belong to
+    // structure, cut down to the locus locus (0-based), and list with their
+    // one-locus definitions, one per allele met (one_locus_samples.cpp).
+    // Gene copies missing at the locus are left out; with individual_level,
+    // an individual missing one of its copies is left out whole. 1 done; 0
+    // when an entry has too few loci or a kept sample has no data at the
+    // locus (reported).
+    [[nodiscard]] int build_one_loci_sample(int locus, Samples* source, Structure* structure, Haplo_DB* list,
+                                            int individual_level);
+
 private:
     struct PendingSample;   // the sample being defined by the reader
 
@@ -185,6 +196,7 @@ private:
 
     // 1 when a sample of the collection bears exactly this name.
     [[nodiscard]] bool has_sample_named(my_string const& name) const;
+
     // Appends the numbers 0, 1, ... 99 in turn to the name of a new sample
     // while a sample of the collection bears it, each time with WARNING 65
     // from origin; after 99 the name stays as it is.

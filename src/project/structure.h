@@ -127,5 +127,9 @@ namespace project {
 // The first sample of samples, in collection order, whose name is exactly
 // name (case counting); null when there is none.
 Population* sample_named(Samples& samples, my_string const& name);
+// Numbers the samples for the AMOVA: those of the groups first, group by
+// group in the structure's order, then the samples in no group, in
+// collection order.
+void number_samples(Samples& samples, Structure const& structure);
 
 }  // namespace project

@@ -6,12 +6,17 @@
 // the numbers of differing sites, counted here from the sequences.
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "amova/amova.h"
 #include "amova/amova_results.h"
+#include "foundation/errors.h"
+#include "foundation/log_dir_fixture.h"
+#include "foundation/random.h"
 #include "model/haplo_def.h"
 #include "project/dist_mat.h"
 #include "project/population.h"
@@ -128,5 +133,48 @@ inline AmovaData f1_data()
 {
     return AmovaData(AmovaData::sequence_distances(f1_haplotypes), expand(f1_counts), {4});
 }
+
+// The design run by the Amova object, with the log open and the result
+// document in a string.
+class AmovaRunTest : public tavi_test::LogDirTest {
+protected:
+    std::ostringstream doc;
+
+    // Runs the AMOVA of data as the project's driver does; false when the
+    // construction gave up.
+    bool run(AmovaData& data, std::int64_t permutations, long seed = 12345)
+    {
+        settings& s = data.set;
+        s.TaskNumber = 512;
+        s.HaplAMOVA = 1;
+        s.NumPermutationsAMOVA = permutations;
+        s.result_file = &doc;
+        s.result_doc_path = (dir / "r.htm").c_str();
+        global_ran3().seed(seed);
+        try {
+            Amova const analysis(s, &data.structure, &data.collection, &data.matrix, nullptr, nullptr, nullptr, 1, 0,
+                                 &data.results);
+        } catch (Amova::AmovaFatalError const&) {
+            return false;
+        }
+        return true;
+    }
+
+    int reports(std::string const& type, std::string const& origin, int code)
+    {
+        int n = 0;
+        std::string const tail = "] from function \"" + origin + "\" : " + E.message(code);
+        for (std::string const& line : log_lines())
+            if (line.find("#[" + type + " # ") != std::string::npos && line.size() >= tail.size() &&
+                line.compare(line.size() - tail.size(), tail.size(), tail) == 0)
+                ++n;
+        return n;
+    }
+
+    bool doc_has_line(std::string const& line) const
+    {
+        return ("\n" + doc.str()).find("\n" + line + "\n") != std::string::npos;
+    }
+};
 
 }  // namespace tavi_test

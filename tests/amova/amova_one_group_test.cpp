@@ -127,46 +127,7 @@ TEST(OneGroupKernel, DegenerateTables)
 
 // The design run by the Amova object, with the log open and the result
 // document in a string.
-class OneGroupDesign : public tavi_test::LogDirTest {
-protected:
-    std::ostringstream doc;
-
-    // Runs the AMOVA of data as the project's driver does; false when the
-    // construction gave up.
-    bool run(AmovaData& data, std::int64_t permutations, long seed = 12345)
-    {
-        settings& s = data.set;
-        s.TaskNumber = 512;
-        s.HaplAMOVA = 1;
-        s.NumPermutationsAMOVA = permutations;
-        s.result_file = &doc;
-        s.result_doc_path = (dir / "r.htm").c_str();
-        global_ran3().seed(seed);
-        try {
-            Amova const analysis(s, &data.structure, &data.collection, &data.matrix, nullptr, nullptr, nullptr, 1, 0,
-                                 &data.results);
-        } catch (Amova::AmovaFatalError const&) {
-            return false;
-        }
-        return true;
-    }
-
-    int reports(std::string const& type, std::string const& origin, int code)
-    {
-        int n = 0;
-        std::string const tail = "] from function \"" + origin + "\" : " + E.message(code);
-        for (std::string const& line : log_lines())
-            if (line.find("#[" + type + " # ") != std::string::npos && line.size() >= tail.size() &&
-                line.compare(line.size() - tail.size(), tail.size(), tail) == 0)
-                ++n;
-        return n;
-    }
-
-    bool doc_has_line(std::string const& line) const
-    {
-        return ("\n" + doc.str()).find("\n" + line + "\n") != std::string::npos;
-    }
-};
+class OneGroupDesign : public tavi_test::AmovaRunTest {};
 
 // The permuted values of a test and its p-value agree: p counts the values
 // above or within 1e-10 of the observed one.
@@ -335,29 +296,34 @@ TEST_F(OneGroupDesign, PopulationSpecificLayoutFollowsTheLongestName)
 }
 
 // Which design the data and the structure call for, by its type code in
-// the record; designs outside this version give the analysis up and store
-// nothing.
+// the record, and whether it prints its table (groups of one sample each
+// are ill-defined).
 TEST_F(OneGroupDesign, DesignDispatch)
 {
     struct Case {
         char const* what;
         int genotypic, phase, individual_level, recessive_em, conventional;
         std::vector<int> groups;
-        int design;        // type code stored, -1 none
-        bool completes;    // false: the construction gives up
+        int design;   // type code stored, -1 none
+        bool table;   // the design's table is printed
     };
     std::vector<Case> const cases = {
-        {"haplotypic, one sample", 0, 0, 0, 0, 0, {1}, -1, true},
+        {"haplotypic, one sample", 0, 0, 0, 0, 0, {1}, -1, false},
         {"haplotypic, one group", 0, 0, 0, 0, 0, {2}, 1, true},
-        {"haplotypic, groups", 0, 0, 0, 0, 0, {1, 1}, -1, false},
+        {"haplotypic, groups of one sample", 0, 0, 0, 0, 0, {1, 1}, 3, false},
+        {"haplotypic, groups", 0, 0, 0, 0, 0, {2, 1}, 3, true},
         {"known phase without individuals", 1, 1, 0, 0, 0, {2}, 1, true},
-        {"known phase with individuals", 1, 1, 1, 0, 0, {2}, -1, false},
+        {"known phase with individuals", 1, 1, 1, 0, 0, {2}, 2, true},
+        {"known phase with individuals, groups", 1, 1, 1, 0, 0, {2, 1}, 4, true},
+        {"known phase with individuals, one sample", 1, 1, 1, 0, 0, {1}, 6, true},
         {"unknown phase", 1, 0, 0, 0, 0, {2}, 7, true},
-        {"unknown phase, one sample", 1, 0, 0, 0, 0, {1}, -1, true},
+        {"unknown phase, groups", 1, 0, 0, 0, 0, {1, 2}, 5, true},
+        {"unknown phase, one sample", 1, 0, 0, 0, 0, {1}, -1, false},
         {"unknown phase, conventional FST", 1, 0, 1, 0, 1, {2}, 7, true},
-        {"recessive data, one group", 1, 0, 0, 1, 0, {2}, 9, true},
-        {"recessive data, groups", 1, 0, 0, 1, 0, {1, 1}, 8, true},
-        {"unknown phase with individuals", 1, 0, 1, 0, 0, {2}, -1, false},
+        {"recessive data, one group", 1, 0, 0, 1, 0, {2}, 9, false},
+        {"recessive data, groups", 1, 0, 0, 1, 0, {1, 1}, 8, false},
+        {"unknown phase with individuals", 1, 0, 1, 0, 0, {2}, 2, true},
+        {"unknown phase with individuals, one sample", 1, 0, 1, 0, 0, {1}, 6, true},
     };
     std::vector<std::vector<double>> const unit = {{0, 1}, {1, 0}};
     for (Case const& c : cases) {
@@ -372,10 +338,9 @@ TEST_F(OneGroupDesign, DesignDispatch)
         data.set.RecessiveAllelesEM = c.recessive_em;
         data.set.ComputeConventionalFST = c.conventional;
         data.results.design_type = -1;
-        EXPECT_EQ(run(data, 0), c.completes);
+        EXPECT_TRUE(run(data, 0));
         EXPECT_EQ(data.results.design_type, c.design);
-        bool const table = c.design == 1 || c.design == 7;
-        EXPECT_EQ(doc.str().find("AMOVA design and results") != std::string::npos, table);
+        EXPECT_EQ(doc.str().find("AMOVA design and results") != std::string::npos, c.table);
         doc.str("");
     }
 }

@@ -57,8 +57,8 @@ inline constexpr char const* four_sample_project_text = R"(# Four samples of a s
 }
 )";
 
-// The structure that puts the four samples into one group.
-inline constexpr char const* one_group_structure_text = R"(
+// The four samples in one group.
+inline constexpr char const* one_group_of_four_text = R"(
 [[Structure]]
   StructureName="One group"
   NbGroups=1

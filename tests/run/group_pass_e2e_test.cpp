@@ -32,7 +32,7 @@ std::string const two_groups = R"(
   }
 )";
 
-std::string const one_group = tavi_test::one_group_structure_text;
+std::string const one_group = tavi_test::one_group_of_four_text;
 
 std::string settings_with(std::string const& extra)
 {
@@ -71,6 +71,9 @@ TEST_F(GroupPassEndToEnd, PooledGroupsAreAnalysedBeforeThePopulations)
     size_t const fst = doc.find(" Fixation Index      FST :      0.55126", groups);
     EXPECT_LT(fst, populations);
     EXPECT_NE(doc.find("== Sample : \tGroup2"), std::string::npos);
+    // The population pass then runs the three-level design of the two groups.
+    EXPECT_NE(doc.find(" groups           1         12.306        0.56864 Va            51.71", populations),
+              std::string::npos);
     EXPECT_NE(read_file("F1.res/F1.js").find("Genetic structure (samp=group)"), std::string::npos);
     EXPECT_NE(read_file("F1.res/Tavimoro_log.txt").find("Population 'Group1' : "), std::string::npos);
 }

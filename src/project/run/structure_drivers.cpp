@@ -225,10 +225,12 @@ int distance_matrix_from_list(Project& p, Haplo_DB& list, int method, double gam
     return 1;
 }
 
+}  // namespace
+
 // Numbers the samples for the AMOVA: those of the groups first, group by
 // group in the structure's order, then the samples in no group, in
 // collection order.
-void number_samples(Samples& samples, Structure const& structure)
+void project::number_samples(Samples& samples, Structure const& structure)
 {
     for (long i = 0; i < samples.count(); ++i) samples.Populations[i]->index = -1;
     int next = 0;
@@ -242,8 +244,6 @@ void number_samples(Samples& samples, Structure const& structure)
     for (long i = 0; i < samples.count(); ++i)
         if (samples.Populations[i]->index == -1) samples.Populations[i]->index = next++;
 }
-
-}  // namespace
 
 int Project::IsAmovaStructure()
 {
@@ -295,7 +295,7 @@ int Project::AMOVA(DistMat& matrix, Haplo_DB& list, Samples& samples, Structure&
             E.error(WARNING, origin, list_incompatible);
             return 0;
         }
-        number_samples(samples, structure);
+        project::number_samples(samples, structure);
     }
 
     Settings.current_samples = &samples;

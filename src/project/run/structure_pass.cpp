@@ -130,7 +130,30 @@ void prepare_structure_data(Project& p, std::ostream* out)
 
 // Step four: the AMOVA with the pairwise comparisons, the locus-by-locus
 // AMOVA and the time they took.
-void run_amova_family(Project& p)
+// The locus-by-locus AMOVA runs with the AMOVA task alone and without the
+// pairwise comparisons; the settings are put back whatever way it ends.
+void run_locus_by_locus(Project& p, std::ostream* out)
+{
+    settings& s = p.Settings;
+    struct Restore {
+        settings& s;
+        std::int64_t tasks = s.TaskNumber;
+        int pairwise = s.ComputePairwiseFST;
+        int delta_mu = s.ComputeDeltaMuSqr;
+        ~Restore()
+        {
+            s.TaskNumber = tasks;
+            s.ComputePairwiseFST = pairwise;
+            s.ComputeDeltaMuSqr = delta_mu;
+        }
+    } const restore{s};
+    s.TaskNumber = amova_task;
+    s.ComputePairwiseFST = 0;
+    s.ComputeDeltaMuSqr = 0;
+    p.LocusByLocusAMOVA(out);
+}
+
+void run_amova_family(Project& p, std::ostream* out)
 {
     settings& s = p.Settings;
     Samples const& samples = *p.SampleSet;
@@ -148,7 +171,7 @@ void run_amova_family(Project& p)
         (void)p.AMOVA(p.DistanceMatrix, p.HaplotypeList, *p.SampleSet, *p.GeneticStructure, p.AlleleDatabase,
                       &p.AmovaResults);
     }
-    if (s.LocByLocAMOVA != 0) log_not_available("The locus-by-locus AMOVA");
+    if (s.LocByLocAMOVA != 0) run_locus_by_locus(p, out);
     if (_AOS_) *_AOS_ << "\t\tdone ! (" << project::elapsed_ms(start) << " ms)\n";
 }
 
@@ -183,7 +206,7 @@ void Project::GenStructCalculations(std::ostream* out)
         if (Settings.PrintDistanceMatrix != 0 || Settings.PrintMinSpannNetworkGlob != 0) print_distance_matrix();
     }
 
-    if (has_task(Settings, amova_family_tasks)) run_amova_family(*this);
+    if (has_task(Settings, amova_family_tasks)) run_amova_family(*this, out);
 
     if (has_task(Settings, exact_test_task)) log_not_available("The exact test of population differentiation");
 }

@@ -1,0 +1,94 @@
+// The locus-by-locus AMOVA of a large project run in process: 20 samples
+// of 50 individuals (1,000 in all, genotypic data of unknown phase) typed
+// at 200 loci with allele sizes drawn around a per-sample mean, one group,
+// 1,000 permutations asked for (1,023 run per locus). One iteration is the
+// whole run of the project: reading, the per-locus one-locus samples and
+// distance matrices, 200 AMOVAs with their tests, the tables and the
+// average over loci with its 20,000 bootstraps. The data are of the
+// STANDARD type, whose distances this version computes; microsatellite
+// distances are not available yet. The counter max_rss_MB is the peak
+// resident memory of the process: the per-locus null distributions are
+// summed as the loci are analysed, not kept.
+#include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+
+#include "foundation/errors.h"
+#include "project/project.h"
+#include "run/batch_driver.h"
+#include "run/settings.h"
+
+namespace {
+
+constexpr int num_samples = 20;
+constexpr int individuals_per_sample = 50;
+constexpr int num_loci = 200;
+
+std::filesystem::path const& project_dir()
+{
+    static std::filesystem::path const dir = [] {
+        std::filesystem::path const d = std::filesystem::temp_directory_path() / "tavicore_locus_by_locus_bench";
+        std::filesystem::create_directories(d);
+        std::mt19937 gen(77);
+        std::ofstream out(d / "L.tvp");
+        out << "[Profile]\n  Title=\"Loci\"\n  NbSamples=" << num_samples
+            << "\n  DataType=STANDARD\n  GenotypicData=1\n  GameticPhase=0\n  LocusSeparator=WHITESPACE\n"
+               "  MissingData='?'\n[Data]\n[[Samples]]\n";
+        for (int p = 0; p < num_samples; ++p) {
+            std::normal_distribution<double> size(p % 5, 2.0);
+            out << "  SampleName=\"S" << p + 1 << "\"\n  SampleSize=" << individuals_per_sample
+                << "\n  SampleData={\n";
+            for (int i = 0; i < individuals_per_sample; ++i)
+                for (int copy = 0; copy < 2; ++copy) {
+                    out << (copy == 0 ? "    i" + std::to_string(p) + "_" + std::to_string(i) + " 1" : "          ");
+                    for (int l = 0; l < num_loci; ++l) out << " " << 100 + 2 * static_cast<int>(size(gen));
+                    out << "\n";
+                }
+            out << "}\n";
+        }
+        out << "[[Structure]]\n  StructureName=\"One group\"\n  NbGroups=1\n  Group={\n";
+        for (int p = 0; p < num_samples; ++p) out << "    \"S" << p + 1 << "\"\n";
+        out << "  }\n";
+        return d;
+    }();
+    return dir;
+}
+
+void BM_LocusByLocusAmova(benchmark::State& state)
+{
+    std::filesystem::path const previous = std::filesystem::current_path();
+    std::filesystem::current_path(project_dir());
+    TavimoroExeDirectory = (project_dir().string() + "/").c_str();
+    settings::input_file = "L.tvp";
+    for (auto _ : state) {
+        E.init_log_file("bench_log.txt", false);
+        Project p;
+        p.ValidProject = 1;
+        settings& s = p.Settings;
+        s.XMLOutput = 0;
+        s.TaskNumber = 512;
+        s.HaplAMOVA = 0;
+        s.LocByLocAMOVA = 1;
+        s.NumPermutationsAMOVA = 1000;
+        s.ComputeDistanceMatrixAMOVA = 1;
+        s.DistanceMethodAMOVA = 0;
+        benchmark::DoNotOptimize(p.run());
+        E.CloseLog_file();
+    }
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    state.counters["max_rss_MB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
+    state.counters["loci"] = num_loci;
+    std::filesystem::current_path(previous);
+}
+
+}  // namespace
+
+BENCHMARK(BM_LocusByLocusAmova)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+BENCHMARK_MAIN();

@@ -1,0 +1,77 @@
+#include "amova/amova_tables.h"
+
+#include <iomanip>
+#include <string>
+
+#include "run/citations.h"
+
+namespace amova {
+
+namespace {
+
+constexpr int rule_width = 70;
+char const* const amova_citations[] = {"AMOVA1992", "WeirCockerham1984", "Weir1996"};
+
+std::string const& rule()
+{
+    static std::string const line(rule_width, '-');
+    return line;
+}
+
+}  // namespace
+
+void table_format(std::ostream& out)
+{
+    out.setf(std::ios::fixed, std::ios::floatfield);
+    out.setf(std::ios::showpoint);
+    out.setf(std::ios::right, std::ios::adjustfield);
+}
+
+std::ostream& number(std::ostream& out, double value, int width, int decimals)
+{
+    return out << std::setw(width) << std::setprecision(decimals) << value;
+}
+
+void print_design_heading(std::ostream& out)
+{
+    out << "\n--------------------------\n" << "AMOVA design and results :\n" << "--------------------------\n\n";
+    for (int k = 0; k < 3; ++k) References(out, amova_citations[k], k);
+    table_format(out);
+}
+
+void print_variation_table(std::ostream& out, std::initializer_list<TableRow> rows, int df_total,
+                           double ss_total, double v_total)
+{
+    table_format(out);
+    out << rule() << "\n"
+        << " Source of                  Sum of      Variance         Percentage\n"
+        << " variation      d.f.        squares     components       of variation\n"
+        << rule() << "\n";
+    for (TableRow const& row : rows) {
+        out << row.source << std::setw(row.df_width) << row.df;
+        number(out, row.ss, 15, 3);
+        number(out, row.v, 15, 5) << " " << row.name;
+        number(out, row.v / v_total * 100, 17, 2) << row.end;
+    }
+    out << rule() << "\n" << " Total" << std::setw(13) << df_total;
+    number(out, ss_total, 15, 3);
+    number(out, v_total, 15, 5) << "\n";
+    out << rule() << "\n";
+}
+
+void print_index_lines(std::ostream& out, std::initializer_list<IndexLine> indices)
+{
+    out << " Fixation Indices\n";
+    for (IndexLine const& index : indices) {
+        out << "      " << index.name << " : ";
+        number(out, index.value, 12, 5) << "\n";
+    }
+    print_closing_rule(out);
+}
+
+void print_closing_rule(std::ostream& out)
+{
+    out << rule() << std::endl;
+}
+
+}  // namespace amova
