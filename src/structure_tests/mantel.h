@@ -13,6 +13,7 @@
 // log and fails.
 #pragma once
 
+#include <cstdint>
 #include <fstream>
 #include <istream>
 #include <vector>
@@ -21,6 +22,8 @@
 #include "foundation/tri_mat.h"
 #include "foundation/value_array.h"
 #include "project/profile_settings.h"
+
+class Population;
 
 class Mantel {
 public:
@@ -66,6 +69,13 @@ public:
     // lines read. 1, or 0 after the reports (origin
     // "Mantel::newReadmatrixData()").
     [[nodiscard]] int newReadMatrixData(std::istream& in, TriMat& m, bool external, int& lineNumber);
+
+    // Runs the Mantel test of the project with the pairwise FST matrix fst
+    // as its Y matrix, samples[0 .. nSamples - 1] naming its rows, and
+    // writes it into result with nPermutations permutations per test.
+    // Returns the correlation of the simple test, 0 when none ran.
+    double do_mantel_test(TriMat& fst, Population** samples, int nSamples, std::ostream* result,
+                          std::int64_t nPermutations);
 
     // Reads the Mantel subsection in the identifier-based syntax, in standing
     // after its header. Not available: 0 after a log line.
