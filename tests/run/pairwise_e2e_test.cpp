@@ -126,8 +126,8 @@ TEST_F(PairwiseEndToEnd, DivergenceTimesHoldNumbers)
     EXPECT_EQ(doc.find("inf\n"), std::string::npos);
 }
 
-// Microsatellite sizes: A = {10 20, 10 20, 12 ?}, B = {14 22, 16 24}.
-// Mean sizes (missing skipped): A 10.6667 and 20, B 15 and 23; delta mu
+// Microsatellite sizes: Near = {10 20, 10 20, 12 ?}, Far = {14 22, 16 24}.
+// Mean sizes (missing skipped): Near 10.6667 and 20, Far 15 and 23; delta mu
 // square = ((10.6667 - 15)^2 + (20 - 23)^2) / 2 = 13.88889 (by hand).
 TEST_F(PairwiseEndToEnd, DeltaMuSquareOfMicrosatelliteSizes)
 {
@@ -140,13 +140,13 @@ TEST_F(PairwiseEndToEnd, DeltaMuSquareOfMicrosatelliteSizes)
   MissingData='?'
 [Data]
 [[Samples]]
-  SampleName="A"
+  SampleName="Near"
   SampleSize=3
   SampleData={
     a1 2 10 20
     a2 1 12 ?
 }
-  SampleName="B"
+  SampleName="Far"
   SampleSize=2
   SampleData={
     b1 1 14 22
