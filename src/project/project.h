@@ -89,6 +89,10 @@ public:
                             TAlleleDB& alleles, amova_results* results);
     // Microsatellite data keep their allele sizes: only says so in the log.
     void convertMicrosatToNumberOfRepeats();
+    // Writes the minimum spanning tree and network of the project's
+    // haplotypes over the distance matrix of the structure analyses
+    // (project/distance_matrix_section.cpp).
+    void print_distance_matrix();
 
     // The genetic-structure pass (structure_pass.cpp): prepares the data,
     // computes the distance matrix between haplotypes and runs the AMOVA with

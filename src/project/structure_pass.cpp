@@ -181,8 +181,8 @@ void Project::GenStructCalculations(std::ostream* out)
         // A matrix that cannot be computed has been reported; the AMOVA
         // driver then refuses the stale matrix.
         (void)calc_dist_matrix(Settings.DistanceMethodAMOVA, Settings.GammaAValueAMOVA);
-        if (Settings.PrintDistanceMatrix != 0 || Settings.PrintMinSpannNetworkGlob != 0)
-            log_not_available("The output of the distance matrix and of the minimum spanning network");
+        if (Settings.PrintDistanceMatrix != 0) log_not_available("The output of the distance matrix");
+        if (Settings.PrintMinSpannNetworkGlob != 0) print_distance_matrix();
     }
 
     if (has_task(Settings, amova_family_tasks)) run_amova_family(*this);
