@@ -16,21 +16,28 @@
 #include <string>
 #include <vector>
 
+#include "run/genotypic_project.h"
 #include "run/tavicore_fixture.h"
 
 namespace {
 
 class PairwiseEndToEnd : public TavicoreTest {
 protected:
-    std::string run_f1(std::string const& settings)
+    // Runs project name.tvp with the settings; returns its result document.
+    std::string run_project(std::string const& name, std::string const& project, std::string const& settings)
     {
-        write_file("F1.tvp", four_sample_project());
-        write_file("s.tvs", settings + "ComputeDistanceMatrixAMOVA=1\nDistanceMethodAMOVA=0\nXMLOutput=0\n"
-                                       "DeletionWeight=1\nTransitionWeight=1\nTranversionWeight=1\n");
-        write_file("tav_run.txt", cwd() + "\nuse_spe_settings\ns.tvs\nF1.tvp\n0\n0\nend\n");
+        write_file(name + ".tvp", project);
+        write_file("s.tvs", settings);
+        write_file("tav_run.txt", cwd() + "\nuse_spe_settings\ns.tvs\n" + name + ".tvp\n0\n0\nend\n");
         TavicoreRun const r = tavicore();
         EXPECT_EQ(r.status, 0) << r.out;
-        return read_file("F1.res/F1.htm");
+        return read_file(name + ".res/" + name + ".htm");
+    }
+
+    // F1 with settings and the distance of the pairwise differences.
+    std::string run_f1(std::string const& settings)
+    {
+        return run_project("F1", four_sample_project(), settings + distance_settings);
     }
 
     static void expect_lines(std::string const& doc, std::vector<std::string> const& lines)
@@ -39,7 +46,12 @@ protected:
     }
 
     static std::string const fst_settings;
+    static std::string const distance_settings;
 };
+
+std::string const PairwiseEndToEnd::distance_settings =
+    "ComputeDistanceMatrixAMOVA=1\nDistanceMethodAMOVA=0\nXMLOutput=0\nDeletionWeight=1\nTransitionWeight=1\n"
+    "TranversionWeight=1\n";
 
 std::string const PairwiseEndToEnd::fst_settings =
     "TaskNumber=1024\nComputePairwiseFST=1\nPrintFstVals=1\nFSTSignifLevel=0.05\n";
@@ -126,12 +138,23 @@ TEST_F(PairwiseEndToEnd, DivergenceTimesHoldNumbers)
     EXPECT_EQ(doc.find("inf\n"), std::string::npos);
 }
 
+// Genotypic data of unknown phase (two samples of three individuals): the
+// pairwise FST is that of the two-sample AMOVA, 0.19000 (python3, brute
+// force over every pair of gene copies, the genotypic fixture of the AMOVA
+// tests); the test permutes whole individuals.
+TEST_F(PairwiseEndToEnd, GenotypicSamplesOfUnknownPhase)
+{
+    std::string const doc =
+        run_project("G", tavi_test::genotypic_project, fst_settings + "NumPermutationsFST=100\n" + distance_settings);
+    expect_lines(doc, {"           2   0.19000   0.00000", "Number of permutations : 110"});
+}
+
 // Microsatellite sizes: Near = {10 20, 10 20, 12 ?}, Far = {14 22, 16 24}.
 // Mean sizes (missing skipped): Near 10.6667 and 20, Far 15 and 23; delta mu
 // square = ((10.6667 - 15)^2 + (20 - 23)^2) / 2 = 13.88889 (by hand).
 TEST_F(PairwiseEndToEnd, DeltaMuSquareOfMicrosatelliteSizes)
 {
-    write_file("M.tvp", R"([Profile]
+    std::string const doc = run_project("M", R"([Profile]
   Title="Sizes"
   NbSamples=2
   DataType=MICROSAT
@@ -152,13 +175,9 @@ TEST_F(PairwiseEndToEnd, DeltaMuSquareOfMicrosatelliteSizes)
     b1 1 14 22
     b2 1 16 24
 }
-)");
-    write_file("s.tvs", "TaskNumber=1024\nComputeDeltaMuSqr=1\nNumPermutationsFST=0\nXMLOutput=0\n"
-                        "AllowedLevelOfMissingData=0.5\n");
-    write_file("tav_run.txt", cwd() + "\nuse_spe_settings\ns.tvs\nM.tvp\n0\n0\nend\n");
-    TavicoreRun const r = tavicore();
-    EXPECT_EQ(r.status, 0) << r.out;
-    std::string const doc = read_file("M.res/M.htm");
+)",
+                                        "TaskNumber=1024\nComputeDeltaMuSqr=1\nNumPermutationsFST=0\nXMLOutput=0\n"
+                                        "AllowedLevelOfMissingData=0.5\n");
     // w = 10: header label 1 in 32, labels in 15, row labels in 17.
     EXPECT_NE(doc.find("Delta mu-square distance between all pairs of populations\n" + std::string(57, '-') +
                        "\n\n" + std::string(31, ' ') + "1" + std::string(14, ' ') + "2\n" + std::string(16, ' ') +
