@@ -117,10 +117,10 @@ public:
     PairState(std::vector<Population*>& table, Samples& samples) : table_(table)
     {
         try {
-            std::vector<Population*> pairs(static_cast<std::size_t>(samples.count()), nullptr);
-            for (long k = 0; k < samples.count(); ++k) pairs[static_cast<std::size_t>(k)] = samples.Populations[k];
+            std::vector<Population*> in_order(static_cast<std::size_t>(samples.count()), nullptr);
+            for (long k = 0; k < samples.count(); ++k) in_order[static_cast<std::size_t>(k)] = samples.Populations[k];
             saved_.swap(table_);
-            table_.swap(pairs);
+            table_.swap(in_order);
         } catch (std::bad_alloc const&) {
             E.error(MEMORY, origin, not_enough_memory);
             throw Amova::AmovaFatalError{};
@@ -135,7 +135,7 @@ public:
     PairState(PairState const&) = delete;
     PairState& operator=(PairState const&) = delete;
 
-    std::vector<Population*>& pairs() { return table_; }
+    std::vector<Population*>& pair_table() { return table_; }
 
     // Allocates the pair vector and the per-sample caches.
     void allocate(int largest, std::size_t npop)
@@ -238,22 +238,22 @@ int Amova::CalcPairDist()
     std::clock_t const start = std::clock();
 
     PairState state(population_table, *samples);
-    std::vector<Population*>& pairs = state.pairs();
+    std::vector<Population*>& pair_table = state.pair_table();
     int const rows = amova::covered_haplotypes(*dist_mat, haplo_db);
     double largest = 0.0;
-    for (Population* sample : pairs) {
+    for (Population* sample : pair_table) {
         sample->CreatePermutationVectors(rows);
         largest = std::max(largest, sample->sampleSize);
     }
-    state.allocate(static_cast<int>(largest), pairs.size());
+    state.allocate(static_cast<int>(largest), pair_table.size());
     int* const v = state.pair_vector.data();
     Ran3Generator& gen = global_ran3();
 
     bool const pair_loop = (set.TaskNumber & pairwise_fst_task) != 0 || delta_mu;
     for (int i = 0; pair_loop && i < npop; ++i) {
-        Population* const X = pairs[static_cast<std::size_t>(i)];
+        Population* const X = pair_table[static_cast<std::size_t>(i)];
         for (int j = i + 1; j < npop; ++j) {
-            Population* const Y = pairs[static_cast<std::size_t>(j)];
+            Population* const Y = pair_table[static_cast<std::size_t>(j)];
             double const n_x = X->sampleSize;
             double const n_y = Y->sampleSize;
             double const n = n_x + n_y;
@@ -274,7 +274,7 @@ int Amova::CalcPairDist()
                 for (int k : {i, j}) {
                     auto const kk = static_cast<std::size_t>(k);
                     if (state.within_w[kk] >= 0) continue;
-                    Population* const sample = pairs[kk];
+                    Population* const sample = pair_table[kk];
                     state.within_w[kk] = sample->SSDWP_div_freq(*dist_mat);
                     state.within_h[kk] = state.within_w[kk] * sample->sampleSize;
                     state.within_pi[kk] = amova::mean_within_differences(state.within_h[kk], sample->sampleSize);
@@ -363,11 +363,11 @@ int Amova::CalcPairDist()
             *_AOS_ << "\n" << amova::elapsed_ms(start, std::clock()) << " ms to compute pairwise differences"
                    << (m.testing ? " and test significance" : "") << "\n";
         }
-        if (set.result_file) print_pairwise_matrices(m, set, pairs, *set.result_file);
+        if (set.result_file) print_pairwise_matrices(m, set, pair_table, *set.result_file);
         if (_AOS_) *_AOS_ << "\nAll FST distances have been computed and written to file\n" << "\n" << std::flush;
     }
     if (set.result_file) *set.result_file << "\n";
     if ((set.TaskNumber & mantel_task) != 0 && mantel != nullptr)
-        (void)mantel->do_mantel_test(m.pair_fst, pairs.data(), npop, set.result_file, set.NumPermMantel);
+        (void)mantel->do_mantel_test(m.pair_fst, pair_table.data(), npop, set.result_file, set.NumPermMantel);
     return 1;
 }
