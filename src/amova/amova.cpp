@@ -49,10 +49,9 @@ my_string format_run_date()
     return my_string(buffer);
 }
 
-// Number of haplotypes that the matrix gives a row: its dimension, except
-// in unit mode, where a matrix of any dimension answers for every row that
-// its labels or the definitions of the list use.
-int covered_haplotypes(DistMat const& matrix, Haplo_DB const* list)
+}  // namespace
+
+int amova::covered_haplotypes(DistMat const& matrix, Haplo_DB const* list)
 {
     if (!matrix.unit_mode) return matrix.dim;
     int rows = std::max(matrix.dim, matrix.numLabels);
@@ -61,8 +60,6 @@ int covered_haplotypes(DistMat const& matrix, Haplo_DB const* list)
         rows = std::max(rows, list->haplotypes[k]->matrixRow + 1);
     return rows;
 }
-
-}  // namespace
 
 Amova::Amova(settings& s, Structure* structure_, Samples* samples_, DistMat* dist_mat_, Haplo_DB* haplo_db_,
              TAlleleDB* allele_db_, Mantel* mantel_, int print, int locus_by_locus, amova_results* results_)
@@ -101,13 +98,9 @@ Amova::Amova(settings& s, Structure* structure_, Samples* samples_, DistMat* dis
     if (prepare)
         for (Population* sample : population_table)
             if (sample) sample->DeletePermutationVectors();
-    // The pairwise comparisons are not part of this version: the driver is
-    // told that the analysis asked for was not completed.
-    bool const pairwise = pairwise_selected(set);
-    if (pairwise && _AOS_)
-        *_AOS_ << "\t\tThe pairwise comparisons of samples are not available in this version: skipped\n";
+    if (pairwise_selected(set)) run_pairwise_comparisons();
     if (amova) clean();
-    if (!design_ran || pairwise) throw AmovaFatalError{};
+    if (!design_ran) throw AmovaFatalError{};
 }
 
 Amova::Amova(settings& s, Structure& structure_, Samples& samples_, DistMat& dist_mat_, Haplo_DB& haplo_db_,
@@ -145,7 +138,7 @@ void Amova::initialize()
     run_date = format_run_date();
     int const groups = static_cast<int>(structure->Groups.size());
     int const num_samples = std::max(structure->NbPopulations, 0);
-    int const rows = covered_haplotypes(*dist_mat, haplo_db);
+    int const rows = amova::covered_haplotypes(*dist_mat, haplo_db);
     group_pair_sums.create(std::max(structure->NbGroups, 0));
     pair_sums.create(num_samples);
     N = N_units = pair_sum_total = 0.0;

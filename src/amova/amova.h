@@ -8,10 +8,9 @@
 // from the kind of data and the shape of the structure, runs it (the design
 // computes its sums of squared deviations, its variance components and
 // fixation indices, tests them by permutation, prints them and stores them
-// in the result record), then runs the pairwise comparisons of the samples.
-// The caller destroys the object afterwards. The pairwise comparisons are
-// logged as not available in this version, and the construction then
-// gives up.
+// in the result record), then runs the pairwise comparisons of the samples
+// (amova/pairwise_comparisons.cpp). The caller destroys the object
+// afterwards.
 //
 // Two drivers construct it: the project's AMOVA driver (print flag 1, the
 // results go into the result document) and the locus-by-locus driver (print
@@ -48,6 +47,9 @@ class TAlleleDB;
 class settings;
 struct FloatsAndPops;
 namespace amova {
+// Number of distance-matrix rows that the haplotypes of list can use: the
+// matrix dimension, or in unit mode the largest row in use.
+int covered_haplotypes(DistMat const& matrix, Haplo_DB const* list);
 struct ComponentTest;
 struct GroupSums;
 struct IndividualsSums;
@@ -91,6 +93,15 @@ public:
     int AMOVA_1G_1P_I();    // one sample, individuals
     int AMOVA_1G_P_RIH();   // recessive data: nothing is computed
     int AMOVA_G_P_RIH();
+
+    // The pairwise comparisons of all samples of the collection: pairwise
+    // FST, mean differences and the parameters asked for, with their
+    // permutation tests, printed into the result document and the pairwise
+    // batch summaries; then the Mantel test on the FST matrix when asked
+    // for. 1 done (or refused for recessive data), 0 stopped by the stop
+    // flag or on a pair without degrees of freedom (reported). Raises
+    // AmovaFatalError after reporting an allocation failure.
+    int CalcPairDist();
 
     // Writes the anchor of one result section of a design into the current
     // result document and a leaf titled title at level into the navigation
@@ -193,6 +204,9 @@ public:
     amova_results* results;             // borrowed: receives the outcome; may be null
 
 private:
+    // The construction's call of the pairwise comparisons: the navigation
+    // entry, the log lines around them and the call.
+    void run_pairwise_comparisons();
     // Writes the null-distribution file of a test from its sorted values.
     void write_null_distribution(amova::ComponentTest const& test, MY_TArrayAsVector<double>& sorted, long ms);
     // The design that the data and the structure call for, 0 for none.
@@ -263,3 +277,10 @@ private:
     std::int64_t asked_permutations_ = 0;   // the number asked for by the first test of the design
     bool batch_line_open_ = false;   // this run's batch summary line awaits its end
 };
+
+// Writes the distance-matrix row of every gene copy of X, then of Y, into
+// vector from position 0 (X's part holds X's size, Y's part Y's): each
+// entry's row repeated by its count, from the list of gene copies in
+// individual order for genotypic data (as X's profile says) and from the
+// haplotype entries otherwise.
+void fill_bipop_vector(Population* X, Population* Y, int* vector);

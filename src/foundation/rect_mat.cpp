@@ -122,9 +122,27 @@ double RectMat::computeZ(RectMat const& other)
         return 0.0;
     }
     double sum = 0.0;
-    for (int i = 1; i < row_count; ++i) {
-        int const permuted_row = index[i];
-        for (int j = 0; j < i; ++j) sum += (*this)(permuted_row, index[j]) * other(i, j);
+    if (!unit_mode && !other.unit_mode && other.row_count >= row_count && other.col_count >= row_count) {
+        // Every index lies inside both matrices: read the cells directly,
+        // as the permutation tests call this for every permutation.
+        int const* const p = index.get();
+        for (int i = 1; i < row_count; ++i) {
+            double const* const permuted = rows[static_cast<std::size_t>(p[i])].get();
+            double const* const fixed = other.rows[static_cast<std::size_t>(i)].get();
+            // Four partial sums, so that the additions do not wait on
+            // each other.
+            double part[4] = {0.0, 0.0, 0.0, 0.0};
+            int j = 0;
+            for (; j + 3 < i; j += 4)
+                for (int k = 0; k < 4; ++k) part[k] += permuted[p[j + k]] * fixed[j + k];
+            for (; j < i; ++j) part[0] += permuted[p[j]] * fixed[j];
+            sum += (part[0] + part[1]) + (part[2] + part[3]);
+        }
+    } else {
+        for (int i = 1; i < row_count; ++i) {
+            int const permuted_row = index[i];
+            for (int j = 0; j < i; ++j) sum += (*this)(permuted_row, index[j]) * other(i, j);
+        }
     }
     z = sum;
     return z;

@@ -12,7 +12,7 @@
 #include "foundation/errors.h"
 #include "model/phenotype.h"
 #include "popstats/locus_scan.h"
-#include "structure_tests/spanning_network_report.h"
+#include "structure_tests/min_spa_net.h"
 #include "popstats/pop_genetics.h"
 #include "project/input/project_reader.h"
 #include "run/citations.h"
@@ -272,5 +272,8 @@ void PopGenetics::print_haplotype_list(std::ostream& out, int w) const
 
 void PopGenetics::print_spanning_network(std::ostream& out, int w) const
 {
-    structure_tests::print_spanning_network(out, *distMatrix, haplotypeEntries, w, name.text());
+    TMinSpaNet network(distMatrix.get());
+    network.MakeNetwork();
+    ::print_spanning_network(out, network, static_cast<int>(haplotypeEntries.count()), w,
+                             entry_names(haplotypeEntries), name.text(), true);
 }

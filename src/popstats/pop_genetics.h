@@ -70,6 +70,12 @@ public:
     // Number of loci of the first haplotype entry's definition, stored in
     // numLoci; 0 without haplotype entries (phenotype-only samples).
     int& num_loci();
+    // Fills locusMeanSize with the mean allele size of every locus (allele
+    // names read as numbers, rounded), over the haplotype entries or, for a
+    // sample holding individuals, both gene copies of its phenotypes;
+    // missing alleles are skipped and a locus without any size gets 0
+    // (popstats/mean_allele_sizes.cpp).
+    void computeMeanAlleleSizes();
 
     // Gene diversity and theta estimators. n is sampleSize (gene copies), k
     // numEntries (distinct haplotypes), the class values the entries'

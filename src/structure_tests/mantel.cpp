@@ -267,6 +267,9 @@ bool SectionReader::read_matrix_size()
         return fail(invalid_size);
     }
     m_.matrixSize = project::truncated(size);
+    // A label table read under an earlier MatrixSize follows the new size,
+    // so that it always has one label per matrix row.
+    if (!m_.yLabels.empty()) m_.yLabels.resize(static_cast<std::size_t>(m_.matrixSize));
     m_.x1.create(m_.matrixSize);
     m_.x2.create(m_.matrixSize);
     m_.y.create(m_.matrixSize);
@@ -469,6 +472,7 @@ void Mantel::reset()
     matrixNumber = 0;
     matricesDefined = 0;
     usedLabels.set_count(0);
+    permutations = 0;
 }
 
 int Mantel::NewOpenMantel(std::ifstream& in, ProfileSettings& projectProfile, int& lineNumber, my_string& line,

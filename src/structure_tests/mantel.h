@@ -8,19 +8,26 @@
 // labels of the rows that take part in the test. A Y matrix of any type but
 // "custom" is computed from the data and counts as the first matrix. The
 // object keeps its own copy of the project profile, taken once the
-// subsection has been read without error. get_settings is the entry of the
+// subsection has been read without error. After a Mantel test
+// (structure_tests/mantel_test.cpp) it also holds that test's statistics
+// and permutation counts. get_settings is the entry of the
 // older identifier-based reader, which is not available: it says so in the
 // log and fails.
 #pragma once
 
+#include <cstdint>
 #include <fstream>
 #include <istream>
 #include <vector>
 
 #include "foundation/my_string.h"
+#include "foundation/random.h"
+#include "foundation/rect_mat.h"
 #include "foundation/tri_mat.h"
 #include "foundation/value_array.h"
 #include "project/profile_settings.h"
+
+class Population;
 
 class Mantel {
 public:
@@ -37,6 +44,25 @@ public:
     TriMat y{0};
     std::vector<my_string> yLabels;                  // matrixSize row labels, none until read
     MY_TArrayAsVector<my_string> usedLabels{10, 10};   // labels of the rows tested
+
+    // Statistics of the last test (simple test: Y against X1; partial test:
+    // Y against X1 and X2).
+    double meanY = 0, ssY = 0, meanX1 = 0, ssX1 = 0, meanX2 = 0, ssX2 = 0;
+    double zY1 = 0, zY2 = 0, z12 = 0;
+    double spY1 = 0, spY2 = 0, sp12 = 0;
+    double bY1 = 0, bY2 = 0, bY1_2 = 0, bY2_1 = 0;
+    double rY1 = 0, rY2 = 0, r12 = 0, rY1_2 = 0, rY2_1 = 0;
+    double betaY1 = 0, betaY2 = 0, detTotal = 0, unexplained = 0;
+    double pY1 = 0, pY2 = 0, pY1_2 = 0, pY2_1 = 0;
+    // Permutations whose statistic was smaller than, equal to or larger
+    // than the observed one: rY1, rY2, rY1_2, rY2_1.
+    struct Counts {
+        int smaller = 0;
+        int equal = 0;
+        int larger = 0;
+    };
+    Counts countsY1, countsY2, countsY1_2, countsY2_1;
+    int permutations = 0;   // of the last test; 0 in a new or reset object
 
     Mantel() = default;
     Mantel(Mantel const&) = delete;
@@ -66,6 +92,27 @@ public:
     // lines read. 1, or 0 after the reports (origin
     // "Mantel::newReadmatrixData()").
     [[nodiscard]] int newReadMatrixData(std::istream& in, TriMat& m, bool external, int& lineNumber);
+
+    // Runs the Mantel test of the project with the pairwise FST matrix fst
+    // as its Y matrix, samples[0 .. nSamples - 1] naming its rows, and
+    // writes it into result with nPermutations permutations per test.
+    // Returns the correlation of the simple test, 0 when none ran.
+    double do_mantel_test(TriMat& fst, Population** samples, int nSamples, std::ostream* result,
+                          std::int64_t nPermutations);
+    // Y at positions i, j: the pairwise FST there transformed as yType says,
+    // or the custom matrix y.
+    double FstMatr_funct(int i, int j, TriMat& fst) const;
+    // The statistics of the simple and of the partial test.
+    void compute_correlation(RectMat& y, RectMat& x1);
+    void compute_correlation(RectMat& y, RectMat& x1, RectMat& x2);
+    // The permutation tests: the rows and columns of y are permuted
+    // permutationCount times (nothing for 0 or less).
+    void test_correlation(RectMat& y, RectMat& x1, int const& permutationCount, Ran3Generator& gen = global_ran3());
+    void test_correlation(RectMat& y, RectMat& x1, RectMat& x2, int const& permutationCount,
+                          Ran3Generator& gen = global_ran3());
+    // The two result blocks, laid out by matrixNumber.
+    void print_correlations(std::ostream& out) const;
+    void print_p_values(std::ostream& out) const;
 
     // Reads the Mantel subsection in the identifier-based syntax, in standing
     // after its header. Not available: 0 after a log line.

@@ -10,9 +10,12 @@
 // minimum spanning tree. Each alternative link is listed once, under its
 // lower OTU, in increasing order of the other OTU. printMST writes the
 // tree as a NEXUS trees block, in Newick notation through the link tree
-// (TListElem), whose leaves are named by the sample's haplotype entries.
+// (TListElem), whose leaves are named by a sample's haplotype entries or by
+// the definitions of the project's haplotype list. print_spanning_network
+// writes the tables of the tree and of the alternative links around it.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <vector>
@@ -20,6 +23,11 @@
 #include "foundation/pointer_array.h"
 #include "foundation/rect_mat.h"
 #include "model/haplo_def.h"
+
+class Haplo_DB;
+
+// The name of OTU i in the tree and the tables.
+using OtuName = std::function<char const*(int)>;
 
 // One node of the link tree. An inner node stands for one tree link: its
 // first son carries the same OTU, its second son starts the part of the
@@ -35,6 +43,8 @@ public:
     // Writes the subtree in Newick notation, leaves named by the entries'
     // identifiers, lengths in the stream's number format.
     void print_tree_structure(std::ostream& out, MY_TIArrayAsVector<PHaploDef> const& entries) const;
+    void print_tree_structure(std::ostream& out, Haplo_DB const& list) const;
+    void print_tree_structure(std::ostream& out, OtuName const& name) const;
 
     TListElem* parent = nullptr;
     std::unique_ptr<TListElem> leftSon;
@@ -53,6 +63,8 @@ public:
     int MakeNetwork();
     // The NEXUS trees block of the tree, named name without its blanks.
     void printMST(std::ostream& out, char const* name, MY_TIArrayAsVector<PHaploDef> const& entries) const;
+    void printMST(std::ostream& out, char const* name, Haplo_DB const& list) const;
+    void printMST(std::ostream& out, char const* name, OtuName const& otu_name) const;
 
     // Number of OTUs: the smaller of the matrix's row and column counts.
     int otu_count() const;
@@ -73,3 +85,17 @@ private:
     void build_tree(int n);
     void find_alternative_links(int n);
 };
+
+// Names of the OTUs: the identifiers of a sample's entries or of the
+// definitions of a haplotype list; the empty text outside the list.
+OtuName entry_names(MY_TIArrayAsVector<PHaploDef> const& entries);
+OtuName list_names(Haplo_DB const& list);
+
+// Writes the tree built over n OTUs: the table of its links (OTU columns of
+// width w), the NEXUS block named tree_name, and the table of the
+// alternative links with their distances. extra_line adds an empty line
+// after the table of links (the layout of a sample's network). Leaves the
+// stream in fixed notation with the decimal point shown, right-aligned,
+// precision 5.
+void print_spanning_network(std::ostream& out, TMinSpaNet const& network, int n, int w, OtuName const& otu_name,
+                            char const* tree_name, bool extra_line);

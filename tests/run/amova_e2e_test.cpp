@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "run/genotypic_project.h"
 #include "run/tavicore_fixture.h"
 
 namespace {
@@ -83,46 +84,7 @@ char const* const frequency_project = R"([Profile]
   }
 )";
 
-// Two samples of three individuals each, gametic phase unknown.
-char const* const genotypic_project = R"([Profile]
-  Title="Two genotypic samples"
-  NbSamples=2
-  DataType=DNA
-  GenotypicData=1
-  GameticPhase=0
-  RecessiveData=0
-  LocusSeparator=NONE
-  MissingData='?'
-[Data]
-[[Samples]]
-  SampleName="G1"
-  SampleSize=3
-  SampleData={
-    I1 1 ACGT
-         ACGA
-    I2 1 ACGT
-         TCGT
-    I3 1 ACGT
-         ACGT
-}
-  SampleName="G2"
-  SampleSize=3
-  SampleData={
-    J1 1 ACGA
-         ACGA
-    J2 1 TCGT
-         ACGT
-    J3 1 TCGA
-         TCGA
-}
-[[Structure]]
-  StructureName="One group"
-  NbGroups=1
-  Group={
-    "G1"
-    "G2"
-  }
-)";
+using tavi_test::genotypic_project;
 
 std::string const two_groups_of_two = R"(
 [[Structure]]

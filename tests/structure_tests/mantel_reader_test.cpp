@@ -127,6 +127,24 @@ c b }
     EXPECT_EQ(reports("WARNING", "Mantel::NewReadMantel()", 17), 1);
 }
 
+// A second MatrixSize after the labels: the label table follows the new
+// size (one label per row), so that no lookup runs past it.
+TEST_F(MantelReaderTest, SecondMatrixSizeResizesTheLabelTable)
+{
+    std::string const section = "  MatrixSize=4\n  YMatrixLabels={\"p1\" \"p2\" \"p3\" \"p4\"}\n" + fst_section;
+    ASSERT_EQ(read(section), 1);
+    EXPECT_EQ(mantel.matrixSize, 3);
+    ASSERT_EQ(mantel.yLabels.size(), 3u);
+    EXPECT_STREQ(mantel.yLabels[2].text(), "p3");
+
+    mantel.reset();
+    std::string const growing = "  MatrixSize=3\n  YMatrixLabels={\"p1\" \"p2\" \"p3\"}\n  MatrixSize=5\n";
+    EXPECT_EQ(read(growing), 1);   // the project reader then misses its other keywords
+    ASSERT_EQ(mantel.yLabels.size(), 5u);
+    EXPECT_STREQ(mantel.yLabels[2].text(), "p3");
+    EXPECT_STREQ(mantel.yLabels[4].text(), "");
+}
+
 TEST_F(MantelReaderTest, ExtraValueIsWarnedAndShortRowKeepsZeros)
 {
     std::string section = fst_section;

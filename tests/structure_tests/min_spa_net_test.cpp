@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <iomanip>
+#include <limits>
 #include <memory>
 #include <numeric>
 #include <sstream>
@@ -90,6 +91,24 @@ TEST(MinSpaNet, SquareOfEqualSides)
     EXPECT_EQ(net.linkTo, (std::vector<int>{1, 2, 3}));
     EXPECT_EQ(net.altLinks[2], (std::vector<int>{3}));
     EXPECT_TRUE(net.altLinks[0].empty() && net.altLinks[1].empty() && net.altLinks[3].empty());
+}
+
+// An OTU at infinite distance from all others cannot be joined: its link
+// has no first end (-1), it stays out of the link tree, and the tree of
+// the others is still written.
+TEST(MinSpaNet, InfiniteDistancesLeaveAnOtuUnjoined)
+{
+    double const inf = std::numeric_limits<double>::infinity();
+    auto const m = lower_matrix({{}, {1}, {inf, inf}});
+    TMinSpaNet net(m.get());
+    ASSERT_EQ(net.MakeNetwork(), 1);
+    EXPECT_EQ(net.linkFrom, (std::vector<int>{0, -1}));
+    EXPECT_EQ(net.linkTo, (std::vector<int>{1, 2}));
+    Entries entries({"A", "B", "X"});
+    std::ostringstream out;
+    net.printMST(out, "t", entries.list);
+    EXPECT_NE(out.str().find("tree t_MST = [&amp;U] (A:0, B:"), std::string::npos) << out.str();
+    EXPECT_EQ(out.str().find("X", out.str().find("tree ")), std::string::npos);
 }
 
 // Kruskal's weight of a spanning tree that must contain the edge (a, b)

@@ -22,6 +22,7 @@
 #include "popstats/pop_genetics.h"
 #include "project/project.h"
 #include "run/tree_data.h"
+#include "structure_tests/ind_likelihood.h"
 
 namespace {
 
@@ -97,6 +98,7 @@ void Project::run_population_pass()
     SampleSet->GroupLevel = false;
     Settings.current_samples = SampleSet.get();
     AlleleVectorsBuilt = 0;
+    run_genotype_assignment(Settings, *SampleSet);
     if ((Settings.TaskNumber & within_population_tasks) != 0) {
         add_tree_folder(Settings, "Samples");
         write_heading(Settings.result_file, "ANALYSES AT THE INTRA-POPULATION LEVEL");

@@ -7,13 +7,12 @@
 #include <string>
 
 #include "foundation/rect_mat.h"
-#include "model/haplo_def.h"
 #include "project/project.h"
 #include "project/result_anchors.h"
 #include "run/citations.h"
 #include "run/global_objects.h"
 #include "run/xml_tags.h"
-#include "structure_tests/spanning_network_report.h"
+#include "structure_tests/min_spa_net.h"
 
 namespace {
 
@@ -82,19 +81,15 @@ void Project::print_global_spanning_network()
     print_js_doc_entry(result_doc_context(Settings), 2,
                        pass_suffix(*SampleSet, "_gr_glob_spann", "_pop_glob_spann"), "Minimum Spanning Network");
     if (Settings.result_file == nullptr) return;
-    int const m = DistanceMatrix.dim;
-    RectMat matrix(m, m);
+    int const n = static_cast<int>(HaplotypeList.haplotypes.count());
+    // In unit mode a matrix answers for every haplotype of the list.
+    int const m = DistanceMatrix.unit_mode ? std::max(DistanceMatrix.dim, n) : DistanceMatrix.dim;
+    RectMat distances(m, m);
     for (int i = 0; i < m; ++i)
-        for (int j = 0; j < m; ++j) matrix(i, j) = DistanceMatrix(i, j);
-
-    // The tree names its OTUs by the definitions of the haplotype list,
-    // seen as entries that borrow them.
-    MY_TIArrayAsVector<PHaploDef> entries(static_cast<int>(HaplotypeList.haplotypes.count()), 10);
+        for (int j = 0; j < m; ++j) distances(i, j) = DistanceMatrix(i, j);
+    TMinSpaNet network(&distances);
+    network.MakeNetwork();
     int w = 8;
-    for (long i = 0; i < HaplotypeList.haplotypes.count(); ++i) {
-        HaploDef* const def = HaplotypeList.haplotypes[i];
-        entries.Add(new PHaploDef{def, def->totalCount});
-        w = std::max(w, static_cast<int>(def->id.length()) + 4);
-    }
-    structure_tests::print_spanning_network(*Settings.result_file, matrix, entries, w, "MST_AMOVA");
+    for (int i = 0; i < n; ++i) w = std::max(w, static_cast<int>(HaplotypeList.haplotypes[i]->id.length()) + 4);
+    print_spanning_network(*Settings.result_file, network, n, w, list_names(HaplotypeList), "MST_AMOVA", false);
 }

@@ -25,8 +25,8 @@ using tavi_test::count_reports;
 constexpr std::int64_t amova_task = 512;
 constexpr std::int64_t pairwise_task = 1024;
 
-char const* const pairwise_skipped_line =
-    "\t\tThe pairwise comparisons of samples are not available in this version: skipped";
+// The log line that opens the pairwise comparisons.
+char const* const pairwise_line = "\tComputing pairwise Fst's ... ";
 
 class StructureDriversTest : public tavi_test::LogDirTest {
 protected:
@@ -282,8 +282,8 @@ TEST_F(StructureDriversTest, AmovaNumbersSamplesByGroupsAndLabelsTheMatrix)
     p.Settings.TaskNumber = pairwise_task;
     p.Settings.ComputePairwiseFST = 1;
 
-    EXPECT_EQ(amova(), 0);   // the analysis itself gives up
-    EXPECT_TRUE(logged(pairwise_skipped_line));
+    EXPECT_EQ(amova(), 1);
+    EXPECT_TRUE(logged(pairwise_line));
     auto const& pops = p.SampleSet->Populations;
     EXPECT_EQ(pops[2]->index, 0);
     EXPECT_EQ(pops[0]->index, 1);
@@ -309,12 +309,14 @@ TEST_F(StructureDriversTest, AmovaWithoutUsableStructureIsRefusedUnlessPairwiseI
     EXPECT_EQ(amova(), 0);
     EXPECT_EQ(reports("WARNING", "Project::IsAmovaStructure()", 125), 1);
     EXPECT_EQ(reports("WARNING", "Project::AMOVA()", 134), 1);
-    EXPECT_FALSE(logged(pairwise_skipped_line));
+    EXPECT_FALSE(logged(pairwise_line));
 
+    // The AMOVA is refused, but the object is constructed all the same and
+    // runs the pairwise comparisons to their end.
     p.Settings.TaskNumber = amova_task | pairwise_task;
-    EXPECT_EQ(amova(), 0);
+    EXPECT_EQ(amova(), 1);
     EXPECT_EQ(reports("WARNING", "Project::AMOVA()", 134), 2);
-    EXPECT_TRUE(logged(pairwise_skipped_line));   // constructed all the same
+    EXPECT_TRUE(logged(pairwise_line));
 }
 
 TEST_F(StructureDriversTest, PairwiseKeyWithoutItsTaskNeitherLinksNorNumbers)
@@ -326,7 +328,7 @@ TEST_F(StructureDriversTest, PairwiseKeyWithoutItsTaskNeitherLinksNorNumbers)
     EXPECT_EQ(amova(), 1);   // the data are prepared, nothing is asked for
     EXPECT_EQ(p.SampleSet->Populations[0]->index, 7);
     EXPECT_EQ(p.HaplotypeList.haplotypes[0]->matrixRow, -1);
-    EXPECT_FALSE(logged(pairwise_skipped_line));
+    EXPECT_FALSE(logged(pairwise_line));
 }
 
 // A computed matrix is linked by position (ERROR 135 when its size does not
@@ -349,7 +351,7 @@ TEST_F(StructureDriversTest, IncompatibleMatrixIsReportedByItsOrigin)
     p.DistanceMatrix.labels[2] = "z";
     EXPECT_EQ(amova(), 0);
     EXPECT_EQ(reports("WARNING", "Project::AMOVA()", 135), 1);
-    EXPECT_FALSE(logged(pairwise_skipped_line));
+    EXPECT_FALSE(logged(pairwise_line));
 }
 
 TEST_F(StructureDriversTest, MicrosatelliteSizesAreLeftAlone)

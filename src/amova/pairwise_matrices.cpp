@@ -1,0 +1,393 @@
+// Printing of the pairwise comparisons: the result-document sections and
+// the pairwise batch summary lines.
+#include "amova/pairwise_matrices.h"
+
+#include <iomanip>
+#include <string>
+
+#include "amova/pairwise_kernels.h"
+#include "foundation/my_string.h"
+#include "project/population.h"
+#include "run/batch_streams.h"
+#include "run/citations.h"
+#include "run/settings.h"
+#include "run/xml_tags.h"
+
+PairwiseMatrices::PairwiseMatrices(int n, bool divergence, bool delta_mu)
+    : npop(n),
+      pair_diffs(n, n),
+      pair_fst(n),
+      pair_va(n),
+      pair_fst_p(n),
+      pair_fst_p_sd(n),
+      pixy_p(n),
+      corrected_pixy_p(n),
+      delta_mu_sqr(delta_mu ? n : 0),
+      div_tau(divergence ? n : 0),
+      div_k(divergence ? n : 0),
+      div_theta0(divergence ? n : 0),
+      div_tau_p(divergence ? n : 0),
+      div_k_p(divergence ? n : 0),
+      div_theta0_p(divergence ? n : 0),
+      div_not_converged(divergence ? n : 0)
+{
+}
+
+namespace {
+
+char const* const blank_cell = "         ";
+char const* const not_converged_note =
+    "\nAn * denotes the cases where the estimation of divergence time did not converge\n";
+
+std::string dashes(int n)
+{
+    return std::string(static_cast<std::size_t>(n), '-');
+}
+
+// A section title between two rules: before, the rule, the title, the
+// closing rule and after.
+void title(std::ostream& out, char const* before, int rule, char const* text, int closing_rule, char const* after)
+{
+    out << before << dashes(rule) << "\n" << text << "\n" << dashes(closing_rule) << after;
+}
+
+// Header line: label 1 in first, labels 2 .. last in other.
+void header(std::ostream& out, int first, int other, int last)
+{
+    out << std::setw(first) << 1;
+    for (int k = 2; k <= last; ++k) out << std::setw(other) << k;
+    out << "\n";
+}
+
+// The batch stream when the pairwise summaries are selected, else null.
+std::ostream* batch(BatchStream const& stream)
+{
+    return _PAIRWISE_DIST_ && stream ? stream.get() : nullptr;
+}
+
+void end_batch_line(BatchStream const& stream)
+{
+    if (std::ostream* b = batch(stream)) *b << "\n" << std::flush;
+}
+
+void open_element(std::ostream& out, char const* name)
+{
+    if (xmlOutput) out << TXmlTag(name).open() << "\n";
+}
+
+void close_element(std::ostream& out, char const* name)
+{
+    if (xmlOutput) out << TXmlTag(name).close() << "\n";
+}
+
+// The line naming the distance of a matrix; table 4 writes it without its
+// leading empty line and with the conventional text ending in its own
+// newline.
+void distance_method_line(std::ostream& out, settings const& s, bool fst_table)
+{
+    if (s.ComputeConventionalFST != 0) {
+        out << "Computing conventional F-Statistics from haplotype frequencies\n";
+    } else if (s.ComputeDistanceMatrixAMOVA != 0) {
+        out << (fst_table ? "\nDistance method: " : "Distance method: ");
+        s.print_distance_method(out, s.DistanceMethodAMOVA);
+    }
+}
+
+struct Printer {
+    PairwiseMatrices const& m;
+    settings const& s;
+    std::ostream& out;
+    int d;
+    int w;   // width of the later tables
+
+    void fst_table() const
+    {
+        title(out, "\n", 24, "Population pairwise FSTs", 24, "\n\n");
+        open_element(out, "PairFstMat");
+        distance_method_line(out, s, true);
+        header(out, 22, 10, d);
+        for (int i = 0; i < d; ++i) {
+            out << std::setw(12) << i + 1;
+            for (int j = 0; j <= i; ++j) {
+                double const fst = m.pair_fst(i, j);
+                double const va = m.pair_va(i, j);
+                out << std::setw(10) << std::setprecision(5) << fst;
+                if (std::ostream* b = batch(ofs_pairw_dist)) *b << fst << "\t";
+                if (std::ostream* b = batch(ofs_FST_dist)) *b << fst << "\t";
+                if (std::ostream* b = batch(ofs_varComp_dist)) *b << va << "\t" << (fst == 0 ? 0.0 : va / fst) << "\t";
+            }
+            out << "\n";
+            if (std::ostream* b = batch(ofs_pairw_dist)) *b << "\n";
+        }
+        close_element(out, "PairFstMat");
+    }
+
+    void fst_p_tables() const
+    {
+        title(out, "\n\n", 12, "FST P values", 12, "\n\n");
+        out << "Number of permutations : " << m.permutations << "\n\n";
+        open_element(out, "PairFstPvalMat");
+        header(out, 24, 18, d);
+        if (std::ostream* b = batch(ofs_pairw_dist))
+            *b << "p-Values matrix : No of permutations : " << m.permutations << "\n";
+        for (int i = 0; i < d; ++i) {
+            out << std::setw(12) << i + 1;
+            for (int j = 0; j < i; ++j) {
+                out << std::setw(10) << std::setprecision(5) << m.pair_fst_p(i, j) << "+-" << std::setw(5)
+                    << std::setprecision(4) << m.pair_fst_p_sd(i, j);
+                if (std::ostream* b = batch(ofs_pairw_dist)) *b << m.pair_fst_p(i, j) << "\t";
+            }
+            out << blank_cell << "  *\n";
+            if (std::ostream* b = batch(ofs_pairw_dist)) *b << "\n";
+        }
+        close_element(out, "PairFstPvalMat");
+        // The significance level follows in the format the cells left.
+        out << std::setprecision(4);
+
+        significance_table();
+    }
+
+    void significance_table() const
+    {
+        out << "\n\n" << dashes(12) << "\nMatrix of significant Fst P values\nSignificance Level=" << s.FSTSignifLevel
+            << "\n" << dashes(12) << "\n\nNumber of permutations : " << m.permutations << "\n\n";
+        header(out, 22, 10, d);
+        for (int i = 0; i < d; ++i) {
+            out << std::setw(12) << i + 1;
+            for (int j = 0; j < d; ++j)
+                out << blank_cell << (j == i ? " " : m.pair_fst_p(i, j) < s.FSTSignifLevel ? "+" : "-");
+            out << "\n";
+        }
+    }
+
+    void difference_table() const
+    {
+        title(out, "\n\n", 39, "Population average pairwise differences", 40, "\n");
+        out << "\nAbove diagonal    : Average number of pairwise differences between populations (PiXY)"
+            << "\nDiagonal elements : Average number of pairwise differences within population (PiX)"
+            << "\nBelow diagonal    : Corrected average pairwise difference (PiXY-(PiX+PiY)/2)\n\n";
+        distance_method_line(out, s, false);
+        open_element(out, "pairwiseDifferenceMatrix");
+        header(out, 24, 11, d);
+        for (int i = 0; i < d; ++i) {
+            out << std::setw(13) << i + 1;
+            for (int j = 0; j < d; ++j) {
+                out << std::setw(11) << std::setprecision(5) << m.pair_diffs(i, j);
+                if (std::ostream* b = batch(ofs_pairw_diffs)) *b << m.pair_diffs(i, j) << "\t";
+            }
+            out << "\n";
+            if (std::ostream* b = batch(ofs_pairw_diffs)) *b << "\n";
+        }
+        close_element(out, "pairwiseDifferenceMatrix");
+    }
+
+    // The strict lower triangle of p as rows 2 .. d, each row preceded by
+    // an empty line and the last followed by one; the batch stream gets
+    // the cells and the same line ends.
+    void p_value_rows(TriMat const& p, int label_width, int cell_width, BatchStream const& stream) const
+    {
+        for (int i = 0; i < d; ++i) {
+            out << "\n";
+            if (std::ostream* b = batch(stream)) *b << "\n";
+            if (i + 1 >= d) continue;
+            out << std::setw(label_width) << i + 2;
+            for (int j = 0; j < i + 1; ++j) {
+                out << std::setw(cell_width) << std::setprecision(5) << p(i + 1, j);
+                if (std::ostream* b = batch(stream)) *b << p(i + 1, j) << "\t";
+            }
+        }
+    }
+
+    void difference_p_tables() const
+    {
+        title(out, "\n\n", 11, "PXY P value", 11, "\n\n");
+        header(out, 26, 12, d - 1);
+        p_value_rows(m.pixy_p, 14, 12, ofs_pairw_diffs);
+        title(out, "\n\n", 21, "Corrected PXY P value", 21, "\n\n");
+        header(out, 28, 13, d - 1);
+        p_value_rows(m.corrected_pixy_p, 15, 13, ofs_pairw_diffs);
+    }
+
+    void delta_mu_table() const
+    {
+        title(out, "\n\n", 57, "Delta mu-square distance between all pairs of populations", 57, "\n\n");
+        header(out, 2 * w + 12, w + 5, d);
+        for (int i = 0; i < d; ++i) {
+            out << std::setw(w + 7) << i + 1;
+            for (int j = 0; j <= i; ++j) out << std::setw(w + 5) << std::setprecision(5) << m.delta_mu_sqr(i, j);
+            out << "\n" << std::flush;
+        }
+    }
+
+    // Rows of a divergence parameter with the marks of the pairs whose
+    // estimation did not converge; each value goes to the batch, and a
+    // line end after every row (per_row) or after the last only.
+    void divergence_rows(TriMat const& v, bool per_row) const
+    {
+        header(out, 2 * w + 2, w, d);
+        std::ostream* const b = batch(ofs_tau_uneq);
+        for (int i = 0; i < d; ++i) {
+            out << std::setw(w + 2) << i + 1;
+            for (int j = 0; j <= i; ++j) {
+                out << std::setw(w) << std::setprecision(5) << v(i, j) << blank_cell;
+                if (m.div_not_converged(i, j) == 1) out << "*";
+                if (b) *b << v(i, j) << "\t";
+            }
+            out << "\n" << std::flush;
+            if (b && per_row) *b << "\n";
+        }
+        if (b && !per_row) *b << "\n";
+    }
+
+    void divergence_p_table(char const* name, int rule, TriMat const& p) const
+    {
+        title(out, "\n\n", rule, name, rule, "\n\n");
+        header(out, 2 * w + 2, w, d - 1);
+        p_value_rows(p, w + 2, w, ofs_tau_uneq);
+    }
+
+    void divergence_tables() const
+    {
+        title(out, "\n\n", 60, "Divergence times allowing for unequal population sizes (tau)", 60, "\n\n");
+        References(out, "UnequalSizesDistance2000");
+        open_element(out, "tauMatrix");
+        title(out, "\n\n", 10, "tau values", 10, "\n\n");
+        divergence_rows(m.div_tau, false);
+        out << not_converged_note;
+        close_element(out, "tauMatrix");
+        if (m.testing) divergence_p_table("tau P values", 12, m.div_tau_p);
+
+        title(out, "\n\n", 60, "Unequal population sizes (k)", 60, "\n\n");
+        divergence_rows(m.div_k, true);
+        out << not_converged_note;
+        if (m.testing) divergence_p_table("k P values", 12, m.div_k_p);
+
+        title(out, "\n\n", 60, "Ancestral population sizes (theta0)", 60, "\n\n");
+        open_element(out, "ancestralPopSize");
+        divergence_rows(m.div_theta0, true);
+        close_element(out, "ancestralPopSize");
+        out << not_converged_note;
+        if (m.testing) divergence_p_table("theta0 P values", 15, m.div_theta0_p);
+    }
+
+    // w - 3 blanks and "inf".
+    void inf_text() const { out << std::string(static_cast<std::size_t>(w - 3), ' ') << "inf"; }
+
+    // The lower triangle of a transform of FST defined below 1 (the
+    // coancestry coefficient or Slatkin's linearized FST): "0" for a
+    // negative FST, the inf text from 1 on.
+    void transform_rows(double (*transform)(double), BatchStream const& stream) const
+    {
+        header(out, 2 * w + 2, w, d);
+        std::ostream* const b = batch(stream);
+        for (int i = 0; i < d; ++i) {
+            out << std::setw(w + 2) << i + 1;
+            for (int j = 0; j <= i; ++j) {
+                double const f = m.pair_fst(i, j);
+                if (f < 0)
+                    out << std::setw(w) << "0";
+                else if (f < 1)
+                    out << std::setw(w) << std::setprecision(5) << transform(f);
+                else
+                    inf_text();
+                if (!b) continue;
+                if (f < 1)
+                    *b << (f < 0 ? 0.0 : transform(f)) << "\t";
+                else
+                    *b << "inf\t";
+            }
+            out << "\n";
+        }
+    }
+
+    // A table of a transform of FST: its title with the note on M, the
+    // citation and the rows in their XML element.
+    void transform_table(char const* before, int rule, char const* text, char const* key, char const* element,
+                         double (*transform)(double), BatchStream const& stream, bool end_line) const
+    {
+        out << before << dashes(rule) << "\n" << text << "\n(M=N for haploid data, M=2N for diploid data)\n"
+            << dashes(rule) << "\n\n" << std::flush;
+        References(out, key);
+        open_element(out, element);
+        transform_rows(transform, stream);
+        if (std::ostream* b = batch(stream); b && end_line) *b << "\n";
+        close_element(out, element);
+    }
+
+    void coancestry_table() const
+    {
+        transform_table("\n", 51, "Matrix of coancestry coefficients as t/M=-ln(1-FST)", "ReynoldsEtAl1983",
+                        "coancestryCoefficients", amova::coancestry, ofs_concest, false);
+    }
+
+    void slatkin_tables() const
+    {
+        transform_table("\n\n", 52, "Matrix of Slatkin linearized FSTs as t/M=FST/(1-FST)", "Slatkin1995",
+                        "slatkinFst", amova::slatkin_linearized, ofs_slatkins, true);
+
+        title(out, "\n\n", 66, "Matrix of M values (M=Nm for haploid data, M=2Nm for diploid data)", 66, "\n\n");
+        header(out, 2 * w + 2, w, d);
+        std::ostream* const b = batch(ofs_NM_vals);
+        for (int i = 0; i < d; ++i) {
+            out << std::setw(w + 2) << i + 1;
+            for (int j = 0; j < i; ++j) {
+                double const f = m.pair_fst(i, j);
+                if (f <= 0) {
+                    inf_text();
+                    if (b) *b << "inf\t";
+                } else {
+                    out << std::setw(w) << std::setprecision(5) << amova::migrants(f);
+                    if (b) *b << amova::migrants(f) << "\t";
+                }
+            }
+            out << "\n";
+        }
+        out << "\n" << std::flush;
+        end_batch_line(ofs_NM_vals);
+    }
+};
+
+void print_labels(std::ostream& out, std::vector<Population*> const& samples)
+{
+    out << "\n" << std::string(86, '=') << "\n== Comparisons of pairs of population samples\n"
+        << std::string(86, '=') << "\n\nList of labels for population samples used below:\n" << dashes(49) << "\n";
+    open_element(out, "pairDistPopLabels");
+    out << "Label  \tPopulation name\n-----  \t---------------\n";
+    for (std::size_t k = 0; k < samples.size(); ++k)
+        out << "  " << k + 1 << ":\t" << (samples[k] ? samples[k]->name : my_string()) << "\n";
+    close_element(out, "pairDistPopLabels");
+}
+
+}  // namespace
+
+void print_pairwise_matrices(PairwiseMatrices const& m, settings const& s, std::vector<Population*> const& samples,
+                             std::ostream& out)
+{
+    int const w = s.PrintMissIntermatchs == 0 ? 10 : (m.testing ? 13 : 11);
+    Printer const p{m, s, out, m.npop, w};
+    out << std::right << std::fixed;
+    print_labels(out, samples);
+
+    BatchStream const* const streams[] = {&ofs_pairw_dist, &ofs_FST_dist, &ofs_varComp_dist, &ofs_pairw_diffs,
+                                          &ofs_tau_uneq,   &ofs_concest,  &ofs_slatkins,     &ofs_NM_vals};
+    if (s.PrintFstVals != 0) {
+        for (BatchStream const* stream : streams)
+            if (std::ostream* b = batch(*stream)) *b << "\"" << settings::input_file << "\"\t";
+        p.fst_table();
+        if (m.testing) p.fst_p_tables();
+    }
+    end_batch_line(ofs_pairw_dist);
+    end_batch_line(ofs_FST_dist);
+    end_batch_line(ofs_varComp_dist);
+    if (s.PrintMissIntermatchs != 0) {
+        p.difference_table();
+        if (m.testing) p.difference_p_tables();
+    }
+    end_batch_line(ofs_pairw_diffs);
+    if (s.ComputeDeltaMuSqr != 0) p.delta_mu_table();
+    if (s.UnequalPopSizeDiv != 0 && s.PrintMissIntermatchs != 0) p.divergence_tables();
+    end_batch_line(ofs_tau_uneq);
+    if (s.PrintConcestryCoeff != 0 && s.PrintFstVals != 0) p.coancestry_table();
+    end_batch_line(ofs_concest);
+    if (s.PrintSlatkinsDist != 0 && s.PrintFstVals != 0) p.slatkin_tables();
+}

@@ -1,0 +1,59 @@
+// PairwiseMatrices: the results of the pairwise comparisons of samples, and
+// their printing.
+//
+// Amova::CalcPairDist fills one set of matrices per call, one row per sample
+// of the collection (sample k labelled k + 1): the pairwise FST with its
+// variance component and permutation p-value, the mean numbers of pairwise
+// differences within and between samples with their p-values, and, when
+// asked for, the delta-mu-square distance and the divergence parameters
+// with unequal population sizes. Only the cells (i, j) with i < j are
+// written, so the diagonals of the triangular matrices stay 0.
+//
+// print_pairwise_matrices writes the sections that the settings select into
+// the result document and, when the pairwise batch summaries are selected,
+// the lower triangles into the eight pairwise summary streams.
+#pragma once
+
+#include <cstdint>
+#include <ostream>
+#include <vector>
+
+#include "foundation/rect_mat.h"
+#include "foundation/tri_mat.h"
+
+class Population;
+class settings;
+
+struct PairwiseMatrices {
+    // Matrices for npop samples; the divergence and delta-mu-square
+    // matrices only when asked for (dimension 0 otherwise).
+    PairwiseMatrices(int npop, bool divergence, bool delta_mu);
+
+    int npop = 0;
+    // Diagonal: mean differences within sample k; above it (i < j): mean
+    // differences between i and j; below it (j, i): the corrected
+    // difference between them.
+    RectMat pair_diffs;
+    TriMat pair_fst;
+    TriMat pair_va;
+    TriMat pair_fst_p;
+    TriMat pair_fst_p_sd;
+    TriMat pixy_p;
+    TriMat corrected_pixy_p;
+    TriMat delta_mu_sqr;
+    TriMat div_tau;
+    TriMat div_k;
+    TriMat div_theta0;
+    TriMat div_tau_p;
+    TriMat div_k_p;
+    TriMat div_theta0_p;
+    TriMat div_not_converged;   // 1 where the observed pair's estimation failed
+    std::int64_t permutations = 0;   // permutations run per pair
+    bool testing = false;            // the permutation tests ran
+};
+
+// Writes the heading with the list of sample labels and every section that
+// the settings select, in their order, into out, and the batch lines.
+// samples[k] is the sample of row k.
+void print_pairwise_matrices(PairwiseMatrices const& m, settings const& s, std::vector<Population*> const& samples,
+                             std::ostream& out);

@@ -1,0 +1,320 @@
+// The Mantel test of a project (Mantel 1967; partial test after Smouse,
+// Long & Sokal 1986): the agreement of a matrix Y of pairwise values between
+// samples with a matrix X1, or with X1 and X2, over the rows of the used
+// labels, tested by permuting the rows and columns of Y.
+//
+// Y comes from the pairwise FST matrix of the samples of the pass (one of
+// five transforms) or is the custom matrix of the project file; X1 and X2
+// always come from the project file. Statistics over the n (n - 1) / 2
+// pairs below the diagonal: means, sums of squares SS, Z = sum of products,
+// SP = Z - pairs * mean * mean, r = SP / sqrt(SS SS).
+#include <cmath>
+#include <ctime>
+#include <iomanip>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "foundation/errors.h"
+#include "project/population.h"
+#include "project/result_anchors.h"
+#include "run/settings.h"
+#include "run/tree_data.h"
+#include "structure_tests/mantel.h"
+
+namespace {
+
+constexpr double huge_value = 10000000.0;
+constexpr double log_huge_value = 16.11809565095832;   // ln 10000000
+
+// Position of the first label equal to label, or -1.
+int find_label(std::vector<my_string> const& labels, my_string const& label)
+{
+    for (std::size_t k = 0; k < labels.size(); ++k)
+        if (std::string(labels[k].text()) == label.text()) return static_cast<int>(k);
+    return -1;
+}
+
+// Position of the first sample named label, or -1.
+int find_sample(Population** samples, int count, my_string const& label)
+{
+    for (int k = 0; samples && k < count; ++k)
+        if (samples[k] && std::string(samples[k]->name.text()) == label.text()) return k;
+    return -1;
+}
+
+void log_text(char const* text)
+{
+    if (_AOS_) *_AOS_ << text << "\n" << std::flush;
+}
+
+// Counts a permuted statistic against the observed one.
+void count(Mantel::Counts& c, double observed, double permuted)
+{
+    if (observed > permuted)
+        ++c.smaller;
+    else if (permuted > observed)
+        ++c.larger;
+    else
+        ++c.equal;
+}
+
+double p_value(Mantel::Counts const& c, int n)
+{
+    return 1.0 - static_cast<double>(c.smaller) / n;
+}
+
+// The partial correlation of a with b given c, from the simple ones.
+double partial(double r_ab, double r_ac, double r_bc)
+{
+    return (r_ab - r_bc * r_ac) / std::sqrt((1 - r_bc * r_bc) * (1 - r_ac * r_ac));
+}
+
+// The identity index, the mean and the sum of squares of one matrix.
+void prepare(RectMat& m, double& mean, double& ss)
+{
+    m.create_index();
+    ss = m.compute_SSX();
+    mean = m.mean;
+}
+
+void print_matrix(std::ostream& out, char const* head, RectMat const& m)
+{
+    out << head << "\n";
+    m.display_matrix(out);
+    out << "  }\n" << "\n";
+}
+
+}  // namespace
+
+double Mantel::FstMatr_funct(int i, int j, TriMat& fst) const
+{
+    std::string const type = yType.text();
+    if (type == "custom") return y(i, j);
+    double const f = fst(i, j);
+    if (type == "log_fst") return i == j ? 0.0 : f <= 0 ? -huge_value : std::log(f);
+    if (type == "slatkinlinearfst") return f >= 1 ? huge_value : f / (1 - f);
+    if (type == "log_slatkinlinearfst")
+        return i == j ? 0.0 : f <= 0 ? -huge_value : f >= 1 ? log_huge_value : std::log(f / (1 - f));
+    if (type == "nm") return i == j ? 0.0 : f <= 0 ? -huge_value : (1 - f) / (2 * f);
+    return f;
+}
+
+double Mantel::do_mantel_test(TriMat& fst, Population** samples, int nSamples, std::ostream* result,
+                              std::int64_t nPermutations)
+{
+    int const n = static_cast<int>(usedLabels.count());
+    if (n == 0 || result == nullptr) return 0.0;
+    std::ostream& out = *result;
+    bool const custom = std::string(yType.text()) == "custom";
+
+    std::vector<int> yRow(static_cast<std::size_t>(n));
+    std::vector<int> xRow(static_cast<std::size_t>(n));
+    for (int k = 0; k < n; ++k) {
+        my_string const& label = usedLabels[k];
+        int const x = find_label(yLabels, label);
+        int const yr = custom ? x : find_sample(samples, nSamples, label);
+        if (x < 0 || yr < 0) {
+            log_text("   Mantel::do_mantel_test(...): error while checking matrices, Label(s) not found");
+            log_text("                                check the labels defined in the ");
+            log_text("                                DistMatMantel and UsedYMatrixLabels sections");
+            out << "  Error while checking matrices, Label(s) not found\n"
+                << "  check the labels defined in the\n"
+                << "  DistMatMantel and UsedYMatrixLabels sections" << "\n";
+            return 0.0;
+        }
+        xRow[static_cast<std::size_t>(k)] = x;
+        yRow[static_cast<std::size_t>(k)] = yr;
+    }
+
+    bool const partial_test = matrixNumber == 3;
+    RectMat Y(n, n), X1(n, n), X2(partial_test ? n : 0, partial_test ? n : 0);
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j) {
+            auto const a = static_cast<std::size_t>(i);
+            auto const b = static_cast<std::size_t>(j);
+            X1(i, j) = x1(xRow[a], xRow[b]);
+            if (partial_test) X2(i, j) = x2(xRow[a], xRow[b]);
+            Y(i, j) = FstMatr_funct(yRow[a], yRow[b], fst);
+        }
+
+    if (profile.RunSettings) {
+        bool const pooled = nSamples > 0 && samples && samples[0] && samples[0]->GroupSample != 0;
+        ResultDocContext const context = result_doc_context(*profile.RunSettings);
+        print_js_aux_entry(context, 2, pooled ? "_gr_mantel" : "_pop_mantel", "Mantel test");
+        print_js_doc_entry(context, 2, pooled ? "_gr_dm_correl" : "_pop_dm_correl", "Matrix correlation");
+    }
+    std::string const rule(79, '=');
+    out << rule << "\n== MATRIX CORRELATION ANALYSIS (MANTEL TESTS)\n" << rule << "\n\n";
+    out << (custom ? "Labels of Y matrix rows={\n" : "Labels of population samples={\n");
+    for (int k = 0; k < n; ++k) out << "   \"" << usedLabels[k] << "\"" << "\n";
+    if ((!partial_test && n <= 2) || (partial_test && n <= 3)) {
+        out << "The minimum size of matrices is " << (partial_test ? 4 : 3) << " in order to perform a Mantel test\n"
+            << "Computations were not performed..." << "\n";
+        return 0.0;
+    }
+    out << "}" << "\n" << "\nList of matrices:\n";
+    print_matrix(out, "  X1={", X1);
+    if (partial_test) print_matrix(out, "  X2={", X2);
+    print_matrix(out, (std::string("  Y (") + yType.text() + ")={").c_str(), Y);
+
+    int const permutation_count = nPermutations > 0x7fffffff ? 0x7fffffff : static_cast<int>(nPermutations);
+    if (partial_test) {
+        compute_correlation(Y, X1, X2);
+        print_correlations(out);
+        test_correlation(Y, X1, X2, permutation_count);
+    } else {
+        compute_correlation(Y, X1);
+        print_correlations(out);
+        test_correlation(Y, X1, permutation_count);
+    }
+    print_p_values(out);
+    return rY1;
+}
+
+void Mantel::compute_correlation(RectMat& yMat, RectMat& x1Mat)
+{
+    prepare(yMat, meanY, ssY);
+    prepare(x1Mat, meanX1, ssX1);
+    spY1 = yMat.sum_of_products(x1Mat);
+    zY1 = yMat.z;
+    bY1 = spY1 / ssX1;
+    rY1 = spY1 / std::sqrt(ssY * ssX1);
+    betaY1 = rY1;
+    detTotal = rY1 * rY1;
+    unexplained = 1 - rY1 * rY1;
+}
+
+void Mantel::compute_correlation(RectMat& yMat, RectMat& x1Mat, RectMat& x2Mat)
+{
+    prepare(yMat, meanY, ssY);
+    prepare(x1Mat, meanX1, ssX1);
+    prepare(x2Mat, meanX2, ssX2);
+    spY1 = yMat.sum_of_products(x1Mat);
+    zY1 = yMat.z;
+    spY2 = yMat.sum_of_products(x2Mat);
+    zY2 = yMat.z;
+    sp12 = x1Mat.sum_of_products(x2Mat);
+    z12 = x1Mat.z;
+    bY1 = spY1 / ssX1;
+    bY2 = spY2 / ssX2;
+    bY1_2 = (spY1 - bY2 * sp12) / (ssX1 - sp12 * sp12 / ssX2);
+    bY2_1 = (spY2 - bY1 * sp12) / (ssX2 - sp12 * sp12 / ssX1);
+    rY1 = spY1 / std::sqrt(ssY * ssX1);
+    rY2 = spY2 / std::sqrt(ssY * ssX2);
+    r12 = sp12 / std::sqrt(ssX1 * ssX2);
+    rY1_2 = partial(rY1, rY2, r12);
+    rY2_1 = partial(rY2, rY1, r12);
+    if (1 - r12 * r12 > 0) {
+        betaY1 = (rY1 - r12 * rY2) / (1 - r12 * r12);
+        betaY2 = (rY2 - rY1 * r12) / (1 - r12 * r12);
+        detTotal = betaY1 * betaY1 + betaY2 * betaY2 + 2 * r12 * betaY1 * betaY2;
+        unexplained = 1 - detTotal;
+    }
+}
+
+void Mantel::test_correlation(RectMat& yMat, RectMat& x1Mat, int const& permutationCount, Ran3Generator& gen)
+{
+    if (permutationCount <= 0) return;
+    permutations = permutationCount;
+    if (_AOS_) *_AOS_ << "\nStarting " << permutationCount << " permutations ...\n" << std::flush;
+    std::clock_t const start = std::clock();
+    double const observed = yMat.computeZ(x1Mat);
+    countsY1 = {};
+    for (int t = 0; t < permutationCount; ++t) {
+        yMat.permute_index(gen);
+        count(countsY1, observed, yMat.computeZ(x1Mat));
+    }
+    pY1 = p_value(countsY1, permutationCount);
+    if (_AOS_)
+        *_AOS_ << "\ndone in " << static_cast<long>((std::clock() - start) / 1000000.0 * 1000.0) << "ms" << std::flush;
+}
+
+void Mantel::test_correlation(RectMat& yMat, RectMat& x1Mat, RectMat& x2Mat, int const& permutationCount,
+                              Ran3Generator& gen)
+{
+    if (permutationCount <= 0) return;
+    permutations = permutationCount;
+    if (_AOS_) *_AOS_ << "\nStarting " << permutationCount << " permutations ...\n" << std::flush;
+    std::clock_t const start = std::clock();
+    countsY1 = countsY2 = countsY1_2 = countsY2_1 = {};
+    for (int t = 0; t < permutationCount; ++t) {
+        yMat.permute_index(gen);
+        double const sp_y1 = yMat.sum_of_products(x1Mat);
+        double const z_y1 = yMat.z;
+        double const sp_y2 = yMat.sum_of_products(x2Mat);
+        double const z_y2 = yMat.z;
+        double const r_y1 = sp_y1 / std::sqrt(ssY * ssX1);
+        double const r_y2 = sp_y2 / std::sqrt(ssY * ssX2);
+        count(countsY1, zY1, z_y1);
+        count(countsY2, zY2, z_y2);
+        count(countsY1_2, rY1_2, partial(r_y1, r_y2, r12));
+        count(countsY2_1, rY2_1, partial(r_y2, r_y1, r12));
+    }
+    pY1 = p_value(countsY1, permutationCount);
+    pY2 = p_value(countsY2, permutationCount);
+    pY1_2 = p_value(countsY1_2, permutationCount);
+    pY2_1 = p_value(countsY2_1, permutationCount);
+    if (_AOS_)
+        *_AOS_ << "\ndone in " << static_cast<long>((std::clock() - start) / 1000000.0 * 1000.0) << "ms" << std::flush;
+}
+
+void Mantel::print_correlations(std::ostream& out) const
+{
+    out << std::fixed << std::setprecision(6);
+    if (matrixNumber != 3) {
+        out << "\nMean value Y                       : " << meanY << "\nSums of squares Y                  : " << ssY
+            << "\nMean value  X1                     : " << meanX1 << "\nSums of squares X1                 : " << ssX1
+            << "\nZY1                                : " << zY1 << "\nSum of products (SP(Y,X1))         : " << spY1
+            << "\n\nRegression coefficient (bY1)     : " << bY1 << "\n\nCorrelation coefficient (rY1)    : " << rY1
+            << "\n\nDetermination of Y by X1(%)      : " << detTotal;
+    } else {
+        out << "\nMean value Y                      : " << meanY << "\nSums of squares Y                 : " << ssY
+            << "\nMean value  X1                    : " << meanX1 << "\nSums of squares X1                : " << ssX1
+            << "\nMean value  X2                    : " << meanX2 << "\nSums of squares X2                : " << ssX2
+            << "\nZY1                               : " << zY1 << "\nZY2                               : " << zY2
+            << "\nZ12                               : " << z12 << "\nSum of products (SP(Y,X1))        : " << spY1
+            << "\nSum of products (SP(Y,X2))        : " << spY2 << "\nSum of products (SP(X1,X1))       : " << sp12
+            << "\n\nRegression coefficient (bY1)      : " << bY1 << "\nRegression coefficient (bY2)      : " << bY2
+            << "\nPartial regression  (bY1_2)       : " << bY1_2 << "\nPartial regression  (bY2_1)       : " << bY2_1
+            << "\n\nCorrelation coefficient (rY1)     : " << rY1 << "\nCorrelation coefficient (rY2)     : " << rY2
+            << "\nCorrelation coefficient (r12)     : " << r12 << "\nPartial correlation  (rY1_2)      : " << rY1_2
+            << "\nPartial correlation  (rY2_1)      : " << rY2_1
+            << "\n\nDetermination of Y by X1(%)       : " << betaY1 * betaY1 + betaY1 * betaY2 * r12
+            << "\nDetermination of Y by X2(%)       : " << betaY2 * betaY2 + betaY1 * betaY2 * r12
+            << "\nTotal determination of Y (%)      : " << detTotal
+            << "\nUnexplained variance of Y (%)     : " << unexplained;
+    }
+    out << "\n" << "\n";
+}
+
+void Mantel::print_p_values(std::ostream& out) const
+{
+    if (permutations == 0) return;
+    out << std::fixed << std::setprecision(6);
+    out << "\n\nSignificance testing (" << permutations << " permutations for Mantel test)" << "\n"
+        << std::string(20, '=');
+    struct Group {
+        char const* p_label;
+        double p;
+        char const* name;
+        Counts const& c;
+    };
+    std::vector<Group> groups = {{"\n\nP(rY1 rand >= rY1 obs)            : ", pY1, "rY1", countsY1}};
+    if (matrixNumber == 3) {
+        groups.push_back({"\n\nP(rY2 rand >= rY2 obs)            : ", pY2, "rY2", countsY2});
+        groups.push_back({"\n\nP(rY1_2 rand >= rY1_2 obs)        : ", pY1_2, "rY1_2", countsY1_2});
+        groups.push_back({"\n\nP(rY2_1 rand >= rY2_1 obs)        : ", pY2_1, "rY2_1", countsY2_1});
+    }
+    for (Group const& g : groups) {
+        // The count labels are padded to the column of the P line.
+        auto padded = [&g](char const* what) {
+            std::string label = std::string("\nNo. of ") + what + " rand " + g.name;
+            label.resize(35, ' ');
+            return label + ": ";
+        };
+        out << g.p_label << g.p << padded("smaller") << g.c.smaller << padded("equal") << g.c.equal
+            << padded("larger") << g.c.larger;
+    }
+    out << "\n" << "\n";
+}

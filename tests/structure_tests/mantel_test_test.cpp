@@ -1,0 +1,282 @@
+// The Mantel test: its statistics against the Pearson correlation and the
+// least-squares fit of the lower triangles computed here by another route,
+// its permutation counts, the Y transforms, and the section it writes for
+// labels that resolve, do not resolve or are too few.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "project/population.h"
+#include "structure_tests/mantel.h"
+
+namespace {
+
+using Matrix = std::vector<std::vector<double>>;
+
+// F1's pairwise FST (the pairwise comparisons' values) and two distance
+// matrices between its four samples.
+Matrix const fst_f1 = {{0, 0.240924, 0.593263, 0.743749},
+                       {0.240924, 0, 0.330484, 0.581958},
+                       {0.593263, 0.330484, 0, 0.047619},
+                       {0.743749, 0.581958, 0.047619, 0}};
+Matrix const x1_f1 = {{0, 1, 3, 4}, {1, 0, 2.5, 3.5}, {3, 2.5, 0, 1.2}, {4, 3.5, 1.2, 0}};
+Matrix const x2_f1 = {{0, 2, 1, 1}, {2, 0, 3, 2}, {1, 3, 0, 5}, {1, 2, 5, 0}};
+
+std::vector<double> lower(Matrix const& m)
+{
+    std::vector<double> v;
+    for (std::size_t i = 1; i < m.size(); ++i)
+        for (std::size_t j = 0; j < i; ++j) v.push_back(m[i][j]);
+    return v;
+}
+
+double mean(std::vector<double> const& a)
+{
+    double m = 0;
+    for (double v : a) m += v / a.size();
+    return m;
+}
+
+double pearson(std::vector<double> const& a, std::vector<double> const& b)
+{
+    double const ma = mean(a), mb = mean(b);
+    double sab = 0, saa = 0, sbb = 0;
+    for (std::size_t k = 0; k < a.size(); ++k) {
+        sab += (a[k] - ma) * (b[k] - mb);
+        saa += (a[k] - ma) * (a[k] - ma);
+        sbb += (b[k] - mb) * (b[k] - mb);
+    }
+    return sab / std::sqrt(saa * sbb);
+}
+
+void fill(RectMat& r, Matrix const& m)
+{
+    for (std::size_t i = 0; i < m.size(); ++i)
+        for (std::size_t j = 0; j < m.size(); ++j) r(static_cast<int>(i), static_cast<int>(j)) = m[i][j];
+}
+
+void fill(TriMat& t, Matrix const& m)
+{
+    for (std::size_t i = 0; i < m.size(); ++i)
+        for (std::size_t j = 0; j <= i; ++j) t(static_cast<int>(i), static_cast<int>(j)) = m[i][j];
+}
+
+// A simple test of y against x1, its statistics computed.
+struct SimpleTest {
+    Mantel mantel;
+    RectMat y{4, 4};
+    RectMat x1{4, 4};
+    SimpleTest(Matrix const& ym, Matrix const& xm)
+    {
+        mantel.matrixNumber = 2;
+        fill(y, ym);
+        fill(x1, xm);
+        mantel.compute_correlation(y, x1);
+    }
+};
+
+TEST(MantelStatistics, SimpleTestIsThePearsonCorrelationOfTheLowerTriangles)
+{
+    SimpleTest t(fst_f1, x1_f1);
+    Mantel const& mantel = t.mantel;
+    double const r = pearson(lower(fst_f1), lower(x1_f1));
+    EXPECT_NEAR(mantel.rY1, r, 1e-12);
+    EXPECT_NEAR(mantel.detTotal, r * r, 1e-12);
+    EXPECT_NEAR(mantel.meanX1, (1 + 3 + 2.5 + 4 + 3.5 + 1.2) / 6, 1e-12);
+    // vegan 2.6.4 (Debian r-cran-vegan), run once with Rscript:
+    // mantel(as.dist(Y), as.dist(X1), permutations=999)$statistic = 0.9352675.
+    EXPECT_NEAR(mantel.rY1, 0.9352675, 1e-6);
+}
+
+// The partial test against the least-squares fit of y on x1 and x2 over the
+// six pairs, solved here from the normal equations of the standardised
+// variables, and the partial correlation as the correlation of residuals.
+TEST(MantelStatistics, PartialTestIsTheLeastSquaresFit)
+{
+    Mantel mantel;
+    mantel.matrixNumber = 3;
+    RectMat y(4, 4), x1(4, 4), x2(4, 4);
+    fill(y, fst_f1);
+    fill(x1, x1_f1);
+    fill(x2, x2_f1);
+    mantel.compute_correlation(y, x1, x2);
+
+    std::vector<double> const ly = lower(fst_f1), l1 = lower(x1_f1), l2 = lower(x2_f1);
+    double const ry1 = pearson(ly, l1), ry2 = pearson(ly, l2), r12 = pearson(l1, l2);
+    // Standardised coefficients: [1 r12; r12 1] b = [ry1; ry2].
+    double const det = 1 - r12 * r12;
+    double const b1 = (ry1 - r12 * ry2) / det;
+    double const b2 = (ry2 - r12 * ry1) / det;
+    EXPECT_NEAR(mantel.betaY1, b1, 1e-12);
+    EXPECT_NEAR(mantel.betaY2, b2, 1e-12);
+    // R^2 of the fit = 1 - residual SS / total SS.
+    auto residuals = [](std::vector<double> const& a, std::vector<double> const& b) {
+        double const ma = mean(a), mb = mean(b);
+        double sab = 0, sbb = 0;
+        for (std::size_t k = 0; k < a.size(); ++k) {
+            sab += (a[k] - ma) * (b[k] - mb);
+            sbb += (b[k] - mb) * (b[k] - mb);
+        }
+        std::vector<double> r;
+        for (std::size_t k = 0; k < a.size(); ++k) r.push_back(a[k] - ma - sab / sbb * (b[k] - mb));
+        return r;
+    };
+    std::vector<double> const ey = residuals(ly, l2), e1 = residuals(l1, l2);
+    EXPECT_NEAR(mantel.rY1_2, pearson(ey, e1), 1e-12);
+    // vegan 2.6.4, run once with Rscript:
+    // mantel.partial(as.dist(Y), as.dist(X1), as.dist(X2))$statistic = 0.9890723.
+    EXPECT_NEAR(mantel.rY1_2, 0.9890723, 1e-6);
+    double const r2 = b1 * ry1 + b2 * ry2;
+    EXPECT_NEAR(mantel.detTotal, r2, 1e-12);
+    EXPECT_NEAR(mantel.unexplained, 1 - r2, 1e-12);
+    // Unstandardised partial regression of y on x1 given x2: the slope of
+    // the y residuals on the x1 residuals.
+    double num = 0, den = 0;
+    for (std::size_t k = 0; k < ey.size(); ++k) {
+        num += ey[k] * e1[k];
+        den += e1[k] * e1[k];
+    }
+    EXPECT_NEAR(mantel.bY1_2, num / den, 1e-12);
+}
+
+TEST(MantelStatistics, IdenticalMatricesHaveNoLargerPermutation)
+{
+    SimpleTest t(x1_f1, x1_f1);
+    Mantel& mantel = t.mantel;
+    EXPECT_NEAR(mantel.rY1, 1.0, 1e-12);
+    global_ran3().seed(5);
+    mantel.test_correlation(t.y, t.x1, 200);
+    EXPECT_EQ(mantel.permutations, 200);
+    EXPECT_EQ(mantel.countsY1.larger, 0);
+    EXPECT_EQ(mantel.countsY1.smaller + mantel.countsY1.equal, 200);
+    EXPECT_NEAR(mantel.pY1, mantel.countsY1.equal / 200.0, 1e-12);
+    // Of 24 orders of four rows, the identity and its mirror keep every
+    // distance here: about 1 in 12 permutations.
+    EXPECT_GT(mantel.countsY1.equal, 0);
+}
+
+TEST(MantelStatistics, NoPermutationsNoSignificanceBlock)
+{
+    SimpleTest t(fst_f1, x1_f1);
+    t.mantel.test_correlation(t.y, t.x1, 0);
+    std::ostringstream out;
+    t.mantel.print_p_values(out);
+    EXPECT_EQ(out.str(), "");
+}
+
+TEST(MantelStatistics, TransformsOfY)
+{
+    TriMat fst(3);
+    fst(1, 0) = 0.0;
+    fst(2, 0) = 1.0;
+    fst(2, 1) = 0.5;
+    struct Case {
+        char const* type;
+        double v10, v20, v21, v11;
+    };
+    for (Case const& c : {Case{"fst", 0, 1, 0.5, 0}, Case{"log_fst", -1e7, 0, std::log(0.5), 0},
+                          Case{"slatkinlinearfst", 0, 1e7, 1, 0},
+                          Case{"log_slatkinlinearfst", -1e7, 16.11809565095832, 0, 0},
+                          Case{"nm", -1e7, 0, 0.5, 0}}) {
+        SCOPED_TRACE(c.type);
+        Mantel mantel;
+        mantel.yType = c.type;
+        EXPECT_DOUBLE_EQ(mantel.FstMatr_funct(1, 0, fst), c.v10);
+        EXPECT_DOUBLE_EQ(mantel.FstMatr_funct(0, 2, fst), c.v20);
+        EXPECT_DOUBLE_EQ(mantel.FstMatr_funct(2, 1, fst), c.v21);
+        EXPECT_DOUBLE_EQ(mantel.FstMatr_funct(1, 1, fst), c.v11);
+    }
+}
+
+// ---- the section ------------------------------------------------------------
+
+class MantelSection : public ::testing::Test {
+protected:
+    Mantel mantel;
+    TriMat fst{4};
+    std::vector<Population> pops = std::vector<Population>(4);
+    std::vector<Population*> samples;
+    std::ostringstream doc;
+
+    void SetUp() override
+    {
+        for (int k = 0; k < 4; ++k) {
+            pops[static_cast<std::size_t>(k)].name = ("P" + std::to_string(k + 1)).c_str();
+            samples.push_back(&pops[static_cast<std::size_t>(k)]);
+        }
+        fill(fst, fst_f1);
+        mantel.matrixSize = 4;
+        mantel.matrixNumber = 2;
+        mantel.x1.create(4);
+        mantel.x2.create(4);
+        fill(mantel.x1, x1_f1);
+        fill(mantel.x2, x2_f1);
+        for (char const* l : {"P1", "P2", "P3", "P4"}) mantel.yLabels.emplace_back(l);
+    }
+    void use(std::vector<char const*> const& labels)
+    {
+        for (char const* l : labels) mantel.usedLabels.Add(my_string(l));
+    }
+    std::string run(int permutations = 0)
+    {
+        mantel.do_mantel_test(fst, samples.data(), 4, &doc, permutations);
+        return doc.str();
+    }
+};
+
+TEST_F(MantelSection, NoUsedLabelsWritesNothing)
+{
+    EXPECT_EQ(run(), "");
+}
+
+TEST_F(MantelSection, SimpleTest)
+{
+    use({"P1", "P2", "P3", "P4"});
+    std::string const text = run(100);
+    EXPECT_NE(text.find("== MATRIX CORRELATION ANALYSIS (MANTEL TESTS)\n" + std::string(79, '=') +
+                        "\n\nLabels of population samples={\n   \"P1\"\n   \"P2\"\n   \"P3\"\n   \"P4\"\n}\n"
+                        "\nList of matrices:\n  X1={\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("\n\nCorrelation coefficient (rY1)    : 0.93526"), std::string::npos) << text;
+    EXPECT_NE(text.find("Significance testing (100 permutations for Mantel test)\n===================="),
+              std::string::npos);
+    EXPECT_NE(text.find("\nNo. of smaller rand rY1           : "), std::string::npos);
+}
+
+TEST_F(MantelSection, SizeLimits)
+{
+    use({"P1", "P3"});
+    EXPECT_NE(run().find("   \"P3\"\nThe minimum size of matrices is 3 in order to perform a Mantel test\n"
+                         "Computations were not performed...\n"),
+              std::string::npos);
+    doc.str("");
+    mantel.matrixNumber = 3;
+    mantel.usedLabels.set_count(0);
+    use({"P1", "P2", "P3"});
+    std::string const text = run();
+    EXPECT_NE(text.find("The minimum size of matrices is 4 in order to perform a Mantel test\n"), std::string::npos)
+        << text;
+    EXPECT_EQ(text.find("}\n"), std::string::npos);
+    doc.str("");
+    use({"P4"});
+    EXPECT_NE(run().find("Partial correlation  (rY1_2)      : "), std::string::npos);
+}
+
+TEST_F(MantelSection, UnknownLabel)
+{
+    use({"P1", "P2", "P9"});
+    EXPECT_EQ(run(), "  Error while checking matrices, Label(s) not found\n  check the labels defined in the\n"
+                     "  DistMatMantel and UsedYMatrixLabels sections\n");
+    // A label of yLabels that names no sample of the pass fails the same way.
+    doc.str("");
+    mantel.usedLabels.set_count(0);
+    mantel.yLabels[3] = "Q4";
+    use({"P1", "P2", "Q4"});
+    EXPECT_EQ(run().rfind("  Error while checking matrices", 0), 0u);
+}
+
+}  // namespace
