@@ -10,14 +10,23 @@
 #include "datatypes/dna_polymorphism.h"
 #include "datatypes/molecular_diversity.h"
 #include "datatypes/nucleotide_comparison.h"
+#include "datatypes/sequence_output.h"
+#include "datatypes/standard_diversity.h"
 #include "foundation/errors.h"
-#include "project/project_reader.h"
+#include "popstats/number_format.h"
 #include "run/batch_streams.h"
 #include "run/citations.h"
 #include "run/settings.h"
 
 using datatypes::DistanceStatus;
+using datatypes::identify;
+using datatypes::log_done;
+using datatypes::log_text;
 using datatypes::PairDistance;
+using datatypes::progress;
+using datatypes::summary;
+using datatypes::write_section;
+using popstats::Fixed;
 
 namespace {
 
@@ -36,8 +45,12 @@ constexpr int tamura_unbalanced = 171;
 constexpr int tamura_nei_unbalanced = 176;
 
 // Task bits of the blocks built here.
+constexpr std::int64_t standard_diversity_task = 1;
 constexpr std::int64_t molecular_diversity_task = 2;
+constexpr std::int64_t haplotype_frequency_task = 8;
 constexpr std::int64_t distance_matrix_task = 2048;
+constexpr std::int64_t allele_vectors_task = 4096;
+constexpr std::int64_t fu_fs_task = 16384;
 constexpr std::int64_t within_population_tasks = 0x41ff;
 
 // Bits of ComputeTheta.
@@ -45,58 +58,6 @@ constexpr int theta_hom_bit = 1;
 constexpr int theta_s_bit = 2;
 constexpr int theta_k_bit = 4;
 constexpr int theta_pi_bit = 8;
-
-// A value in fixed notation, right-aligned, with a decimal point: the
-// flags and the precision stay on the stream, the width holds for this
-// value only (0: none).
-struct Fixed {
-    double value;
-    int width;
-    int precision;
-};
-
-std::ostream& operator<<(std::ostream& os, Fixed const& f)
-{
-    os.setf(std::ios::fixed, std::ios::floatfield);
-    os.setf(std::ios::right, std::ios::adjustfield);
-    os.setf(std::ios::showpoint);
-    os.precision(f.precision);
-    os.width(f.width);
-    return os << f.value;
-}
-
-void log_text(char const* text)
-{
-    if (_AOS_) *_AOS_ << text;
-}
-
-void log_done(char const* lead, std::clock_t start)
-{
-    if (_AOS_) *_AOS_ << lead << "done ! (" << project::elapsed_ms(start) << " ms)\n";
-}
-
-void progress(char const* text)
-{
-    settings::message = text;
-    settings::print_message();
-}
-
-// The summary line's identification: the quoted project path and sample name.
-void identify(std::ostream& os, my_string const& sample)
-{
-    os << '"' << settings::input_file << "\"\t\"" << sample << "\"\t";
-}
-
-std::ostream* summary(int flag, BatchStream const& stream)
-{
-    return flag && stream ? stream.get() : nullptr;
-}
-
-void write_heading(std::ostream& out, char const* title, my_string const& sample, int rule)
-{
-    std::string const line(static_cast<std::size_t>(rule), '=');
-    out << "\n" << line << "\n== " << title << " : (" << sample << ")\n" << line << "\n\n";
-}
 
 // A theta label, right-aligned in 20 characters.
 struct Label {
@@ -586,11 +547,60 @@ void PopulDNA::test_methods(settings& s)
     }
     bool dataChecked = false;
     bool polymorphismDone = false;
+    if ((tasks & standard_diversity_task) && !standard_diversity_block(s, dataChecked)) return;
     if (tasks & molecular_diversity_task) molecular_diversity_block(s, dataChecked, polymorphismDone);
+    if ((tasks & haplotype_frequency_task) && !haplotype_frequency_block(s)) return;
     if (tasks & distance_matrix_task) {
         if (s.stop_flag) return;
         distance_matrix_block(s, dataChecked, polymorphismDone);
     }
+    if ((tasks & fu_fs_task) == 0) {
+        fuFsValue = 0.0;
+        fuFsPValue = -1.0;
+        if (tasks == allele_vectors_task) build_permutation_alleles(s);
+    }
+}
+
+bool PopulDNA::standard_diversity_block(settings& s, bool& dataChecked)
+{
+    if (s.RecessiveAllelesEM != 0) return true;
+    log_text("\tComputing standard diversity indices ...\n");
+    progress("Computing standard diversity indices ...");
+    if (s.stop_flag) return false;
+    if (std::ostream* const result = s.result_file)
+        write_section(*result, "Standard diversity indices", name, 31, {"Nei1987"});
+    take_weights(s);
+    (void)check_data();
+    (void)evaluate_polymorphism(s);
+    datatypes::write_standard_diversity(*this, s, datatypes::sequence_labels);
+    dataChecked = true;
+    if (profile.GenotypicData != 0 && profile.GameticPhase != 0) compute_phenotype_heterozygosity(s, phenotypes);
+    log_text("\tdone !\n");
+    return true;
+}
+
+bool PopulDNA::haplotype_frequency_block(settings& s)
+{
+    std::ostream* const result = s.result_file;
+    if (s.print_flag && result) {
+        write_section(*result, "Haplotypes frequency estimation", name, 36,
+                      {"DempsterEtAl1977", "EMHaplotypes1995", "LongEtAl1995", "LinkageEMGenotypic1996", "QMS_Ref"});
+    }
+    progress("Computing haplotype frequencies ...");
+    if (s.stop_flag) return false;
+    if (!phased_or_haplotypic()) return true;   // unphased genotypes: Gibbs and EM phase estimation
+    log_text("\tComputing haplotype frequencies ...\n");
+    if (std::ostream* const freqs = summary(_ALLELE_FREQS_, ofs_allele_freqs))
+        *freqs << '"' << settings::input_file << "\"\t";
+    calc_hapl_dat_hapl_freq(s);
+    log_text("\tdone !\n");
+    return true;
+}
+
+void PopulDNA::build_permutation_alleles(settings const& s)
+{
+    if (s.RecessiveAllelesEM != 0) make_all_blanks(ProfileSettings::LocusSeparator);
+    (void)build_allele_vectors(ProfileSettings::LocusSeparator);
 }
 
 void PopulDNA::molecular_diversity_block(settings& s, bool& dataChecked, bool& polymorphismDone)
@@ -603,14 +613,9 @@ void PopulDNA::molecular_diversity_block(settings& s, bool& dataChecked, bool& p
     log_text("\tComputing molecular diversity indices ...\n");
     progress("Computing molecular diversity indices");
     std::clock_t const start = std::clock();
-    if (result) {
-        write_heading(*result, "Molecular diversity indices", name, 32);
-        References(*result, "Tajima1983", 0);
-        References(*result, "Nei1987", 1);
-        References(*result, "Tajima1993", 1);
-        References(*result, "Ewens1972", 1);
-        References(*result, "Watterson1975", 2);
-    }
+    if (result)
+        write_section(*result, "Molecular diversity indices", name, 32,
+                      {"Tajima1983", "Nei1987", "Tajima1993", "Ewens1972", "Watterson1975"});
     distanceMethod = s.DistanceMethod;
     gammaA = s.GammaAValue;
     take_weights(s);

@@ -33,6 +33,7 @@
 #include "model/allele_db.h"
 #include "model/haplo_def.h"
 #include "popstats/ahapl_freq.h"
+#include "popstats/gene_copies.h"
 #include "project/population.h"
 
 class settings;
@@ -109,6 +110,30 @@ public:
     // result it only sets numEntries to the number of haplotype entries.
     void print_out_dist_mat(std::ostream* result, settings& s);
 
+    // Allele frequencies and per-locus tables (allele_frequencies.cpp,
+    // per_locus_tables.cpp). Frequency data have no allele tables.
+    // Writes the sample's distinct haplotypes with their frequencies and,
+    // with ComputeAllAllelesEM, its allele frequencies locus by locus, into
+    // the result document and the allele-frequency summary line.
+    void calc_hapl_dat_hapl_freq(settings& s);
+    // Counts every allele of the haplotype entries (of the phenotypes) into
+    // globalAllelicDB, missing data included, stores each allele's frequency
+    // in the sample and fills locusGeneCopies and locusNumAlleles.
+    void computeAlleFreqHapl(settings& s);
+    void computeAlleFreqDipl(TPhenDB& phen, settings& s);
+    // The mean allele size per locus into locusMeanSize, missing alleles
+    // skipped.
+    void computeMeanAlleleSizes();
+    // The per-locus table of gene copies, alleles and heterozygosity of a
+    // sample held as phenotypes (Dipl) or as haplotype entries (Hapl): fills
+    // the per-locus vectors and locusSummary and enters the counted alleles
+    // into globalAllelicDB. Either size flag adds the microsatellite size
+    // columns and the rule lines; print writes the table into out.
+    void OutputAllelelNumberAndHetPerLocusDipl(TPhenDB& phen, std::ostream& out, settings& s, bool sizeStats,
+                                               bool sizeBrackets, bool print);
+    void OutputAllelelNumberAndHetPerLocusHapl(std::ostream& out, settings& s, bool sizeStats, bool sizeBrackets,
+                                               bool print);
+
     // Results of the within-population analyses.
     int numPolymLoci = 0;
     double tajimaDValue = 0.0;
@@ -182,6 +207,12 @@ public:
 
 private:
     void reset_results();
+    // numLoci, or num_loci() when it is 0.
+    int table_loci();
+    void count_alleles_into_database(bool diploid);
+    void per_locus_table(bool diploid, std::ostream& out, bool sizes, bool print);
+    // Each allele's share of the tally into its per-sample frequency.
+    void store_sample_frequencies(popstats::AlleleCounts const& tally) const;
     // theta(Hom) and its s.d. from the homozygosity f of the sample or of a
     // class list (0 for f = 1, unbounded for f <= 0).
     void theta_from_homozygosity(double f);

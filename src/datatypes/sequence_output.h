@@ -1,0 +1,45 @@
+// Shared output steps of the per-sample sequences of analyses.
+//
+// Every data type's sequence (DNA, RFLP, microsatellite, standard) writes
+// the same kinds of lines: section headings framed by '=' rules, progress
+// texts for the settings' message hook, timing lines in the log, and batch
+// summary lines that begin with the quoted project path and sample name.
+// These helpers write them in one place.
+#pragma once
+
+#include <ctime>
+#include <initializer_list>
+#include <ostream>
+
+#include "foundation/my_string.h"
+#include "run/batch_streams.h"
+
+namespace datatypes {
+
+// The log text, when a log is open.
+void log_text(char const* text);
+// lead, "done ! (", the milliseconds of processor time since start and
+// " ms)" with a line end, into the log.
+void log_done(char const* lead, std::clock_t start);
+// Puts text into the settings' message buffer and calls the message hook.
+void progress(char const* text);
+// The summary line's identification: the quoted project path and sample
+// name, each followed by a tab.
+void identify(std::ostream& os, my_string const& sample);
+// The summary stream when its switch is set and it is open, else null.
+std::ostream* summary(int flag, BatchStream const& stream);
+// "\n", a rule of `rule` '=' characters, the title line "== title :
+// (sample)" and the rule again, then an empty line.
+void write_heading(std::ostream& out, char const* title, my_string const& sample, int rule);
+// The citations of a section: a single one in the "Reference: " form, a
+// list framed 0 for the first, 2 for the last and 1 between.
+void write_citations(std::ostream& out, std::initializer_list<char const*> keys);
+// write_heading followed by write_citations.
+void write_section(std::ostream& out, char const* title, my_string const& sample, int rule,
+                   std::initializer_list<char const*> keys);
+// The refusal of an analysis on genotypic data of unknown gametic phase:
+// the analysis's own first line, then the two lines shared by all, and an
+// end of line.
+void write_unphased_refusal(std::ostream* out, char const* first);
+
+}  // namespace datatypes
