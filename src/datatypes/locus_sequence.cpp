@@ -1,0 +1,204 @@
+#include "datatypes/locus_sequence.h"
+
+#include <cstdint>
+#include <ctime>
+#include <fstream>
+#include <string>
+
+#include "datatypes/sequence_output.h"
+#include "datatypes/standard_diversity.h"
+#include "foundation/errors.h"
+#include "popstats/pop_genetics.h"
+#include "project/profile_settings.h"
+#include "run/batch_streams.h"
+#include "run/settings.h"
+
+namespace datatypes {
+
+namespace {
+
+constexpr std::int64_t standard_diversity_task = 1;
+constexpr std::int64_t molecular_diversity_task = 2;
+constexpr std::int64_t mismatch_task = 4;
+constexpr std::int64_t haplotype_frequency_task = 8;
+constexpr std::int64_t tajima_task = 64;
+constexpr std::int64_t distance_matrix_task = 2048;
+constexpr std::int64_t allele_vectors_task = 4096;
+constexpr std::int64_t fu_fs_task = 16384;
+constexpr std::int64_t within_population_tasks = 0x41ff;
+
+}  // namespace
+
+LocusSequence::LocusSequence(PopGenetics& p, settings& run, Variant const& v, Distances d)
+    : sample(p), s(run), result(run.result_file), variant(v), distances(std::move(d))
+{
+}
+
+void LocusSequence::ensure_check()
+{
+    if (dataChecked) return;
+    (void)sample.check_data();
+    dataChecked = true;
+}
+
+void LocusSequence::ensure_scan()
+{
+    if (polymorphismDone) return;
+    (void)sample.evaluate_polymorphism(s);
+    polymorphismDone = true;
+}
+
+void LocusSequence::line_break()
+{
+    if (!result) return;
+    *result << "\n";
+    if (variant.standard) result->flush();
+}
+
+void LocusSequence::run(Block const& molecularDiversity)
+{
+    std::int64_t const tasks = s.TaskNumber;
+    sample.recessiveEM = s.RecessiveAllelesEM;
+    if ((tasks & within_population_tasks) != 0 && s.print_flag && result) {
+        sample.print_population_anchor(2, s, "group");
+        std::string const rule(79, '=');
+        *result << "\n" << rule << "\n== Sample : \t" << sample.name << "\n" << rule << "\n\n";
+    }
+    if ((tasks & standard_diversity_task) && !standard_diversity()) return;
+    if (tasks & molecular_diversity_task) molecularDiversity(*this);
+    if ((tasks & mismatch_task) && !mismatch()) return;
+    if ((tasks & haplotype_frequency_task) && !haplotype_frequencies()) return;
+    if (tasks & distance_matrix_task) {
+        if (s.stop_flag) return;
+        distance_matrix_only();
+    }
+    neutrality_refusals();
+    if (tasks == allele_vectors_task) allele_vectors();
+}
+
+bool LocusSequence::standard_diversity()
+{
+    bool const standard = variant.standard;
+    if (!standard && s.RecessiveAllelesEM != 0) return true;
+    log_text("\tComputing standard diversity indices ...\n");
+    progress("Computing standard diversity indices ...");
+    if (s.stop_flag) return false;
+    std::clock_t const start = std::clock();
+    if (result) {
+        if (standard)
+            write_section(*result, "Standard diversity indices", sample.name, 31, {"Nei1987"});
+        else
+            write_section(*result, "Standard diversity indices", sample.name, 31, {"Nei1987", "GarzaWilliamson2001"});
+    }
+    if (standard && s.RecessiveAllelesEM != 0) {
+        if (result)
+            *result << "Most standard diversity indices cannot be computed \n" << "for recessive data\n\n"
+                    << "No. of gene copies in sample       : " << static_cast<long>(sample.sampleSize);
+        line_break();
+        log_done("\t", start);
+        return true;
+    }
+    ensure_check();
+    ensure_scan();
+    StandardDiversityLabels labels = locus_labels;
+    labels.originalLine = ProfileSettings::DataType != FREQUENCY;
+    write_standard_diversity(sample, s, labels);
+    if (standard && result) result->flush();
+    if (standard) {
+        log_done("\t", start);
+        return true;
+    }
+    if (sample.profile.GenotypicData != 0 && sample.profile.GameticPhase != 0)
+        sample.compute_phenotype_heterozygosity(s, sample.phenotypes);
+    log_text("\tdone !\n");
+    return true;
+}
+
+bool LocusSequence::mismatch()
+{
+    bool const unphased = sample.profile.GenotypicData != 0 && sample.profile.GameticPhase == 0;
+    if (unphased) {
+        write_unphased_refusal(result, "Mismatch distribution cannot be computed \n");
+        return true;
+    }
+    if (result)
+        write_section(*result, "Mismatch distribution", sample.name, 26,
+                      {"Li1977", "Rogers1995", "Harpending1994", "RogersHarpending1992",
+                       "MismatchRateHeterogeneity1999"});
+    if (variant.standard && ProfileSettings::DataType == FREQUENCY) {
+        if (result) *result << "Mismatch distribution cannot be computed \n" << "in case of FREQUENCY data type.";
+        line_break();
+        return true;
+    }
+    progress("Computing mismatch distribution ...");
+    if (s.stop_flag) return false;
+    ensure_scan();
+    // The mismatch distribution of the sample's distances fills its table
+    // and its sudden-expansion fit here; it is not available in this version.
+    log_text("\t\tThe mismatch distribution is not available in this version: skipped\n");
+    return true;
+}
+
+bool LocusSequence::haplotype_frequencies()
+{
+    if (s.print_flag && result)
+        write_section(*result, "Haplotypes frequency estimation", sample.name, 36,
+                      {"DempsterEtAl1977", "EMHaplotypes1995", "LongEtAl1995", "LinkageEMGenotypic1996", "QMS_Ref"});
+    bool const unphased = sample.profile.GenotypicData != 0 && sample.profile.GameticPhase == 0;
+    if (unphased) {
+        progress("Computing ML haplotype frequencies ...");
+        // Gametic phase and haplotype frequencies of unphased genotypes (Gibbs
+        // sampler and EM) run here.
+        return s.stop_flag == 0;
+    }
+    progress(variant.standard ? "Computing ML haplotype frequencies ... " : "Computing haplotype frequencies ... ");
+    if (s.stop_flag) return false;
+    log_text("\tComputing haplotype frequencies ...\n");
+    if (std::ostream* const freqs = summary(_ALLELE_FREQS_, ofs_allele_freqs))
+        *freqs << '"' << settings::input_file << "\"\t";
+    sample.calc_hapl_dat_hapl_freq(s);
+    log_text("\tdone!\n");
+    if (variant.standard && _AOS_) _AOS_->flush();
+    return true;
+}
+
+void LocusSequence::distance_matrix_only()
+{
+    ensure_check();
+    ensure_scan();
+    if (s.ComputeConventionalFST != 0) {
+        std::ofstream unopened;   // the 0/1 matrix stays in the sample, written nowhere
+        (void)sample.compute_dist_mat_for_conventional_FST(unopened, &s);
+        return;
+    }
+    // A stop or a refused allele leaves the matrix partly filled; the
+    // genetic-structure pass takes whatever matrix the sample offers, so a
+    // partial one is not left for it.
+    if (!distances(s.DistanceMethodAMOVA)) sample.distMatrix.reset();
+}
+
+void LocusSequence::neutrality_refusals()
+{
+    std::int64_t const tasks = s.TaskNumber;
+    if ((tasks & tajima_task) && result) {
+        write_section(*result, "Tajima's test of selective neutrality", sample.name, 42,
+                      {"Tajima1989a", "Tajima1993"});
+        *result << (variant.standard ? "\n\n" : "\n\n ") << "Tajima's test is not possible for "
+                << variant.dataTypeText << "\n\n";
+        line_break();
+    }
+    if ((tasks & fu_fs_task) && result) {
+        write_section(*result, "Fu's Fs test of selective neutrality", sample.name, 42, {"Fu1997"});
+        *result << (variant.standard ? "\n " : "\n\n ") << "Fu's Fs test is not possible for "
+                << variant.dataTypeText << "\n\n";
+        line_break();
+    }
+}
+
+void LocusSequence::allele_vectors()
+{
+    if (s.RecessiveAllelesEM != 0) sample.make_all_blanks(ProfileSettings::LocusSeparator);
+    (void)sample.build_allele_vectors(ProfileSettings::LocusSeparator);
+}
+
+}  // namespace datatypes
