@@ -1,6 +1,9 @@
-// Operations shared by the microsatellite and standard sample classes.
+// Operations shared by the sample classes, most of them by the
+// microsatellite and standard ones.
 //
-// Both data types hold one allele object per locus in every haplotype
+// The check of the entries' counts and the count-weighted sum of the
+// distances between a sample's entries serve every data type. The microsatellite and
+// standard data types hold one allele object per locus in every haplotype
 // entry: they check the entries' counts the same way, scan their loci with
 // the statistics layer's scans, derive the molecular diversity from the
 // distance matrix with the same estimators, and write the same first part
@@ -18,13 +21,23 @@ class settings;
 
 namespace datatypes {
 
+// How a sample class checks its entries.
+struct EntryCheck {
+    char const* origin;             // of the reports
+    char const* haplotypesOrigin;   // of message 111
+    ErrorType haplotypesType;       // of message 111
+    bool stopOnHaplotypes;          // message 111 ends the check at once
+    int lengthCode;                 // message for contents of different lengths; 0: not checked
+};
+
 // Checks the sample size and the number of haplotypes against the
 // entries: a size that differs from the sum of the counts is corrected with
-// WARNING 110 (result 0); a number of haplotypes that differs is refused
-// with message 111 of type haplotypesType (result 0 at once), except for
-// genotypic data of known phase, where it is corrected silently. 1 when all
-// agree or there is no entry.
-int check_entry_counts(PopGenetics& p, char const* origin, ErrorType haplotypesType);
+// WARNING 110 (result 0); a number of haplotypes that differs is reported
+// with message 111 (result 0), except for genotypic data of known phase,
+// where it is corrected silently; then, when asked, contents of different
+// lengths are reported as a WARNING (result 0). 1 when all agree or there
+// is no entry.
+int check_entry_counts(PopGenetics& p, EntryCheck const& c);
 
 // The locus scan with the allowed level of missing data of s: of the
 // haplotype entries for haplotypic or phase-known data or converted
@@ -40,25 +53,43 @@ void scan_loci(PopGenetics& p, settings const& s);
 // the stop flag.
 int fill_distance_matrix(PopGenetics& p, settings* s, char const* origin, std::function<bool(int i)> const& row);
 
-struct LocusDiversity {
-    bool computed = false;      // false when the values were left unchanged
-    MolecularDiversity value;   // nucleotide_diversity holds the average gene diversity over loci
+// Sum over the pairs of entries i > j covered by the sample's distance
+// matrix of count(i) x count(j) x cell (i, j); 0 without a matrix.
+double entry_pair_sum(PopGenetics const& p);
+
+// Where a sample class keeps its molecular diversity.
+struct DiversityMembers {
+    double& meanPairDiff;
+    double& meanPairDiffSD;
+    double& perLocus;     // average gene diversity over loci or sites
+    double& perLocusSD;
 };
 
 // The molecular diversity of a sample from its distance matrix (computed
-// when absent): with sumDistances the count-weighted distances of all
-// pairs of entries, otherwise 0. 0 without entries (ERROR 108 from
+// when absent): the count-weighted distances of all pairs of entries times
+// scale (0 when the matrix holds no numbers of differences to sum, the
+// number of usable sites when it holds proportions). 0 without entries (ERROR 108 from
 // origin108); 1 otherwise, after ERROR 122 (from origin122) when no matrix
-// exists, or with nothing computed when the first entry has no content.
+// exists, or with nothing changed when the first entry has no content.
 int locus_molecular_diversity(PopGenetics& p, settings& s, char const* origin108, char const* origin122,
-                              bool sumDistances, LocusDiversity& out);
+                              double scale, DiversityMembers out);
 
 // The identification and the first fields of the molecular-diversity
 // summary line: "none" where a field belongs to DNA data only, the allowed
 // level of missing data, the polymorphic and the usable loci.
 void write_locus_diversity_row_start(std::ostream* row, PopGenetics const& p);
 
-// The two lines of theta(Hom) and its standard deviation.
-void write_theta_hom(std::ostream& out, double theta, double sd);
+// The theta(Hom) and theta(k) estimates of the standard and RFLP
+// sequences, by the bits 1 and 4 of ComputeTheta (theta(k) for haplotypic
+// or phase-known data), or the notice that they cannot be computed when all
+// gene copies differ. logLead leads the log lines of the Stirling table;
+// boundsWidth is the width of the confidence limits of theta(k). With
+// flush the result document is flushed after each group of lines.
+struct ThetaStyle {
+    char const* logLead;
+    int boundsWidth;
+    bool flush;
+};
+void write_theta_hom_and_k(PopGenetics& p, settings& s, std::ostream* result, ThetaStyle const& style);
 
 }  // namespace datatypes

@@ -25,7 +25,6 @@ constexpr std::int64_t tajima_task = 64;
 constexpr std::int64_t distance_matrix_task = 2048;
 constexpr std::int64_t allele_vectors_task = 4096;
 constexpr std::int64_t fu_fs_task = 16384;
-constexpr std::int64_t within_population_tasks = 0x41ff;
 
 }  // namespace
 
@@ -58,12 +57,7 @@ void LocusSequence::line_break()
 void LocusSequence::run(Block const& molecularDiversity)
 {
     std::int64_t const tasks = s.TaskNumber;
-    sample.recessiveEM = s.RecessiveAllelesEM;
-    if ((tasks & within_population_tasks) != 0 && s.print_flag && result) {
-        sample.print_population_anchor(2, s, "group");
-        std::string const rule(79, '=');
-        *result << "\n" << rule << "\n== Sample : \t" << sample.name << "\n" << rule << "\n\n";
-    }
+    begin_sequence(sample, s);
     if ((tasks & standard_diversity_task) && !standard_diversity()) return;
     if (tasks & molecular_diversity_task) molecularDiversity(*this);
     if ((tasks & mismatch_task) && !mismatch()) return;
@@ -73,7 +67,7 @@ void LocusSequence::run(Block const& molecularDiversity)
         distance_matrix_only();
     }
     neutrality_refusals();
-    if (tasks == allele_vectors_task) allele_vectors();
+    if (tasks == allele_vectors_task) build_permutation_alleles(sample, s);
 }
 
 bool LocusSequence::standard_diversity()
@@ -141,25 +135,12 @@ bool LocusSequence::mismatch()
 
 bool LocusSequence::haplotype_frequencies()
 {
-    if (s.print_flag && result)
-        write_section(*result, "Haplotypes frequency estimation", sample.name, 36,
-                      {"DempsterEtAl1977", "EMHaplotypes1995", "LongEtAl1995", "LinkageEMGenotypic1996", "QMS_Ref"});
-    bool const unphased = sample.profile.GenotypicData != 0 && sample.profile.GameticPhase == 0;
-    if (unphased) {
-        progress("Computing ML haplotype frequencies ...");
-        // Gametic phase and haplotype frequencies of unphased genotypes (Gibbs
-        // sampler and EM) run here.
-        return s.stop_flag == 0;
-    }
-    progress(variant.standard ? "Computing ML haplotype frequencies ... " : "Computing haplotype frequencies ... ");
-    if (s.stop_flag) return false;
-    log_text("\tComputing haplotype frequencies ...\n");
-    if (std::ostream* const freqs = summary(_ALLELE_FREQS_, ofs_allele_freqs))
-        *freqs << '"' << settings::input_file << "\"\t";
-    sample.calc_hapl_dat_hapl_freq(s);
-    log_text("\tdone!\n");
+    bool const going = write_haplotype_list_section(
+        sample, s,
+        {variant.standard ? "Computing ML haplotype frequencies ... " : "Computing haplotype frequencies ... ",
+         "\tComputing haplotype frequencies ...\n", "\tdone!\n", "Computing ML haplotype frequencies ..."});
     if (variant.standard && _AOS_) _AOS_->flush();
-    return true;
+    return going;
 }
 
 void LocusSequence::distance_matrix_only()
@@ -193,12 +174,6 @@ void LocusSequence::neutrality_refusals()
                 << variant.dataTypeText << "\n\n";
         line_break();
     }
-}
-
-void LocusSequence::allele_vectors()
-{
-    if (s.RecessiveAllelesEM != 0) sample.make_all_blanks(ProfileSettings::LocusSeparator);
-    (void)sample.build_allele_vectors(ProfileSettings::LocusSeparator);
 }
 
 }  // namespace datatypes

@@ -63,7 +63,6 @@ private:
     bool haplotype_frequencies();
     void distance_matrix_only();
     void neutrality_refusals();
-    void allele_vectors();
 };
 
 }  // namespace datatypes

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "datatypes/dna_polymorphism.h"
+#include "datatypes/locus_data.h"
 #include "datatypes/molecular_diversity.h"
 #include "datatypes/nucleotide_comparison.h"
 #include "datatypes/sequence_output.h"
@@ -20,11 +21,13 @@
 
 using datatypes::DistanceStatus;
 using datatypes::identify;
+using datatypes::Label;
 using datatypes::log_done;
 using datatypes::log_text;
 using datatypes::PairDistance;
 using datatypes::progress;
 using datatypes::summary;
+using datatypes::write_estimate;
 using datatypes::write_section;
 using popstats::Fixed;
 
@@ -32,8 +35,6 @@ namespace {
 
 constexpr int not_enough_memory = 0;
 constexpr int haplotype_list_empty = 108;
-constexpr int frequencies_do_not_add_up = 110;
-constexpr int haplotype_count_differs = 111;
 constexpr int distance_matrix_not_computed = 136;
 constexpr int distance_matrix_missing = 122;
 constexpr int sequence_lengths_differ = 161;
@@ -51,31 +52,12 @@ constexpr std::int64_t haplotype_frequency_task = 8;
 constexpr std::int64_t distance_matrix_task = 2048;
 constexpr std::int64_t allele_vectors_task = 4096;
 constexpr std::int64_t fu_fs_task = 16384;
-constexpr std::int64_t within_population_tasks = 0x41ff;
 
 // Bits of ComputeTheta.
 constexpr int theta_hom_bit = 1;
 constexpr int theta_s_bit = 2;
 constexpr int theta_k_bit = 4;
 constexpr int theta_pi_bit = 8;
-
-// A theta label, right-aligned in 20 characters.
-struct Label {
-    char const* text;
-};
-
-std::ostream& operator<<(std::ostream& os, Label const& l)
-{
-    return os << std::right << std::setw(20) << l.text;
-}
-
-// "\n", an estimate and its standard deviation on two labelled lines, and an
-// end of line.
-void write_estimate(std::ostream* out, char const* label, double value, char const* sdLabel, double sd)
-{
-    if (!out) return;
-    *out << "\n" << Label{label} << Fixed{value, 12, 6} << "\n" << Label{sdLabel} << Fixed{sd, 12, 6} << "\n";
-}
 
 char const* method_name(int method)
 {
@@ -174,35 +156,8 @@ bool PopulDNA::phased_or_haplotypic() const
 
 int PopulDNA::check_data()
 {
-    long const n = haplotypeEntries.count();
-    if (n == 0) return 1;
-    int result = 1;
-    double sum = 0.0;
-    for (long i = 0; i < n; ++i) sum += haplotypeEntries[i]->count;
-    if (sampleSize <= 0.0) {
-        sampleSize = sum;
-    } else if (sampleSize != sum) {
-        sampleSize = sum;
-        E.error(WARNING, "PopulDNA::check_data()", frequencies_do_not_add_up);
-        result = 0;
-    }
-    if (numDistinctHaplotypes == 0) {
-        numDistinctHaplotypes = static_cast<int>(n);
-    } else if (numDistinctHaplotypes != n) {
-        if (profile.GenotypicData != 0 && profile.GameticPhase != 0) {
-            numDistinctHaplotypes = static_cast<int>(n);
-        } else {
-            E.error(WARNING, "PopulDNA::check_data()", haplotype_count_differs);
-            result = 0;
-        }
-    }
-    std::size_t const length = text_of(haplotypeEntries[0]->def).size();
-    for (long i = 1; i < n; ++i)
-        if (text_of(haplotypeEntries[i]->def).size() != length) {
-            E.error(WARNING, "PopulDNA::check_data()", sequence_lengths_differ);
-            return 0;
-        }
-    return result;
+    char const* const origin = "PopulDNA::check_data()";
+    return datatypes::check_entry_counts(*this, {origin, origin, WARNING, false, sequence_lengths_differ});
 }
 
 int PopulDNA::build_arbitrary_haplotype()
@@ -516,13 +471,7 @@ int PopulDNA::compute_molecular_diversity(settings& s)
         return 0;
     }
     if (!haplotypeEntries[0]->def || haplotypeEntries[0]->def->content.is_null()) return 1;
-    // Only the entries that the matrix covers take part.
-    long const n = std::min<long>(haplotypeEntries.count(), std::min(distMatrix->row_count, distMatrix->col_count));
-    std::vector<int> counts;
-    counts.reserve(static_cast<std::size_t>(n));
-    for (long i = 0; i < n; ++i) counts.push_back(haplotypeEntries[i]->count);
-    RectMat const& m = *distMatrix;
-    double total = datatypes::weighted_pair_sum(counts, [&m](int i, int j) { return m(i, j); });
+    double total = datatypes::entry_pair_sum(*this);
     if (datatypes::dna_method_in_use(distanceMethod) != datatypes::pairwise_difference_method)
         total *= numUsableLoci;   // the cells hold distances per site
     datatypes::MolecularDiversity const r = datatypes::molecular_diversity(total, sampleSize, numUsableLoci);
@@ -538,13 +487,7 @@ int PopulDNA::compute_molecular_diversity(settings& s)
 void PopulDNA::test_methods(settings& s)
 {
     std::int64_t const tasks = s.TaskNumber;
-    std::ostream* const result = s.result_file;
-    recessiveEM = s.RecessiveAllelesEM;
-    if ((tasks & within_population_tasks) != 0 && s.print_flag && result) {
-        print_population_anchor(2, s, "group");
-        std::string const rule(79, '=');
-        *result << "\n" << rule << "\n== Sample : \t" << name << "\n" << rule << "\n\n";
-    }
+    datatypes::begin_sequence(*this, s);
     bool dataChecked = false;
     bool polymorphismDone = false;
     if ((tasks & standard_diversity_task) && !standard_diversity_block(s, dataChecked)) return;
@@ -557,7 +500,7 @@ void PopulDNA::test_methods(settings& s)
     if ((tasks & fu_fs_task) == 0) {
         fuFsValue = 0.0;
         fuFsPValue = -1.0;
-        if (tasks == allele_vectors_task) build_permutation_alleles(s);
+        if (tasks == allele_vectors_task) datatypes::build_permutation_alleles(*this, s);
     }
 }
 
@@ -581,26 +524,10 @@ bool PopulDNA::standard_diversity_block(settings& s, bool& dataChecked)
 
 bool PopulDNA::haplotype_frequency_block(settings& s)
 {
-    std::ostream* const result = s.result_file;
-    if (s.print_flag && result) {
-        write_section(*result, "Haplotypes frequency estimation", name, 36,
-                      {"DempsterEtAl1977", "EMHaplotypes1995", "LongEtAl1995", "LinkageEMGenotypic1996", "QMS_Ref"});
-    }
-    progress("Computing haplotype frequencies ...");
-    if (s.stop_flag) return false;
-    if (!phased_or_haplotypic()) return true;   // unphased genotypes: Gibbs and EM phase estimation
-    log_text("\tComputing haplotype frequencies ...\n");
-    if (std::ostream* const freqs = summary(_ALLELE_FREQS_, ofs_allele_freqs))
-        *freqs << '"' << settings::input_file << "\"\t";
-    calc_hapl_dat_hapl_freq(s);
-    log_text("\tdone !\n");
-    return true;
-}
-
-void PopulDNA::build_permutation_alleles(settings const& s)
-{
-    if (s.RecessiveAllelesEM != 0) make_all_blanks(ProfileSettings::LocusSeparator);
-    (void)build_allele_vectors(ProfileSettings::LocusSeparator);
+    return datatypes::write_haplotype_list_section(
+        *this, s,
+        {"Computing haplotype frequencies ...", "\tComputing haplotype frequencies ...\n", "\tdone !\n",
+         "Computing haplotype frequencies ..."});
 }
 
 void PopulDNA::molecular_diversity_block(settings& s, bool& dataChecked, bool& polymorphismDone)

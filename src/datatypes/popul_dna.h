@@ -150,7 +150,6 @@ private:
     // when the stop flag ends the sequence.
     bool standard_diversity_block(settings& s, bool& dataChecked);
     bool haplotype_frequency_block(settings& s);
-    void build_permutation_alleles(settings const& s);
     void molecular_diversity_block(settings& s, bool& dataChecked, bool& polymorphismDone);
     void print_site_counts(settings const& s, std::ostream* molDiv) const;
     void print_composition(std::ostream* result);

@@ -52,7 +52,8 @@ PopulMicrosat::PopulMicrosat(Population const& p) : PopulMicrosat()
 
 int PopulMicrosat::check_data()
 {
-    return datatypes::check_entry_counts(*this, "PopulMicrosat::check_data()", ERROR);
+    char const* const origin = "PopulMicrosat::check_data()";
+    return datatypes::check_entry_counts(*this, {origin, origin, ERROR, true, 0});
 }
 
 int PopulMicrosat::evaluate_polymorphism(settings const& s)
@@ -103,17 +104,10 @@ int PopulMicrosat::compute_distance_matrix(std::ofstream*, settings* s, int)
 
 int PopulMicrosat::compute_molecular_diversity(settings& s)
 {
-    datatypes::LocusDiversity r;
-    int const status = datatypes::locus_molecular_diversity(*this, s, "PopulMicrosat::compute_molecular_diversity()",
+    return datatypes::locus_molecular_diversity(*this, s, "PopulMicrosat::compute_molecular_diversity()",
                                                             "PopulMicrosat::compute_molecular_diversity()",
-                                                            distanceMethod == 0, r);
-    if (status == 1 && r.computed) {
-        meanPairDiff = r.value.mean_pair_diff;
-        meanPairDiffSD = r.value.mean_pair_diff_sd;
-        locusDiversity = r.value.nucleotide_diversity;
-        locusDiversitySD = r.value.nucleotide_diversity_sd;
-    }
-    return status;
+                                                            distanceMethod == 0 ? 1.0 : 0.0,
+                                                {meanPairDiff, meanPairDiffSD, locusDiversity, locusDiversitySD});
 }
 
 void PopulMicrosat::test_methods(settings& s)
@@ -175,7 +169,7 @@ void PopulMicrosat::molecular_diversity_block(datatypes::LocusSequence& q)
         calc_theta_Hom();
         if (result) {
             *result << "\nInfinite allele model:\n\n";
-            datatypes::write_theta_hom(*result, thetaHom, thetaHomSD);
+            datatypes::write_estimate_lines(*result, "Theta(Hom) : ", thetaHom, "S.D. Theta(Hom) : ", thetaHomSD);
         }
     }
     if (std::ostream* const theta = datatypes::summary(_THETA_, ofs_theta)) {

@@ -53,7 +53,8 @@ void PopulStandard::test_methods(settings& s)
 
 int PopulStandard::check_data()
 {
-    return datatypes::check_entry_counts(*this, "PopulStandard::check_data()", WARNING);
+    char const* const origin = "PopulStandard::check_data()";
+    return datatypes::check_entry_counts(*this, {origin, origin, WARNING, true, 0});
 }
 
 int PopulStandard::evaluate_polymorphism(settings const& s)
@@ -78,17 +79,9 @@ int PopulStandard::compute_distance_matrix(std::ofstream*, settings* s, int)
 
 int PopulStandard::compute_molecular_diversity(settings& s)
 {
-    datatypes::LocusDiversity r;
-    int const status =
-        datatypes::locus_molecular_diversity(*this, s, "PopulStandard::compute_molecular_diversity(settings& www)",
-                                             "PopulStandard::compute_molecular_diversity()", true, r);
-    if (status == 1 && r.computed) {
-        pairDiffMean = r.value.mean_pair_diff;
-        pairDiffMeanSD = r.value.mean_pair_diff_sd;
-        avgGeneDiversity = r.value.nucleotide_diversity;
-        avgGeneDiversitySD = r.value.nucleotide_diversity_sd;
-    }
-    return status;
+    return datatypes::locus_molecular_diversity(*this, s, "PopulStandard::compute_molecular_diversity(settings& www)",
+                                             "PopulStandard::compute_molecular_diversity()", 1.0,
+                                                {pairDiffMean, pairDiffMeanSD, avgGeneDiversity, avgGeneDiversitySD});
 }
 
 void PopulStandard::molecular_diversity_block(datatypes::LocusSequence& q)
@@ -154,47 +147,10 @@ void PopulStandard::molecular_diversity_block(datatypes::LocusSequence& q)
 
 void PopulStandard::theta_estimators(settings& s, std::ostream* result)
 {
-    int const bits = s.ComputeTheta;
-    auto flush = [result] {
-        if (result) *result << "\n" << std::flush;
+    datatypes::write_theta_hom_and_k(*this, s, result, {"\t\t", 12, true});
+    auto notice = [result](char const* text) {
+        if (result) *result << text << "\n" << std::flush;
     };
-    int const k = numDistinctHaplotypes;
-    if (static_cast<double>(k) == sampleSize) {
-        if (result) *result << "\nUnable to compute theta(Hom) and theta(k) when all gene copies are different";
-        flush();
-    } else {
-        if (bits & 1) {
-            calc_theta_Hom();
-            if (result) {
-                *result << "\n";
-                datatypes::write_theta_hom(*result, thetaHom, thetaHomSD);
-                result->flush();
-            }
-        }
-        if ((bits & 4) && (profile.GenotypicData == 0 || profile.GameticPhase != 0)) {
-            std::clock_t const start = std::clock();
-            datatypes::log_text("\t\tComputing BMat ...\n");
-            if (!get_B_num_mat()) {
-                datatypes::log_text("\t\t\tFile 500k100.bnb not found... skipping task !\n");
-            } else {
-                datatypes::log_done("\t\t", start);
-                theta_k(static_cast<int>(sampleSize), k, 0.05);
-                if (result) *result << "\n" << std::right << std::setw(20) << "Theta(k) : " << Fixed{thetaK, 12, 6};
-                if (k <= 999 && sampleSize < 5000) {
-                    if (result)
-                        *result << "\n95 % confidence interval limits for theta(k) : [ " << Fixed{thetaKLow, 12, 6}
-                                << ", " << Fixed{thetaKHigh, 12, 6} << " ]";
-                    flush();
-                }
-            }
-        }
-    }
-    if (bits & 2) {
-        if (result) *result << "\nUnable to compute theta(S) for standard data type ";
-        flush();
-    }
-    if (bits & 8) {
-        if (result) *result << "\nUnable to compute theta(Pi) for standard data type ";
-        flush();
-    }
+    if (s.ComputeTheta & 2) notice("\nUnable to compute theta(S) for standard data type ");
+    if (s.ComputeTheta & 8) notice("\nUnable to compute theta(Pi) for standard data type ");
 }

@@ -1,8 +1,12 @@
 #include "datatypes/sequence_output.h"
 
+#include <iomanip>
 #include <string>
 
 #include "foundation/errors.h"
+#include "popstats/number_format.h"
+#include "project/population.h"
+#include "project/profile_settings.h"
 #include "project/project_reader.h"
 #include "run/citations.h"
 #include "run/settings.h"
@@ -17,6 +21,22 @@ void log_text(char const* text)
 void log_done(char const* lead, std::clock_t start)
 {
     if (_AOS_) *_AOS_ << lead << "done ! (" << project::elapsed_ms(start) << " ms)\n";
+}
+
+void begin_sequence(Population& p, settings& s)
+{
+    constexpr std::int64_t within_population_tasks = 0x41ff;
+    p.recessiveEM = s.RecessiveAllelesEM;
+    if ((s.TaskNumber & within_population_tasks) == 0 || !s.print_flag || !s.result_file) return;
+    p.print_population_anchor(2, s, "group");
+    std::string const rule(79, '=');
+    *s.result_file << "\n" << rule << "\n== Sample : \t" << p.name << "\n" << rule << "\n\n";
+}
+
+void build_permutation_alleles(Population& p, settings const& s)
+{
+    if (s.RecessiveAllelesEM != 0) p.make_all_blanks(ProfileSettings::LocusSeparator);
+    (void)p.build_allele_vectors(ProfileSettings::LocusSeparator);
 }
 
 void progress(char const* text)
@@ -59,6 +79,24 @@ void write_section(std::ostream& out, char const* title, my_string const& sample
 {
     write_heading(out, title, sample, rule);
     write_citations(out, keys);
+}
+
+std::ostream& operator<<(std::ostream& os, Label const& l)
+{
+    return os << std::right << std::setw(20) << l.text;
+}
+
+void write_estimate_lines(std::ostream& out, char const* label, double value, char const* sdLabel, double sd)
+{
+    out << Label{label} << popstats::Fixed{value, 12, 6} << "\n" << Label{sdLabel} << popstats::Fixed{sd, 12, 6}
+        << "\n";
+}
+
+void write_estimate(std::ostream* out, char const* label, double value, char const* sdLabel, double sd)
+{
+    if (!out) return;
+    *out << "\n";
+    write_estimate_lines(*out, label, value, sdLabel, sd);
 }
 
 void write_unphased_refusal(std::ostream* out, char const* first)

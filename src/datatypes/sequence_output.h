@@ -14,6 +14,9 @@
 #include "foundation/my_string.h"
 #include "run/batch_streams.h"
 
+class Population;
+class settings;
+
 namespace datatypes {
 
 // The log text, when a log is open.
@@ -21,6 +24,14 @@ void log_text(char const* text);
 // lead, "done ! (", the milliseconds of processor time since start and
 // " ms)" with a line end, into the log.
 void log_done(char const* lead, std::clock_t start);
+// The start of every sequence: copies RecessiveAllelesEM into the sample
+// and, when the tasks hold a within-population analysis and the print flag
+// is set, writes the sample's anchor and its banner into the result
+// document.
+void begin_sequence(Population& p, settings& s);
+// The allele vectors of the permutations (TaskNumber 4096 alone): the
+// recessive blanks first for recessive data.
+void build_permutation_alleles(Population& p, settings const& s);
 // Puts text into the settings' message buffer and calls the message hook.
 void progress(char const* text);
 // The summary line's identification: the quoted project path and sample
@@ -37,6 +48,16 @@ void write_citations(std::ostream& out, std::initializer_list<char const*> keys)
 // write_heading followed by write_citations.
 void write_section(std::ostream& out, char const* title, my_string const& sample, int rule,
                    std::initializer_list<char const*> keys);
+// A theta label, right-aligned in 20 characters.
+struct Label {
+    char const* text;
+};
+std::ostream& operator<<(std::ostream& os, Label const& l);
+// An estimate and its standard deviation on two labelled lines, each value
+// fixed in width 12 with 6 decimals.
+void write_estimate_lines(std::ostream& out, char const* label, double value, char const* sdLabel, double sd);
+// "\n" and the two lines of write_estimate_lines, when out is open.
+void write_estimate(std::ostream* out, char const* label, double value, char const* sdLabel, double sd);
 // The refusal of an analysis on genotypic data of unknown gametic phase:
 // the analysis's own first line, then the two lines shared by all, and an
 // end of line.

@@ -14,6 +14,8 @@ namespace datatypes {
 
 StandardDiversityLabels const sequence_labels{"\nNo. of sequences         : ", "\nsequences in sample      : ",
                                               "\nNo. of polymorphic sites : ", true};
+StandardDiversityLabels const rflp_labels{"\nNo. haplotypes           : ", "\nhaplotypes in sample     : ",
+                                          "\nNo. of polymorphic sites : ", true};
 StandardDiversityLabels const locus_labels{"\nNo. haplotypes           : ", "\nhaplotypes in sample     : ",
                                            "\nNo. of polymorphic loci  : ", true};
 
@@ -70,6 +72,25 @@ void write_standard_diversity(PopGenetics& p, settings& s, StandardDiversityLabe
         *row << loci << "\t" << p.numUsableLoci << "\t" << p.numPolymLoci << "\t" << Fixed{1.0 - p.homozygosity, 0, 6}
              << "\n";
     }
+}
+
+bool write_haplotype_list_section(PopGenetics& p, settings& s, HaplotypeListTexts const& texts)
+{
+    if (s.print_flag && s.result_file)
+        write_section(*s.result_file, "Haplotypes frequency estimation", p.name, 36,
+                      {"DempsterEtAl1977", "EMHaplotypes1995", "LongEtAl1995", "LinkageEMGenotypic1996", "QMS_Ref"});
+    bool const unphased = p.profile.GenotypicData != 0 && p.profile.GameticPhase == 0;
+    progress(unphased ? texts.unphasedProgress : texts.progress);
+    if (s.stop_flag) return false;
+    // Unphased genotypes: the Gibbs sampler and EM estimation of gametic
+    // phase and haplotype frequencies run here.
+    if (unphased) return true;
+    log_text(texts.log);
+    if (std::ostream* const freqs = summary(_ALLELE_FREQS_, ofs_allele_freqs))
+        *freqs << '"' << settings::input_file << "\"\t";
+    p.calc_hapl_dat_hapl_freq(s);
+    log_text(texts.done);
+    return true;
 }
 
 }  // namespace datatypes
