@@ -5,6 +5,7 @@
 #include <fstream>
 #include <string>
 
+#include "datatypes/mismatch_table.h"
 #include "datatypes/sequence_output.h"
 #include "datatypes/standard_diversity.h"
 #include "foundation/errors.h"
@@ -127,10 +128,23 @@ bool LocusSequence::mismatch()
     progress("Computing mismatch distribution ...");
     if (s.stop_flag) return false;
     ensure_scan();
-    // The mismatch distribution of the sample's distances fills its table
-    // and its sudden-expansion fit here; it is not available in this version.
-    log_text("\t\tThe mismatch distribution is not available in this version: skipped\n");
+    log_text("\tComputing mismatch distribution...\n");
+    std::clock_t const start = std::clock();
+    (void)distances(s.MismatchDistanceMethod);
+    if (!mismatch_distribution()) return true;
+    if (result) write_mismatch_results(*result, sample);
+    line_break();
+    log_done("\t", start);
     return true;
+}
+
+bool LocusSequence::mismatch_distribution()
+{
+    // The mismatch distribution of the sample's distance matrix, with its
+    // sudden-expansion fit, fills the sample's mismatch members here; it is
+    // not available in this version.
+    log_text("\t\tThe mismatch distribution is not available in this version: skipped\n");
+    return false;
 }
 
 bool LocusSequence::haplotype_frequencies()

@@ -60,6 +60,9 @@ private:
     // sequence.
     bool standard_diversity();
     bool mismatch();
+    // Computes the mismatch distribution of the sample's distance matrix:
+    // false when it is not available.
+    bool mismatch_distribution();
     bool haplotype_frequencies();
     void distance_matrix_only();
     void neutrality_refusals();
