@@ -184,7 +184,7 @@ void PopGenetics::calc_hapl_dat_hapl_freq(settings& s)
         E.error(ERROR, origin, haplotype_frequencies_zero);
         return;
     }
-    std::ostream* const out = s.print_flag ? s.result_file : nullptr;
+    std::ostream* const out = s.result_file;
     if (out) {
         *out << "\nHaplotype database content:\n" << "\n";
         *out << std::setw(5) << "No." << std::setw(10) << "Freq." << std::setw(10) << "s.d."
