@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "datatypes/nucleotide_comparison.h"
+#include "datatypes/sequence_bits.h"
 
 namespace datatypes {
 
@@ -104,48 +105,80 @@ BaseFrequencies nucleotide_composition(std::span<SequenceCount const> sequences)
     return BaseFrequencies{counts[0], counts[1], counts[2], counts[3]};
 }
 
-WeightedTally count_weighted_differences(SequencePair const& pair, DnaWeights const& w)
+namespace {
+
+// The site rules of the three tallies. Each counter takes one site at a
+// time (operator()), or the counts of the sites where both sequences hold a
+// clean base at once (add); the order of the sites does not matter.
+
+// Number and proportion of differences: integer counts of each kind of
+// site, turned into weighted sums by weighted_tally.
+struct WeightedCounter {
+    char missing;
+    long plain = 0;   // compared without difference
+    long transitions = 0;
+    long transversions = 0;
+    long indels = 0;
+    long undetermined = 0;
+
+    void operator()(char a, char b)
+    {
+        switch (classify_site(a, b, missing)) {
+        case SiteClass::missing_pair: break;
+        case SiteClass::transition: ++transitions; break;
+        case SiteClass::transversion: ++transversions; break;
+        case SiteClass::indel: ++indels; break;
+        case SiteClass::undetermined: ++undetermined; break;
+        default: ++plain; break;
+        }
+    }
+    void add(CleanSiteCounts const& c)
+    {
+        plain += c.same;
+        transitions += c.purine_transitions + c.pyrimidine_transitions;
+        transversions += c.transversions;
+    }
+};
+
+// A counted kind adds its weight to the sites and to its tally; an
+// uncounted one compares as one site without difference. An undetermined
+// substitution takes the smaller of the transition and transversion
+// weights when transitions are counted.
+WeightedTally weighted_tally(WeightedCounter const& n, DnaWeights const& w)
 {
     WeightedTally t;
-    // A counted kind adds its weight to the sites and to its tally; an
-    // uncounted one compares as one site without difference.
-    auto count = [&t](double weight, double& tally) {
+    t.sites = static_cast<double>(n.plain);
+    auto count = [&t](long sites, double weight, double& tally) {
         if (weight > 0.0) {
-            t.sites += weight;
-            tally += weight;
+            t.sites += static_cast<double>(sites) * weight;
+            tally += static_cast<double>(sites) * weight;
         } else {
-            t.sites += 1.0;
+            t.sites += static_cast<double>(sites);
         }
     };
-    for_each_usable_site(pair, [&](char a, char b) {
-        switch (classify_site(a, b, pair.missing)) {
-        case SiteClass::missing_pair: break;
-        case SiteClass::transition: count(w.transition, t.transitions); break;
-        case SiteClass::transversion: count(w.transversion, t.transversions); break;
-        case SiteClass::indel: count(w.deletion, t.indels); break;
-        case SiteClass::undetermined:
-            if (w.transition > 0.0) {
-                bool const as_transversion = w.transition > w.transversion;
-                double const weight = as_transversion ? w.transversion : w.transition;
-                t.sites += weight;
-                (as_transversion ? t.transversions : t.transitions) += weight;
-            } else {
-                t.sites += w.transversion > 0.0 ? w.transversion : 1.0;
-            }
-            break;
-        default: t.sites += 1.0; break;
-        }
-    });
+    count(n.transitions, w.transition, t.transitions);
+    count(n.transversions, w.transversion, t.transversions);
+    count(n.indels, w.deletion, t.indels);
+    if (w.transition > 0.0) {
+        bool const as_transversion = w.transition > w.transversion;
+        count(n.undetermined, as_transversion ? w.transversion : w.transition,
+              as_transversion ? t.transversions : t.transitions);
+    } else {
+        t.sites += static_cast<double>(n.undetermined) * (w.transversion > 0.0 ? w.transversion : 1.0);
+    }
     return t;
 }
 
-SubstitutionTally count_substitutions(SequencePair const& pair, DnaWeights const& w, GapRule rule)
-{
+// Jukes-Cantor, Kimura 2P and Tamura.
+struct SubstitutionCounter {
+    char missing;
+    bool count_transitions;
+    bool count_transversions;
+    GapRule rule;
     SubstitutionTally t;
-    char const missing = pair.missing;
-    bool const count_transitions = w.transition > 0.0;
-    bool const count_transversions = w.transversion > 0.0;
-    for_each_usable_site(pair, [&](char a, char b) {
+
+    void operator()(char a, char b)
+    {
         switch (classify_site(a, b, missing)) {
         case SiteClass::missing_pair:
         case SiteClass::gap_pair: break;
@@ -170,17 +203,25 @@ SubstitutionTally count_substitutions(SequencePair const& pair, DnaWeights const
             }
             break;
         }
-    });
-    return t;
-}
+    }
+    void add(CleanSiteCounts const& c)
+    {
+        int const transitions = c.purine_transitions + c.pyrimidine_transitions;
+        t.sites += c.same + transitions + c.transversions;
+        if (count_transitions) t.transitions += transitions;
+        if (count_transversions) t.transversions += c.transversions;
+    }
+};
 
-BaseTally count_base_differences(SequencePair const& pair, DnaWeights const& w)
-{
+// Tajima-Nei and Tamura-Nei.
+struct BaseCounter {
+    char missing;
+    bool count_transitions;
+    bool count_transversions;
     BaseTally t;
-    char const missing = pair.missing;
-    bool const count_transitions = w.transition > 0.0;
-    bool const count_transversions = w.transversion > 0.0;
-    for_each_usable_site(pair, [&](char a, char b) {
+
+    void operator()(char a, char b)
+    {
         if (a == b) {
             if (a != missing && a != '-') ++t.sites;
             return;
@@ -188,10 +229,10 @@ BaseTally count_base_differences(SequencePair const& pair, DnaWeights const& w)
         int const i = base_index(a);
         int const j = base_index(b);
         if (i < 0 || j < 0) return;
-        ++t.sites;
-        ++t.pairs[static_cast<std::size_t>(std::min(i, j))][static_cast<std::size_t>(std::max(i, j))];
         int const low = std::min(i, j);
         int const high = std::max(i, j);
+        ++t.sites;
+        ++t.pairs[static_cast<std::size_t>(low)][static_cast<std::size_t>(high)];
         if (low == 2 && high == 3) {
             if (count_transitions) ++t.purine_transitions;
         } else if (low == 0 && high == 1) {
@@ -199,8 +240,83 @@ BaseTally count_base_differences(SequencePair const& pair, DnaWeights const& w)
         } else if (count_transversions) {
             ++t.transversions;
         }
-    });
-    return t;
+    }
+    void add(CleanSiteCounts const& c)
+    {
+        t.sites += c.same + c.purine_transitions + c.pyrimidine_transitions + c.transversions;
+        t.pairs[0][1] += c.pyrimidine_transitions;
+        t.pairs[2][3] += c.purine_transitions;
+        t.pairs[0][2] += c.transversion_pairs[0];
+        t.pairs[0][3] += c.transversion_pairs[1];
+        t.pairs[1][2] += c.transversion_pairs[2];
+        t.pairs[1][3] += c.transversion_pairs[3];
+        if (count_transitions) {
+            t.purine_transitions += c.purine_transitions;
+            t.pyrimidine_transitions += c.pyrimidine_transitions;
+        }
+        if (count_transversions) t.transversions += c.transversions;
+    }
+};
+
+// Feeds every site of an encoded pair to counter. Inlined into the callers,
+// which are built with and without the population-count instruction.
+template <bool SplitTransversions, class Counter>
+[[gnu::always_inline]] inline void count_encoded(SequenceBits const& bits, std::size_t i, std::size_t j, Counter& counter)
+{
+    counter.add(bits.compare<SplitTransversions>(i, j, counter));
+}
+
+}  // namespace
+
+WeightedTally count_weighted_differences(SequencePair const& pair, DnaWeights const& w)
+{
+    WeightedCounter counter{pair.missing};
+    for_each_usable_site(pair, counter);
+    return weighted_tally(counter, w);
+}
+
+TAVICORE_POPCOUNT_CLONES
+WeightedTally count_weighted_differences(SequenceBits const& bits, std::size_t i, std::size_t j,
+                                         DnaWeights const& w)
+{
+    WeightedCounter counter{bits.missing()};
+    count_encoded<false>(bits, i, j, counter);
+    return weighted_tally(counter, w);
+}
+
+SubstitutionTally count_substitutions(SequencePair const& pair, DnaWeights const& w, GapRule rule)
+{
+    SubstitutionCounter counter{pair.missing, w.transition > 0.0, w.transversion > 0.0, rule, {}};
+    for_each_usable_site(pair, counter);
+    return counter.t;
+}
+
+TAVICORE_POPCOUNT_CLONES
+SubstitutionTally count_substitutions(SequenceBits const& bits, std::size_t i, std::size_t j, DnaWeights const& w,
+                                      GapRule rule)
+{
+    SubstitutionCounter counter{bits.missing(), w.transition > 0.0, w.transversion > 0.0, rule, {}};
+    count_encoded<false>(bits, i, j, counter);
+    return counter.t;
+}
+
+BaseTally count_base_differences(SequencePair const& pair, DnaWeights const& w)
+{
+    BaseCounter counter{pair.missing, w.transition > 0.0, w.transversion > 0.0, {}};
+    for_each_usable_site(pair, counter);
+    return counter.t;
+}
+
+TAVICORE_POPCOUNT_CLONES
+BaseTally count_base_differences(SequenceBits const& bits, std::size_t i, std::size_t j, DnaWeights const& w,
+                                 bool with_pairs)
+{
+    BaseCounter counter{bits.missing(), w.transition > 0.0, w.transversion > 0.0, {}};
+    if (with_pairs)
+        count_encoded<true>(bits, i, j, counter);
+    else
+        count_encoded<false>(bits, i, j, counter);
+    return counter.t;
 }
 
 PairDistance number_of_differences(WeightedTally const& t)
@@ -242,8 +358,9 @@ PairDistance jukes_cantor(int differences, int sites, double gamma)
         r.distance = -0.75 * std::log(t);
         r.variance = p * (1.0 - p) / (sites * t * t);
     } else {
-        r.distance = 0.75 * gamma * (std::pow(t, -1.0 / gamma) - 1.0);
-        r.variance = p * (1.0 - p) * std::pow(t, -2.0 * (1.0 / gamma + 1.0)) / sites;
+        double const scaled = std::pow(t, -1.0 / gamma);   // t^(-1/a); t^(-1/a - 1) is scaled / t
+        r.distance = 0.75 * gamma * (scaled - 1.0);
+        r.variance = p * (1.0 - p) * (scaled / t) * (scaled / t) / sites;
     }
     return r;
 }
@@ -270,10 +387,11 @@ PairDistance kimura_2p(int transitions, int transversions, int sites, double gam
         c1 = 1.0 / w1;
         c3 = (1.0 / w1 + 1.0 / w2) / 2.0;
     } else {
-        r.distance = gamma / 2.0 *
-                     (std::pow(w1, -1.0 / gamma) + 0.5 * std::pow(w2, -1.0 / gamma) - 1.5);
-        c1 = std::pow(w1, -1.0 / gamma - 1.0);
-        c3 = (std::pow(w1, -1.0 / gamma - 1.0) + std::pow(w2, -1.0 / gamma - 1.0)) / 2.0;
+        double const p1 = std::pow(w1, -1.0 / gamma);   // w^(-1/a - 1) is w^(-1/a) / w
+        double const p2 = std::pow(w2, -1.0 / gamma);
+        r.distance = gamma / 2.0 * (p1 + 0.5 * p2 - 1.5);
+        c1 = p1 / w1;
+        c3 = (p1 / w1 + p2 / w2) / 2.0;
     }
     r.variance = two_class_variance(c1, c3, P, Q, sites);
     return r;
@@ -373,15 +491,16 @@ PairDistance tamura_nei(BaseTally const& t, BaseFrequencies const& f, double gam
         // negative base raised to an even power would pass for a distance.
         if (w1 <= 0.0 || w2 <= 0.0 || w3 <= 0.0) return refused(DistanceStatus::tamura_nei_out_of_range);
         double const power = -1.0 / gamma;
-        double const d = gamma * (kR * std::pow(w1, power) + kY * std::pow(w2, power) +
-                                  K * std::pow(w3, power) - 2.0 * (gA * gG + gC * gT + gR * gY));
+        double const p1 = std::pow(w1, power);   // w^(power - 1) is w^power / w
+        double const p2 = std::pow(w2, power);
+        double const p3 = std::pow(w3, power);
+        double const d = gamma * (kR * p1 + kY * p2 + K * p3 - 2.0 * (gA * gG + gC * gT + gR * gY));
         if (!(d >= FLT_MIN && d <= FLT_MAX)) return refused(DistanceStatus::tamura_nei_out_of_range);
         r.distance = d;
-        c1 = std::pow(w1, power - 1.0);
-        c2 = std::pow(w2, power - 1.0);
+        c1 = p1 / w1;
+        c2 = p2 / w2;
         c3 = gA * gG / (gR * gR) * c1 + gC * gT / (gY * gY) * c2 +
-             ((gA * gA + gG * gG) / (2.0 * gR * gR) + (gC * gC + gT * gT) / (2.0 * gY * gY)) *
-                 std::pow(w3, power - 1.0);
+             ((gA * gA + gG * gG) / (2.0 * gR * gR) + (gC * gC + gT * gT) / (2.0 * gY * gY)) * (p3 / w3);
     }
     double const mean = c1 * P1 + c2 * P2 + c3 * Q;
     r.variance = (c1 * c1 * P1 + c2 * c2 * P2 + c3 * c3 * Q - mean * mean) / L;

@@ -24,10 +24,13 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <span>
 #include <string_view>
 
 namespace datatypes {
+
+class SequenceBits;
 
 // Codes of the distance methods (the settings' DistanceMethod).
 enum DnaDistanceMethod : int {
@@ -114,7 +117,9 @@ struct PairDistance {
 // Tally of the number and the proportion of differences: each site adds its
 // weight to the sites, and a counted difference adds it to its kind. An
 // undetermined substitution takes the smaller of the transition and
-// transversion weights when transitions are counted.
+// transversion weights when transitions are counted. The sites of each kind
+// are counted first and their weights summed once, so the order of the
+// sites does not change the sums.
 struct WeightedTally {
     double sites = 0.0;
     double transitions = 0.0;
@@ -122,6 +127,9 @@ struct WeightedTally {
     double indels = 0.0;
 };
 WeightedTally count_weighted_differences(SequencePair const& pair, DnaWeights const& w);
+// The same for sequences i and j of an encoded sample.
+WeightedTally count_weighted_differences(SequenceBits const& bits, std::size_t i, std::size_t j,
+                                         DnaWeights const& w);
 
 // Which gap and missing-data sites the integer tallies compare.
 enum class GapRule {
@@ -139,6 +147,8 @@ struct SubstitutionTally {
     int undetermined = 0;
 };
 SubstitutionTally count_substitutions(SequencePair const& pair, DnaWeights const& w, GapRule rule);
+SubstitutionTally count_substitutions(SequenceBits const& bits, std::size_t i, std::size_t j, DnaWeights const& w,
+                                      GapRule rule);
 
 // Tally of Tajima-Nei and Tamura-Nei over the four bases only: sites of two
 // identical characters (other than gaps and missing data) or of two
@@ -155,6 +165,10 @@ struct BaseTally {
     int differences() const { return purine_transitions + pyrimidine_transitions + transversions; }
 };
 BaseTally count_base_differences(SequencePair const& pair, DnaWeights const& w);
+// With with_pairs false, the transversions of pairs of clean bases are left
+// out of pairs (Tamura-Nei does not read them).
+BaseTally count_base_differences(SequenceBits const& bits, std::size_t i, std::size_t j, DnaWeights const& w,
+                                 bool with_pairs = true);
 
 // Number of differences D = ST + SV + SI with variance L (D/L)(1 - D/L);
 // variance 0 when L <= 0.

@@ -22,6 +22,8 @@ constexpr std::int64_t standard_diversity_task = 1;
 constexpr std::int64_t molecular_diversity_task = 2;
 constexpr std::int64_t mismatch_task = 4;
 constexpr std::int64_t haplotype_frequency_task = 8;
+constexpr std::int64_t linkage_disequilibrium_task = 16;
+constexpr std::int64_t hardy_weinberg_task = 32;
 constexpr std::int64_t tajima_task = 64;
 constexpr std::int64_t distance_matrix_task = 2048;
 constexpr std::int64_t allele_vectors_task = 4096;
@@ -63,6 +65,14 @@ void LocusSequence::run(Block const& molecularDiversity)
     if (tasks & molecular_diversity_task) molecularDiversity(*this);
     if ((tasks & mismatch_task) && !mismatch()) return;
     if ((tasks & haplotype_frequency_task) && !haplotype_frequencies()) return;
+    if (tasks & linkage_disequilibrium_task) {
+        if (s.stop_flag) return;
+        sample.linkage_disequilibrium_block(s, polymorphismDone);
+    }
+    if (tasks & hardy_weinberg_task) {
+        if (s.stop_flag) return;
+        sample.hardy_weinberg_block(s);
+    }
     if (tasks & distance_matrix_task) {
         if (s.stop_flag) return;
         distance_matrix_only();

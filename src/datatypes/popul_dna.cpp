@@ -15,6 +15,9 @@
 #include "datatypes/standard_diversity.h"
 #include "foundation/errors.h"
 #include "popstats/number_format.h"
+#include "datatypes/sequence_bits.h"
+#include "foundation/errors.h"
+#include "project/input/project_reader.h"
 #include "run/batch_streams.h"
 #include "run/citations.h"
 #include "run/settings.h"
@@ -49,6 +52,8 @@ constexpr int tamura_nei_unbalanced = 176;
 constexpr std::int64_t standard_diversity_task = 1;
 constexpr std::int64_t molecular_diversity_task = 2;
 constexpr std::int64_t haplotype_frequency_task = 8;
+constexpr std::int64_t linkage_disequilibrium_task = 16;
+constexpr std::int64_t hardy_weinberg_task = 32;
 constexpr std::int64_t distance_matrix_task = 2048;
 constexpr std::int64_t allele_vectors_task = 4096;
 constexpr std::int64_t fu_fs_task = 16384;
@@ -271,15 +276,8 @@ datatypes::SequencePair PopulDNA::make_pair(char const* s1, char const* s2)
 {
     std::string_view const first(s1 ? s1 : "");
     std::string_view const second(s2 ? s2 : "");
-    std::span<int const> usable;
-    if (usableLocus) {
-        usable = std::span<int const>(usableLocus.get(), static_cast<std::size_t>(usableLength_));
-    } else {
-        std::size_t const sites = std::max(first.size(), second.size());
-        if (fallbackMask_.size() < sites) fallbackMask_.assign(sites, 1);
-        usable = std::span<int const>(fallbackMask_.data(), sites);
-    }
-    return datatypes::SequencePair{first, second, usable, profile.MissingData};
+    return datatypes::SequencePair{first, second, usable_sites(std::max(first.size(), second.size())),
+                                   profile.MissingData};
 }
 
 int PopulDNA::finish_pair(PairDistance const& r)
@@ -320,70 +318,129 @@ int PopulDNA::finish_pair(PairDistance const& r)
     return 0;
 }
 
-int PopulDNA::diff_dist(char const* s1, char const* s2)
+namespace {
+
+// The tallies of one pair of sequence texts.
+struct TextPair {
+    datatypes::SequencePair pair;
+    datatypes::DnaWeights weights;
+
+    datatypes::WeightedTally weighted() const { return datatypes::count_weighted_differences(pair, weights); }
+    datatypes::SubstitutionTally substitutions(datatypes::GapRule rule) const
+    {
+        return datatypes::count_substitutions(pair, weights, rule);
+    }
+    datatypes::BaseTally bases(bool) const { return datatypes::count_base_differences(pair, weights); }
+};
+
+// The same tallies for two sequences of an encoded sample.
+struct EncodedPair {
+    datatypes::SequenceBits const& bits;
+    std::size_t i;
+    std::size_t j;
+    datatypes::DnaWeights weights;
+
+    datatypes::WeightedTally weighted() const
+    {
+        return datatypes::count_weighted_differences(bits, i, j, weights);
+    }
+    datatypes::SubstitutionTally substitutions(datatypes::GapRule rule) const
+    {
+        return datatypes::count_substitutions(bits, i, j, weights, rule);
+    }
+    datatypes::BaseTally bases(bool with_pairs) const
+    {
+        return datatypes::count_base_differences(bits, i, j, weights, with_pairs);
+    }
+};
+
+}  // namespace
+
+template <class Pair>
+PairDistance PopulDNA::pair_result(int method, Pair const& p)
 {
-    return finish_pair(datatypes::number_of_differences(
-        datatypes::count_weighted_differences(make_pair(s1, s2), weights())));
+    using datatypes::GapRule;
+    datatypes::BaseFrequencies const f{nuclFreq[0], nuclFreq[1], nuclFreq[2], nuclFreq[3]};
+    switch (method) {
+    case datatypes::jukes_cantor_method: {
+        datatypes::SubstitutionTally const t = p.substitutions(GapRule::jukes_kimura);
+        PairDistance const r =
+            datatypes::jukes_cantor(t.transitions + t.transversions + t.undetermined, t.sites, gammaA);
+        pairSites = r.sites;
+        pairDifferences = r.differences;
+        return r;
+    }
+    case datatypes::kimura_2p_method:
+    case datatypes::tamura_method: {
+        bool const kimura = method == datatypes::kimura_2p_method;
+        datatypes::SubstitutionTally const t = p.substitutions(kimura ? GapRule::jukes_kimura : GapRule::tamura);
+        PairDistance const r = kimura ? datatypes::kimura_2p(t.transitions, t.transversions, t.sites, gammaA)
+                                      : datatypes::tamura(t.transitions, t.transversions, t.sites, gcContent);
+        pairSites = r.sites;
+        pairTransitions = r.transitions;
+        pairTransversions = r.transversions;
+        return r;
+    }
+    case datatypes::proportion_method: return datatypes::proportion_of_differences(p.weighted());
+    case datatypes::tajima_nei_method: {
+        datatypes::BaseTally const t = p.bases(true);
+        pairFreq = {};
+        if (t.sites > 0)
+            for (std::size_t i = 0; i < 4; ++i)
+                for (std::size_t j = i + 1; j < 4; ++j)
+                    pairFreq[i][j] = static_cast<double>(t.pairs[i][j]) / t.sites;
+        pairSites = t.sites;
+        pairDifferences = t.differences();
+        return datatypes::tajima_nei(t, f);
+    }
+    case datatypes::tamura_nei_method: {
+        datatypes::BaseTally const t = p.bases(false);
+        pairSites = t.sites;
+        pairDifferences = t.differences();
+        return datatypes::tamura_nei(t, f, gammaA);
+    }
+    default: return datatypes::number_of_differences(p.weighted());
+    }
 }
 
-int PopulDNA::p_dist(char const* s1, char const* s2)
+int PopulDNA::text_pair_distance(int method, char const* s1, char const* s2)
 {
-    return finish_pair(datatypes::proportion_of_differences(
-        datatypes::count_weighted_differences(make_pair(s1, s2), weights())));
+    return finish_pair(pair_result(method, TextPair{make_pair(s1, s2), weights()}));
+}
+
+int PopulDNA::diff_dist(char const* s1, char const* s2)
+{
+    return text_pair_distance(datatypes::pairwise_difference_method, s1, s2);
 }
 
 int PopulDNA::jk_dist(char const* s1, char const* s2)
 {
-    datatypes::SubstitutionTally const t =
-        datatypes::count_substitutions(make_pair(s1, s2), weights(), datatypes::GapRule::jukes_kimura);
-    PairDistance const r = datatypes::jukes_cantor(t.transitions + t.transversions + t.undetermined, t.sites, gammaA);
-    pairSites = r.sites;
-    pairDifferences = r.differences;
-    return finish_pair(r);
+    return text_pair_distance(datatypes::jukes_cantor_method, s1, s2);
 }
 
 int PopulDNA::kim2p_dist(char const* s1, char const* s2)
 {
-    datatypes::SubstitutionTally const t =
-        datatypes::count_substitutions(make_pair(s1, s2), weights(), datatypes::GapRule::jukes_kimura);
-    PairDistance const r = datatypes::kimura_2p(t.transitions, t.transversions, t.sites, gammaA);
-    pairSites = r.sites;
-    pairTransitions = r.transitions;
-    pairTransversions = r.transversions;
-    return finish_pair(r);
+    return text_pair_distance(datatypes::kimura_2p_method, s1, s2);
 }
 
-int PopulDNA::tamura_dist(char const* s1, char const* s2)
+int PopulDNA::p_dist(char const* s1, char const* s2)
 {
-    datatypes::SubstitutionTally const t =
-        datatypes::count_substitutions(make_pair(s1, s2), weights(), datatypes::GapRule::tamura);
-    PairDistance const r = datatypes::tamura(t.transitions, t.transversions, t.sites, gcContent);
-    pairSites = r.sites;
-    pairTransitions = r.transitions;
-    pairTransversions = r.transversions;
-    return finish_pair(r);
+    return text_pair_distance(datatypes::proportion_method, s1, s2);
 }
 
 int PopulDNA::tajnei_dist(char const* s1, char const* s2)
 {
-    datatypes::BaseTally const t = datatypes::count_base_differences(make_pair(s1, s2), weights());
-    pairFreq = {};
-    if (t.sites > 0)
-        for (std::size_t i = 0; i < 4; ++i)
-            for (std::size_t j = i + 1; j < 4; ++j) pairFreq[i][j] = static_cast<double>(t.pairs[i][j]) / t.sites;
-    pairSites = t.sites;
-    pairDifferences = t.differences();
-    datatypes::BaseFrequencies const f{nuclFreq[0], nuclFreq[1], nuclFreq[2], nuclFreq[3]};
-    return finish_pair(datatypes::tajima_nei(t, f));
+    return text_pair_distance(datatypes::tajima_nei_method, s1, s2);
+}
+
+int PopulDNA::tamura_dist(char const* s1, char const* s2)
+{
+    return text_pair_distance(datatypes::tamura_method, s1, s2);
 }
 
 int PopulDNA::tamnei_dist(char const* s1, char const* s2)
 {
-    datatypes::BaseTally const t = datatypes::count_base_differences(make_pair(s1, s2), weights());
-    pairSites = t.sites;
-    pairDifferences = t.differences();
-    datatypes::BaseFrequencies const f{nuclFreq[0], nuclFreq[1], nuclFreq[2], nuclFreq[3]};
-    return finish_pair(datatypes::tamura_nei(t, f, gammaA));
+    return text_pair_distance(datatypes::tamura_nei_method, s1, s2);
 }
 
 int PopulDNA::comp_nucl_freq()
@@ -398,6 +455,13 @@ int PopulDNA::comp_nucl_freq()
     nuclFreq = {f.c, f.t, f.a, f.g};
     gcContent = f.gc();
     return 1;
+}
+
+std::span<int const> PopulDNA::usable_sites(std::size_t longest)
+{
+    if (usableLocus) return std::span<int const>(usableLocus.get(), static_cast<std::size_t>(usableLength_));
+    if (fallbackMask_.size() < longest) fallbackMask_.assign(longest, 1);
+    return std::span<int const>(fallbackMask_.data(), longest);
 }
 
 int PopulDNA::compute_distance_matrix(std::ofstream*, settings* s, int perSequence)
@@ -425,26 +489,68 @@ int PopulDNA::compute_distance_matrix(std::ofstream*, settings* s, int perSequen
     maxDifference = 0;
     log_text("\t\t\tBeginning distance computations ...\n");
     std::clock_t const start = std::clock();
-    RectMat& m = *distMatrix;
     bool const skip = !haplotypeEntries[0]->def || haplotypeEntries[0]->def->content.is_null();
-    for (int i = 0; !skip && i < n; ++i) {
-        char const* const si = haplotypeEntries[i]->def ? haplotypeEntries[i]->def->content.text() : "";
-        for (int j = 0; j < i; ++j) {
-            char const* const sj = haplotypeEntries[j]->def ? haplotypeEntries[j]->def->content.text() : "";
-            if (!(this->*distanceFn)(si, sj)) {
-                E.error(ERROR, "PopulDNA::compute_distance_matrix(ofstream)", distance_matrix_not_computed);
-                return 0;
+    if (!skip && !fill_distance_matrix(method, factor, s)) return 0;
+    log_done("\t\t\t", start);
+    return 1;
+}
+
+// The pairs are taken in tiles of rows by columns, so that writing a tile's
+// cells and their mirrored ones stays within a few cache lines per row.
+// Within a block of rows the first refused pair, in row order, is reported
+// and ends the matrix, as a pair-by-pair walk of the rows would.
+int PopulDNA::fill_distance_matrix(int method, double factor, settings* s)
+{
+    constexpr int tile = 64;
+    int const n = static_cast<int>(haplotypeEntries.count());
+    std::vector<std::string_view> texts;
+    texts.reserve(static_cast<std::size_t>(n));
+    std::size_t longest = 0;
+    for (int i = 0; i < n; ++i) {
+        HaploDef const* def = haplotypeEntries[i]->def;
+        texts.emplace_back(def ? def->content.text() : "");
+        longest = std::max(longest, texts.back().size());
+    }
+    datatypes::SequenceBits const bits(texts, usable_sites(longest), profile.MissingData);
+    datatypes::DnaWeights const w = weights();
+    auto result = [&](int i, int j) {
+        if (bits.applies())
+            return pair_result(method, EncodedPair{bits, static_cast<std::size_t>(i), static_cast<std::size_t>(j), w});
+        return pair_result(method, TextPair{make_pair(texts[i].data(), texts[j].data()), w});
+    };
+    RectMat& m = *distMatrix;
+    for (int row0 = 0; row0 < n; row0 += tile) {
+        int const row1 = std::min(n, row0 + tile);
+        int refusedRow = n;
+        int refusedColumn = n;
+        for (int col0 = 0; col0 < row1; col0 += tile) {
+            for (int i = row0; i < row1; ++i) {
+                for (int j = col0; j < std::min(col0 + tile, i); ++j) {
+                    PairDistance const r = result(i, j);
+                    if (!r.ok()) {
+                        if (i < refusedRow || (i == refusedRow && j < refusedColumn)) {
+                            refusedRow = i;
+                            refusedColumn = j;
+                        }
+                        continue;
+                    }
+                    double const d = factor * r.distance;
+                    if (d > maxDifference) maxDifference = static_cast<int>(d);
+                    m(i, j) = d;
+                    m(j, i) = r.variance >= 0.0 ? factor * std::sqrt(r.variance) : 0.0;
+                    pairDistance = r.distance;
+                    pairDistanceVar = r.variance;
+                }
             }
-            double const d = factor * pairDistance;
-            if (d > maxDifference) maxDifference = static_cast<int>(d);
-            m(i, j) = d;
-            m(j, i) = pairDistanceVar >= 0.0 ? factor * std::sqrt(pairDistanceVar) : 0.0;
+        }
+        if (refusedRow < n) {
+            (void)finish_pair(result(refusedRow, refusedColumn));
+            E.error(ERROR, "PopulDNA::compute_distance_matrix(ofstream)", distance_matrix_not_computed);
+            return 0;
         }
         settings::print_message();
         if (s && s->stop_flag) return 0;
-        m(i, i) = 0.0;
     }
-    log_done("\t\t\t", start);
     return 1;
 }
 
@@ -493,6 +599,14 @@ void PopulDNA::test_methods(settings& s)
     if ((tasks & standard_diversity_task) && !standard_diversity_block(s, dataChecked)) return;
     if (tasks & molecular_diversity_task) molecular_diversity_block(s, dataChecked, polymorphismDone);
     if ((tasks & haplotype_frequency_task) && !haplotype_frequency_block(s)) return;
+    if (tasks & linkage_disequilibrium_task) {
+        if (s.stop_flag) return;
+        linkage_disequilibrium_block(s, polymorphismDone);
+    }
+    if (tasks & hardy_weinberg_task) {
+        if (s.stop_flag) return;
+        hardy_weinberg_block(s);
+    }
     if (tasks & distance_matrix_task) {
         if (s.stop_flag) return;
         distance_matrix_block(s, dataChecked, polymorphismDone);

@@ -141,6 +141,17 @@ private:
     // The pair of texts with the usable-site mask of the last scan (every
     // site usable when no scan has run).
     datatypes::SequencePair make_pair(char const* s1, char const* s2);
+    // The usable-site mask of the last scan, or every site of a pair of
+    // texts at most longest sites long when no scan has run.
+    std::span<int const> usable_sites(std::size_t longest);
+    // The distance of a pair by method from its tallies (Pair gives them),
+    // with the pair members of the method set; nothing is reported.
+    template <class Pair>
+    datatypes::PairDistance pair_result(int method, Pair const& p);
+    // The distance of two texts by method, reported when refused.
+    int text_pair_distance(int method, char const* s1, char const* s2);
+    // The cells of the distance matrix of compute_distance_matrix.
+    int fill_distance_matrix(int method, double factor, settings* s);
     // Stores a pair's result in the pair members and reports a refusal;
     // returns 1 for a distance, 0 for a refusal.
     int finish_pair(datatypes::PairDistance const& r);

@@ -31,6 +31,8 @@ constexpr int lengths_differ = 139;                // "RFLP haplotypes have diff
 constexpr std::int64_t standard_diversity_task = 1;
 constexpr std::int64_t molecular_diversity_task = 2;
 constexpr std::int64_t haplotype_frequency_task = 8;
+constexpr std::int64_t linkage_disequilibrium_task = 16;
+constexpr std::int64_t hardy_weinberg_task = 32;
 constexpr std::int64_t distance_matrix_task = 2048;
 constexpr std::int64_t allele_vectors_task = 4096;
 constexpr std::int64_t fu_fs_task = 16384;
@@ -268,6 +270,14 @@ void PopulRFLP::test_methods(settings& s)
     if ((tasks & standard_diversity_task) && !standard_diversity_block(s, checked, scanned)) return;
     if (tasks & molecular_diversity_task) molecular_diversity_block(s, checked, scanned);
     if ((tasks & haplotype_frequency_task) && !haplotype_frequency_block(s)) return;
+    if (tasks & linkage_disequilibrium_task) {
+        if (s.stop_flag) return;
+        linkage_disequilibrium_block(s, scanned);
+    }
+    if (tasks & hardy_weinberg_task) {
+        if (s.stop_flag) return;
+        hardy_weinberg_block(s);
+    }
     if (tasks & distance_matrix_task) {
         if (s.stop_flag) return;
         distance_matrix_block(s, checked, scanned);

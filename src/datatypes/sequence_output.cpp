@@ -7,7 +7,7 @@
 #include "popstats/number_format.h"
 #include "project/population.h"
 #include "project/profile_settings.h"
-#include "project/project_reader.h"
+#include "project/input/project_reader.h"
 #include "run/citations.h"
 #include "run/settings.h"
 

@@ -28,6 +28,12 @@ public:
     // (seeding from 1 only when the generator was never seeded).
     double next();
 
+    // The next deviate of this generator's own stream, inline and without
+    // the virtual call, for the inner loops of the Markov chains. Gives what
+    // next() gives when the object is a plain Ran3Generator; callers check
+    // that (a substituted stream must go through draw).
+    double next_inline() { return seeded_ ? advance() : next(); }
+
     // Restarts the stream from |seed|.
     void seed(long seed);
 
@@ -35,6 +41,16 @@ public:
 
 private:
     static constexpr int table_size = 55;
+    // One step of the subtractive recurrence of a seeded generator.
+    double advance()
+    {
+        if (++inext_ > table_size) inext_ = 1;
+        if (++inextp_ > table_size) inextp_ = 1;
+        long mj = ma_[inext_] - ma_[inextp_];
+        if (mj < 0) mj += 1000000000;   // the modulus
+        ma_[inext_] = mj;
+        return static_cast<double>(mj) * 1e-9;
+    }
     long ma_[table_size + 1] = {};   // slots 1..55 hold values in 0..999999999
     int inext_ = 0;
     int inextp_ = 0;

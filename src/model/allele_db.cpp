@@ -40,16 +40,22 @@ TLocus& TAlleleDB::locus_for(int const& i)
 int TAlleleDB::insert(int const& i, char const* text, bool first_char_only, double w)
 {
     TLocus& locus = locus_for(i);
-    for (long k = 0; k < locus.alleles.count(); ++k) {
-        TAllele& stored = *locus.alleles[k];
-        bool const match = first_char_only ? stored.name.text()[0] == text[0]
-                                           : std::strcmp(stored.name.text(), text) == 0;
-        if (match) {
-            stored.count += w;
-            return static_cast<int>(k);
+    if (first_char_only) {
+        int const k = locus.find_first_char(text[0]);
+        if (k >= 0) {
+            locus.alleles[k]->count += w;
+            return k;
+        }
+    } else {
+        for (long k = 0; k < locus.alleles.count(); ++k) {
+            TAllele& stored = *locus.alleles[k];
+            if (std::strcmp(stored.name.text(), text) == 0) {
+                stored.count += w;
+                return static_cast<int>(k);
+            }
         }
     }
-    model::adopt(locus.alleles, std::make_unique<TAllele>(text, w, i));
+    locus.append(std::make_unique<TAllele>(text, w, i));
     return static_cast<int>(locus.alleles.count() - 1);
 }
 

@@ -1,5 +1,6 @@
 #include "model/haplo_db.h"
 
+#include <climits>
 #include <cstring>
 
 #include "foundation/errors.h"
@@ -56,6 +57,33 @@ HaploDef* Haplo_DB::find(my_string& text)
             return def;
     }
     return nullptr;
+}
+
+void Haplo_DB::index_ids()
+{
+    long const n = haplotypes.count();
+    if (indexed_ > n || (indexed_ > 0 && haplotypes[indexed_ - 1] != lastIndexed_)) {
+        idIndex_.clear();
+        indexed_ = 0;
+    }
+    for (; indexed_ < n; ++indexed_) idIndex_.try_emplace(haplotypes[indexed_]->id.text(), indexed_);
+    lastIndexed_ = n > 0 ? haplotypes[n - 1] : nullptr;
+}
+
+int Haplo_DB::find_id(char const* id)
+{
+    index_ids();
+    auto const at = idIndex_.find(id);
+    if (at == idIndex_.end()) return INT_MAX;
+    // A definition renamed or moved within the list since it was entered.
+    if (std::strcmp(haplotypes[at->second]->id.text(), id) != 0) {
+        indexed_ = 0;
+        idIndex_.clear();
+        index_ids();
+        auto const again = idIndex_.find(id);
+        return again == idIndex_.end() ? INT_MAX : static_cast<int>(again->second);
+    }
+    return static_cast<int>(at->second);
 }
 
 int Haplo_DB::associate_with1(DistMat const& m)

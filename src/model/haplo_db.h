@@ -9,6 +9,9 @@
 // the names of external files for the readers.
 #pragma once
 
+#include <string>
+#include <unordered_map>
+
 #include "foundation/my_string.h"
 #include "foundation/pointer_array.h"
 #include "model/haplo_def.h"
@@ -33,6 +36,13 @@ public:
     // The first definition whose content is exactly text, or null.
     HaploDef* find(my_string& text);
 
+    // Position of the first definition with identifier id; INT_MAX when
+    // there is none. Readers look up every sample entry, so the positions
+    // are kept in a hash table, brought up to date from the list itself
+    // whenever it has changed since (a definition keeps its identifier
+    // once it is in the list).
+    int find_id(char const* id);
+
     // Gives every definition the row of the matrix whose label equals its
     // identifier. Labels matching no definition are warned about; 0 when
     // the matrix has no labels or a definition has no row.
@@ -45,4 +55,13 @@ public:
     // The path of a file named in the project: name itself when it holds a
     // directory, else the name inside the project directory of the run.
     void build_ext_name(my_string& out, char const* name);
+
+private:
+    // Brings the table up to date with the list: appended definitions are
+    // added; any other change rebuilds it.
+    void index_ids();
+
+    std::unordered_map<std::string, long> idIndex_;   // first position of each identifier
+    long indexed_ = 0;                                // definitions entered in the table
+    HaploDef const* lastIndexed_ = nullptr;           // the definition at indexed_ - 1 then
 };

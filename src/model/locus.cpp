@@ -25,10 +25,11 @@ TLocus& TLocus::operator=(TLocus const& other)
     nameWidth = other.nameWidth;
     if (&other != this) {
         alleles.Flush();
+        firstChars_.clear();
         for (long i = 0; i < other.alleles.count(); ++i) {
             auto copy = std::make_unique<TAllele>();
             *copy = *other.alleles[i];
-            model::adopt(alleles, std::move(copy));
+            append(std::move(copy));
         }
     }
     std::copy_n(other.results, result_count, results);
@@ -59,4 +60,23 @@ int TLocus::get_allele_index(TAllele const* allele) const
     for (long i = 0; i < alleles.count(); ++i)
         if (alleles[i] == allele) return static_cast<int>(i);
     return -1;
+}
+
+int TLocus::find_first_char(char c) const
+{
+    long const n = alleles.count();
+    if (static_cast<long>(firstChars_.size()) == n) {
+        std::size_t const at = firstChars_.find(c);
+        return at == std::string::npos ? -1 : static_cast<int>(at);
+    }
+    for (long k = 0; k < n; ++k)
+        if (alleles[k]->name.text()[0] == c) return static_cast<int>(k);
+    return -1;
+}
+
+void TLocus::append(std::unique_ptr<TAllele> allele)
+{
+    char const first = allele->name.text()[0];
+    model::adopt(alleles, std::move(allele));
+    if (static_cast<long>(firstChars_.size()) + 1 == alleles.count()) firstChars_ += first;
 }

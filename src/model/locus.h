@@ -6,6 +6,8 @@
 // whether the locus is polymorphic and where an allele object stands in it.
 #pragma once
 
+#include <string>
+
 #include <memory>
 #include <new>
 
@@ -53,4 +55,16 @@ public:
 
     // Position of this very allele object in the locus, -1 when absent.
     [[nodiscard]] int get_allele_index(TAllele const* allele) const;
+
+    // Position of the first allele whose name begins with c, -1 when none.
+    // The one-character alleles of sequence data are looked up once per
+    // site and copy, so the first characters are kept in a string beside
+    // the list (alleles are only ever appended, by append); a list whose
+    // length changed behind its back is searched directly.
+    [[nodiscard]] int find_first_char(char c) const;
+    // Appends an allele, keeping the first characters in step.
+    void append(std::unique_ptr<TAllele> allele);
+
+private:
+    std::string firstChars_;   // first character of every allele, in list order
 };

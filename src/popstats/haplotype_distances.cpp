@@ -12,9 +12,9 @@
 #include "foundation/errors.h"
 #include "model/phenotype.h"
 #include "popstats/locus_scan.h"
-#include "structure_tests/min_spa_net.h"
+#include "structure_tests/spanning_network_report.h"
 #include "popstats/pop_genetics.h"
-#include "project/project_reader.h"
+#include "project/input/project_reader.h"
 #include "run/citations.h"
 #include "run/settings.h"
 #include "run/xml_tags.h"
@@ -272,42 +272,5 @@ void PopGenetics::print_haplotype_list(std::ostream& out, int w) const
 
 void PopGenetics::print_spanning_network(std::ostream& out, int w) const
 {
-    int const n = static_cast<int>(haplotypeEntries.count());
-    std::string const rule43(43, '=');
-    std::string const dash43(43, '-');
-    std::string const rule67(67, '=');
-    auto const blanks = [](int count) { return std::string(static_cast<std::size_t>(std::max(count, 0)), ' '); };
-
-    TMinSpaNet network(distMatrix.get());
-    network.MakeNetwork();
-    out << "\n\n" << rule43 << "\n" << "MINIMUM SPANNING TREE between ";
-    out.setf(std::ios::right, std::ios::adjustfield);
-    out << std::setw(8) << n << " OTUs\n" << rule43 << "\n";
-    References(out, "Prim1957");
-    out << "\n";
-    out << blanks(w - 5) << "OTU 1  " << blanks(w - 5) << "OTU 2  " << "  Connection length\n";
-    out << std::setw(w + 2) << "=====  " << std::setw(w) << "=====" << "    =================\n";
-    number_format(out, 5);
-    for (std::size_t s = 0; s < network.linkTo.size(); ++s) {
-        out << std::setw(w) << entry_id(*this, network.linkFrom[s]) << "  " << std::setw(w)
-            << entry_id(*this, network.linkTo[s]) << "  " << std::setw(18) << network.linkLength[s] << "\n";
-    }
-    out << "\n";
-    out << "\n" << dash43 << "\n" << "NEXUS notation for MST" << "\n" << dash43 << "\n\n";
-    network.printMST(out, name.text(), haplotypeEntries);
-    out << "\n";
-    out << "\n\n" << rule67 << "\n" << "Alternative connections between OTUs\n"
-        << "to extend the minimum spanning tree into a MINIMUM SPANNING NETWORK\n" << rule67 << "\n\n";
-    out << blanks(w - 3) << "OTU" << std::setw(30) << "List of alternative links\n";
-    out << std::setw(w) << "===" << std::setw(30) << "=========================\n";
-    number_format(out, 5);
-    for (int i = 0; i < static_cast<int>(network.altLinks.size()); ++i) {
-        std::vector<int> const& links = network.altLinks[static_cast<std::size_t>(i)];
-        if (links.empty()) continue;
-        out << std::setw(w) << entry_id(*this, i);
-        for (int const o : links)
-            out << std::setw(w + 1) << entry_id(*this, o) << " (" << network.distance(i, o) << ") ";
-        out << "\n";
-    }
-    out << "\n" << "\n";
+    structure_tests::print_spanning_network(out, *distMatrix, haplotypeEntries, w, name.text());
 }

@@ -92,4 +92,6 @@ void PopGenetics::reset_results()
     suddenExpFit = {};
     spatialExpFit = {};
     numPrivateSubstSites = 0;
+    modGWMean = 0.0;
+    modGWSD = 0.0;
 }

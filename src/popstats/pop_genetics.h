@@ -25,6 +25,7 @@
 #include <fstream>
 #include <memory>
 #include <ostream>
+#include <vector>
 
 #include "foundation/bnum_mat.h"
 #include "foundation/pointer_array.h"
@@ -34,9 +35,11 @@
 #include "model/haplo_def.h"
 #include "popstats/ahapl_freq.h"
 #include "popstats/gene_copies.h"
+#include "popstats/exact_tests.h"
 #include "project/population.h"
 
 class settings;
+class TriMat;
 
 class PopGenetics : public Population {
 public:
@@ -133,6 +136,59 @@ public:
                                                bool sizeBrackets, bool print);
     void OutputAllelelNumberAndHetPerLocusHapl(std::ostream& out, settings& s, bool sizeStats, bool sizeBrackets,
                                                bool print);
+    // Hardy-Weinberg exact test (hardy_weinberg.cpp). A table descriptor
+    // is {k, locus}: the builder writes the number of distinct alleles k
+    // (0 below two), locus -1 asks for the test on whole haplotypes. The
+    // tests leave P in s.PValueHW and its s.d. in s.PrecisionOnPValueHW;
+    // make_all_hw writes the configured precision back after each test.
+    void make_all_hw(std::ostream& out, TPhenDB const& phenotypes, std::int64_t const& steps, settings& s);
+    double make_hw_test2(std::int64_t const& steps, settings& s, std::int64_t& steps_done, int* descriptor);
+    double make_hw_test3(std::int64_t const& steps, settings& s, std::int64_t& steps_done, int* descriptor);
+    int make_hw_table(int* descriptor);
+    void clear_table(int* descriptor);
+    void compute_locus_heterozygosity(int const& locus, double& observed, double& expected, int& genotypes);
+
+    // Exact test of linkage disequilibrium on haplotypes (linkage_exact.cpp)
+    // and its histograms of linked loci (linked_loci.cpp). A pair
+    // descriptor is {2, a, b}; the table builder overwrites the first two
+    // elements with the numbers of alleles, the chains put them back. The
+    // chains leave P in s.PValueLD and its s.d. in s.PrecisionOnPValueLD.
+    void calc_all_gam_des(std::ostream& out, std::int64_t steps, settings& s);
+    int make_all_table(int* descriptor);
+    double calc_gam_des_prob2(int* descriptor, std::int64_t& steps, settings& s, std::int64_t& steps_done);
+    double calc_gam_des_prob3(int* descriptor, std::int64_t& steps, settings& s, std::int64_t& steps_done);
+    int calc_d_sd_values(int* descriptor, settings& s, double& sumD, double& sumR, int first, int last);
+    void init_all_min_allele(int const& n, int const* loci, int* minor);
+    void print_ld_histo(int n, int const* loci, TriMat& pvalues, settings& s, std::ostream& out);
+
+    // Likelihood-ratio tests of linkage disequilibrium on unphased
+    // genotypes (linkage_genotypic.cpp).
+    void calc_all_link_dis(std::ostream& out, TPhenDB const& phenotypes, settings& s, int const& initialConditions,
+                           std::int64_t const& permutations, int const& maxIterations, double const& epsilon);
+    double calc_link_dis_prob(int* descriptor, TPhenDB const& phenotypes, settings& s,
+                              std::int64_t& permutationsDone, double& chiSquare, double& lnLikelihoodLD,
+                              double& lnLikelihoodLE, int const& initialConditions,
+                              std::int64_t const& permutations, int const& maxIterations, double const& epsilon);
+    double calc_link_dis_recess(int* descriptor, TPhenDB const& phenotypes, settings& s,
+                                std::int64_t& permutationsDone, double& chiSquare, double& lnLikelihoodLD,
+                                double& lnLikelihoodLE, int const& initialConditions,
+                                std::int64_t const& permutations, int const& maxIterations,
+                                double const& epsilon);
+    // Appends the sample's histogram of linked loci to the linkage file.
+    void make_xl_file(char const* fileName, int n, int const* linkedCounts);
+
+    // The linkage-disequilibrium (task 16) and Hardy-Weinberg (task 32)
+    // blocks of the per-sample sequences: heading, citations, progress, and
+    // the test that the data allow. polymorphismDone tells whether the
+    // polymorphism scan has run in this sequence; the block runs it if not.
+    void linkage_disequilibrium_block(settings& s, bool& polymorphismDone);
+    void hardy_weinberg_block(settings& s);
+
+    // The table of the running exact test (null outside a test) and the
+    // flag that its locus showed fewer than two alleles.
+    std::unique_ptr<popstats::GenotypeTable> contTable;
+    std::unique_ptr<popstats::TwoLocusTable> pairTable;
+    int monomorphicLocus = 0;
 
     // Results of the within-population analyses.
     int numPolymLoci = 0;
@@ -198,6 +254,8 @@ public:
     std::array<double, 19> suddenExpFit{};
     std::array<double, 19> spatialExpFit{};
     int numPrivateSubstSites = 0;
+    double modGWMean = 0.0;   // mean and s.d. of the modified Garza-Williamson index,
+    double modGWSD = 0.0;     // written by the across-sample summary tables
 
     // Process-wide tables of the statistics.
     static BnumMat BMat;
@@ -213,6 +271,17 @@ private:
     void per_locus_table(bool diploid, std::ostream& out, bool sizes, bool print);
     // Each allele's share of the tally into its per-sample frequency.
     void store_sample_frequencies(popstats::AlleleCounts const& tally) const;
+    // The phenotypes the Hardy-Weinberg tables are built from.
+    TPhenDB const* hwPhenotypes_ = nullptr;
+    // Alleles of the two loci of the last pair table, rows then columns.
+    std::vector<TAllele const*> pairRows_;
+    std::vector<TAllele const*> pairColumns_;
+    // One permutation or resampling test of a pair; resample selects the
+    // form for recessive data.
+    double link_dis_test(int* descriptor, TPhenDB const& phenotypes, settings& s, std::int64_t& permutationsDone,
+                         double& chiSquare, double& lnLikelihoodLD, double& lnLikelihoodLE,
+                         std::int64_t const& permutations, int const& maxIterations, double const& epsilon,
+                         bool resample);
     // theta(Hom) and its s.d. from the homozygosity f of the sample or of a
     // class list (0 for f = 1, unbounded for f <= 0).
     void theta_from_homozygosity(double f);

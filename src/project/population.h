@@ -117,7 +117,7 @@ public:
     // never the first character.
     static void rm_blanks_at_end(char* text);
 
-    // Conversions of the data (phenotype_conversion.cpp).
+    // Conversions of the data (run/phenotype_conversion.cpp).
     // Makes the two pseudo-haplotypes of every phenotype from its allelic
     // texts (one character per locus when separator is NUL, else the pieces
     // between separators), entering every allele into the allele database
@@ -147,7 +147,7 @@ public:
                                               my_string& line);
 
     // Readers of a data block in the identifier-based syntax
-    // (old_sample_readers.cpp), positioned after its opening brace. Entries
+    // (input/ident_sample_data_readers.cpp), positioned after its opening brace. Entries
     // are read up to the closing brace, which is left in the stream; from_file
     // is 1 for an external sample-data file, whose end also closes the block.
     // The haplotypic reader looks identifiers up in list and enters the new

@@ -9,13 +9,13 @@
 // each project. The samples borrow the allele database and the haplotype
 // definitions; the structure lists samples of the collection by pointer.
 //
-// A run (run, in project_run.cpp) resets the profile, reads the project
+// A run (run, in run/project_run.cpp) resets the profile, reads the project
 // file into the members, checks the data against the selected tasks
-// (make_run_possible, in run_preparation.cpp), carries out the analysis
+// (make_run_possible, in run/run_preparation.cpp), carries out the analysis
 // passes and, at its end or when it gives up after reading has begun,
 // empties the data again with clean, so that the object is ready for the
 // next project. The older identifier-based reader (open, used by the format
-// translator) and the explore scan (explore) live in ident_reader.cpp.
+// translator) and the explore scan (explore) live in input/ident_project_reader.cpp.
 #pragma once
 
 #include <memory>
@@ -54,21 +54,21 @@ public:
     [[nodiscard]] int run();
 
     // Checks the selected tasks against the data read; 0 when the run
-    // cannot go on (defined in run_preparation.cpp).
+    // cannot go on (defined in run/run_preparation.cpp).
     [[nodiscard]] int make_run_possible();
 
     // Builds the allele references of every definition of the haplotype
-    // list against db (run_preparation.cpp).
+    // list against db (run/run_preparation.cpp).
     void build_all_vectors(TAlleleDB& db);
 
     // Finds the haplotype definitions at distance zero from each other,
     // reports the haplotypes that the samples share in the result document
     // and, with InferHaplotypeDefinitionFromDistanceMatrix, merges identical
-    // haplotypes within each sample (run_preparation.cpp). 1 when the check
+    // haplotypes within each sample (run/run_preparation.cpp). 1 when the check
     // ran, 0 when no usable matrix could be had.
     int eliminate_redond_haplodef();
 
-    // The genetic-structure drivers (structure_drivers.cpp).
+    // The genetic-structure drivers (run/structure_drivers.cpp).
     // 1 when the genetic structure can carry an AMOVA: it has samples and
     // groups, and not exactly one sample per group (unless it has one
     // sample); else 0 after its warnings.
@@ -87,15 +87,28 @@ public:
     // analysis ran to its end, 0 when it was refused or gave up.
     [[nodiscard]] int AMOVA(DistMat& matrix, Haplo_DB& list, Samples& samples, Structure& structure,
                             TAlleleDB& alleles, amova_results* results);
+    // Fills the empty pooled collection with one sample per group of
+    // structure ("Group1", "Group2", ...), each holding the data of the
+    // group's samples added together (phenotypes turned into haplotype
+    // entries for genotypic data), and the empty flat structure with one
+    // group listing the pooled samples (run/pooled_samples.cpp). samples and
+    // structure are only read.
+    void poolSamplesInGroups(Samples const& samples, Structure const& structure, Samples& pooled,
+                             Structure& flat);
     // Microsatellite data keep their allele sizes: only says so in the log.
     void convertMicrosatToNumberOfRepeats();
 
-    // The genetic-structure pass (structure_pass.cpp): prepares the data,
+    // The genetic-structure pass (run/structure_pass.cpp): prepares the data,
     // computes the distance matrix between haplotypes and runs the AMOVA with
     // the pairwise comparisons that the settings select, on the current
     // samples and structure; out receives the notes on data that cannot
     // carry them.
     void GenStructCalculations(std::ostream* out);
+    // Writes the distance matrix between haplotypes that the structure
+    // analyses use, with its list of haplotypes (PrintDistanceMatrix), and
+    // the minimum spanning tree and network built on it
+    // (PrintMinSpannNetworkGlob) (run/distance_matrix_section.cpp).
+    void print_distance_matrix();
 
     // Empties the project between runs: the distance matrix, the structure,
     // the samples, the haplotype list and the allele database; detaches the
@@ -106,7 +119,7 @@ public:
 
     // Reads the project named by settings::input_file (the run's cleaned
     // copy) into the profile, the haplotype list, the distance matrix, the
-    // samples, the structure and the Mantel section (project_reader.cpp).
+    // samples, the structure and the Mantel section (input/project_reader.cpp).
     // External files are found in Settings.project_dir. 1 when the file was
     // read and nothing required is missing; 0 after the reports (what was
     // read stays until clean).
@@ -159,8 +172,16 @@ private:
     // the run completed; the data are emptied on every way out.
     int read_and_analyse(std::ostream& doc);
     // The analysis passes of a run, between the run check and the end
-    // banner.
+    // banner (run/analysis_passes.cpp): the group pass when the settings ask
+    // for it, then the population pass.
     void run_analysis_passes();
+    void run_group_pass();
+    void run_population_pass();
+    // The per-sample pass and the genetic-structure pass on the current
+    // samples and structure.
+    void analyse_current_samples();
+    void print_distance_matrix_table();
+    void print_global_spanning_network();
 };
 
 // The computing time of a run of elapsed_ms milliseconds as the end banner

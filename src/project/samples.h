@@ -10,9 +10,9 @@
 // each locus and for simulated data sets.
 //
 // The readers fill the collection from the "[[Samples]]" subsection of a
-// project file: NewReadSamples (samples_reader.cpp) for the keyword = value
+// project file: NewReadSamples (input/samples_section_reader.cpp) for the keyword = value
 // form that runs read, Read for the older identifier-based form and explore
-// for the explore-mode scan. verify_data (data_verification.cpp) checks the
+// for the explore-mode scan. verify_data (run/data_verification.cpp) checks the
 // samples before any analysis. The passes here hand one operation to every
 // sample in list order: allele-database pointers, allele vectors,
 // phenotype conversion, upper-casing and joining of sequence data, and the
@@ -58,12 +58,12 @@ public:
     void init_all_pointers(TAlleleDB* db);
 
     // Builds the pseudo-haplotypes of every sample's phenotypes with the
-    // locus separator (samples_passes.cpp).
+    // locus separator (run/samples_passes.cpp).
     void build_all_vectors(char const& separator);
 
     // Turns every sample's phenotypes into haplotype entries on the
     // definitions of list, which receives the new contents
-    // (samples_passes.cpp).
+    // (run/samples_passes.cpp).
     void phen_to_gam(Haplo_DB* list, ProfileSettings* profile, settings* run);
 
     // DNA data only: upper-cases the letters of every sample's sequences
@@ -108,7 +108,7 @@ public:
     // collection is), 0 after reporting the first failed check.
     [[nodiscard]] int verify_data();
 
-    // Haplotypes at distance zero (shared_haplotypes.cpp). Writes into out
+    // Haplotypes at distance zero (run/shared_haplotypes.cpp). Writes into out
     // the section "Haplotype frequency distribution among the samples": the
     // definitions of list grouped into classes of haplotypes at distance 0
     // from the class's first member, and the absolute and relative
@@ -127,7 +127,7 @@ public:
     void IdentifyIdenticalHaplotypes(std::ostream* out, DistMat const& matrix, Haplo_DB* list,
                                      std::vector<int> const& classOf);
 
-    // The per-sample pass (samples_compute.cpp): empties the linkage file
+    // The per-sample pass (run/per_sample_pass.cpp): empties the linkage file
     // when the linkage task is selected, creates the Gibbs phase files when
     // run.GibbsOutputGamPhase is set, runs every sample's test_methods in
     // list order with its log lines (framing each sample's block in the
@@ -139,6 +139,10 @@ public:
 
     // Across-sample summary tables of a pass; defined with the summaries.
     void WriteSummaryStatistics(Project* project, settings& run);
+    // The allele-frequency files and the site frequency spectra of the pass
+    // (defined with the summaries).
+    void computeAndOutputAlleFreqPerPop(settings& run);
+    void computeAndOutputSFS(settings& run);
 
     // Starts a section over all samples (result_anchors.cpp): writes its
     // named anchor into the current result document and a leaf titled label
@@ -147,7 +151,7 @@ public:
     void print_computation_anchor(int level, settings& run, my_string const& key, my_string const& label);
 
     // Reads the samples of a "[[Samples]]" subsection in the identifier-based
-    // syntax, positioned after its header (samples_old_reader.cpp). The
+    // syntax, positioned after its header (input/ident_samples_section_reader.cpp). The
     // emptied collection takes a copy of profile and reads its NbSamples
     // sample blocks, nothing when it declares none; profile keys inside a
     // block change the collection's copy for the samples after it. list

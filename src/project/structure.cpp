@@ -1,6 +1,6 @@
 // The genetic structure record: copies, membership, the project-file writer,
 // the AMOVA heading and the mapping onto one-locus samples. The readers of
-// the identifier-based syntax are in structure_old_reader.cpp.
+// the identifier-based syntax are in input/ident_structure_section_reader.cpp.
 
 #include "project/structure.h"
 

@@ -36,6 +36,9 @@ public:
 
     // Reads every key of the settings file at `file` into the object.
     void read_settings(my_string const& file);
+    // Gives every key of the settings file the value it has in from; the
+    // run-time state (result document, data pointers, stop flag) stays.
+    void copy_keys(settings const& from);
 
     // Names of the four AMOVA null-distribution files: the result document's
     // path without its extension followed by ".va", ".vb", ".vc" and ".vd".
@@ -81,6 +84,8 @@ public:
     int PrintFlagHistogramLD = 0;
     int InitialCondEMLD = 2;
     int ComputeDvalues = 0;
+    double PValueHW = 1;   // P value of the last Hardy-Weinberg test (no key)
+    double PValueLD = 1;   // P value of the last linkage test (no key)
 
     // Diversity, mismatch and haplotype frequencies.
     int ComputeStandardDiversityIndices = 0;

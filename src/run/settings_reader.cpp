@@ -295,3 +295,13 @@ void settings::read_settings(my_string const& file)
     phase_estimation_wanted =
         ComputeAllAllelesEM != 0 || ComputeAllHaplotypesEM != 0 || GibbsInferGamPhase != 0;
 }
+
+void settings::copy_keys(settings const& from)
+{
+    auto const copy = [&](auto member) { this->*member = from.*member; };
+    for (auto const& entry : always_read)
+        std::visit(copy, entry.target);
+    for (auto const& entry : read_when_present)
+        std::visit(copy, entry.target);
+    phase_estimation_wanted = from.phase_estimation_wanted;
+}

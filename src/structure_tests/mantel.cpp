@@ -9,7 +9,7 @@
 #include "foundation/conversions.h"
 #include "foundation/errors.h"
 #include "foundation/text_input.h"
-#include "project/project_reader.h"
+#include "project/input/project_reader.h"
 #include "run/settings.h"
 
 namespace {

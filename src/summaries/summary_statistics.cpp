@@ -1,19 +1,292 @@
-// The across-sample summary section that closes the per-sample pass.
-//
-// It concerns the within-population tasks only and needs at least one
-// sample. Before its tables the collection takes the number of haplotype
-// definitions of the project as its number of different haplotypes; the
-// tables over samples come with the statistics they show, each starting
-// with Samples::print_computation_anchor.
+// The across-sample summary section that closes the per-sample pass: its
+// frame (navigation folder, banner) and the tables of the standard
+// diversity indices (basic properties, expected heterozygosity, theta(H),
+// number of alleles and, for microsatellite data, allelic size range and
+// the Garza-Williamson indexes), followed by the rebuilding of the pooled
+// allele counts, the allele-frequency files and the site frequency
+// spectra. Every value shown was stored in the samples by their per-sample
+// analyses; the total columns come from the pooled allele database.
+#include <algorithm>
+#include <climits>
+#include <cmath>
 #include <cstdint>
+#include <fstream>
+#include <string>
+#include <vector>
 
+#include "datatypes/popul_dna.h"
+#include "foundation/errors.h"
+#include "model/allele_db.h"
+#include "model/locus.h"
+#include "popstats/pop_genetics.h"
 #include "project/project.h"
 #include "project/samples.h"
 #include "run/settings.h"
+#include "run/tree_data.h"
+#include "summaries/summary_tables.h"
+
+using summaries::Cell;
+using summaries::SummaryTable;
 
 namespace {
 
 constexpr std::int64_t within_population_tasks = 0x41ff;
+constexpr std::int64_t standard_indices_task = 1;
+
+PopGenetics& stats_of(Samples& samples, long i)
+{
+    return static_cast<PopGenetics&>(*samples.Populations[i]);
+}
+
+// One value per sample.
+template <class Value>
+std::vector<double> per_sample(Samples& samples, Value value)
+{
+    std::vector<double> values;
+    for (long i = 0; i < samples.count(); ++i) values.push_back(value(stats_of(samples, i)));
+    return values;
+}
+
+template <class T>
+double at(MY_TArrayAsVector<T> const& v, int i)
+{
+    return i < v.count() ? static_cast<double>(v[i]) : 0.0;
+}
+
+// Mean and s.d. of the totals, by the rule of the sample columns.
+Cell total_mean(std::vector<double> const& totals, int decimals)
+{
+    return Cell::Real(summaries::mean_sd(totals).mean, decimals);
+}
+Cell total_sd(std::vector<double> const& totals, int decimals)
+{
+    return Cell::Real(summaries::mean_sd(totals).sd, decimals);
+}
+
+struct BlockOne {
+    Samples& samples;
+    settings& s;
+    std::ostream& out;
+    int W;
+    int nLoci;
+    std::vector<double> k;   // pooled number of alleles per locus
+    std::vector<double> R;   // pooled allelic size range per locus
+
+    TLocus* pooled(int l) const
+    {
+        TAlleleDB& db = PopGenetics::globalAllelicDB;
+        return l < db.loci.count() ? db.loci[l] : nullptr;
+    }
+
+    void basic_properties()
+    {
+        SummaryTable t(samples, s, out, W,
+                       {"Basic properties", "Basic", "Basic indices", nullptr, nullptr, "Statistics", 20, nullptr});
+        out.setf(std::ios::fixed, std::ios::floatfield);
+        out.setf(std::ios::showpoint);
+        out.precision(5);
+        t.integer_row("No. of gene copies", per_sample(samples, [](PopGenetics& p) { return p.sampleSize; }), 3);
+        t.integer_row("No. of loci", per_sample(samples, [](PopGenetics& p) { return p.num_loci(); }), 3);
+        t.integer_row("No. of usable loci", per_sample(samples, [](PopGenetics& p) { return p.numUsableLoci; }), 3);
+        t.integer_row("No. of polym. loci", per_sample(samples, [](PopGenetics& p) {
+                          if (ProfileSettings::DataType == DNA)
+                              if (auto const* dna = dynamic_cast<PopulDNA const*>(&p))
+                                  return static_cast<double>(dna->numSubstitutionSites);
+                          return static_cast<double>(p.numPolymLoci);
+                      }),
+                      3);
+        t.close();
+    }
+
+    void expected_heterozygosity()
+    {
+        SummaryTable t(samples, s, out, W,
+                       {"Expected heterozygosity", "het", "Heterozygosity", "sumExpHeterozygosity", "heteroz",
+                        "Locus#", 6, "Tot. Het."});
+        std::vector<double> totals;
+        for (int l = 0; l < nLoci; ++l) {
+            double const total = computeHeterozygosity(pooled(l), samples.Profile.MissingData);
+            if (total != 0.0) totals.push_back(total);
+            t.real_row(summaries::locus_label(l),
+                       per_sample(samples, [l](PopGenetics& p) { return at(p.locusExpHet, l); }), 5, 5,
+                       Cell::Real(total, 5));
+        }
+        if (!totals.empty()) t.dash_line();
+        if (nLoci != 0) {
+            t.real_row("Mean", per_sample(samples, [](PopGenetics& p) { return p.locusSummary[0][0]; }), 5, 5,
+                       total_mean(totals, 5));
+            t.real_row("s.d.", per_sample(samples, [](PopGenetics& p) { return p.locusSummary[0][1]; }), 5, 5,
+                       total_sd(totals, 5));
+        } else {
+            t.real_row("Mean", per_sample(samples, [](PopGenetics& p) { return p.geneDiversity; }), 5, 5,
+                       total_mean(totals, 5));
+        }
+        t.close();
+    }
+
+    void theta_h()
+    {
+        bool const micro = ProfileSettings::DataType == MICROSAT;
+        SummaryTable t(samples, s, out, W,
+                       {micro ? "Theta(H) under the stepwise mutation model" : "Theta(H) under the infinite-allele model",
+                        "thetaH", "Theta(H)", "sumThetaH", "thetaH", "Locus#", 6, nullptr});
+        for (int l = 0; l < nLoci; ++l) {
+            std::vector<Cell> cells;
+            std::vector<double> values;
+            for (long i = 0; i < samples.count(); ++i) {
+                double const H = at(stats_of(samples, i).locusExpHet, l);
+                if (micro && !(H > 0 && H < 1)) {
+                    cells.push_back(Cell::Text("N.A."));
+                    continue;
+                }
+                double const theta = micro ? (1.0 / ((1 - H) * (1 - H)) - 1) / 2 : 1.0 / (1 - H) - 1;
+                values.push_back(theta);
+                cells.push_back(Cell::Real(theta, 5));
+            }
+            summaries::MeanSd const m = summaries::mean_sd(values);
+            if (values.empty())
+                t.row(summaries::locus_label(l), cells, {Cell::Text("N.A."), Cell::Text("N.A.")});
+            else
+                t.row(summaries::locus_label(l), cells, {Cell::Real(m.mean, 5), Cell::Real(m.sd, 5)});
+        }
+        t.dash_line();
+        t.real_row("Theta from\nMean H", per_sample(samples, [micro](PopGenetics& p) {
+                       double const H = p.locusSummary[0][0];
+                       if (!micro) return 1.0 / (1 - H) - 1;
+                       double const q = (1 - H) * (1 - H);
+                       return q == 0 ? 9999.0 : (1.0 / q - 1) / 2;
+                   }),
+                   5, 5);
+        t.close();
+    }
+
+    void number_of_alleles()
+    {
+        SummaryTable t(samples, s, out, W,
+                       {"Number of alleles", "numAll", "No. of alleles", "sumNumAlleles", "numAlleles", "Locus#", 6,
+                        "Tot. number"});
+        char const missing = samples.Profile.MissingData;
+        std::vector<double> polymorphic;
+        k.assign(static_cast<std::size_t>(nLoci), 0.0);
+        for (int l = 0; l < nLoci; ++l) {
+            TLocus* const locus = pooled(l);
+            double kl = 0;
+            if (locus) {
+                kl = static_cast<double>(locus->alleles.count());
+                for (long a = locus->alleles.count() - 1; a >= 0; --a)
+                    if (locus->alleles[a]->name.length() > 0 && locus->alleles[a]->name.text()[0] == missing) {
+                        kl -= 1;
+                        break;
+                    }
+            }
+            k[static_cast<std::size_t>(l)] = kl;
+            if (kl > 1) polymorphic.push_back(kl);
+            t.integer_row(summaries::locus_label(l),
+                          per_sample(samples, [l](PopGenetics& p) { return at(p.locusNumAlleles, l); }), 3,
+                          Cell::Int(kl));
+        }
+        if (nLoci != 0) t.dash_line();
+        t.real_row("Mean", per_sample(samples, [](PopGenetics& p) { return p.locusSummary[3][0]; }), 3, 3,
+                   total_mean(k, 3));
+        if (nLoci != 0)
+            t.real_row("s.d.", per_sample(samples, [](PopGenetics& p) { return p.locusSummary[3][1]; }), 3, 3,
+                       total_sd(ProfileSettings::DataType == DNA ? polymorphic : k, 3));
+        t.close();
+    }
+
+    void allelic_size_range()
+    {
+        SummaryTable t(samples, s, out, W,
+                       {"Allelic size range", "allRange", "Allelic range", "sumAllelicSizeRange", "range", "Locus#", 6,
+                        "Tot. range"});
+        R.assign(static_cast<std::size_t>(nLoci), 0.0);
+        for (int l = 0; l < nLoci; ++l) {
+            double largest = -static_cast<double>(INT_MAX);
+            double smallest = static_cast<double>(INT_MAX);
+            for (long i = 0; i < samples.count(); ++i) {
+                largest = std::max(largest, at(stats_of(samples, i).locusMaxSize, l));
+                smallest = std::min(smallest, at(stats_of(samples, i).locusMinSize, l));
+            }
+            R[static_cast<std::size_t>(l)] = largest - smallest;
+            t.integer_row(summaries::locus_label(l),
+                          per_sample(samples, [l](PopGenetics& p) { return at(p.locusAllelicRange, l); }), 3,
+                          Cell::Int(largest - smallest));
+        }
+        t.dash_line();
+        t.real_row("Mean", per_sample(samples, [](PopGenetics& p) { return p.locusSummary[1][0]; }), 3, 3,
+                   total_mean(R, 3));
+        t.real_row("s.d.", per_sample(samples, [](PopGenetics& p) { return p.locusSummary[1][1]; }), 3, 3,
+                   total_sd(R, 3));
+        t.close();
+    }
+
+    void garza_williamson()
+    {
+        SummaryTable t(samples, s, out, W,
+                       {"Garza-Williamson index", "GW", "Garza-Williamson index", "sumGWIndex", "GWIndex", "Locus#", 6,
+                        nullptr});
+        for (int l = 0; l < nLoci; ++l)
+            t.real_row(summaries::locus_label(l),
+                       per_sample(samples, [l](PopGenetics& p) { return at(p.locusGWStat, l); }), 5, 5);
+        t.dash_line();
+        t.real_row("Mean", per_sample(samples, [](PopGenetics& p) { return p.locusSummary[2][0]; }), 5, 5);
+        t.real_row("s.d.", per_sample(samples, [](PopGenetics& p) { return p.locusSummary[2][1]; }), 5, 5);
+        t.close();
+    }
+
+    void modified_garza_williamson()
+    {
+        SummaryTable t(samples, s, out, W,
+                       {"Garza-Williamson modified index", "GWN", "Garza-Williamson modified index", "sumModGWIndex",
+                        "modGWIndex", "Locus#", 6, nullptr});
+        std::vector<double> sums(static_cast<std::size_t>(samples.count()), 0.0);
+        std::vector<double> squares(sums.size(), 0.0);
+        for (int l = 0; l < nLoci; ++l) {
+            std::vector<double> values;
+            for (long i = 0; i < samples.count(); ++i) {
+                PopGenetics& p = stats_of(samples, i);
+                double const v =
+                    at(p.locusGWStat, l) * (at(p.locusAllelicRange, l) + 1) / (R[static_cast<std::size_t>(l)] + 1);
+                values.push_back(v);
+                sums[static_cast<std::size_t>(i)] += v;
+                squares[static_cast<std::size_t>(i)] += v * v;
+            }
+            t.real_row(summaries::locus_label(l), values, 5, 5);
+        }
+        t.dash_line();
+        for (long i = 0; i < samples.count(); ++i) {
+            PopGenetics& p = stats_of(samples, i);
+            p.modGWMean = sums[static_cast<std::size_t>(i)] / nLoci;
+            double const v = squares[static_cast<std::size_t>(i)] / nLoci - p.modGWMean * p.modGWMean;
+            p.modGWSD = (v != 0 && nLoci >= 2) ? std::sqrt(v * nLoci / (nLoci - 1)) : 0.0;
+        }
+        t.real_row("Mean", per_sample(samples, [](PopGenetics& p) { return p.modGWMean; }), 5, 5);
+        t.real_row("s.d.", per_sample(samples, [](PopGenetics& p) { return p.modGWSD; }), 5, 5);
+        t.close();
+    }
+
+    void run()
+    {
+        TDataType const type = ProfileSettings::DataType;
+        basic_properties();
+        expected_heterozygosity();
+        if (type == MICROSAT || type == STANDARD) theta_h();
+        number_of_alleles();
+        if (type == MICROSAT) {
+            allelic_size_range();
+            garza_williamson();
+            modified_garza_williamson();
+        }
+    }
+};
+
+// The folder of the section in the navigation tree.
+void write_folder_line(settings const& s, bool groups)
+{
+    std::ofstream tree(s.tree_data_path.text(), std::ios::app);
+    if (!tree) return;
+    TJSOut(tree).aux(2, groups ? "Within-groups summary" : "Within-samples summary", "");
+}
 
 }  // namespace
 
@@ -21,4 +294,28 @@ void Samples::WriteSummaryStatistics(Project* project, settings& run)
 {
     if ((run.TaskNumber & within_population_tasks) == 0 || count() == 0) return;
     if (project != nullptr) NbDifferentHaplotypes = static_cast<int>(project->HaplotypeList.haplotypes.count());
+    write_folder_line(run, GroupLevel);
+    std::size_t longest = 0;
+    for (long i = 0; i < count(); ++i) longest = std::max(longest, static_cast<std::size_t>(Populations[i]->name.length()));
+    int const W = std::max(12, static_cast<int>(longest) + 2);
+    if (run.result_file == nullptr) return;
+    std::ostream& out = *run.result_file;
+    std::string const rule(80, '=');
+    out << "\n\n" << rule << "\n"
+        << (GroupLevel ? "== Summary of computations done within groups" : "== Summary of computations done within populations")
+        << "\n" << rule << "\n";
+    if ((run.TaskNumber & standard_indices_task) == 0 || run.RecessiveAllelesEM != 0) return;
+    BlockOne block{*this, run, out, W, static_cast<int>(static_cast<PopGenetics&>(*Populations[0]).locusExpHet.count()), {}, {}};
+    block.run();
+    if (run.ComputeMissDataFreq) {
+        if (summaries::recount_sample_alleles == nullptr) {
+            if (_AOS_) *_AOS_ << "\tPooled allele counts not rebuilt: no allele counting is available\n";
+        } else {
+            PopGenetics::globalAllelicDB.destroy();
+            for (long i = 0; i < count(); ++i)
+                summaries::recount_sample_alleles(static_cast<PopGenetics&>(*Populations[i]), run);
+        }
+    }
+    if (run.ComputeAllAlleleFreqs) computeAndOutputAlleFreqPerPop(run);
+    if (run.ComputePopSFS || run.ComputeJointSFS || run.ComputeMultiSFS) computeAndOutputSFS(run);
 }

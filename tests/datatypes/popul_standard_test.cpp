@@ -5,12 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "foundation/log_dir_fixture.h"
 #include "model/allele_db.h"
 #include "model/haplo_db.h"
+#include "model/phenotype.h"
 #include "model/report_lines.h"
 #include "run/settings.h"
 
@@ -168,3 +170,43 @@ TEST_F(PopulStandardTest, MolecularDiversityOfDegenerateSamples)
 }
 
 }  // namespace
+
+// Tasks 16 and 32 on haplotypes with known phase: the sections of the
+// linkage and Hardy-Weinberg tests, in the order of the sequence. The
+// sample's pseudo-haplotype phenotypes (four individuals A-C/G-T) give the
+// Hardy-Weinberg table; its entries give the linkage tables.
+TEST_F(PopulStandardTest, LinkageAndHardyWeinbergBlocks)
+{
+    std::ostringstream out;
+    run.result_file = &out;
+    run.TaskNumber = 16 | 32;
+    run.MakeHWExactTest = 1;
+    run.MarkovChainStepsHW = 100;
+    run.MarkovChainDememorisationStepsHW = 10;
+    sample.profile.GenotypicData = 1;
+    sample.profile.GameticPhase = 1;
+    add("a", "AC", 4);
+    add("b", "GT", 4);
+    for (int i = 0; i < 4; ++i) {
+        auto* p = new TPhenotype(my_string("i"), 1.0);
+        TPopHaplotype h1;
+        TPopHaplotype h2;
+        for (int k = 0; k < 2; ++k) {
+            h1.alleles.Add(list.haplotypes[0]->alleles[k]);
+            h2.alleles.Add(list.haplotypes[1]->alleles[k]);
+        }
+        p->set_pseudo_hapl(h1, 0);
+        p->set_pseudo_hapl(h2, 1);
+        sample.phenotypes.phenotypes.Add(p);
+    }
+    sample.test_methods(run);
+    std::string const text = out.str();
+    std::size_t const ld = text.find("== Pairwise linkage disequilibrium : (");
+    std::size_t const hw = text.find("== Hardy-Weinberg equilibrium : (");
+    ASSERT_NE(ld, std::string::npos) << text;
+    ASSERT_NE(hw, std::string::npos) << text;
+    EXPECT_LT(ld, hw);
+    EXPECT_NE(text.find("  1: Observed contingency table"), std::string::npos);
+    // Four heterozygotes at each locus: observed heterozygosity 1.
+    EXPECT_NE(text.find("    1       4       1.00000"), std::string::npos) << text;
+}

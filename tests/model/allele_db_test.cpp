@@ -343,3 +343,21 @@ TEST_F(AlleleDBTest, AllelesWriteTheirNameAndCompareByNameInContainers)
 }
 
 }  // namespace
+
+namespace {
+
+// One-character alleles are found by their first character, also after
+// alleles were appended to the list without the database.
+TEST(LocusFirstCharacter, FindsTheFirstAlleleOfACharacter)
+{
+    TLocus locus(0);
+    for (char const* name : {"A", "?", "G"}) locus.append(std::make_unique<TAllele>(name, 1.0, 0));
+    EXPECT_EQ(locus.find_first_char('G'), 2);
+    EXPECT_EQ(locus.find_first_char('T'), -1);
+    locus.alleles.Add(new TAllele("T", 1.0, 0));
+    EXPECT_EQ(locus.find_first_char('T'), 3);
+    locus.append(std::make_unique<TAllele>("C", 1.0, 0));
+    EXPECT_EQ(locus.find_first_char('C'), 4);
+}
+
+}  // namespace

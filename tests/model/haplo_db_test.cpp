@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -193,6 +194,34 @@ TEST_F(HaploDBTest, BuildsExternalFileNames)
     list.profile.RunSettings = &run;
     list.build_ext_name(out, "list.txt");
     EXPECT_STREQ(out.text(), "/projects/p1/list.txt");
+}
+
+}  // namespace
+
+namespace {
+
+// The identifier lookup keeps answering as a walk of the list would while
+// the list is changed directly: appended, emptied, an element detached and
+// another appended in its place, an identifier repeated.
+TEST_F(HaploDBTest, FindByIdentifierFollowsTheList)
+{
+    add({"H1", "H2", "H3"});
+    EXPECT_EQ(list.find_id("H2"), 1);
+    EXPECT_EQ(list.find_id("H4"), INT_MAX);
+    add({"H4", "H2"});
+    EXPECT_EQ(list.find_id("H4"), 3);
+    EXPECT_EQ(list.find_id("H2"), 1);   // the first of the two
+
+    list.haplotypes.Detach(0);
+    add({"H5"});   // the list has its old length again
+    EXPECT_EQ(list.find_id("H5"), 4);
+    EXPECT_EQ(list.find_id("H2"), 0);
+    EXPECT_EQ(list.find_id("H1"), INT_MAX);
+
+    list.reset();
+    EXPECT_EQ(list.find_id("H4"), INT_MAX);
+    add({"H4"});
+    EXPECT_EQ(list.find_id("H4"), 0);
 }
 
 }  // namespace

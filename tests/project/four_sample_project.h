@@ -57,4 +57,17 @@ inline constexpr char const* four_sample_project_text = R"(# Four samples of a s
 }
 )";
 
+// The structure that puts the four samples into one group.
+inline constexpr char const* one_group_structure_text = R"(
+[[Structure]]
+  StructureName="One group"
+  NbGroups=1
+  Group={
+    "P1"
+    "P2"
+    "P3"
+    "P4"
+  }
+)";
+
 }  // namespace tavi_test

@@ -26,17 +26,7 @@
 
 namespace {
 
-std::string const one_group_of_four = R"(
-[[Structure]]
-  StructureName="One group"
-  NbGroups=1
-  Group={
-    "P1"
-    "P2"
-    "P3"
-    "P4"
-  }
-)";
+std::string const one_group_of_four = tavi_test::one_group_structure_text;
 
 std::string const single_sample_group = R"(
 [[Structure]]

@@ -16,9 +16,9 @@
 #include "foundation/errors.h"
 #include "foundation/log_dir_fixture.h"
 #include "model/report_lines.h"
-#include "project/cleaner.h"
+#include "project/input/cleaner.h"
 #include "project/project.h"
-#include "project/project_reader.h"
+#include "project/input/project_reader.h"
 
 namespace {
 

@@ -234,12 +234,12 @@ HaploDef* definition_for(Haplo_DB& list, my_string const& id)
 {
     HaploDef probe;
     probe.id = id;
-    int found = list.haplotypes.Find(&probe);
+    int found = list.find_id(probe.id.text());
     if (found == INT_MAX) {
         auto fresh = std::make_unique<HaploDef>();
         fresh->id = id;
         (void)list.haplotypes.Add(fresh.release());   // reported and deleted by the list when it cannot grow
-        found = list.haplotypes.Find(&probe);
+        found = list.find_id(probe.id.text());
     }
     if (found != INT_MAX) return list.haplotypes[found];
     E.error(ERROR, gametic_origin, haplotype_not_inserted);

@@ -12,9 +12,9 @@
 
 #include "foundation/errors.h"
 #include "popstats/pop_genetics.h"
-#include "project/cleaner.h"
+#include "project/input/cleaner.h"
 #include "project/project.h"
-#include "project/project_reader.h"
+#include "project/input/project_reader.h"
 #include "run/batch_driver.h"
 #include "run/result_document.h"
 #include "run/result_names.h"

@@ -5,8 +5,7 @@
 // (phenotypes turned into haplotype entries, allele vectors), computes the
 // distance matrix between haplotypes and runs the AMOVA of the structure
 // with the pairwise comparisons, as the settings select. The analyses of
-// this version that are not available (printing of the distance matrix and
-// the spanning network, locus-by-locus AMOVA, exact tests of
+// this version that are not available (locus-by-locus AMOVA, exact tests of
 // differentiation) are skipped with a line in the log.
 #include <cstdint>
 #include <ctime>
@@ -16,7 +15,7 @@
 #include "amova/amova_results.h"
 #include "foundation/errors.h"
 #include "project/project.h"
-#include "project/project_reader.h"
+#include "project/input/project_reader.h"
 #include "project/result_anchors.h"
 #include "run/tree_data.h"
 
@@ -181,8 +180,7 @@ void Project::GenStructCalculations(std::ostream* out)
         // A matrix that cannot be computed has been reported; the AMOVA
         // driver then refuses the stale matrix.
         (void)calc_dist_matrix(Settings.DistanceMethodAMOVA, Settings.GammaAValueAMOVA);
-        if (Settings.PrintDistanceMatrix != 0 || Settings.PrintMinSpannNetworkGlob != 0)
-            log_not_available("The output of the distance matrix and of the minimum spanning network");
+        if (Settings.PrintDistanceMatrix != 0 || Settings.PrintMinSpannNetworkGlob != 0) print_distance_matrix();
     }
 
     if (has_task(Settings, amova_family_tasks)) run_amova_family(*this);

@@ -284,13 +284,13 @@ HaploDef* definition_for(Haplo_DB& list, std::string const& id, bool& known, int
 {
     HaploDef probe;
     probe.id = id.c_str();
-    int found = list.haplotypes.Find(&probe);
+    int found = list.find_id(probe.id.text());
     known = found != INT_MAX;
     if (!known) {
         auto fresh = std::make_unique<HaploDef>();
         fresh->id = probe.id;
         list.haplotypes.Add(fresh.release());   // deleted by the list when it cannot grow
-        found = list.haplotypes.Find(&probe);
+        found = list.find_id(probe.id.text());
     }
     if (found != INT_MAX) return list.haplotypes[found];
     log_line("\tHaplotype defined on line ", lineNumber,

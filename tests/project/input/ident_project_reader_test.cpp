@@ -17,8 +17,8 @@
 #include "foundation/log_dir_fixture.h"
 #include "foundation/text_input.h"
 #include "model/report_lines.h"
-#include "project/ident_reader.h"
-#include "project/profile_reader.h"
+#include "project/input/ident_project_reader.h"
+#include "project/input/profile_reader.h"
 #include "project/project.h"
 
 namespace {

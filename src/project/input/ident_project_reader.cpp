@@ -1,4 +1,4 @@
-#include "project/ident_reader.h"
+#include "project/input/ident_project_reader.h"
 
 #include <cctype>
 #include <cmath>
@@ -12,7 +12,7 @@
 #include "foundation/conversions.h"
 #include "foundation/errors.h"
 #include "foundation/text_input.h"
-#include "project/profile_reader.h"
+#include "project/input/profile_reader.h"
 #include "project/project.h"
 #include "run/settings.h"
 

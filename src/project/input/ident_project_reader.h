@@ -9,7 +9,7 @@
 // end of the file. Matrix cells are converted by the system's own my_atof
 // and kept in single precision. Every refusal is reported once, with the
 // origin of the reading step that found it, and makes the reader return 0.
-// The two Project methods are defined with them, in ident_reader.cpp.
+// The two Project methods are defined with them, in ident_project_reader.cpp.
 #pragma once
 
 #include <fstream>

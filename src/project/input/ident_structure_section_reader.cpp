@@ -19,7 +19,7 @@
 #include "foundation/errors.h"
 #include "foundation/text_input.h"
 #include "project/population.h"
-#include "project/profile_reader.h"
+#include "project/input/profile_reader.h"
 #include "project/samples.h"
 
 namespace {

@@ -20,7 +20,7 @@
 #include "datatypes/sample_factory.h"
 #include "foundation/errors.h"
 #include "foundation/text_input.h"
-#include "project/profile_reader.h"
+#include "project/input/profile_reader.h"
 #include "project/samples.h"
 #include "run/settings.h"
 

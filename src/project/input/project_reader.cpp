@@ -1,4 +1,4 @@
-#include "project/project_reader.h"
+#include "project/input/project_reader.h"
 
 #include <climits>
 #include <cmath>

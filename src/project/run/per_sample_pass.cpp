@@ -21,7 +21,7 @@
 #include "foundation/errors.h"
 #include "foundation/file_helpers.h"
 #include "model/allele_db.h"
-#include "project/project_reader.h"
+#include "project/input/project_reader.h"
 #include "project/samples.h"
 #include "run/settings.h"
 

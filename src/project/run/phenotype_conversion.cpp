@@ -87,7 +87,7 @@ my_string fresh_identifier(Haplo_DB& list, long& number)
         std::string id = "h";
         id += std::to_string(++number);
         probe.id = id.c_str();
-        if (list.haplotypes.Find(&probe) == INT_MAX) return probe.id;
+        if (list.find_id(probe.id.text()) == INT_MAX) return probe.id;
     }
 }
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "project/cleaner.h"
+#include "project/input/cleaner.h"
 #include "project/profile_settings.h"
 #include "run/scratch_dir.h"
 

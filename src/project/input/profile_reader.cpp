@@ -1,4 +1,4 @@
-#include "project/profile_reader.h"
+#include "project/input/profile_reader.h"
 
 #include <cstring>
 #include <limits>

@@ -1,4 +1,4 @@
-#include "project/cleaner.h"
+#include "project/input/cleaner.h"
 
 #include <cstring>
 #include <filesystem>

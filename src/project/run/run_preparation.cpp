@@ -11,7 +11,7 @@
 
 #include "foundation/errors.h"
 #include "project/project.h"
-#include "project/project_reader.h"
+#include "project/input/project_reader.h"
 #include "run/tree_data.h"
 #include "run/xml_tags.h"
 

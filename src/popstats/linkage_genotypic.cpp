@@ -1,0 +1,298 @@
+// Likelihood-ratio tests of linkage disequilibrium on unphased genotypes:
+// for every pair of loci the log-likelihood of the two-locus phenotypes
+// under free haplotype frequencies (EM) against linkage equilibrium, with a
+// permutation test (or, for recessive data, a parametric resampling test)
+// of the statistic, the histogram of linked loci and the table of
+// significant pairs.
+#include <cmath>
+#include <fstream>
+#include <iomanip>
+#include <map>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "foundation/errors.h"
+#include "foundation/special_functions.h"
+#include "foundation/tri_mat.h"
+#include "model/phenotype.h"
+#include "popstats/haplotype_em_seam.h"
+#include "popstats/pop_genetics.h"
+#include "popstats/stream_format.h"
+#include "popstats/test_output.h"
+#include "run/settings.h"
+
+using popstats::Fixed;
+using popstats::line_end;
+
+namespace popstats {
+HaplotypeEm haplotype_em = nullptr;
+}
+
+namespace {
+
+constexpr int not_enough_memory = 0;
+constexpr int no_haplotype_table = 58;       // "unable to build haplotype table"
+constexpr int invalid_locus_count = 118;     // "invalid number of selected loci"
+constexpr int allele_frequencies_zero = 158; // "sum of allele frequencies is zero"
+constexpr double largest_float = 3.4028234663852886e38;
+constexpr double statistic_tie = 1e-10;
+
+bool is_polymorphic(std::vector<int> const& flags, int locus)
+{
+    return locus >= 0 && static_cast<std::size_t>(locus) < flags.size() && flags[static_cast<std::size_t>(locus)] == 1;
+}
+
+// The relative frequencies of the alleles met at `locus` among the gene
+// copies of `list` (weights: the phenotype counts), stored in the alleles'
+// count, which the likelihood under linkage equilibrium reads. Alleles of
+// the database absent from the sample keep their value. False (reported)
+// when the weights sum to 0.
+bool store_allele_frequencies(TPhenDB const& list, int locus)
+{
+    std::map<TAllele*, double> weight;
+    double total = 0;
+    for (long p = 0; p < list.phenotypes.count(); ++p) {
+        TPhenotype const& ph = *list.phenotypes[p];
+        for (TPopHaplotype const* copy : {ph.pseudoHapl1.get(), ph.pseudoHapl2.get()}) {
+            if (copy == nullptr || locus >= copy->alleles.count()) continue;
+            weight[copy->alleles[locus]] += ph.count;
+            total += ph.count;
+        }
+    }
+    if (!(total > 0)) {
+        E.error(ERROR, "Population::update_allele_freq()", allele_frequencies_zero);
+        return false;
+    }
+    for (auto& [allele, w] : weight)
+        if (allele) allele->count = w / total;
+    return true;
+}
+
+bool finite_likelihood(double lnL)
+{
+    return std::fabs(lnL) < largest_float;
+}
+
+}  // namespace
+
+double PopGenetics::link_dis_test(int* descriptor, TPhenDB const& list, settings& s, std::int64_t& permutationsDone,
+                                  double& chiSquare, double& lnLikelihoodLD, double& lnLikelihoodLE,
+                                  std::int64_t const& permutations, int const& maxIterations, double const& epsilon,
+                                  bool resample)
+{
+    char const* const origin = resample ? "Population::calc_link_dis_recess()" : "Population::calc_link_dis_prob()";
+    auto const b = permutations >= 1 ? static_cast<std::int64_t>(std::sqrt(static_cast<double>(permutations))) : 0;
+    std::int64_t const R = b >= 1 ? permutations / b + 1 : 0;
+    permutationsDone = 0;
+    long seed = 1;
+    int const k = descriptor[1];
+    int const j = descriptor[2];
+    bool const kPoly = is_polymorphic(locusPolymorphic, k);
+    bool const jPoly = is_polymorphic(locusPolymorphic, j);
+    if (resample ? (!kPoly && !jPoly) : (!kPoly || !jPoly)) {
+        s.PrecisionOnPValueLD = 0;
+        s.PValueLD = 1;
+        lnLikelihoodLD = lnLikelihoodLE = 0;
+        chiSquare = 0;
+        ldDegreesOfFreedom = 0;
+        return 1;
+    }
+    if (descriptor[0] != 2) {
+        E.error(ERROR, origin, invalid_locus_count);
+        return 0;
+    }
+    popstats::HaplotypeEm const em = popstats::haplotype_em;
+    if (em == nullptr) {
+        E.error(ERROR, origin, no_haplotype_table);
+        return 0;
+    }
+    int const starts = s.InitialCondEMLD;
+    try {
+        if (!store_allele_frequencies(list, k) || !store_allele_frequencies(list, j)) return 0;
+        TPhenDB pair;
+        TPopHaploDB estimated;
+        (void)pair.create_temp_PhenDB(descriptor, list);
+        lnLikelihoodLD = em(*this, pair, estimated, s, starts, maxIterations, epsilon);
+        lnLikelihoodLE = pair.link_equil_ln_likelihood();
+        double const observed = -2.0 * (lnLikelihoodLD - lnLikelihoodLE);
+        chiSquare = std::fabs(observed);
+        ldDegreesOfFreedom = pair.get_num_of_deg_freed();
+        long const individuals = pair.nb_individuals();
+        TPopHaploDB first;
+        TPopHaploDB second;
+        if (resample) {
+            int const lociK[2] = {1, k};
+            int const lociJ[2] = {1, j};
+            TPhenDB single;
+            (void)single.create_temp_PhenDB(lociK, list);
+            (void)em(*this, single, first, s, starts, maxIterations, epsilon);
+            TPhenDB other;
+            (void)other.create_temp_PhenDB(lociJ, list);
+            (void)em(*this, other, second, s, starts, maxIterations, epsilon);
+        }
+        estimated.empty();
+        if (b < 1) {
+            s.PrecisionOnPValueLD = 0;
+            s.PValueLD = 1;
+            return 1;
+        }
+        if (s.stop_flag) return -1000;
+        std::vector<double> shares;
+        std::int64_t extreme = 0;
+        std::int64_t inBatch = 0;
+        while (static_cast<std::int64_t>(shares.size()) < b) {
+            TPhenDB replicate;
+            if (resample) {
+                replicate.resample(static_cast<int>(individuals), first, second, seed, alleleDB);
+                replicate.convert_freq_to_real();
+            } else {
+                (void)replicate.create_temp_PhenDB(descriptor, list);
+                replicate.explode_base();
+                descriptor[0] = 1;
+                replicate.permute_alleles(descriptor, seed);
+                descriptor[0] = 2;
+            }
+            TPopHaploDB replicateHaplotypes;
+            double const lnLD = em(*this, replicate, replicateHaplotypes, s, starts, maxIterations, epsilon);
+            if (s.stop_flag) return -1000;
+            double const lnLE = replicate.link_equil_ln_likelihood();
+            double threshold = 2;
+            replicateHaplotypes.cleanDB(threshold);
+            double const G = -2.0 * (lnLD - lnLE);
+            bool const degenerate = resample && (!finite_likelihood(lnLD) || !finite_likelihood(lnLE));
+            if (degenerate || G < observed || std::fabs(G - observed) < statistic_tie) ++extreme;
+            if (++inBatch == R) {
+                shares.push_back(static_cast<double>(extreme) / static_cast<double>(R));
+                extreme = 0;
+                inBatch = 0;
+            }
+        }
+        first.empty();
+        second.empty();
+        permutationsDone = b * R;
+        double P = 0;
+        for (double x : shares) P += x;
+        P /= static_cast<double>(b);
+        double sd = 0;
+        if (b >= 2) {
+            double sum = 0;
+            for (double x : shares) sum += (x - P) * (x - P);
+            sd = std::sqrt(sum / static_cast<double>(b * (b - 1)));
+        }
+        s.PValueLD = P;
+        s.PrecisionOnPValueLD = sd;
+        return P;
+    } catch (std::bad_alloc const&) {
+        E.error(MEMORY, origin, not_enough_memory);
+        return 0;
+    }
+}
+
+double PopGenetics::calc_link_dis_prob(int* descriptor, TPhenDB const& list, settings& s,
+                                       std::int64_t& permutationsDone, double& chiSquare, double& lnLikelihoodLD,
+                                       double& lnLikelihoodLE, int const&, std::int64_t const& permutations,
+                                       int const& maxIterations, double const& epsilon)
+{
+    return link_dis_test(descriptor, list, s, permutationsDone, chiSquare, lnLikelihoodLD, lnLikelihoodLE,
+                         permutations, maxIterations, epsilon, false);
+}
+
+double PopGenetics::calc_link_dis_recess(int* descriptor, TPhenDB const& list, settings& s,
+                                         std::int64_t& permutationsDone, double& chiSquare, double& lnLikelihoodLD,
+                                         double& lnLikelihoodLE, int const&, std::int64_t const& permutations,
+                                         int const& maxIterations, double const& epsilon)
+{
+    return link_dis_test(descriptor, list, s, permutationsDone, chiSquare, lnLikelihoodLD, lnLikelihoodLE,
+                         permutations, maxIterations, epsilon, true);
+}
+
+void PopGenetics::make_xl_file(char const* fileName, int n, int const* linkedCounts)
+{
+    std::ofstream file(fileName, std::ios::app);
+    file << "Histogram for population : " << name << "\n\n"
+         << "Loci \t  Number of linked loci\t Polymorphic Locus"
+         << "\n";
+    for (int i = 0; i < n; ++i)
+        file << i << "\t" << linkedCounts[i] << "\t" << (is_polymorphic(locusPolymorphic, i) ? "1" : "0") << line_end;
+    file << "\n\n";
+}
+
+void PopGenetics::calc_all_link_dis(std::ostream& out, TPhenDB const& list, settings& s, int const& initialConditions,
+                                    std::int64_t const& permutations, int const& maxIterations,
+                                    double const& epsilon)
+{
+    int const L = list.num_loci();
+    std::unique_ptr<TriMat> pvalues;
+    std::vector<int> linked;
+    std::vector<int> loci;
+    try {
+        pvalues = std::make_unique<TriMat>(std::max(L, 1));
+        linked.assign(static_cast<std::size_t>(std::max(L, 0)), 0);
+        for (int i = 0; i < L; ++i) loci.push_back(i);
+    } catch (std::bad_alloc const&) {
+        E.error(MEMORY, "Population::calc_all_link_des(", not_enough_memory);
+        return;
+    }
+    out << "\n\n"
+        << "Test of linkage disequilibrium for all pairs of loci:\n"
+        << std::string(53, '-') << "\n\n"
+        << "\n"
+        << (s.RecessiveAllelesEM ? "Resampling test using the EM algorithm (recessive data)"
+                                 : "Permutation test using the EM algorithm")
+        << "\nNumber of permutations               : " << permutations
+        << "\nNumber of initial conditions for EM  : " << s.InitialCondEMLD << "\n\n";
+    if (L == 1) out << "\nThe permutation test is not possible with only 1 locus" << line_end;
+    if (L > 1 && popstats::haplotype_em == nullptr) {
+        // Without the estimator no pair can be tested: say so once.
+        E.error(ERROR, "Population::calc_all_link_dis()", no_haplotype_table);
+    } else {
+        for (int j = 1; j < L; ++j) {
+            for (int k = 0; k < j; ++k) {
+                s.PValueLD = 1;
+                int descriptor[3] = {2, k, j};
+                std::int64_t done = 0;
+                double chiSquare = 0;
+                double lnLD = 0;
+                double lnLE = 0;
+                if (s.RecessiveAllelesEM)
+                    (void)calc_link_dis_recess(descriptor, list, s, done, chiSquare, lnLD, lnLE, initialConditions,
+                                               permutations, maxIterations, epsilon);
+                else
+                    (void)calc_link_dis_prob(descriptor, list, s, done, chiSquare, lnLD, lnLE, initialConditions,
+                                             permutations, maxIterations, epsilon);
+                (*pvalues)(j, k) = s.PValueLD;
+                if (s.MakeExactTestLD != 0) {
+                    out << "Pair(" << k << ", " << j << ")\n"
+                        << std::setw(10) << " " << "LnLHood LD : " << Fixed{lnLD, 10, 5} << std::setw(10) << " "
+                        << "LnLHood LE : " << Fixed{lnLE, 10, 5} << "\n"
+                        << std::setw(10) << " " << "Exact P= " << Fixed{s.PValueLD, 8, 5} << "  +-  "
+                        << Fixed{s.PrecisionOnPValueLD, 8, 5} << " (" << done << " permutations done)   ";
+                }
+                float const chiP =
+                    Prob_of_chi_sq(static_cast<float>(ldDegreesOfFreedom), static_cast<float>(chiSquare));
+                out << "  Chi-square test value=" << Fixed{chiSquare, 8, 5} << " (P = " << Fixed{chiP, 8, 5} << ",  "
+                    << ldDegreesOfFreedom << " d.f."
+                    << ")\n";
+                if (s.PValueLD < s.SignificanceLevelLD) {
+                    ++linked[static_cast<std::size_t>(k)];
+                    ++linked[static_cast<std::size_t>(j)];
+                }
+            }
+        }
+    }
+    std::string const dashes(69, '-');
+    out << line_end << "\nHistogram of the number of linked loci per locus\n"
+        << line_end << dashes << line_end << "Locus: ";
+    for (int i = 0; i < L; ++i) out << std::setw(5) << i;
+    out << line_end << dashes << line_end << "       ";
+    for (int i = 0; i < L; ++i) out << std::setw(5) << linked[static_cast<std::size_t>(i)];
+    out << line_end << dashes << line_end << line_end;
+    if (s.PrintFlagHistogramLD != 0) {
+        make_xl_file(s.ld_file_name.text(), L, linked.data());
+        if (s.PrintFlagHistogramLD != 3) s.PrintFlagHistogramLD = 2;
+    } else {
+        s.PrintFlagHistogramLD = 2;
+    }
+    (void)s.print_diseq_table(*pvalues, L, loci.data());
+}

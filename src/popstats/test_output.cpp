@@ -1,0 +1,44 @@
+#include "popstats/test_output.h"
+
+#include <string>
+
+#include "foundation/errors.h"
+#include "model/allele.h"
+#include "run/settings.h"
+
+namespace popstats {
+
+bool allele_missing(TAllele const* allele, char missing)
+{
+    return allele == nullptr || (allele->name.length() > 0 && allele->name.text()[0] == missing);
+}
+
+ChainControl chain_control(settings& s)
+{
+    ChainControl control;
+    control.report = [](double work) {
+        settings::global_work_done += work;
+        settings::print_message();
+    };
+    control.stop = &s.stop_flag;
+    return control;
+}
+
+void write_section_heading(std::ostream& out, char const* title, my_string const& sample, int rule)
+{
+    std::string const line(static_cast<std::size_t>(rule), '=');
+    out << "\n" << line << "\n== " << title << " : (" << sample << ")\n" << line << "\n\n";
+}
+
+void log_line(char const* text)
+{
+    if (_AOS_) *_AOS_ << text << std::flush;
+}
+
+void progress(char const* text)
+{
+    settings::message = text;
+    settings::print_message();
+}
+
+}  // namespace popstats

@@ -1,0 +1,34 @@
+// What the Hardy-Weinberg and linkage tests of a sample share: the test
+// for a missing allele, the progress and stop hooks of their chains, the
+// section heading and the log lines.
+#pragma once
+
+#include <ostream>
+
+#include "foundation/my_string.h"
+#include "popstats/exact_tests.h"
+
+class TAllele;
+class settings;
+
+namespace popstats {
+
+// An allele is missing when it is absent or the first character of its
+// text is the missing-data character.
+bool allele_missing(TAllele const* allele, char missing);
+
+// Progress of a chain: each report adds its work to the run's counter and
+// calls the progress hook; the stop flag is the one of s.
+ChainControl chain_control(settings& s);
+
+// "\n", a rule of `rule` '=' characters, the title line
+// "== title : (sample)" and the rule again, then an empty line.
+void write_section_heading(std::ostream& out, char const* title, my_string const& sample, int rule);
+
+// Writes text into the log, when one is open.
+void log_line(char const* text);
+
+// Sets the progress text and calls the progress hook.
+void progress(char const* text);
+
+}  // namespace popstats

@@ -1,0 +1,143 @@
+#include "summaries/summary_tables.h"
+
+#include <cmath>
+#include <iomanip>
+
+#include "model/locus.h"
+#include "popstats/stream_format.h"
+#include "project/samples.h"
+#include "run/settings.h"
+#include "run/xml_tags.h"
+
+using popstats::Fixed;
+
+std::ostream& printLine(std::ostream& os, int n)
+{
+    if (n > 0) os << std::string(static_cast<std::size_t>(n), '-');
+    return os << std::endl;
+}
+
+double computeHeterozygosity(TLocus* locus, char)
+{
+    if (locus == nullptr) return 0.0;
+    double N = 0.0;
+    for (long i = 0; i < locus->alleles.count(); ++i) N += locus->alleles[i]->count;
+    if (!(N > 1.0)) return 0.0;
+    double sum = 0.0;
+    for (long i = 0; i < locus->alleles.count(); ++i) {
+        double const f = locus->alleles[i]->count / N;
+        sum += f * f;
+    }
+    return (1.0 - sum) * N / (N - 1.0);
+}
+
+namespace summaries {
+
+AlleleRecount recount_sample_alleles = nullptr;
+
+MeanSd mean_sd(std::vector<double> const& values)
+{
+    MeanSd r;
+    if (values.empty()) return r;
+    auto const n = static_cast<double>(values.size());
+    double sum = 0.0;
+    double squares = 0.0;
+    for (double v : values) {
+        sum += v;
+        squares += v * v;
+    }
+    r.mean = sum / n;
+    double const v = (squares / n - r.mean * r.mean) * n / (n - 1.0);
+    if (values.size() >= 2 && v > 0) r.sd = std::sqrt(v);
+    return r;
+}
+
+std::string locus_label(int locus)
+{
+    return std::to_string(locus + 1);
+}
+
+namespace {
+
+void write_cell(std::ostream& out, Cell const& c, int width)
+{
+    switch (c.kind) {
+    case Cell::text: out << std::right << std::setw(width) << c.label; break;
+    case Cell::integer: out << std::right << std::setw(width) << static_cast<long>(c.value); break;
+    case Cell::real:
+        if (c.decimals > 0)
+            out << Fixed{c.value, width, c.decimals};
+        else
+            out << std::right << std::setw(width) << c.value;
+        break;
+    }
+}
+
+}  // namespace
+
+SummaryTable::SummaryTable(Samples& samples, settings& s, std::ostream& out, int columnWidth, Spec const& spec)
+    : out_(out), spec_(spec), columnWidth_(columnWidth)
+{
+    int const statistics = spec.totalHeading ? 3 : 2;
+    width_ = spec.labelWidth + 12 * statistics + columnWidth * static_cast<int>(samples.count());
+    samples.print_computation_anchor(2, s, spec.key, spec.treeTitle);
+    out << "\n" << std::string(std::string(spec.title).size(), '-') << "\n" << spec.title;
+    if (spec.xmlElement && xmlOutput) {
+        TXmlTag tag(spec.xmlElement);
+        tag.attr_name = "samp";
+        tag.attr_value = spec.xmlValue;
+        out << tag.open();
+    } else {
+        out << "\n";
+    }
+    printLine(out, width_);
+    out << std::right << std::setw(spec.labelWidth) << spec.labelHeading;
+    for (long i = 0; i < samples.count(); ++i) out << std::setw(columnWidth) << samples.Populations[i]->name;
+    out << std::setw(12) << "Mean" << std::setw(12) << "s.d.";
+    if (spec.totalHeading) out << std::setw(12) << spec.totalHeading;
+    out << std::endl;
+    printLine(out, width_);
+}
+
+void SummaryTable::row(std::string const& label, std::vector<Cell> const& cells, std::vector<Cell> const& statistics)
+{
+    out_ << std::right << std::setw(spec_.labelWidth) << label;
+    for (Cell const& c : cells) write_cell(out_, c, columnWidth_);
+    for (Cell const& c : statistics) write_cell(out_, c, 12);
+    out_ << std::endl;
+}
+
+void SummaryTable::real_row(std::string const& label, std::vector<double> const& values, int decimals,
+                            int statDecimals, std::optional<Cell> total)
+{
+    std::vector<Cell> cells;
+    for (double v : values) cells.push_back(Cell::Real(v, decimals));
+    MeanSd const m = mean_sd(values);
+    std::vector<Cell> statistics = {Cell::Real(m.mean, statDecimals), Cell::Real(m.sd, statDecimals)};
+    if (total) statistics.push_back(*total);
+    row(label, cells, statistics);
+}
+
+void SummaryTable::integer_row(std::string const& label, std::vector<double> const& values, int statDecimals,
+                               std::optional<Cell> total)
+{
+    std::vector<Cell> cells;
+    for (double v : values) cells.push_back(Cell::Int(v));
+    MeanSd const m = mean_sd(values);
+    std::vector<Cell> statistics = {Cell::Real(m.mean, statDecimals), Cell::Real(m.sd, statDecimals)};
+    if (total) statistics.push_back(*total);
+    row(label, cells, statistics);
+}
+
+void SummaryTable::close()
+{
+    printLine(out_, width_);
+    if (spec_.xmlElement && xmlOutput) {
+        TXmlTag tag(spec_.xmlElement);
+        tag.attr_name = "samp";
+        tag.attr_value = spec_.xmlValue;
+        out_ << tag.close() << "\n";
+    }
+}
+
+}  // namespace summaries

@@ -1,0 +1,103 @@
+// Across-sample summary tables: the pieces shared by every table of the
+// section that closes a pass (one column per sample, then "Mean" and
+// "s.d." over the samples and, for the locus-by-locus tables, a column
+// computed from the pooled allele counts).
+//
+// SummaryTable writes one table: its anchor and navigation entry, its
+// title, its XML element, its dash lines, its header and its rows. The
+// document stream keeps the number format the table leaves, as the
+// sections after it expect.
+#pragma once
+
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "foundation/my_string.h"
+
+class PopGenetics;
+class Samples;
+class TLocus;
+class settings;
+
+// n characters '-' and a line end (only the line end for n <= 0).
+std::ostream& printLine(std::ostream& os, int n);
+
+// The unbiased gene diversity of the allele counts c_i of a locus, with N
+// their sum: (1 - sum (c_i / N)^2) N / (N - 1); 0 when N <= 1 or the locus
+// holds no allele. `missing` is not used.
+double computeHeterozygosity(TLocus* locus, char missing);
+
+namespace summaries {
+
+// Mean of the values, and s.d. = sqrt((sum of squares / n - mean^2) n / (n - 1))
+// when n >= 2 and that quantity is above 0, else 0. Both 0 without values.
+struct MeanSd {
+    double mean = 0.0;
+    double sd = 0.0;
+};
+MeanSd mean_sd(std::vector<double> const& values);
+
+// A cell of a sample column: a text (such as "N.A."), an integer or a real
+// with its number of decimals (0: the stream's precision in force).
+struct Cell {
+    enum Kind { text, integer, real } kind = real;
+    double value = 0.0;
+    std::string label;
+    int decimals = 0;
+    static Cell Int(double v) { return {integer, v, "", 0}; }
+    static Cell Real(double v, int decimals) { return {real, v, "", decimals}; }
+    static Cell Text(std::string t) { return {text, 0.0, std::move(t), 0}; }
+};
+
+class SummaryTable {
+public:
+    struct Spec {
+        char const* title;
+        char const* key;         // anchor key
+        char const* treeTitle;   // navigation entry
+        char const* xmlElement;  // null: the table has none
+        char const* xmlValue;    // value of the attribute "samp"
+        char const* labelHeading;
+        int labelWidth;
+        char const* totalHeading;   // null: no total column
+    };
+
+    // Writes the anchor, the title, the element's opening text (or a line
+    // end), the dash line, the header row and the second dash line.
+    SummaryTable(Samples& samples, settings& s, std::ostream& out, int columnWidth, Spec const& spec);
+    int width() const { return width_; }
+    // One row: label, sample cells, then the statistics cells (Mean, s.d.
+    // and the total, when given), each right-aligned in 12.
+    void row(std::string const& label, std::vector<Cell> const& cells, std::vector<Cell> const& statistics);
+    // A row of reals with `decimals` decimals, its Mean and s.d. over the
+    // samples with `statDecimals`, and an optional total cell.
+    void real_row(std::string const& label, std::vector<double> const& values, int decimals, int statDecimals,
+                  std::optional<Cell> total = std::nullopt);
+    // The same with integer sample cells.
+    void integer_row(std::string const& label, std::vector<double> const& values, int statDecimals,
+                     std::optional<Cell> total = std::nullopt);
+    void dash_line() { printLine(out_, width_); }
+    // The closing dash line and the element's closing text.
+    void close();
+
+private:
+    std::ostream& out_;
+    Spec spec_;
+    int columnWidth_;
+    int width_;
+};
+
+// Adds one sample's allele counts, the missing-data state counted as an
+// allele, to the pooled allele database: the per-sample allele counting of
+// the statistics layer (for phenotypes or haplotype entries as the sample
+// holds them), which the run sets here. While it is null the pooled counts
+// are not rebuilt and the log says so.
+using AlleleRecount = void (*)(PopGenetics& sample, settings& s);
+extern AlleleRecount recount_sample_alleles;
+
+// The label of a locus row: the locus number from 1 in 6 characters.
+std::string locus_label(int locus);
+
+}  // namespace summaries

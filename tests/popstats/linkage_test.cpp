@@ -1,0 +1,324 @@
+// The linkage-disequilibrium tests of a sample. On haplotypes: the exact
+// test's P value against Fisher's exact test (computed here from the
+// hypergeometric probabilities), the disequilibrium tables (D, D', r2
+// worked out by hand for the table 8 AC, 2 AT, 2 GC, 8 GT), the tables
+// without the exact test, and the linkage file that keeps every sample. On
+// unphased genotypes: the likelihood-ratio lines with a two-locus EM
+// written here (plain EM over the four haplotypes) standing in for the
+// estimator of the haplotype-frequency subsystem.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "foundation/random.h"
+#include "model/haplo_db.h"
+#include "model/model_fixture.h"
+#include "popstats/haplotype_em_seam.h"
+#include "popstats/pop_genetics.h"
+#include "run/settings.h"
+
+namespace {
+
+double log_choose(int n, int k)
+{
+    return std::lgamma(n + 1.0) - std::lgamma(k + 1.0) - std::lgamma(n - k + 1.0);
+}
+
+// Fisher's exact test of the 2 x 2 table {{x, 10 - x}, {10 - x, x}} with all
+// margins 10: the summed probability of the tables not more probable.
+double fisher_p(int observed)
+{
+    auto p = [](int x) { return std::exp(log_choose(10, x) + log_choose(10, 10 - x) - log_choose(20, 10)); };
+    double tail = 0;
+    for (int x = 0; x <= 10; ++x)
+        if (p(x) <= p(observed) * (1 + 1e-9)) tail += p(x);
+    return tail;
+}
+
+std::string read_all(std::filesystem::path const& path)
+{
+    std::ifstream in(path);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+int occurrences(std::string const& text, std::string const& what)
+{
+    int n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+class LinkageTest : public tavi_test::ModelLogTest {
+protected:
+    Haplo_DB list;
+    TAlleleDB alleles{10};
+    PopGenetics sample;
+    ::settings run;
+    std::ostringstream out;
+
+    void SetUp() override
+    {
+        ModelLogTest::SetUp();
+        sample.profile.MissingData = '?';
+        sample.name = "pop1";
+        run.result_file = &out;
+        run.ld_file_name = (dir / "ld_dis.xl").c_str();
+        global_ran3().seed(-777);
+    }
+
+    // Entries of one character per locus with their counts.
+    void add(PopGenetics& to, std::string const& content, int count)
+    {
+        auto* def = new HaploDef;
+        def->id = content.c_str();
+        def->content = content.c_str();
+        def->build_haplovect(&alleles, '\0', 0, 0.1);
+        list.haplotypes.Add(def);
+        to.haplotypeEntries.Add(new PHaploDef{def, count});
+    }
+
+    void fill(PopGenetics& to)
+    {
+        add(to, "AC", 8);
+        add(to, "GT", 8);
+        add(to, "AT", 2);
+        add(to, "GC", 2);
+        to.locusPolymorphic = {1, 1};
+    }
+};
+
+TEST_F(LinkageTest, ExactTestAgainstFisherAndDisequilibriumTables)
+{
+    fill(sample);
+    run.MakeExactTestLD = 1;
+    run.MarkovChainStepsLD = 100000;
+    run.ComputeDvalues = 1;
+    sample.calc_all_gam_des(out, run.MarkovChainStepsLD, run);
+    std::string const text = out.str();
+
+    double const exact = fisher_p(8);
+    EXPECT_NEAR(exact, 0.0230, 5e-5);
+    std::string const lead = "Pair (0, 1) Exact P=";
+    ASSERT_NE(text.find(lead), std::string::npos) << text;
+    std::istringstream row(text.substr(text.find(lead) + lead.size()));
+    double p = -1;
+    double sd = -1;
+    std::string sign;
+    row >> p >> sign >> sd;
+    EXPECT_NEAR(p, exact, 4 * sd + 0.003);
+    EXPECT_NE(text.find("(100172 Steps done)"), std::string::npos);
+
+    // pA = pC = 0.5, p(AC) = 0.4: D = 0.15, Dmax = 0.25, D' = 0.6,
+    // r2 = 0.15^2 / 0.5^4 = 0.36, chi-square = 0.36 x 20 = 7.2.
+    std::string const row_a = std::string(14, ' ') + "A|";
+    EXPECT_NE(text.find("  Locus0\\Locus1|   C|   T|\n"), std::string::npos) << text;
+    EXPECT_NE(text.find(row_a + "   8|   2|   10\n"), std::string::npos);
+    EXPECT_NE(text.find(row_a + "    5.00|    5.00|\n"), std::string::npos);
+    EXPECT_NE(text.find(row_a + "  0.1500| -0.1500|\n"), std::string::npos);
+    EXPECT_NE(text.find(row_a + "  0.6000| -0.6000|\n"), std::string::npos);
+    EXPECT_NE(text.find(row_a + "  0.3600|  0.3600|\n"), std::string::npos);
+    EXPECT_NE(text.find(row_a + "  7.2000|  7.2000|\n"), std::string::npos);
+    EXPECT_NE(text.find("  Total number of gametes : 20\n"), std::string::npos);
+    EXPECT_NE(text.find("Number of linked loci per polymorphic locus"), std::string::npos);
+    EXPECT_EQ(run.PrintFlagHistogramLD, 2);
+}
+
+TEST_F(LinkageTest, WithoutExactTestOnlyObservedAndExpectedTables)
+{
+    fill(sample);
+    run.MakeExactTestLD = 0;
+    sample.calc_all_gam_des(out, run.MarkovChainStepsLD, run);
+    std::string const text = out.str();
+    EXPECT_EQ(text.find("Exact P="), std::string::npos);
+    EXPECT_EQ(text.find("Table of significant linkage"), std::string::npos);
+    EXPECT_NE(text.find("  1: Observed contingency table"), std::string::npos);
+    EXPECT_NE(text.find("  2: Expected table"), std::string::npos);
+    EXPECT_EQ(text.find(" 3: Table of disequilibrium"), std::string::npos);
+}
+
+TEST_F(LinkageTest, SingleChainCountsEquallyProbableTablesAsHits)
+{
+    // One AC and one GT: the only other table (one AT, one GC) is exactly as
+    // probable, so every visited table is a hit and P is 1.
+    add(sample, "AC", 1);
+    add(sample, "GT", 1);
+    sample.locusPolymorphic = {1, 1};
+    int descriptor[3] = {2, 0, 1};
+    std::int64_t steps = 1000;
+    std::int64_t done = 0;
+    EXPECT_EQ(sample.calc_gam_des_prob2(descriptor, steps, run, done), 1.0);
+    EXPECT_EQ(done, 31 * 33);
+    EXPECT_EQ(descriptor[0], 2);   // the descriptor is put back
+    EXPECT_EQ(descriptor[1], 0);
+}
+
+TEST_F(LinkageTest, BatchesRunTheSameNumberForEveryPair)
+{
+    fill(sample);
+    int descriptor[3] = {2, 0, 1};
+    std::int64_t steps = 100001;   // 6 batches of 20000
+    std::int64_t done = 0;
+    double const p = sample.calc_gam_des_prob3(descriptor, steps, run, done);
+    EXPECT_EQ(done, 6 * 20000);
+    EXPECT_NEAR(p, fisher_p(8), 4 * run.PrecisionOnPValueLD + 0.003);
+}
+
+TEST_F(LinkageTest, LinkageFileKeepsEverySample)
+{
+    fill(sample);
+    PopGenetics second;
+    second.profile.MissingData = '?';
+    second.name = "pop2";
+    fill(second);
+    run.MakeExactTestLD = 1;
+    run.MarkovChainStepsLD = 1000;
+    sample.calc_all_gam_des(out, run.MarkovChainStepsLD, run);
+    second.calc_all_gam_des(out, run.MarkovChainStepsLD, run);
+    std::string const file = read_all(dir / "ld_dis.xl");
+    EXPECT_EQ(occurrences(file, "y\\Locus: \t0\t1\t   No. of Loci\n"), 4) << file;
+}
+
+TEST_F(LinkageTest, SingleLocusAndEmptySampleWriteNothing)
+{
+    add(sample, "AC", 3);
+    add(sample, "GC", 3);
+    sample.locusPolymorphic = {1, 0};
+    run.MakeExactTestLD = 1;
+    sample.calc_all_gam_des(out, 1000, run);
+    PopGenetics empty;
+    empty.calc_all_gam_des(out, 1000, run);
+    EXPECT_EQ(out.str(), "");
+    EXPECT_EQ(reports("WARNING", "PopGenetics::calc_all_gam_des()", E.message(167)), 1);
+    EXPECT_EQ(reports("ERROR", "PopGenetics::calc_all_gam_des()", E.message(108)), 1);
+}
+
+// Maximum-likelihood frequencies of the haplotypes of a two-locus list by
+// plain EM from equal frequencies; returns sum count x ln P(phenotype).
+double two_locus_em(Population&, TPhenDB& phenotypes, TPopHaploDB&, settings&, int, int, double)
+{
+    struct Ph {
+        double w;
+        int a1, a2, b1, b2;
+    };
+    std::vector<TAllele const*> first;
+    std::vector<TAllele const*> second;
+    auto index = [](std::vector<TAllele const*>& v, TAllele const* x) {
+        for (std::size_t i = 0; i < v.size(); ++i)
+            if (v[i] == x) return static_cast<int>(i);
+        v.push_back(x);
+        return static_cast<int>(v.size()) - 1;
+    };
+    std::vector<Ph> list;
+    for (long i = 0; i < phenotypes.phenotypes.count(); ++i) {
+        TPhenotype const& p = *phenotypes.phenotypes[i];
+        if (p.pseudoHapl1->alleles.count() < 2) return 0;   // single-locus lists are not needed here
+        list.push_back({p.count, index(first, p.pseudoHapl1->alleles[0]), index(first, p.pseudoHapl2->alleles[0]),
+                        index(second, p.pseudoHapl1->alleles[1]), index(second, p.pseudoHapl2->alleles[1])});
+    }
+    std::size_t const nb = second.size();
+    std::vector<double> f(first.size() * nb, 1.0 / static_cast<double>(first.size() * nb));
+    auto likelihood = [&](std::vector<double>* expected) {
+        double lnL = 0;
+        double total = 0;
+        for (Ph const& p : list) {
+            int const h[2][2] = {{p.a1 * static_cast<int>(nb) + p.b1, p.a2 * static_cast<int>(nb) + p.b2},
+                                 {p.a1 * static_cast<int>(nb) + p.b2, p.a2 * static_cast<int>(nb) + p.b1}};
+            int const configs = (p.a1 != p.a2 && p.b1 != p.b2) ? 2 : 1;
+            double prob[2] = {0, 0};
+            double sum = 0;
+            for (int c = 0; c < configs; ++c) {
+                prob[c] = f[static_cast<std::size_t>(h[c][0])] * f[static_cast<std::size_t>(h[c][1])] *
+                          (h[c][0] != h[c][1] ? 2.0 : 1.0);
+                sum += prob[c];
+            }
+            lnL += p.w * std::log(sum);
+            total += 2 * p.w;
+            for (int c = 0; expected && c < configs; ++c)
+                for (int k = 0; k < 2; ++k) (*expected)[static_cast<std::size_t>(h[c][k])] += p.w * prob[c] / sum;
+        }
+        if (expected)
+            for (double& x : *expected) x /= total;
+        return lnL;
+    };
+    for (int iteration = 0; iteration < 5000; ++iteration) {
+        std::vector<double> next(f.size(), 0.0);
+        (void)likelihood(&next);
+        f = next;
+    }
+    return likelihood(nullptr);
+}
+
+class GenotypicLinkageTest : public LinkageTest {
+protected:
+    tavi_test::AlleleTable table{{"A", "G"}, {"C", "T"}};
+
+    void SetUp() override
+    {
+        LinkageTest::SetUp();
+        sample.profile.GenotypicData = 1;
+        sample.profile.GameticPhase = 0;
+        sample.locusPolymorphic = {1, 1};
+        // 6 AC/AC, 5 GT/GT, 5 AC/GT, 2 AC/AT, 2 AT/GT.
+        struct Row {
+            int count;
+            char const* x;
+            char const* y;
+        };
+        for (Row const& r : {Row{6, "AC", "AC"}, Row{5, "GT", "GT"}, Row{5, "AC", "GT"}, Row{2, "AC", "AT"},
+                             Row{2, "AT", "GT"}})
+            sample.phenotypes.phenotypes.Add(table
+                                                 .phenotype("i", r.count, {std::string(1, r.x[0]), std::string(1, r.x[1])},
+                                                            {std::string(1, r.y[0]), std::string(1, r.y[1])})
+                                                 .release());
+        run.MakeExactTestLD = 1;
+        run.MarkovChainStepsLD = 16;   // 4 batches of 5 permutations
+    }
+
+    void TearDown() override
+    {
+        popstats::haplotype_em = nullptr;
+        LinkageTest::TearDown();
+    }
+};
+
+TEST_F(GenotypicLinkageTest, LikelihoodRatioLines)
+{
+    popstats::haplotype_em = two_locus_em;
+    sample.calc_all_link_dis(out, sample.phenotypes, run, 50, run.MarkovChainStepsLD, 5000, 1e-10);
+    std::string const text = out.str();
+    EXPECT_NE(text.find("Permutation test using the EM algorithm\nNumber of permutations               : 16"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("Pair(0, 1)\n          LnLHood LD :  -31.66271          LnLHood LE :  -45.24599\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("(20 permutations done)     Chi-square test value=27.16656 (P ="), std::string::npos);
+    EXPECT_NE(text.find(",  1 d.f.)\n"), std::string::npos);
+    // No permutation of the first locus reaches the observed association.
+    EXPECT_NE(text.find("Exact P=  0.00000"), std::string::npos);
+    EXPECT_NE(text.find("Histogram of the number of linked loci per locus"), std::string::npos);
+}
+
+TEST_F(GenotypicLinkageTest, ChiSquareLineAloneWithoutExactTest)
+{
+    popstats::haplotype_em = two_locus_em;
+    run.MakeExactTestLD = 0;
+    sample.calc_all_link_dis(out, sample.phenotypes, run, 50, run.MarkovChainStepsLD, 5000, 1e-10);
+    std::string const text = out.str();
+    EXPECT_EQ(text.find("LnLHood"), std::string::npos);
+    EXPECT_NE(text.find("\n\n  Chi-square test value=27.16656"), std::string::npos) << text;
+}
+
+TEST_F(GenotypicLinkageTest, NoEstimatorIsReported)
+{
+    sample.calc_all_link_dis(out, sample.phenotypes, run, 50, run.MarkovChainStepsLD, 5000, 1e-10);
+    EXPECT_EQ(reports("ERROR", "Population::calc_all_link_dis()", E.message(58)), 1);
+    EXPECT_EQ(out.str().find("Pair("), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,348 @@
+// The across-sample summaries of a pass on a small STANDARD data set coded
+// "0"/"1": two samples of four gene copies at three sites, whose genotypes
+// are written out below so that every expected number is counted from them
+// here (derived classes = copies of "1", pooled heterozygosity from the
+// pooled counts), independently of the code under test.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "foundation/log_dir_fixture.h"
+#include "model/allele.h"
+#include "model/allele_db.h"
+#include "model/locus.h"
+#include "popstats/pop_genetics.h"
+#include "project/profile_settings.h"
+#include "project/samples.h"
+#include "run/settings.h"
+#include "run/xml_tags.h"
+#include "summaries/site_frequency_spectra.h"
+#include "summaries/summary_tables.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string read_all(fs::path const& path)
+{
+    std::ifstream in(path);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+std::vector<std::string> lines_of(fs::path const& path)
+{
+    std::ifstream in(path);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+std::vector<double> numbers(std::string const& line)
+{
+    std::istringstream in(line);
+    std::vector<double> v;
+    for (double x; in >> x;) v.push_back(x);
+    return v;
+}
+
+// genes[p][l]: the alleles of the gene copies of sample p at site l.
+using Genes = std::vector<std::vector<std::vector<std::string>>>;
+
+Genes const zero_one = {
+    {{"0", "0", "1", "1"}, {"0", "0", "0", "0"}, {"1", "1", "1", "0"}},
+    {{"0", "0", "0", "1"}, {"0", "1", "1", "1"}, {"1", "1", "1", "1"}},
+};
+
+class SummariesTest : public tavi_test::LogDirTest {
+protected:
+    Samples samples;
+    TAlleleDB project{10};
+    ::settings run;
+    std::ostringstream out;
+    fs::path resultDir;
+
+    void SetUp() override
+    {
+        LogDirTest::SetUp();
+        saved_type_ = ProfileSettings::DataType;
+        ProfileSettings::DataType = STANDARD;
+        resultDir = dir / "proj.res";
+        fs::create_directory(resultDir);
+        run.result_file = &out;
+        run.result_doc_path = (resultDir / "proj.htm").c_str();
+        run.tree_data_path = (resultDir / "proj.js").c_str();
+        run.current_allele_db = &project;
+        run.append_flag = 0;
+        settings::input_file = (resultDir / "proj.tvp").c_str();
+        samples.Profile.MissingData = '?';
+        xmlOutput = false;
+    }
+
+    void TearDown() override
+    {
+        PopGenetics::globalAllelicDB.destroy();
+        ProfileSettings::DataType = saved_type_;
+        settings::input_file = "";
+        LogDirTest::TearDown();
+    }
+
+    // Samples, the project's allele database with per-sample frequencies
+    // and the pooled allele database, from the gene copies.
+    void load(Genes const& genes)
+    {
+        int const P = static_cast<int>(genes.size());
+        int const L = static_cast<int>(genes[0].size());
+        for (int p = 0; p < P; ++p) {
+            auto* sample = new PopGenetics;
+            sample->name = ("pop" + std::to_string(p)).c_str();
+            sample->sampleSize = static_cast<double>(genes[p][0].size());
+            samples.Populations.Add(sample);
+            for (int l = 0; l < L; ++l)
+                for (std::string const& a : genes[p][l]) {
+                    (void)project.InsertAllPos(l, my_string(a.c_str()), 1.0);
+                    (void)PopGenetics::globalAllelicDB.InsertAllPos(l, my_string(a.c_str()), 1.0);
+                }
+        }
+        project.create_pop_freq_vector(P);
+        for (int l = 0; l < L; ++l) {
+            TLocus& locus = *project.loci[l];
+            for (long a = 0; a < locus.alleles.count(); ++a)
+                for (int p = 0; p < P; ++p) {
+                    double c = 0;
+                    for (std::string const& g : genes[p][l]) c += g == locus.alleles[a]->name.text();
+                    locus.alleles[a]->popFreqs[p] = c / static_cast<double>(genes[p][l].size());
+                }
+        }
+        // Per-locus values of the samples, as their analyses leave them.
+        for (int p = 0; p < P; ++p) {
+            auto& s = static_cast<PopGenetics&>(*samples.Populations[p]);
+            for (int l = 0; l < L; ++l) {
+                std::vector<std::string> const& g = genes[p][l];
+                double const n = static_cast<double>(g.size());
+                double const ones = static_cast<double>(std::count(g.begin(), g.end(), "1"));
+                double const f = ones / n;
+                s.locusExpHet.Add(n / (n - 1) * (1 - f * f - (1 - f) * (1 - f)));
+                s.locusNumAlleles.Add((ones > 0) + (ones < n));
+            }
+        }
+    }
+
+    // Copies of "1" of sample p at site l: its derived class.
+    static int ones(Genes const& genes, int p, int l)
+    {
+        return static_cast<int>(std::count(genes[p][l].begin(), genes[p][l].end(), "1"));
+    }
+
+private:
+    TDataType saved_type_ = STANDARD;
+};
+
+TEST(SummaryKernels, HeterozygosityAndMeanSd)
+{
+    TLocus locus;
+    EXPECT_EQ(computeHeterozygosity(&locus, '?'), 0.0);   // no allele
+    auto add = [&](char const* name, double count) {
+        auto* a = new TAllele(name, count, 0);
+        locus.alleles.Add(a);
+    };
+    add("0", 1);
+    EXPECT_EQ(computeHeterozygosity(&locus, '?'), 0.0);   // N = 1
+    add("1", 3);
+    // (1 - (1/4)^2 - (3/4)^2) x 4/3 = 0.5
+    EXPECT_DOUBLE_EQ(computeHeterozygosity(&locus, '?'), 0.5);
+
+    struct Case {
+        std::vector<double> values;
+        double mean;
+        double sd;
+    };
+    for (Case const& c : {Case{{}, 0, 0}, Case{{2}, 2, 0}, Case{{1, 3}, 2, std::sqrt(2.0)}, Case{{5, 5, 5}, 5, 0}}) {
+        summaries::MeanSd const m = summaries::mean_sd(c.values);
+        EXPECT_DOUBLE_EQ(m.mean, c.mean);
+        EXPECT_NEAR(m.sd, c.sd, 1e-12);
+    }
+    std::ostringstream line;
+    printLine(line, 3);
+    printLine(line, 0);
+    EXPECT_EQ(line.str(), "---\n\n");
+}
+
+TEST_F(SummariesTest, StandardIndicesSection)
+{
+    load(zero_one);
+    run.TaskNumber = 1;
+    samples.WriteSummaryStatistics(nullptr, run);
+    std::string const text = out.str();
+    for (char const* part : {"== Summary of computations done within populations", "Basic properties",
+                             "No. of gene copies", "Expected heterozygosity", "Tot. Het.", "Number of alleles",
+                             "Theta(H) under the infinite-allele model"})
+        EXPECT_NE(text.find(part), std::string::npos) << part;
+    EXPECT_NE(read_all(resultDir / "proj.js").find("Within-samples summary"), std::string::npos);
+
+    // Tot. Het. of every locus from the pooled counts of "0" and "1".
+    for (int l = 0; l < 3; ++l) {
+        double const N = 8;
+        double const c1 = ones(zero_one, 0, l) + ones(zero_one, 1, l);
+        double const expected = (1 - std::pow(c1 / N, 2) - std::pow((N - c1) / N, 2)) * N / (N - 1);
+        std::ostringstream total;
+        total.setf(std::ios::fixed);
+        total.precision(5);
+        total << expected;
+        std::string const rowStart = "\n     " + std::to_string(l + 1);
+        std::size_t const table = text.find("Expected heterozygosity");
+        std::size_t const row = text.find(rowStart, table);
+        ASSERT_NE(row, std::string::npos);
+        std::string const line = text.substr(row + 1, text.find('\n', row + 1) - row - 1);
+        EXPECT_EQ(line.substr(line.size() - 12), std::string(12 - total.str().size(), ' ') + total.str()) << line;
+    }
+}
+
+// Microsatellite tables at one locus: sizes 100-110 in one sample and
+// 104-120 in the other give a pooled range of 20; H = 0 has no theta(H);
+// the modified index of a sample is GW (r + 1) / (R + 1).
+TEST_F(SummariesTest, MicrosatelliteTables)
+{
+    ProfileSettings::DataType = MICROSAT;
+    for (int p = 0; p < 2; ++p) {
+        auto* sample = new PopGenetics;
+        sample->name = ("pop" + std::to_string(p)).c_str();
+        sample->sampleSize = 10;
+        sample->locusExpHet.Add(p == 0 ? 0.0 : 0.5);
+        sample->locusNumAlleles.Add(p == 0 ? 1 : 3);
+        sample->locusMinSize.Add(p == 0 ? 100 : 104);
+        sample->locusMaxSize.Add(p == 0 ? 110 : 120);
+        sample->locusAllelicRange.Add(p == 0 ? 10 : 16);
+        sample->locusGWStat.Add(p == 0 ? 1.0 / 11 : 3.0 / 17);
+        samples.Populations.Add(sample);
+    }
+    run.TaskNumber = 1;
+    samples.WriteSummaryStatistics(nullptr, run);
+    std::string const text = out.str();
+    EXPECT_NE(text.find("Theta(H) under the stepwise mutation model"), std::string::npos);
+    // theta = ((1 / (1 - 0.5)^2) - 1) / 2 = 1.5 for the second sample only.
+    EXPECT_NE(text.find("     1        N.A.     1.50000     1.50000     0.00000\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("          20\n"), std::string::npos) << text;   // Tot. range
+    auto const& second = static_cast<PopGenetics&>(*samples.Populations[1]);
+    EXPECT_NEAR(second.modGWMean, 3.0 / 17 * 17 / 21, 1e-12);
+    EXPECT_EQ(second.modGWSD, 0.0);   // one locus
+}
+
+TEST_F(SummariesTest, OtherTasksWriteNoTables)
+{
+    load(zero_one);
+    run.TaskNumber = 512;
+    samples.WriteSummaryStatistics(nullptr, run);
+    EXPECT_EQ(out.str(), "");
+    EXPECT_FALSE(fs::exists(resultDir / "proj.js"));
+    run.TaskNumber = 8;
+    samples.WriteSummaryStatistics(nullptr, run);
+    EXPECT_NE(out.str().find("== Summary of computations done within populations"), std::string::npos);
+    EXPECT_EQ(out.str().find("Basic properties"), std::string::npos);
+}
+
+TEST_F(SummariesTest, SpectraCountDerivedAllelesAndJointMargins)
+{
+    load(zero_one);
+    run.TaskNumber = 1;
+    run.ComputePopSFS = 1;
+    run.ComputeJointSFS = 1;
+    run.ComputeMultiSFS = 1;
+    samples.WriteSummaryStatistics(nullptr, run);
+    for (char const* name : {"proj_DAFpop0.obs", "proj_MAFpop0.obs", "proj_jointDAFpop1_0.obs", "proj_DSFS.obs",
+                             "proj_MSFS.obs", "proj_numPolymSites.obs"})
+        EXPECT_TRUE(fs::exists(resultDir / name)) << name;
+    std::vector<std::vector<double>> spectra;
+    for (int p = 0; p < 2; ++p) {
+        std::vector<std::string> const lines = lines_of(resultDir / ("proj_DAFpop" + std::to_string(p) + ".obs"));
+        ASSERT_EQ(lines.size(), 3u);
+        EXPECT_EQ(lines[0], "1 observation");
+        EXPECT_EQ(lines[1], "d" + std::to_string(p) + "_0\td" + std::to_string(p) + "_1\td" + std::to_string(p) +
+                                "_2\td" + std::to_string(p) + "_3\td" + std::to_string(p) + "_4");
+        std::vector<double> expected(5, 0);
+        for (int l = 0; l < 3; ++l) expected[static_cast<std::size_t>(ones(zero_one, p, l))] += 1;
+        EXPECT_EQ(numbers(lines[2]), expected);
+        spectra.push_back(expected);
+    }
+    // The joint spectrum: rows sample 1, columns sample 0; its margins are
+    // the two single-sample spectra.
+    std::vector<std::string> const joint = lines_of(resultDir / "proj_jointDAFpop1_0.obs");
+    ASSERT_EQ(joint.size(), 7u);
+    EXPECT_EQ(joint[1], "\td0_0\td0_1\td0_2\td0_3\td0_4");
+    std::vector<double> rows(5, 0);
+    std::vector<double> columns(5, 0);
+    for (int x = 0; x < 5; ++x) {
+        std::vector<double> const cells = numbers(joint[static_cast<std::size_t>(x) + 2].substr(5));
+        ASSERT_EQ(cells.size(), 5u);
+        for (int y = 0; y < 5; ++y) {
+            rows[static_cast<std::size_t>(x)] += cells[static_cast<std::size_t>(y)];
+            columns[static_cast<std::size_t>(y)] += cells[static_cast<std::size_t>(y)];
+        }
+    }
+    EXPECT_EQ(rows, spectra[1]);
+    EXPECT_EQ(columns, spectra[0]);
+    // Minor alleles: "1" at sites 1 and 2 (3 of 8 copies), "0" at site 3
+    // (1 of 8): sample 0 holds them 2, 0 and 1 times.
+    EXPECT_EQ(numbers(lines_of(resultDir / "proj_MAFpop0.obs")[2]), (std::vector<double>{1, 1, 1, 0, 0}));
+    EXPECT_EQ(lines_of(resultDir / "proj_numPolymSites.obs")[1], "3\t3");
+    std::vector<std::string> const multi = lines_of(resultDir / "proj_DSFS.obs");
+    ASSERT_EQ(multi.size(), 3u);
+    EXPECT_EQ(multi[1], "2\t4\t4");
+    EXPECT_EQ(numbers(multi[2]).size(), 25u);
+}
+
+TEST_F(SummariesTest, NoAncestralAlleleAndBootstrapDirectories)
+{
+    Genes const letters = {{{"A", "A", "G", "G"}}, {{"A", "G", "G", "G"}}};
+    load(letters);
+    run.TaskNumber = 1;
+    run.ComputePopSFS = 1;
+    run.NumBootSFS = 2;
+    samples.WriteSummaryStatistics(nullptr, run);
+    EXPECT_NE(out.str().find("Impossible to compute derived SFS as ancestral allelic state (\"0\") not found in data."),
+              std::string::npos);
+    EXPECT_FALSE(fs::exists(resultDir / "proj_DAFpop0.obs"));
+    EXPECT_TRUE(fs::exists(resultDir / "proj_MAFpop0.obs"));
+    EXPECT_TRUE(fs::exists(resultDir / "bootSFS/proj_0/proj_MAFpop1.obs"));
+    EXPECT_TRUE(fs::exists(resultDir / "bootSFS/proj_1/proj_MAFpop1.obs"));
+}
+
+TEST_F(SummariesTest, AncestralStateIsTheAlleleZeroAlone)
+{
+    TLocus locus;
+    locus.alleles.Add(new TAllele("00", 4, 0));
+    locus.alleles.Add(new TAllele("1", 4, 0));
+    // "00" is not the ancestral state: the site is fixed derived, as the
+    // per-sample classes (which look for "0") treat it.
+    EXPECT_TRUE(fixedDerivedAllele(locus, '?'));
+    locus.alleles.Add(new TAllele("0", 2, 0));
+    EXPECT_FALSE(fixedDerivedAllele(locus, '?'));
+    EXPECT_EQ(numberOfRealAlleles(locus, '?'), 3);
+}
+
+TEST_F(SummariesTest, AlleleFrequencyFilesAndAppend)
+{
+    load(zero_one);
+    run.TaskNumber = 1;
+    run.ComputeAllAlleleFreqs = true;
+    samples.WriteSummaryStatistics(nullptr, run);
+    EXPECT_EQ(read_all(resultDir / "PopNames.txt"), "Pop_1\tpop0\nPop_2\tpop1\n");
+    std::string const all = read_all(resultDir / "AllAlleleFreqs.txt");
+    EXPECT_EQ(all.substr(0, all.find("Locus_2")), "Locus_1\t0\t0.5\t0.75\t\nLocus_1\t1\t0.5\t0.25\t\n");
+    std::vector<std::string> const table = lines_of(resultDir / "AllFreqLocus_1.txt");
+    ASSERT_EQ(table.size(), 3u);
+    EXPECT_EQ(table[0], "      Allele       Pop_1       Pop_2");
+    EXPECT_EQ(table[1], "           0     0.50000     0.75000");
+
+    run.append_flag = 1;
+    samples.WriteSummaryStatistics(nullptr, run);
+    EXPECT_EQ(lines_of(resultDir / "AllFreqLocus_1.txt").size(), 6u);
+    EXPECT_EQ(read_all(resultDir / "AllAlleleFreqs.txt"), all + all);
+    EXPECT_EQ(read_all(resultDir / "PopNames.txt"), "Pop_1\tpop0\nPop_2\tpop1\n");
+}
+
+}  // namespace
