@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "datatypes/sequence_output.h"
-#include "popstats/number_format.h"
+#include "popstats/stream_format.h"
 #include "popstats/pop_genetics.h"
 #include "run/settings.h"
 
@@ -83,7 +83,7 @@ int fill_distance_matrix(PopGenetics& p, settings* s, char const* origin, std::f
         E.error(MEMORY, origin, not_enough_memory);
         return 0;
     }
-    log_text("\t\tBeginning distance computations ...\n");
+    log_line("\t\tBeginning distance computations ...\n");
     std::clock_t const start = std::clock();
     p.maxDifference = 0;
     for (int i = 0; i < n; ++i) {
@@ -163,9 +163,9 @@ void write_theta_hom_and_k(PopGenetics& p, settings& s, std::ostream* result, Th
     if ((bits & 4) == 0 || (p.profile.GenotypicData != 0 && p.profile.GameticPhase == 0)) return;
     std::clock_t const start = std::clock();
     std::string const lead = style.logLead;
-    log_text((lead + "Computing BMat ...\n").c_str());
+    log_line((lead + "Computing BMat ...\n").c_str());
     if (!PopGenetics::get_B_num_mat()) {
-        log_text("\t\t\tFile 500k100.bnb not found... skipping task !\n");
+        log_line("\t\t\tFile 500k100.bnb not found... skipping task !\n");
         return;
     }
     log_done(style.logLead, start);

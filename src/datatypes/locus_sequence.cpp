@@ -85,7 +85,7 @@ bool LocusSequence::standard_diversity()
 {
     bool const standard = variant.standard;
     if (!standard && s.RecessiveAllelesEM != 0) return true;
-    log_text("\tComputing standard diversity indices ...\n");
+    log_line("\tComputing standard diversity indices ...\n");
     progress("Computing standard diversity indices ...");
     if (s.stop_flag) return false;
     std::clock_t const start = std::clock();
@@ -115,7 +115,7 @@ bool LocusSequence::standard_diversity()
     }
     if (sample.profile.GenotypicData != 0 && sample.profile.GameticPhase != 0)
         sample.compute_phenotype_heterozygosity(s, sample.phenotypes);
-    log_text("\tdone !\n");
+    log_line("\tdone !\n");
     return true;
 }
 
@@ -138,7 +138,7 @@ bool LocusSequence::mismatch()
     progress("Computing mismatch distribution ...");
     if (s.stop_flag) return false;
     ensure_scan();
-    log_text("\tComputing mismatch distribution...\n");
+    log_line("\tComputing mismatch distribution...\n");
     std::clock_t const start = std::clock();
     (void)distances(s.MismatchDistanceMethod);
     if (!mismatch_distribution()) return true;
@@ -153,7 +153,7 @@ bool LocusSequence::mismatch_distribution()
     // The mismatch distribution of the sample's distance matrix, with its
     // sudden-expansion fit, fills the sample's mismatch members here; it is
     // not available in this version.
-    log_text("\t\tThe mismatch distribution is not available in this version: skipped\n");
+    log_line("\t\tThe mismatch distribution is not available in this version: skipped\n");
     return false;
 }
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <iomanip>
 
-#include "popstats/number_format.h"
+#include "popstats/stream_format.h"
 #include "popstats/pop_genetics.h"
 
 using popstats::Fixed;

@@ -14,7 +14,7 @@
 #include "datatypes/sequence_output.h"
 #include "datatypes/standard_diversity.h"
 #include "foundation/errors.h"
-#include "popstats/number_format.h"
+#include "popstats/stream_format.h"
 #include "datatypes/sequence_bits.h"
 #include "foundation/errors.h"
 #include "project/input/project_reader.h"
@@ -26,7 +26,7 @@ using datatypes::DistanceStatus;
 using datatypes::identify;
 using datatypes::Label;
 using datatypes::log_done;
-using datatypes::log_text;
+using datatypes::log_line;
 using datatypes::PairDistance;
 using datatypes::progress;
 using datatypes::summary;
@@ -487,7 +487,7 @@ int PopulDNA::compute_distance_matrix(std::ofstream*, settings* s, int perSequen
     distMatrix.reset();
     distMatrix = std::make_unique<RectMat>(n, n);
     maxDifference = 0;
-    log_text("\t\t\tBeginning distance computations ...\n");
+    log_line("\t\t\tBeginning distance computations ...\n");
     std::clock_t const start = std::clock();
     bool const skip = !haplotypeEntries[0]->def || haplotypeEntries[0]->def->content.is_null();
     if (!skip && !fill_distance_matrix(method, factor, s)) return 0;
@@ -621,7 +621,7 @@ void PopulDNA::test_methods(settings& s)
 bool PopulDNA::standard_diversity_block(settings& s, bool& dataChecked)
 {
     if (s.RecessiveAllelesEM != 0) return true;
-    log_text("\tComputing standard diversity indices ...\n");
+    log_line("\tComputing standard diversity indices ...\n");
     progress("Computing standard diversity indices ...");
     if (s.stop_flag) return false;
     if (std::ostream* const result = s.result_file)
@@ -632,7 +632,7 @@ bool PopulDNA::standard_diversity_block(settings& s, bool& dataChecked)
     datatypes::write_standard_diversity(*this, s, datatypes::sequence_labels);
     dataChecked = true;
     if (profile.GenotypicData != 0 && profile.GameticPhase != 0) compute_phenotype_heterozygosity(s, phenotypes);
-    log_text("\tdone !\n");
+    log_line("\tdone !\n");
     return true;
 }
 
@@ -651,7 +651,7 @@ void PopulDNA::molecular_diversity_block(settings& s, bool& dataChecked, bool& p
         if (result) *result << "Molecular diversity indices cannot be computed \n" << "for recessive data\n" << "\n";
         return;
     }
-    log_text("\tComputing molecular diversity indices ...\n");
+    log_line("\tComputing molecular diversity indices ...\n");
     progress("Computing molecular diversity indices");
     std::clock_t const start = std::clock();
     if (result)
@@ -795,17 +795,17 @@ void PopulDNA::theta_estimators(settings& s)
             summarise(thetaHom, "\t(Hom)\t");
         }
         if ((bits & theta_k_bit) && phased_or_haplotypic()) {
-            log_text("\t\tComputing BMat ...");
-            log_text("\n");
+            log_line("\t\tComputing BMat ...");
+            log_line("\n");
             std::clock_t const start = std::clock();
             if (!get_B_num_mat()) {
-                log_text("\t\t\tFile 500k100.bnb not found... skipping task !\n");
+                log_line("\t\t\tFile 500k100.bnb not found... skipping task !\n");
             } else {
                 log_done("\t\t", start);
                 theta_k(n, numDistinctHaplotypes, 0.05);
                 if (result) *result << "\n" << Label{"Theta(k) : "} << Fixed{thetaK, 12, 6};
                 if (numDistinctHaplotypes > 999 || sampleSize >= 5000) {
-                    log_text("\t\t\tToo many aleles or gene copies in sample to compute Theta(k)\n");
+                    log_line("\t\t\tToo many aleles or gene copies in sample to compute Theta(k)\n");
                 } else {
                     if (result)
                         *result << "\n95 % confidence interval limits for theta(k) : [ " << thetaKLow << ", "

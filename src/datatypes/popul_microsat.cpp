@@ -14,7 +14,7 @@
 #include "datatypes/sequence_output.h"
 #include "foundation/errors.h"
 #include "popstats/locus_scan.h"
-#include "popstats/number_format.h"
+#include "popstats/stream_format.h"
 #include "run/batch_streams.h"
 #include "run/settings.h"
 
@@ -135,7 +135,7 @@ void PopulMicrosat::molecular_diversity_block(datatypes::LocusSequence& q)
         (void)evaluate_polymorphism(s);
         q.dataChecked = q.polymorphismDone = true;
     }
-    datatypes::log_text("\tComputing molecular diversity...\n");
+    datatypes::log_line("\tComputing molecular diversity...\n");
     std::clock_t const start = std::clock();
     (void)q.distances(0);
     (void)compute_molecular_diversity(s);

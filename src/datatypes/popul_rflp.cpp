@@ -15,10 +15,10 @@
 #include "datatypes/sequence_output.h"
 #include "datatypes/standard_diversity.h"
 #include "foundation/errors.h"
-#include "popstats/number_format.h"
+#include "popstats/stream_format.h"
 #include "run/settings.h"
 
-using datatypes::log_text;
+using datatypes::log_line;
 using popstats::Fixed;
 
 namespace {
@@ -60,7 +60,7 @@ std::vector<datatypes::RflpEntry> entries_of(Population const& p)
 double truncated_deletion_weight(double weight)
 {
     if (weight < 0.0) {
-        log_text("\t\tA negative deletion weight is refused: indels are not counted\n");
+        log_line("\t\tA negative deletion weight is refused: indels are not counted\n");
         return 0.0;
     }
     return std::trunc(weight);
@@ -292,7 +292,7 @@ void PopulRFLP::test_methods(settings& s)
 bool PopulRFLP::standard_diversity_block(settings& s, bool& checked, bool& scanned)
 {
     if (s.RecessiveAllelesEM != 0) return true;
-    log_text("\tComputing standard diversity indices ...\n");
+    log_line("\tComputing standard diversity indices ...\n");
     datatypes::progress("Computing standard diversity indices ...");
     if (s.stop_flag) return false;
     if (s.result_file) datatypes::write_section(*s.result_file, "Standard diversity indices", name, 31, {"Nei1987"});
@@ -301,7 +301,7 @@ bool PopulRFLP::standard_diversity_block(settings& s, bool& checked, bool& scann
     checked = scanned = true;
     datatypes::write_standard_diversity(*this, s, datatypes::rflp_labels);
     if (profile.GenotypicData != 0 && profile.GameticPhase != 0) compute_phenotype_heterozygosity(s, phenotypes);
-    log_text("\tdone !\n");
+    log_line("\tdone !\n");
     return true;
 }
 
@@ -320,7 +320,7 @@ void PopulRFLP::molecular_diversity_block(settings& s, bool& checked, bool& scan
         (void)evaluate_polymorphism(s);
         checked = scanned = true;
     }
-    log_text("\tComputing molecular diversity...\n");
+    log_line("\tComputing molecular diversity...\n");
     std::clock_t const start = std::clock();
     distanceMethod = s.DistanceMethod;
     deletionWeight = truncated_deletion_weight(s.DeletionWeight);

@@ -10,7 +10,7 @@
 #include "datatypes/locus_sequence.h"
 #include "datatypes/sequence_output.h"
 #include "foundation/errors.h"
-#include "popstats/number_format.h"
+#include "popstats/stream_format.h"
 #include "run/batch_streams.h"
 #include "foundation/rect_mat.h"
 #include "model/allele.h"
@@ -103,7 +103,7 @@ void PopulStandard::molecular_diversity_block(datatypes::LocusSequence& q)
     }
     bool const frequencyData = ProfileSettings::DataType == FREQUENCY;
     if (!frequencyData) {
-        datatypes::log_text("\tComputing molecular diversity...\n");
+        datatypes::log_line("\tComputing molecular diversity...\n");
         std::clock_t const start = std::clock();
         (void)q.distances(-1);
         (void)compute_molecular_diversity(s);

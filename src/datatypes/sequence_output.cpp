@@ -4,7 +4,7 @@
 #include <string>
 
 #include "foundation/errors.h"
-#include "popstats/number_format.h"
+#include "popstats/stream_format.h"
 #include "project/population.h"
 #include "project/profile_settings.h"
 #include "project/input/project_reader.h"
@@ -12,11 +12,6 @@
 #include "run/settings.h"
 
 namespace datatypes {
-
-void log_text(char const* text)
-{
-    if (_AOS_) *_AOS_ << text;
-}
 
 void log_done(char const* lead, std::clock_t start)
 {
@@ -39,12 +34,6 @@ void build_permutation_alleles(Population& p, settings const& s)
     (void)p.build_allele_vectors(ProfileSettings::LocusSeparator);
 }
 
-void progress(char const* text)
-{
-    settings::message = text;
-    settings::print_message();
-}
-
 void identify(std::ostream& os, my_string const& sample)
 {
     os << '"' << settings::input_file << "\"\t\"" << sample << "\"\t";
@@ -53,12 +42,6 @@ void identify(std::ostream& os, my_string const& sample)
 std::ostream* summary(int flag, BatchStream const& stream)
 {
     return flag && stream ? stream.get() : nullptr;
-}
-
-void write_heading(std::ostream& out, char const* title, my_string const& sample, int rule)
-{
-    std::string const line(static_cast<std::size_t>(rule), '=');
-    out << "\n" << line << "\n== " << title << " : (" << sample << ")\n" << line << "\n\n";
 }
 
 void write_citations(std::ostream& out, std::initializer_list<char const*> keys)
@@ -77,7 +60,7 @@ void write_citations(std::ostream& out, std::initializer_list<char const*> keys)
 void write_section(std::ostream& out, char const* title, my_string const& sample, int rule,
                    std::initializer_list<char const*> keys)
 {
-    write_heading(out, title, sample, rule);
+    write_section_heading(out, title, sample, rule);
     write_citations(out, keys);
 }
 

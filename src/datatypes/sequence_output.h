@@ -4,7 +4,8 @@
 // the same kinds of lines: section headings framed by '=' rules, progress
 // texts for the settings' message hook, timing lines in the log, and batch
 // summary lines that begin with the quoted project path and sample name.
-// These helpers write them in one place.
+// These helpers write them in one place; the heading, progress and log
+// helpers are those the within-sample tests of the statistics layer use.
 #pragma once
 
 #include <ctime>
@@ -12,6 +13,7 @@
 #include <ostream>
 
 #include "foundation/my_string.h"
+#include "popstats/test_output.h"
 #include "run/batch_streams.h"
 
 class Population;
@@ -19,8 +21,10 @@ class settings;
 
 namespace datatypes {
 
-// The log text, when a log is open.
-void log_text(char const* text);
+using popstats::log_line;
+using popstats::progress;
+using popstats::write_section_heading;
+
 // lead, "done ! (", the milliseconds of processor time since start and
 // " ms)" with a line end, into the log.
 void log_done(char const* lead, std::clock_t start);
@@ -32,20 +36,15 @@ void begin_sequence(Population& p, settings& s);
 // The allele vectors of the permutations (TaskNumber 4096 alone): the
 // recessive blanks first for recessive data.
 void build_permutation_alleles(Population& p, settings const& s);
-// Puts text into the settings' message buffer and calls the message hook.
-void progress(char const* text);
 // The summary line's identification: the quoted project path and sample
 // name, each followed by a tab.
 void identify(std::ostream& os, my_string const& sample);
 // The summary stream when its switch is set and it is open, else null.
 std::ostream* summary(int flag, BatchStream const& stream);
-// "\n", a rule of `rule` '=' characters, the title line "== title :
-// (sample)" and the rule again, then an empty line.
-void write_heading(std::ostream& out, char const* title, my_string const& sample, int rule);
 // The citations of a section: a single one in the "Reference: " form, a
 // list framed 0 for the first, 2 for the last and 1 between.
 void write_citations(std::ostream& out, std::initializer_list<char const*> keys);
-// write_heading followed by write_citations.
+// write_section_heading followed by write_citations.
 void write_section(std::ostream& out, char const* title, my_string const& sample, int rule,
                    std::initializer_list<char const*> keys);
 // A theta label, right-aligned in 20 characters.

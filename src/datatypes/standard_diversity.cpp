@@ -3,7 +3,7 @@
 #include <ostream>
 
 #include "datatypes/sequence_output.h"
-#include "popstats/number_format.h"
+#include "popstats/stream_format.h"
 #include "popstats/pop_genetics.h"
 #include "run/batch_streams.h"
 #include "run/settings.h"
@@ -85,11 +85,11 @@ bool write_haplotype_list_section(PopGenetics& p, settings& s, HaplotypeListText
     // Unphased genotypes: the Gibbs sampler and EM estimation of gametic
     // phase and haplotype frequencies run here.
     if (unphased) return true;
-    log_text(texts.log);
+    log_line(texts.log);
     if (std::ostream* const freqs = summary(_ALLELE_FREQS_, ofs_allele_freqs))
         *freqs << '"' << settings::input_file << "\"\t";
     p.calc_hapl_dat_hapl_freq(s);
-    log_text(texts.done);
+    log_line(texts.done);
     return true;
 }
 

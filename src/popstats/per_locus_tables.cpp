@@ -12,7 +12,7 @@
 
 #include "popstats/allele_tables.h"
 #include "popstats/gene_copies.h"
-#include "popstats/number_format.h"
+#include "popstats/stream_format.h"
 #include "popstats/pop_genetics.h"
 #include "project/profile_settings.h"
 

@@ -17,12 +17,19 @@ struct Fixed {
     int precision;
 };
 
-inline std::ostream& operator<<(std::ostream& os, Fixed const& f)
+// Adds the fixed, right and showpoint flags and sets the precision, for
+// the values written after it without a format of their own.
+inline void set_fixed(std::ostream& os, int precision)
 {
     os.setf(std::ios::fixed, std::ios::floatfield);
     os.setf(std::ios::right, std::ios::adjustfield);
     os.setf(std::ios::showpoint);
-    os.precision(f.precision);
+    os.precision(precision);
+}
+
+inline std::ostream& operator<<(std::ostream& os, Fixed const& f)
+{
+    set_fixed(os, f.precision);
     os.width(f.width);
     return os << f.value;
 }
