@@ -15,7 +15,7 @@
 #include "datatypes/dna_method_names.h"
 #include "datatypes/expansion_fits.h"
 #include "datatypes/popul_dna.h"
-#include "datatypes/sequence_report.h"
+#include "datatypes/sequence_output.h"
 #include "foundation/errors.h"
 #include "foundation/fixed_format.h"
 #include "model/haplo_db.h"
@@ -25,7 +25,12 @@
 #include "run/citations.h"
 #include "run/settings.h"
 
-using namespace sequence_report;
+using datatypes::identify;
+using datatypes::log_done;
+using datatypes::log_line;
+using datatypes::progress;
+using datatypes::summary;
+using datatypes::write_section_heading;
 
 namespace {
 
@@ -111,7 +116,7 @@ bool PopulDNA::mismatch_block(settings& s, bool dataChecked, bool& polymorphismD
         return true;
     }
     if (result) {
-        write_heading(*result, "Mismatch distribution", name, 26);
+        write_section_heading(*result, "Mismatch distribution", name, 26);
         cite(*result, {"SlatkinHudson1991", "RogersHarpending1992", "Harpending1994", "Rogers1995",
                        "MismatchRateHeterogeneity1999"});
     }
@@ -121,7 +126,7 @@ bool PopulDNA::mismatch_block(settings& s, bool dataChecked, bool& polymorphismD
         (void)evaluate_polymorphism(s);
         polymorphismDone = true;
     }
-    log_text("\tComputing mismatch distribution...\n");
+    log_line("\tComputing mismatch distribution...\n");
     std::clock_t const start = std::clock();
     distanceMethod = s.MismatchDistanceMethod;
     gammaA = s.MismatchGammaAValue;
@@ -234,13 +239,13 @@ bool PopulDNA::tajima_block(settings& s, bool& polymorphismDone)
         return true;
     }
     if (result) {
-        write_heading(*result, "Tajima's test of selective neutrality", name, 42);
+        write_section_heading(*result, "Tajima's test of selective neutrality", name, 42);
         cite(*result, {"Tajima1989a", "Tajima1993"});
     }
     progress("Computing Tajima's D");
     if (s.stop_flag) return false;
     std::clock_t const start = std::clock();
-    log_text("\n\t\tComputing Tajima's D ...\n");
+    log_line("\n\t\tComputing Tajima's D ...\n");
     set_distance(0, 0.0, 0.0, s.TransitionWeight, s.TranversionWeight);
     if (!polymorphismDone) (void)evaluate_polymorphism(s);
     (void)compute_distance_matrix(nullptr, &s, 0);
@@ -323,9 +328,9 @@ void PopulDNA::distance_classes(settings& s, ClassList& freqs, bool& dataChecked
 static bool stirling_table_ready(char const* failure, std::clock_t& start)
 {
     start = std::clock();
-    log_text("\t\tComputing BMat ...\n");
+    log_line("\t\tComputing BMat ...\n");
     if (!PopGenetics::get_B_num_mat()) {
-        log_text(failure);
+        log_line(failure);
         return false;
     }
     return true;
@@ -339,14 +344,14 @@ bool PopulDNA::ewens_watterson_block(settings& s, NeutralityState& state)
         return true;
     }
     if (result) {
-        write_heading(*result, "Ewens-Watterson tests of selective neutrality", name, 50);
+        write_section_heading(*result, "Ewens-Watterson tests of selective neutrality", name, 50);
         cite(*result, {"Ewens1972", "Watterson1978", "Slatkin1994a", "Slatkin1996", "Slatkin1991"});
     }
     progress("Ewens-Watterson tests");
     if (s.stop_flag) return false;
     bool const single = numDistinctHaplotypes < 2;
     if (single) {
-        log_text("\t\tWarning: Ewens-Watterson's test of selective neutrality cannot be performed \n"
+        log_line("\t\tWarning: Ewens-Watterson's test of selective neutrality cannot be performed \n"
                  "\t\twhen there is a single haplotype in the sample. Skipping task...\n\n");
         if (result)
             *result << "Warning: Ewens-Watterson's test of selective neutrality cannot be performed \n"
@@ -358,7 +363,7 @@ bool PopulDNA::ewens_watterson_block(settings& s, NeutralityState& state)
     if (single || !table) return true;
     log_done("\t\t", start);
     start = std::clock();
-    log_text("\tTesting neutrality (Ewens-Watterson )...\n");
+    log_line("\tTesting neutrality (Ewens-Watterson )...\n");
     if (!s.InferHaplotypeDefinitionFromDistanceMatrix) {
         for (long i = 0; i < haplotypeEntries.count(); ++i) {
             double const c = haplotypeEntries[i]->count;
@@ -390,7 +395,7 @@ bool PopulDNA::chakraborty_block(settings& s, NeutralityState& state)
         return true;
     }
     if (result) {
-        write_heading(*result, "Chakraborty's test of selective neutrality", name, 47);
+        write_section_heading(*result, "Chakraborty's test of selective neutrality", name, 47);
         cite(*result, {"Chakraborty1990"});
     }
     progress("Chakraborty's test");
@@ -398,7 +403,7 @@ bool PopulDNA::chakraborty_block(settings& s, NeutralityState& state)
     std::clock_t start;
     if (!stirling_table_ready("\t\tFile not found... skipping task !\n", start)) return true;
     log_done("\t\t", start);
-    log_text("\tPerforming Chakraborty's neutrality and amalgamation test ...\n");
+    log_line("\tPerforming Chakraborty's neutrality and amalgamation test ...\n");
     std::ostringstream discard;
     std::ostream& out = result ? *result : discard;
     if (!s.InferHaplotypeDefinitionFromDistanceMatrix) {
@@ -409,7 +414,7 @@ bool PopulDNA::chakraborty_block(settings& s, NeutralityState& state)
             state.classesByChakraborty = true;
         }
         if (numDistinctHaplotypes < 2) {
-            log_text("\t\tWarning: Chakraborty's test of selective neutrality cannot be performed \n"
+            log_line("\t\tWarning: Chakraborty's test of selective neutrality cannot be performed \n"
                      "\t\twhen there is a single haplotype in the sample. Skipping task...\n\n");
             out << "Warning: Chakraborty's test of selective neutrality cannot be performed \n"
                 << "when there is a single haplotype in the sample. Skipping task...\n"
@@ -437,7 +442,7 @@ void PopulDNA::fu_block(settings& s, NeutralityState& state)
         return;
     }
     if (result) {
-        write_heading(*result, "Fu's Fs test of selective neutrality", name, 47);
+        write_section_heading(*result, "Fu's Fs test of selective neutrality", name, 47);
         cite(*result, {"Fu1997"});
     }
     progress("Fu's Fs test");
@@ -451,7 +456,7 @@ void PopulDNA::fu_block(settings& s, NeutralityState& state)
     if (!stirling_table_ready("\t\tFile not found... skipping task !\n", start)) return;
     log_done("\t\t", start);
     start = std::clock();
-    log_text("\tPerforming Fu's Fs neutrality test ...\n");
+    log_line("\tPerforming Fu's Fs neutrality test ...\n");
 
     if (!state.dataChecked) (void)check_data();
     if (!state.polymorphismDone) (void)evaluate_polymorphism(s);

@@ -9,26 +9,36 @@
 
 #include "datatypes/dna_method_names.h"
 #include "datatypes/dna_polymorphism.h"
+#include "datatypes/locus_data.h"
 #include "datatypes/molecular_diversity.h"
 #include "datatypes/nucleotide_comparison.h"
 #include "datatypes/sequence_bits.h"
-#include "datatypes/sequence_report.h"
+#include "datatypes/sequence_output.h"
+#include "datatypes/standard_diversity.h"
 #include "foundation/errors.h"
 #include "foundation/fixed_format.h"
+#include "popstats/stream_format.h"
 #include "project/input/project_reader.h"
 #include "run/batch_streams.h"
 #include "run/citations.h"
 #include "run/settings.h"
 
 using datatypes::DistanceStatus;
+using datatypes::identify;
+using datatypes::Label;
+using datatypes::log_done;
+using datatypes::log_line;
 using datatypes::PairDistance;
+using datatypes::progress;
+using datatypes::summary;
+using datatypes::write_estimate;
+using datatypes::write_section;
+using popstats::Fixed;
 
 namespace {
 
 constexpr int not_enough_memory = 0;
 constexpr int haplotype_list_empty = 108;
-constexpr int frequencies_do_not_add_up = 110;
-constexpr int haplotype_count_differs = 111;
 constexpr int distance_matrix_not_computed = 136;
 constexpr int distance_matrix_missing = 122;
 constexpr int sequence_lengths_differ = 161;
@@ -40,38 +50,21 @@ constexpr int tamura_unbalanced = 171;
 constexpr int tamura_nei_unbalanced = 176;
 
 // Task bits of the blocks built here.
+constexpr std::int64_t standard_diversity_task = 1;
 constexpr std::int64_t molecular_diversity_task = 2;
 constexpr std::int64_t mismatch_task = 4;
+constexpr std::int64_t haplotype_frequency_task = 8;
 constexpr std::int64_t linkage_disequilibrium_task = 16;
 constexpr std::int64_t hardy_weinberg_task = 32;
 constexpr std::int64_t distance_matrix_task = 2048;
-constexpr std::int64_t within_population_tasks = 0x41ff;
+constexpr std::int64_t allele_vectors_task = 4096;
+constexpr std::int64_t fu_fs_task = 16384;
 
 // Bits of ComputeTheta.
 constexpr int theta_hom_bit = 1;
 constexpr int theta_s_bit = 2;
 constexpr int theta_k_bit = 4;
 constexpr int theta_pi_bit = 8;
-
-using namespace sequence_report;
-
-// A theta label, right-aligned in 20 characters.
-struct Label {
-    char const* text;
-};
-
-std::ostream& operator<<(std::ostream& os, Label const& l)
-{
-    return os << std::right << std::setw(20) << l.text;
-}
-
-// "\n", an estimate and its standard deviation on two labelled lines, and an
-// end of line.
-void write_estimate(std::ostream* out, char const* label, double value, char const* sdLabel, double sd)
-{
-    if (!out) return;
-    *out << "\n" << Label{label} << Fixed{value, 12, 6} << "\n" << Label{sdLabel} << Fixed{sd, 12, 6} << "\n";
-}
 
 using datatypes::method_name;
 using datatypes::method_tag;
@@ -146,35 +139,8 @@ bool PopulDNA::phased_or_haplotypic() const
 
 int PopulDNA::check_data()
 {
-    long const n = haplotypeEntries.count();
-    if (n == 0) return 1;
-    int result = 1;
-    double sum = 0.0;
-    for (long i = 0; i < n; ++i) sum += haplotypeEntries[i]->count;
-    if (sampleSize <= 0.0) {
-        sampleSize = sum;
-    } else if (sampleSize != sum) {
-        sampleSize = sum;
-        E.error(WARNING, "PopulDNA::check_data()", frequencies_do_not_add_up);
-        result = 0;
-    }
-    if (numDistinctHaplotypes == 0) {
-        numDistinctHaplotypes = static_cast<int>(n);
-    } else if (numDistinctHaplotypes != n) {
-        if (profile.GenotypicData != 0 && profile.GameticPhase != 0) {
-            numDistinctHaplotypes = static_cast<int>(n);
-        } else {
-            E.error(WARNING, "PopulDNA::check_data()", haplotype_count_differs);
-            result = 0;
-        }
-    }
-    std::size_t const length = text_of(haplotypeEntries[0]->def).size();
-    for (long i = 1; i < n; ++i)
-        if (text_of(haplotypeEntries[i]->def).size() != length) {
-            E.error(WARNING, "PopulDNA::check_data()", sequence_lengths_differ);
-            return 0;
-        }
-    return result;
+    char const* const origin = "PopulDNA::check_data()";
+    return datatypes::check_entry_counts(*this, {origin, origin, WARNING, false, sequence_lengths_differ});
 }
 
 int PopulDNA::build_arbitrary_haplotype()
@@ -499,7 +465,7 @@ int PopulDNA::compute_distance_matrix(std::ofstream*, settings* s, int perSequen
     distMatrix.reset();
     distMatrix = std::make_unique<RectMat>(n, n);
     maxDifference = 0;
-    log_text("\t\t\tBeginning distance computations ...\n");
+    log_line("\t\t\tBeginning distance computations ...\n");
     std::clock_t const start = std::clock();
     bool const skip = !haplotypeEntries[0]->def || haplotypeEntries[0]->def->content.is_null();
     if (!skip && !fill_distance_matrix(method, factor, s)) return 0;
@@ -589,13 +555,7 @@ int PopulDNA::compute_molecular_diversity(settings& s)
         return 0;
     }
     if (!haplotypeEntries[0]->def || haplotypeEntries[0]->def->content.is_null()) return 1;
-    // Only the entries that the matrix covers take part.
-    long const n = std::min<long>(haplotypeEntries.count(), std::min(distMatrix->row_count, distMatrix->col_count));
-    std::vector<int> counts;
-    counts.reserve(static_cast<std::size_t>(n));
-    for (long i = 0; i < n; ++i) counts.push_back(haplotypeEntries[i]->count);
-    RectMat const& m = *distMatrix;
-    double total = datatypes::weighted_pair_sum(counts, [&m](int i, int j) { return m(i, j); });
+    double total = datatypes::entry_pair_sum(*this);
     if (datatypes::dna_method_in_use(distanceMethod) != datatypes::pairwise_difference_method)
         total *= numUsableLoci;   // the cells hold distances per site
     datatypes::MolecularDiversity const r = datatypes::molecular_diversity(total, sampleSize, numUsableLoci);
@@ -611,17 +571,13 @@ int PopulDNA::compute_molecular_diversity(settings& s)
 void PopulDNA::test_methods(settings& s)
 {
     std::int64_t const tasks = s.TaskNumber;
-    std::ostream* const result = s.result_file;
-    recessiveEM = s.RecessiveAllelesEM;
-    if ((tasks & within_population_tasks) != 0 && s.print_flag && result) {
-        print_population_anchor(2, s, "group");
-        std::string const rule(79, '=');
-        *result << "\n" << rule << "\n== Sample : \t" << name << "\n" << rule << "\n\n";
-    }
+    datatypes::begin_sequence(*this, s);
     bool dataChecked = false;
     bool polymorphismDone = false;
+    if ((tasks & standard_diversity_task) && !standard_diversity_block(s, dataChecked)) return;
     if (tasks & molecular_diversity_task) molecular_diversity_block(s, dataChecked, polymorphismDone);
     if ((tasks & mismatch_task) && !mismatch_block(s, dataChecked, polymorphismDone)) return;
+    if ((tasks & haplotype_frequency_task) && !haplotype_frequency_block(s)) return;
     if (tasks & linkage_disequilibrium_task) {
         if (s.stop_flag) return;
         linkage_disequilibrium_block(s, polymorphismDone);
@@ -635,6 +591,37 @@ void PopulDNA::test_methods(settings& s)
         distance_matrix_block(s, dataChecked, polymorphismDone);
     }
     if (!neutrality_blocks(s, dataChecked, polymorphismDone)) return;
+    if ((tasks & fu_fs_task) == 0) {
+        fuFsValue = 0.0;
+        fuFsPValue = -1.0;
+        if (tasks == allele_vectors_task) datatypes::build_permutation_alleles(*this, s);
+    }
+}
+
+bool PopulDNA::standard_diversity_block(settings& s, bool& dataChecked)
+{
+    if (s.RecessiveAllelesEM != 0) return true;
+    log_line("\tComputing standard diversity indices ...\n");
+    progress("Computing standard diversity indices ...");
+    if (s.stop_flag) return false;
+    if (std::ostream* const result = s.result_file)
+        write_section(*result, "Standard diversity indices", name, 31, {"Nei1987"});
+    take_weights(s);
+    (void)check_data();
+    (void)evaluate_polymorphism(s);
+    datatypes::write_standard_diversity(*this, s, datatypes::sequence_labels);
+    dataChecked = true;
+    if (profile.GenotypicData != 0 && profile.GameticPhase != 0) compute_phenotype_heterozygosity(s, phenotypes);
+    log_line("\tdone !\n");
+    return true;
+}
+
+bool PopulDNA::haplotype_frequency_block(settings& s)
+{
+    return datatypes::write_haplotype_list_section(
+        *this, s,
+        {"Computing haplotype frequencies ...", "\tComputing haplotype frequencies ...\n", "\tdone !\n",
+         "Computing haplotype frequencies ..."});
 }
 
 void PopulDNA::molecular_diversity_block(settings& s, bool& dataChecked, bool& polymorphismDone)
@@ -644,17 +631,12 @@ void PopulDNA::molecular_diversity_block(settings& s, bool& dataChecked, bool& p
         if (result) *result << "Molecular diversity indices cannot be computed \n" << "for recessive data\n" << "\n";
         return;
     }
-    log_text("\tComputing molecular diversity indices ...\n");
+    log_line("\tComputing molecular diversity indices ...\n");
     progress("Computing molecular diversity indices");
     std::clock_t const start = std::clock();
-    if (result) {
-        write_heading(*result, "Molecular diversity indices", name, 32);
-        References(*result, "Tajima1983", 0);
-        References(*result, "Nei1987", 1);
-        References(*result, "Tajima1993", 1);
-        References(*result, "Ewens1972", 1);
-        References(*result, "Watterson1975", 2);
-    }
+    if (result)
+        write_section(*result, "Molecular diversity indices", name, 32,
+                      {"Tajima1983", "Nei1987", "Tajima1993", "Ewens1972", "Watterson1975"});
     distanceMethod = s.DistanceMethod;
     gammaA = s.GammaAValue;
     take_weights(s);
@@ -793,17 +775,17 @@ void PopulDNA::theta_estimators(settings& s)
             summarise(thetaHom, "\t(Hom)\t");
         }
         if ((bits & theta_k_bit) && phased_or_haplotypic()) {
-            log_text("\t\tComputing BMat ...");
-            log_text("\n");
+            log_line("\t\tComputing BMat ...");
+            log_line("\n");
             std::clock_t const start = std::clock();
             if (!get_B_num_mat()) {
-                log_text("\t\t\tFile 500k100.bnb not found... skipping task !\n");
+                log_line("\t\t\tFile 500k100.bnb not found... skipping task !\n");
             } else {
                 log_done("\t\t", start);
                 theta_k(n, numDistinctHaplotypes, 0.05);
                 if (result) *result << "\n" << Label{"Theta(k) : "} << Fixed{thetaK, 12, 6};
                 if (numDistinctHaplotypes > 999 || sampleSize >= 5000) {
-                    log_text("\t\t\tToo many aleles or gene copies in sample to compute Theta(k)\n");
+                    log_line("\t\t\tToo many aleles or gene copies in sample to compute Theta(k)\n");
                 } else {
                     if (result)
                         *result << "\n95 % confidence interval limits for theta(k) : [ " << thetaKLow << ", "

@@ -14,11 +14,13 @@
 // molecular_diversity.h); the members here gather the sample's sequences,
 // call them, keep the results, report what cannot be computed and print the
 // sections of the per-sample sequence of analyses (test_methods). The
-// sequence writes the sample heading and runs the molecular diversity block
-// (task 2, with the theta estimators), the mismatch distribution (4), the
-// distance block (2048) and the neutrality tests (64, 128, 256, 16384, in
-// dna_neutrality_blocks.cpp); the other blocks of the sequence run nothing
-// yet.
+// sequence writes the sample heading and runs the standard diversity block
+// (task 1), the molecular diversity block (task 2, with the theta
+// estimators), the mismatch distribution (4), the haplotype list with its
+// frequencies (task 8, for haplotypic or phase-known data), the linkage and
+// Hardy-Weinberg tests (16, 32), the distance block (2048), the neutrality
+// tests (64, 128, 256, 16384, in dna_neutrality_blocks.cpp) and the allele
+// vectors of the permutations (task 4096 alone).
 //
 // The sample's count of distinct haplotypes is Population::numDistinctHaplotypes
 // (set by the data check and by every distance matrix); its count of
@@ -156,7 +158,10 @@ private:
     int finish_pair(datatypes::PairDistance const& r);
     // The sequences of the haplotype entries with their counts.
     std::vector<datatypes::SequenceCount> entry_sequences() const;
-    // Blocks of the per-sample sequence.
+    // Blocks of the per-sample sequence; those returning bool give false
+    // when the stop flag ends the sequence.
+    bool standard_diversity_block(settings& s, bool& dataChecked);
+    bool haplotype_frequency_block(settings& s);
     void molecular_diversity_block(settings& s, bool& dataChecked, bool& polymorphismDone);
     void print_site_counts(settings const& s, std::ostream* molDiv) const;
     void print_composition(std::ostream* result);

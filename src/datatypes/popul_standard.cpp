@@ -1,36 +1,25 @@
 #include "datatypes/popul_standard.h"
 
 #include <algorithm>
+#include <iomanip>
 #include <ctime>
 #include <memory>
 #include <new>
 
+#include "datatypes/locus_data.h"
+#include "datatypes/locus_sequence.h"
+#include "datatypes/sequence_output.h"
 #include "foundation/errors.h"
+#include "popstats/stream_format.h"
+#include "run/batch_streams.h"
 #include "foundation/rect_mat.h"
 #include "model/allele.h"
 #include "run/settings.h"
 
+using popstats::Fixed;
+
 namespace {
 
-constexpr int not_enough_memory = 0;
-constexpr int haplotype_list_empty = 108;     // "haplotype list is empty"
-constexpr int sizes_disagree = 110;           // "sum of haplotype frequencies do not Add up to specified number"
-constexpr int haplotypes_disagree = 111;      // "number of haplotypes does not correspond to initial value"
-
-constexpr std::int64_t linkage_disequilibrium_task = 16;
-constexpr std::int64_t hardy_weinberg_task = 32;
-constexpr std::int64_t distance_matrix_task = 2048;
-
-template <class... Parts>
-void log_text(Parts const&... parts)
-{
-    if (_AOS_) (*_AOS_ << ... << parts);
-}
-
-long elapsed_ms(std::clock_t start)
-{
-    return static_cast<long>(static_cast<double>(std::clock() - start) / 1000000.0 * 1000.0);
-}
 
 bool is_missing(TAllele const* allele, char missing)
 {
@@ -57,91 +46,111 @@ int standard_distance(HaploDef const& a, HaploDef const& b, int loci, int const*
 
 void PopulStandard::test_methods(settings& s)
 {
-    recessiveEM = s.RecessiveAllelesEM;
-    bool polymorphismDone = false;
-    if (s.TaskNumber & linkage_disequilibrium_task) {
-        if (s.stop_flag) return;
-        linkage_disequilibrium_block(s, polymorphismDone);
-    }
-    if (s.TaskNumber & hardy_weinberg_task) {
-        if (s.stop_flag) return;
-        hardy_weinberg_block(s);
-    }
-    if ((s.TaskNumber & distance_matrix_task) == 0 || s.stop_flag != 0) return;
-    (void)check_data();
-    (void)evaluate_polymorphism(s);
-    if (s.ComputeConventionalFST == 0) {
-        (void)compute_distance_matrix(nullptr, &s, 0);
-        return;
-    }
-    std::ofstream unopened;   // the 0/1 matrix stays in the sample, written nowhere
-    (void)compute_dist_mat_for_conventional_FST(unopened, &s);
+    datatypes::LocusSequence q(*this, s, {true, "standard data type"},
+                               [this, &s](int) { return compute_distance_matrix(nullptr, &s, 0); });
+    q.run([this](datatypes::LocusSequence& seq) { molecular_diversity_block(seq); });
 }
 
 int PopulStandard::check_data()
 {
-    long const n = haplotypeEntries.count();
-    if (n == 0) return 1;
-    long sum = 0;
-    for (long e = 0; e < n; ++e) sum += haplotypeEntries[e]->count;
-    int result = 1;
-    if (sampleSize <= 0.0) {
-        sampleSize = static_cast<double>(sum);
-    } else if (sampleSize != static_cast<double>(sum)) {
-        sampleSize = static_cast<double>(sum);
-        E.error(WARNING, "PopulStandard::check_data()", sizes_disagree);
-        result = 0;
-    }
-    if (numDistinctHaplotypes == 0 || (profile.GenotypicData != 0 && profile.GameticPhase != 0)) {
-        numDistinctHaplotypes = static_cast<int>(n);
-    } else if (numDistinctHaplotypes != n) {
-        E.error(WARNING, "PopulStandard::check_data()", haplotypes_disagree);
-        return 0;
-    }
-    return result;
+    char const* const origin = "PopulStandard::check_data()";
+    return datatypes::check_entry_counts(*this, {origin, origin, WARNING, true, 0});
 }
 
 int PopulStandard::evaluate_polymorphism(settings const& s)
 {
-    allowedMissingLevel = s.AllowedLevelOfMissingData;
-    if (profile.GenotypicData == 0 || profile.GameticPhase != 0 || fromPhenotypes != 0)
-        (void)compare_haplotypes();
-    else
-        (void)compare_phenotypes();
+    datatypes::scan_loci(*this, s);
     return 1;
 }
 
 int PopulStandard::compute_distance_matrix(std::ofstream*, settings* s, int)
 {
-    char const* const origin = "PopulStandard::compute_distance_matrix()";
-    int const n = static_cast<int>(haplotypeEntries.count());
-    if (n == 0) {
-        E.error(ERROR, origin, haplotype_list_empty);
-        return 0;
-    }
-    numDistinctHaplotypes = n;
-    distMatrix.reset();
-    try {
-        distMatrix = std::make_unique<RectMat>(n, n);
-    } catch (std::bad_alloc const&) {
-        E.error(MEMORY, origin, not_enough_memory);
-        return 0;
-    }
-    int const loci = static_cast<int>(haplotypeEntries[0]->def->alleles.count());
-    log_text("\t\tBeginning distance computations ...\n");
-    std::clock_t const start = std::clock();
-    maxDifference = 0;
-    for (int i = 0; loci > 0 && i < n; ++i) {
-        for (int j = 0; j < i; ++j) {
+    int const loci = haplotypeEntries.count() > 0 ? static_cast<int>(haplotypeEntries[0]->def->alleles.count()) : 0;
+    return datatypes::fill_distance_matrix(*this, s, "PopulStandard::compute_distance_matrix()", [&](int i) {
+        for (int j = 0; loci > 0 && j < i; ++j) {
             int const d = standard_distance(*haplotypeEntries[i]->def, *haplotypeEntries[j]->def, loci,
                                             usableLocus.get(), profile.MissingData);
             maxDifference = std::max(maxDifference, d);
             (*distMatrix)(i, j) = d;
         }
-        settings::print_message();
-        if (s && s->stop_flag != 0) return 0;
-        (*distMatrix)(i, i) = 0.0;
+        return true;
+    });
+}
+
+int PopulStandard::compute_molecular_diversity(settings& s)
+{
+    return datatypes::locus_molecular_diversity(*this, s, "PopulStandard::compute_molecular_diversity(settings& www)",
+                                             "PopulStandard::compute_molecular_diversity()", 1.0,
+                                                {pairDiffMean, pairDiffMeanSD, avgGeneDiversity, avgGeneDiversitySD});
+}
+
+void PopulStandard::molecular_diversity_block(datatypes::LocusSequence& q)
+{
+    settings& s = q.s;
+    std::ostream* const result = q.result;
+    if (s.RecessiveAllelesEM != 0) {
+        if (result) *result << "Molecular diversity indices cannot be computed \n" << "for recessive data\n";
+        q.line_break();
+        return;
     }
-    log_text("\t\tdone ! (", elapsed_ms(start), " ms)\n");
-    return 1;
+    if (result)
+        datatypes::write_section(*result, "Molecular diversity indices", name, 32,
+                                 {"Tajima1983", "Tajima1993", "Nei1987", "Watterson1975", "Ewens1972"});
+    if (!q.dataChecked) {
+        (void)check_data();
+        (void)evaluate_polymorphism(s);
+        q.dataChecked = q.polymorphismDone = true;
+    }
+    bool const frequencyData = ProfileSettings::DataType == FREQUENCY;
+    if (!frequencyData) {
+        datatypes::log_line("\tComputing molecular diversity...\n");
+        std::clock_t const start = std::clock();
+        (void)q.distances(-1);
+        (void)compute_molecular_diversity(s);
+        datatypes::log_done("\t", start);
+    }
+    if (result) {
+        *result << "Sample size                                  : " << sampleSize << "\n"
+                << "No. of haplotypes                            : " << numDistinctHaplotypes << "\n";
+        if (s.InferHaplotypeDefinitionFromDistanceMatrix && profile.GenotypicData == 0 && !frequencyData)
+            *result << "No. of original haplotypes in sample         : " << numEntries;
+        *result << "\nAllowed level of missing data                : " << allowedMissingLevel * 100 << " %"
+                << "\nNumber of polymorphic loci                   : " << numPolymLoci
+                << "\nNumber of usable loci                        : " << numUsableLoci << "\n";
+    }
+    q.line_break();
+    std::ostream* const row = datatypes::summary(_MOLECULAR_DIVERSITY_, ofs_mol_div);
+    datatypes::write_locus_diversity_row_start(row, *this);
+    if (frequencyData) {
+        if (row) {
+            popstats::set_fixed(*row, 6);
+            *row << "none\tnone\n";
+        }
+    } else {
+        if (result) {
+            if (profile.GenotypicData == 0 || profile.GameticPhase != 0)
+                *result << "\nMean number of pairwise differences           : " << Fixed{pairDiffMean, 12, 6}
+                        << " +/- " << Fixed{pairDiffMeanSD, 12, 6} << "\n";
+            *result << "\nAverage gene diversity over loci              : " << Fixed{avgGeneDiversity, 12, 6}
+                    << " +/- " << Fixed{avgGeneDiversitySD, 12, 6} << "\n\n"
+                    << "(Standard deviations are for both sampling and stochastic processes)";
+        }
+        q.line_break();
+        if (row) *row << Fixed{pairDiffMean, 0, 6} << "\t" << avgGeneDiversity << "\n";
+        if (s.PrintHaplDistMat || s.PrintMinSpannNetworkPop) {
+            (void)q.distances(-1);
+            print_out_dist_mat(result, s);
+        }
+    }
+    theta_estimators(s, result);
+}
+
+void PopulStandard::theta_estimators(settings& s, std::ostream* result)
+{
+    datatypes::write_theta_hom_and_k(*this, s, result, {"\t\t", 12, true});
+    auto notice = [result](char const* text) {
+        if (result) *result << text << "\n" << std::flush;
+    };
+    if (s.ComputeTheta & 2) notice("\nUnable to compute theta(S) for standard data type ");
+    if (s.ComputeTheta & 8) notice("\nUnable to compute theta(Pi) for standard data type ");
 }

@@ -14,11 +14,12 @@
 // number of usable loci at which they carry different alleles, neither of
 // them missing.
 //
-// The per-sample sequence of analyses (test_methods) runs, for now, the
-// distance block alone (task 2048): the data check, the locus scan and the
-// distance matrix between the sample's haplotypes, or the 0/1 matrix of
-// conventional F-statistics. The other blocks of the sequence run nothing
-// yet.
+// The molecular diversity (mean number of pairwise differences and average
+// gene diversity over loci, with their standard deviations) is kept in the
+// class's own four members. The per-sample sequence of analyses
+// (test_methods) is the one shared with microsatellite data
+// (locus_sequence.h); frequency data skip the molecular diversity and
+// refuse the mismatch distribution.
 #pragma once
 
 #include <fstream>
@@ -27,11 +28,15 @@
 
 class settings;
 
+namespace datatypes {
+class LocusSequence;
+}
+
 class PopulStandard : public PopGenetics {
 public:
     using PopGenetics::PopGenetics;
 
-    // The distance block when TaskNumber selects it (see above).
+    // The per-sample sequence of analyses that TaskNumber selects.
     void test_methods(settings& s) override;
     // Checks the sample size and the number of haplotypes against the
     // entries: a size that differs from the sum of the counts is corrected
@@ -49,4 +54,18 @@ public:
     // entries (ERROR 108) or when the stop flag of s is set. out and the
     // last argument are not used.
     int compute_distance_matrix(std::ofstream* out, settings* s, int perSequence) override;
+    // Mean number of pairwise differences and average gene diversity over
+    // loci, with their standard deviations, from the distance matrix
+    // (computed when absent). 0 without entries (ERROR 108), 1 otherwise
+    // (ERROR 122 when no matrix could be computed).
+    int compute_molecular_diversity(settings& s);
+
+    double avgGeneDiversity = 0.0;
+    double avgGeneDiversitySD = 0.0;
+    double pairDiffMean = 0.0;
+    double pairDiffMeanSD = 0.0;
+
+private:
+    void molecular_diversity_block(datatypes::LocusSequence& q);
+    void theta_estimators(settings& s, std::ostream* result);
 };

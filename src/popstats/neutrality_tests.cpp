@@ -9,7 +9,7 @@
 #include <new>
 #include <vector>
 
-#include "datatypes/sequence_report.h"
+#include "popstats/test_output.h"
 #include "foundation/errors.h"
 #include "foundation/fixed_format.h"
 #include "foundation/random.h"
@@ -21,7 +21,7 @@
 #include "run/settings.h"
 #include "run/xml_tags.h"
 
-using sequence_report::identify;
+using popstats::identify;
 
 namespace {
 

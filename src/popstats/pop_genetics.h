@@ -34,6 +34,7 @@
 #include "model/allele_db.h"
 #include "model/haplo_def.h"
 #include "popstats/ahapl_freq.h"
+#include "popstats/gene_copies.h"
 #include "popstats/exact_tests.h"
 #include "project/population.h"
 #include "simulation/genealogy.h"
@@ -70,12 +71,6 @@ public:
     // Number of loci of the first haplotype entry's definition, stored in
     // numLoci; 0 without haplotype entries (phenotype-only samples).
     int& num_loci();
-    // Fills locusMeanSize with the mean allele size of every locus (allele
-    // names read as numbers, rounded), over the haplotype entries or, for a
-    // sample holding individuals, both gene copies of its phenotypes;
-    // missing alleles are skipped and a locus without any size gets 0
-    // (popstats/mean_allele_sizes.cpp).
-    void computeMeanAlleleSizes();
 
     // Gene diversity and theta estimators. n is sampleSize (gene copies), k
     // numEntries (distinct haplotypes), the class values the entries'
@@ -165,6 +160,31 @@ public:
     // result it only sets numEntries to the number of haplotype entries.
     void print_out_dist_mat(std::ostream* result, settings& s);
 
+    // Allele frequencies and per-locus tables (allele_frequencies.cpp,
+    // per_locus_tables.cpp). Frequency data have no allele tables.
+    // Writes the sample's distinct haplotypes with their frequencies and,
+    // with ComputeAllAllelesEM, its allele frequencies locus by locus, into
+    // the result document and the allele-frequency summary line.
+    void calc_hapl_dat_hapl_freq(settings& s);
+    // Counts every allele of the haplotype entries (of the phenotypes) into
+    // globalAllelicDB, missing data included, stores each allele's frequency
+    // in the sample and fills locusGeneCopies and locusNumAlleles.
+    void computeAlleFreqHapl(settings& s);
+    void computeAlleFreqDipl(TPhenDB& phen, settings& s);
+    // Fills locusMeanSize with the mean allele size of every locus (allele
+    // names read as numbers, rounded), over the haplotype entries or, for a
+    // sample holding individuals, both gene copies of its phenotypes;
+    // missing alleles are skipped and a locus without any size gets 0.
+    void computeMeanAlleleSizes();
+    // The per-locus table of gene copies, alleles and heterozygosity of a
+    // sample held as phenotypes (Dipl) or as haplotype entries (Hapl): fills
+    // the per-locus vectors and locusSummary and enters the counted alleles
+    // into globalAllelicDB. Either size flag adds the microsatellite size
+    // columns and the rule lines; print writes the table into out.
+    void OutputAllelelNumberAndHetPerLocusDipl(TPhenDB& phen, std::ostream& out, settings& s, bool sizeStats,
+                                               bool sizeBrackets, bool print);
+    void OutputAllelelNumberAndHetPerLocusHapl(std::ostream& out, settings& s, bool sizeStats, bool sizeBrackets,
+                                               bool print);
     // Hardy-Weinberg exact test (hardy_weinberg.cpp). A table descriptor
     // is {k, locus}: the builder writes the number of distinct alleles k
     // (0 below two), locus -1 asks for the test on whole haplotypes. The
@@ -295,6 +315,12 @@ public:
 
 private:
     void reset_results();
+    // numLoci, or num_loci() when it is 0.
+    int table_loci();
+    void count_alleles_into_database(bool diploid);
+    void per_locus_table(bool diploid, std::ostream& out, bool sizes, bool print);
+    // Each allele's share of the tally into its per-sample frequency.
+    void store_sample_frequencies(popstats::AlleleCounts const& tally) const;
     // The phenotypes the Hardy-Weinberg tables are built from.
     TPhenDB const* hwPhenotypes_ = nullptr;
     // Alleles of the two loci of the last pair table, rows then columns.

@@ -9,22 +9,20 @@
 
 #include <ostream>
 
+#include "foundation/fixed_format.h"
+
 namespace popstats {
 
-struct Fixed {
-    double value;
-    int width;
-    int precision;
-};
+using ::Fixed;
 
-inline std::ostream& operator<<(std::ostream& os, Fixed const& f)
+// Adds the fixed, right and showpoint flags and sets the precision, for
+// the values written after it without a format of their own.
+inline void set_fixed(std::ostream& os, int precision)
 {
     os.setf(std::ios::fixed, std::ios::floatfield);
     os.setf(std::ios::right, std::ios::adjustfield);
     os.setf(std::ios::showpoint);
-    os.precision(f.precision);
-    os.width(f.width);
-    return os << f.value;
+    os.precision(precision);
 }
 
 // A line end that flushes: the result document and the summary files are

@@ -30,6 +30,11 @@ void write_section_heading(std::ostream& out, char const* title, my_string const
     out << "\n" << line << "\n== " << title << " : (" << sample << ")\n" << line << "\n\n";
 }
 
+void identify(std::ostream& os, my_string const& sample)
+{
+    os << '"' << settings::input_file << "\"\t\"" << sample << "\"\t";
+}
+
 void log_line(char const* text)
 {
     if (_AOS_) *_AOS_ << text << std::flush;

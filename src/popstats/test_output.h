@@ -25,6 +25,10 @@ ChainControl chain_control(settings& s);
 // "== title : (sample)" and the rule again, then an empty line.
 void write_section_heading(std::ostream& out, char const* title, my_string const& sample, int rule);
 
+// The batch summary line's identification: the quoted project path and
+// sample name, each followed by a tab.
+void identify(std::ostream& os, my_string const& sample);
+
 // Writes text into the log, when one is open.
 void log_line(char const* text);
 

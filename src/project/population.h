@@ -82,6 +82,16 @@ public:
     // one of other, from the current counts of both.
     double ComputeSSDAP(Population const* other, DistMat const& matrix) const;
 
+    // Statistics of the sample's alleles (popstats/allele_frequencies.cpp).
+    // Writes the sample's allele frequencies, locus by locus, into the
+    // allele objects of the allele database (their count becomes the
+    // relative frequency); ERROR 158 stops at a locus without weight.
+    void update_allele_freq();
+    // Counts the heterozygous and homozygous individuals of the sample's
+    // phenotypes and writes them with the observed and expected
+    // heterozygosity into the result document of s.
+    void compute_phenotype_heterozygosity(settings& s, TPhenDB& phen);
+
     // Label of at most nine characters for wide tables: the first six
     // characters of the name and, for names longer than eight, up to three
     // non-blank characters read backwards from its end.

@@ -122,12 +122,51 @@ TEST_F(PopulStandardTest, DistancesCountUsableLociWithoutMissingAlleles)
     EXPECT_EQ(sample.maxDifference, 1);
 }
 
-TEST_F(PopulStandardTest, OtherTasksComputeNothingYet)
+// The sample above as six gene copies, all 15 pairs compared by brute force
+// in Python (pairs of copies over the usable loci 1 and 2): pi = 8/15,
+// V(pi) by Tajima (1993) gives s.d. 0.507718; per usable locus 4/15 with
+// s.d. 0.293131.
+TEST_F(PopulStandardTest, MolecularDiversityWeighsPairsByTheirCounts)
 {
     add("a", "AAA", 2);
-    run.TaskNumber = 1 | 2;
+    add("b", "ABA", 2);
+    add("c", "?A?", 1);
+    add("d", "AA?", 1);
+    run.TaskNumber = 2;
+    run.AllowedLevelOfMissingData = 0.2;
     sample.test_methods(run);
-    EXPECT_EQ(sample.distMatrix, nullptr);
+    EXPECT_NEAR(sample.pairDiffMean, 8.0 / 15, 1e-12);
+    EXPECT_NEAR(sample.pairDiffMeanSD, 0.507718207057594, 1e-12);
+    EXPECT_NEAR(sample.avgGeneDiversity, 4.0 / 15, 1e-12);
+    EXPECT_NEAR(sample.avgGeneDiversitySD, 0.293131243517176, 1e-12);
+}
+
+// One haplotype gives a 1 by 1 matrix and no differences; a declared size
+// of 1 gives all four values 0.
+TEST_F(PopulStandardTest, MolecularDiversityOfDegenerateSamples)
+{
+    add("a", "AB", 3);
+    sample.sampleSize = 3;
+    run.AllowedLevelOfMissingData = 0.2;
+    (void)sample.evaluate_polymorphism(run);
+    EXPECT_EQ(sample.compute_molecular_diversity(run), 1);
+    ASSERT_NE(sample.distMatrix, nullptr);
+    EXPECT_EQ(sample.distMatrix->row_count, 1);
+    EXPECT_EQ(sample.pairDiffMean, 0.0);
+    EXPECT_EQ(sample.pairDiffMeanSD, 0.0);
+
+    add("b", "BB", 1);
+    sample.sampleSize = 1;
+    sample.distMatrix.reset();
+    EXPECT_EQ(sample.compute_molecular_diversity(run), 1);
+    EXPECT_EQ(sample.pairDiffMean, 0.0);
+    EXPECT_EQ(sample.avgGeneDiversity, 0.0);
+
+    PopulStandard empty;
+    EXPECT_EQ(empty.compute_molecular_diversity(run), 0);
+    EXPECT_EQ(count_reports(log_lines(), "ERROR", "PopulStandard::compute_molecular_diversity(settings& www)",
+                            E.message(108)),
+              1);
 }
 
 }  // namespace

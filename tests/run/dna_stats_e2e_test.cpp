@@ -7,35 +7,12 @@
 
 #include <string>
 
+#include "run/dna_projects.h"
 #include "run/tavicore_fixture.h"
 
 namespace {
 
-// One DNA sample of four gene copies: h1 three times, h2 once. The two
-// sequences differ at site 5 (A/G, a transition) and site 10 (C/A, a
-// transversion).
-char const* const one_dna_sample = R"([Profile]
-  Title="One DNA sample"
-  NbSamples=1
-  DataType=DNA
-  GenotypicData=0
-  LocusSeparator=NONE
-  MissingData='?'
-[Data]
-[[HaplotypeDefinition]]
-  HaplListName="fragment"
-  HaplList={
-    h1 ACGTACGTAC
-    h2 ACGTGCGTAA
-}
-[[Samples]]
-  SampleName="S1"
-  SampleSize=4
-  SampleData={
-    h1 3
-    h2 1
-}
-)";
+using tavi_test::one_dna_sample;
 
 // Two sequences of eight sites differing by transversions at six of them:
 // p = 0.75, beyond the Jukes and Cantor correction.

@@ -58,13 +58,15 @@ TEST_F(PopulationPassEndToEnd, SamplesAreAnalysedInOrderUnderTheirSection)
     EXPECT_NE(heading, std::string::npos) << doc;
     EXPECT_LT(heading, doc.find("END OF RUN NUMBER 1 ("));
 
-    // Each sample's line and the line with its time, in list order.
+    // Each sample's line, then the line with its time after the lines of
+    // its analyses, in list order.
     std::string const log = read_file("F1.res/Tavimoro_log.txt");
     size_t from = 0;
     for (char const* name : {"P1", "P2", "P3", "P4"}) {
-        size_t const at = log.find(std::string("\nPopulation '") + name + "' : \ndone in ", from);
+        size_t const at = log.find(std::string("\nPopulation '") + name + "' : \n", from);
         ASSERT_NE(at, std::string::npos) << name << "\n" << log;
-        from = at + 1;
+        from = log.find("\ndone in ", at);
+        ASSERT_NE(from, std::string::npos) << name << "\n" << log;
     }
     EXPECT_LT(from, log.find("Successful run of F1.tvp"));
 

@@ -325,13 +325,15 @@ std::string const intra_population_heading =
     "\n" + std::string(78, '=') + "\n== ANALYSES AT THE INTRA-POPULATION LEVEL\n" + std::string(78, '=') + "\n";
 std::string const samples_folder = "\t\taux2 = insFld(aux1, gFld(\"Samples\", \"\"))\n";
 
-// Position of every sample's pair of log lines, in order; npos when missing.
+// Position of every sample's log line, in order, each followed by the line
+// with its time (the analyses log between the two); npos when missing.
 std::vector<size_t> sample_lines(std::string const& text)
 {
     std::vector<size_t> at;
     size_t from = 0;
     for (char const* name : {"P1", "P2", "P3", "P4"}) {
-        size_t const line = text.find(std::string("\nPopulation '") + name + "' : \ndone in ", from);
+        size_t line = text.find(std::string("\nPopulation '") + name + "' : \n", from);
+        if (line != std::string::npos && text.find("\ndone in ", line) == std::string::npos) line = std::string::npos;
         at.push_back(line);
         if (line == std::string::npos) break;
         from = line + 1;

@@ -1,0 +1,21 @@
+// The mismatch-distribution results of the microsatellite and standard
+// sequences: the table of observed and expected counts of pairwise
+// differences, the observed mean and variance, and the sudden-expansion fit
+// with its goodness-of-fit test, as the mismatch analysis left them in the
+// sample's members.
+#pragma once
+
+#include <ostream>
+
+class PopGenetics;
+
+namespace datatypes {
+
+// Writes the table from class 0 to the last mismatch class (the largest
+// pairwise difference when that is not positive), or a single row of all
+// n(n - 1)/2 pairs at class 0 when there is no class or no counts, then the
+// observed mean and variance and the fit of Rogers' sudden-expansion model
+// (or why it cannot be estimated or tested).
+void write_mismatch_results(std::ostream& out, PopGenetics const& p);
+
+}  // namespace datatypes

@@ -1,0 +1,88 @@
+#include "datatypes/sequence_output.h"
+
+#include <iomanip>
+#include <string>
+
+#include "foundation/errors.h"
+#include "popstats/stream_format.h"
+#include "project/population.h"
+#include "project/profile_settings.h"
+#include "project/input/project_reader.h"
+#include "run/citations.h"
+#include "run/settings.h"
+
+namespace datatypes {
+
+void log_done(char const* lead, std::clock_t start)
+{
+    if (_AOS_) *_AOS_ << lead << "done ! (" << project::elapsed_ms(start) << " ms)\n";
+}
+
+void begin_sequence(Population& p, settings& s)
+{
+    constexpr std::int64_t within_population_tasks = 0x41ff;
+    p.recessiveEM = s.RecessiveAllelesEM;
+    if ((s.TaskNumber & within_population_tasks) == 0 || !s.print_flag || !s.result_file) return;
+    p.print_population_anchor(2, s, "group");
+    std::string const rule(79, '=');
+    *s.result_file << "\n" << rule << "\n== Sample : \t" << p.name << "\n" << rule << "\n\n";
+}
+
+void build_permutation_alleles(Population& p, settings const& s)
+{
+    if (s.RecessiveAllelesEM != 0) p.make_all_blanks(ProfileSettings::LocusSeparator);
+    (void)p.build_allele_vectors(ProfileSettings::LocusSeparator);
+}
+
+std::ostream* summary(int flag, BatchStream const& stream)
+{
+    return flag && stream ? stream.get() : nullptr;
+}
+
+void write_citations(std::ostream& out, std::initializer_list<char const*> keys)
+{
+    if (keys.size() == 1) {
+        References(out, *keys.begin());
+        return;
+    }
+    std::size_t k = 0;
+    for (char const* key : keys) {
+        References(out, key, k == 0 ? 0 : (k + 1 == keys.size() ? 2 : 1));
+        ++k;
+    }
+}
+
+void write_section(std::ostream& out, char const* title, my_string const& sample, int rule,
+                   std::initializer_list<char const*> keys)
+{
+    write_section_heading(out, title, sample, rule);
+    write_citations(out, keys);
+}
+
+std::ostream& operator<<(std::ostream& os, Label const& l)
+{
+    return os << std::right << std::setw(20) << l.text;
+}
+
+void write_estimate_lines(std::ostream& out, char const* label, double value, char const* sdLabel, double sd)
+{
+    out << Label{label} << popstats::Fixed{value, 12, 6} << "\n" << Label{sdLabel} << popstats::Fixed{sd, 12, 6}
+        << "\n";
+}
+
+void write_estimate(std::ostream* out, char const* label, double value, char const* sdLabel, double sd)
+{
+    if (!out) return;
+    *out << "\n";
+    write_estimate_lines(*out, label, value, sdLabel, sd);
+}
+
+void write_unphased_refusal(std::ostream* out, char const* first)
+{
+    if (out)
+        *out << first << "in case of genotypic data with unknown gametic phase\n\n"
+             << "We hope to change it in a future release...\n"
+             << "\n";
+}
+
+}  // namespace datatypes

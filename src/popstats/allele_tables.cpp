@@ -1,0 +1,52 @@
+#include "popstats/allele_tables.h"
+
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+namespace popstats {
+
+int allele_size(std::string_view text)
+{
+    std::string const copy(text);
+    double const value = std::strtod(copy.c_str(), nullptr) + 0.5;
+    if (std::isnan(value)) return 0;
+    if (value >= static_cast<double>(INT_MAX)) return INT_MAX;
+    if (value <= static_cast<double>(INT_MIN)) return INT_MIN;
+    return static_cast<int>(value);
+}
+
+double expected_heterozygosity(std::span<double const> counts, double n)
+{
+    if (n <= 1.0) return 0.0;
+    double squares = 0.0;
+    for (double c : counts) squares += c * c;
+    return n / (n - 1.0) * (1.0 - squares / (n * n));
+}
+
+MeanSd mean_and_sd(std::span<double const> values)
+{
+    MeanSd r;
+    double const m = static_cast<double>(values.size());
+    if (values.empty()) return r;
+    double sum = 0.0;
+    double squares = 0.0;
+    for (double v : values) {
+        sum += v;
+        squares += v * v;
+    }
+    r.mean = sum / m;
+    double const variance = values.size() == 1 ? 0.0 : (squares / m - r.mean * r.mean) * m / (m - 1.0);
+    r.sd = variance > 0.0 ? std::sqrt(variance) : 0.0;
+    return r;
+}
+
+double frequency_sd(double p, double n)
+{
+    double const v = p * (1.0 - p);
+    double const root = v > 0.0 ? std::sqrt(v) : 0.0;
+    return n >= 2.0 ? root / std::sqrt(n - 1.0) : root;
+}
+
+}  // namespace popstats

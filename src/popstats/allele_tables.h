@@ -1,0 +1,41 @@
+// Kernels of the allele-frequency and per-locus tables of a sample.
+//
+// Pure functions over plain numbers: the size of a microsatellite allele
+// read from its text, the expected heterozygosity of a locus from its
+// allele counts, the mean and standard deviation of a per-locus column over
+// loci, and the standard deviation of an allele or haplotype frequency. The
+// statistics layer (PopGenetics) counts the sample's alleles, calls these
+// and prints the tables.
+#pragma once
+
+#include <span>
+#include <string_view>
+
+namespace popstats {
+
+// Size of a microsatellite allele: its text read as a decimal number (up to
+// the first character that cannot continue one), plus 0.5, truncated. A
+// text without a leading number has size 0 ("12a" is 12, "abc" is 0); a
+// value beyond the int range is clamped to it.
+int allele_size(std::string_view text);
+
+// Nei's unbiased expected heterozygosity of n gene copies whose alleles
+// have the given counts: n / (n - 1) (1 - sum c^2 / n^2). 0 when n <= 1.
+double expected_heterozygosity(std::span<double const> counts, double n);
+
+struct MeanSd {
+    double mean = 0.0;
+    double sd = 0.0;
+};
+
+// Mean and standard deviation of m values: the variance is
+// (sum of squares / m - mean^2) m / (m - 1), 0 for a single value; the
+// standard deviation is 0 when the variance is not positive. No value
+// gives 0 and 0.
+MeanSd mean_and_sd(std::span<double const> values);
+
+// Standard deviation of a frequency p estimated from n copies:
+// sqrt(p (1 - p) / (n - 1)) when n >= 2, sqrt(p (1 - p)) otherwise.
+double frequency_sd(double p, double n);
+
+}  // namespace popstats

@@ -1,0 +1,45 @@
+// The gene copies of a sample at one locus, and the distinct alleles among
+// them with their summed weights.
+//
+// The allele tables of the statistics layer count alleles locus by locus,
+// either over the haplotype entries of a sample (each entry one gene copy
+// weighted by its count) or over its phenotypes (each individual two gene
+// copies weighted by the individual's count). These helpers gather the
+// allele objects met at a locus in that visiting order so that one counting
+// loop serves both forms.
+#pragma once
+
+#include <vector>
+
+#include "model/allele.h"
+
+class Population;
+
+namespace popstats {
+
+// The gene copies of one haplotype entry or one individual at a locus: the
+// second allele is null for a haplotype entry; an allele is null where the
+// record lacks the locus.
+struct LocusCopies {
+    TAllele* first = nullptr;
+    TAllele* second = nullptr;
+    double weight = 0.0;
+};
+
+// The sample's haplotype entries at locus i, weighted by their counts.
+std::vector<LocusCopies> entry_copies(Population const& p, long i);
+// The sample's phenotypes at locus i (first and second gene copy), weighted
+// by the phenotype count, truncated to an integer when whole is set.
+std::vector<LocusCopies> phenotype_copies(Population const& p, long i, bool whole);
+
+// The distinct allele objects of a locus, in the order first met, with
+// their summed weights.
+struct AlleleCounts {
+    std::vector<TAllele*> alleles;
+    std::vector<double> counts;
+    double total = 0.0;
+
+    void add(TAllele* a, double w);
+};
+
+}  // namespace popstats

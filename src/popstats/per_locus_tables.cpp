@@ -1,0 +1,199 @@
+// The per-locus tables of a sample: gene copies, number of alleles,
+// observed and expected heterozygosity and, for microsatellite data, the
+// range of allele sizes and the Garza-Williamson statistic, locus by locus
+// with their means over the polymorphic loci.
+#include <algorithm>
+#include <climits>
+#include <iomanip>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "popstats/allele_tables.h"
+#include "popstats/gene_copies.h"
+#include "popstats/stream_format.h"
+#include "popstats/pop_genetics.h"
+#include "project/profile_settings.h"
+
+using popstats::Fixed;
+
+namespace {
+
+// The nucleotide ambiguity codes: a DNA gene copy carrying one of them is
+// not counted in the tables.
+constexpr std::string_view ambiguity_codes = "BDHKMNRSVWY";
+
+template <class T>
+std::vector<double> as_doubles(MY_TArrayAsVector<T> const& v, std::vector<int> const* only)
+{
+    std::vector<double> values;
+    for (long i = 0; i < v.count(); ++i)
+        if (!only || (*only)[static_cast<std::size_t>(i)]) values.push_back(static_cast<double>(v[i]));
+    return values;
+}
+
+template <class T>
+double sum_over(MY_TArrayAsVector<T> const& v, std::vector<int> const& only)
+{
+    double sum = 0.0;
+    for (long i = 0; i < v.count(); ++i)
+        if (only[static_cast<std::size_t>(i)]) sum += static_cast<double>(v[i]);
+    return sum;
+}
+
+}  // namespace
+
+void PopGenetics::OutputAllelelNumberAndHetPerLocusDipl(TPhenDB&, std::ostream& out, settings&, bool sizeStats,
+                                                        bool sizeBrackets, bool print)
+{
+    per_locus_table(true, out, sizeStats || sizeBrackets, print);
+}
+
+void PopGenetics::OutputAllelelNumberAndHetPerLocusHapl(std::ostream& out, settings&, bool sizeStats,
+                                                        bool sizeBrackets, bool print)
+{
+    per_locus_table(false, out, sizeStats || sizeBrackets, print);
+}
+
+void PopGenetics::per_locus_table(bool diploid, std::ostream& out, bool sizes, bool print)
+{
+    TDataType const type = ProfileSettings::DataType;
+    if (type == FREQUENCY) return;
+    bool const microsat = type == MICROSAT;
+    bool const sizeColumns = microsat && sizes;
+    int const loci = table_loci();
+    for (auto* v : {&locusGeneCopies, &locusNumAlleles}) v->Reallocate(loci);
+    for (auto* v : {&locusObsHet, &locusExpHet}) v->Reallocate(loci);
+    if (microsat) {
+        for (auto* v : {&locusAllelicRange, &locusMinSize, &locusMaxSize}) v->Reallocate(loci);
+        for (auto* v : {&locusGWStat, &locusMeanSize}) v->Reallocate(loci);
+    }
+    if (globalAllelicDB.loci.count() == 0) globalAllelicDB.destroy();
+
+    char const missing = profile.MissingData;
+    auto counted = [missing, type](TAllele const* a) {
+        if (a == nullptr) return false;
+        char const c = a->name.length() > 0 ? a->name.text()[0] : '\0';
+        return c != missing && !(type == DNA && ambiguity_codes.find(c) != std::string_view::npos);
+    };
+    for (int i = 0; i < loci; ++i) {
+        popstats::AlleleCounts tally;
+        double typed = 0.0;
+        double heterozygotes = 0.0;
+        std::vector<popstats::LocusCopies> const copies =
+            diploid ? popstats::phenotype_copies(*this, i, true) : popstats::entry_copies(*this, i);
+        for (popstats::LocusCopies const& c : copies) {
+            for (TAllele* a : {c.first, c.second}) {
+                if (!a) continue;
+                bool const counts = counted(a);
+                (void)globalAllelicDB.InsertAllPos(i, a->name, counts ? c.weight : 0.0);
+                if (counts) tally.add(a, c.weight);
+            }
+            if (diploid && counted(c.first) && counted(c.second)) {
+                typed += c.weight;
+                if (c.first != c.second) heterozygotes += c.weight;
+            }
+        }
+        double const n = tally.total;
+        store_sample_frequencies(tally);
+        locusGeneCopies.Add(static_cast<int>(n));
+        locusNumAlleles.Add(static_cast<int>(tally.alleles.size()));
+        if (diploid) locusObsHet.Add(typed > 0.0 ? heterozygotes / typed : 0.0);
+        locusExpHet.Add(popstats::expected_heterozygosity(tally.counts, n));
+        if (!sizeColumns) continue;
+        int smallest = INT_MAX;
+        int largest = -INT_MAX;
+        double mean = 0.0;
+        for (std::size_t k = 0; k < tally.alleles.size(); ++k) {
+            int const size = popstats::allele_size(tally.alleles[k]->name.text());
+            smallest = std::min(smallest, size);
+            largest = std::max(largest, size);
+            mean += size * tally.counts[k] / n;
+        }
+        // A locus without a counted allele has no range; it is monomorphic,
+        // so it enters no mean and no printed line.
+        int const range = tally.alleles.empty() ? 0 : largest - smallest;
+        locusMinSize.Add(smallest);
+        locusMaxSize.Add(largest);
+        locusMeanSize.Add(mean);
+        locusAllelicRange.Add(range);
+        locusGWStat.Add(tally.alleles.empty() ? 0.0 : static_cast<double>(tally.alleles.size()) / (range + 1));
+    }
+
+    std::string const rule = std::string(microsat ? 69 : 49, '-') + "\n";
+    std::vector<int> polymorphic(static_cast<std::size_t>(std::max(loci, 0)), 0);
+    for (std::size_t i = 0; i < polymorphic.size() && i < locusPolymorphic.size(); ++i)
+        polymorphic[i] = locusPolymorphic[i] == 1 ? 1 : 0;
+    if (print) {
+        out << std::right << "\n\nResults are only shown for polymorphic loci";
+        if (sizes) out << "\n" << rule;
+        out << std::setw(16) << "Num.\n" << std::setw(15) << "gene" << std::setw(9) << "Num.";
+        if (diploid)
+            out << std::setw(12) << "Obs." << std::setw(10) << "Exp.";
+        else
+            out << std::setw(12) << "Exp.";
+        if (sizeColumns) out << std::setw(10) << "Allelic" << std::setw(11) << "G-W";
+        out << "\n" << std::setw(6) << "Locus#" << std::setw(10) << "copies" << std::setw(10) << "alleles";
+        if (diploid) out << std::setw(10) << "Het.";
+        out << std::setw(10) << "Het";
+        if (sizeColumns) out << std::setw(10) << "range" << std::setw(12) << "stat.";
+        if (sizes) out << "\n" << rule;
+        for (int i = 0; i < loci; ++i) {
+            if (!polymorphic[static_cast<std::size_t>(i)]) continue;
+            out << std::setw(6) << i + 1 << std::setw(10) << locusGeneCopies[i] << std::setw(10) << locusNumAlleles[i];
+            if (diploid) out << Fixed{locusObsHet[i], 10, 5};
+            out << Fixed{locusExpHet[i], 10, 5};
+            if (sizeColumns) out << std::setw(10) << locusAllelicRange[i] << Fixed{locusGWStat[i], 12, 5};
+            out << "\n";
+        }
+        if (sizes) out << rule;
+    }
+
+    int const numPolymorphic = static_cast<int>(std::count(polymorphic.begin(), polymorphic.end(), 1));
+    locusSummary = {};
+    if (numPolymorphic >= 1 && loci >= 2) {
+        using popstats::mean_and_sd;
+        popstats::MeanSd const copiesP = mean_and_sd(as_doubles(locusGeneCopies, &polymorphic));
+        popstats::MeanSd const allelesP = mean_and_sd(as_doubles(locusNumAlleles, &polymorphic));
+        popstats::MeanSd const obsP = mean_and_sd(as_doubles(locusObsHet, &polymorphic));
+        popstats::MeanSd const expP = mean_and_sd(as_doubles(locusExpHet, &polymorphic));
+        popstats::MeanSd rangeP;
+        popstats::MeanSd statP;
+        if (sizeColumns) {
+            rangeP = mean_and_sd(as_doubles(locusAllelicRange, &polymorphic));
+            statP = mean_and_sd(as_doubles(locusGWStat, &polymorphic));
+        }
+        if (print) {
+            auto row = [&](char const* label, auto pick) {
+                out << std::setw(6) << label << Fixed{pick(copiesP), 10, 3} << Fixed{pick(allelesP), 10, 3};
+                if (diploid) out << Fixed{pick(obsP), 10, 5};
+                out << Fixed{pick(expP), 10, 5};
+                if (sizeColumns) out << Fixed{pick(rangeP), 10, 3} << Fixed{pick(statP), 12, 5};
+                out << "\n";
+            };
+            row("Mean", [](popstats::MeanSd const& m) { return m.mean; });
+            row("s.d.", [](popstats::MeanSd const& m) { return m.sd; });
+            out << rule << "\n";
+        }
+        bool const overPolymorphic = diploid && ProfileSettings::DataType == DNA;
+        popstats::MeanSd const exp = overPolymorphic ? expP : mean_and_sd(as_doubles(locusExpHet, nullptr));
+        popstats::MeanSd const alleles =
+            overPolymorphic ? allelesP : mean_and_sd(as_doubles(locusNumAlleles, nullptr));
+        popstats::MeanSd const copies = mean_and_sd(as_doubles(locusGeneCopies, nullptr));
+        locusSummary[0] = {exp.mean, exp.sd};
+        locusSummary[1] = {rangeP.mean, rangeP.sd};
+        locusSummary[2] = {statP.mean, statP.sd};
+        locusSummary[3] = {alleles.mean, alleles.sd};
+        locusSummary[4] = {copies.mean, copies.sd};
+    } else {
+        locusSummary[0][0] = sum_over(locusExpHet, polymorphic);
+        locusSummary[3][0] = loci > 0 ? locusNumAlleles[0] : 0;
+        locusSummary[4][0] = sum_over(locusGeneCopies, polymorphic);
+        if (sizeColumns) {
+            locusSummary[1][0] = sum_over(locusAllelicRange, polymorphic);
+            locusSummary[2][0] = sum_over(locusGWStat, polymorphic);
+        }
+        if (print) out << "\n";
+    }
+}

@@ -1,0 +1,148 @@
+// The microsatellite sample: its data check, its two distances between
+// haplotypes (counted by hand), alleles read as sizes, the refusal of an
+// allele that reads as an infinite size, and the molecular diversity.
+#include "datatypes/popul_microsat.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "foundation/log_dir_fixture.h"
+#include "model/allele_db.h"
+#include "model/haplo_db.h"
+#include "model/report_lines.h"
+#include "run/settings.h"
+
+namespace {
+
+using tavi_test::count_reports;
+
+class PopulMicrosatTest : public tavi_test::LogDirTest {
+protected:
+    Haplo_DB list;
+    TAlleleDB alleles{10};
+    PopulMicrosat sample;
+    ::settings run;
+    TDataType savedType = STANDARD;
+
+    void SetUp() override
+    {
+        LogDirTest::SetUp();
+        savedType = ProfileSettings::DataType;
+        ProfileSettings::DataType = MICROSAT;
+        sample.profile.MissingData = '?';
+        run.AllowedLevelOfMissingData = 0.5;
+    }
+    void TearDown() override
+    {
+        ProfileSettings::DataType = savedType;
+        LogDirTest::TearDown();
+    }
+
+    // An entry of blank-separated allele texts with its count.
+    void add(std::string const& id, std::string const& content, int count)
+    {
+        auto* def = new HaploDef;
+        def->id = id.c_str();
+        def->content = content.c_str();
+        def->build_haplovect(&alleles, ' ', 0, 0.1);
+        list.haplotypes.Add(def);
+        sample.haplotypeEntries.Add(new PHaploDef{def, count});
+        sample.sampleSize += count;
+    }
+
+    int matrix(int method)
+    {
+        (void)sample.evaluate_polymorphism(run);
+        sample.distanceMethod = method;
+        return sample.compute_distance_matrix(nullptr, &run, 0);
+    }
+};
+
+// 12 and 15 at locus 1, 20 and 20 at locus 2: (15 - 12)^2 = 9 with the
+// squared size differences, 1 locus differing with method 0.
+TEST_F(PopulMicrosatTest, TwoDistances)
+{
+    add("a", "12 20", 1);
+    add("b", "15 20", 1);
+    ASSERT_EQ(matrix(1), 1);
+    EXPECT_EQ((*sample.distMatrix)(1, 0), 9.0);
+    EXPECT_EQ(sample.maxDifference, 9);
+    ASSERT_EQ(matrix(0), 1);
+    EXPECT_EQ((*sample.distMatrix)(1, 0), 1.0);
+    EXPECT_EQ(sample.maxDifference, 1);
+}
+
+// A missing locus in either haplotype adds nothing; "12a" reads 12 and
+// "abc" reads 0 without a report.
+TEST_F(PopulMicrosatTest, MissingAllelesAndSizesReadFromText)
+{
+    add("a", "12a ? 10", 1);
+    add("b", "14 30 abc", 1);
+    add("c", "12 31 ?", 1);
+    ASSERT_EQ(matrix(1), 1);
+    RectMat const& m = *sample.distMatrix;
+    EXPECT_EQ(m(1, 0), 4.0 + 100.0);   // (12 - 14)^2 + (10 - 0)^2
+    EXPECT_EQ(m(2, 0), 0.0);
+    EXPECT_EQ(m(2, 1), 4.0 + 1.0);
+    EXPECT_EQ(m(0, 0), 0.0);
+    EXPECT_EQ(tavi_test::count_all_reports(log_lines()), 0);
+}
+
+TEST_F(PopulMicrosatTest, InfiniteSizeIsRefused)
+{
+    add("a", "12", 1);
+    add("b", "1e999", 1);
+    EXPECT_EQ(matrix(1), 0);
+    EXPECT_EQ(count_reports(log_lines(), "ERROR", "PopulMicrosat::compute_distance_matrix()", E.message(121)), 1);
+}
+
+TEST_F(PopulMicrosatTest, OneEntryGivesAZeroMatrix)
+{
+    add("a", "12 20", 4);
+    ASSERT_EQ(matrix(1), 1);
+    EXPECT_EQ(sample.distMatrix->row_count, 1);
+    EXPECT_EQ((*sample.distMatrix)(0, 0), 0.0);
+}
+
+// Number of different alleles: pairs a-b 1 difference (x 2 x 1), a-c 2
+// (x 2 x 1), b-c 1: total 2 + 4 + 1 = 7 over the 6 pairs of 4 copies, pi
+// 7/6; per usable locus (2) 7/12. With the squared size differences the
+// values are all 0.
+TEST_F(PopulMicrosatTest, MolecularDiversity)
+{
+    add("a", "12 20", 2);
+    add("b", "15 20", 1);
+    add("c", "15 22", 1);
+    (void)sample.evaluate_polymorphism(run);
+    sample.distanceMethod = 0;
+    ASSERT_EQ(sample.compute_molecular_diversity(run), 1);
+    EXPECT_NEAR(sample.meanPairDiff, 7.0 / 6, 1e-12);
+    EXPECT_NEAR(sample.locusDiversity, 7.0 / 12, 1e-12);
+    EXPECT_GT(sample.meanPairDiffSD, 0.0);
+
+    sample.distanceMethod = 1;
+    sample.distMatrix.reset();
+    ASSERT_EQ(sample.compute_molecular_diversity(run), 1);
+    EXPECT_EQ(sample.meanPairDiff, 0.0);
+    EXPECT_EQ(sample.meanPairDiffSD, 0.0);
+    EXPECT_EQ(sample.locusDiversity, 0.0);
+    EXPECT_EQ(sample.locusDiversitySD, 0.0);
+}
+
+// A stated number of haplotypes that differs is refused with ERROR 111; a
+// size corrected with WARNING 110 stays corrected.
+TEST_F(PopulMicrosatTest, DataCheck)
+{
+    add("a", "12", 2);
+    add("b", "15", 1);
+    sample.sampleSize = 5;
+    sample.numDistinctHaplotypes = 3;
+    EXPECT_EQ(sample.check_data(), 0);
+    EXPECT_EQ(sample.sampleSize, 3.0);
+    EXPECT_EQ(count_reports(log_lines(), "WARNING", "PopulMicrosat::check_data()", E.message(110)), 1);
+    EXPECT_EQ(count_reports(log_lines(), "ERROR", "PopulMicrosat::check_data()", E.message(111)), 1);
+}
+
+}  // namespace

@@ -1,0 +1,86 @@
+// The RFLP kernels: reference haplotype, per-site scan (missing shares,
+// usable sites, substitutions and indels with and without the deletion
+// weight, sites dropped where the reference is deleted) and the pair
+// comparison, on small hand-counted fixtures.
+#include "datatypes/rflp_sites.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+using datatypes::RflpEntry;
+
+TEST(RflpSites, ReferenceTakesTheFirstKnownCharacter)
+{
+    std::vector<RflpEntry> const entries{{"?0?1", 1}, {"11??", 1}, {"1?0?", 1}};
+    EXPECT_EQ(datatypes::rflp_reference(entries, '?'), "1001");
+    std::vector<RflpEntry> const one{{"?0", 3}};
+    EXPECT_EQ(datatypes::rflp_reference(one, '?'), "?0");
+    EXPECT_EQ(datatypes::rflp_reference({}, '?'), "");
+}
+
+// Reference 1-01 (from the first entry). Site 0: all 1. Site 1: '-' in the
+// reference, 0 in the second entry: an indel with a positive weight; with
+// weight 0 nothing, and the site is dropped. Site 2: 0 against 1: a
+// substitution. Site 3: missing in one copy of 10 (share 0.1), usable up
+// to an allowed level of 0.1.
+TEST(RflpSites, ScanWithAndWithoutIndels)
+{
+    std::vector<RflpEntry> const entries{{"1-01", 9}, {"1011", 0}, {"101?", 1}};
+    datatypes::RflpScanSettings settings;
+    settings.sampleSize = 10;
+    settings.allowedMissing = 0.1;
+    datatypes::RflpScan const withIndels = datatypes::scan_rflp_sites("1-01", entries, settings);
+    EXPECT_EQ(withIndels.indel, (std::vector<int>{0, 1, 0, 0}));
+    EXPECT_EQ(withIndels.substitution, (std::vector<int>{0, 0, 1, 0}));
+    EXPECT_EQ(withIndels.polymorphic, (std::vector<int>{0, 1, 1, 0}));
+    EXPECT_EQ(withIndels.substitutionMark, (std::vector<int>{0, 0, 1, 0}));
+    EXPECT_DOUBLE_EQ(withIndels.missingShare[3], 0.1);
+    EXPECT_EQ(withIndels.usable, (std::vector<int>{1, 1, 1, 1}));   // 0.1 is not above 0.1
+    EXPECT_EQ(withIndels.numIndels, 1);
+    EXPECT_EQ(withIndels.numSubstitutionSites, 1);
+    EXPECT_EQ(withIndels.numPolymorphic, 2);
+    EXPECT_EQ(withIndels.numUsable, 4);
+    EXPECT_EQ(withIndels.numSites, 4);
+
+    settings.deletionWeight = 0.0;
+    settings.allowedMissing = 0.05;
+    datatypes::RflpScan const without = datatypes::scan_rflp_sites("1-01", entries, settings);
+    EXPECT_EQ(without.indel, (std::vector<int>{0, 0, 0, 0}));
+    EXPECT_EQ(without.usable, (std::vector<int>{1, 0, 1, 0}));   // deleted reference dropped; 0.1 > 0.05
+    EXPECT_EQ(without.numIndels, 0);
+    EXPECT_EQ(without.numPolymorphic, 1);
+    EXPECT_EQ(without.numUsable, 2);
+    EXPECT_EQ(without.numSites, 3);
+}
+
+// A site missing in every entry keeps the missing character in the
+// reference: share n (not 1), not usable.
+TEST(RflpSites, SiteMissingEverywhere)
+{
+    std::vector<RflpEntry> const entries{{"1?", 2}, {"0?", 1}};
+    datatypes::RflpScanSettings settings;
+    settings.sampleSize = 3;
+    datatypes::RflpScan const r = datatypes::scan_rflp_sites("1?", entries, settings);
+    EXPECT_EQ(r.missingShare[1], 3.0);
+    EXPECT_EQ(r.usable[1], 0);
+    EXPECT_EQ(r.numUsable, 1);
+}
+
+// 1010 against 1?00 over four usable sites: 4 compared, 1 difference.
+TEST(RflpSites, PairComparison)
+{
+    std::vector<int> const usable{1, 1, 1, 1};
+    datatypes::RflpPairCount const c = datatypes::compare_rflp_pair("1010", "1?00", usable, '?', true);
+    EXPECT_EQ(c.sites, 4);
+    EXPECT_EQ(c.differences, 1);
+    EXPECT_EQ(datatypes::compare_rflp_pair("1-1", "101", usable, '?', true).differences, 1);
+    EXPECT_EQ(datatypes::compare_rflp_pair("1-1", "101", usable, '?', false).differences, 0);
+    std::vector<int> const partly{1, 0};
+    EXPECT_EQ(datatypes::compare_rflp_pair("11", "00", partly, '?', true).sites, 1);
+    EXPECT_EQ(datatypes::compare_rflp_pair("11", "0", usable, '?', true).differences, 1);   // a short text is missing
+}
+
+}  // namespace

@@ -1,0 +1,436 @@
+// Allele frequencies and per-locus tables of a sample: the kernels (allele
+// size, expected heterozygosity, means over loci, frequency s.d.), the
+// per-locus table of a genotypic microsatellite sample of three loci
+// against a separate computation, the haplotypic single-locus and
+// all-monomorphic cases, the haplotype list with merged entries, the
+// heterozygosity of phase-known genotypes, the allele counts entered into
+// the project-wide database, the mean allele sizes and the frequencies
+// written into the project's allele objects.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "foundation/log_dir_fixture.h"
+#include "model/phenotype.h"
+#include "model/report_lines.h"
+#include "popstats/allele_tables.h"
+#include "popstats/pop_genetics.h"
+#include "run/settings.h"
+
+namespace {
+
+using tavi_test::count_reports;
+
+TEST(AlleleTablesKernels, AlleleSize)
+{
+    struct Case {
+        char const* text;
+        int size;
+    };
+    for (Case const c : {Case{"100", 100}, Case{"12a", 12}, Case{"abc", 0}, Case{"12.6", 13}, Case{"12.4", 12},
+                         Case{"", 0}, Case{"1e20", std::numeric_limits<int>::max()}})
+        EXPECT_EQ(popstats::allele_size(c.text), c.size) << c.text;
+}
+
+// Expected heterozygosity n/(n-1) (1 - sum c^2 / n^2): counts 3, 1 give
+// 4/3 * 6/16 = 0.5; a single copy or none gives 0.
+TEST(AlleleTablesKernels, ExpectedHeterozygosity)
+{
+    std::vector<double> const counts{3, 1};
+    EXPECT_DOUBLE_EQ(popstats::expected_heterozygosity(counts, 4), 0.5);
+    std::vector<double> const one{1};
+    EXPECT_EQ(popstats::expected_heterozygosity(one, 1), 0.0);
+    EXPECT_EQ(popstats::expected_heterozygosity({}, 0), 0.0);
+}
+
+// Mean and s.d. with the (m - 1) variance; one value has s.d. 0, equal
+// values too (variance not positive).
+TEST(AlleleTablesKernels, MeanAndSd)
+{
+    std::vector<double> const v{10, 9, 10};
+    popstats::MeanSd const r = popstats::mean_and_sd(v);
+    EXPECT_NEAR(r.mean, 29.0 / 3, 1e-12);
+    EXPECT_NEAR(r.sd, std::sqrt(1.0 / 3), 1e-12);
+    std::vector<double> const single{0.4};
+    EXPECT_EQ(popstats::mean_and_sd(single).sd, 0.0);
+    std::vector<double> const equal{0.3, 0.3};
+    EXPECT_EQ(popstats::mean_and_sd(equal).sd, 0.0);
+    EXPECT_EQ(popstats::mean_and_sd({}).mean, 0.0);
+}
+
+TEST(AlleleTablesKernels, FrequencySd)
+{
+    EXPECT_DOUBLE_EQ(popstats::frequency_sd(0.75, 4), std::sqrt(0.1875 / 3));
+    EXPECT_DOUBLE_EQ(popstats::frequency_sd(0.5, 1), 0.5);   // one gene copy: sqrt(p (1 - p))
+    EXPECT_EQ(popstats::frequency_sd(1.0, 10), 0.0);
+}
+
+// A sample whose alleles live in a database of the test.
+class AlleleTablesTest : public tavi_test::LogDirTest {
+protected:
+    TAlleleDB db{5};
+    PopGenetics sample;
+    ::settings run;
+    std::vector<std::unique_ptr<HaploDef>> defs;
+    TDataType savedType = STANDARD;
+
+    void SetUp() override
+    {
+        LogDirTest::SetUp();
+        savedType = ProfileSettings::DataType;
+        ProfileSettings::DataType = MICROSAT;
+        PopGenetics::globalAllelicDB.destroy();
+        sample.profile.MissingData = '?';
+        sample.name = "pop";
+        sample.index = 0;
+        sample.alleleDB = &db;
+        run.current_allele_db = &db;
+    }
+
+    void TearDown() override
+    {
+        PopGenetics::globalAllelicDB.destroy();
+        ProfileSettings::DataType = savedType;
+        LogDirTest::TearDown();
+    }
+
+    TAllele* allele(int locus, char const* text)
+    {
+        int const at = db.InsertAllPos(locus, my_string(text), 0.0);
+        return db.loci[locus]->alleles[at];
+    }
+
+    // A haplotype entry of count copies with one allele per locus.
+    void add_entry(std::vector<char const*> const& alleles, int count, char const* id = nullptr)
+    {
+        defs.push_back(std::make_unique<HaploDef>());
+        HaploDef& d = *defs.back();
+        d.id = id ? id : ("h" + std::to_string(defs.size())).c_str();
+        std::string content;
+        for (std::size_t l = 0; l < alleles.size(); ++l) {
+            d.alleles.Add(allele(static_cast<int>(l), alleles[l]));
+            content += alleles[l];
+        }
+        d.content = content.c_str();
+        sample.haplotypeEntries.Add(new PHaploDef{&d, count});
+        sample.sampleSize += count;
+    }
+
+    // An individual of count copies with the two gene copies per locus.
+    void add_individual(std::vector<std::pair<char const*, char const*>> const& loci, double count)
+    {
+        auto ph = std::make_unique<TPhenotype>(my_string("ind"), count);
+        ph->pseudoHapl1 = std::make_unique<TPopHaplotype>();
+        ph->pseudoHapl2 = std::make_unique<TPopHaplotype>();
+        for (std::size_t l = 0; l < loci.size(); ++l) {
+            ph->pseudoHapl1->alleles.Add(allele(static_cast<int>(l), loci[l].first));
+            ph->pseudoHapl2->alleles.Add(allele(static_cast<int>(l), loci[l].second));
+        }
+        sample.phenotypes.phenotypes.Add(ph.release());
+    }
+
+    // Three microsatellite loci, five individuals (the last line counts
+    // twice); one gene copy missing at locus 2.
+    void three_locus_genotypes()
+    {
+        add_individual({{"100", "104"}, {"12", "12"}, {"7", "9"}}, 1);
+        add_individual({{"104", "104"}, {"12", "14"}, {"7", "7"}}, 1);
+        add_individual({{"100", "106"}, {"12", "?"}, {"7", "7"}}, 1);
+        add_individual({{"104", "106"}, {"14", "14"}, {"7", "7"}}, 2);
+        sample.numLoci = 3;
+        sample.locusPolymorphic = {1, 1, 1};
+        db.create_pop_freq_vector(1);
+    }
+};
+
+// Values from a separate count in Python over the individuals above
+// (statistics.mean and statistics.stdev for the means over loci):
+//   locus  n  k  obs      exp      range  G-W
+//   1     10  3  0.80000  0.68889  6      0.42857
+//   2      9  2  0.25000  0.55556  2      0.66667
+//   3     10  2  0.20000  0.20000  2      0.66667
+//   mean/s.d.: n 9.66667/0.57735, k 2.33333/0.57735, obs 0.41667/0.33292,
+//   exp 0.48148/0.25272, range 3.33333/2.30940, G-W 0.58730/0.13746.
+TEST_F(AlleleTablesTest, GenotypicMicrosatelliteTableAgreesWithASeparateCount)
+{
+    three_locus_genotypes();
+    std::ostringstream out;
+    sample.OutputAllelelNumberAndHetPerLocusDipl(sample.phenotypes, out, run, true, true, true);
+
+    double const obs[] = {0.8, 0.25, 0.2};
+    double const exp[] = {62.0 / 90, 5.0 / 9, 0.2};
+    int const copies[] = {10, 9, 10};
+    int const alleles[] = {3, 2, 2};
+    int const range[] = {6, 2, 2};
+    ASSERT_EQ(sample.locusExpHet.count(), 3);
+    for (int l = 0; l < 3; ++l) {
+        EXPECT_NEAR(sample.locusObsHet[l], obs[l], 1e-12) << l;
+        EXPECT_NEAR(sample.locusExpHet[l], exp[l], 1e-12) << l;
+        EXPECT_EQ(sample.locusGeneCopies[l], copies[l]) << l;
+        EXPECT_EQ(sample.locusNumAlleles[l], alleles[l]) << l;
+        EXPECT_EQ(sample.locusAllelicRange[l], range[l]) << l;
+        EXPECT_NEAR(sample.locusGWStat[l], alleles[l] / (range[l] + 1.0), 1e-12) << l;
+    }
+    EXPECT_EQ(sample.locusMinSize[0], 100);
+    EXPECT_EQ(sample.locusMaxSize[0], 106);
+    EXPECT_NEAR(sample.locusMeanSize[0], 103.8, 1e-9);   // (2*100 + 5*104 + 3*106) / 10
+
+    std::string const text = out.str();
+    std::string const rule(69, '-');
+    std::string const expected = "\n\nResults are only shown for polymorphic loci\n" + rule +
+                                 "\n           Num.\n"
+                                 "           gene     Num.        Obs.      Exp.   Allelic        G-W\n"
+                                 "Locus#    copies   alleles      Het.       Het     range       stat.\n" +
+                                 rule +
+                                 "\n     1        10         3   0.80000   0.68889         6     0.42857\n"
+                                 "     2         9         2   0.25000   0.55556         2     0.66667\n"
+                                 "     3        10         2   0.20000   0.20000         2     0.66667\n" +
+                                 rule +
+                                 "\n  Mean     9.667     2.333   0.41667   0.48148     3.333     0.58730\n"
+                                 "  s.d.     0.577     0.577   0.33292   0.25272     2.309     0.13746\n" +
+                                 rule + "\n\n";
+    EXPECT_EQ(text, expected);
+
+    // Not DNA: the summary of the expected heterozygosity and of the number
+    // of alleles is over all loci (here the same three).
+    EXPECT_NEAR(sample.locusSummary[0][0], 0.48148148, 1e-6);
+    EXPECT_NEAR(sample.locusSummary[0][1], 0.25272, 1e-5);
+    EXPECT_NEAR(sample.locusSummary[1][0], 10.0 / 3, 1e-9);
+    EXPECT_NEAR(sample.locusSummary[2][0], 0.58730, 1e-5);
+    EXPECT_NEAR(sample.locusSummary[3][0], 7.0 / 3, 1e-9);
+    EXPECT_NEAR(sample.locusSummary[4][0], 29.0 / 3, 1e-9);
+
+    // Per-sample frequencies of the counted alleles; the missing copy is
+    // entered into the project-wide database with weight 0.
+    EXPECT_NEAR(allele(0, "104")->popFreqs[0], 0.5, 1e-12);
+    EXPECT_NEAR(allele(1, "14")->popFreqs[0], 5.0 / 9, 1e-12);
+    TLocus const& second = *PopGenetics::globalAllelicDB.loci[1];
+    ASSERT_EQ(second.alleles.count(), 3);
+    EXPECT_EQ(std::string(second.alleles[2]->name.text()), "?");
+    EXPECT_EQ(second.alleles[2]->count, 0.0);
+}
+
+// Print flag cleared: nothing is written, the vectors and the summary are
+// the same; without the size flags the size vectors stay empty.
+TEST_F(AlleleTablesTest, ValuesOnlyWithoutThePrintFlag)
+{
+    three_locus_genotypes();
+    std::ostringstream out;
+    sample.OutputAllelelNumberAndHetPerLocusDipl(sample.phenotypes, out, run, false, false, false);
+    EXPECT_TRUE(out.str().empty());
+    ASSERT_EQ(sample.locusExpHet.count(), 3);
+    EXPECT_NEAR(sample.locusObsHet[0], 0.8, 1e-12);
+    EXPECT_EQ(sample.locusAllelicRange.count(), 0);
+    EXPECT_NEAR(sample.locusSummary[0][0], 0.48148148, 1e-6);
+    EXPECT_EQ(sample.locusSummary[1][0], 0.0);
+}
+
+// One haplotypic locus with alleles 100, 104 and 106: range 6, statistic
+// 3/7; a single locus has no Mean and s.d. lines, and the summary holds
+// the locus's own values.
+TEST_F(AlleleTablesTest, SingleHaplotypicLocus)
+{
+    add_entry({"100"}, 1);
+    add_entry({"104"}, 1);
+    add_entry({"106"}, 1);
+    sample.locusPolymorphic = {1};
+    std::ostringstream out;
+    sample.OutputAllelelNumberAndHetPerLocusHapl(out, run, true, true, true);
+    std::string const text = out.str();
+    EXPECT_NE(text.find("\n     1         3         3   1.00000         6     0.42857\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Mean"), std::string::npos);
+    EXPECT_EQ(sample.locusObsHet.count(), 0);
+    EXPECT_DOUBLE_EQ(sample.locusSummary[0][0], 1.0);   // 3/2 (1 - 3/9)
+    EXPECT_DOUBLE_EQ(sample.locusSummary[1][0], 6.0);
+    EXPECT_DOUBLE_EQ(sample.locusSummary[2][0], 3.0 / 7);
+    EXPECT_DOUBLE_EQ(sample.locusSummary[3][0], 3.0);
+    EXPECT_DOUBLE_EQ(sample.locusSummary[4][0], 3.0);
+}
+
+// Every locus monomorphic: header and closing rule only; the summary takes
+// 0 for the heterozygosity and the gene copies and the number of alleles of
+// the first locus.
+TEST_F(AlleleTablesTest, AllLociMonomorphic)
+{
+    ProfileSettings::DataType = STANDARD;
+    add_entry({"A", "B"}, 2);
+    add_entry({"A", "B"}, 1);
+    sample.locusPolymorphic = {0, 0};
+    std::ostringstream out;
+    sample.OutputAllelelNumberAndHetPerLocusHapl(out, run, true, true, true);
+    std::string const rule(49, '-');
+    EXPECT_EQ(out.str(), "\n\nResults are only shown for polymorphic loci\n" + rule +
+                             "\n           Num.\n           gene     Num.        Exp.\n"
+                             "Locus#    copies   alleles       Het\n" +
+                             rule + "\n" + rule + "\n\n");
+    EXPECT_EQ(sample.locusSummary[0][0], 0.0);
+    EXPECT_EQ(sample.locusSummary[3][0], 1.0);
+    EXPECT_EQ(sample.locusSummary[4][0], 0.0);
+}
+
+// DNA phenotypes: a copy carrying N is not counted, its individual is not
+// typed; the DNA summary is over the polymorphic loci.
+TEST_F(AlleleTablesTest, DnaAmbiguityCodesAreNotCounted)
+{
+    ProfileSettings::DataType = DNA;
+    add_individual({{"A", "N"}, {"C", "C"}}, 1);
+    add_individual({{"A", "G"}, {"C", "C"}}, 1);
+    sample.numLoci = 2;
+    sample.locusPolymorphic = {1, 0};
+    std::ostringstream out;
+    sample.OutputAllelelNumberAndHetPerLocusDipl(sample.phenotypes, out, run, true, true, true);
+    EXPECT_EQ(sample.locusGeneCopies[0], 3);
+    EXPECT_DOUBLE_EQ(sample.locusObsHet[0], 1.0);   // only the second individual is typed
+    EXPECT_NEAR(sample.locusExpHet[0], 1.5 * (1 - 5.0 / 9), 1e-12);
+    EXPECT_NEAR(sample.locusSummary[0][0], 1.5 * (1 - 5.0 / 9), 1e-12);   // polymorphic locus alone
+    EXPECT_EQ(sample.locusSummary[0][1], 0.0);
+}
+
+// The counting into the project-wide database counts every allele,
+// missing data included, and adds up over calls.
+TEST_F(AlleleTablesTest, CountingIntoTheProjectDatabaseIncludesMissingData)
+{
+    add_entry({"12", "?"}, 2);
+    add_entry({"15", "20"}, 1);
+    db.create_pop_freq_vector(1);
+    sample.computeAlleFreqHapl(run);
+    EXPECT_EQ(sample.locusNumAlleles[1], 2);
+    EXPECT_EQ(sample.locusGeneCopies[1], 3);
+    EXPECT_NEAR(allele(1, "?")->popFreqs[0], 2.0 / 3, 1e-12);
+    sample.computeAlleFreqHapl(run);
+    TLocus const& first = *PopGenetics::globalAllelicDB.loci[0];
+    EXPECT_EQ(first.alleles[0]->count, 4.0);   // "12" twice over two calls
+
+    ProfileSettings::DataType = FREQUENCY;
+    sample.locusNumAlleles.Reallocate(0);
+    sample.computeAlleFreqHapl(run);
+    EXPECT_EQ(sample.locusNumAlleles.count(), 0);
+}
+
+// Mean sizes: "12a" is 12, missing alleles are skipped; phenotype counts
+// weigh untruncated.
+TEST_F(AlleleTablesTest, MeanAlleleSizes)
+{
+    add_entry({"12a", "?"}, 3);
+    add_entry({"16", "?"}, 1);
+    sample.computeMeanAlleleSizes();
+    ASSERT_EQ(sample.locusMeanSize.count(), 2);
+    EXPECT_DOUBLE_EQ(sample.locusMeanSize[0], 13.0);
+    EXPECT_EQ(sample.locusMeanSize[1], 0.0);
+
+    add_individual({{"10", "20"}, {"5", "?"}}, 2.7);
+    add_individual({{"30", "30"}, {"5", "5"}}, 1);
+    sample.computeMeanAlleleSizes();
+    EXPECT_NEAR(sample.locusMeanSize[0], (2.7 * 30 + 60) / 7.4, 1e-12);   // phenotypes once there are any
+}
+
+// Haplotype list: two entries with the same alleles are one haplotype of
+// summed frequency; s.d. sqrt(p (1 - p) / (n - 1)).
+TEST_F(AlleleTablesTest, HaplotypeListMergesEqualEntries)
+{
+    ProfileSettings::DataType = STANDARD;
+    run.ComputeAllAllelesEM = 1;
+    add_entry({"A", "B"}, 1);
+    add_entry({"A", "C"}, 2);
+    add_entry({"A", "B"}, 1);
+    std::ostringstream out;
+    out.precision(4);
+    run.result_file = &out;
+    sample.calc_hapl_dat_hapl_freq(run);
+    EXPECT_EQ(out.str(), "\nHaplotype database content:\n\n"
+                         "  No.     Freq.      s.d.    Haplotype:\n"
+                         "    1    0.5000    0.2887    AB\n"
+                         "    2    0.5000    0.2887    AC\n"
+                         "\nAllele Data base content:\n\n"
+                         "\nAlleles for the locus 0:\n\n"
+                         "  No.     Freq.      s.d.  Allele:\n"
+                         "    1    1.0000    0.0000   A\n"
+                         "\nAlleles for the locus 1:\n\n"
+                         "  No.     Freq.      s.d.  Allele:\n"
+                         "    1    0.5000    0.2887   B\n"
+                         "    2    0.5000    0.2887   C\n");
+}
+
+// Frequency data: entries are told apart by identifier; the allele part
+// has its title only.
+TEST_F(AlleleTablesTest, FrequencyDataListIdentifiers)
+{
+    ProfileSettings::DataType = FREQUENCY;
+    run.ComputeAllAllelesEM = 1;
+    add_entry({"A"}, 3, "x1");
+    add_entry({"A"}, 1, "x2");
+    std::ostringstream out;
+    out.precision(2);
+    run.result_file = &out;
+    sample.calc_hapl_dat_hapl_freq(run);
+    EXPECT_EQ(out.str(), "\nHaplotype database content:\n\n"
+                         "  No.     Freq.      s.d.    Ext ID:\n"
+                         "    1      0.75      0.25    x1\n"
+                         "    2      0.25      0.25    x2\n"
+                         "\nAllele Data base content:\n\n");
+}
+
+TEST_F(AlleleTablesTest, EmptyHaplotypeListIsReported)
+{
+    std::ostringstream out;
+    run.result_file = &out;
+    sample.calc_hapl_dat_hapl_freq(run);
+    EXPECT_TRUE(out.str().empty());
+    EXPECT_EQ(count_reports(log_lines(), "ERROR", "PopGenetics::calc_hapl_dat_hapl_freq()",
+                            "sum of haplotype frequencies is zero"),
+              1);
+}
+
+// Heterozygosity of phase-known genotypes: a count of 2.7 weighs 2.
+// Individuals: (AB/AB) x 2.7, (AB/AC) x 1. N = 3, 1 heterozygote,
+// 2 homozygotes; haplotype counts AB 5, AC 1 of 2N = 6:
+// expected 6/5 (1 - 26/36) = 1/3.
+TEST_F(AlleleTablesTest, PhenotypeHeterozygosity)
+{
+    add_individual({{"A", "A"}, {"B", "B"}}, 2.7);
+    add_individual({{"A", "A"}, {"B", "C"}}, 1);
+    std::ostringstream out;
+    out.precision(4);
+    run.result_file = &out;
+    sample.compute_phenotype_heterozygosity(run, sample.phenotypes);
+    EXPECT_EQ(out.str(), "No. of Heterozygotes     : 1\n"
+                         "No. of Homozygotes       : 2\n"
+                         "Obs.Heter.               : 0.3333\n"
+                         "Exp.Heter.               : 0.3333\n\n");
+
+    PopGenetics empty;
+    std::ostringstream none;
+    run.result_file = &none;
+    empty.compute_phenotype_heterozygosity(run, empty.phenotypes);
+    EXPECT_EQ(none.str(), "No. of Heterozygotes     : 0\nNo. of Homozygotes       : 0\n"
+                          "Obs.Heter.               : 0\nExp.Heter.               : 0\n\n");
+}
+
+// Frequencies into the project's allele objects: phenotype counts weigh
+// untruncated; a sample without data is reported once.
+TEST_F(AlleleTablesTest, AlleleFrequenciesIntoTheProjectAlleles)
+{
+    sample.profile.GenotypicData = 1;
+    sample.profile.GameticPhase = 0;
+    add_individual({{"1", "2"}}, 2.5);
+    add_individual({{"1", "1"}}, 1);
+    sample.update_allele_freq();
+    EXPECT_NEAR(allele(0, "1")->count, 4.5 / 7, 1e-12);
+    EXPECT_NEAR(allele(0, "2")->count, 2.5 / 7, 1e-12);
+
+    PopGenetics empty;
+    empty.alleleDB = &db;
+    empty.profile.GenotypicData = 1;
+    empty.profile.GameticPhase = 0;
+    empty.update_allele_freq();
+    EXPECT_EQ(count_reports(log_lines(), "ERROR", "Population::update_allele_freq()",
+                            "sum of allele frequencies is zero"),
+              1);
+}
+
+}  // namespace
