@@ -18,9 +18,7 @@ namespace {
 constexpr int numerical_error = 105;
 constexpr int seed_too_large = 181;
 
-constexpr long modulus = 1000000000;       // the table holds values 0..modulus-1
 constexpr long seed_constant = 161803398;
-constexpr double draw_scale = 1e-9;        // 1 / modulus
 constexpr int lag = 31;
 
 // A uniform draw that is not 0, for a deviate that takes the logarithm of
@@ -86,16 +84,7 @@ void Ran3Generator::seed(long seed)
 
 double Ran3Generator::draw(long& idum)
 {
-    if (idum < 0 || !seeded_) {
-        seed(idum);
-        idum = 1;
-    }
-    if (++inext_ > table_size) inext_ = 1;
-    if (++inextp_ > table_size) inextp_ = 1;
-    long mj = ma_[inext_] - ma_[inextp_];
-    if (mj < 0) mj += modulus;
-    ma_[inext_] = mj;
-    return static_cast<double>(mj) * draw_scale;
+    return draw_plain(idum);
 }
 
 double Ran3Generator::next()

@@ -33,7 +33,25 @@ public:
 
     bool seeded() const { return seeded_; }
 
+    // What draw does, without the virtual call: for inner loops that know
+    // they hold a plain Ran3Generator (the Markov chains draw millions of
+    // deviates).
+    double draw_plain(long& idum)
+    {
+        if (idum < 0 || !seeded_) {
+            seed(idum);
+            idum = 1;
+        }
+        if (++inext_ > table_size) inext_ = 1;
+        if (++inextp_ > table_size) inextp_ = 1;
+        long mj = ma_[inext_] - ma_[inextp_];
+        if (mj < 0) mj += modulus;
+        ma_[inext_] = mj;
+        return static_cast<double>(mj) * 1e-9;
+    }
+
 private:
+    static constexpr long modulus = 1000000000;   // the table holds values 0..modulus-1
     static constexpr int table_size = 55;
     long ma_[table_size + 1] = {};   // slots 1..55 hold values in 0..999999999
     int inext_ = 0;

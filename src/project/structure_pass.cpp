@@ -6,8 +6,8 @@
 // distance matrix between haplotypes and runs the AMOVA of the structure
 // with the pairwise comparisons, as the settings select. The analyses of
 // this version that are not available (printing of the distance matrix and
-// the spanning network, locus-by-locus AMOVA, exact tests of
-// differentiation) are skipped with a line in the log.
+// the spanning network, locus-by-locus AMOVA) are skipped with a line in the
+// log. The pass ends with the exact tests of differentiation.
 #include <cstdint>
 #include <ctime>
 #include <ostream>
@@ -19,6 +19,7 @@
 #include "project/project_reader.h"
 #include "project/result_anchors.h"
 #include "run/tree_data.h"
+#include "structure_tests/diff_inter_pop.h"
 
 namespace {
 
@@ -187,5 +188,10 @@ void Project::GenStructCalculations(std::ostream* out)
 
     if (has_task(Settings, amova_family_tasks)) run_amova_family(*this);
 
-    if (has_task(Settings, exact_test_task)) log_not_available("The exact test of population differentiation");
+    if (has_task(Settings, exact_test_task)) {
+        print_js_doc_entry(result_doc_context(Settings), 2, pass_suffix(samples, "_gr_exct_tests", "_pop_exct_tests"),
+                           "Exact tests");
+        DiffInterPop test(&Settings, SampleSet.get());
+        test.make_all_tests();
+    }
 }
