@@ -6,7 +6,9 @@
 #include <system_error>
 
 #include "foundation/errors.h"
+#include "model/phenotype.h"
 #include "project/cleaner.h"
+#include "project/population.h"
 #include "project/project.h"
 #include "run/format_translation.h"
 #include "run/settings.h"
@@ -71,6 +73,32 @@ bool read_line(std::istream& in, std::string& line)
 void write_line(std::ostream& out, std::string const& text)
 {
     out << text << '\n' << std::flush;
+}
+
+void for_each_gene_copy(Project& project,
+                        std::function<void(std::string const& id, long copy, char const* suffix,
+                                           std::string const& content)> const& visit)
+{
+    Samples& samples = *project.SampleSet;
+    bool const genotypic = project.Profile.GenotypicData != 0;
+    for (long s = 0; s < samples.count(); ++s) {
+        Population const& sample = *samples.Populations[s];
+        if (genotypic) {
+            for (long f = 0; f < sample.phenotypes.phenotypes.count(); ++f) {
+                TPhenotype const& ph = *sample.phenotypes.phenotypes[f];
+                long const copies = model::whole_count(ph.count + 0.1);
+                for (long j = 0; j < copies; ++j) {
+                    visit(ph.name.text(), j, "0", ph.alleles1.text());
+                    visit(ph.name.text(), j, "1", ph.alleles2.text());
+                }
+            }
+        } else {
+            for (long e = 0; e < sample.haplotypeEntries.count(); ++e) {
+                PHaploDef const& entry = *sample.haplotypeEntries[e];
+                for (long j = 0; j < entry.count; ++j) visit(entry.def->id.text(), j, "", entry.def->content.text());
+            }
+        }
+    }
 }
 
 }  // namespace convert

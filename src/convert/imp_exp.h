@@ -16,6 +16,7 @@
 // format (genepop.cpp, phylip.cpp, mega.cpp, biosys.cpp, veltrano.cpp).
 #pragma once
 
+#include <functional>
 #include <istream>
 #include <ostream>
 #include <string>
@@ -86,5 +87,15 @@ bool read_line(std::istream& in, std::string& line);
 
 // Writes text and an end of line (a line feed and a flush).
 void write_line(std::ostream& out, std::string const& text);
+
+// Visits every gene copy of the project's samples in order, as the writers
+// that merge all samples into one set of sequences name them: for
+// haplotypic data each copy j of each entry (identifier, j, no suffix, the
+// definition's content); for genotypic data each individual j of each
+// phenotype (integer part of its count plus 0.1), its first copy (name, j,
+// suffix "0", first allelic text) then its second (suffix "1").
+void for_each_gene_copy(Project& project,
+                        std::function<void(std::string const& id, long copy, char const* suffix,
+                                           std::string const& content)> const& visit);
 
 }  // namespace convert
