@@ -151,4 +151,23 @@ TEST_F(TranslateE2E, IntermediateStaysInAnotherWorkingDirectory)
     EXPECT_NE(log.find("    Writing  out.meg... done.\n"), std::string::npos) << log;
 }
 
+TEST_F(TranslateE2E, MantelSectionInTheIdentifierSyntax)
+{
+    std::string project = small_project;
+    project += "[[Mantel]]\n"
+               "  matrixsize = 3\n"
+               "  matrixnumber = 2\n"
+               "  ymatrix = \"fst\"\n"
+               "  ymatrixlabels = \"A\" \"B\" \"C\"\n"
+               "  distmatmantel = {\n0\n1 0\n2 3 0\n}\n"
+               "  usedymatrixlabels = { \"A\" \"B\" }\n";
+    write_file("m.tvp", project);
+    write_run_file({cwd(), "translate", "Tavimoro", "Genepop", "m.tvp", "m.gen"});
+    EXPECT_EQ(tavicore().status, 0);
+    std::string const log = read_file("Tavimoro_log.txt");
+    EXPECT_EQ(log.find("Translator is unable to open the Tavimoro File"), std::string::npos) << log;
+    EXPECT_NE(log.find("\tReading mantel section ...\tdone ! ("), std::string::npos) << log;
+    EXPECT_EQ(read_file("m.gen").substr(0, 20), "Title line:\"Cats\"\nLo");
+}
+
 }  // namespace
