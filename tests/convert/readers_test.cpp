@@ -40,6 +40,7 @@ protected:
         case PhylipFormat: t.read_phylip(); break;
         case MegaFormat: t.read_mega(); break;
         case VeltranoFormat: t.read_veltrano(); break;
+        case BiosysFormat: t.read_biosys(); break;
         default: break;
         }
         return out.str();
@@ -166,6 +167,90 @@ TEST_F(ReaderTest, VeltranoGroupsAndPopulationFiles)
                           "}\n \t\tGroup={\n\"pops/East\"\n}\n\n"))
         << text;
     EXPECT_TRUE(has(read_as(VeltranoFormat, " 3 blank first\nNorth\n"), "     \tNbGroups=0\n"));
+}
+
+TEST_F(ReaderTest, BiosysHeadAndDataTypeOne)
+{
+    std::string const text = read_as(BiosysFormat,
+                                     "\nShort\n"
+                                     "NOTU=2, NLOC=2, NALL=6, CRT;\n"
+                                     "(2(1X,A7))\n"
+                                     "step data:\n"
+                                     "DATYP=1,ALPHA\n"
+                                     "(A7,3X,2(1X,A2,A2))\n"
+                                     "Pop one\n"
+                                     "ind1       1214 0305\n"
+                                     "NEXT\n"
+                                     "Pop two\n"
+                                     "ind2       1616 05\n"
+                                     "NEXT\n");
+    EXPECT_TRUE(has(text, "[Profile]\n\t Title= \" Short \"\n\t NbSamples=2\n\t GenotypicData=1\n")) << text;
+    EXPECT_TRUE(has(text, "#The locus listing of Mega has been commented out\n#(2(1X,A7))\n#step data:\n#\n#\n"))
+        << text;
+    EXPECT_TRUE(has(text, "#Number of lines=1\n#Name field has length 7 followed by 3 blanks\n#There are 2 loci, \n"
+                          "#\tformat of line number 0 : 2 loci, (1X, A2, A2)\n"
+                          "#The given number of loci is compatible with the actual number of loci\n"))
+        << text;
+    // The first allele of the first locus stands in characters 12 and 13.
+    EXPECT_TRUE(has(text, "\t\t SampleName=\"Pop one\"\n\t\t SampleSize= 100  #Wrong on purpose,  but it does not "
+                          "matter here \n\t\t SampleData={\nind1    1 12 03 \n\t\t 14 05 \n}\n"))
+        << text;
+    // A line that ends before its fields ends the allele texts there.
+    EXPECT_TRUE(has(text, "ind2    1 16 05 \n\t\t 16  \n}\n")) << text;
+}
+
+TEST_F(ReaderTest, BiosysGenotypeCountsAndFrequencies)
+{
+    std::string const counts = read_as(BiosysFormat,
+                                       "Counts\nNOTU=1, NLOC=2\nSTEP DATA\nDATYP=2\n"
+                                       "(5X,10(1X,A2,A2,1X,I3))\n"
+                                       "Valley\n"
+                                       "      0102   2 0303   0 0404   5\n"
+                                       "      0505   7\n");
+    EXPECT_TRUE(has(counts, "#\tformat of line number 0 : 10 loci, (1X, A2, A2, 1X, I3)\n#!!!!Nb of Loci is not "
+                            "compatible!!!\n"))
+        << counts;
+    EXPECT_TRUE(has(counts, "\t\t SampleSize=7\n\t\t SampleData={\nind1   1   01 05\n             02 05\n"))
+        << counts;
+    EXPECT_TRUE(has(counts, "ind7   1   04 05\n             04 05\n}\n\n")) << counts;
+    EXPECT_FALSE(has(counts, "ind8"));
+
+    std::string const frequencies = read_as(BiosysFormat,
+                                            "Freq\nNOTU=1, NLOC=1\nSTEP DATA\nDATYP=3\n"
+                                            "(5X,2(1X,A2,A2,1X,F4.3))\n"
+                                            "Hill\n"
+                                            "size:   30\n"
+                                            "      0101  333 0102 0667\n");
+    // 0.333 x 30 gives 9 individuals, 0.667 x 30 gives 20.
+    EXPECT_TRUE(has(frequencies, "\t\t SampleSize=30\n")) << frequencies;
+    EXPECT_TRUE(has(frequencies, "ind9   1   01\n")) << frequencies;
+    EXPECT_TRUE(has(frequencies, "ind29   1   01\n             02\n}")) << frequencies;
+}
+
+TEST_F(ReaderTest, BiosysLinesThatEndTheReading)
+{
+    struct Case {
+        char const* what;
+        std::string input;
+        char const* present;
+        char const* absent;
+    };
+    std::string const far(100, ' ');
+    Case const cases[] = {
+        {"pairs beyond the 100th character", "T\n" + far + "NOTU=3\nSTEP DATA\n", "\t NbSamples=0\n", "NbSamples=3"},
+        {"data-type line opening with a blank", "T\nNOTU=1\nSTEP DATA\n DATYP=1\n(A7,3X,1(1X,A2,A2))\n", "#\n#\n",
+         "[Data]"},
+        {"ten records", "T\nNOTU=1\nSTEP DATA\nDATYP=1\n(A7,3X,1(1X,A2,A2)/////////)\n", " ***** ERROR *****\n",
+         "format of line number"},
+        {"type-2 group without 1X", "T\nNOTU=1\nSTEP DATA\nDATYP=2\n(5X,1(1X,A2,A2,2X,I3))\n", " ***** ERROR *****\n",
+         "format of line number 1"},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string const text = read_as(BiosysFormat, c.input);
+        EXPECT_TRUE(has(text, c.present)) << text;
+        EXPECT_FALSE(has(text, c.absent)) << text;
+    }
 }
 
 }  // namespace

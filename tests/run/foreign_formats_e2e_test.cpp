@@ -278,4 +278,41 @@ TEST_F(ForeignFormatsE2E, VeltranoFileNamesStayInTheCurrentDirectory)
     EXPECT_FALSE(std::filesystem::exists(dir.parent_path() / "N1.pop"));
 }
 
+// The individual lines of a BIOSYS file of data type 1, without the sample
+// lines.
+std::vector<std::string> biosys_individuals(std::string const& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text.substr(text.find("DATYP=1,ALPHA\n")));
+    std::string line;
+    std::getline(in, line);
+    std::getline(in, line);   // the format
+    while (std::getline(in, line))
+        if (line.size() > 10 && line.substr(0, 4).find_first_not_of("0123456789 ") != std::string::npos)
+            lines.push_back(line);
+    return lines;
+}
+
+TEST_F(ForeignFormatsE2E, BiosysRoundTripKeepsGenotypesAndCounts)
+{
+    write_file("p.tvp", genotypic_project);
+    ASSERT_EQ(translate("Tavimoro", "Biosys", "p.tvp", "first.bio"), 0);
+    std::string const first = read_file("first.bio");
+    EXPECT_EQ(first.substr(0, first.find("STEP DATA:")),
+              "Two towns\nNOTU=2, NLOC=2, NALL=" + first.substr(first.find("NALL=") + 5, first.find(", CRT") -
+                                                                                            first.find("NALL=") - 5) +
+                  ", CRT;\n(2(1X,A7))\nLOCI00 LOCI01 \n\n")
+        << first;
+    std::vector<std::string> const individuals = biosys_individuals(first);
+    ASSERT_EQ(individuals.size(), 5u) << first;   // i1 twice, i2, j1, j2
+    EXPECT_EQ(individuals[0], individuals[1]);
+    ASSERT_EQ(translate("Biosys", "Tavimoro", "first.bio", "back.tvp"), 0);
+    ASSERT_EQ(translate("Tavimoro", "Biosys", "back.tvp", "second.bio"), 0);
+    EXPECT_EQ(biosys_individuals(read_file("second.bio")), individuals) << read_file("second.bio");
+
+    write_file("h.tvp", dna_project);
+    ASSERT_EQ(translate("Tavimoro", "Biosys", "h.tvp", "h.bio"), 0);
+    EXPECT_EQ(read_file("h.bio"), "  It is not possible to translate Haplotypic data into the\n  BIOSYS format.\n");
+}
+
 }  // namespace
