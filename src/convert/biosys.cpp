@@ -213,7 +213,8 @@ std::string field(std::string const& line, std::size_t at, int width)
 // line), until a line "NEXT".
 void read_individuals(std::istream& in, std::ostream& out, Format const& f, int samples)
 {
-    for (int s = 0; s < samples; ++s) {
+    // A NOTU beyond the samples of the file ends at the end of the input.
+    for (int s = 0; s < samples && in; ++s) {
         std::string name_line;
         (void)convert::read_line(in, name_line);
         convert::write_line(out, "\t\t SampleName=\"" + name_line + "\"");
@@ -234,12 +235,14 @@ void read_individuals(std::istream& in, std::ostream& out, Format const& f, int 
                     column = 0;
                 }
                 Record const& rec = f.records[r];
-                for (int l = 0; l < rec.loci; ++l) {
+                // Fields past the line's end are empty: the texts end there.
+                for (int l = 0; l < rec.loci && column < line.size(); ++l) {
                     column += static_cast<std::size_t>(rec.skip);
                     first += field(line, column, rec.first_width) + " ";
                     column += static_cast<std::size_t>(rec.first_width);
                     second += field(line, column, rec.second_width) + " ";
                     column += static_cast<std::size_t>(rec.second_width);
+                    if (rec.skip + rec.first_width + rec.second_width == 0) break;   // every further field is empty
                 }
             }
             convert::write_line(out, name + " 1 " + first);
@@ -289,7 +292,7 @@ std::vector<Group> groups_of(std::string const& line, Format const& f, Record co
 // then the lines of each locus.
 void read_genotype_counts(std::istream& in, std::ostream& out, Format const& f, int type, int samples, int nloc)
 {
-    for (int s = 0; s < samples; ++s) {
+    for (int s = 0; s < samples && in; ++s) {
         std::string name;
         (void)convert::read_line(in, name);
         if (name == "NEXT") (void)convert::read_line(in, name);
@@ -301,7 +304,7 @@ void read_genotype_counts(std::istream& in, std::ostream& out, Format const& f, 
             size = line.size() > 8 ? my_atoi(line.substr(8).c_str()) : 0;
         }
         std::vector<std::string> first, second;
-        for (int locus = 0; locus < std::max(nloc, 1); ++locus) {
+        for (int locus = 0; locus < std::max(nloc, 1) && in; ++locus) {
             std::size_t index = 0;
             for (Record const& rec : f.records) {
                 std::string line;

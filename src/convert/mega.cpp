@@ -16,6 +16,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "convert/imp_exp.h"
@@ -50,17 +51,18 @@ std::string sequence_text(std::string const& text)
 struct Sequences {
     std::vector<std::string> names;
     std::vector<std::string> texts;
+    std::unordered_map<std::string, std::size_t> index;
 
     // Appends text to the sequence of name, which is added when new.
     void add(std::string const& name, std::string const& text)
     {
-        for (std::size_t k = 0; k < names.size(); ++k)
-            if (names[k] == name) {
-                texts[k] += text;
-                return;
-            }
-        names.push_back(name);
-        texts.push_back(text);
+        auto const [at, added] = index.try_emplace(name, names.size());
+        if (added) {
+            names.push_back(name);
+            texts.push_back(text);
+        } else {
+            texts[at->second] += text;
+        }
     }
 };
 
