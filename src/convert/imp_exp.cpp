@@ -114,6 +114,7 @@ int imp_exp::is_line_blank_rm(std::string& line)
 void imp_exp::import_data(int code, char const* input_path, char const* intermediate_path, std::ostream* out)
 {
     input_name = input_path;
+    source_name = input_path;
     output_name = intermediate_path;
     log("\tReading  ", input_name, " ...");
     out_stream = out;

@@ -72,6 +72,7 @@ public:
     my_string pop_directory;       // Veltrano input: prefix of the population files
     my_string matrix_file;         // Veltrano input: the distance-matrix file
     int genepop_genotypic = 0;     // GenePop input: the file holds genotypes
+    my_string source_name;         // the input file of the translation, kept by import_data
 };
 
 namespace convert {

@@ -61,6 +61,20 @@ std::string local_file_name(std::string name)
     return name;
 }
 
+// True when path names one of the files that the translation read (the
+// input file, or the external matrix file of the project); such a file is
+// never written over: the log says so and the side file is not written.
+bool is_read_file(std::string const& path, std::vector<std::string> const& read)
+{
+    std::error_code error;
+    for (std::string const& r : read)
+        if (std::filesystem::equivalent(path, r, error)) {
+            if (_AOS_) *_AOS_ << "\t\t" << path << " is a file this translation read: it was not written\n";
+            return true;
+        }
+    return false;
+}
+
 }  // namespace
 
 void imp_exp::read_veltrano()
@@ -169,20 +183,23 @@ void imp_exp::write_veltrano()
         convert::write_line(out, "    source data file contained Genoytypic data");
         return;
     }
+    DistMat const& m = p.DistanceMatrix;
+    std::vector<std::string> const read = {source_name.text(), m.name.text()};
     for (long h = 0; h < samples.count(); ++h) {
         Population const& sample = *samples.Populations[h];
-        std::ofstream pop(prefix + std::to_string(h + 1) + ".pop", std::ios::trunc);
+        std::string const pop_name = prefix + std::to_string(h + 1) + ".pop";
+        if (is_read_file(pop_name, read)) continue;
+        std::ofstream pop(pop_name, std::ios::trunc);
         convert::write_line(pop, std::to_string(model::whole_count(sample.sampleSize + 0.1)) + " " + sample.name.text());
         for (long e = 0; e < sample.haplotypeEntries.count(); ++e) {
             PHaploDef const& entry = *sample.haplotypeEntries[e];
             convert::write_line(pop, std::string(entry.def->id.text()) + "  " + std::to_string(entry.count));
         }
     }
-    DistMat const& m = p.DistanceMatrix;
     std::string matrix_name = m.name.is_null() ? "dist_mat.dis" : m.name.text();
     matrix_name = local_file_name(std::filesystem::path(matrix_name).filename().string());
     if (matrix_name.empty() || matrix_name == "_") matrix_name = "dist_mat.dis";
-    {
+    if (!is_read_file(matrix_name, read)) {
         std::ofstream matrix(matrix_name, std::ios::trunc);
         for (int k = 0; k < m.numLabels; ++k) matrix << m.labels[k] << ' ';
         convert::write_line(matrix, "");

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -276,6 +277,14 @@ TEST_F(ForeignFormatsE2E, VeltranoFileNamesStayInTheCurrentDirectory)
     ASSERT_EQ(translate("Tavimoro", "Veltrano", "p.tvp", "main.vel"), 0);
     EXPECT_TRUE(exists(".._N1.pop"));
     EXPECT_FALSE(std::filesystem::exists(dir.parent_path() / "N1.pop"));
+
+    // A population file named like the translation's input is not written.
+    write_file("North1.pop", dna_project);
+    ASSERT_EQ(translate("Tavimoro", "Veltrano", "North1.pop", "main.vel"), 0);
+    EXPECT_EQ(read_file("North1.pop"), dna_project);
+    EXPECT_EQ(read_file("North2.pop"), "4 South\nhapB  3\nhapC  1\n");
+    EXPECT_NE(log().find("\t\tNorth1.pop is a file this translation read: it was not written\n"), std::string::npos)
+        << log();
 }
 
 // The individual lines of a BIOSYS file of data type 1, without the sample
@@ -313,6 +322,28 @@ TEST_F(ForeignFormatsE2E, BiosysRoundTripKeepsGenotypesAndCounts)
     write_file("h.tvp", dna_project);
     ASSERT_EQ(translate("Tavimoro", "Biosys", "h.tvp", "h.bio"), 0);
     EXPECT_EQ(read_file("h.bio"), "  It is not possible to translate Haplotypic data into the\n  BIOSYS format.\n");
+}
+
+TEST_F(ForeignFormatsE2E, GenepopCodesWidenBeyond99Alleles)
+{
+    // One locus with 120 alleles: three digits per allele throughout.
+    std::string project = "[Profile]\n  Title=\"Many\"\n  NbSamples=1\n  DataType=STANDARD\n  GenotypicData=0\n"
+                          "  LocusSeparator=WHITESPACE\n  MissingData='?'\n[Data]\n[[Samples]]\n  SampleName=\"M\"\n"
+                          "  SampleSize=120\n  SampleData={\n";
+    for (int a = 1; a <= 120; ++a) project += "    h" + std::to_string(a) + " 1 " + std::to_string(a) + "\n";
+    write_file("many.tvp", project + "}\n");
+    ASSERT_EQ(translate("Tavimoro", "Genepop", "many.tvp", "many.gen"), 0);
+    std::istringstream in(read_file("many.gen"));
+    std::string line;
+    std::set<std::string> codes;
+    while (std::getline(in, line)) {
+        if (line.find(" , ") == std::string::npos) continue;
+        std::string const token = line.substr(line.find(" , ") + 3);
+        EXPECT_EQ(token.size(), 7u) << line;   // six digits and a blank
+        EXPECT_EQ(token.substr(3, 3), "000") << line;
+        codes.insert(token.substr(0, 3));
+    }
+    EXPECT_EQ(codes.size(), 120u);
 }
 
 }  // namespace

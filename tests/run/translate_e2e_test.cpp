@@ -65,6 +65,11 @@ TEST_F(TranslateE2E, StartUpChecksTheInputNeverTheOutput)
     EXPECT_EQ(r.out, "Tavicore terminated gracefully\n");
     EXPECT_TRUE(exists("Tavimoro_log.txt"));
     EXPECT_EQ(read_file("cats.gen"), "Title line\nLoc1\nPop\nind1, 0101\n");
+    // The project written runs.
+    ASSERT_TRUE(exists("cats.tvp"));
+    write_file("s.tvs", "TaskNumber=1\nXMLOutput=0\n");
+    EXPECT_EQ(tavicore({"cats.tvp", "s.tvs"}).status, 0);
+    EXPECT_TRUE(has_line(read_file("cats.res/Tavimoro_log.txt"), "Successful run of cats.tvp"));
 }
 
 TEST_F(TranslateE2E, MissingInputStillAborts)
