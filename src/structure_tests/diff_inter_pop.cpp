@@ -13,6 +13,7 @@
 #include "project/samples.h"
 #include "run/citations.h"
 #include "run/settings.h"
+#include "run/text_escape.h"
 #include "run/xml_tags.h"
 
 namespace {
@@ -181,7 +182,9 @@ void DiffInterPop::write_labels()
     out << "\nList of labels for population samples used below:\n" << rule(49) << '\n';
     if (xmlOutput) out << tag.open() << '\n';
     out << "Label  \tPopulation name\n" << "-----  \t---------------\n";
-    for (long i = 0; i < samples->count(); ++i) out << "  " << i + 1 << '\t' << samples->Populations[i]->name << '\n';
+    // Names come from the user's file: escaped for the markup.
+    for (long i = 0; i < samples->count(); ++i)
+        out << "  " << i + 1 << '\t' << escape_markup(samples->Populations[i]->name) << '\n';
     out << '\n';
     if (xmlOutput) out << tag.close() << '\n';
 }

@@ -191,4 +191,21 @@ TEST_F(ExactTestE2E, SignificanceTableIsSymmetricWithBlankDiagonal)
     EXPECT_NE(doc.find("|         1|         1|         2|\n" + dashes + "\n"), std::string::npos) << doc;
 }
 
+TEST_F(ExactTestE2E, XmlLabelListEscapesNames)
+{
+    std::string project = haplotypic_project({{5, 3, 0}, {2, 4, 4}});
+    project.replace(project.find("\"S1\""), 4, "\"S&1\"");
+    write_file("p.tvp", project);
+    std::string settings = exact_settings(2000);
+    settings.replace(settings.find("XMLOutput=0"), 11, "XMLOutput=1");
+    write_file("p.tvs", settings);
+    ASSERT_EQ(tavicore({"p.tvp", "p.tvs"}).status, 0);
+    std::string const doc = read_file("p.res/p.xml");
+    EXPECT_NE(doc.find("<exactTestPopLabels time="), std::string::npos) << doc;
+    EXPECT_NE(doc.find("Label  \tPopulation name\n-----  \t---------------\n  1\tS&amp;1\n  2\tS2\n\n"
+                       "</exactTestPopLabels> <data>\n"),
+              std::string::npos)
+        << doc;
+}
+
 }  // namespace
