@@ -14,34 +14,27 @@ constexpr long double hit_threshold = 1e-6L;
 
 // The log ratio of the current table to the observed one, in extended
 // precision: the steps add to a double partial sum, which is folded into
-// the extended-precision total every fold_interval steps, so that the
-// inner loop does no extended arithmetic while the sum over a chain of any
-// length keeps the precision of the extended total. A step is compared
-// with the threshold as partial <= threshold - total, with the right-hand
-// side formed at each fold.
+// the extended-precision total after every run of at most fold_interval
+// steps, so that the inner loop does no extended arithmetic while the sum
+// over a chain of any length keeps the precision of the extended total. A
+// step is compared with the threshold as partial <= threshold - total,
+// with the right-hand side formed at each fold.
 class LogRatioSum {
 public:
+    static constexpr long fold_interval = 256;
     double partial = 0.0;
 
-    // Called after every step.
-    void counted()
-    {
-        if (++since_fold_ == fold_interval) fold();
-    }
     bool at_most_threshold() const { return partial <= limit_; }
-
-private:
-    static constexpr int fold_interval = 256;
     void fold()
     {
         total_ += partial;
         partial = 0.0;
-        since_fold_ = 0;
         limit_ = static_cast<double>(hit_threshold - total_);
     }
+
+private:
     long double total_ = 0.0L;
     double limit_ = static_cast<double>(hit_threshold);
-    int since_fold_ = 0;
 };
 
 // Deviates of the generator. A plain Ran3Generator is drawn from without
@@ -132,6 +125,31 @@ inline double full_step(CountTable& table, LnTable const& ln, double& log_sum, D
     return try_move(t1[c1], t2[c2], t1[c2], t2[c1], ln, log_sum, draw) ? r : 1.0;
 }
 
+// Makes n steps from the current table, in runs between folds of the log
+// ratio; returns the number of steps after which the table is not more
+// probable than the observed one.
+template <bool pair, class Draw>
+long walk(CountTable& table, LnTable const& ln, LogRatioSum& lambda, Draw const& draw, long n)
+{
+    int* const row0 = table.row(0);
+    int* const row1 = table.row(1);
+    long const columns = table.columns;
+    long hits = 0;
+    while (n > 0) {
+        long const run = std::min(n, LogRatioSum::fold_interval);
+        for (long k = 0; k < run; ++k) {
+            if constexpr (pair)
+                pair_step<false>(row0, row1, columns, ln, lambda.partial, draw);
+            else
+                full_step<false>(table, ln, lambda.partial, draw);
+            hits += lambda.at_most_threshold() ? 1 : 0;
+        }
+        lambda.fold();
+        n -= run;
+    }
+    return hits;
+}
+
 template <class Draw>
 ChainResult run_chain(CountTable const& observed, ChainSettings const& chain, Draw const& draw,
                       std::function<void(long)> const& progress)
@@ -150,23 +168,12 @@ ChainResult run_chain(CountTable const& observed, ChainSettings const& chain, Dr
     for (long b = 0; b < plan.batches;) {
         if (chain.stop_flag && *chain.stop_flag) return result;
         table = observed;
-        int* const row0 = table.row(0);
-        int* const row1 = table.row(1);
-        long const columns = table.columns;
         LogRatioSum lambda;
-        auto const step = [&] {
-            if (pair)
-                pair_step<false>(row0, row1, columns, ln, lambda.partial, draw);
-            else
-                full_step<false>(table, ln, lambda.partial, draw);
-            lambda.counted();
+        auto const walk_steps = [&](long n) {
+            return pair ? walk<true>(table, ln, lambda, draw, n) : walk<false>(table, ln, lambda, draw, n);
         };
-        for (long k = 0; k < chain.dememorisation; ++k) step();
-        long h = 0;
-        for (long k = 0; k < plan.batch_size; ++k) {
-            step();
-            if (lambda.at_most_threshold()) ++h;
-        }
+        (void)walk_steps(chain.dememorisation);
+        long const h = walk_steps(plan.batch_size);
         hits += h;
         steps += plan.batch_size;
         frequencies[b] = static_cast<double>(h) / static_cast<double>(plan.batch_size);
