@@ -77,6 +77,9 @@ void parse_tokens(std::string const& line, std::size_t from, std::vector<Genotyp
         alleles.push_back(g);
         if (at >= line.size()) return;
     }
+    if (line.find_first_not_of(", \t", at) != std::string::npos)
+        convert::write_line(out, "# more than " + std::to_string(max_tokens) +
+                                     " genotype tokens for one individual: the rest are left out");
 }
 
 // The next line that is not blank, without its trailing blanks and tabs;

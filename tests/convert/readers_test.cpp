@@ -77,6 +77,14 @@ TEST_F(ReaderTest, GenepopPopulationsIndividualsAndTokens)
     EXPECT_EQ(text.substr(text.size() - 8), "     }\n\n");
 }
 
+TEST_F(ReaderTest, GenepopTokensBeyondTheLimitAreReported)
+{
+    std::string line = "x,";
+    for (int k = 0; k < 10001; ++k) line += " 0102";
+    std::string const text = read_as(GenepopFormat, "t\nL1\nPop\n" + line + "\n", 0);
+    EXPECT_TRUE(has(text, "# more than 10000 genotype tokens for one individual: the rest are left out\n")) << text.substr(0, 400);
+}
+
 TEST_F(ReaderTest, GenepopHaplotypicWritesFirstAllelesOnly)
 {
     std::string const text = read_as(GenepopFormat, "t\nL1\nPop\nx, 0102\n", 0);
