@@ -18,7 +18,6 @@ namespace {
 constexpr int numerical_error = 105;
 constexpr int seed_too_large = 181;
 
-constexpr long modulus = 1000000000;       // the table holds values 0..modulus-1
 constexpr long seed_constant = 161803398;
 constexpr int lag = 31;
 
@@ -85,11 +84,7 @@ void Ran3Generator::seed(long seed)
 
 double Ran3Generator::draw(long& idum)
 {
-    if (idum < 0 || !seeded_) {
-        seed(idum);
-        idum = 1;
-    }
-    return advance();
+    return draw_plain(idum);
 }
 
 double Ran3Generator::next()

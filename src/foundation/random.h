@@ -39,7 +39,20 @@ public:
 
     bool seeded() const { return seeded_; }
 
+    // What draw does, without the virtual call: for inner loops that know
+    // they hold a plain Ran3Generator (the Markov chains draw millions of
+    // deviates).
+    double draw_plain(long& idum)
+    {
+        if (idum < 0 || !seeded_) {
+            seed(idum);
+            idum = 1;
+        }
+        return advance();
+    }
+
 private:
+    static constexpr long modulus = 1000000000;   // the table holds values 0..modulus-1
     static constexpr int table_size = 55;
     // One step of the subtractive recurrence of a seeded generator.
     double advance()
@@ -47,7 +60,7 @@ private:
         if (++inext_ > table_size) inext_ = 1;
         if (++inextp_ > table_size) inextp_ = 1;
         long mj = ma_[inext_] - ma_[inextp_];
-        if (mj < 0) mj += 1000000000;   // the modulus
+        if (mj < 0) mj += modulus;
         ma_[inext_] = mj;
         return static_cast<double>(mj) * 1e-9;
     }

@@ -20,6 +20,8 @@
 
 #include <memory>
 #include <ostream>
+#include <string>
+#include <vector>
 
 #include "amova/amova_results.h"
 #include "foundation/my_string.h"
@@ -117,7 +119,8 @@ public:
     // the samples, the haplotype list and the allele database; detaches the
     // result document from the error reporter and deletes the temporary
     // files of the format translator, "trans_out.txt" and "dum_tav.tvp", in
-    // the current directory.
+    // the current directory when this run made them (TranslatorFiles): a
+    // user's file of either name is never touched.
     void clean();
 
     // Reads the project named by settings::input_file (the run's cleaned
@@ -166,6 +169,7 @@ public:
     int RunNumber = 0;           // runs that opened their result document; never reset
     int DistanceMatrixComputed = 0;   // DistanceMatrix was computed, not read
     int ValidProject = 0;        // set by the driver before each run
+    std::vector<std::string> TranslatorFiles;   // temporary files the format translator made in this run
     ::settings Settings;         // the settings of the current run
     amova_results AmovaResults;  // the outcome of the last AMOVA of the project
 

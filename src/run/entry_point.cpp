@@ -137,6 +137,33 @@ bool can_read(my_string const& path)
     return std::ifstream(path.text()).is_open();
 }
 
+// The next run-file line without its carriage returns and line feeds.
+my_string next_run_line(std::istream& run)
+{
+    my_string line;
+    line.read_line(run);
+    line.remove_eol_and_lf();
+    return line;
+}
+
+// A translate run file (mode line "translate") names its input file on
+// line 5, after the two format lines; its output file on line 6 is made by
+// the run and is never checked. True for such a run file, with the input
+// path; the stream is left at the start otherwise.
+bool translation_input(std::istream& run, my_string& input)
+{
+    (void)next_run_line(run);   // the working directory
+    if (std::string_view(next_run_line(run).text()) == "translate") {
+        (void)next_run_line(run);   // input format
+        (void)next_run_line(run);   // output format
+        input = next_run_line(run);
+        return true;
+    }
+    run.clear();
+    run.seekg(0);
+    return false;
+}
+
 // Copies the settings file byte for byte to the default settings file,
 // unless it is that file under whatever name.
 void copy_to_default_settings(my_string const& path)
@@ -163,7 +190,11 @@ int check_before_batch(CommandLine const& line)
         return abort_run(my_string("The necessary file ") + run_name +
                          " does not exist, aborting tavicore");
     my_string project;
-    if (first_listed_project(run, project) && !can_read(project)) {
+    if (translation_input(run, project)) {
+        if (!can_read(project))
+            return abort_run(my_string("Project file '") + project + "' listed in " + run_name +
+                             " does not exist, aborting tavicore");
+    } else if (first_listed_project(run, project) && !can_read(project)) {
         my_string where = line.project.is_null()
                               ? my_string("' listed in ") + run_name + " does not exist"
                               : my_string("' does not exist");

@@ -3,10 +3,13 @@
 //
 // In translate mode the run file names an input and an output format, the
 // input and output files and, for some input formats, further files; the
-// driver reads them into a TranslationRequest and calls translate_data_file.
-// The translator is not available yet: the call logs that nothing was
-// converted and fails, and the batch ends. The conversion, through a
-// temporary project file in the working directory, replaces this body.
+// driver reads them into a TranslationRequest and calls translate_data_file,
+// which has the format translator (convert/imp_exp.h) read the input into
+// the intermediate project file "dum_tav.tvp" of the working directory and
+// write the output from it. A translation never writes over a file it
+// reads: an output file that is the input file (under any name), or an
+// intermediate file that is the input or the output file, is refused with a
+// log line and nothing is written.
 #pragma once
 
 #include "foundation/my_string.h"
@@ -32,6 +35,7 @@ struct TranslationRequest {
     my_string pop_file_dir;       // Veltrano input: directory of the population files
 };
 
-// Converts the input file into the output file. Returns 1 when the output
-// was written, 0 otherwise (after a log line).
+// Converts the input file into the output file with the driver's project
+// PPP. Returns 1 when the translation ran, 0 when it was refused (after a
+// log line).
 [[nodiscard]] int translate_data_file(TranslationRequest const& request);

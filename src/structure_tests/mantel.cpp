@@ -514,8 +514,3 @@ int Mantel::newReadMatrixData(std::istream& in, TriMat& m, bool external, int& l
     return 1;
 }
 
-int Mantel::get_settings(std::ifstream&)
-{
-    if (_AOS_) *_AOS_ << "\tReading the Mantel section in the identifier-based syntax is not available\n";
-    return 0;
-}

@@ -10,9 +10,8 @@
 // object keeps its own copy of the project profile, taken once the
 // subsection has been read without error. After a Mantel test
 // (structure_tests/mantel_test.cpp) it also holds that test's statistics
-// and permutation counts. get_settings is the entry of the
-// older identifier-based reader, which is not available: it says so in the
-// log and fails.
+// and permutation counts. get_settings reads the same subsection in the
+// older identifier-based syntax, for translate mode.
 #pragma once
 
 #include <cstdint>
@@ -115,6 +114,30 @@ public:
     void print_p_values(std::ostream& out) const;
 
     // Reads the Mantel subsection in the identifier-based syntax, in standing
-    // after its header. Not available: 0 after a log line.
+    // after its header, up to the next "[" or the end of the file
+    // (mantel_old_reader.cpp). Keys: ymatrix, matrixsize, matrixnumber,
+    // ymatrixlabels, distmatmantel and usedymatrixlabels. Without
+    // matrixnumber the number of matrices defined is taken. 1 when read;
+    // 0 after the first error (origin "Mantel::get_settings( ifstream& ifs)").
     [[nodiscard]] int get_settings(std::ifstream& in);
+    // The value of one entry whose lower-case key was just read; in stands
+    // after its "=". 1, or 0 after a report.
+    [[nodiscard]] int read_id_content(std::ifstream& in, my_string const& key);
+    // The rows of y, x1 or x2 in the older syntax: the lower triangle with
+    // its diagonal, possibly in column blocks, the first block matrixSize
+    // columns wide; a row whose line ends at its diagonal position sets the
+    // width of its block, and the next block starts after it. 1, or 0 after
+    // a report.
+    [[nodiscard]] int read_MatrixDataY(std::ifstream& in);
+    [[nodiscard]] int read_MatrixData1(std::ifstream& in);
+    [[nodiscard]] int read_MatrixData2(std::ifstream& in);
+    // The path of an external file: name itself when it holds a slash or a
+    // backslash, else the project directory of the run's settings followed
+    // by name.
+    void build_ext_name(my_string& path, char const* name) const;
+
+private:
+    // The ymatrixlabels and distmatmantel entries of read_id_content.
+    [[nodiscard]] int read_y_labels(std::ifstream& in);
+    [[nodiscard]] int read_matrix_entry(std::ifstream& in);
 };

@@ -560,7 +560,7 @@ TEST_F(AmovaEndToEnd, StructurePassFollowsTheSelectedTasks)
         {"AMOVA", "TaskNumber=512\nHaplAMOVA=1\nNumPermutationsAMOVA=0\n" + weights, true, true, true, false,
          "\t\tComputing F statistics ..."},
         {"exact test only", "TaskNumber=8192\n" + weights, true, false, false, false,
-         "\t\tThe exact test of population differentiation is not available in this version: skipped"},
+         "\tConverting phenotypic to haplotypic data ..."},
         {"AMOVA task without its form", "TaskNumber=512\nHaplAMOVA=0\n" + weights, false, false, false, false,
          "\tConverting phenotypic to haplotypic data ..."},
         {"conventional FST of unknown phase", "TaskNumber=512\nHaplAMOVA=1\nComputeConventionalFST=1\n" + weights,

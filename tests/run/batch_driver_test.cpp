@@ -141,25 +141,24 @@ TEST_F(BatchDriverTest, ExploreModeToleratesMissingSettingsAndSignalsFailedScan)
     EXPECT_EQ(read_file("tav_pro.txt"), "error\n");
 }
 
-TEST_F(BatchDriverTest, TranslateModeLogsNextToInputAndConvertsNothing)
+TEST_F(BatchDriverTest, TranslateModeLogsNextToInput)
 {
     struct Case {
         char const* input_format;
         char const* output_format;
         int status;
-        bool logs_no_translation;
+        bool translated;
     };
     std::vector<Case> const cases = {
-        {"Genepop", "Mega", 1, true},
-        {"Tavimoro", "Tavimoro", 0, false},    // nothing to convert
-        {"Tavimoro", "Unknown", 1, true},      // an unknown output name gives MEGA
+        {"Tavimoro", "Tavimoro", 0, false},   // nothing to convert
+        {"Tavimoro", "Unknown", 0, true},     // an unknown output name gives MEGA
         {"Unknown", "Mega", 1, false},
     };
     std::filesystem::create_directory("in");
     for (auto const& c : cases) {
         SCOPED_TRACE(std::string(c.input_format) + " to " + c.output_format);
         std::filesystem::remove("in/Tavimoro_log.txt");
-        // No project line: the entry point checks no project.
+        std::filesystem::remove("out.txt");
         write_run_file({cwd(), "translate", c.input_format, c.output_format, "in/data.txt", "out.txt", "0"});
         write_file("in/data.txt", "data");
         TavicoreRun const r = tavicore();
@@ -168,10 +167,8 @@ TEST_F(BatchDriverTest, TranslateModeLogsNextToInputAndConvertsNothing)
         std::string const log = read_file("in/Tavimoro_log.txt");
         EXPECT_TRUE(has_line(log, "Log file path: in/Tavimoro_log.txt")) << log;
         EXPECT_TRUE(has_line(log, "Core Program Directory: " + cwd() + "/")) << log;
-        EXPECT_EQ(has_line(log, "\tFormat translation is not available: in/data.txt was not converted"),
-                  c.logs_no_translation)
-            << log;
-        EXPECT_FALSE(exists("out.txt"));
+        EXPECT_EQ(log.find("\tReading  in/data.txt ...") != std::string::npos, c.translated) << log;
+        EXPECT_EQ(exists("out.txt"), c.translated);
         EXPECT_FALSE(exists("dum_tav.tvp"));
         EXPECT_EQ(read_file("in/data.txt"), "data");
     }

@@ -4,9 +4,9 @@
 // samples and structure to GenStructCalculations, which prepares the data
 // (phenotypes turned into haplotype entries, allele vectors), computes the
 // distance matrix between haplotypes and runs the AMOVA of the structure
-// with the pairwise comparisons, as the settings select. The analyses of
-// this version that are not available (locus-by-locus AMOVA, exact tests of
-// differentiation) are skipped with a line in the log.
+// with the pairwise comparisons, the locus-by-locus AMOVA and the Mantel
+// test, as the settings select, and ends with the exact tests of
+// differentiation.
 #include <cstdint>
 #include <ctime>
 #include <ostream>
@@ -18,6 +18,7 @@
 #include "project/input/project_reader.h"
 #include "project/result_anchors.h"
 #include "run/tree_data.h"
+#include "structure_tests/diff_inter_pop.h"
 
 namespace {
 
@@ -50,12 +51,6 @@ void log_text(char const* text)
 void write_text(std::ostream* out, std::string const& text)
 {
     if (out) *out << text;
-}
-
-// An analysis of the pass that this version does not have.
-void log_not_available(char const* what)
-{
-    if (_AOS_) *_AOS_ << "\t\t" << what << " is not available in this version: skipped\n";
 }
 
 // The anchor suffix of a section of the pass: its group form in a pass on
@@ -208,5 +203,10 @@ void Project::GenStructCalculations(std::ostream* out)
 
     if (has_task(Settings, amova_family_tasks)) run_amova_family(*this, out);
 
-    if (has_task(Settings, exact_test_task)) log_not_available("The exact test of population differentiation");
+    if (has_task(Settings, exact_test_task)) {
+        print_js_doc_entry(result_doc_context(Settings), 2, pass_suffix(samples, "_gr_exct_tests", "_pop_exct_tests"),
+                           "Exact tests");
+        DiffInterPop test(&Settings, SampleSet.get());
+        test.make_all_tests();
+    }
 }

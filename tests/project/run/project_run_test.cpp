@@ -318,10 +318,16 @@ TEST_F(ProjectRunTest, CleanEmptiesTheProjectAndRemovesTheTranslatorFiles)
     E.result_file = &doc;
     Project p;
     p.HaplotypeList.name = "list";
+    // Files of those names that the translator did not make stay.
     p.clean();
     EXPECT_EQ(E.result_file, nullptr);
     EXPECT_STREQ(p.HaplotypeList.name.text(), "no_name");
+    EXPECT_EQ(files_here(), (std::set<std::string>{"dum_tav.tvp", "keep.txt", "log", "trans_out.txt"}));
+    // Those it made go, under whatever path it named them.
+    p.TranslatorFiles = {"./dum_tav.tvp", "trans_out.txt"};
+    p.clean();
     EXPECT_EQ(files_here(), (std::set<std::string>{"keep.txt", "log"}));
+    EXPECT_TRUE(p.TranslatorFiles.empty());
 }
 
 // A sample that counts its destructions.

@@ -1,0 +1,232 @@
+#include "convert/imp_exp.h"
+
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+
+#include "foundation/errors.h"
+#include "model/phenotype.h"
+#include "project/input/cleaner.h"
+#include "project/population.h"
+#include "project/project.h"
+#include "run/format_translation.h"
+#include "run/settings.h"
+
+namespace {
+
+constexpr std::int64_t allele_vectors_task = 4096;
+constexpr char preparation_results[] = "trans_out.txt";
+
+template <class... Parts>
+void log(Parts const&... parts)
+{
+    if (_AOS_) (*_AOS_ << ... << parts);
+}
+
+void log_line(std::string const& text)
+{
+    if (_AOS_) convert::write_line(*_AOS_, text);
+}
+
+// The local date and time as "dd/mm/yyyy at hh:mm:ss".
+std::string time_stamp()
+{
+    std::time_t const now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char text[32];
+    std::strftime(text, sizeof text, "%d/%m/%Y at %H:%M:%S", &local);
+    return text;
+}
+
+bool exists(char const* path)
+{
+    std::error_code error;
+    return std::filesystem::exists(path, error);
+}
+
+}  // namespace
+
+namespace convert {
+
+char const* format_label(int code)
+{
+    switch (code) {
+    case GenepopFormat: return "\"GenePop\" ";
+    case PhylipFormat: return "\"Phylip\" ";
+    case MegaFormat: return "\"Mega\" ";
+    case BiosysFormat: return "\"Biosys\" ";
+    case VeltranoFormat: return "\"Veltrano\" ";
+    default: return "";
+    }
+}
+
+bool read_line(std::istream& in, std::string& line)
+{
+    line.clear();
+    if (!std::getline(in, line) && line.empty()) return false;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return true;
+}
+
+void write_line(std::ostream& out, std::string const& text)
+{
+    out << text << '\n' << std::flush;
+}
+
+void for_each_gene_copy(Project& project,
+                        std::function<void(std::string const& id, long copy, char const* suffix,
+                                           std::string const& content)> const& visit)
+{
+    Samples& samples = *project.SampleSet;
+    bool const genotypic = project.Profile.GenotypicData != 0;
+    for (long s = 0; s < samples.count(); ++s) {
+        Population const& sample = *samples.Populations[s];
+        if (genotypic) {
+            for (long f = 0; f < sample.phenotypes.phenotypes.count(); ++f) {
+                TPhenotype const& ph = *sample.phenotypes.phenotypes[f];
+                long const copies = model::whole_count(ph.count + 0.1);
+                for (long j = 0; j < copies; ++j) {
+                    visit(ph.name.text(), j, "0", ph.alleles1.text());
+                    visit(ph.name.text(), j, "1", ph.alleles2.text());
+                }
+            }
+        } else {
+            for (long e = 0; e < sample.haplotypeEntries.count(); ++e) {
+                PHaploDef const& entry = *sample.haplotypeEntries[e];
+                for (long j = 0; j < entry.count; ++j) visit(entry.def->id.text(), j, "", entry.def->content.text());
+            }
+        }
+    }
+}
+
+}  // namespace convert
+
+int imp_exp::is_line_blank_rm(std::string& line)
+{
+    std::size_t const last = line.find_last_not_of(" \t");
+    if (last == std::string::npos) return 1;
+    line.erase(last + 1);
+    return 0;
+}
+
+void imp_exp::import_data(int code, char const* input_path, char const* intermediate_path, std::ostream* out)
+{
+    input_name = input_path;
+    source_name = input_path;
+    output_name = intermediate_path;
+    log("\tReading  ", input_name, " ...");
+    out_stream = out;
+    format = code;
+    if (code == TavimoroFormat) {
+        read_tavimoro();
+    } else {
+        create_header();
+        switch (code) {
+        case GenepopFormat: read_gen_pop(); break;
+        case PhylipFormat: read_phylip(); break;
+        case MegaFormat: read_mega(); break;
+        case BiosysFormat: read_biosys(); break;
+        case VeltranoFormat: read_veltrano(); break;
+        default: break;
+        }
+    }
+    log_line("\tdone.");
+}
+
+void imp_exp::create_header()
+{
+    std::ostream& out = *out_stream;
+    convert::write_line(out, "#File created by Tavimoro translator on " + time_stamp() + ")");
+    convert::write_line(out, std::string("#The input file was \"") + input_name.text() + "\"  with format " +
+                                 convert::format_label(format) + "\n");
+}
+
+void imp_exp::read_tavimoro()
+{
+    cleaner clean;
+    (void)clean.execute(ProfileSettings::LocusSeparator, input_name.text());   // returns 1 in every case
+    char const* const copy = clean.get_clean_proj();
+    if (copy == nullptr) {
+        log("\nAn error has occurred while cleaning-up the project...\n", input_name, "\n");
+        log_line("");
+        return;
+    }
+    // The stream of the intermediate file is open on output_name: the copy
+    // goes through it, so nothing else writes that file meanwhile.
+    std::ifstream cleaned(copy);
+    std::string line;
+    while (convert::read_line(cleaned, line)) *out_stream << line << '\n';
+    *out_stream << '\n' << std::flush;
+    clean.rm_clean_files();
+}
+
+void imp_exp::write_tavimoro()
+{
+    std::ifstream in(input_name.text());
+    if (!in) return;
+    std::string line;
+    while (convert::read_line(in, line)) convert::write_line(*out_stream, line);
+    // The read that meets the end of the file gives the empty text, which is
+    // written too.
+    convert::write_line(*out_stream, "");
+}
+
+void imp_exp::export_data(int code, char const* intermediate_path, char const* output_path, std::ostream* out)
+{
+    input_name = intermediate_path;
+    output_name = output_path;
+    out_stream = out;
+    settings& s = project->Settings;
+    settings::input_file = input_name;
+
+    // Whatever the preparation writes as results goes to "trans_out.txt" of
+    // the current directory, a file of this run deleted at its end; a file
+    // of that name that the run did not make is left alone and the results
+    // are dropped.
+    s.result_doc_path = preparation_results;
+    bool const own_results = !exists(preparation_results);
+    std::ofstream results;
+    if (own_results) {
+        results.open(preparation_results, std::ios::trunc);
+        project->TranslatorFiles.emplace_back(preparation_results);
+    }
+    s.result_file = &results;
+    E.result_file = &results;
+
+    if (!project->open()) log_line("\t\tTranslator is unable to open the Tavimoro File");
+    if (project->Profile.GenotypicData != 0) {
+        std::int64_t const task = s.TaskNumber;
+        int const starts = s.InitialConditionsEM;
+        int const replicates = s.NumBootstrapReplicatesEM;
+        project->Profile.GameticPhase = 0;
+        s.TaskNumber = allele_vectors_task;
+        s.InitialConditionsEM = 0;
+        s.NumBootstrapReplicatesEM = 0;
+        if (project->make_run_possible()) project->SampleSet->compute_stuff(project, s);
+        s.TaskNumber = task;
+        s.InitialConditionsEM = starts;
+        s.NumBootstrapReplicatesEM = replicates;
+    } else {
+        (void)project->make_run_possible();   // a refusal has been reported; the writers see what was read
+        project->build_all_vectors(project->AlleleDatabase);
+    }
+
+    format = code;
+    switch (code) {
+    case GenepopFormat: write_gen_pop(); break;
+    case PhylipFormat: write_phylip(); break;
+    case MegaFormat: write_mega(); break;
+    case BiosysFormat: write_biosys(); break;
+    case VeltranoFormat: write_veltrano(); break;
+    case TavimoroFormat: write_tavimoro(); break;
+    default: break;
+    }
+    log("    Writing  ", output_name, "... done.");
+    log_line("");
+
+    results.close();
+    s.result_file = nullptr;
+    project->clean();
+}

@@ -1,0 +1,102 @@
+// imp_exp: the format translator of translate mode.
+//
+// A translation converts one data file between the project format and the
+// foreign formats GenePop, PHYLIP, MEGA, BIOSYS and Veltrano. It always goes
+// through an intermediate project file: the reader of the input format
+// writes it (import_data), the translator loads it into the driver's one
+// Project with the older identifier-based reader and prepares the samples
+// (allele references, pseudo-haplotypes of genotypes), and the writer of
+// the output format reads the loaded objects (export_data). The readers of
+// foreign formats never stop a translation: problems in the input become
+// comment lines or error lines of the intermediate file, or log lines.
+//
+// Paths are held in growable strings, so a path of any length is used as
+// given. Lines of the foreign files are read whole, whatever their length.
+// The readers and writers of the foreign formats live in one file per
+// format (genepop.cpp, phylip.cpp, mega.cpp, biosys.cpp, veltrano.cpp).
+#pragma once
+
+#include <functional>
+#include <istream>
+#include <ostream>
+#include <string>
+
+#include "foundation/my_string.h"
+
+class Project;
+
+class imp_exp {
+public:
+    imp_exp() = default;
+    imp_exp(imp_exp const&) = delete;
+    imp_exp& operator=(imp_exp const&) = delete;
+
+    // Reads input_path in the format of code and writes the intermediate
+    // project file to out (intermediate_path names it).
+    void import_data(int code, char const* input_path, char const* intermediate_path, std::ostream* out);
+    // Loads the intermediate file into project, prepares it and writes it in
+    // the format of code to out (output_path names it).
+    void export_data(int code, char const* intermediate_path, char const* output_path, std::ostream* out);
+
+    // The two comment lines (and an empty line) that open an intermediate
+    // file made from a foreign format.
+    void create_header();
+    // Own-format input: a cleaned copy of the project file. Own-format
+    // output: the intermediate file, copied line by line.
+    void read_tavimoro();
+    void write_tavimoro();
+
+    // Readers (to out_stream, from input_name) and writers (of project, to
+    // out_stream) of the foreign formats.
+    void read_gen_pop();
+    void write_gen_pop();
+    void read_phylip();
+    void write_phylip();
+    void read_mega();
+    void write_mega();
+    void read_biosys();
+    void write_biosys();
+    void read_veltrano();
+    void write_veltrano();
+
+    // 1 when the line is empty or holds only blanks and tabs (left as it
+    // is); otherwise 0, after removing its trailing blanks and tabs.
+    static int is_line_blank_rm(std::string& line);
+
+    my_string input_name;          // the file that the current step reads
+    my_string working_directory;   // the run's working directory, ending in a separator
+    my_string output_name;         // the file that the current step writes
+    std::ostream* out_stream = nullptr;   // borrowed
+    int format = 0;
+    Project* project = nullptr;    // borrowed: the driver's one project
+    my_string pop_directory;       // Veltrano input: prefix of the population files
+    my_string matrix_file;         // Veltrano input: the distance-matrix file
+    int genepop_genotypic = 0;     // GenePop input: the file holds genotypes
+    my_string source_name;         // the input file of the translation, kept by import_data
+};
+
+namespace convert {
+
+// The label of a format in the intermediate file's header ("\"GenePop\" "
+// ...); empty for a code without one.
+char const* format_label(int code);
+
+// Reads one line of any length without its line end (a carriage return
+// before the line feed is dropped too). False at the end of the stream
+// when nothing was read.
+bool read_line(std::istream& in, std::string& line);
+
+// Writes text and an end of line (a line feed and a flush).
+void write_line(std::ostream& out, std::string const& text);
+
+// Visits every gene copy of the project's samples in order, as the writers
+// that merge all samples into one set of sequences name them: for
+// haplotypic data each copy j of each entry (identifier, j, no suffix, the
+// definition's content); for genotypic data each individual j of each
+// phenotype (integer part of its count plus 0.1), its first copy (name, j,
+// suffix "0", first allelic text) then its second (suffix "1").
+void for_each_gene_copy(Project& project,
+                        std::function<void(std::string const& id, long copy, char const* suffix,
+                                           std::string const& content)> const& visit);
+
+}  // namespace convert

@@ -1,0 +1,284 @@
+#include "structure_tests/diff_inter_pop.h"
+
+#include <iomanip>
+#include <new>
+#include <ostream>
+#include <string>
+#include <unordered_map>
+
+#include "foundation/errors.h"
+#include "foundation/tri_mat.h"
+#include "model/phenotype.h"
+#include "project/population.h"
+#include "project/samples.h"
+#include "run/citations.h"
+#include "run/settings.h"
+#include "run/text_escape.h"
+#include "run/xml_tags.h"
+
+namespace {
+
+constexpr int not_enough_memory = 0;
+constexpr int no_table = 58;        // "unable to build haplotype table"
+constexpr int invalid_data = 59;    // "invalid data or output"
+
+// Progress weight of one step of a batch.
+constexpr double work_per_step = 0.001;
+
+std::string rule(int n, char c = '-')
+{
+    return std::string(static_cast<std::size_t>(n), c);
+}
+
+}  // namespace
+
+bool DiffInterPop::genotype_table() const
+{
+    return samples->Profile.GenotypicData != 0 && samples->Profile.GameticPhase == 0;
+}
+
+bool DiffInterPop::build_table(std::vector<Population*> const& rows, bool genotypes)
+{
+    // Column of every haplotype definition or phenotype, in order of first
+    // appearance; per-row cells grow as columns appear.
+    std::vector<std::vector<int>> cells(rows.size());
+    long columns = 0;
+    if (genotypes) {
+        std::vector<TPhenotype const*> keys;
+        for (std::size_t r = 0; r < rows.size(); ++r) {
+            auto& list = rows[r]->phenotypes.phenotypes;
+            for (long k = 0; k < list.count(); ++k) {
+                TPhenotype const* ph = list[k];
+                std::size_t c = 0;
+                while (c < keys.size() && !(*keys[c] == *ph)) ++c;
+                if (c == keys.size()) keys.push_back(ph);
+                if (cells[r].size() <= c) cells[r].resize(c + 1, 0);
+                cells[r][c] += static_cast<int>(model::whole_count(ph->count));
+            }
+        }
+        columns = static_cast<long>(keys.size());
+    } else {
+        std::unordered_map<HaploDef const*, std::size_t> column_of;
+        for (std::size_t r = 0; r < rows.size(); ++r) {
+            auto& list = rows[r]->haplotypeEntries;
+            for (long k = 0; k < list.count(); ++k) {
+                PHaploDef const* entry = list[k];
+                auto const [at, added] = column_of.try_emplace(entry->def, column_of.size());
+                std::size_t const c = at->second;
+                if (cells[r].size() <= c) cells[r].resize(c + 1, 0);
+                cells[r][c] += entry->count;
+            }
+        }
+        columns = static_cast<long>(column_of.size());
+    }
+    if (columns < 2) return false;
+    countTable.rows = static_cast<int>(rows.size());
+    countTable.columns = columns;
+    countTable.cells.assign(rows.size() * static_cast<std::size_t>(columns), 0);
+    for (std::size_t r = 0; r < rows.size(); ++r)
+        for (std::size_t c = 0; c < cells[r].size(); ++c) countTable.row(static_cast<int>(r))[c] = cells[r][c];
+    numColumns = columns;
+    return true;
+}
+
+bool DiffInterPop::build_all_table(Population* a, Population* b)
+{
+    return build_table({a, b}, false);
+}
+
+bool DiffInterPop::build_pheno_table(Population* a, Population* b)
+{
+    return build_table({a, b}, true);
+}
+
+bool DiffInterPop::build_all_table()
+{
+    std::vector<Population*> rows;
+    for (long i = 0; i < samples->count(); ++i) rows.push_back(samples->Populations[i]);
+    return build_table(rows, false);
+}
+
+bool DiffInterPop::build_pheno_table()
+{
+    std::vector<Population*> rows;
+    for (long i = 0; i < samples->count(); ++i) rows.push_back(samples->Populations[i]);
+    return build_table(rows, true);
+}
+
+double DiffInterPop::swap_in_table(long& seed, long const& columns)
+{
+    structure_tests::LnTable const ln(countTable.total() + 1);
+    long double log_sum = 0.0L;
+    return structure_tests::pair_table_step(countTable.row(0), countTable.row(1), columns, ln, log_sum,
+                                            global_ran3(), seed);
+}
+
+double DiffInterPop::swap_in_table2(long& seed, long const& columns)
+{
+    structure_tests::LnTable const ln(countTable.total() + 1);
+    long double log_sum = 0.0L;
+    countTable.columns = columns;
+    return structure_tests::full_table_step(countTable, ln, log_sum, global_ran3(), seed);
+}
+
+void DiffInterPop::run_test(std::vector<Population*> const& rows, structure_tests::ChainKind kind)
+{
+    structure_tests::ChainSettings chain;
+    chain.kind = kind;
+    chain.steps = static_cast<long>(runSettings->NumPermutPopDiff);
+    chain.dememorisation = static_cast<long>(runSettings->NumDememoPopDiff);
+    chain.precision = runSettings->PrecProbPopDiff;
+    chain.stop_flag = &runSettings->stop_flag;
+    // A test that makes no step (no steps asked, or stopped) shows the
+    // values of a test that was not possible, without the closing note.
+    pValue = -1.0;
+    pValueSD = 1.0;
+    if (chain.steps < 1) return;
+    if (!build_table(rows, genotype_table())) {
+        testNotPossible = 1;
+        return;
+    }
+    structure_tests::ChainResult const r =
+        structure_tests::run_differentiation_chain(countTable, chain, global_ran3(), [](long batch) {
+            settings::global_work_done += work_per_step * static_cast<double>(batch);
+            settings::print_message();
+        });
+    countTable.cells.clear();
+    if (!r.made) return;
+    pValue = r.p;
+    pValueSD = r.sd;
+    numStepsDone = r.steps;
+}
+
+void DiffInterPop::make_sample_test()
+{
+    std::vector<Population*> rows;
+    for (long i = 0; i < samples->count(); ++i) rows.push_back(samples->Populations[i]);
+    run_test(rows, structure_tests::ChainKind::all_samples);
+}
+
+void DiffInterPop::make_diff_test()
+{
+    run_test({samples->Populations[sampleIndex1], samples->Populations[sampleIndex2]},
+             structure_tests::ChainKind::pair);
+}
+
+void DiffInterPop::write_heading()
+{
+    std::ostream& out = *runSettings->result_file;
+    out << '\n' << rule(80, '=');
+    out << (samples->Profile.GameticPhase != 0
+                ? "\n== Exact Test of Sample Differentiation Based on Haplotype Frequencies"
+                : "\n== Exact Test of Sample Differentiation Based on Genotype Frequencies");
+    out << '\n' << rule(80, '=') << '\n';
+    References(out, "RaymondRousset1995", 0);
+    References(out, "GoudetEtAl1996", 2);
+}
+
+void DiffInterPop::write_labels()
+{
+    std::ostream& out = *runSettings->result_file;
+    TXmlTag const tag("exactTestPopLabels");
+    out << "\nList of labels for population samples used below:\n" << rule(49) << '\n';
+    if (xmlOutput) out << tag.open() << '\n';
+    out << "Label  \tPopulation name\n" << "-----  \t---------------\n";
+    // Names come from the user's file: escaped for the markup.
+    for (long i = 0; i < samples->count(); ++i)
+        out << "  " << i + 1 << '\t' << escape_markup(samples->Populations[i]->name) << '\n';
+    out << '\n';
+    if (xmlOutput) out << tag.close() << '\n';
+}
+
+void DiffInterPop::write_pair_matrix(TriMat& pValues)
+{
+    std::ostream& out = *runSettings->result_file;
+    long const n = samples->count();
+    out << "\n\n" << rule(74) << "\nDifferentiation test between all pairs of samples:\n" << rule(50) << '\n';
+    out << "\nMarkov chain length : " << runSettings->NumPermutPopDiff << " steps)\n\n";
+    out << "Non-differentiation exact P values :\n\n";
+    out << std::right;
+    if (n > 1) out << std::setw(17) << 1;
+    for (long k = 2; k < n; ++k) out << std::setw(18) << k;
+    out << '\n';
+    for (long i = 0; i < n; ++i) {
+        if (i >= 1) out << std::setw(12) << i + 1;
+        for (long j = 0; j < i; ++j) {
+            sampleIndex1 = static_cast<int>(i);
+            sampleIndex2 = static_cast<int>(j);
+            numStepsDone = 0;
+            make_diff_test();
+            pValues(static_cast<int>(i), static_cast<int>(j)) = pValue;
+            out << std::setprecision(5) << std::setw(10) << pValue << "+-" << std::setprecision(4) << std::setw(5)
+                << pValueSD;
+        }
+        out << '\n' << std::flush;
+    }
+}
+
+void DiffInterPop::write_significance(TriMat const& pValues)
+{
+    std::ostream& out = *runSettings->result_file;
+    long const n = samples->count();
+    double const alpha = runSettings->SignLevelPopDiff;
+    auto const significant = [&](long i, long j) {
+        double const p = pValues(static_cast<int>(i), static_cast<int>(j));
+        return i != j && p >= 0.0 && p < alpha;
+    };
+    out << "\n\n" << rule(32) << "\nTable of significant differences (significance level=" << std::setprecision(4)
+        << alpha << "):\n" << rule(32) << "\n\n";
+    out << std::setw(22) << 1;
+    for (long k = 2; k <= n; ++k) out << std::setw(10) << k;
+    out << '\n';
+    std::vector<long> counts(static_cast<std::size_t>(n), 0);
+    for (long i = 0; i < n; ++i) {
+        out << std::setw(12) << i + 1;
+        for (long j = 0; j < n; ++j) {
+            out << "         " << (i == j ? ' ' : significant(i, j) ? '+' : '-');
+            if (significant(i, j)) ++counts[static_cast<std::size_t>(i)];
+        }
+        out << '\n' << std::flush;
+    }
+    out << "\n\n" << rule(60) << "\nHistogram of the number of significant different populations (significance level="
+        << std::setprecision(4) << alpha << "):\n" << rule(60) << "\n\n";
+    std::string const dashes = rule(static_cast<int>(11 * n + 2));
+    out << dashes << '\n' << std::flush << '|';
+    for (long k = 1; k <= n; ++k) out << std::setw(10) << k << '|';
+    out << '\n' << dashes << '\n' << std::flush << '|';
+    for (long count : counts) out << std::setw(10) << count << '|';
+    out << '\n' << dashes << '\n' << std::flush;
+}
+
+void DiffInterPop::make_all_tests()
+{
+    if (samples == nullptr || runSettings == nullptr || runSettings->result_file == nullptr) {
+        E.error(ERROR, "DiffInterPop::make_all_tests()", invalid_data);
+        return;
+    }
+    ProfileSettings const& profile = samples->Profile;
+    if (profile.GenotypicData != 0 && profile.GameticPhase == 0 && profile.RecessiveData != 0) return;
+    long const n = samples->count();
+    if (n < 2) return;
+    settings::message = "Making population differentiation test...";
+    std::ostream& out = *runSettings->result_file;
+    try {
+        write_heading();
+        numStepsDone = 0;
+        make_sample_test();
+        write_labels();
+        out << '\n' << rule(74) << "\nGlobal test of differentiation among sample:\n" << rule(44) << '\n';
+        out << "\n Non-differentiation: Exact P value = " << std::fixed << std::setprecision(5) << pValue << " +- "
+            << std::setw(5) << pValueSD << "  (" << numStepsDone << " Markov steps done)";
+        out << std::fixed << std::right;
+        TriMat pValues(static_cast<int>(n));
+        write_pair_matrix(pValues);
+        if (runSettings->PrintHistoPopDiff != 0) write_significance(pValues);
+    } catch (std::bad_alloc const&) {
+        E.error(MEMORY, "DiffInterPop::make_all_tests()", not_enough_memory);
+        return;
+    }
+    if (testNotPossible) {
+        out << "\nAt for one population pair the test was not possible to\n"
+            << "be done. This is indicated by an absurde P-value of -1:";
+        E.error(ERROR, "DiffInterPop::make_diff_test()", no_table);
+    }
+}

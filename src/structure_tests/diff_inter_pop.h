@@ -1,0 +1,81 @@
+// DiffInterPop: the exact test of differentiation among the samples of a
+// pass.
+//
+// The test asks whether the samples carry the same distribution of
+// haplotypes, or of unphased multi-locus genotypes when the gametic phase is
+// unknown. It runs once over all samples together and once for every pair
+// of samples, each by the Markov chain of contingency_chain.h on the table
+// of samples by distinct haplotypes (or genotypes), and writes one section
+// into the result document: the global P value, the matrix of pair P
+// values and, on request, the table of significant pairs with its
+// histogram. The genetic-structure pass builds one object on its stack for
+// one call of make_all_tests.
+//
+// Columns are the distinct haplotypes (or genotypes) of the samples of the
+// test, in order of first appearance. A haplotype table puts entries of the
+// same haplotype definition (by identity) in one column; a genotype table
+// puts phenotypes equal by TPhenotype::operator== in one column, counted by
+// the integer part of their counts. A table of fewer than two columns (all
+// copies of one haplotype or genotype) cannot be tested: the test then
+// shows the P value -1 and the section ends with a note and an ERROR report.
+#pragma once
+
+#include <vector>
+
+#include "structure_tests/contingency_chain.h"
+
+class Population;
+class Samples;
+class settings;
+class TriMat;
+
+class DiffInterPop {
+public:
+    DiffInterPop(settings* runSettings, Samples* samples) : runSettings(runSettings), samples(samples) {}
+    DiffInterPop(DiffInterPop const&) = delete;
+    DiffInterPop& operator=(DiffInterPop const&) = delete;
+
+    // The whole section: checks, heading, global test, label list, pair
+    // tests with their matrix, significance table and histogram, note.
+    void make_all_tests();
+    // The global test over all samples; sets pValue, pValueSD, numStepsDone.
+    void make_sample_test();
+    // The test of the pair (sampleIndex1, sampleIndex2); sets the same.
+    void make_diff_test();
+
+    // Build the table of a pair (two rows) or of all samples into
+    // countTable; false when it would have fewer than two columns.
+    [[nodiscard]] bool build_all_table(Population* a, Population* b);
+    [[nodiscard]] bool build_pheno_table(Population* a, Population* b);
+    [[nodiscard]] bool build_all_table();
+    [[nodiscard]] bool build_pheno_table();
+
+    // One chain step on countTable (two rows for swap_in_table, any number
+    // for swap_in_table2); the probability ratio of the new table to the old,
+    // 1 when unchanged.
+    double swap_in_table(long& seed, long const& columns);
+    double swap_in_table2(long& seed, long const& columns);
+
+    structure_tests::CountTable countTable;
+    int sampleIndex1 = 0;
+    int sampleIndex2 = 0;
+    long numColumns = 0;
+    double pValue = -1.0;
+    double pValueSD = 1.0;
+    long numStepsDone = 0;
+    int testNotPossible = 0;
+    settings* runSettings;   // borrowed
+    Samples* samples;        // borrowed
+
+private:
+    // Genotype tables are used for genotypic data of unknown phase.
+    bool genotype_table() const;
+    // Builds the table of the given samples; false when fewer than two columns.
+    bool build_table(std::vector<Population*> const& rows, bool genotypes);
+    // Runs one test on the table that build makes.
+    void run_test(std::vector<Population*> const& rows, structure_tests::ChainKind kind);
+    void write_heading();
+    void write_labels();
+    void write_pair_matrix(TriMat& pValues);
+    void write_significance(TriMat const& pValues);
+};
