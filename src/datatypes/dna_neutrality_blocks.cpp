@@ -195,6 +195,8 @@ void PopulDNA::mismatch_fit_section(settings& s, char const* model, std::ostream
     if (sudden) {
         (void)datatypes::est_demog_mis(*this, s, result);
         if (result) *result << std::endl;
+    } else {
+        (void)datatypes::est_spatial_mis(*this, s, result);
     }
 }
 

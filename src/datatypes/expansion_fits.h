@@ -3,7 +3,7 @@
 // ann_missmatch bound to the sample and the settings, fitted (with its
 // bootstrap of NumBootExpDem replicates) into the result document, its
 // three parameters written to the mismatch batch file, and its results
-// copied into the sample's suddenExpFit.
+// copied into the sample's suddenExpFit; likewise the spatial-expansion fit.
 #pragma once
 
 #include <ostream>
@@ -16,5 +16,13 @@ namespace datatypes {
 // Returns the fit's failure flag (0 = fitted). out may be null (nothing is
 // written then, the fit still runs).
 int est_demog_mis(PopGenetics& sample, settings& s, std::ostream* out);
+
+// The spatial-expansion fit of the same sample: by MismatchSpatialExpNumParams
+// the 3-parameter fit (3, with its bootstrap), the 4-parameter fit (4), or
+// both, the 3-parameter one last (2); no fit for any other value. Its
+// parameters go to the spatial mismatch batch file and its results (those
+// of the last fit, zeros when none ran) into the sample's spatialExpFit.
+// Returns the fit's failure flag.
+int est_spatial_mis(PopGenetics& sample, settings& s, std::ostream* out);
 
 }  // namespace datatypes

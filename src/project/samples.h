@@ -140,6 +140,11 @@ public:
 
     // Across-sample summary tables of a pass; defined with the summaries.
     void WriteSummaryStatistics(Project* project, settings& run);
+    // DNA data: counts in every sample the marked substitution sites at
+    // which it is the only sample showing a substitution (defined with the
+    // summaries). Leaves the counts alone when the first sample's
+    // transition weight is 0.
+    void computeNumPrivateSubstSitesPerPop(settings& run);
     // The allele-frequency files and the site frequency spectra of the pass
     // (defined with the summaries).
     void computeAndOutputAlleFreqPerPop(settings& run);

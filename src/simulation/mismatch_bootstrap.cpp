@@ -3,6 +3,7 @@
 // give the P-values of the SSD and of the raggedness, the mean simulated
 // distribution and percentile confidence intervals.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <iomanip>
@@ -40,7 +41,8 @@ double mean_of(std::vector<double> const& v)
 
 // The lists of one bootstrap: one value per accepted replicate.
 struct ReplicateLists {
-    std::vector<double> theta1, theta0, tau, polSites, meanDiff;
+    std::array<std::vector<double>, 3> parameters;   // in the order of the interval rows
+    std::vector<double> polSites, meanDiff;
     std::vector<std::vector<double>> perClass;   // entries 1 .. m - 1
 };
 
@@ -113,6 +115,24 @@ double ann_missmatch::calc_mean_mssm(std::vector<double> const& classes, std::ve
 void ann_missmatch::make_bootstrap(std::vector<double>& classes, std::vector<double>& freqs,
                                    std::vector<double> const& model, int points, int m, std::ostream& out, long pairs)
 {
+    BootstrapModel sudden;
+    sudden.simulate = [&] { return simulate_miss(classes, freqs, points); };
+    sudden.refit = [&] { return hook_jeeves_rh(classes, freqs, points, max_steps, precision); };
+    sudden.fitted = {&theta1, &theta0, &tau};
+    sudden.parameters = {{{"Tau:", &tau, &tau_quantiles},
+                          {"Theta0:", &theta0, &theta0_quantiles},
+                          {"Theta1:", &theta1, &theta1_quantiles}}};
+    sudden.distributionRule = "\n---------------------\n";
+    sudden.distributionElement = "mismatchDemogExp";
+    sudden.regionIntro = "\nConfidence region for the observed mismatch:\n\n";
+    sudden.regionElement = "mismatchDemogExpCI";
+    sudden.allocationMessage = "ann_missmatch::make_bootstrap: Unable to allocate enough memory...\n";
+    run_bootstrap(sudden, classes, freqs, model, points, m, out, pairs);
+}
+
+void ann_missmatch::run_bootstrap(BootstrapModel const& bm, std::vector<double>& classes, std::vector<double>& freqs,
+                                  std::vector<double> const& model, int points, int m, std::ostream& out, long pairs)
+{
     int const B = std::max(num_boot, 0);
     ssd_exceed = 0.0;
     std::vector<double> observed, sums;
@@ -120,22 +140,24 @@ void ann_missmatch::make_bootstrap(std::vector<double>& classes, std::vector<dou
     try {
         observed.assign(freqs.begin(), freqs.end());
         sums.assign(freqs.size(), 0.0);
-        for (auto* list : {&lists.theta1, &lists.theta0, &lists.tau, &lists.polSites, &lists.meanDiff})
-            list->reserve(static_cast<std::size_t>(B));
+        for (auto& list : lists.parameters) list.reserve(static_cast<std::size_t>(B));
+        lists.polSites.reserve(static_cast<std::size_t>(B));
+        lists.meanDiff.reserve(static_cast<std::size_t>(B));
         lists.perClass.resize(static_cast<std::size_t>(m));
         for (auto& list : lists.perClass) list.reserve(static_cast<std::size_t>(B));
     } catch (std::bad_alloc const&) {
-        if (_AOS_) *_AOS_ << "ann_missmatch::make_bootstrap: Unable to allocate enough memory...\n" << "exiting\n";
+        if (_AOS_) *_AOS_ << bm.allocationMessage << "exiting\n";
         failed = 1;
         return;
     }
     double const observedMean = calc_mean_mssm(classes, observed, m);
-    double const fitted1 = theta1, fitted0 = theta0, fittedTau = tau;
+    std::vector<double> saved;
+    for (double* field : bm.fitted) saved.push_back(*field);
     auto restore = [&] {
-        theta1 = fitted1;
-        theta0 = fitted0;
-        tau = fittedTau;
+        for (std::size_t i = 0; i < bm.fitted.size(); ++i) *bm.fitted[i] = saved[i];
     };
+    std::array<double, 3> estimates{};
+    for (std::size_t i = 0; i < 3; ++i) estimates[i] = *bm.parameters[i].field;
     int const n_tips = static_cast<int>(sample->sampleSize);
     (void)sample->tree.allocate_tree(n_tips);
     double raggedExceed = 0.0;
@@ -151,15 +173,13 @@ void ann_missmatch::make_bootstrap(std::vector<double>& classes, std::vector<dou
         settings::print_message();
         if (run_settings && run_settings->stop_flag) return;
         restore();
-        if (!simulate_miss(classes, freqs, points)) continue;
+        if (!bm.simulate()) continue;
         double const g = compute_raggedness_index(classes, freqs, points);
         restore();
-        if (!hook_jeeves_rh(classes, freqs, points, max_steps, precision)) continue;
+        if (!bm.refit()) continue;
         if (last_ssd >= obs_ssd) ssd_exceed += 1.0;
         if (g >= obs_raggedness) raggedExceed += 1.0;
-        lists.theta1.push_back(theta1);
-        lists.theta0.push_back(theta0);
-        lists.tau.push_back(tau);
+        for (std::size_t i = 0; i < 3; ++i) lists.parameters[i].push_back(*bm.parameters[i].field);
         lists.polSites.push_back(sim_pol_sites);
         lists.meanDiff.push_back(calc_mean_mssm(classes, freqs, m));
         for (int k = 1; k <= m - 1; ++k) {
@@ -169,8 +189,9 @@ void ann_missmatch::make_bootstrap(std::vector<double>& classes, std::vector<dou
         }
         ++r;
     }
-    for (auto* list : {&lists.theta1, &lists.theta0, &lists.tau, &lists.polSites, &lists.meanDiff})
-        std::sort(list->begin(), list->end());
+    for (auto& list : lists.parameters) std::sort(list.begin(), list.end());
+    std::sort(lists.polSites.begin(), lists.polSites.end());
+    std::sort(lists.meanDiff.begin(), lists.meanDiff.end());
     for (auto& list : lists.perClass) std::sort(list.begin(), list.end());
     int const n = r;
     num_boot = n;
@@ -199,8 +220,8 @@ void ann_missmatch::make_bootstrap(std::vector<double>& classes, std::vector<dou
     for (int k = 1; k <= m - 1; ++k)
         if (!lists.perClass[static_cast<std::size_t>(k)].empty())
             sums[k] /= static_cast<double>(lists.perClass[static_cast<std::size_t>(k)].size());
-    out << "\nMismatch distributions:" << "\n---------------------\n";
-    TXmlTag const distTag = pop_element("mismatchDemogExp", sample_name);
+    out << "\nMismatch distributions:" << bm.distributionRule;
+    TXmlTag const distTag = pop_element(bm.distributionElement, sample_name);
     if (xmlOutput) out << distTag.open() << "\n";
     out << rule(53) << "        #Diff     Observed    Simulated   Model Freq.\n" << rule(53);
     for (int k = 1; k <= points; ++k)
@@ -229,24 +250,27 @@ void ann_missmatch::make_bootstrap(std::vector<double>& classes, std::vector<dou
             << rule(91)
             << "                  Variable:       Est. val:     Low. bound:      Up. bound:     Mean Value:\n"
             << rule(91);
-        auto row = [&](char const* label, double estimate, std::vector<double> const& list, char const* end) {
-            out << std::right << std::setw(26) << label << Fixed{estimate, 16, 3} << Fixed{list[lo], 16, 3}
-                << Fixed{list[hi], 16, 3} << Fixed{mean_of(list), 16, 3} << end;
-        };
-        row("Tau:", fittedTau, lists.tau, "\n");
-        out << std::right << std::setw(26) << "Theta0:" << Fixed{fitted0, 16, 3} << Fixed{lists.theta0[lo], 16, 3}
-            << Fixed{lists.theta0[hi], 16, 3} << Fixed{mean_of(lists.theta0), 16, 3} << std::setw(16) << "\n";
-        row("Theta1:", fitted1, lists.theta1, "\n");
-        row("Mean No. of pairwise diff.", observedMean, lists.meanDiff, "\n");
+        for (std::size_t i = 0; i < 3; ++i) {
+            std::vector<double> const& list = lists.parameters[i];
+            out << std::right << std::setw(26) << bm.parameters[i].label << Fixed{estimates[i], 16, 3}
+                << Fixed{list[lo], 16, 3} << Fixed{list[hi], 16, 3} << Fixed{mean_of(list), 16, 3};
+            if (i == 1)
+                out << std::setw(16) << "\n";
+            else
+                out << "\n";
+        }
+        out << std::right << std::setw(26) << "Mean No. of pairwise diff." << Fixed{observedMean, 16, 3}
+            << Fixed{lists.meanDiff[lo], 16, 3} << Fixed{lists.meanDiff[hi], 16, 3}
+            << Fixed{mean_of(lists.meanDiff), 16, 3} << "\n";
         out << std::right << std::setw(26) << "No. pol. sites:" << std::setw(16) << num_pol_sites << std::setw(16)
             << static_cast<long>(lists.polSites[lo]) << std::setw(16) << static_cast<long>(lists.polSites[hi])
             << Fixed{mean_of(lists.polSites), 16, 3} << "\n";
         out << rule(91);
 
-        out << "\nConfidence region for the observed mismatch:\n\n";
+        out << bm.regionIntro;
         char suffix[64];
         std::snprintf(suffix, sizeof suffix, "_%f", alpha);
-        TXmlTag const regionTag = pop_element(std::string("mismatchDemogExpCI") + suffix, sample_name);
+        TXmlTag const regionTag = pop_element(std::string(bm.regionElement) + suffix, sample_name);
         if (xmlOutput) out << regionTag.open() << "\n";
         out << rule(65) << "        #Diff     Observed    Low. bound  Up. bound   Model Freq.\n" << rule(65);
         for (int k = 1; k <= points - 1; ++k) {
@@ -263,9 +287,8 @@ void ann_missmatch::make_bootstrap(std::vector<double>& classes, std::vector<dou
     double const qs[] = {0.025, 0.05, 0.95, 0.975};
     for (int i = 0; i < 4; ++i) {
         int const at = std::clamp(static_cast<int>(qs[i] * n - 1.0), 0, n - 1);
-        tau_quantiles[i] = lists.tau[at];
-        theta0_quantiles[i] = lists.theta0[at];
-        theta1_quantiles[i] = lists.theta1[at];
+        for (std::size_t j = 0; j < 3; ++j)
+            if (bm.parameters[j].quantiles) (*bm.parameters[j].quantiles)[i] = lists.parameters[j][at];
     }
     out << "\n";
 }

@@ -207,10 +207,10 @@ double ann_missmatch::compute_raggedness_index(std::vector<double> const&, std::
     return total > 0.0 ? r / (total * total) : r;
 }
 
-void ann_missmatch::solve_least_square_rh(std::ostream& out)
+bool ann_missmatch::load_observed(std::vector<double>& classes, std::vector<double>& freqs,
+                                  std::vector<double>& model, int& points, long& pairs)
 {
     std::size_t const size = static_cast<std::size_t>(max_classes + 10);
-    std::vector<double> classes, freqs, model;
     try {
         classes.assign(size, 0.0);
         freqs.assign(size, 0.0);
@@ -218,13 +218,32 @@ void ann_missmatch::solve_least_square_rh(std::ostream& out)
     } catch (std::bad_alloc const&) {
         if (_AOS_) *_AOS_ << "Unable to allocate enough memory for covar and alpha matrices\n" << "exiting\n";
         failed = 1;
-        return;
+        return false;
     }
-    int points = 0;
-    long pairs = 0;
     (void)read_mismatch_pop(classes, freqs, points, pairs);
     if (pairs > 0)
         for (int k = 0; k <= points; ++k) freqs[k] /= static_cast<double>(pairs);
+    return true;
+}
+
+void ann_missmatch::write_fit_table(std::ostream& out, std::vector<double> const& classes,
+                                    std::vector<double> const& freqs, std::vector<double> const& model, int points,
+                                    long pairs, int ruleWidth, char const* heading)
+{
+    std::string const rule(static_cast<std::size_t>(ruleWidth), '-');
+    double const P = static_cast<double>(pairs);
+    out << rule << "\n" << heading << rule << "\n";
+    for (int k = 1; k <= points; ++k)
+        out << Fixed{classes[k], 13, 1} << Fixed{P * freqs[k], 13, 1} << Fixed{P * model[k], 13, 1} << "\n";
+    out << rule << "\n";
+}
+
+void ann_missmatch::solve_least_square_rh(std::ostream& out)
+{
+    std::vector<double> classes, freqs, model;
+    int points = 0;
+    long pairs = 0;
+    if (!load_observed(classes, freqs, model, points, pairs)) return;
     (void)hook_jeeves_rh(classes, freqs, points, max_steps, precision);
     obs_ssd = last_ssd;
     if (out.good()) {
@@ -241,12 +260,7 @@ void ann_missmatch::solve_least_square_rh(std::ostream& out)
     raggedness = obs_raggedness;
     for (int k = 1; k <= points; ++k) model[k] = f_i_exp(static_cast<int>(classes[k]));
     if (num_boot == 0) {
-        std::string const rule(41, '-');
-        double const P = static_cast<double>(pairs);
-        out << rule << "\n" << "        #Diff     Observed    Model Freq.\n" << rule << "\n";
-        for (int k = 1; k <= points; ++k)
-            out << Fixed{classes[k], 13, 1} << Fixed{P * freqs[k], 13, 1} << Fixed{P * model[k], 13, 1} << "\n";
-        out << rule << "\n";
+        write_fit_table(out, classes, freqs, model, points, pairs, 41, "        #Diff     Observed    Model Freq.\n");
         return;
     }
     make_bootstrap(classes, freqs, model, points, max_classes, out, pairs);

@@ -19,6 +19,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <ostream>
 #include <vector>
 
@@ -105,6 +106,42 @@ public:
     // Most attempts a bootstrap makes per replicate asked for before it
     // gives up on the replicates that would not fit.
     static constexpr int attempts_per_replicate = 10;
+
+protected:
+    // What distinguishes the bootstrap of one expansion model: how a
+    // replicate is simulated and refitted, which fitted fields are restored
+    // before each simulation and search, the three parameters of the
+    // interval rows (in their order; the second row's line end is written
+    // in a 16-character field) with the quantile array each one fills, and
+    // the texts of the blocks.
+    struct BootstrapModel {
+        struct Parameter {
+            char const* label;
+            double* field;
+            std::array<double, 4>* quantiles;   // null: not kept
+        };
+        std::function<int()> simulate;   // 0: nothing simulated
+        std::function<int()> refit;      // 1: the search converged
+        std::vector<double*> fitted;     // restored before each simulation and search
+        std::array<Parameter, 3> parameters;
+        char const* distributionRule;    // follows "\nMismatch distributions:"
+        char const* distributionElement;
+        char const* regionIntro;
+        char const* regionElement;       // followed by alpha as "_%f"
+        char const* allocationMessage;
+    };
+    void run_bootstrap(BootstrapModel const& model, std::vector<double>& classes, std::vector<double>& freqs,
+                       std::vector<double> const& expected, int points, int m, std::ostream& out, long pairs);
+
+    // The three class arrays of a fit (max_classes + 10 entries each),
+    // loaded with the observed distribution as relative frequencies. false
+    // after an allocation failure (logged, failed set).
+    bool load_observed(std::vector<double>& classes, std::vector<double>& freqs, std::vector<double>& model,
+                       int& points, long& pairs);
+    // The plain table of observed and model counts, entries 1 .. points.
+    static void write_fit_table(std::ostream& out, std::vector<double> const& classes,
+                                std::vector<double> const& freqs, std::vector<double> const& model, int points,
+                                long pairs, int ruleWidth, char const* heading);
 };
 
 // Expected relative frequency of i differences after a sudden expansion:

@@ -280,6 +280,8 @@ struct BlockOne {
     }
 };
 
+void write_block_one(Samples& self, settings& run, std::ostream& out, int W);
+
 // The folder of the section in the navigation tree.
 void write_folder_line(settings const& s, bool groups)
 {
@@ -304,18 +306,29 @@ void Samples::WriteSummaryStatistics(Project* project, settings& run)
     out << "\n\n" << rule << "\n"
         << (GroupLevel ? "== Summary of computations done within groups" : "== Summary of computations done within populations")
         << "\n" << rule << "\n";
-    if ((run.TaskNumber & standard_indices_task) == 0 || run.RecessiveAllelesEM != 0) return;
-    BlockOne block{*this, run, out, W, static_cast<int>(static_cast<PopGenetics&>(*Populations[0]).locusExpHet.count()), {}, {}};
+    if ((run.TaskNumber & standard_indices_task) != 0 && run.RecessiveAllelesEM == 0) write_block_one(*this, run, out, W);
+    summaries::write_molecular_summaries(*this, run, out, W);
+}
+
+namespace {
+
+// The standard diversity tables, then the pooled allele counts rebuilt, the
+// allele-frequency files and the site frequency spectra.
+void write_block_one(Samples& self, settings& run, std::ostream& out, int W)
+{
+    BlockOne block{self, run, out, W, static_cast<int>(static_cast<PopGenetics&>(*self.Populations[0]).locusExpHet.count()), {}, {}};
     block.run();
     if (run.ComputeMissDataFreq) {
         if (summaries::recount_sample_alleles == nullptr) {
             if (_AOS_) *_AOS_ << "\tPooled allele counts not rebuilt: no allele counting is available\n";
         } else {
             PopGenetics::globalAllelicDB.destroy();
-            for (long i = 0; i < count(); ++i)
-                summaries::recount_sample_alleles(static_cast<PopGenetics&>(*Populations[i]), run);
+            for (long i = 0; i < self.count(); ++i)
+                summaries::recount_sample_alleles(static_cast<PopGenetics&>(*self.Populations[i]), run);
         }
     }
-    if (run.ComputeAllAlleleFreqs) computeAndOutputAlleFreqPerPop(run);
-    if (run.ComputePopSFS || run.ComputeJointSFS || run.ComputeMultiSFS) computeAndOutputSFS(run);
+    if (run.ComputeAllAlleleFreqs) self.computeAndOutputAlleFreqPerPop(run);
+    if (run.ComputePopSFS || run.ComputeJointSFS || run.ComputeMultiSFS) self.computeAndOutputSFS(run);
 }
+
+}  // namespace

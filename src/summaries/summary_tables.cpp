@@ -75,8 +75,9 @@ void write_cell(std::ostream& out, Cell const& c, int width)
 
 }  // namespace
 
-SummaryTable::SummaryTable(Samples& samples, settings& s, std::ostream& out, int columnWidth, Spec const& spec)
-    : out_(out), spec_(spec), columnWidth_(columnWidth)
+SummaryTable::SummaryTable(Samples& samples, settings& s, std::ostream& out, int columnWidth, Spec const& spec,
+                           Layout layout)
+    : out_(out), spec_(spec), layout_(layout), columnWidth_(columnWidth)
 {
     int const statistics = spec.totalHeading ? 3 : 2;
     width_ = spec.labelWidth + 12 * statistics + columnWidth * static_cast<int>(samples.count());
@@ -87,6 +88,7 @@ SummaryTable::SummaryTable(Samples& samples, settings& s, std::ostream& out, int
         tag.attr_name = "samp";
         tag.attr_value = spec.xmlValue;
         out << tag.open();
+        if (layout.blankAfterOpen) out << "\n";
     } else {
         out << "\n";
     }
@@ -99,12 +101,13 @@ SummaryTable::SummaryTable(Samples& samples, settings& s, std::ostream& out, int
     printLine(out, width_);
 }
 
-void SummaryTable::row(std::string const& label, std::vector<Cell> const& cells, std::vector<Cell> const& statistics)
+void SummaryTable::row(std::string const& label, std::vector<Cell> const& cells, std::vector<Cell> const& statistics,
+                       std::string const& tail)
 {
     out_ << std::right << std::setw(spec_.labelWidth) << label;
     for (Cell const& c : cells) write_cell(out_, c, columnWidth_);
     for (Cell const& c : statistics) write_cell(out_, c, 12);
-    out_ << std::endl;
+    out_ << tail << std::endl;
 }
 
 void SummaryTable::real_row(std::string const& label, std::vector<double> const& values, int decimals,
@@ -131,13 +134,14 @@ void SummaryTable::integer_row(std::string const& label, std::vector<double> con
 
 void SummaryTable::close()
 {
-    printLine(out_, width_);
+    if (!layout_.closeBeforeRule) printLine(out_, width_);
     if (spec_.xmlElement && xmlOutput) {
         TXmlTag tag(spec_.xmlElement);
         tag.attr_name = "samp";
         tag.attr_value = spec_.xmlValue;
         out_ << tag.close() << "\n";
     }
+    if (layout_.closeBeforeRule) printLine(out_, width_);
 }
 
 }  // namespace summaries

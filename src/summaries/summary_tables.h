@@ -64,13 +64,27 @@ public:
         char const* totalHeading;   // null: no total column
     };
 
+    // Where one table departs from the shared layout of its element: an
+    // empty line after the opening text, and the closing text written
+    // before the closing dash line instead of after it.
+    struct Layout {
+        bool blankAfterOpen = false;
+        bool closeBeforeRule = false;
+    };
+
     // Writes the anchor, the title, the element's opening text (or a line
     // end), the dash line, the header row and the second dash line.
-    SummaryTable(Samples& samples, settings& s, std::ostream& out, int columnWidth, Spec const& spec);
+    SummaryTable(Samples& samples, settings& s, std::ostream& out, int columnWidth, Spec const& spec,
+                 Layout layout);
+    SummaryTable(Samples& samples, settings& s, std::ostream& out, int columnWidth, Spec const& spec)
+        : SummaryTable(samples, s, out, columnWidth, spec, Layout{false, false})
+    {
+    }
     int width() const { return width_; }
     // One row: label, sample cells, then the statistics cells (Mean, s.d.
-    // and the total, when given), each right-aligned in 12.
-    void row(std::string const& label, std::vector<Cell> const& cells, std::vector<Cell> const& statistics);
+    // and the total, when given), each right-aligned in 12, then tail.
+    void row(std::string const& label, std::vector<Cell> const& cells, std::vector<Cell> const& statistics,
+             std::string const& tail = "");
     // A row of reals with `decimals` decimals, its Mean and s.d. over the
     // samples with `statDecimals`, and an optional total cell.
     void real_row(std::string const& label, std::vector<double> const& values, int decimals, int statDecimals,
@@ -85,6 +99,7 @@ public:
 private:
     std::ostream& out_;
     Spec spec_;
+    Layout layout_;
     int columnWidth_;
     int width_;
 };
@@ -99,5 +114,10 @@ extern AlleleRecount recount_sample_alleles;
 
 // The label of a locus row: the locus number from 1 in 6 characters.
 std::string locus_label(int locus);
+
+// The later blocks of the section: the molecular diversity, neutrality-test
+// and mismatch-analysis tables, each behind its own gate
+// (molecular_summaries.cpp). W is the sample column width.
+void write_molecular_summaries(Samples& samples, settings& s, std::ostream& out, int W);
 
 }  // namespace summaries

@@ -15,6 +15,7 @@
 #include "foundation/log_dir_fixture.h"
 #include "model/allele.h"
 #include "model/allele_db.h"
+#include "datatypes/popul_dna.h"
 #include "model/locus.h"
 #include "popstats/pop_genetics.h"
 #include "project/profile_settings.h"
@@ -343,6 +344,229 @@ TEST_F(SummariesTest, AlleleFrequencyFilesAndAppend)
     EXPECT_EQ(lines_of(resultDir / "AllFreqLocus_1.txt").size(), 6u);
     EXPECT_EQ(read_all(resultDir / "AllAlleleFreqs.txt"), all + all);
     EXPECT_EQ(read_all(resultDir / "PopNames.txt"), "Pop_1\tpop0\nPop_2\tpop1\n");
+}
+
+// ---------------------------------------------------------------------------
+// Molecular diversity, neutrality and mismatch tables. Samples are named
+// pop0, pop1 (column width 12); the expected rows are written out in full:
+// label right-aligned in the table's label width, sample cells in 12, then
+// Mean and s.d. in 12 (s.d. of two values a, b: |a - b| / sqrt 2).
+
+// A row as the tables write it.
+std::string table_row(std::string const& label, int labelWidth, std::vector<std::string> const& cells)
+{
+    std::string line = std::string(std::max<int>(0, labelWidth - static_cast<int>(label.size())), ' ') + label;
+    for (std::string const& c : cells) line += std::string(std::max<int>(0, 12 - static_cast<int>(c.size())), ' ') + c;
+    return line + "\n";
+}
+
+class MolecularSummariesTest : public SummariesTest {
+protected:
+    // Two samples of the given class, named pop0 and pop1.
+    template <class Sample>
+    std::vector<Sample*> make_samples(TDataType type)
+    {
+        ProfileSettings::DataType = type;
+        std::vector<Sample*> made;
+        for (int p = 0; p < 2; ++p) {
+            auto* sample = new Sample;
+            sample->name = ("pop" + std::to_string(p)).c_str();
+            sample->sampleSize = 10;
+            samples.Populations.Add(sample);
+            made.push_back(sample);
+        }
+        return made;
+    }
+    std::string summarise(std::int64_t tasks)
+    {
+        run.TaskNumber = tasks;
+        samples.WriteSummaryStatistics(nullptr, run);
+        return out.str();
+    }
+};
+
+TEST_F(MolecularSummariesTest, DnaCountsPrivateAndMultiStateSites)
+{
+    // Five marked sites. Alleles in the project's database: site 0 A G T
+    // (three states), site 1 A G N (N an ambiguity code: two), site 2 - A G
+    // (the deletion comes first and is never examined: three), site 3 A G,
+    // site 4 A G T C but no sample both polymorphic and usable there. Sample
+    // 0 is polymorphic at 0, 1, 3; sample 1 at 2 (and at 4, where it is not
+    // usable): "Total:" counts sites 0 and 2.
+    // Substitutions: site 0 only sample 0 (transition), site 1 both, site 2
+    // only sample 1 (transversion), site 3 only sample 0 (transversion), site
+    // 4 none: private counts 2 and 1.
+    std::vector<PopulDNA*> const dna = make_samples<PopulDNA>(DNA);
+    char const* const alleles[5][4] = {{"A", "G", "T", nullptr}, {"A", "G", "N", nullptr}, {"-", "A", "G", nullptr},
+                                       {"A", "G", nullptr, nullptr}, {"A", "G", "T", "C"}};
+    for (int site = 0; site < 5; ++site)
+        for (char const* a : alleles[site])
+            if (a) (void)project.InsertAllPos(site, my_string(a), 1.0);
+    PopGenetics::globalSubstPolymSites.set_count(0);
+    for (int site = 0; site < 5; ++site) PopGenetics::globalSubstPolymSites.Add(true);
+    dna[0]->locusPolymorphic = {1, 1, 0, 1, 0};
+    dna[1]->locusPolymorphic = {0, 0, 1, 0, 1};
+    for (PopulDNA* d : dna) {
+        d->alleleDB = &project;
+        d->scannedLoci = 5;
+        d->usableLocus.reset(new int[5]{1, 1, 1, 1, 0});
+    }
+    dna[0]->siteTransition = {1, 1, 0, 0, 0};
+    dna[0]->siteTransversion = {0, 0, 0, 1, 0};
+    dna[1]->siteTransition = {0, 2, 0, 0, 0};
+    dna[1]->siteTransversion = {0, 0, 1, 0, 0};
+    dna[0]->numTransitions = 4;
+    dna[1]->numTransitions = 7;
+    dna[0]->numSubstitutionSites = 3;
+    dna[1]->numSubstitutionSites = 2;
+    dna[0]->meanPairDiff = 1.5;
+    dna[1]->meanPairDiff = 2.5;
+    std::string const text = summarise(2);
+    PopGenetics::globalSubstPolymSites.set_count(0);
+
+    EXPECT_NE(text.find("Molecular diversity indexes"), std::string::npos);
+    EXPECT_NE(text.find(table_row("No. of transitions", 25, {"4", "7", "5.500", "2.121"})), std::string::npos)
+        << text;
+    std::string subst = table_row("No. of subst. sites", 25, {"3", "2", "2.500", "0.707"});
+    subst.insert(subst.size() - 1, "  Total:           2");
+    EXPECT_NE(text.find(subst), std::string::npos) << text;
+    EXPECT_NE(text.find(table_row("No. private subst. sites", 25, {"2", "1", "1.500", "0.707"})), std::string::npos)
+        << text;
+    EXPECT_NE(text.find(table_row("Pi", 25, {"1.500", "2.500", "2.00000", "0.70711"}) + "\n"), std::string::npos)
+        << text;
+
+    // A first sample without transition weight leaves the counts alone.
+    dna[0]->transitionWeight = 0.0;
+    dna[0]->numPrivateSubstSites = 9;
+    samples.computeNumPrivateSubstSitesPerPop(run);
+    EXPECT_EQ(dna[0]->numPrivateSubstSites, 9);
+}
+
+TEST_F(MolecularSummariesTest, ThetaRowsAndTheirNotAvailableRule)
+{
+    // FREQUENCY data with every theta bit: only Theta_k and Theta_H rows.
+    std::vector<PopGenetics*> const p = make_samples<PopGenetics>(FREQUENCY);
+    p[0]->thetaK = -1.0;
+    p[1]->thetaK = 2.0;
+    p[0]->thetaHom = 1.0;
+    p[1]->thetaHom = 3.0;
+    p[0]->thetaHomSD = 0.5;
+    p[1]->thetaHomSD = 0.5;
+    run.ComputeTheta = 15;
+    std::string const text = summarise(2);
+    EXPECT_NE(text.find(table_row("Theta_k", 25, {"N.A.", "2.00000", "N.A.", "N.A."})), std::string::npos) << text;
+    EXPECT_NE(text.find(table_row("Theta_H", 25, {"1.00000", "3.00000", "2.00000", "1.41421"})), std::string::npos)
+        << text;
+    EXPECT_EQ(text.find("Theta_S"), std::string::npos);
+    EXPECT_EQ(text.find("Theta_pi"), std::string::npos);
+    EXPECT_EQ(text.find("No. of transitions"), std::string::npos);
+}
+
+TEST_F(MolecularSummariesTest, TablesWrittenByDataTypeAndPhase)
+{
+    struct Case {
+        TDataType type;
+        int genotypic, phase, recessive;
+        bool molecular, neutrality, mismatch;
+    };
+    Case const cases[] = {
+        {RFLP, 0, 1, 0, true, true, true},        {STANDARD, 0, 1, 0, false, true, false},
+        {MICROSAT, 0, 1, 0, false, false, false}, {DNA, 1, 0, 0, true, false, false},
+        {DNA, 1, 1, 1, false, false, true},
+    };
+    for (Case const& c : cases) {
+        samples.clean();
+        out.str("");
+        (void)make_samples<PopGenetics>(c.type);
+        samples.Profile.GenotypicData = c.genotypic;
+        samples.Profile.GameticPhase = c.phase;
+        run.RecessiveAllelesEM = c.recessive;
+        std::string const text = summarise(2 | 4 | 64);
+        EXPECT_EQ(text.find("Molecular diversity indexes") != std::string::npos, c.molecular) << c.type;
+        EXPECT_EQ(text.find("Neutrality tests") != std::string::npos, c.neutrality) << c.type;
+        EXPECT_EQ(text.find("Mismatch analysis") != std::string::npos, c.mismatch) << c.type;
+    }
+    // RFLP without theta rows: the molecular diversity table is its header
+    // and dash lines only (width 25 + 2 x 12 + 24 = 73).
+    samples.clean();
+    out.str("");
+    (void)make_samples<PopGenetics>(RFLP);
+    samples.Profile.GenotypicData = 0;
+    run.RecessiveAllelesEM = 0;
+    std::string const text = summarise(2);
+    std::string const rule(73, '-');
+    EXPECT_NE(text.find(rule + "\n" + table_row("Statistics", 25, {"pop0", "pop1", "Mean", "s.d."}) + rule + "\n" +
+                        rule + "\n"),
+              std::string::npos)
+        << text;
+}
+
+TEST_F(MolecularSummariesTest, NeutralityRows)
+{
+    std::vector<PopGenetics*> const p = make_samples<PopGenetics>(RFLP);
+    p[0]->fuFsPValue = -1.0;
+    p[1]->fuFsPValue = -0.5;
+    p[0]->tajimaDValue = -0.7099;
+    p[1]->tajimaDValue = 1.2;
+    p[0]->tajimaPValue = 0.25;
+    p[1]->tajimaPValue = 0.75;
+    p[0]->ewProbF = 0.5;
+    p[1]->ewProbF = 0.5;
+    p[0]->numPolymLoci = 3;
+    p[1]->numPolymLoci = 5;
+    std::string const text = summarise(64 | 128 | 16384);
+    EXPECT_NE(text.find("Tajima's D test\n---------------\n"), std::string::npos) << text;
+    EXPECT_NE(text.find(table_row("S", 60, {"3", "5", "4.00000", "1.41421"})), std::string::npos) << text;
+    EXPECT_NE(text.find(table_row("Tajima's D p-value", 60, {"0.25000", "0.75000", "0.50000", "0.35355"})),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find(table_row("FS p-value", 60, {"N.A.", "-0.50000", "N.A.", "N.A."})), std::string::npos)
+        << text;
+    EXPECT_NE(text.find(table_row("   Watterson test: Pr(rand F &lt;= obs F)", 63,
+                                  {"0.50000", "0.50000", "0.50000", "0.00000"})),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find(table_row("No. of alleles(unchecked)", 60, {"0", "0", "0.00000", "0.00000"})),
+              std::string::npos);
+}
+
+TEST_F(MolecularSummariesTest, MismatchRows)
+{
+    std::vector<PopGenetics*> const p = make_samples<PopGenetics>(DNA);
+    // M of 100000 and 12.5: s.d. 99987.5 / sqrt 2 = 70701.83928 (python3).
+    p[0]->spatialExpFit[2] = 100000.0;
+    p[1]->spatialExpFit[2] = 12.5;
+    p[0]->suddenExpFit[0] = 2.0;         // tau
+    p[1]->suddenExpFit[0] = 4.0;
+    run.MismatchDemogExp = true;
+    run.MismatchSpatialExp = true;
+    run.NumBootExpDem = 0;
+    std::string const text = summarise(4);
+    EXPECT_NE(text.find("\nDemographic expansion\n---------------------\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\nSpatial expansion\n-----------------\n"), std::string::npos) << text;
+    EXPECT_NE(text.find(table_row("M", 25, {"1.00000e+05", "12.50000", "50006.25000", "70701.83928"})),
+              std::string::npos)
+        << text;
+    std::vector<std::string> labels;
+    std::istringstream lines(text.substr(text.find("Mismatch analysis")));
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream words(line);
+        std::string first;
+        words >> first;
+        if (first == "Tau" || first == "Theta0" || first == "Theta1" || first == "Theta" || first == "M" ||
+            first == "SSD" || first == "Raggedness" || line.find(" qt ") != std::string::npos)
+            labels.push_back(first);
+    }
+    EXPECT_EQ(labels, (std::vector<std::string>{"Tau", "Theta0", "Theta1", "SSD", "Raggedness", "Tau", "Theta", "M",
+                                                "SSD", "Raggedness"}));
+    // With bootstrap replicates the quantile and p-value rows come in.
+    out.str("");
+    run.NumBootExpDem = 10;
+    std::string const boot = summarise(4);
+    EXPECT_NE(boot.find(table_row("M qt 97.5%", 25, {"0.00000", "0.00000", "0.00000", "0.00000"})),
+              std::string::npos)
+        << boot;
+    EXPECT_NE(boot.find("     Model (SSD) p-value"), std::string::npos);
 }
 
 }  // namespace

@@ -1,0 +1,365 @@
+#include "simulation/spatial_expansion.h"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "foundation/errors.h"
+#include "foundation/fixed_format.h"
+#include "foundation/random.h"
+#include "foundation/special_functions.h"
+#include "popstats/pop_genetics.h"
+
+namespace {
+
+constexpr double largest_float = 3.4028234663852886e38;   // the searches' starting best SSD
+constexpr double largest_step = 10000.0;
+constexpr double largest_M = 99999.0;
+constexpr double exponent_cut = 300.0;
+constexpr char const* results_sheet = "glob_res.xl";
+
+// One parameter's turn of a coordinate search: a trial up from the turn's
+// start, then a trial down, each kept only when its SSD is strictly below
+// the reference R (which then takes it); otherwise the parameter returns to
+// its start. The step is multiplied by grow when the parameter moved and by
+// shrink when it did not; a step below the precision freezes at 0.
+// on_set(down) runs after every value set (before the SSD of a trial is
+// taken), with down true for the downward trial.
+template <class Ssd, class OnSet>
+void coordinate_turn(double& value, double& step, double eps, double& R, double grow, double shrink, Ssd ssd,
+                     OnSet on_set)
+{
+    if (eps > step) {
+        step = 0.0;
+        return;
+    }
+    double const start = value;
+    value = start + step;
+    on_set(false);
+    double v = ssd();
+    if (v < R) {
+        R = v;
+    } else {
+        value = start - step;
+        on_set(true);
+        v = ssd();
+        if (v < R) {
+            R = v;
+        } else {
+            value = start;
+            on_set(false);
+        }
+    }
+    step *= value != start ? grow : shrink;
+}
+
+// Scales of the random starts from the observed relative frequencies:
+// Ms = 1/y - 1 for the frequency y of class 0 (100 when y is 0), and the
+// mean number of differences m.
+struct StartScales {
+    double Ms;
+    double m;
+};
+
+StartScales start_scales(std::vector<double> const& classes, std::vector<double> const& freqs, int points)
+{
+    (void)classes;
+    StartScales s{100.0, 0.0};
+    if (points >= 2 && freqs[1] > 0.0) s.Ms = 1.0 / freqs[1] - 1.0;
+    for (int k = 1; k <= points - 1; ++k) s.m += (k - 1) * freqs[k];
+    return s;
+}
+
+double uniform()
+{
+    return global_ran3().next();
+}
+
+}  // namespace
+
+void ensure_results_sheet()
+{
+    std::error_code ec;
+    if (std::filesystem::exists(results_sheet, ec) || ec) return;
+    std::ofstream sheet(results_sheet, std::ios::app);
+    if (!sheet) return;
+    sheet << "Data file\tTau\tC.I. Tau\tTheta1\tC.I. Theta1\tTheta0\tC.I. Theta0\tP-value\tSignif. 5%\tTau (R-H)"
+          << "\tTheta1 (R-H)\tTheta0 (R-H)" << "\n";
+}
+
+double spatial_expansion_frequency(int i, double theta0, double theta1, double tau, double M, bool cut_E)
+{
+    double const b = theta1 + M + 1.0;
+    double const x = (1.0 + M) * tau / theta1;
+    double const G = std::exp(-tau) * (M + (x < exponent_cut ? std::exp(-x) : 0.0));
+    double const y = tau * b / theta1;
+    double const E = cut_E && y > exponent_cut ? 0.0 : std::exp(-y);
+    double const lt = std::log(tau);
+    double const l0 = std::log(theta0 / (1.0 + theta0));
+    double const l1 = std::log(theta1 / b);
+    double before = 0.0;
+    double after = 0.0;
+    for (int j = 0; j <= i; ++j) {
+        before += std::exp(j * l0 + (i - j) * lt - factln(i - j));
+        after += std::exp(j * lt - factln(j) + (i - j) * l1);
+    }
+    return std::exp(i * std::log(theta1) - (i + 1) * std::log(b)) + G / ((1.0 + M) * (1.0 + theta0)) * before -
+           E / b * after;
+}
+
+mismatchSpatialExpansion::mismatchSpatialExpansion(PopGenetics* s, settings* rs) : ann_missmatch(s, rs)
+{
+    ensure_results_sheet();
+}
+
+void mismatchSpatialExpansion::init_data(double t0, double t1, double t, double m, double)
+{
+    ann_missmatch::init_data(t0, t1, t, 0.0);
+    M = m;
+}
+
+double mismatchSpatialExpansion::f_i_spatial_exp_3p(int i)
+{
+    if (theta1 <= 0.0) theta1 = theta0 = 0.01;
+    if (M <= 0.0) M = 1e-5;
+    if (tau <= 0.0) tau = 1e-5;
+    return spatial_expansion_frequency(i, theta1, theta1, tau, M, true);
+}
+
+double mismatchSpatialExpansion::f_i_spatial_exp_4p(int i)
+{
+    if (theta0 <= 0.0) theta0 = 0.01;
+    if (theta1 <= 0.0) theta1 = 0.01;
+    if (M <= 0.0) M = 1e-5;
+    if (tau <= 0.0) tau = 1e-5;
+    return spatial_expansion_frequency(i, theta0, theta1, tau, M, false);
+}
+
+double mismatchSpatialExpansion::ssd_3p(std::vector<double> const& classes, std::vector<double> const& freqs,
+                                        int points)
+{
+    double sum = 0.0;
+    for (int k = 1; k <= points - 1; ++k) {
+        double const d = f_i_spatial_exp_3p(static_cast<int>(classes[k])) - freqs[k];
+        sum += d * d;
+    }
+    return sum;
+}
+
+double mismatchSpatialExpansion::ssd_4p(std::vector<double> const& classes, std::vector<double> const& freqs,
+                                        int points)
+{
+    double sum = 0.0;
+    for (int k = 1; k <= points - 1; ++k) {
+        double const d = f_i_spatial_exp_4p(static_cast<int>(classes[k])) - freqs[k];
+        sum += d * d;
+    }
+    return sum;
+}
+
+int mismatchSpatialExpansion::hook_jeeves_spatial_exp_3_par(std::vector<double> const& classes,
+                                                            std::vector<double> const& freqs, int points,
+                                                            int steps, double eps)
+{
+    StartScales const scale = start_scales(classes, freqs, points);
+    auto ssd = [&] { return ssd_3p(classes, freqs, points); };
+    auto nothing = [](bool) {};
+    auto theta_follows = [&](bool) { theta0 = theta1; };
+    double Q = largest_float;
+    double bestTheta = theta1, bestTau = tau, bestM = M;
+    bool remembered = false;
+    bool converged = false;
+    for (int start = 0; start < 3; ++start) {
+        double const u1 = uniform(), u2 = uniform(), u3 = uniform();
+        theta1 = theta0 = 5.0 * u1;
+        tau = u2 * scale.m * 1.5 + 0.5 * scale.m;
+        M = u3 * scale.Ms * 1.5 + 0.5 * scale.Ms;
+        double sM = 0.5 * scale.Ms + 0.5, sTheta = 0.95, sTau = 0.5 + 0.5 * scale.m;
+        double D = 0.95;
+        int t = 0;
+        if (steps > 0 && eps < 0.95) {
+            for (;;) {
+                double R = ssd();
+                coordinate_turn(M, sM, eps, R, 4.0, 0.5, ssd, nothing);
+                if (sM > largest_step) break;
+                coordinate_turn(theta1, sTheta, eps, R, 4.0, 0.5, ssd, theta_follows);
+                if (sTheta > largest_step) break;
+                coordinate_turn(tau, sTau, eps, R, 4.0, 0.5, ssd, nothing);
+                if (sTau > largest_step) break;
+                D = std::max({sTau, sTheta, sM / 20.0});
+                ++t;
+                if (t >= steps || D <= eps) break;
+            }
+        }
+        last_ssd = ssd();
+        if (last_ssd < Q || !remembered) {
+            if (last_ssd < Q) Q = last_ssd;
+            bestTheta = theta1;
+            bestTau = tau;
+            bestM = M;
+            remembered = true;
+        }
+        if (eps > D) converged = true;
+    }
+    last_ssd = Q;
+    theta1 = theta0 = bestTheta;
+    tau = bestTau;
+    M = std::min(bestM, largest_M);
+    not_converged = converged ? 0 : 1;
+    return converged ? 1 : 0;
+}
+
+int mismatchSpatialExpansion::hook_jeeves_spatial_exp_4_par(std::vector<double> const& classes,
+                                                            std::vector<double> const& freqs, int points,
+                                                            int steps, double eps)
+{
+    StartScales const scale = start_scales(classes, freqs, points);
+    auto ssd = [&] { return ssd_4p(classes, freqs, points); };
+    auto nothing = [](bool) {};
+    auto lower_theta0 = [&](bool down) {
+        if (down && theta0 > theta1) theta0 = theta1;
+    };
+    double Q = largest_float;
+    double best0 = theta0, best1 = theta1, bestTau = tau, bestM = M;
+    bool remembered = false;
+    // The steps and the convergence measure carry over from one start to the
+    // next: a start after a converged one only compares its random values.
+    double s1 = 0.95, sTau = 0.89, sM = 1.1, s0 = 1.0, D = 0.95;
+    for (int start = 0; start < 10; ++start) {
+        double const u1 = uniform(), u2 = uniform(), u3 = uniform(), u4 = uniform();
+        theta1 = 5.0 * u1;
+        theta0 = 2.0 * u2;
+        tau = u3 * scale.m * 1.5 + 0.5 * scale.m;
+        M = u4 * scale.Ms * 1.5 + 0.5 * scale.Ms;
+        int t = 0;
+        if (steps > 0 && D > eps) {
+            for (;;) {
+                double R = ssd();
+                coordinate_turn(theta1, s1, eps, R, 1.0, 0.5, ssd, lower_theta0);
+                coordinate_turn(tau, sTau, eps, R, 1.0, 0.5, ssd, nothing);
+                coordinate_turn(M, sM, eps, R, 1.0, 0.5, ssd, nothing);
+                coordinate_turn(theta0, s0, eps, R, 1.0, 0.5, ssd, nothing);
+                D = std::max({s1, sTau, s0 / 10.0, sM / 20.0});
+                if (t + 1 >= steps || D <= eps) break;
+                ++t;
+            }
+        }
+        last_ssd = ssd();
+        if (last_ssd < Q || !remembered) {
+            if (last_ssd < Q) Q = last_ssd;
+            best0 = theta0;
+            best1 = theta1;
+            bestTau = tau;
+            bestM = M;
+            remembered = true;
+        }
+        if (D > eps) {
+            if (_AOS_ && _AOS_->good())
+                *_AOS_ << "\t\tno convergence after " << t + 1 << " steps (#=" << D << ")\n";
+            not_converged = 1;
+        }
+    }
+    last_ssd = Q;
+    theta0 = best0;
+    theta1 = best1;
+    tau = bestTau;
+    M = bestM;
+    return D <= eps ? 1 : 0;
+}
+
+void mismatchSpatialExpansion::solve_least_square_spatial_expansion_3_par(std::ostream& out)
+{
+    std::vector<double> classes, freqs, model;
+    int points = 0;
+    long pairs = 0;
+    if (!load_observed(classes, freqs, model, points, pairs)) return;
+    (void)hook_jeeves_spatial_exp_3_par(classes, freqs, points, max_steps, precision);
+    obs_ssd = last_ssd;
+    std::string const rule(63, '=');
+    if (out.good())
+        out << "\n\n" << rule << "\n" << "Parameters of the spatial expansion assuming constant deme size\n" << rule
+            << "\n\n";
+    if (not_converged)
+        out << "\nLeast-square procedure to fit expected to observed mismatch distribution\n"
+            << "did not converge after " << max_steps << " steps\n" << "\n";
+    out << "\nTau                                 : " << Fixed{tau, 12, 3}
+        << "\nTheta                               : " << Fixed{theta1, 12, 3}
+        << "\nM                                   : " << Fixed{M, 12, 3} << "\n";
+    obs_raggedness = compute_raggedness_index(classes, freqs, points);
+    ssd = obs_ssd;
+    raggedness = obs_raggedness;
+    for (int k = 1; k <= points; ++k) model[k] = f_i_spatial_exp_3p(static_cast<int>(classes[k]));
+    if (num_boot == 0)
+        write_fit_table(out, classes, freqs, model, points, pairs, 43, "          #Diff     Observed    Model Freq.\n");
+    else
+        make_bootstrap_spatial_exp(classes, freqs, model, points, max_classes, out, pairs);
+    failed = 0;
+}
+
+void mismatchSpatialExpansion::solve_least_square_spatial_expansion_4_par(std::ostream& out)
+{
+    std::vector<double> classes, freqs, model;
+    int points = 0;
+    long pairs = 0;
+    if (!load_observed(classes, freqs, model, points, pairs)) return;
+    (void)hook_jeeves_spatial_exp_4_par(classes, freqs, points, max_steps, precision);
+    obs_ssd = last_ssd;
+    if (out.good()) {
+        out << "\n\nParameters of the spatial expansion assuming different deme size before (theta0) and after "
+               "(theta1) expansion\n"
+            << std::string(109, '-') << "\n\n";
+        if (not_converged)
+            out << "\nLeast square procedure to fit model mismatch distribution\n"
+                << "and observed distribution did not converge after " << max_steps << "\n" << "steps\n" << "\n";
+        out << "\nTau                                 : " << Fixed{tau, 12, 3}
+            << "\nTheta0                              : " << Fixed{theta0, 12, 3}
+            << "\nTheta1                              : " << Fixed{theta1, 12, 3}
+            << "\nM                                   : " << Fixed{M, 12, 3} << "\n";
+    }
+    obs_raggedness = compute_raggedness_index(classes, freqs, points);
+    ssd = obs_ssd;
+    raggedness = obs_raggedness;
+    for (int k = 1; k <= points; ++k) model[k] = f_i_spatial_exp_4p(static_cast<int>(classes[k]));
+    write_fit_table(out, classes, freqs, model, points, pairs, 43, "          #Diff     Observed    Model Freq.\n");
+    failed = 0;
+}
+
+int mismatchSpatialExpansion::simulate_spatial_exp(std::vector<double>& classes, std::vector<double>& freqs, int)
+{
+    double const N = pop_size;
+    double const theta = theta1;
+    int result = 0;
+    if (theta > 0.0) {
+        double const mu = theta * 0.5 / N;
+        Mut_Type model;
+        model.model = Mut_Type::NEW_STATE;
+        (void)sample->simulate_range_exp(mu, num_sim_sites, model, -1.0, 1.0, 1.0, 0.33, tau / theta, M / 2.0,
+                                         pop_size);
+        calc_mismatch(classes, freqs, static_cast<int>(sample->sampleSize), max_classes);
+        result = 1;
+    }
+    if (sample->tree.num_tips > 0) TNode::hits.set_count(0);
+    return result;
+}
+
+void mismatchSpatialExpansion::make_bootstrap_spatial_exp(std::vector<double>& classes, std::vector<double>& freqs,
+                                                          std::vector<double> const& model, int points, int m,
+                                                          std::ostream& out, long pairs)
+{
+    BootstrapModel spatial;
+    spatial.simulate = [&] { return simulate_spatial_exp(classes, freqs, points); };
+    spatial.refit = [&] { return hook_jeeves_spatial_exp_3_par(classes, freqs, points, max_steps, precision); };
+    spatial.fitted = {&theta1, &theta0, &tau, &M};
+    spatial.parameters = {{{"Tau:", &tau, &tau_quantiles},
+                           {"M:", &M, &M_quantiles},
+                           {"Theta:", &theta1, &theta0_quantiles}}};
+    spatial.distributionRule = "\n---------------------\n\n";
+    spatial.distributionElement = "mismatchSpatialExp";
+    spatial.regionIntro = "\nConfidence region for the observed mismatch:\n";
+    spatial.regionElement = "mismatchSpatialExpCI";
+    spatial.allocationMessage = "mismatchSpatialExpansion::make_bootstrap: Unable to allocate enough memory...\n";
+    run_bootstrap(spatial, classes, freqs, model, points, m, out, pairs);
+    theta0 = theta1;
+}

@@ -1,0 +1,78 @@
+// mismatchSpatialExpansion: the least-squares fit of a spatial (range)
+// expansion to the mismatch distribution of one sample.
+//
+// A population subdivided into demes that exchange migrants at a rate given
+// by M expands at time tau (Ray, Currat & Excoffier 2003; Excoffier 2004).
+// Two variants: 3 parameters (tau, theta, M; the deme size stays constant,
+// theta is held in theta1 and mirrored in theta0) and 4 parameters (tau,
+// theta0 before and theta1 after the expansion, M). Both are fitted by
+// coordinate searches from random starts; the 3-parameter fit can be
+// followed by the parametric bootstrap of the sudden-expansion fit, run
+// here with genealogies of a range expansion and the 3-parameter search.
+//
+// The fit reuses the sudden-expansion fit's fields, class arrays, loading
+// of the observed distribution, raggedness index and bootstrap.
+#pragma once
+
+#include <array>
+#include <ostream>
+#include <vector>
+
+#include "simulation/sudden_expansion.h"
+
+class mismatchSpatialExpansion : public ann_missmatch {
+public:
+    // Also makes sure the results sheet "glob_res.xl" exists in the current
+    // directory (with its header line when it is new; an existing one is
+    // left as it is).
+    mismatchSpatialExpansion(PopGenetics* sample, settings* s);
+
+    // Stores the four parameters (the fifth value is not used) and the
+    // search settings: N = 4000000, 2000 steps, precision 0.001.
+    void init_data(double t0, double t1, double t, double m, double fifth);
+
+    // Expected relative frequency of class i under the two models, after
+    // correcting the parameters (theta <= 0 becomes 0.01, M <= 0 and
+    // tau <= 0 become 1e-5).
+    double f_i_spatial_exp_3p(int i);
+    double f_i_spatial_exp_4p(int i);
+
+    // The searches from 3 (respectively 10) random starts; the best start's
+    // parameters are kept. 1 when they count as converged.
+    int hook_jeeves_spatial_exp_3_par(std::vector<double> const& classes, std::vector<double> const& freqs,
+                                      int points, int steps, double eps);
+    int hook_jeeves_spatial_exp_4_par(std::vector<double> const& classes, std::vector<double> const& freqs,
+                                      int points, int steps, double eps);
+
+    // The two fits, written into out.
+    void solve_least_square_spatial_expansion_3_par(std::ostream& out);
+    void solve_least_square_spatial_expansion_4_par(std::ostream& out);
+
+    // One sample simulated under the fitted 3-parameter range expansion in
+    // the sample's genealogy, its mismatch distribution in freqs. 0 when
+    // theta <= 0 (nothing simulated).
+    int simulate_spatial_exp(std::vector<double>& classes, std::vector<double>& freqs, int points);
+    void make_bootstrap_spatial_exp(std::vector<double>& classes, std::vector<double>& freqs,
+                                    std::vector<double> const& model, int points, int m, std::ostream& out,
+                                    long pairs);
+
+    double M = 0.0;
+    std::array<double, 4> M_quantiles{};   // 2.5, 5, 95 and 97.5 %
+
+private:
+    // Sum over entries 1 .. points - 1 of (expected - observed)^2 under the
+    // 3- or 4-parameter model.
+    double ssd_3p(std::vector<double> const& classes, std::vector<double> const& freqs, int points);
+    double ssd_4p(std::vector<double> const& classes, std::vector<double> const& freqs, int points);
+};
+
+// The expected relative frequency of i differences after a spatial
+// expansion at time tau with migration parameter M, theta0 before and
+// theta1 after the expansion; cut_E drops the term e^(-tau b / theta1)
+// when its exponent exceeds 300 (the 3-parameter form). Needs positive
+// parameters.
+double spatial_expansion_frequency(int i, double theta0, double theta1, double tau, double M, bool cut_E);
+
+// Creates "glob_res.xl" in the current directory with its header line when
+// it does not exist; an existing file is never changed.
+void ensure_results_sheet();

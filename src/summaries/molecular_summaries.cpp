@@ -1,0 +1,383 @@
+// The later blocks of the across-sample summary section: molecular
+// diversity (DNA counts of substitutions and sites, pi and the theta
+// estimators), the neutrality tests (Ewens-Watterson, Chakraborty, Tajima,
+// Fu) and the mismatch analysis (the parameters of the sudden and spatial
+// expansion fits with their bootstrap quantiles and p-values). Every value
+// was stored in the samples by their per-sample analyses; a test that did
+// not run left a negative value, shown as "N.A." where the row says so.
+#include <cstdint>
+#include <functional>
+#include <iomanip>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "datatypes/popul_dna.h"
+#include "model/allele_db.h"
+#include "model/locus.h"
+#include "popstats/pop_genetics.h"
+#include "project/samples.h"
+#include "run/settings.h"
+#include "summaries/summary_tables.h"
+
+using summaries::Cell;
+using summaries::SummaryTable;
+
+namespace {
+
+constexpr std::int64_t molecular_diversity_task = 2;
+constexpr std::int64_t mismatch_task = 4;
+constexpr std::int64_t tajima_task = 64;
+constexpr std::int64_t ewens_watterson_task = 128;
+constexpr std::int64_t chakraborty_task = 256;
+constexpr std::int64_t fu_task = 16384;
+constexpr std::int64_t neutrality_tasks = tajima_task | ewens_watterson_task | chakraborty_task | fu_task;
+
+constexpr int theta_H_bit = 1;
+constexpr int theta_S_bit = 2;
+constexpr int theta_k_bit = 4;
+constexpr int theta_pi_bit = 8;
+
+PopGenetics& stats_of(Samples& samples, long i)
+{
+    return static_cast<PopGenetics&>(*samples.Populations[i]);
+}
+
+PopulDNA* dna_of(Samples& samples, long i)
+{
+    return dynamic_cast<PopulDNA*>(samples.Populations[i]);
+}
+
+using Getter = std::function<double(PopGenetics&)>;
+
+std::vector<double> per_sample(Samples& samples, Getter const& value)
+{
+    std::vector<double> values;
+    for (long i = 0; i < samples.count(); ++i) values.push_back(value(stats_of(samples, i)));
+    return values;
+}
+
+// When the statistics cells of a row with "N.A." cells are "N.A." too.
+enum class NaStatistics {
+    never,          // no N.A. at all
+    if_any_or_mean, // the N.A. rule: any sample cell N.A., or a mean below 0
+    if_mean         // the mean N.A. rule: a mean below 0
+};
+
+// The writer of one table's rows. decimals 0 means the decimals in force.
+struct Rows {
+    SummaryTable& table;
+    Samples& samples;
+
+    // A row whose sample values are N.A. when is_na says so.
+    void row(std::string const& label, std::vector<double> const& values, int decimals, NaStatistics rule,
+             std::function<bool(double)> const& is_na = [](double v) { return v < 0; }, std::string const& tail = "")
+    {
+        std::vector<Cell> cells;
+        bool any = false;
+        for (double v : values) {
+            bool const na = rule != NaStatistics::never && is_na(v);
+            any |= na;
+            cells.push_back(na ? Cell::Text("N.A.") : Cell::Real(v, decimals));
+        }
+        summaries::MeanSd const m = summaries::mean_sd(values);
+        bool const statsNa = (rule == NaStatistics::if_any_or_mean && (any || m.mean < 0)) ||
+                             (rule == NaStatistics::if_mean && m.mean < 0);
+        if (statsNa)
+            table.row(label, cells, {Cell::Text("N.A."), Cell::Text("N.A.")}, tail);
+        else
+            table.row(label, cells, {Cell::Real(m.mean, 5), Cell::Real(m.sd, 5)}, tail);
+    }
+
+    void real(std::string const& label, Getter const& value, int decimals = 5)
+    {
+        row(label, per_sample(samples, value), decimals, NaStatistics::never);
+    }
+    void na(std::string const& label, Getter const& value, int decimals = 5)
+    {
+        row(label, per_sample(samples, value), decimals, NaStatistics::if_any_or_mean);
+    }
+    void integer(std::string const& label, Getter const& value, int statDecimals, std::string const& tail = "")
+    {
+        std::vector<double> const values = per_sample(samples, value);
+        std::vector<Cell> cells;
+        for (double v : values) cells.push_back(Cell::Int(v));
+        summaries::MeanSd const m = summaries::mean_sd(values);
+        table.row(label, cells, {Cell::Real(m.mean, statDecimals), Cell::Real(m.sd, statDecimals)}, tail);
+    }
+};
+
+bool haplotypic_or_phased(Samples const& samples)
+{
+    return samples.Profile.GenotypicData == 0 || samples.Profile.GameticPhase == 1;
+}
+
+// Sites of the pooled substitution marks at which at least one sample is
+// polymorphic and usable and whose alleles in the project's allele
+// database show three or more states: the first allele always counts, the
+// others unless they are a deletion, missing data or an ambiguity code.
+int multi_state_sites(Samples& samples)
+{
+    auto const& marks = PopGenetics::globalSubstPolymSites;
+    TAlleleDB const* db = samples.count() > 0 ? samples.Populations[0]->alleleDB : nullptr;
+    char const missing = samples.Profile.MissingData;
+    int counted = 0;
+    for (long site = 0; site < marks.count(); ++site) {
+        bool qualifies = false;
+        for (long i = 0; i < samples.count() && !qualifies; ++i) {
+            PopGenetics& p = stats_of(samples, i);
+            bool const polymorphic = site < static_cast<long>(p.locusPolymorphic.size()) &&
+                                     p.locusPolymorphic[static_cast<std::size_t>(site)] != 0;
+            bool const usable = p.usableLocus && site < p.scannedLoci && p.usableLocus[site] != 0;
+            qualifies = polymorphic && usable;
+        }
+        if (!qualifies || !db || site >= db->loci.count()) continue;
+        TLocus const* locus = db->loci.items()[site];
+        long const m = locus ? locus->alleles.count() : 0;
+        if (m <= 2) continue;
+        long x = 0;
+        for (long a = 1; a < m; ++a) {
+            my_string const& name = locus->alleles.items()[a]->name;
+            bool const deletion = std::string(name.text()) == "-";
+            bool const isMissing = name.length() > 0 && name.text()[0] == missing;
+            x += deletion || isMissing || PopulDNA::isAmbiguous(name) ? 1 : 0;
+        }
+        if (m - x >= 3) ++counted;
+    }
+    return counted;
+}
+
+void molecular_diversity(Samples& samples, settings& s, std::ostream& out, int W)
+{
+    TDataType const type = ProfileSettings::DataType;
+    SummaryTable t(samples, s, out, W,
+                   {"Molecular diversity indexes", "moldiv", "Molecular diversity", "sumMolecDivIndexes", "moldiv",
+                    "Statistics", 25, nullptr},
+                   {true, true});
+    Rows rows{t, samples};
+    if (type == DNA) {
+        auto dna = [](std::function<int(PopulDNA const&)> count) -> Getter {
+            return [count](PopGenetics& p) {
+                auto const* d = dynamic_cast<PopulDNA const*>(&p);
+                return d ? static_cast<double>(count(*d)) : 0.0;
+            };
+        };
+        rows.integer("No. of transitions", dna([](PopulDNA const& d) { return d.numTransitions; }), 3);
+        rows.integer("No. of transversions", dna([](PopulDNA const& d) { return d.numTransversions; }), 3);
+        rows.integer("No. of substitutions", dna([](PopulDNA const& d) { return d.numSubstitutions; }), 3);
+        rows.integer("No. of indels", dna([](PopulDNA const& d) { return d.numIndels; }), 3);
+        rows.integer("No. of ts. sites", dna([](PopulDNA const& d) { return d.numTransitionSites; }), 3);
+        rows.integer("No. of tv. sites", dna([](PopulDNA const& d) { return d.numTransversionSites; }), 3);
+        std::ostringstream total;
+        total << "  Total:" << std::setw(12) << multi_state_sites(samples);
+        rows.integer("No. of subst. sites", dna([](PopulDNA const& d) { return d.numSubstitutionSites; }), 3,
+                     total.str());
+        samples.computeNumPrivateSubstSitesPerPop(s);
+        rows.integer("No. private subst. sites", [](PopGenetics& p) { return p.numPrivateSubstSites; }, 3);
+        rows.integer("No. of indel sites", dna([](PopulDNA const& d) { return d.numIndelSites; }), 3);
+        rows.row("Pi", per_sample(samples, [](PopGenetics& p) { return p.meanPairDiff; }), 3, NaStatistics::never,
+                 [](double) { return false; }, "\n");
+    }
+    bool const molecular = type == DNA || type == RFLP;
+    if ((s.ComputeTheta & theta_k_bit) && haplotypic_or_phased(samples)) {
+        rows.na("Theta_k", [](PopGenetics& p) { return p.thetaK; }, 5);
+        rows.na("Theta_k_lower", [](PopGenetics& p) { return p.thetaKLow; }, 0);
+        rows.na("Theta_k_upper", [](PopGenetics& p) { return p.thetaKHigh; }, 0);
+    }
+    if (s.ComputeTheta & theta_H_bit) {
+        rows.na("Theta_H", [](PopGenetics& p) { return p.thetaHom; }, 0);
+        rows.na("s.d. Theta_H", [](PopGenetics& p) { return p.thetaHomSD; }, 0);
+    }
+    if ((s.ComputeTheta & theta_S_bit) && molecular) {
+        rows.na("Theta_S", [](PopGenetics& p) { return p.thetaS; }, 0);
+        rows.na("s.d. Theta_S", [](PopGenetics& p) { return p.thetaSSD; }, 0);
+    }
+    if ((s.ComputeTheta & theta_pi_bit) && molecular) {
+        rows.na("Theta_pi", [](PopGenetics& p) { return p.thetaPi; }, 0);
+        rows.na("s.d. Theta_pi", [](PopGenetics& p) { return p.thetaPiSD; }, 0);
+    }
+    t.close();
+}
+
+void sub_heading(std::ostream& out, std::string const& text, bool leadingLineEnd)
+{
+    if (leadingLineEnd) out << "\n";
+    out << text << "\n" << std::string(text.size(), '-') << "\n";
+}
+
+void neutrality_tests(Samples& samples, settings& s, std::ostream& out, int W)
+{
+    TDataType const type = ProfileSettings::DataType;
+    bool const molecular = type == DNA || type == RFLP;
+    SummaryTable t(samples, s, out, W,
+                   {"Neutrality tests", "neutests", "Neutrality tests", nullptr, nullptr, "Statistics", 60, nullptr});
+    Rows rows{t, samples};
+    bool const inferred = s.InferHaplotypeDefinitionFromDistanceMatrix != 0;
+    auto sample_size = [&] { rows.integer("Sample size", [](PopGenetics& p) { return p.sampleSize; }, 5); };
+    auto allele_counts = [&] {
+        rows.integer(inferred ? "Real no. of alleles" : "No. of alleles(unchecked)",
+                     [](PopGenetics& p) { return p.numDistinctHaplotypes; }, 5);
+        if (inferred && samples.Profile.GenotypicData == 0)
+            rows.integer("Orig. no. of alleles", [](PopGenetics& p) { return p.numEntries; }, 5);
+    };
+    auto expected_alleles = [&] { rows.real("Exp. no. of alleles", [](PopGenetics& p) { return p.expectedK; }); };
+
+    if (s.TaskNumber & ewens_watterson_task) {
+        sub_heading(out, "Ewens-Watterson test", false);
+        sample_size();
+        allele_counts();
+        rows.na("Observed F value", [](PopGenetics& p) { return p.ewObsF; });
+        rows.na("Expected F value", [](PopGenetics& p) { return p.ewExpF; });
+        // Right-aligned in 63 rather than 60: the label holds the four
+        // characters of the escaped "<".
+        std::string const watterson = "   Watterson test: Pr(rand F &lt;= obs F)";
+        rows.na(std::string(63 - watterson.size(), ' ') + watterson, [](PopGenetics& p) { return p.ewProbF; });
+        rows.na("Slatkin's exact test P-value", [](PopGenetics& p) { return p.slatkinExactP; });
+    }
+    if (s.TaskNumber & chakraborty_task) {
+        sub_heading(out, "Chakraborty's test", false);
+        sample_size();
+        allele_counts();
+        rows.row("Obs. homozygosity", per_sample(samples, [](PopGenetics& p) { return p.homozygosity; }), 5,
+                 NaStatistics::if_mean);
+        expected_alleles();
+        rows.na("P(k or more alleles)", [](PopGenetics& p) { return p.chakrabortyPkOrMore; });
+    }
+    if ((s.TaskNumber & tajima_task) && molecular) {
+        sub_heading(out, "Tajima's D test", false);
+        sample_size();
+        rows.integer("S", [type](PopGenetics& p) {
+            auto const* d = dynamic_cast<PopulDNA const*>(&p);
+            return type == DNA && d ? static_cast<double>(d->numSubstitutionSites) : static_cast<double>(p.numPolymLoci);
+        }, 5);
+        rows.real("Pi", [](PopGenetics& p) { return p.meanPairDiff; });
+        rows.real("Tajima's D", [](PopGenetics& p) { return p.tajimaDValue; });
+        rows.na("Tajima's D p-value", [](PopGenetics& p) { return p.tajimaPValue; });
+    }
+    if ((s.TaskNumber & fu_task) && molecular) {
+        sub_heading(out, "Fu's FS test", false);
+        allele_counts();
+        rows.na("Theta_pi", [](PopGenetics& p) { return p.thetaPi; });
+        expected_alleles();
+        rows.real("FS", [](PopGenetics& p) { return p.fuFsValue; });
+        rows.row("FS p-value", per_sample(samples, [](PopGenetics& p) { return p.fuFsPValue; }), 5,
+                 NaStatistics::if_any_or_mean, [](double v) { return !(v > -1.0); });
+    }
+    t.close();
+}
+
+// One fitted value of a sample's expansion fit, by its position in the
+// stored results.
+Getter fit_value(bool spatial, int index)
+{
+    return [spatial, index](PopGenetics& p) {
+        return (spatial ? p.spatialExpFit : p.suddenExpFit)[static_cast<std::size_t>(index)];
+    };
+}
+
+void mismatch_analysis(Samples& samples, settings& s, std::ostream& out, int W)
+{
+    SummaryTable t(samples, s, out, W,
+                   {"Mismatch analysis", "mismatch", "Mismatch analysis", nullptr, nullptr, "Statistics", 25, nullptr});
+    Rows rows{t, samples};
+    bool const boot = s.NumBootExpDem != 0;
+    bool first = true;   // the first row's sample cells use the decimals in force
+    auto value_row = [&](std::string const& label, Getter const& value) {
+        rows.real(label, value, first ? 0 : 5);
+        first = false;
+    };
+    // A parameter row with its four bootstrap quantiles (stored from
+    // quantileIndex on).
+    auto parameter = [&](bool spatial, std::string const& label, int index, int quantileIndex) {
+        if (label == "M") {
+            // An M of 100000 or more is written in scientific notation.
+            std::vector<double> const values = per_sample(samples, fit_value(spatial, index));
+            std::vector<Cell> cells;
+            for (double v : values) {
+                if (v >= 100000.0) {
+                    std::ostringstream text;
+                    text << std::scientific << std::setprecision(5) << v;
+                    cells.push_back(Cell::Text(text.str()));
+                } else {
+                    cells.push_back(Cell::Real(v, first ? 0 : 5));
+                }
+            }
+            summaries::MeanSd const m = summaries::mean_sd(values);
+            t.row(label, cells, {Cell::Real(m.mean, 5), Cell::Real(m.sd, 5)});
+            first = false;
+        } else {
+            value_row(label, fit_value(spatial, index));
+        }
+        if (!boot) return;
+        char const* const levels[] = {" qt 2.5%", " qt 5%", " qt 95%", " qt 97.5%"};
+        for (int q = 0; q < 4; ++q) value_row(label + levels[q], fit_value(spatial, quantileIndex + q));
+    };
+    auto goodness = [&](bool spatial) {
+        value_row("SSD", fit_value(spatial, 3));
+        if (boot) value_row("Model (SSD) p-value", fit_value(spatial, 4));
+        value_row("Raggedness index", fit_value(spatial, 5));
+        if (boot) value_row("Raggedness p-value", fit_value(spatial, 6));
+    };
+    if (s.MismatchDemogExp) {
+        sub_heading(out, "Demographic expansion", true);
+        parameter(false, "Tau", 0, 7);
+        parameter(false, "Theta0", 1, 11);
+        parameter(false, "Theta1", 2, 15);
+        goodness(false);
+    }
+    if (s.MismatchSpatialExp) {
+        sub_heading(out, "Spatial expansion", true);
+        parameter(true, "Tau", 0, 7);
+        parameter(true, "Theta", 1, 11);
+        parameter(true, "M", 2, 15);
+        goodness(true);
+    }
+    t.close();
+}
+
+}  // namespace
+
+void Samples::computeNumPrivateSubstSitesPerPop(settings&)
+{
+    if (ProfileSettings::DataType != DNA || count() == 0) return;
+    PopulDNA const* first = dna_of(*this, 0);
+    if (!first || first->transitionWeight == 0.0) return;
+    for (long i = 0; i < count(); ++i) stats_of(*this, i).numPrivateSubstSites = 0;
+    auto const& marks = PopGenetics::globalSubstPolymSites;
+    for (long site = 0; site < marks.count(); ++site) {
+        if (!marks[site]) continue;
+        long showing = -1;
+        int samplesShowing = 0;
+        for (long i = 0; i < count(); ++i) {
+            PopulDNA const* d = dna_of(*this, i);
+            if (!d) continue;
+            auto const at = static_cast<std::size_t>(site);
+            bool const ts = at < d->siteTransition.size() && d->siteTransition[at] != 0;
+            bool const tv = at < d->siteTransversion.size() && d->siteTransversion[at] != 0;
+            if (ts || tv) {
+                ++samplesShowing;
+                showing = i;
+            }
+        }
+        if (samplesShowing == 1) ++stats_of(*this, showing).numPrivateSubstSites;
+    }
+}
+
+namespace summaries {
+
+void write_molecular_summaries(Samples& samples, settings& s, std::ostream& out, int W)
+{
+    TDataType const type = ProfileSettings::DataType;
+    if ((s.TaskNumber & molecular_diversity_task) && s.RecessiveAllelesEM == 0 &&
+        (type == DNA || type == RFLP || type == FREQUENCY))
+        molecular_diversity(samples, s, out, W);
+    if (type == MICROSAT) return;
+    bool const haplotypic = samples.Profile.GenotypicData == 0;
+    bool const phased = samples.Profile.GameticPhase == 1;
+    if ((s.TaskNumber & neutrality_tasks) && (haplotypic || (phased && s.RecessiveAllelesEM == 0)))
+        neutrality_tests(samples, s, out, W);
+    if ((s.TaskNumber & mismatch_task) && (type == DNA || type == RFLP) && (haplotypic || phased))
+        mismatch_analysis(samples, s, out, W);
+}
+
+}  // namespace summaries

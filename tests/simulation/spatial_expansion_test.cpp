@@ -1,0 +1,348 @@
+// The spatial-expansion fit of a mismatch distribution: the two model
+// distributions against an independent evaluation and their total, the
+// corrections, the random starts' ranges, the searches on distributions
+// drawn from the models, the printed sections (with the model column
+// recomputed at the printed parameters), the choice of fits by the number
+// of parameters, the results sheet "glob_res.xl", and the bootstrap with
+// its bounded attempts.
+#include "simulation/spatial_expansion.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "datatypes/expansion_fits.h"
+#include "foundation/log_dir_fixture.h"
+#include "popstats/pop_genetics.h"
+#include "run/settings.h"
+#include "run/xml_tags.h"
+
+namespace {
+
+// The model written out independently with powers and running factorials:
+// with b = t1 + M + 1,
+// F_i = t1^i / b^(i+1) + G / ((1+M)(1+t0)) sum_j (t0/(1+t0))^j tau^(i-j)/(i-j)!
+//       - (E/b) sum_j tau^j/j! (t1/b)^(i-j),
+// G = e^-tau (M + e^(-(1+M) tau / t1)), E = e^(-tau b / t1).
+double model_frequency(int i, double t0, double t1, double tau, double M)
+{
+    double const b = t1 + M + 1.0;
+    double const G = std::exp(-tau) * (M + std::exp(-(1.0 + M) * tau / t1));
+    double const E = std::exp(-tau * b / t1);
+    auto factorial = [](int k) {
+        double f = 1.0;
+        for (int j = 2; j <= k; ++j) f *= j;
+        return f;
+    };
+    double before = 0.0, after = 0.0;
+    for (int j = 0; j <= i; ++j) {
+        before += std::pow(t0 / (1.0 + t0), j) * std::pow(tau, i - j) / factorial(i - j);
+        after += std::pow(tau, j) / factorial(j) * std::pow(t1 / b, i - j);
+    }
+    return std::pow(t1, i) / std::pow(b, i + 1) + G / ((1.0 + M) * (1.0 + t0)) * before - E / b * after;
+}
+
+std::string const sheet_header =
+    "Data file\tTau\tC.I. Tau\tTheta1\tC.I. Theta1\tTheta0\tC.I. Theta0\tP-value\tSignif. 5%\tTau (R-H)"
+    "\tTheta1 (R-H)\tTheta0 (R-H)\n";
+
+std::string read_file(std::filesystem::path const& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Each test runs in its own directory, where the fit keeps its results
+// sheet.
+class SpatialExpansionTest : public tavi_test::LogDirTest {
+protected:
+    PopGenetics sample;
+    ::settings run;
+    std::filesystem::path previous;
+
+    void SetUp() override
+    {
+        LogDirTest::SetUp();
+        previous = std::filesystem::current_path();
+        std::filesystem::current_path(dir);
+    }
+    void TearDown() override
+    {
+        std::filesystem::current_path(previous);
+        LogDirTest::TearDown();
+    }
+
+    // Observed pair counts for classes 0 .. counts.size() - 1.
+    void observed(std::vector<int> const& counts, int copies)
+    {
+        int const L = static_cast<int>(counts.size()) - 1;
+        sample.maxDifference = L;
+        sample.mismatchObs.reset(new int[static_cast<std::size_t>(2 * L + 1)]());
+        for (int d = 0; d <= L; ++d) sample.mismatchObs[d] = counts[d];
+        sample.mmLastClass = 0;
+        sample.sampleSize = copies;
+        sample.name = "pop1";
+    }
+
+    // Class and frequency arrays holding the given relative frequencies.
+    static void arrays(std::vector<double> const& f, std::vector<double>& classes, std::vector<double>& freqs)
+    {
+        classes.assign(520, 0.0);
+        freqs.assign(520, 0.0);
+        for (std::size_t k = 1; k < classes.size(); ++k) classes[k] = static_cast<double>(k) - 1;
+        for (std::size_t i = 0; i < f.size(); ++i) freqs[i + 1] = f[i];
+    }
+};
+
+TEST(SpatialExpansionModel, AgreesWithAnIndependentEvaluationAndSumsToOne)
+{
+    struct Case {
+        double t0, t1, tau, M;
+    };
+    for (Case c : {Case{2, 2, 3, 1}, Case{1, 4, 5, 0.5}, Case{3, 3, 2, 10}, Case{0.5, 6, 1, 0.05}}) {
+        double total = 0.0;
+        for (int i = 0; i < 400; ++i) total += spatial_expansion_frequency(i, c.t0, c.t1, c.tau, c.M, false);
+        // A distribution over the numbers of differences.
+        EXPECT_NEAR(total, 1.0, 1e-9) << c.t0 << " " << c.t1;
+        for (int i : {0, 1, 4, 12})
+            EXPECT_NEAR(spatial_expansion_frequency(i, c.t0, c.t1, c.tau, c.M, false),
+                        model_frequency(i, c.t0, c.t1, c.tau, c.M), 1e-12)
+                << i;
+    }
+}
+
+TEST_F(SpatialExpansionTest, ModelsCorrectTheirParameters)
+{
+    mismatchSpatialExpansion fit(&sample, &run);
+    fit.theta1 = fit.theta0 = -1.0;
+    fit.M = 0.0;
+    fit.tau = -2.0;
+    double const f = fit.f_i_spatial_exp_3p(1);
+    EXPECT_EQ(fit.theta1, 0.01);
+    EXPECT_EQ(fit.theta0, 0.01);
+    EXPECT_EQ(fit.M, 1e-5);
+    EXPECT_EQ(fit.tau, 1e-5);
+    EXPECT_NEAR(f, model_frequency(1, 0.01, 0.01, 1e-5, 1e-5), 1e-12);
+
+    fit.theta0 = 0.0;
+    fit.theta1 = 3.0;
+    fit.M = -4.0;
+    fit.tau = 0.0;
+    (void)fit.f_i_spatial_exp_4p(0);
+    EXPECT_EQ(fit.theta0, 0.01);
+    EXPECT_EQ(fit.theta1, 3.0);
+    EXPECT_EQ(fit.M, 1e-5);
+    EXPECT_EQ(fit.tau, 1e-5);
+}
+
+TEST_F(SpatialExpansionTest, RandomStartsFollowTheObservedScales)
+{
+    // Frequencies 0.2, 0.5, 0.3: Ms = 1/0.2 - 1 = 4 and m = 0.5 + 2 * 0.3 =
+    // 1.1, so tau starts in [0.55, 2.2) and M in [2, 8). With no step
+    // allowed every start keeps its random values, and the best one is
+    // reported.
+    std::vector<double> classes, freqs;
+    arrays({0.2, 0.5, 0.3}, classes, freqs);
+    mismatchSpatialExpansion fit(&sample, &run);
+    fit.init_data(0, 0, 0, 0, 1);
+    global_ran3().seed(-17);
+    (void)fit.hook_jeeves_spatial_exp_3_par(classes, freqs, 4, 0, 0.001);
+    EXPECT_GE(fit.tau, 0.55);
+    EXPECT_LT(fit.tau, 2.2);
+    EXPECT_GE(fit.M, 2.0);
+    EXPECT_LT(fit.M, 8.0);
+    EXPECT_EQ(fit.theta0, fit.theta1);
+    EXPECT_EQ(fit.not_converged, 1);   // no start ran an iteration
+
+    // No pair without a difference: the M scale is 100, M starts in [50, 200).
+    arrays({0.0, 0.5, 0.5}, classes, freqs);
+    for (int rep = 0; rep < 5; ++rep) {
+        (void)fit.hook_jeeves_spatial_exp_3_par(classes, freqs, 4, 0, 0.001);
+        EXPECT_GE(fit.M, 50.0);
+        EXPECT_LT(fit.M, 200.0);
+    }
+}
+
+TEST_F(SpatialExpansionTest, SearchesFitDistributionsOfTheirOwnModel)
+{
+    // Distributions computed from the models (tau 4, theta 1, M 3; and
+    // tau 3, theta0 0.5, theta1 8, M 1) over classes 0 .. 25: both searches
+    // bring the squared deviations far below those of a flat guess.
+    std::vector<double> three, four;
+    for (int i = 0; i <= 25; ++i) {
+        three.push_back(model_frequency(i, 1, 1, 4, 3));
+        four.push_back(model_frequency(i, 0.5, 8, 3, 1));
+    }
+    std::vector<double> classes, freqs;
+    mismatchSpatialExpansion fit(&sample, &run);
+    fit.init_data(0, 0, 0, 0, 1);
+    global_ran3().seed(-3);
+
+    arrays(three, classes, freqs);
+    EXPECT_EQ(fit.hook_jeeves_spatial_exp_3_par(classes, freqs, 27, 2000, 0.001), 1);
+    EXPECT_LT(fit.last_ssd, 1e-4);
+    EXPECT_EQ(fit.theta0, fit.theta1);
+    EXPECT_EQ(fit.not_converged, 0);
+
+    arrays(four, classes, freqs);
+    (void)fit.hook_jeeves_spatial_exp_4_par(classes, freqs, 27, 2000, 0.001);
+    EXPECT_LT(fit.last_ssd, 1e-3);
+}
+
+TEST_F(SpatialExpansionTest, ThreeParameterSectionAndModelColumn)
+{
+    observed({10, 20, 15, 9, 4}, 12);
+    mismatchSpatialExpansion fit(&sample, &run);
+    fit.init_data(0, 0, 0, 0, 1);
+    global_ran3().seed(-23);
+    std::ostringstream out;
+    fit.solve_least_square_spatial_expansion_3_par(out);
+    std::string const text = out.str();
+    std::string const rule(63, '=');
+    EXPECT_EQ(text.find("\n\n" + rule + "\nParameters of the spatial expansion assuming constant deme size\n" + rule +
+                        "\n\n"),
+              0u)
+        << text;
+    // The printed parameters, then the table: the model column is P F_i at
+    // those parameters (0.2: they are printed with 3 decimals, the counts
+    // with 1).
+    auto value_after = [&](std::string const& label) {
+        std::size_t const at = text.find("\n" + label);
+        EXPECT_NE(at, std::string::npos) << label;
+        return std::stod(text.substr(text.find(": ", at) + 2));
+    };
+    double const tau = value_after("Tau "), theta = value_after("Theta "), M = value_after("M ");
+    std::size_t const head = text.find(std::string(43, '-') + "\n          #Diff     Observed    Model Freq.\n");
+    ASSERT_NE(head, std::string::npos) << text;
+    std::istringstream rows(text.substr(head));
+    std::string line;
+    std::getline(rows, line);
+    std::getline(rows, line);
+    std::getline(rows, line);
+    for (int i = 0; i < 6; ++i) {
+        double cls = 0, obs = 0, mod = 0;
+        rows >> cls >> obs >> mod;
+        EXPECT_EQ(cls, i);
+        EXPECT_NEAR(mod, 58.0 * model_frequency(i, theta, theta, tau, M), 0.2) << i;
+    }
+    EXPECT_EQ(fit.failed, 0);
+    EXPECT_EQ(fit.ssd, fit.obs_ssd);
+}
+
+TEST_F(SpatialExpansionTest, FitsChosenByTheNumberOfParameters)
+{
+    observed({10, 20, 15, 9, 4}, 12);
+    run.NumBootExpDem = 0;
+    char const* const three = "Parameters of the spatial expansion assuming constant deme size";
+    char const* const four =
+        "Parameters of the spatial expansion assuming different deme size before (theta0) and after (theta1) "
+        "expansion\n";
+    struct Case {
+        int params;
+        bool has3, has4;
+    };
+    for (Case c : {Case{3, true, false}, Case{4, false, true}, Case{2, true, true}, Case{5, false, false},
+                   Case{0, false, false}}) {
+        run.MismatchSpatialExpNumParams = c.params;
+        sample.spatialExpFit.fill(-1.0);
+        global_ran3().seed(-8);
+        std::ostringstream out;
+        EXPECT_EQ(datatypes::est_spatial_mis(sample, run, &out), 0);
+        std::string const text = out.str();
+        EXPECT_EQ(text.find(three) != std::string::npos, c.has3) << c.params;
+        EXPECT_EQ(text.find(four) != std::string::npos, c.has4) << c.params;
+        if (c.has3 && c.has4) {
+            EXPECT_LT(text.find(four), text.find(three));   // the 3-parameter fit runs last
+        }
+        if (!c.has3 && !c.has4) {
+            for (double v : sample.spatialExpFit) EXPECT_EQ(v, 0.0);
+            EXPECT_EQ(text, "");
+        } else {
+            EXPECT_GT(sample.spatialExpFit[0], 0.0);   // tau
+            EXPECT_GT(sample.spatialExpFit[2], 0.0);   // M
+        }
+    }
+}
+
+TEST_F(SpatialExpansionTest, ResultsSheetIsCreatedOnceAndNeverChanged)
+{
+    ASSERT_FALSE(std::filesystem::exists("glob_res.xl"));
+    { mismatchSpatialExpansion fit(&sample, &run); }
+    EXPECT_EQ(read_file("glob_res.xl"), sheet_header);
+    { mismatchSpatialExpansion fit(&sample, &run); }
+    EXPECT_EQ(read_file("glob_res.xl"), sheet_header);
+
+    std::string const mine = "my own notes\n";
+    write_file("glob_res.xl", mine);
+    { mismatchSpatialExpansion fit(&sample, &run); }
+    EXPECT_EQ(read_file(dir / "glob_res.xl"), mine);
+}
+
+TEST_F(SpatialExpansionTest, BootstrapBlocks)
+{
+    observed({8, 20, 30, 36, 32, 26, 18, 11, 6, 3}, 20);
+    global_ran3().seed(-99);
+    xmlOutput = true;
+    mismatchSpatialExpansion fit(&sample, &run);
+    fit.sample_name = "pop1";
+    fit.init_data(0, 0, 0, 0, 1);
+    fit.num_boot = 20;
+    fit.num_pol_sites = 12;
+    std::ostringstream out;
+    fit.solve_least_square_spatial_expansion_3_par(out);
+    xmlOutput = false;
+    std::string const text = out.str();
+    EXPECT_NE(text.find("Based on 20 replicates"), std::string::npos) << text;
+    EXPECT_NE(text.find("\nMismatch distributions:\n---------------------\n\n</data> <mismatchSpatialExp "),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("\nConfidence region for the observed mismatch:\n</data> <mismatchSpatialExpCI_0.050000 "),
+              std::string::npos)
+        << text;
+    for (char const* label : {"                      Tau:", "                        M:",
+                              "                    Theta:"})
+        EXPECT_NE(text.find(label), std::string::npos) << label;
+    // The "M:" row ends with its line break in a 16-character field.
+    std::size_t const mRow = text.find("                        M:");
+    EXPECT_EQ(text.substr(text.find('\n', mRow) - 15, 16), std::string(15, ' ') + "\n");
+    // Quantiles at indices 0, 0, 18, 18 of the sorted lists.
+    EXPECT_EQ(fit.M_quantiles[0], fit.M_quantiles[1]);
+    EXPECT_LE(fit.M_quantiles[1], fit.M_quantiles[2]);
+    EXPECT_LE(fit.theta0_quantiles[0], fit.theta0_quantiles[3]);
+    EXPECT_EQ(fit.theta1_quantiles, (std::array<double, 4>{}));
+    EXPECT_EQ(fit.theta0, fit.theta1);
+    EXPECT_NEAR(fit.p_ssd * 20, std::round(fit.p_ssd * 20), 1e-9);
+    EXPECT_EQ(TNode::hits.count(), 0);
+}
+
+TEST_F(SpatialExpansionTest, BootstrapWhoseFitsNeverConvergeEnds)
+{
+    // One search step: no refit converges, so the bootstrap gives up after
+    // 10 attempts per replicate asked for and says how many it fitted.
+    observed({8, 20, 30, 36, 32, 26, 18, 11, 6, 3}, 20);
+    global_ran3().seed(-5);
+    mismatchSpatialExpansion fit(&sample, &run);
+    fit.init_data(0, 0, 0, 0, 1);
+    fit.max_steps = 1;
+    fit.num_boot = 3;
+    std::ostringstream out;
+    fit.solve_least_square_spatial_expansion_3_par(out);
+    EXPECT_EQ(fit.num_boot, 0);
+    EXPECT_NE(out.str().find("Only 0 of the 3 bootstrap replicates could be fitted after 30 attempts"),
+              std::string::npos)
+        << out.str();
+    EXPECT_NE(out.str().find("\nLeast-square procedure to fit expected to observed mismatch distribution\n"
+                             "did not converge after 1 steps\n"),
+              std::string::npos);
+    EXPECT_EQ(fit.p_ssd, 0.0);
+    EXPECT_EQ(fit.M_quantiles, (std::array<double, 4>{}));
+}
+
+}  // namespace
