@@ -173,6 +173,12 @@ public:
     // found; 0 after a WARNING when the stream ended first.
     [[nodiscard]] int explore(std::ifstream& in, ProfileSettings& profile);
 
+    // The path of an external sample-data file named in a Read block: a
+    // name that holds a slash or a backslash as it is, any other inside the
+    // project directory of the run that Profile points to. Without such a
+    // run the name stays as it is, after a log line.
+    void build_ext_name(my_string& path, char const* name) const;
+
     // Fills this empty collection with the samples of source that belong to
     // structure, cut down to the locus locus (0-based), and list with their
     // one-locus definitions, one per allele met (one_locus_samples.cpp).

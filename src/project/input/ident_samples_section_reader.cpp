@@ -201,20 +201,8 @@ int read_inline_data(std::ifstream& in, Haplo_DB& list, Population& sample)
     return 1;
 }
 
-// The path of an external sample-data file: a name that holds a directory
-// as it is, any other inside the project directory of the run.
-my_string external_path(ProfileSettings const& profile, my_string const& name)
-{
-    if (name.contains('/') || name.contains('\\')) return name;
-    if (profile.RunSettings == nullptr) {
-        log_line("Pointer to project dir is not initialized. ERROR");
-        return name;
-    }
-    return profile.RunSettings->project_dir + name;
-}
-
 // Reads the data of an external file named after EXTERN.
-int read_external_file(std::ifstream& in, Haplo_DB& list, ProfileSettings const& collection, Population& sample)
+int read_external_file(std::ifstream& in, Haplo_DB& list, Samples const& samples, Population& sample)
 {
     my_string name;
     if (!get_qstring(in, name)) {
@@ -226,7 +214,8 @@ int read_external_file(std::ifstream& in, Haplo_DB& list, ProfileSettings const&
         name.remove(name.length() - 1, 1);
         name.remove(0, 1);
     }
-    my_string const path = external_path(collection, name);
+    my_string path;
+    samples.build_ext_name(path, name.text());
     std::ifstream file(path.text());
     if (!file) {
         log_line("\tUnable to open the external data file \"", path, "\" of sample \"", sample.name, "\"");
@@ -241,7 +230,7 @@ int read_external_file(std::ifstream& in, Haplo_DB& list, ProfileSettings const&
 }
 
 // Data given as EXTERN and a file name.
-int read_external_data(std::ifstream& in, Haplo_DB& list, ProfileSettings const& collection, Population& sample)
+int read_external_data(std::ifstream& in, Haplo_DB& list, Samples const& samples, Population& sample)
 {
     my_string word;
     (void)get_qstring(in, word);   // it starts with a letter or digit
@@ -251,21 +240,21 @@ int read_external_data(std::ifstream& in, Haplo_DB& list, ProfileSettings const&
         E.error(ERROR, origin, invalid_data_value);
         return 0;
     }
-    if (!read_external_file(in, list, collection, sample)) return 0;
+    if (!read_external_file(in, list, samples, sample)) return 0;
     int const c = block_end(in);
     if (c != EOF) in.putback(static_cast<char>(c));
     return 1;
 }
 
 // The value of "sampledata". The end of the stream gives 0 without report.
-int read_sample_data(std::ifstream& in, Haplo_DB& list, ProfileSettings const& collection, Population& sample)
+int read_sample_data(std::ifstream& in, Haplo_DB& list, Samples const& samples, Population& sample)
 {
     int const c = first_visible(in);
     if (c == '{') {
         in.get();
         return read_inline_data(in, list, sample);
     }
-    if (is_alnum(c)) return read_external_data(in, list, collection, sample);
+    if (is_alnum(c)) return read_external_data(in, list, samples, sample);
     if (c == EOF) return 0;
     log_line("\tUnexpected character '", static_cast<char>(c), "' after \"SampleData\" of sample \"", sample.name,
              "\": '{' or EXTERN expected");
@@ -304,7 +293,7 @@ int Samples::Read(std::ifstream& in, ProfileSettings& profile, Haplo_DB& list)
     for (int k = 0; k < Profile.NbSamples; ++k) {
         Population sample;
         if (!read_sample_head(in, Profile, k, sample)) return 0;
-        if (!read_sample_data(in, list, Profile, sample)) return 0;
+        if (!read_sample_data(in, list, *this, sample)) return 0;
         rename_duplicate(sample.name, origin);
         std::unique_ptr<Population> kept = datatypes::make_sample_for_type(ProfileSettings::DataType, sample);
         kept->locationX = sample.locationX;
@@ -313,6 +302,17 @@ int Samples::Read(std::ifstream& in, ProfileSettings& profile, Haplo_DB& list)
     }
     if (Profile.NbSamples > 0) warn_unread_samples(in, Profile.NbSamples);
     return 1;
+}
+
+void Samples::build_ext_name(my_string& path, char const* name) const
+{
+    path = name;
+    if (path.contains('/') || path.contains('\\')) return;
+    if (Profile.RunSettings == nullptr) {
+        log_line("Pointer to project dir is not initialized. ERROR");
+        return;
+    }
+    path = Profile.RunSettings->project_dir + path;
 }
 
 int Samples::explore(std::ifstream& in, ProfileSettings& profile)

@@ -7,6 +7,7 @@
 // fixture.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -115,6 +116,15 @@ protected:
             out.push_back(std::string(p.haplotypeEntries[i]->def->id.text()) + ":" +
                           std::to_string(p.haplotypeEntries[i]->count));
         return out;
+    }
+
+    // The text of a file of the test directory; empty when there is none.
+    std::string file_text(std::string const& name) const
+    {
+        std::ifstream in(dir / name, std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        return text.str();
     }
 
     HaploDef const* definition(char const* id) const
@@ -490,6 +500,84 @@ TEST_F(OldSamplesTest, Refusals)
     }
 }
 
+// A name with a directory stays as it is; any other lies in the project
+// directory of the run, or stays as it is, after a log line, when the
+// profile points to no run.
+TEST_F(OldSamplesTest, ExternalFileNames)
+{
+    run.project_dir = "/data/project/";
+    struct Case {
+        char const* name;
+        bool with_run;
+        char const* path;
+    };
+    for (Case const& c : {Case{"sub/pop1.txt", true, "sub/pop1.txt"}, Case{"sub\\pop1.txt", true, "sub\\pop1.txt"},
+                          Case{"pop1.txt", true, "/data/project/pop1.txt"}, Case{"pop1.txt", false, "pop1.txt"}}) {
+        SCOPED_TRACE(std::string(c.name) + (c.with_run ? " with run" : " without run"));
+        fresh_log();
+        samples.Profile.RunSettings = c.with_run ? &run : nullptr;
+        my_string path;
+        samples.build_ext_name(path, c.name);
+        EXPECT_STREQ(path.text(), c.path);
+        EXPECT_EQ(logged("Pointer to project dir is not initialized. ERROR"), c.with_run ? 0 : 1);
+    }
+}
+
+// The explore scan writes "samples.txt" into the current directory: here
+// the test's own directory.
+class OldSamplesExploreTest : public OldSamplesTest {
+protected:
+    void SetUp() override
+    {
+        OldSamplesTest::SetUp();
+        previous_ = std::filesystem::current_path();
+        std::filesystem::current_path(dir);
+    }
+    void TearDown() override
+    {
+        std::filesystem::current_path(previous_);
+        OldSamplesTest::TearDown();
+    }
+
+private:
+    std::filesystem::path previous_;
+};
+
+// Rows: the declared number of samples, "samples.txt" afterwards, the
+// result and the report. The names are those of three SampleName lines in
+// three letter cases, quoted, quoted before a comment and unquoted; with
+// none declared nothing is scanned; with four declared the stream ends
+// after three, which stay in the file.
+TEST_F(OldSamplesExploreTest, ExploreListsTheNamesAfterTheirNumber)
+{
+    struct Case {
+        int declared;
+        std::string listed;
+        int result;
+        Report report;
+    };
+    std::string const text = "  SampleName=\"Pop 1\"\n  SampleData={\n    h1 3\n  }\n"
+                             "  samplename = \"pop2\" # second\n  SampleData={\n    h1 3\n  }\n"
+                             "  SAMPLENAME=pop3\n  SampleData={\n    h1 3\n  }\n";
+    std::vector<Case> const cases = {
+        {0, "0\n", 1, {}},
+        {3, "3\nPop 1\npop2\npop3\n", 1, {}},
+        {4, "4\nPop 1\npop2\npop3\n", 0,
+         {"WARNING", "Samples::explore(): Unable to extract all population names",
+          "invalid value assigned to \"SampleName\""}},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.declared);
+        fresh_log();
+        write_file("samples.txt", "earlier scan\n");
+        profile.NbSamples = c.declared;
+        std::ifstream in = open(text, "project.txt");
+        EXPECT_EQ(samples.explore(in, profile), c.result);
+        EXPECT_EQ(file_text("samples.txt"), c.listed);
+        expect_report(c.report);
+    }
+}
+
 // ---- structure subsection ----------------------------------------------------
 
 class OldStructureTest : public OldReadersTest {
@@ -603,6 +691,49 @@ TEST_F(OldStructureTest, Refusals)
         bool const refused_value = c.row.result == 0 && c.row.report.origin.rfind(content_origin, 0) == 0;
         EXPECT_EQ(logged("from function \"Structure::open() (\"") > 0, refused_value);
         EXPECT_EQ(structure.Groups.empty(), c.reset);
+    }
+}
+
+// Rows: the subsection, the report, the result and the groups file
+// afterwards. Names are written as they stand, without being looked up; a
+// group count out of range is refused and not written, and the scan goes
+// on.
+TEST_F(OldStructureTest, ExploreWritesTheGroupsAsTheyStand)
+{
+    char const* const explore_origin = "Structure::explore(ifstream& ifs)";
+    char const* const scan_origin = "Structure::explore_content()";
+    struct Case {
+        Row row;
+        std::string groups;
+    };
+    std::vector<Case> const cases = {
+        {{"StructureName=\"s\"\nDistMatLabel=\"m\"\nNbGroups=2\nGroup={ p1 \"not a sample\" }\nGroup={\n  pX\n}\n",
+          {}, 1},
+         "2\n{\np1\nnot a sample\n}\n{\npX\n}\n"},
+        {{"NbGroups=1001\nNbGroups=1\nGroup={ p1 }\n", {"ERROR", scan_origin, "invalid value assigned to \"NbGroups\""}, 1},
+         "1\n{\np1\n}\n"},
+        {{"NbGroups=x\n", {"ERROR", scan_origin, "invalid value assigned to \"NbGroups\""}, 0}, ""},
+        {{"StructureName=\n[[Mantel]]\n", {"ERROR", scan_origin, "invalid value assigned to \"StructureName\""}, 0}, ""},
+        {{"DistMatLabel=\n[[Mantel]]\n", {"ERROR", scan_origin, "invalid value assigned to \"DistMatLabel\""}, 0}, ""},
+        {{"NbGroups=1\nGroup= p1 }\n",
+          {"ERROR", "Structure::explore_content() (group#1)", "missing opening brace for group definition"}, 0},
+         "1\n{\n"},
+        {{"GameticPhase=\n", {"ERROR", scan_origin, "invalid keyword in section [Structure]"}, 0}, ""},
+    };
+    std::string const groups = (dir / "groups.txt").string();
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.row.input);
+        fresh_log();
+        write_file("groups.txt", "0\n");
+        structure.NbGroups = 0;
+        std::ifstream in = open(c.row.input, "structure.txt");
+        EXPECT_EQ(structure.explore(in, groups.c_str()), c.row.result);
+        expect_report(c.row.report);
+        // A refused value ends with the report of its identifier.
+        bool const refused_value = c.row.result == 0 && c.row.report.origin.rfind(scan_origin, 0) == 0;
+        EXPECT_EQ(logged(std::string("from function \"") + explore_origin + " (\"") > 0, refused_value);
+        EXPECT_EQ(file_text("groups.txt"), c.groups);
+        EXPECT_TRUE(structure.Groups.empty());   // the scan keeps no group
     }
 }
 
