@@ -144,6 +144,11 @@ public:
     int simulate_sample_exp(double const& theta, int const& sites, Mut_Type const& model, double const& a,
                             double const& rate, double const& share, double const& ts, double const& T,
                             double const& ratio, int const& generations);
+    // The same after a range expansion at time T with migration parameter M
+    // in place of the sudden change of size.
+    int simulate_range_exp(double const& theta, int const& sites, Mut_Type const& model, double const& a,
+                           double const& rate, double const& share, double const& ts, double const& T,
+                           double const& M, int const& generations);
     std::int64_t& sprinkle_mutations(double const& theta, int const& sites, Mut_Type const& model,
                                      double const& a, double const& rate, double const& share, double const& ts);
     // Fills this fresh sample with the haplotypes at the tips of simTree,

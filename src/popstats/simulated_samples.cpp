@@ -17,13 +17,19 @@ constexpr int not_enough_memory = 0;
 constexpr int error_reading_haplotypes = 147;
 constexpr int hits_bad_size = 177;
 
-// A fresh genealogy of the sample's size with zeroed counters.
-void draw_genealogy(PopGenetics& p)
+// The sample's tree allocated for its size, with zeroed counters.
+void prepare_genealogy(PopGenetics& p)
 {
     int const n = static_cast<int>(p.sampleSize);
     if (p.tree.num_tips != n || !p.tree.nodes) (void)p.tree.allocate_tree(n);
     TNode::node_count = 0;
     TNode::_tot_mut = 0;
+}
+
+// A fresh standard genealogy of the sample's size with zeroed counters.
+void draw_genealogy(PopGenetics& p)
+{
+    prepare_genealogy(p);
     p.tree.build_tree();
 }
 
@@ -60,6 +66,17 @@ int PopGenetics::simulate_sample_exp(double const& theta, int const& sites, Mut_
 {
     draw_genealogy(*this);
     tree.bottleneck(T, ratio);
+    tree.scale_to_num_generations(static_cast<std::int64_t>(generations));
+    sprinkle_mutations(theta, sites, model, a, rate, share, ts);
+    return 1;
+}
+
+int PopGenetics::simulate_range_exp(double const& theta, int const& sites, Mut_Type const& model,
+                                    double const& a, double const& rate, double const& share, double const& ts,
+                                    double const& T, double const& M, int const& generations)
+{
+    prepare_genealogy(*this);
+    tree.build_tree_range_exp(T, M);
     tree.scale_to_num_generations(static_cast<std::int64_t>(generations));
     sprinkle_mutations(theta, sites, model, a, rate, share, ts);
     return 1;

@@ -23,11 +23,15 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "foundation/gamma_rates.h"
 #include "foundation/pointer_array.h"
 #include "foundation/random.h"
 #include "foundation/value_array.h"
+
+class Samples;
+class Structure;
 
 // The sequence of a node: one state per site.
 class myVectInt {
@@ -137,6 +141,9 @@ public:
     std::unique_ptr<TNode*[]> list;
 };
 
+// Deme layout of the structured builds: n demes (island model) or n x n.
+enum migrationModel { ISLAND_MODEL = 0, SQUARE_OF_DEMES = 1 };
+
 class TTree {
 public:
     TTree();
@@ -189,9 +196,76 @@ public:
     // it after each operation.
     bool verify() const;
 
+    // ---- Structured coalescent and range expansion (structured_coalescent.cpp)
+    //
+    // Samples taken from subdivided populations: each sample sits in its own
+    // deme of N = deme_size gene copies; in units of N generations two
+    // lineages of one deme coalesce at rate 1 and a lineage migrates at rate
+    // mig_rate * N. The deme arrays are made by the first structured build of
+    // a tree and reused; cleanDemes must empty them after every build.
+
+    // n demes for the island model (n * n for the square layout; no demes
+    // for any other model). n of 0 does nothing.
+    void createDemes(migrationModel model, int const& n);
+    // g groups of d demes: group k holds demes k*d .. k*d+d-1. The model is
+    // not consulted; d of 0 does nothing.
+    void createDemes(migrationModel model, int d, int g);
+    // Allocates one tip per gene copy of the samples and puts each sample in
+    // its own randomly drawn deme. false when the nodes cannot be allocated.
+    [[nodiscard]] bool createInitialNodes(Samples const& samples, Ran3Generator& gen = global_ran3());
+    // The same for the populations of a structure: those of group i go to
+    // randomly drawn distinct demes of simulated group i. false when the
+    // nodes cannot be allocated or the structure does not fit into g groups
+    // of d demes.
+    [[nodiscard]] bool createInitialNodes(Structure const& structure, int d, int g,
+                                          Ran3Generator& gen = global_ran3());
+    // Joins two lineages of a deme chosen by its coalescence weight; the new
+    // node gets time t.
+    void coalesceWithinAPop(double const& t, Ran3Generator& gen = global_ran3());
+    // Moves a random lineage to another random deme (finite island model).
+    void sendMigrant(Ran3Generator& gen = global_ran3());
+    // Moves a random lineage to another deme of its group (probability
+    // m1 / (m1 + m2)) or to a deme of another group (hierarchical model).
+    void sendMigrant2Levels(int d, int g, double m1, double m2, Ran3Generator& gen = global_ran3());
+    // Finite island model of `num_demes` demes with the migration rate that
+    // gives the target F. theta is not used. false (with a log line) when no
+    // genealogy can be built: no demes, F outside ]0, 1], or lineages left in
+    // demes that can neither coalesce nor migrate.
+    [[nodiscard]] bool build_tree_struct_pop(Samples const& samples, double const& theta, double const& F,
+                                             int num_demes_wanted, Ran3Generator& gen = global_ran3());
+    // Hierarchical island model of g groups of d demes, with the within- and
+    // between-group migration rates that give the target FST and FCT.
+    // samples and theta are not used. 1 built; 0 when a rate falls outside
+    // ]0, 1[ or the structure does not fit (no message: the caller reports).
+    [[nodiscard]] int build_tree_struct_pop(Samples const& samples, Structure const& structure,
+                                            double const& theta, double const& FST, double const& FCT, int d,
+                                            int g, Ran3Generator& gen = global_ran3());
+    // Empties every deme (keeping the arrays) for the next build.
+    void cleanDemes();
+    // Range expansion at time T (coalescent units, going back) of a deme
+    // with migration parameter M: before T each active lineage emigrates at
+    // rate M and takes no part until T, when all lineages meet again in one
+    // population. Returns 1.
+    int build_tree_range_exp(double const& T, double const& M, Ran3Generator& gen = global_ran3());
+
     int32_t num_tips = 0;
     std::unique_ptr<TNode[]> nodes;
     int32_t num_lineages = 0;
+
+    double num_demes = 0.0;     // number of demes (an integer value)
+    double num_sampled = 0.0;   // samples placed into demes
+    double deme_size = 0.0;     // N, gene copies of a deme
+    double mig_rate = 0.0;      // per lineage per generation
+    double total_coal = 0.0;    // sum of coal_weight
+    double total_mig = 0.0;     // num_lineages * mig_rate * deme_size
+    std::vector<int> deme_lineages;                // lineages in each deme
+    std::vector<int> occupied;                     // demes holding a lineage, first num_occupied entries
+    int num_occupied = 0;
+    std::vector<std::vector<TNode*>> deme_lists;   // first deme_lineages[d] entries of list d are its lineages
+    std::vector<double> coal_weight;               // k(k-1)/2 for a deme of k lineages
+    int num_groups = 1;
+    int demes_per_group = 0;
+    std::vector<std::vector<int>> group_demes;     // deme indices of each group
 
     // Candidate branches of a single mutation and the weight of each.
     static MY_TIArrayAsVector<TNode> matchingNodes;
