@@ -73,3 +73,15 @@ bool report_outlier_scan(std::ostream& doc, settings& run, Structure const& stru
                          OutlierModel const& model);
 
 }  // namespace simulation
+
+class Project;
+
+namespace simulation {
+
+// The population pass's section on loci under selection: heading,
+// citations, menu folder, then the scan when the structure has a group and
+// the data are not relative frequencies (the reason in the document and
+// the log otherwise), with its time in the log.
+void detect_selected_loci_section(Project& p);
+
+}  // namespace simulation
