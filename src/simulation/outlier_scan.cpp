@@ -551,6 +551,10 @@ void Project::detectSelectedLociFromFSTHetComparison(bool hierarchical)
                 settings::message = progress("Detecting loci under selection: ", k, "/", S, " simulations done ... ").c_str();
                 if (stop_requested(s)) return;
             }
+            // The samples of the last simulation of the previous data set
+            // are still there: every simulation starts from an empty
+            // collection.
+            SampleSet->clean();
             HaplotypeList.reset();
             PhenotypesConverted = 0;
             AlleleVectorsBuilt = 0;

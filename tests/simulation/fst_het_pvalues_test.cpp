@@ -1,7 +1,6 @@
 // P-values and quantiles of FST at a heterozygosity from a simulated null
 // distribution: hand-worked Gaussian cases, the window's edges, and a
-// brute-force version of the smoothed density written here from the
-// published description of the method.
+// brute-force version of the smoothed density (fst_density_reference.h).
 #include "simulation/fst_het_pvalues.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +8,8 @@
 #include <cmath>
 #include <random>
 #include <vector>
+
+#include "simulation/fst_density_reference.h"
 
 namespace {
 
@@ -20,38 +21,6 @@ constexpr double t = b / 2;
 double upper_tail(double x, double mu)
 {
     return 0.5 * std::erfc((x - mu) / (t * std::sqrt(2.0)));
-}
-
-// The conditional density and both tails by brute force: every simulated
-// locus is visited at every grid point, weights recomputed each time.
-double density(std::vector<double> const& H, std::vector<double> const& F, double h, double x)
-{
-    double num = 0, den = 0;
-    for (std::size_t i = 0; i < H.size(); ++i) {
-        double const d = std::fabs(H[i] - h) / w;
-        double const k = d <= 1 ? 0.75 * (1 - d * d) / w : 0;
-        double const g = std::exp(-0.5 * std::pow((F[i] - x) / t, 2)) / (t * std::sqrt(2 * M_PI));
-        num += g * k;
-        den += k;
-    }
-    return den == 0 ? 0 : num / den;
-}
-
-double brute_pvalue(double Fobs, std::vector<double> const& H, std::vector<double> const& F, double h, int n,
-                    double& q)
-{
-    double up = 0;
-    for (int j = 0; j < n; ++j) up += density(H, F, h, 1 - (j + 0.5) * (1 - Fobs) / n) * (1 - Fobs) / n;
-    if (up > 0.95) {
-        double const A = Fobs > -0.1 ? -0.1 : Fobs - 0.1;
-        double low = 0;
-        for (int j = 0; j < n; ++j) low += density(H, F, h, A + (j + 0.5) * (Fobs - A) / n) * (Fobs - A) / n;
-        if (up + low != 0) low /= up + low;
-        q = 1 - low;
-        return low;
-    }
-    q = up;
-    return up <= 0.5 ? up : 1 - up;
 }
 
 TEST(FstPvalue, OneSimulatedLocusGivesTheGaussianTail)
@@ -121,7 +90,7 @@ TEST(FstPvalue, MatchesBruteForceOnRandomNullDistributions)
         double const h = u(gen);
         double Fobs = -0.05 + 0.4 * u(gen), q = 0, qb = 0;
         double const p = calcFSTpvalue4(Fobs, H, F, b, h, w, 200, q);
-        double const pb = brute_pvalue(Fobs, H, F, h, 200, qb);
+        double const pb = tavi_test::reference_pvalue(Fobs, H, F, h, 200, qb);
         EXPECT_NEAR(p, pb, 1e-12);
         EXPECT_NEAR(q, qb, 1e-12);
     }
