@@ -618,12 +618,16 @@ void Project::detectSelectedLociFromFSTHetComparison(bool hierarchical)
         }
         sim_out.close();
 
-        my_string name = settings::input_file;
-        name.remove_extension();
+        // The name is built whole, whatever its length, so that it can never
+        // fall back to the name of the project copy itself.
+        std::string name = settings::input_file.text();
+        std::size_t const dot = name.find_last_of('.');
+        std::size_t const slash = name.find_last_of("/\\");
+        if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) name.erase(dot);
         std::string const suffix = "_sim" + std::to_string(i) + ".tvp";
-        name += suffix.c_str();
+        name += suffix;
         if (accumulate_ok) {
-            std::ofstream project_file(name.text(), std::ios::out | std::ios::trunc);
+            std::ofstream project_file(name, std::ios::out | std::ios::trunc);
             project_file << Profile << "\n" << accumulated << "\n" << real_structure << std::endl;
         } else {
             state.log() << "\tSimulated data set " << i << " is not written: the data of an individual exceed "

@@ -114,6 +114,9 @@ TEST_F(OutlierScanState, WholeScan)
     expect_restored("whole scan");
     EXPECT_TRUE(std::filesystem::exists("O.res/fdist2_ObsOut.txt")) << log();
     EXPECT_NE(read_file("O.res/O.htm").find("Finite island model:"), std::string::npos);
+    // The AMOVAs of the simulated loci leave no missing-data file of their
+    // own (the run asked for no analysis that writes the project's).
+    EXPECT_FALSE(std::filesystem::exists("O.res/MissDataPerLocus.txt"));
 }
 
 TEST_F(OutlierScanState, GroupLargerThanTheDemesOfAGroup)
