@@ -36,6 +36,13 @@ public:
     my_string name;
     int nameWidth = 0;   // longest allele name plus one, for printed tables
     double results[result_count] = {};
+    // Positions in results: the mean within-sample heterozygosity that the
+    // outlier-locus scan stores, and the FST and FCT of the locus-by-locus
+    // AMOVA (which fills positions 2 to 11: Va, Vb, Vc, Vd, the total
+    // variance, FIS, FST, FSC, FCT, FIT).
+    static constexpr int mean_within_sample_het = 0;
+    static constexpr int amova_fst = 8;
+    static constexpr int amova_fct = 10;
 
     TLocus() = default;
     explicit TLocus(int index);   // named "Locus " followed by index

@@ -215,8 +215,9 @@ void Project::LocusByLocusAMOVA(std::ostream* out)
     doc << "\n";
 
     bool const group_level = SampleSet->GroupLevel;
-    print_js_doc_entry(result_doc_context(s), 2, group_level ? "gr_Loc_by_Loc_AMOVA" : "pop_Loc_by_Loc_AMOVA",
-                       "Locus by locus AMOVA");
+    if (htmlOutput)
+        print_js_doc_entry(result_doc_context(s), 2, group_level ? "gr_Loc_by_Loc_AMOVA" : "pop_Loc_by_Loc_AMOVA",
+                           "Locus by locus AMOVA");
 
     doc << "\n----------------------------------------" << "\nAMOVA Results for polymorphic loci only:"
         << "\n----------------------------------------\n\n";
@@ -241,10 +242,11 @@ void Project::LocusByLocusAMOVA(std::ostream* out)
         }
     }
 
-    table.print_average_loci(doc, &s);
+    // The outlier-locus scan reads the per-locus values only.
+    if (s.simulation_pass == 0) table.print_average_loci(doc, &s);
 
     if (s.PopSpecificFIS != 0 && (first_type == 2 || first_type == 4 || first_type == 6)) {
-        if (Samples* current = s.current_samples)
+        if (Samples* current = htmlOutput ? s.current_samples : nullptr)
             current->print_computation_anchor(2, s, current->GroupLevel ? "LBL_GR_AMOVA_FIS" : "LBL_POP_AMOVA_FIS",
                                               current->GroupLevel ? "FIS per group per locus" : "FIS per pop per locus");
         std::vector<my_string> names;

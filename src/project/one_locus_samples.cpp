@@ -5,12 +5,14 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "foundation/errors.h"
 #include "model/allele.h"
 #include "model/haplo_db.h"
 #include "model/phenotype.h"
 #include "model/pop_haplotype.h"
+#include "project/profile_settings.h"
 #include "project/samples.h"
 #include "project/structure.h"
 
@@ -144,4 +146,112 @@ int Samples::build_one_loci_sample(int locus, Samples* source, Structure* struct
         }
     }
     return 1;
+}
+
+namespace {
+
+// The allele name at locus of a definition or gene copy; empty when the
+// allele references were not built that far.
+template <class WithAlleles>
+my_string allele_name(WithAlleles const* item, int locus)
+{
+    if (item == nullptr || locus < 0 || item->alleles.count() <= locus || item->alleles[locus] == nullptr)
+        return my_string();
+    return item->alleles[locus]->name;
+}
+
+// The allele name at locus followed by the locus separator (none when the
+// project has no separator).
+my_string with_separator(my_string text)
+{
+    if (ProfileSettings::LocusSeparator != '\0') text += ProfileSettings::LocusSeparator;
+    return text;
+}
+
+// The gene copies of a haplotypic sample in entry order, each entry
+// repeated by its count: the text of the locus of every copy.
+std::vector<my_string> gene_copy_texts(Population const& sample, int locus)
+{
+    std::vector<my_string> texts;
+    for (long e = 0; e < sample.haplotypeEntries.count(); ++e) {
+        PHaploDef const* entry = sample.haplotypeEntries[e];
+        my_string const text = with_separator(allele_name(entry->def, locus));
+        for (int c = 0; c < entry->count; ++c) texts.push_back(text);
+    }
+    return texts;
+}
+
+// Haplotypic data, first locus: the copies paired into individuals.
+void pair_gene_copies(Population& sample, std::vector<my_string> const& texts)
+{
+    TPhenotype individual("simPhen", 1.0);
+    for (std::size_t m = 0; m < texts.size(); ++m) {
+        if (m % 2 == 0) {
+            individual.alleles1 = texts[m];
+            individual.alleles2 = "";
+            if (m + 1 < texts.size()) continue;
+        } else {
+            individual.alleles2 = texts[m];
+        }
+        if (sample.phenotypes.phenotypes.Add(new TPhenotype(individual)) == 0) throw std::bad_alloc();
+    }
+}
+
+// Appends text to the end of into; false when the string refused it for
+// its length.
+bool append_text(my_string& into, my_string const& text)
+{
+    int const before = into.length();
+    into += text;
+    return into.length() == before + text.length();
+}
+
+}  // namespace
+
+bool Samples::addLocus(Samples const& source, int locus, int K, bool genotypic)
+{
+    (void)K;
+    bool complete = true;
+    if (count() == 0 && &source != this) {
+        Profile = source.Profile;
+        for (long k = 0; k < source.count(); ++k) {
+            auto sample = std::make_unique<Population>();
+            *sample = *source.Populations[k];
+            // The entries name definitions of the list of one simulated
+            // locus, which is emptied before the next one: the accumulated
+            // samples keep their data in their individuals only.
+            sample->haplotypeEntries.Flush();
+            sample->gene_copy_list = &sample->haplotypeEntries;
+            if (!genotypic) {
+                sample->phenotypes.phenotypes.Flush();
+                pair_gene_copies(*sample, gene_copy_texts(*source.Populations[k], locus));
+            }
+            if (Populations.Add(sample.release()) == 0) throw std::bad_alloc();
+        }
+        return true;
+    }
+    for (long k = 0; k < count() && k < source.count(); ++k) {
+        Population& sample = *Populations[k];
+        Population const& from = *source.Populations[k];
+        auto& individuals = sample.phenotypes.phenotypes;
+        if (!genotypic) {
+            std::vector<my_string> const texts = gene_copy_texts(from, locus);
+            for (std::size_t m = 0; m < texts.size() && static_cast<long>(m / 2) < individuals.count(); ++m) {
+                TPhenotype& individual = *individuals[static_cast<long>(m / 2)];
+                complete &= append_text(m % 2 == 0 ? individual.alleles1 : individual.alleles2, texts[m]);
+            }
+            continue;
+        }
+        auto const& source_individuals = from.phenotypes.phenotypes;
+        for (long j = 0; j < individuals.count() && j < source_individuals.count(); ++j) {
+            TPhenotype const& copied = *source_individuals[j];
+            complete &= append_text(individuals[j]->alleles1, with_separator(allele_name(copied.pseudoHapl1.get(), locus)));
+            complete &= append_text(individuals[j]->alleles2, with_separator(allele_name(copied.pseudoHapl2.get(), locus)));
+        }
+    }
+    if (!complete && _AOS_)
+        *_AOS_ << "		Samples::addLocus(): locus " << locus + 1
+               << " does not fit into the text of a simulated individual (longest text " << my_string::max_length
+               << " characters)\n";
+    return complete;
 }

@@ -115,6 +115,31 @@ public:
     // AMOVA averaged over loci, written into out (locus_by_locus_amova.cpp).
     void LocusByLocusAMOVA(std::ostream* out);
 
+    // The outlier-locus scan (simulation/outlier_scan.cpp): the FST of
+    // every locus against a null distribution of simulated neutral loci
+    // under a finite island model, or a hierarchical one when hierarchical
+    // is set and the structure has several groups. Writes its section into
+    // the result document; every sample, setting and stream it replaces
+    // while it runs is given back on every way out.
+    void detectSelectedLociFromFSTHetComparison(bool hierarchical);
+    // Stores in every locus of the allele database the mean within-sample
+    // gene diversity over the samples of structure's groups, weighted by
+    // their sizes (0 without samples).
+    void computeMeanHeterozygosityOverSamplesInStructure(Samples const& samples, Structure const& structure);
+    // One simulated locus on the scan's working collection (SampleSet):
+    // a structured genealogy of the template's samples, mutations, and the
+    // simulated samples made members of the current structure in the
+    // template's places. The number of mutations placed; -1 when no
+    // genealogy could be built.
+    long simulateSample(double const& theta, int const& sites, Mut_Type const& model, double const& shape,
+                        double const& a, double const& b, double const& ts_prob, int const& bound,
+                        double const& FST, Samples const& templ, Structure const& templ_structure, int demes,
+                        bool genotypic);
+    long simulateSample(double const& theta, int const& sites, Mut_Type const& model, double const& shape,
+                        double const& a, double const& b, double const& ts_prob, int const& bound,
+                        double const& FST, double const& FCT, Samples const& templ,
+                        Structure const& templ_structure, int demes, int groups, bool genotypic);
+
     // Empties the project between runs: the distance matrix, the structure,
     // the samples, the haplotype list and the allele database; detaches the
     // result document from the error reporter and deletes the temporary

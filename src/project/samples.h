@@ -29,6 +29,7 @@
 #include "model/haplo_db.h"
 #include "project/population.h"
 #include "project/profile_settings.h"
+#include "simulation/genealogy.h"
 
 class Project;
 class Structure;
@@ -43,6 +44,7 @@ public:
     int NbDifferentHaplotypes = 0;   // different haplotypes over all samples
     bool GroupLevel = false;         // the samples stand for pooled groups
     long NbMutations = 0;            // mutations placed by the last simulation pass
+    TTree tree;                      // genealogy of the simulated samples, tips in sample order
 
     Samples() = default;
     Samples(Samples const&) = delete;
@@ -188,6 +190,41 @@ public:
     // locus (reported).
     [[nodiscard]] int build_one_loci_sample(int locus, Samples* source, Structure* structure, Haplo_DB* list,
                                             int individual_level);
+
+    // Appends locus `locus` of source to every individual of this
+    // collection (one_locus_samples.cpp). At the first call (no sample yet)
+    // the collection becomes a copy of source's samples whose individuals
+    // are, for haplotypic data, the gene copies paired in entry order
+    // ("simPhen", the last one alone for an odd size), for genotypic data
+    // the source's own; later calls append the allele names of the locus,
+    // each followed by the locus separator, gene copy by gene copy. Source
+    // must hold the same samples and gene copies in the same order. K, the
+    // number of loci to come, is accepted for the interface's sake. false
+    // when an individual's text would grow past the longest text a string
+    // holds (logged): the collection then misses that locus and must not be
+    // written.
+    [[nodiscard]] bool addLocus(Samples const& source, int locus, int K, bool genotypic);
+
+    // Samples built from a simulated genealogy (simulation/simulated_sample_sets.cpp).
+    // Places mutations on tree at num_sites sites: for the BINARY and DNA
+    // models one mutation on a branch drawn by length among those above at
+    // least MinDafFreq of the tips (any branch when none is), else Poisson
+    // numbers of mutations at rate per unit of time. Returns NbMutations:
+    // the mutations placed, 1 for a single mutation, 0 after WARNING 177
+    // (site counters of another size).
+    long& sprinkle_mutations(double const& rate, int const& num_sites, Mut_Type const& model,
+                             double const& shape, double const& a, double const& b, double const& ts_prob,
+                             int const& bound);
+    // Turns the tips of tree into one sample per sample of real (or per
+    // member of structure, group by group), of the class of model, named
+    // and sized as its template, with haplotype definitions entered in db
+    // and borrowing alleles. Genotypic: consecutive tips pair into
+    // individuals. Stops with ERROR 210 (a state that one character cannot
+    // show) or 147 (tips that do not add up to the sample's size).
+    void readPopDataFromSims(Samples const& real, Haplo_DB& db, TAlleleDB* alleles, Mut_Type const& model,
+                             bool genotypic);
+    void readPopDataFromSims(Samples const& real, Structure const& structure, Haplo_DB& db, TAlleleDB* alleles,
+                             Mut_Type const& model, bool genotypic);
 
 private:
     struct PendingSample;   // the sample being defined by the reader

@@ -63,6 +63,10 @@ public:
 
     // Set by no part of the system; long computations return when it is set.
     int stop_flag = 0;
+    // Set by the outlier-locus scan while it reruns the genetic-structure
+    // analyses on its own data: they then keep their log lines, progress
+    // text and average over loci to themselves.
+    unsigned char simulation_pass = 0;
     std::ostream* result_file = nullptr;   // borrowed: the open result document
     int genotypic_data = 0;                // copies of the project profile's flags
     int gametic_phase = 0;

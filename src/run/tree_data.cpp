@@ -6,6 +6,8 @@
 #include "run/text_escape.h"
 #include "run/xml_tags.h"
 
+
+bool htmlOutput = true;
 namespace {
 
 // A title as the tree script takes it: the script shows titles as markup.

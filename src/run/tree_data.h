@@ -53,6 +53,11 @@ struct ResultDocContext {
 // ':', '/' and '\' made '_', followed by the suffix.
 my_string section_anchor_name(my_string const& run_stamp, my_string const& suffix);
 
+// Menu entries of the genetic-structure analyses are written while it is set
+// (true at start); the outlier-locus scan clears it while it reruns those
+// analyses on its own data.
+extern bool htmlOutput;
+
 // Writes an anchor into the result document and appends a leaf (doc) or a
 // folder (aux) titled title at level to the tree data, linked to the anchor.
 void print_js_doc_entry(ResultDocContext const& run, int level, char const* suffix, char const* title);

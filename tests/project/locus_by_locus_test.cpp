@@ -195,4 +195,89 @@ TEST(OneLocusSamples, GenotypicIndividuals)
     }
 }
 
+// ---------------------------------------------------------------------
+// Added-locus samples: loci of one-locus collections accumulated into the
+// individuals of one collection, as the simulated data sets are written.
+
+std::string texts(Population const& p)
+{
+    std::string out;
+    for (long k = 0; k < p.phenotypes.phenotypes.count(); ++k) {
+        TPhenotype const& ph = *p.phenotypes.phenotypes[k];
+        out += std::string("[") + ph.alleles1.text() + "|" + ph.alleles2.text() + "]";
+    }
+    return out;
+}
+
+TEST(AddedLocusSamples, HaplotypicCopiesPairIntoIndividuals)
+{
+    char const saved = ProfileSettings::LocusSeparator;
+    ProfileSettings::LocusSeparator = ' ';
+    // Five gene copies (A x3, T x2): three individuals, the third with an
+    // empty second text; the next locus appends to its first text only.
+    OneLocusData first;
+    Population& a = first.sample("A");
+    a.sampleSize = 5;
+    a.haplotypeEntries.Add(new PHaploDef{first.definition("A"), 3});
+    a.haplotypeEntries.Add(new PHaploDef{first.definition("T"), 2});
+    Samples accumulated;
+    ASSERT_TRUE(accumulated.addLocus(first.source, 0, 2, false));
+    ASSERT_EQ(accumulated.count(), 1);
+    Population const& acc = *accumulated.Populations[0];
+    EXPECT_EQ(texts(acc), "[A |A ][A |T ][T |]");
+    EXPECT_STREQ(acc.phenotypes.phenotypes[0]->name.text(), "simPhen");
+    EXPECT_EQ(acc.sampleSize, 5);
+    EXPECT_EQ(acc.haplotypeEntries.count(), 0);   // their definitions go with the locus
+
+    OneLocusData second;
+    Population& b = second.sample("A");
+    b.haplotypeEntries.Add(new PHaploDef{second.definition("G"), 1});
+    b.haplotypeEntries.Add(new PHaploDef{second.definition("C"), 4});
+    ASSERT_TRUE(accumulated.addLocus(second.source, 0, 2, false));
+    EXPECT_EQ(texts(acc), "[A G |A C ][A C |T C ][T C |]");
+    ProfileSettings::LocusSeparator = saved;
+}
+
+TEST(AddedLocusSamples, GenotypicIndividualsKeepTheirFirstLocus)
+{
+    char const saved = ProfileSettings::LocusSeparator;
+    ProfileSettings::LocusSeparator = ' ';
+    auto individual = [](OneLocusData& d, Population& p, char const* c1, char const* c2) {
+        auto ph = std::make_unique<TPhenotype>(my_string("simGen"), 1.0);
+        ph->alleles1 = (std::string("2") + c1 + " ").c_str();
+        ph->alleles2 = (std::string("2") + c2 + " ").c_str();
+        ph->pseudoHapl1 = std::make_unique<TPopHaplotype>();
+        ph->pseudoHapl2 = std::make_unique<TPopHaplotype>();
+        ph->pseudoHapl1->alleles.Add(d.allele(0, (std::string("2") + c1).c_str()));
+        ph->pseudoHapl2->alleles.Add(d.allele(0, (std::string("2") + c2).c_str()));
+        p.phenotypes.phenotypes.Add(ph.release());
+    };
+    OneLocusData first, second;
+    Population& a = first.sample("A");
+    individual(first, a, "00", "01");
+    Population& b = second.sample("A");
+    individual(second, b, "02", "00");
+    Samples accumulated;
+    ASSERT_TRUE(accumulated.addLocus(first.source, 0, 2, true));
+    ASSERT_TRUE(accumulated.addLocus(second.source, 0, 2, true));
+    EXPECT_EQ(texts(*accumulated.Populations[0]), "[200 202 |201 200 ]");
+    ProfileSettings::LocusSeparator = saved;
+}
+
+TEST(AddedLocusSamples, TextsTooLongForAStringAreRefused)
+{
+    char const saved = ProfileSettings::LocusSeparator;
+    ProfileSettings::LocusSeparator = ' ';
+    OneLocusData d;
+    Population& a = d.sample("A");
+    a.haplotypeEntries.Add(new PHaploDef{d.definition("A"), 1});
+    Samples accumulated;
+    ASSERT_TRUE(accumulated.addLocus(d.source, 0, 1, false));
+    TPhenotype& ind = *accumulated.Populations[0]->phenotypes.phenotypes[0];
+    ind.alleles1 = std::string(my_string::max_length - 1, 'A').c_str();
+    EXPECT_FALSE(accumulated.addLocus(d.source, 0, 1, false));
+    EXPECT_EQ(ind.alleles1.length(), my_string::max_length - 1);
+    ProfileSettings::LocusSeparator = saved;
+}
+
 }  // namespace

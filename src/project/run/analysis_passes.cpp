@@ -22,6 +22,7 @@
 #include "popstats/pop_genetics.h"
 #include "project/project.h"
 #include "run/tree_data.h"
+#include "simulation/outlier_scan.h"
 #include "structure_tests/ind_likelihood.h"
 
 namespace {
@@ -104,4 +105,5 @@ void Project::run_population_pass()
         write_heading(Settings.result_file, "ANALYSES AT THE INTRA-POPULATION LEVEL");
     }
     analyse_current_samples();
+    if (Settings.DetectSelectedLoci != 0) simulation::detect_selected_loci_section(*this);
 }

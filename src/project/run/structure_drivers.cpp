@@ -218,7 +218,10 @@ int distance_matrix_from_list(Project& p, Haplo_DB& list, int method, double gam
         return 0;
     }
     p.DistanceMatrixComputed = 1;
-    if (report && !distances->unit_mode && (amova_wanted(p.Settings) || has_task(p.Settings, pairwise_fst_task))) {
+    // The outlier-locus scan's simulated loci leave the report and the
+    // missing-data file of the project's own data as they are.
+    if (report && p.Settings.simulation_pass == 0 && !distances->unit_mode &&
+        (amova_wanted(p.Settings) || has_task(p.Settings, pairwise_fst_task))) {
         if (p.Settings.result_file) report_usable_loci(*p.Settings.result_file, *sample, p.Settings);
         write_missing_data_file(*sample, p.Settings);
     }

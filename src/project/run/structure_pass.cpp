@@ -152,11 +152,12 @@ void run_amova_family(Project& p, std::ostream* out)
 {
     settings& s = p.Settings;
     Samples const& samples = *p.SampleSet;
-    if (s.HaplAMOVA != 0 || s.LocByLocAMOVA != 0) log_text("\t\tComputing F statistics ...\n");
+    bool const quiet = s.simulation_pass != 0;
+    if (!quiet && (s.HaplAMOVA != 0 || s.LocByLocAMOVA != 0)) log_text("\t\tComputing F statistics ...\n");
     std::clock_t const start = std::clock();
-    settings::message = "Computing population genetic structure...";
+    if (!quiet) settings::message = "Computing population genetic structure...";
     bool const haplotypic_amova = s.HaplAMOVA != 0;
-    if (haplotypic_amova)
+    if (haplotypic_amova && htmlOutput)
         print_js_doc_entry(result_doc_context(s), 2, pass_suffix(samples, "_gr_amova", "_pop_amova"), "AMOVA");
     if (haplotypic_amova || has_task(s, pairwise_fst_task | mantel_task)) {
         // For the pairwise comparisons alone the AMOVA task is hidden,
@@ -167,7 +168,7 @@ void run_amova_family(Project& p, std::ostream* out)
                       &p.AmovaResults);
     }
     if (s.LocByLocAMOVA != 0) run_locus_by_locus(p, out);
-    if (_AOS_) *_AOS_ << "\t\tdone ! (" << project::elapsed_ms(start) << " ms)\n";
+    if (!quiet && _AOS_) *_AOS_ << "\t\tdone ! (" << project::elapsed_ms(start) << " ms)\n";
 }
 
 }  // namespace
@@ -179,7 +180,7 @@ void Project::GenStructCalculations(std::ostream* out)
 
     if (has_task(Settings, structure_tasks)) {
         bool const amova = has_task(Settings, amova_task) && (Settings.HaplAMOVA != 0 || Settings.LocByLocAMOVA != 0);
-        if (amova || has_task(Settings, pairwise_fst_task | exact_test_task))
+        if (htmlOutput && (amova || has_task(Settings, pairwise_fst_task | exact_test_task)))
             print_js_aux_entry(result_doc_context(Settings), 2,
                                pass_suffix(samples, "_gr_gen_struct", "_pop_gen_struct"),
                                samples.GroupLevel ? "Genetic structure (samp=group)" : "Genetic structure (samp=pop)");

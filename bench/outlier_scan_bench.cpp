@@ -1,0 +1,85 @@
+// The outlier-locus scan of a project run in process: 4 samples of 25
+// individuals (genotypic data of unknown phase, STANDARD type, whose
+// distances this version computes) typed at 20 loci, one group, 2,000
+// simulated loci under the finite island model of 100 demes. One
+// iteration is the whole run of the project: reading, the observed
+// locus-by-locus AMOVA, 2,000 structured genealogies each followed by an
+// AMOVA of the simulated locus, and the P-values and quantile table. The
+// scan's default of 20,000 simulations costs ten times the simulation part.
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+
+#include "foundation/errors.h"
+#include "project/project.h"
+#include "run/batch_driver.h"
+#include "run/settings.h"
+
+namespace {
+
+constexpr int num_samples = 4;
+constexpr int individuals_per_sample = 25;
+constexpr int num_loci = 20;
+
+std::filesystem::path const& project_dir()
+{
+    static std::filesystem::path const dir = [] {
+        std::filesystem::path const d = std::filesystem::temp_directory_path() / "tavicore_outlier_scan_bench";
+        std::filesystem::create_directories(d);
+        std::mt19937 gen(11);
+        std::ofstream out(d / "O.tvp");
+        out << "[Profile]\n  Title=\"Scan\"\n  NbSamples=" << num_samples
+            << "\n  DataType=STANDARD\n  GenotypicData=1\n  GameticPhase=0\n  LocusSeparator=WHITESPACE\n"
+               "  MissingData='?'\n[Data]\n[[Samples]]\n";
+        for (int p = 0; p < num_samples; ++p) {
+            std::normal_distribution<double> size(p % 3, 2.0);
+            out << "  SampleName=\"S" << p + 1 << "\"\n  SampleSize=" << individuals_per_sample
+                << "\n  SampleData={\n";
+            for (int i = 0; i < individuals_per_sample; ++i)
+                for (int copy = 0; copy < 2; ++copy) {
+                    out << (copy == 0 ? "    i" + std::to_string(p) + "_" + std::to_string(i) + " 1" : "          ");
+                    for (int l = 0; l < num_loci; ++l) out << " " << 100 + 2 * static_cast<int>(size(gen));
+                    out << "\n";
+                }
+            out << "}\n";
+        }
+        out << "[[Structure]]\n  StructureName=\"One group\"\n  NbGroups=1\n  Group={\n";
+        for (int p = 0; p < num_samples; ++p) out << "    \"S" << p + 1 << "\"\n";
+        out << "  }\n";
+        return d;
+    }();
+    return dir;
+}
+
+void BM_OutlierScan(benchmark::State& state)
+{
+    std::filesystem::path const previous = std::filesystem::current_path();
+    std::filesystem::current_path(project_dir());
+    TavimoroExeDirectory = (project_dir().string() + "/").c_str();
+    settings::input_file = "O.tvp";
+    for (auto _ : state) {
+        E.init_log_file("bench_log.txt", false);
+        Project p;
+        p.ValidProject = 1;
+        settings& s = p.Settings;
+        s.XMLOutput = 0;
+        s.TaskNumber = 0;
+        s.DetectSelectedLoci = 1;
+        s.NumberOfSimsForFDist2 = static_cast<int>(state.range(0));
+        s.NumberOfDemesForFDist2 = 100;
+        s.DistanceMethodAMOVA = 0;
+        benchmark::DoNotOptimize(p.run());
+        E.CloseLog_file();
+    }
+    state.counters["simulations"] = static_cast<double>(state.range(0));
+    std::filesystem::current_path(previous);
+}
+
+}  // namespace
+
+BENCHMARK(BM_OutlierScan)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+BENCHMARK_MAIN();
