@@ -1,0 +1,104 @@
+// The neutrality tests of the per-sample sequences of DNA and RFLP samples:
+// Tajima's test with its coalescent P value (task 64), the Ewens-Watterson
+// tests (128), Chakraborty's test (256) and Fu's Fs test with its
+// coalescent P value (16384), and the parts of the mismatch block (task 4)
+// that both sequences share: the observed moments before an expansion fit
+// and the observed counts of the mismatch batch files.
+//
+// The two data types run the same steps and print the same values; they
+// differ in their distances, their simulated samples and a few texts. A
+// data type hands the blocks a NeutralitySample (its distances, its scan
+// and its simulated samples) and a NeutralityTexts (what it prints
+// differently); the blocks do the rest.
+#pragma once
+
+#include <ostream>
+
+#include "popstats/pop_genetics.h"
+
+class settings;
+
+namespace datatypes {
+
+// What one simulated sample gives the tests of blocks 64 and 16384.
+struct SimulatedStatistics {
+    double statistic = 0.0;   // D or Fs
+    double thetaS = 0.0;
+    double thetaPi = 0.0;
+    int haplotypes = 0;
+};
+
+// The texts and variants by which the data types differ.
+struct NeutralityTexts {
+    char const* memoryOrigin;         // origin of a failure to fill the frequency list
+    char const* tajimaSpreadOrigin;   // origin of the warning on a negative variance; null: no warning
+    char const* fuSpreadOrigin;
+    char const* tajimaProgress;
+    char const* tajimaLog;
+    char const* segregatingLabel;     // the label of S in Tajima's section
+    char const* tajimaDistance;       // the distance text of Tajima's section up to its D line
+    int tajimaPrecision;              // decimals of pi and D in Tajima's section
+    char const* ewRefusal;
+    char const* ewProgress;
+    char const* chakrabortyProgress;
+    char const* chakrabortyNoTable;   // log line when the Stirling table cannot be had
+    char const* fuProgress;
+    bool singleHaplotypeLogsNoTable;  // a single haplotype also logs the missing-table line
+    bool chakrabortySingleWarning;    // Chakraborty's test on merged classes warns for one haplotype
+};
+
+// A data-type sample seen by the neutrality blocks.
+class NeutralitySample {
+public:
+    virtual ~NeutralitySample() = default;
+    virtual PopGenetics& sample() = 0;
+    // Haplotypic data or genotypic data of known gametic phase.
+    virtual bool phased() const = 0;
+    // The segregating sites S of the last scan.
+    virtual int segregating_sites() const = 0;
+    virtual void check() = 0;
+    virtual void scan(settings& s) = 0;
+    // The distances of Tajima's test (scan first when scanned is false),
+    // then the molecular diversity.
+    virtual void tajima_distances(settings& s, bool scanned) = 0;
+    // The distances and molecular diversity of Fu's test.
+    virtual void fu_distances(settings& s) = 0;
+    // The distances of the classes of haplotypes at distance 0 (number of
+    // differences, unit weights), without the scan.
+    virtual void class_distances(settings& s) = 0;
+    // Simulates one sample under theta and computes its statistics: D when
+    // tajima, Fs otherwise.
+    virtual SimulatedStatistics simulate(settings& s, double theta, bool tajima) = 0;
+};
+
+// The statistics of a simulated sample whose distances and molecular
+// diversity are computed, with S its segregating sites: D when tajima, Fs
+// otherwise.
+SimulatedStatistics simulated_statistics(PopGenetics& simulated, int S, bool tajima);
+
+// Blocks 64, 128, 256 and 16384 in their order, as the task bits of s
+// select them; the data-check and scan flags are updated. False when the
+// stop flag or a failure to fill the frequency list ends the sequence.
+bool neutrality_blocks(NeutralitySample& sample, NeutralityTexts const& texts, settings& s, bool& dataChecked,
+                       bool& polymorphismDone);
+
+// How the mismatch block opened.
+enum class Opening { refused, stopped, open };
+
+// The opening of the mismatch block: the refusal for unphased data, or the
+// heading with its citations and the progress report, stopped when the
+// stop flag is set.
+Opening mismatch_opening(PopGenetics const& sample, settings& s, bool phased, char const* progressText);
+
+// The observed mean and variance that open an expansion fit, under heading
+// in the result document and on the fit's batch line; false (after the
+// notice written in place of the fit) when the distribution has no
+// variance to fit.
+bool mismatch_fit_moments(PopGenetics const& sample, std::ostream* result, char const* heading, std::ostream* line);
+
+// The observed counts of the mismatch distribution at the end of the lines
+// of the two fit files and of the counts-only file (with its names), each
+// line then ended.
+void mismatch_observed_counts(PopGenetics const& sample, std::ostream* sudden, std::ostream* spatial);
+
+}  // namespace datatypes
