@@ -46,6 +46,7 @@ datatypes::NeutralityTexts const dna_texts{
     "Pairwise difference (no Gamma correction, indels not taken into account)\n\n",
     5,
     "Ewens-Watterson tests cannot be computed \n",
+    "\t\tFile 500k100.bnb not found... skipping task !\n",
     "Ewens-Watterson tests",
     "Chakraborty's test",
     "\t\tFile not found... skipping task !\n",

@@ -184,7 +184,7 @@ bool ewens_watterson_block(NeutralitySample& sample, NeutralityTexts const& text
                     << "when there is a single haplotype in the sample. Skipping task...\n"
                     << std::endl;
     }
-    char const* const noTable = "\t\tFile 500k100.bnb not found... skipping task !\n";
+    char const* const noTable = texts.ewNoTable;
     std::clock_t start;
     bool const table = stirling_table_ready(noTable, start);
     if (single && table && texts.singleHaplotypeLogsNoTable) log_line(noTable);
@@ -364,6 +364,24 @@ void fu_block(NeutralitySample& sample, NeutralityTexts const& texts, settings& 
     log_done("\t", start);
 }
 
+// Blocks 128 and 256 on the frequency list of state, which takes the
+// flags first.
+bool list_blocks(NeutralitySample& sample, NeutralityTexts const& texts, settings& s, ListState& state,
+                 bool dataChecked, bool polymorphismDone)
+{
+    std::int64_t const tasks = s.TaskNumber;
+    // A sample whose data check has not run yet has no haplotype count;
+    // it is the number of its entries, as the check would set it.
+    PopGenetics& p = sample.sample();
+    if (p.numDistinctHaplotypes == 0) p.numDistinctHaplotypes = static_cast<int>(p.haplotypeEntries.count());
+    state.dataChecked = dataChecked;
+    state.polymorphismDone = polymorphismDone;
+    bool go_on = true;
+    if (tasks & 128) go_on = ewens_watterson_block(sample, texts, s, state);
+    if (go_on && (tasks & 256)) go_on = chakraborty_block(sample, texts, s, state);
+    return go_on;
+}
+
 }  // namespace
 
 // ------------------------------------------------------------ driver
@@ -389,16 +407,22 @@ bool neutrality_blocks(NeutralitySample& sample, NeutralityTexts const& texts, s
     std::int64_t const tasks = s.TaskNumber;
     if ((tasks & 64) && !tajima_block(sample, texts, s, polymorphismDone)) return false;
     ListState state{PopGenetics::ClassList(static_cast<long>(p.numDistinctHaplotypes) + 1, 10)};
-    state.dataChecked = dataChecked;
-    state.polymorphismDone = polymorphismDone;
-    bool go_on = true;
-    if (tasks & 128) go_on = ewens_watterson_block(sample, texts, s, state);
-    if (go_on && (tasks & 256)) go_on = chakraborty_block(sample, texts, s, state);
+    bool const go_on = list_blocks(sample, texts, s, state, dataChecked, polymorphismDone);
     if (go_on && (tasks & 16384)) fu_block(sample, texts, s, state);
     if (!(tasks & 16384)) {
         p.fuFsValue = 0.0;
         p.fuFsPValue = -1.0;
     }
+    dataChecked = state.dataChecked;
+    polymorphismDone = state.polymorphismDone;
+    return go_on;
+}
+
+bool ewens_watterson_and_chakraborty(NeutralitySample& sample, NeutralityTexts const& texts, settings& s,
+                                     bool& dataChecked, bool& polymorphismDone)
+{
+    ListState state{PopGenetics::ClassList(static_cast<long>(sample.sample().numDistinctHaplotypes) + 1, 10)};
+    bool const go_on = list_blocks(sample, texts, s, state, dataChecked, polymorphismDone);
     dataChecked = state.dataChecked;
     polymorphismDone = state.polymorphismDone;
     return go_on;

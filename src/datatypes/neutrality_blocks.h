@@ -39,6 +39,7 @@ struct NeutralityTexts {
     char const* tajimaDistance;       // the distance text of Tajima's section up to its D line
     int tajimaPrecision;              // decimals of pi and D in Tajima's section
     char const* ewRefusal;
+    char const* ewNoTable;            // log line when the Stirling table cannot be had
     char const* ewProgress;
     char const* chakrabortyProgress;
     char const* chakrabortyNoTable;   // log line when the Stirling table cannot be had
@@ -75,6 +76,14 @@ public:
 // diversity are computed, with S its segregating sites: D when tajima, Fs
 // otherwise.
 SimulatedStatistics simulated_statistics(PopGenetics& simulated, int S, bool tajima);
+
+// Blocks 128 and 256 in their order, as the task bits of s select them,
+// sharing one frequency list; the data-check and scan flags are updated.
+// False when the stop flag or a failure to fill the frequency list ends
+// the sequence. The data types without Tajima's and Fu's tests run these
+// alone.
+bool ewens_watterson_and_chakraborty(NeutralitySample& sample, NeutralityTexts const& texts, settings& s,
+                                     bool& dataChecked, bool& polymorphismDone);
 
 // Blocks 64, 128, 256 and 16384 in their order, as the task bits of s
 // select them; the data-check and scan flags are updated. False when the

@@ -37,6 +37,7 @@ datatypes::NeutralityTexts const rflp_texts{
     "Pairwise difference (no Gamma correction)\n",
     4,
     "Ewens-Watterson test cannot be computed \n",
+    "\t\tFile 500k100.bnb not found... skipping task !\n",
     "Testing neutrality: Ewens-Watterson tests ...",
     "Testing neutrality: Chakraborty's test ...",
     "\t\t\tFile not found... skipping task !\n",

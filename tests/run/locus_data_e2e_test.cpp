@@ -74,6 +74,40 @@ TEST_F(LocusDataEndToEnd, MicrosatelliteMolecularDiversity)
     EXPECT_TRUE(has_line(read_file("theta.sum"), id + "-1\t(Hom)\t"));
 }
 
+// Under the squared difference in repeat numbers the one pair of (12, 20)
+// and (15, 20) lies at 3^2 + 0 = 9: classes 0 to 8 empty, class 9 holding
+// the pair, mean 9 and variance 0 (no expansion fit).
+TEST_F(LocusDataEndToEnd, MicrosatelliteMismatchDistribution)
+{
+    std::string const doc = run(project(microsat_haplotypes,
+                                        "  SampleName=\"M\"\n  SampleSize=2\n  SampleData={\n"
+                                        "    a 1 12 20\n    b 1 15 20\n}\n"),
+                                "TaskNumber=4\nMismatchDistanceMethod=1\n");
+    EXPECT_NE(doc.find("== Mismatch distribution : (M)\n"), std::string::npos) << doc;
+    EXPECT_TRUE(has_line(doc, "       0       0       0.000")) << doc;
+    EXPECT_TRUE(has_line(doc, "       8       0       0.000")) << doc;
+    EXPECT_NE(doc.find("\n       9       1"), std::string::npos) << doc;
+    EXPECT_EQ(doc.find("\n      10 "), std::string::npos) << doc;
+    EXPECT_TRUE(has_line(doc, "Mismatch observed mean              :        9.000")) << doc;
+    EXPECT_TRUE(has_line(doc, "Mismatch observed variance          :        0.000")) << doc;
+    EXPECT_EQ(read_file("P.res/Tavimoro_log.txt").find("not available"), std::string::npos);
+}
+
+// Ewens-Watterson and Chakraborty on standard haplotypes 3 x (A, B) and
+// 1 x (C, B): F = (3/4)^2 + (1/4)^2 = 0.625. (The run preparation drops
+// both tasks for microsatellite projects.)
+TEST_F(LocusDataEndToEnd, StandardDataEwensWattersonAndChakraborty)
+{
+    std::string const doc = run(project("  DataType=STANDARD\n  GenotypicData=0\n  LocusSeparator=WHITESPACE\n",
+                                        "  SampleName=\"M\"\n  SampleSize=4\n  SampleData={\n"
+                                        "    a 3 A B\n    b 1 C B\n}\n"),
+                                "TaskNumber=384\nNumIterationsNeutralityTests=100\n");
+    EXPECT_NE(doc.find("== Ewens-Watterson tests of selective neutrality : (M)\n"), std::string::npos) << doc;
+    EXPECT_TRUE(has_line(doc, "Observed F value                       :     0.62500")) << doc;
+    EXPECT_NE(doc.find("== Chakraborty's test of selective neutrality : (M)\n"), std::string::npos) << doc;
+    EXPECT_TRUE(has_line(doc, "Observed Homozygosity        :     0.50000")) << doc;
+}
+
 TEST_F(LocusDataEndToEnd, MicrosatellitesRefuseTajimaAndFu)
 {
     std::string const doc = run(project(microsat_haplotypes,
