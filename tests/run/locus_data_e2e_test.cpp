@@ -10,6 +10,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <tuple>
 
 #include "run/tavicore_fixture.h"
 
@@ -106,6 +107,37 @@ TEST_F(LocusDataEndToEnd, StandardDataEwensWattersonAndChakraborty)
     EXPECT_TRUE(has_line(doc, "Observed F value                       :     0.62500")) << doc;
     EXPECT_NE(doc.find("== Chakraborty's test of selective neutrality : (M)\n"), std::string::npos) << doc;
     EXPECT_TRUE(has_line(doc, "Observed Homozygosity        :     0.50000")) << doc;
+}
+
+// STANDARD genotypic data of unknown phase, one locus: AA 3, AC 1, AG 4,
+// CC 2, CG 0, GG 2. Exact P of Levene's conditional distribution, summed
+// by enumerating every table of allele counts A 11, C 5, G 8 (python, the
+// probabilities at most the observed one): 0.065379. The chain's standard
+// error at 100000 steps is about 0.0008; tolerance 0.004. Without
+// MakeHWExactTest the locus row stays empty, as the test is off by default.
+TEST_F(LocusDataEndToEnd, StandardGenotypicHardyWeinberg)
+{
+    std::ostringstream samples;
+    samples << "  SampleName=\"S\"\n  SampleSize=12\n  SampleData={\n";
+    int id = 0;
+    for (auto const& [a, b, n] : {std::tuple{'A', 'A', 3}, {'A', 'C', 1}, {'A', 'G', 4}, {'C', 'C', 2}, {'G', 'G', 2}})
+        for (int i = 0; i < n; ++i) samples << "    i" << ++id << " 1 " << a << "\n          " << b << "\n";
+    samples << "}\n";
+    std::string const text =
+        project("  DataType=STANDARD\n  GenotypicData=1\n  GameticPhase=0\n  LocusSeparator=WHITESPACE\n",
+                samples.str().c_str());
+    std::string const rule(72, '-');
+    std::string doc = run(text, "TaskNumber=32\nMarkovChainStepsHW=100000\nMarkovChainDememorisationStepsHW=1000\n");
+    EXPECT_NE(doc.find("Steps done\n" + rule + "\n\n" + rule + "\n"), std::string::npos) << doc;
+
+    doc = run(text, "TaskNumber=32\nMakeHWExactTest=1\nMarkovChainStepsHW=100000\n"
+                    "MarkovChainDememorisationStepsHW=1000\n");
+    std::size_t const row = doc.find("\n    1      12       0.41667      0.66304");
+    ASSERT_NE(row, std::string::npos) << doc;
+    std::istringstream values(doc.substr(row + 1));
+    double locus = 0, genotypes = 0, observed = 0, expected = 0, p = 0;
+    values >> locus >> genotypes >> observed >> expected >> p;
+    EXPECT_NEAR(p, 0.065379, 0.004) << doc;
 }
 
 TEST_F(LocusDataEndToEnd, MicrosatellitesRefuseTajimaAndFu)
