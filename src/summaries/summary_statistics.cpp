@@ -308,13 +308,9 @@ void Samples::WriteSummaryStatistics(Project* project, settings& run)
     BlockOne block{*this, run, out, W, static_cast<int>(static_cast<PopGenetics&>(*Populations[0]).locusExpHet.count()), {}, {}};
     block.run();
     if (run.ComputeMissDataFreq) {
-        if (summaries::recount_sample_alleles == nullptr) {
-            if (_AOS_) *_AOS_ << "\tPooled allele counts not rebuilt: no allele counting is available\n";
-        } else {
-            PopGenetics::globalAllelicDB.destroy();
-            for (long i = 0; i < count(); ++i)
-                summaries::recount_sample_alleles(static_cast<PopGenetics&>(*Populations[i]), run);
-        }
+        PopGenetics::globalAllelicDB.destroy();
+        for (long i = 0; i < count(); ++i)
+            summaries::recount_sample_alleles(static_cast<PopGenetics&>(*Populations[i]), run);
     }
     if (run.ComputeAllAlleleFreqs) computeAndOutputAlleFreqPerPop(run);
     if (run.ComputePopSFS || run.ComputeJointSFS || run.ComputeMultiSFS) computeAndOutputSFS(run);

@@ -140,6 +140,25 @@ TEST_F(LocusDataEndToEnd, StandardGenotypicHardyWeinberg)
     EXPECT_NEAR(p, 0.065379, 0.004) << doc;
 }
 
+// With ComputeMissDataFreq the pooled allele counts are rebuilt sample by
+// sample with the missing-data state as an allele: at locus 1, S1 holds
+// A 2, ? 1, C 1 of 4 copies and S2 A 2, C 1 of 3; at locus 2 S2 holds one
+// missing copy of 3.
+TEST_F(LocusDataEndToEnd, MissingDataCountedAsAnAllele)
+{
+    (void)run(project("  DataType=STANDARD\n  GenotypicData=0\n  LocusSeparator=WHITESPACE\n",
+                      "  SampleName=\"S1\"\n  SampleSize=4\n  SampleData={\n"
+                      "    a 2 A B\n    b 1 ? B\n    c 1 C B\n}\n"
+                      "  SampleName=\"S2\"\n  SampleSize=3\n  SampleData={\n    d 2 A B\n    e 1 C ?\n}\n",
+                      2),
+              "TaskNumber=1\nComputeMissDataFreq=1\nComputeAllAlleleFreqs=1\nAllowedLevelOfMissingData=0.5\n");
+    EXPECT_EQ(read_file("P.res/AllFreqLocus_1.txt"), "      Allele       Pop_1       Pop_2\n"
+                                                      "           ?     0.25000     0.00000\n"
+                                                      "           A     0.50000     0.66667\n"
+                                                      "           C     0.25000     0.33333\n");
+    EXPECT_NE(read_file("P.res/AllAlleleFreqs.txt").find("Locus_2\t?\t0\t0.33333\t"), std::string::npos);
+}
+
 TEST_F(LocusDataEndToEnd, MicrosatellitesRefuseTajimaAndFu)
 {
     std::string const doc = run(project(microsat_haplotypes,
