@@ -1,40 +1,19 @@
 // The blocks of the DNA per-sample sequence that describe the mismatch
 // distribution (task 4) and test selective neutrality: Tajima's test
 // (64), the Ewens-Watterson tests (128), Chakraborty's test (256) and Fu's
-// Fs test (16384). The neutrality tests are the blocks shared with RFLP
+// Fs test (16384). These are the blocks shared with RFLP
 // samples (neutrality_blocks.h); this file gives them the DNA distances,
 // the DNA simulated samples and the DNA texts.
-#include <ctime>
-#include <fstream>
-#include <string>
-
 #include "datatypes/dna_method_names.h"
-#include "datatypes/expansion_fits.h"
 #include "datatypes/neutrality_blocks.h"
 #include "datatypes/popul_dna.h"
-#include "datatypes/sequence_output.h"
 #include "model/haplo_db.h"
 #include "popstats/theta.h"
-#include "run/batch_streams.h"
 #include "run/settings.h"
-
-using datatypes::identify;
-using datatypes::log_done;
-using datatypes::log_line;
-using datatypes::progress;
-using datatypes::summary;
 
 namespace {
 
 constexpr double simulation_transition_ratio = 0.33;
-
-void gamma_tag(std::ostream& os, double gamma)
-{
-    if (gamma == 0.0)
-        os << " inf\t";
-    else
-        os << gamma << "\t";
-}
 
 datatypes::NeutralityTexts const dna_texts{
     "PopulDNA::test_methods()",
@@ -53,6 +32,14 @@ datatypes::NeutralityTexts const dna_texts{
     "Fu's Fs test",
     false,
     true,
+    "Computing mismatch distribution",
+    "\n\n******************************************************"
+    "\nParameters estimated under the sudden expansion model:\n"
+    "******************************************************",
+    "\n\n******************************************************"
+    "\nParameters estimated under the spatial expansion model:\n"
+    "******************************************************",
+    true,
 };
 
 }  // namespace
@@ -64,62 +51,6 @@ void PopulDNA::set_distance(int method, double gamma, double deletion, double tr
     deletionWeight = deletion;
     transitionWeight = transition;
     transversionWeight = transversion;
-}
-
-// ------------------------------------------------------------ block 4
-
-bool PopulDNA::mismatch_block(settings& s, bool dataChecked, bool& polymorphismDone)
-{
-    std::ostream* const result = s.result_file;
-    switch (datatypes::mismatch_opening(*this, s, phased_or_haplotypic(), "Computing mismatch distribution")) {
-    case datatypes::Opening::refused: return true;
-    case datatypes::Opening::stopped: return false;
-    case datatypes::Opening::open: break;
-    }
-    if (!dataChecked) {
-        (void)evaluate_polymorphism(s);
-        polymorphismDone = true;
-    }
-    log_line("\tComputing mismatch distribution...\n");
-    std::clock_t const start = std::clock();
-    distanceMethod = s.MismatchDistanceMethod;
-    gammaA = s.MismatchGammaAValue;
-    take_weights(s);
-    (void)compute_distance_matrix(nullptr, &s, 1);
-    std::fstream nowhere;
-    (void)compute_mm_distr(nowhere, s);
-
-    if (result) {
-        *result << "Distance method : " << datatypes::method_name(distanceMethod);
-        if (gammaA == 0.0)
-            *result << " (no Gamma correction)\n\n";
-        else
-            *result << " (Gamma correction : a=" << gammaA << ")\n\n";
-    }
-    std::ostream* const fits[] = {summary(_MISMATCH_, ofs_mismatch), summary(_MISMATCH_, ofs_mismatch_sp3),
-                                  summary(_MISMATCH_, ofs_mismatch_sp4)};
-    for (std::ostream* os : fits) {
-        if (!os) continue;
-        identify(*os, name);
-        *os << datatypes::method_tag(datatypes::dna_method_in_use(distanceMethod));
-        gamma_tag(*os, gammaA);
-    }
-    std::string const stars(54, '*');
-    if (s.MismatchDemogExp &&
-        datatypes::mismatch_fit_moments(
-            *this, result, ("\n\n" + stars + "\nParameters estimated under the sudden expansion model:\n" + stars).c_str(),
-            fits[0])) {
-        (void)datatypes::est_demog_mis(*this, s, result);
-        if (result) *result << std::endl;
-    }
-    if (s.MismatchSpatialExp)
-        (void)datatypes::mismatch_fit_moments(
-            *this, result, ("\n\n" + stars + "\nParameters estimated under the spatial expansion model:\n" + stars).c_str(),
-            fits[1]);
-    datatypes::mismatch_observed_counts(*this, fits[0], fits[1]);
-    if (result) *result << std::endl;
-    log_done("\t", start);
-    return true;
 }
 
 // ------------------------------------------------------------ neutrality
@@ -157,6 +88,32 @@ public:
         (void)dna_.compute_distance_matrix(nullptr, &s, 0);
     }
 
+    void mismatch_distances(settings& s) override
+    {
+        dna_.distanceMethod = s.MismatchDistanceMethod;
+        dna_.gammaA = s.MismatchGammaAValue;
+        dna_.take_weights(s);
+        (void)dna_.compute_distance_matrix(nullptr, &s, 1);
+    }
+
+    void write_mismatch_method(std::ostream& out) override
+    {
+        out << "Distance method : " << datatypes::method_name(dna_.distanceMethod);
+        if (dna_.gammaA == 0.0)
+            out << " (no Gamma correction)\n\n";
+        else
+            out << " (Gamma correction : a=" << dna_.gammaA << ")\n\n";
+    }
+
+    void write_mismatch_tag(std::ostream& os) override
+    {
+        os << datatypes::method_tag(datatypes::dna_method_in_use(dna_.distanceMethod));
+        if (dna_.gammaA == 0.0)
+            os << " inf\t";
+        else
+            os << dna_.gammaA << "\t";
+    }
+
     datatypes::SimulatedStatistics simulate(settings& s, double theta, bool tajima) override
     {
         Mut_Type model;
@@ -185,4 +142,12 @@ bool PopulDNA::neutrality_blocks(settings& s, bool& dataChecked, bool& polymorph
 {
     Neutrality view(*this);
     return datatypes::neutrality_blocks(view, dna_texts, s, dataChecked, polymorphismDone);
+}
+
+// ------------------------------------------------------------ block 4
+
+bool PopulDNA::mismatch_block(settings& s, bool dataChecked, bool& polymorphismDone)
+{
+    Neutrality view(*this);
+    return datatypes::mismatch_block(view, dna_texts, s, !dataChecked, polymorphismDone);
 }

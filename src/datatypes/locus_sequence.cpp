@@ -50,6 +50,10 @@ NeutralityTexts list_texts(bool standard)
             standard ? "\tFile not found... skipping task !\n" : "\t\t\tFile not found... skipping task !\n",
             "",
             false,
+            false,
+            "",
+            "",
+            "",
             false};
 }
 
@@ -79,6 +83,9 @@ public:
     void tajima_distances(settings&, bool) override {}
     void fu_distances(settings&) override {}
     void class_distances(settings&) override { (void)q_.distances(q_.variant.standard ? -1 : 0); }
+    void mismatch_distances(settings&) override {}
+    void write_mismatch_method(std::ostream&) override {}
+    void write_mismatch_tag(std::ostream&) override {}
     SimulatedStatistics simulate(settings&, double, bool) override { return {}; }
 
 private:

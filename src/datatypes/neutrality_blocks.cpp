@@ -2,11 +2,13 @@
 
 #include <cmath>
 #include <ctime>
+#include <fstream>
 #include <iomanip>
 #include <new>
 #include <sstream>
 #include <string>
 
+#include "datatypes/expansion_fits.h"
 #include "datatypes/sequence_output.h"
 #include "foundation/errors.h"
 #include "foundation/fixed_format.h"
@@ -430,21 +432,12 @@ bool ewens_watterson_and_chakraborty(NeutralitySample& sample, NeutralityTexts c
 
 // ------------------------------------------------------------ mismatch
 
-Opening mismatch_opening(PopGenetics const& sample, settings& s, bool phased, char const* progressText)
-{
-    std::ostream* const result = s.result_file;
-    if (!phased) {
-        write_unphased_refusal(result, "Mismatch distribution cannot be computed \n");
-        return Opening::refused;
-    }
-    if (result)
-        write_section(*result, "Mismatch distribution", sample.name, 26,
-                      {"SlatkinHudson1991", "RogersHarpending1992", "Harpending1994", "Rogers1995",
-                       "MismatchRateHeterogeneity1999"});
-    progress(progressText);
-    return s.stop_flag ? Opening::stopped : Opening::open;
-}
+namespace {
 
+// The observed mean and variance that open an expansion fit, under heading
+// in the result document and on the fit's batch line; false (after the
+// notice written in place of the fit) when the distribution has no
+// variance to fit.
 bool mismatch_fit_moments(PopGenetics const& sample, std::ostream* result, char const* heading, std::ostream* line)
 {
     if (result)
@@ -458,6 +451,9 @@ bool mismatch_fit_moments(PopGenetics const& sample, std::ostream* result, char 
     return false;
 }
 
+// The observed counts of the mismatch distribution at the end of the lines
+// of the two fit files and of the counts-only file (with its names), each
+// line then ended.
 void mismatch_observed_counts(PopGenetics const& sample, std::ostream* sudden, std::ostream* spatial)
 {
     std::ostream* const only = summary(_MISMATCH_, ofs_only_mismatch);
@@ -476,6 +472,51 @@ void mismatch_observed_counts(PopGenetics const& sample, std::ostream* sudden, s
     }
     for (std::ostream* os : lines)
         if (os) *os << std::endl;
+}
+
+}  // namespace
+
+bool mismatch_block(NeutralitySample& sample, NeutralityTexts const& texts, settings& s, bool scan, bool& scanned)
+{
+    PopGenetics& p = sample.sample();
+    std::ostream* const result = s.result_file;
+    if (!sample.phased()) {
+        write_unphased_refusal(result, "Mismatch distribution cannot be computed \n");
+        return true;
+    }
+    if (result)
+        write_section(*result, "Mismatch distribution", p.name, 26,
+                      {"SlatkinHudson1991", "RogersHarpending1992", "Harpending1994", "Rogers1995",
+                       "MismatchRateHeterogeneity1999"});
+    progress(texts.mismatchProgress);
+    if (s.stop_flag) return false;
+    if (scan) {
+        sample.scan(s);
+        scanned = true;
+    }
+    log_line("\tComputing mismatch distribution...\n");
+    std::clock_t const start = std::clock();
+    sample.mismatch_distances(s);
+    std::fstream nowhere;   // the distribution's own file output goes nowhere
+    (void)p.compute_mm_distr(nowhere, s);
+    if (result) sample.write_mismatch_method(*result);
+    std::ostream* const sudden = summary(_MISMATCH_, ofs_mismatch);
+    std::ostream* const spatial = summary(_MISMATCH_, ofs_mismatch_sp3);
+    std::ostream* const fourParameters = texts.fourParameterLine ? summary(_MISMATCH_, ofs_mismatch_sp4) : nullptr;
+    for (std::ostream* os : {sudden, spatial, fourParameters}) {
+        if (!os) continue;
+        identify(*os, p.name);
+        sample.write_mismatch_tag(*os);
+    }
+    if (s.MismatchDemogExp && mismatch_fit_moments(p, result, texts.suddenHeading, sudden)) {
+        (void)est_demog_mis(p, s, result);
+        if (result) *result << std::endl;
+    }
+    if (s.MismatchSpatialExp) (void)mismatch_fit_moments(p, result, texts.spatialHeading, spatial);
+    mismatch_observed_counts(p, sudden, spatial);
+    if (result) *result << std::endl;
+    log_done("\t", start);
+    return true;
 }
 
 }  // namespace datatypes

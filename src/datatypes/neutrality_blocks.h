@@ -1,11 +1,11 @@
 // The neutrality tests of the per-sample sequences of DNA and RFLP samples:
 // Tajima's test with its coalescent P value (task 64), the Ewens-Watterson
 // tests (128), Chakraborty's test (256) and Fu's Fs test with its
-// coalescent P value (16384), and the parts of the mismatch block (task 4)
-// that both sequences share: the observed moments before an expansion fit
-// and the observed counts of the mismatch batch files.
+// coalescent P value (16384), and the mismatch distribution with its
+// expansion fits (task 4). The microsatellite and standard sequences run
+// the Ewens-Watterson and Chakraborty blocks alone.
 //
-// The two data types run the same steps and print the same values; they
+// The data types run the same steps and print the same values; they
 // differ in their distances, their simulated samples and a few texts. A
 // data type hands the blocks a NeutralitySample (its distances, its scan
 // and its simulated samples) and a NeutralityTexts (what it prints
@@ -46,6 +46,10 @@ struct NeutralityTexts {
     char const* fuProgress;
     bool singleHaplotypeLogsNoTable;  // a single haplotype also logs the missing-table line
     bool chakrabortySingleWarning;    // Chakraborty's test on merged classes warns for one haplotype
+    char const* mismatchProgress;
+    char const* suddenHeading;        // the heading of the sudden-expansion fit
+    char const* spatialHeading;
+    bool fourParameterLine;           // the four-parameter spatial file gets the head of the line too
 };
 
 // A data-type sample seen by the neutrality blocks.
@@ -67,6 +71,14 @@ public:
     // The distances of the classes of haplotypes at distance 0 (number of
     // differences, unit weights), without the scan.
     virtual void class_distances(settings& s) = 0;
+    // The distances of the mismatch distribution.
+    virtual void mismatch_distances(settings& s) = 0;
+    // The distance method of the mismatch section, with what follows it
+    // before the fits.
+    virtual void write_mismatch_method(std::ostream& out) = 0;
+    // The method and gamma fields that follow the names on a mismatch
+    // batch line.
+    virtual void write_mismatch_tag(std::ostream& os) = 0;
     // Simulates one sample under theta and computes its statistics: D when
     // tajima, Fs otherwise.
     virtual SimulatedStatistics simulate(settings& s, double theta, bool tajima) = 0;
@@ -91,23 +103,12 @@ bool ewens_watterson_and_chakraborty(NeutralitySample& sample, NeutralityTexts c
 bool neutrality_blocks(NeutralitySample& sample, NeutralityTexts const& texts, settings& s, bool& dataChecked,
                        bool& polymorphismDone);
 
-// How the mismatch block opened.
-enum class Opening { refused, stopped, open };
-
-// The opening of the mismatch block: the refusal for unphased data, or the
-// heading with its citations and the progress report, stopped when the
-// stop flag is set.
-Opening mismatch_opening(PopGenetics const& sample, settings& s, bool phased, char const* progressText);
-
-// The observed mean and variance that open an expansion fit, under heading
-// in the result document and on the fit's batch line; false (after the
-// notice written in place of the fit) when the distribution has no
-// variance to fit.
-bool mismatch_fit_moments(PopGenetics const& sample, std::ostream* result, char const* heading, std::ostream* line);
-
-// The observed counts of the mismatch distribution at the end of the lines
-// of the two fit files and of the counts-only file (with its names), each
-// line then ended.
-void mismatch_observed_counts(PopGenetics const& sample, std::ostream* sudden, std::ostream* spatial);
+// The mismatch block (task 4): the refusal for unphased data, or the
+// section with the distribution of the sample's distances, the observed
+// moments and the sudden-expansion fit (the spatial fit gives its moments
+// only), and the batch lines of the mismatch files. The scan runs first
+// when scan is set (scanned then becomes true). False when the stop flag
+// ends the sequence.
+bool mismatch_block(NeutralitySample& sample, NeutralityTexts const& texts, settings& s, bool scan, bool& scanned);
 
 }  // namespace datatypes

@@ -1,26 +1,14 @@
 // The blocks of the RFLP per-sample sequence that describe the mismatch
 // distribution (task 4) and test selective neutrality: Tajima's test
 // (64), the Ewens-Watterson tests (128), Chakraborty's test (256) and Fu's
-// Fs test (16384). The neutrality tests are the blocks shared with DNA
+// Fs test (16384). These are the blocks shared with DNA
 // samples (neutrality_blocks.h); this file gives them the RFLP distances,
 // the RFLP simulated samples (two-state sites) and the RFLP texts.
-#include <ctime>
-#include <fstream>
-
-#include "datatypes/expansion_fits.h"
 #include "datatypes/mismatch_table.h"
 #include "datatypes/neutrality_blocks.h"
 #include "datatypes/popul_rflp.h"
-#include "datatypes/sequence_output.h"
 #include "model/haplo_db.h"
-#include "run/batch_streams.h"
 #include "run/settings.h"
-
-using datatypes::identify;
-using datatypes::log_done;
-using datatypes::log_line;
-using datatypes::progress;
-using datatypes::summary;
 
 namespace {
 
@@ -44,6 +32,12 @@ datatypes::NeutralityTexts const rflp_texts{
     "Testing neutrality: Fu's Fs test ...",
     true,
     false,
+    "Computing mismatch distribution ...",
+    "\n\nEstimated parameters from the sudden expansion model:"
+    "\n-----------------------------------------------------",
+    "\n\nEstimated parameters from the spatial expansion model:"
+    "\n------------------------------------------------------",
+    false,
 };
 
 char const* method_text(int method)
@@ -52,57 +46,6 @@ char const* method_text(int method)
 }
 
 }  // namespace
-
-// ------------------------------------------------------------ block 4
-
-bool PopulRFLP::mismatch_block(settings& s, bool& scanned)
-{
-    std::ostream* const result = s.result_file;
-    switch (datatypes::mismatch_opening(*this, s, phased_or_haplotypic(), "Computing mismatch distribution ...")) {
-    case datatypes::Opening::refused: return true;
-    case datatypes::Opening::stopped: return false;
-    case datatypes::Opening::open: break;
-    }
-    if (!scanned) {
-        (void)evaluate_polymorphism(s);
-        scanned = true;
-    }
-    log_line("\tComputing mismatch distribution...\n");
-    std::clock_t const start = std::clock();
-    distanceMethod = s.MismatchDistanceMethod;
-    deletionWeight = s.DeletionWeight;
-    (void)compute_distance_matrix(nullptr, &s, 1);
-    std::fstream nowhere;
-    (void)compute_mm_distr(nowhere, s);
-    if (result) {
-        *result << "Distance method : " << method_text(distanceMethod) << "\n\n";
-        datatypes::write_mismatch_table(*result, *this);
-    }
-    std::ostream* const sudden = summary(_MISMATCH_, ofs_mismatch);
-    std::ostream* const spatial = summary(_MISMATCH_, ofs_mismatch_sp3);
-    for (std::ostream* os : {sudden, spatial}) {
-        if (!os) continue;
-        identify(*os, name);
-        *os << method_text(distanceMethod) << " inf\t";
-    }
-    if (s.MismatchDemogExp &&
-        datatypes::mismatch_fit_moments(*this, result,
-                                        "\n\nEstimated parameters from the sudden expansion model:"
-                                        "\n-----------------------------------------------------",
-                                        sudden)) {
-        (void)datatypes::est_demog_mis(*this, s, result);
-        if (result) *result << std::endl;
-    }
-    if (s.MismatchSpatialExp)
-        (void)datatypes::mismatch_fit_moments(*this, result,
-                                              "\n\nEstimated parameters from the spatial expansion model:"
-                                              "\n------------------------------------------------------",
-                                              spatial);
-    datatypes::mismatch_observed_counts(*this, sudden, spatial);
-    if (result) *result << std::endl;
-    log_done("\t", start);
-    return true;
-}
 
 // ------------------------------------------------------------ neutrality
 
@@ -141,6 +84,21 @@ public:
         (void)rflp_.compute_distance_matrix(nullptr, &s, 0);
     }
 
+    void mismatch_distances(settings& s) override
+    {
+        rflp_.distanceMethod = s.MismatchDistanceMethod;
+        rflp_.deletionWeight = s.DeletionWeight;
+        (void)rflp_.compute_distance_matrix(nullptr, &s, 1);
+    }
+
+    void write_mismatch_method(std::ostream& out) override
+    {
+        out << "Distance method : " << method_text(rflp_.distanceMethod) << "\n\n";
+        datatypes::write_mismatch_table(out, rflp_);
+    }
+
+    void write_mismatch_tag(std::ostream& os) override { os << method_text(rflp_.distanceMethod) << " inf\t"; }
+
     // The simulated sample is analysed with its own method (number of
     // differences) and weight (1).
     datatypes::SimulatedStatistics simulate(settings& s, double theta, bool tajima) override
@@ -173,4 +131,12 @@ bool PopulRFLP::neutrality_blocks(settings& s, bool& checked, bool& scanned)
 {
     Neutrality view(*this);
     return datatypes::neutrality_blocks(view, rflp_texts, s, checked, scanned);
+}
+
+// ------------------------------------------------------------ block 4
+
+bool PopulRFLP::mismatch_block(settings& s, bool& scanned)
+{
+    Neutrality view(*this);
+    return datatypes::mismatch_block(view, rflp_texts, s, !scanned, scanned);
 }
