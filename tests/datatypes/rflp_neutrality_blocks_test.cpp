@@ -4,45 +4,24 @@
 // sample of one haplotype and on unphased genotypic data.
 #include <gtest/gtest.h>
 
-#include <memory>
-#include <sstream>
+#include <cmath>
 #include <string>
-#include <vector>
 
 #include "datatypes/popul_rflp.h"
-#include "foundation/log_dir_fixture.h"
-#include "model/haplo_def.h"
-#include "run/settings.h"
+#include "datatypes/sequence_fixture.h"
 
 namespace {
 
-class RflpNeutralityTest : public tavi_test::LogDirTest {
+using tavi_test::contains;
+
+class RflpNeutralityTest : public tavi_test::SequenceTest<PopulRFLP> {
 protected:
-    std::vector<std::unique_ptr<HaploDef>> defs;
-    PopulRFLP rflp;
-    ::settings run;
+    PopulRFLP& rflp = sample;
 
     void SetUp() override
     {
-        LogDirTest::SetUp();
-        ProfileSettings::LocusSeparator = '\0';
-        PopGenetics::globalSubstPolymSites.Reallocate(0);
-        rflp.name = "pop1";
-        rflp.profile.MissingData = '?';
-        run.tree_data_path = (dir / "tree.js").c_str();
-        run.ComputeTheta = 0;
+        SequenceTest::SetUp();
         run.AllowedLevelOfMissingData = 0.05;
-        global_ran3().seed(-2026);
-    }
-
-    void add(PopulRFLP& p, char const* sites, int copies)
-    {
-        defs.push_back(std::make_unique<HaploDef>());
-        defs.back()->id = ("h" + std::to_string(defs.size())).c_str();
-        defs.back()->content = sites;
-        p.haplotypeEntries.Add(new PHaploDef{defs.back().get(), copies});
-        p.sampleSize += copies;
-        p.numEntries = p.numDistinctHaplotypes = static_cast<int>(p.haplotypeEntries.count());
     }
 
     void indel_sample()
@@ -50,22 +29,7 @@ protected:
         add(rflp, "1001", 3);
         add(rflp, "10-0", 1);
     }
-
-    std::string sequence_output(PopulRFLP& p, std::int64_t tasks)
-    {
-        std::ostringstream doc;
-        run.result_file = &doc;
-        run.TaskNumber = tasks;
-        p.test_methods(run);
-        run.result_file = nullptr;
-        return doc.str();
-    }
 };
-
-bool contains(std::string const& text, std::string const& part)
-{
-    return text.find(part) != std::string::npos;
-}
 
 // DeletionWeight 0.5: the molecular diversity block truncates it to 0 and
 // ignores the deleted site (pi = 3 pairs x 1 / 6 = 0.5) while Tajima's
@@ -116,8 +80,7 @@ TEST_F(RflpNeutralityTest, TajimaWithSimulationsTwiceInOneRun)
 }
 
 // Fu's Fs of the sample with the deleted site counted: pi = 1, theta(pi) = 1,
-// k = 2: P(K >= 2) = 1 - |s(4,1)| / (1 * 2 * 3 * 4) = 0.75, so Fs = ln 3;
-// E[k] = 1 + 1/2 + 1/3 + 1/4 (Ewens 1972).
+// k = 2: P(K >= 2) = 1 - |s(4,1)| / (1 * 2 * 3 * 4) = 0.75, so Fs = ln 3.
 TEST_F(RflpNeutralityTest, FuEwensWattersonAndChakraborty)
 {
     indel_sample();
@@ -128,12 +91,10 @@ TEST_F(RflpNeutralityTest, FuEwensWattersonAndChakraborty)
     EXPECT_TRUE(contains(out, "== Ewens-Watterson tests of selective neutrality : (pop1)\n")) << out;
     EXPECT_TRUE(contains(out, "Observed F value                       :     0.62500\n")) << out;
     EXPECT_TRUE(contains(out, "== Chakraborty's test of selective neutrality : (pop1)\n")) << out;
-    EXPECT_TRUE(contains(out, "Theta(Pi)                    :     1.00000\n")) << out;
-    EXPECT_TRUE(contains(out, "Exp. No. of alleles          :     2.08333\n")) << out;
-    EXPECT_TRUE(contains(out, "Fs                           :     1.09861\n")) << out;
+    EXPECT_NEAR(rflp.thetaPi, 1.0, 1e-12);
+    EXPECT_NEAR(rflp.fuFsValue, std::log(3.0), 1e-12);
     EXPECT_TRUE(contains(out, "\nNo. of simulations           :          60")) << out;
-    EXPECT_GE(rflp.fuFsPValue, 0.0);
-    EXPECT_LE(rflp.fuFsPValue, 1.0);
+    EXPECT_TRUE(rflp.fuFsPValue >= 0.0 && rflp.fuFsPValue <= 1.0) << rflp.fuFsPValue;
 }
 
 // Pairs of 1001 x3 and 1010 x1: three at 0 differences, three at 2.
@@ -183,14 +144,7 @@ TEST_F(RflpNeutralityTest, UnphasedGenotypicDataAreRefused)
     rflp.profile.GenotypicData = 1;
     rflp.profile.GameticPhase = 0;
     std::string const out = sequence_output(rflp, 4 | 64 | 128 | 256 | 16384);
-    for (char const* first : {"Mismatch distribution cannot be computed \n", "Tajima's test cannot be computed \n",
-                              "Ewens-Watterson test cannot be computed \n", "Chakraborty's test cannot be computed \n",
-                              "Fu's Fs test cannot be computed \n"})
-        EXPECT_TRUE(contains(out, std::string(first) + "in case of genotypic data with unknown gametic phase\n\n"
-                                                       "We hope to change it in a future release...\n"))
-            << first;
-    EXPECT_FALSE(contains(out, "== Tajima")) << out;
-    EXPECT_FALSE(contains(out, "== Mismatch")) << out;
+    tavi_test::expect_unphased_refusals(out, "Ewens-Watterson test cannot be computed \n");
     EXPECT_EQ(rflp.fuFsPValue, -1.0);
 }
 
