@@ -6,6 +6,7 @@
 #include <string>
 
 #include "datatypes/mismatch_table.h"
+#include "datatypes/neutrality_blocks.h"
 #include "datatypes/sequence_output.h"
 #include "datatypes/standard_diversity.h"
 #include "foundation/errors.h"
@@ -28,6 +29,68 @@ constexpr std::int64_t tajima_task = 64;
 constexpr std::int64_t distance_matrix_task = 2048;
 constexpr std::int64_t allele_vectors_task = 4096;
 constexpr std::int64_t fu_fs_task = 16384;
+
+// The texts of the Ewens-Watterson and Chakraborty blocks; those of the
+// other neutrality tests are not used here.
+NeutralityTexts list_texts(bool standard)
+{
+    return {standard ? "PopulStandard::test_methods(settings& www)" : "PopulMicrosat::test_methods(settings& www)",
+            nullptr,
+            nullptr,
+            "",
+            "",
+            "",
+            "",
+            0,
+            "Ewens-Watterson test cannot be computed \n",
+            standard ? "\t\t\tFile *.bnb not found... skipping task !\n"
+                     : "\t\tFile 500k100.bnb not found... skipping task !\n",
+            "Testing neutrality: Ewens-Watterson tests ...",
+            "Testing neutrality: Chakraborty's test ...",
+            standard ? "\tFile not found... skipping task !\n" : "\t\t\tFile not found... skipping task !\n",
+            "",
+            false,
+            false,
+            "",
+            "",
+            "",
+            false};
+}
+
+// The sample of a sequence as the Ewens-Watterson and Chakraborty blocks
+// see it: its classes at distance 0 come from its own distances, method 0
+// for microsatellites and the sample's own method for standard data.
+class ListView final : public NeutralitySample {
+public:
+    explicit ListView(LocusSequence& q) : q_(q) {}
+
+    PopGenetics& sample() override { return q_.sample; }
+    bool phased() const override
+    {
+        return q_.sample.profile.GenotypicData == 0 || q_.sample.profile.GameticPhase != 0;
+    }
+    int segregating_sites() const override { return 0; }
+    void check() override
+    {
+        q_.dataChecked = false;
+        q_.ensure_check();
+    }
+    void scan(settings&) override
+    {
+        q_.polymorphismDone = false;
+        q_.ensure_scan();
+    }
+    void tajima_distances(settings&, bool) override {}
+    void fu_distances(settings&) override {}
+    void class_distances(settings&) override { (void)q_.distances(q_.variant.standard ? -1 : 0); }
+    void mismatch_distances(settings&) override {}
+    void write_mismatch_method(std::ostream&) override {}
+    void write_mismatch_tag(std::ostream&) override {}
+    SimulatedStatistics simulate(settings&, double, bool) override { return {}; }
+
+private:
+    LocusSequence& q_;
+};
 
 }  // namespace
 
@@ -78,6 +141,8 @@ void LocusSequence::run(Block const& molecularDiversity)
         distance_matrix_only();
     }
     neutrality_refusals();
+    ListView view(*this);
+    if (!ewens_watterson_and_chakraborty(view, list_texts(variant.standard), s, dataChecked, polymorphismDone)) return;
     if (tasks == allele_vectors_task) build_permutation_alleles(sample, s);
 }
 
@@ -150,11 +215,12 @@ bool LocusSequence::mismatch()
 
 bool LocusSequence::mismatch_distribution()
 {
-    // The mismatch distribution of the sample's distance matrix, with its
-    // sudden-expansion fit, fills the sample's mismatch members here; it is
-    // not available in this version.
-    log_line("\t\tThe mismatch distribution is not available in this version: skipped\n");
-    return false;
+    // The function's own file output is dropped: the stream is attached to
+    // no file. Its results stay in the sample's mismatch members, whatever
+    // it returns; the table writer copes with missing counts.
+    std::fstream nowhere;
+    (void)sample.compute_mm_distr(nowhere, s);
+    return true;
 }
 
 bool LocusSequence::haplotype_frequencies()

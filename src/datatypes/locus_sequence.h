@@ -60,8 +60,9 @@ private:
     // sequence.
     bool standard_diversity();
     bool mismatch();
-    // Computes the mismatch distribution of the sample's distance matrix:
-    // false when it is not available.
+    // Computes the mismatch distribution of the sample's distance matrix
+    // into the sample's mismatch members; true when there is a table to
+    // write.
     bool mismatch_distribution();
     bool haplotype_frequencies();
     void distance_matrix_only();

@@ -10,7 +10,7 @@ using popstats::Fixed;
 
 namespace datatypes {
 
-void write_mismatch_results(std::ostream& out, PopGenetics const& p)
+void write_mismatch_table(std::ostream& out, PopGenetics const& p)
 {
     out << std::right << std::setw(8) << "#Diff." << std::setw(8) << "Count" << std::setw(12) << "Exp. Count" << "\n"
         << std::setw(8) << "------" << std::setw(8) << "-----" << std::setw(12) << "----------" << "\n";
@@ -23,6 +23,11 @@ void write_mismatch_results(std::ostream& out, PopGenetics const& p)
         for (int i = 0; i <= last; ++i)
             out << std::setw(8) << i << std::setw(8) << p.mismatchObs[i] << Fixed{p.mismatchExp[i], 12, 3} << "\n";
     }
+}
+
+void write_mismatch_results(std::ostream& out, PopGenetics const& p)
+{
+    write_mismatch_table(out, p);
     out << "\n\nMismatch observed mean              : " << Fixed{p.mmObsMean, 12, 3}
         << "\nMismatch observed variance          : " << Fixed{p.mmObsVariance, 12, 3};
     if (p.mmObsMean > p.mmObsVariance || p.mmObsVariance <= 1e-7) {

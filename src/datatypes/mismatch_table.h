@@ -11,6 +11,12 @@ class PopGenetics;
 
 namespace datatypes {
 
+// The table of observed and expected counts under its head: from class 0
+// to the last mismatch class (the largest pairwise difference when that is
+// not positive), or a single row of all n(n - 1)/2 pairs at class 0 when
+// there is no class or no counts.
+void write_mismatch_table(std::ostream& out, PopGenetics const& p);
+
 // Writes the table from class 0 to the last mismatch class (the largest
 // pairwise difference when that is not positive), or a single row of all
 // n(n - 1)/2 pairs at class 0 when there is no class or no counts, then the

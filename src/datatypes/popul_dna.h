@@ -171,37 +171,15 @@ private:
     void distance_matrix_block(settings& s, bool& dataChecked, bool& polymorphismDone);
     bool phased_or_haplotypic() const;
 
-    // Blocks of the neutrality tests and the mismatch distribution
+    // The mismatch distribution and the neutrality tests
     // (dna_neutrality_blocks.cpp). A block returns false when the sequence
     // must end (stop flag).
-    struct NeutralityState {
-        ClassList freqs;                     // the frequency list of blocks 128, 256, 16384
-        bool merged = false;                 // block 128 filled it from distance classes
-        bool classesByChakraborty = false;   // block 256 filled it
-        bool dataChecked = false;
-        bool polymorphismDone = false;
-    };
-    // What one simulated sample gives the tests of blocks 64 and 16384.
-    struct SimulatedSample {
-        double statistic = 0.0;   // D or Fs
-        double thetaS = 0.0;
-        double thetaPi = 0.0;
-        int haplotypes = 0;
-    };
     bool mismatch_block(settings& s, bool dataChecked, bool& polymorphismDone);
-    void mismatch_fit_section(settings& s, char const* model, std::ostream* line);
-    bool tajima_block(settings& s, bool& polymorphismDone);
-    bool ewens_watterson_block(settings& s, NeutralityState& state);
-    bool chakraborty_block(settings& s, NeutralityState& state);
-    void fu_block(settings& s, NeutralityState& state);
-    // Blocks 64, 128, 256 and 16384 in their order; false when the
-    // sequence must end.
+    // Blocks 64, 128, 256 and 16384 in their order (neutrality_blocks.h,
+    // through the sample's Neutrality view); false when the sequence must
+    // end.
     bool neutrality_blocks(settings& s, bool& dataChecked, bool& polymorphismDone);
-    void distance_classes(settings& s, ClassList& freqs, bool& dataChecked, bool& polymorphismDone);
-    SimulatedSample simulated_statistics(settings& s, double theta, bool tajima);
-    // A block's refusal for unphased genotypic data: its first line and the
-    // two lines shared by all.
-    void refuse(std::ostream* result, char const* first) const;
+    class Neutrality;
     void set_distance(int method, double gamma, double deletion, double transition, double transversion);
 
     int usableLength_ = 0;              // sites of usableLocus

@@ -30,12 +30,12 @@ constexpr int lengths_differ = 139;                // "RFLP haplotypes have diff
 
 constexpr std::int64_t standard_diversity_task = 1;
 constexpr std::int64_t molecular_diversity_task = 2;
+constexpr std::int64_t mismatch_task = 4;
 constexpr std::int64_t haplotype_frequency_task = 8;
 constexpr std::int64_t linkage_disequilibrium_task = 16;
 constexpr std::int64_t hardy_weinberg_task = 32;
 constexpr std::int64_t distance_matrix_task = 2048;
 constexpr std::int64_t allele_vectors_task = 4096;
-constexpr std::int64_t fu_fs_task = 16384;
 
 constexpr int proportion_method = 1;
 
@@ -269,6 +269,7 @@ void PopulRFLP::test_methods(settings& s)
     bool scanned = false;
     if ((tasks & standard_diversity_task) && !standard_diversity_block(s, checked, scanned)) return;
     if (tasks & molecular_diversity_task) molecular_diversity_block(s, checked, scanned);
+    if ((tasks & mismatch_task) && !mismatch_block(s, scanned)) return;
     if ((tasks & haplotype_frequency_task) && !haplotype_frequency_block(s)) return;
     if (tasks & linkage_disequilibrium_task) {
         if (s.stop_flag) return;
@@ -282,11 +283,8 @@ void PopulRFLP::test_methods(settings& s)
         if (s.stop_flag) return;
         distance_matrix_block(s, checked, scanned);
     }
-    if ((tasks & fu_fs_task) == 0) {
-        fuFsValue = 0.0;
-        fuFsPValue = -1.0;
-        if (tasks == allele_vectors_task) datatypes::build_permutation_alleles(*this, s);
-    }
+    if (!neutrality_blocks(s, checked, scanned)) return;
+    if (tasks == allele_vectors_task) datatypes::build_permutation_alleles(*this, s);
 }
 
 bool PopulRFLP::standard_diversity_block(settings& s, bool& checked, bool& scanned)

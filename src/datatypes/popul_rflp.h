@@ -15,11 +15,12 @@
 // (mean number of pairwise differences and gene diversity per site). The
 // arithmetic lives in rflp_sites.h and molecular_diversity.h.
 //
-// The per-sample sequence of analyses (test_methods) runs, for now, the
-// standard diversity indices (task 1), the molecular diversity with the
-// theta estimators (2), the haplotype list of haplotypic or phase-known
-// data (8), the distance matrix alone (2048) and the allele vectors of the
-// permutations (4096 alone).
+// The per-sample sequence of analyses (test_methods) runs the standard
+// diversity indices (task 1), the molecular diversity with the theta
+// estimators (2), the mismatch distribution (4), the haplotype list (8),
+// the linkage and Hardy-Weinberg tests (16, 32), the distance matrix
+// (2048), the neutrality tests (64, 128, 256, 16384) and the allele
+// vectors of the permutations (4096 alone).
 #pragma once
 
 #include <fstream>
@@ -97,4 +98,9 @@ private:
     void molecular_diversity_block(settings& s, bool& checked, bool& scanned);
     bool haplotype_frequency_block(settings& s);
     void distance_matrix_block(settings& s, bool& checked, bool& scanned);
+    // The mismatch distribution and the neutrality tests
+    // (rflp_neutrality_blocks.cpp); false when the sequence must end.
+    bool mismatch_block(settings& s, bool& scanned);
+    bool neutrality_blocks(settings& s, bool& checked, bool& scanned);
+    class Neutrality;
 };

@@ -86,26 +86,29 @@ std::vector<LocusCopies> phenotype_copies(Population const& p, long i, bool whol
     return copies;
 }
 
+bool update_locus_allele_freq(Population const& p, long i)
+{
+    bool const onEntries = p.profile.GenotypicData == 0 || p.profile.GameticPhase != 0;
+    std::vector<LocusCopies> const copies = onEntries ? entry_copies(p, i) : phenotype_copies(p, i, false);
+    AlleleCounts tally;
+    for (LocusCopies const& c : copies)
+        for (TAllele* a : {c.first, c.second})
+            if (a) tally.add(a, c.weight);
+    if (copies.empty() || tally.total <= 0.0) {
+        E.error(ERROR, "Population::update_allele_freq()", allele_frequencies_zero);
+        return false;
+    }
+    for (std::size_t k = 0; k < tally.alleles.size(); ++k) tally.alleles[k]->count = tally.counts[k] / tally.total;
+    return true;
+}
+
 }  // namespace popstats
 
 void Population::update_allele_freq()
 {
     long const loci = alleleDB ? alleleDB->loci.count() : 0;
-    bool const onEntries = profile.GenotypicData == 0 || profile.GameticPhase != 0;
-    for (long i = 0; i < loci; ++i) {
-        std::vector<popstats::LocusCopies> const copies =
-            onEntries ? popstats::entry_copies(*this, i) : popstats::phenotype_copies(*this, i, false);
-        popstats::AlleleCounts tally;
-        for (popstats::LocusCopies const& c : copies)
-            for (TAllele* a : {c.first, c.second})
-                if (a) tally.add(a, c.weight);
-        if (copies.empty() || tally.total <= 0.0) {
-            E.error(ERROR, "Population::update_allele_freq()", allele_frequencies_zero);
-            return;
-        }
-        for (std::size_t k = 0; k < tally.alleles.size(); ++k)
-            tally.alleles[k]->count = tally.counts[k] / tally.total;
-    }
+    for (long i = 0; i < loci; ++i)
+        if (!popstats::update_locus_allele_freq(*this, i)) return;
 }
 
 void Population::compute_phenotype_heterozygosity(settings& s, TPhenDB&)

@@ -42,4 +42,11 @@ struct AlleleCounts {
     void add(TAllele* a, double w);
 };
 
+// Writes the sample's relative allele frequencies at locus i into the
+// allele objects (their count becomes the frequency), from its haplotype
+// entries for haplotypic or phase-known data and from its phenotypes
+// otherwise. False, after ERROR 158, when the gene copies there weigh
+// nothing.
+[[nodiscard]] bool update_locus_allele_freq(Population const& p, long i);
+
 }  // namespace popstats

@@ -7,7 +7,6 @@
 #include <cmath>
 #include <fstream>
 #include <iomanip>
-#include <map>
 #include <new>
 #include <string>
 #include <vector>
@@ -16,6 +15,7 @@
 #include "foundation/special_functions.h"
 #include "foundation/tri_mat.h"
 #include "model/phenotype.h"
+#include "popstats/gene_copies.h"
 #include "popstats/haplotype_em_seam.h"
 #include "popstats/pop_genetics.h"
 #include "popstats/stream_format.h"
@@ -34,39 +34,12 @@ namespace {
 constexpr int not_enough_memory = 0;
 constexpr int no_haplotype_table = 58;       // "unable to build haplotype table"
 constexpr int invalid_locus_count = 118;     // "invalid number of selected loci"
-constexpr int allele_frequencies_zero = 158; // "sum of allele frequencies is zero"
 constexpr double largest_float = 3.4028234663852886e38;
 constexpr double statistic_tie = 1e-10;
 
 bool is_polymorphic(std::vector<int> const& flags, int locus)
 {
     return locus >= 0 && static_cast<std::size_t>(locus) < flags.size() && flags[static_cast<std::size_t>(locus)] == 1;
-}
-
-// The relative frequencies of the alleles met at `locus` among the gene
-// copies of `list` (weights: the phenotype counts), stored in the alleles'
-// count, which the likelihood under linkage equilibrium reads. Alleles of
-// the database absent from the sample keep their value. False (reported)
-// when the weights sum to 0.
-bool store_allele_frequencies(TPhenDB const& list, int locus)
-{
-    std::map<TAllele*, double> weight;
-    double total = 0;
-    for (long p = 0; p < list.phenotypes.count(); ++p) {
-        TPhenotype const& ph = *list.phenotypes[p];
-        for (TPopHaplotype const* copy : {ph.pseudoHapl1.get(), ph.pseudoHapl2.get()}) {
-            if (copy == nullptr || locus >= copy->alleles.count()) continue;
-            weight[copy->alleles[locus]] += ph.count;
-            total += ph.count;
-        }
-    }
-    if (!(total > 0)) {
-        E.error(ERROR, "Population::update_allele_freq()", allele_frequencies_zero);
-        return false;
-    }
-    for (auto& [allele, w] : weight)
-        if (allele) allele->count = w / total;
-    return true;
 }
 
 bool finite_likelihood(double lnL)
@@ -109,7 +82,10 @@ double PopGenetics::link_dis_test(int* descriptor, TPhenDB const& list, settings
     }
     int const starts = s.InitialCondEMLD;
     try {
-        if (!store_allele_frequencies(list, k) || !store_allele_frequencies(list, j)) return 0;
+        // The allele frequencies of the pair's two loci, which the likelihood
+        // under linkage equilibrium reads; list is the sample's own
+        // phenotypes.
+        if (!popstats::update_locus_allele_freq(*this, k) || !popstats::update_locus_allele_freq(*this, j)) return 0;
         TPhenDB pair;
         TPopHaploDB estimated;
         (void)pair.create_temp_PhenDB(descriptor, list);

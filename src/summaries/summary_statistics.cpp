@@ -319,13 +319,9 @@ void write_block_one(Samples& self, settings& run, std::ostream& out, int W)
     BlockOne block{self, run, out, W, static_cast<int>(static_cast<PopGenetics&>(*self.Populations[0]).locusExpHet.count()), {}, {}};
     block.run();
     if (run.ComputeMissDataFreq) {
-        if (summaries::recount_sample_alleles == nullptr) {
-            if (_AOS_) *_AOS_ << "\tPooled allele counts not rebuilt: no allele counting is available\n";
-        } else {
-            PopGenetics::globalAllelicDB.destroy();
-            for (long i = 0; i < self.count(); ++i)
-                summaries::recount_sample_alleles(static_cast<PopGenetics&>(*self.Populations[i]), run);
-        }
+        PopGenetics::globalAllelicDB.destroy();
+        for (long i = 0; i < self.count(); ++i)
+            summaries::recount_sample_alleles(static_cast<PopGenetics&>(*self.Populations[i]), run);
     }
     if (run.ComputeAllAlleleFreqs) self.computeAndOutputAlleFreqPerPop(run);
     if (run.ComputePopSFS || run.ComputeJointSFS || run.ComputeMultiSFS) self.computeAndOutputSFS(run);

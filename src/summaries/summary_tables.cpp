@@ -4,6 +4,7 @@
 #include <iomanip>
 
 #include "model/locus.h"
+#include "popstats/pop_genetics.h"
 #include "popstats/stream_format.h"
 #include "project/samples.h"
 #include "run/settings.h"
@@ -33,7 +34,13 @@ double computeHeterozygosity(TLocus* locus, char)
 
 namespace summaries {
 
-AlleleRecount recount_sample_alleles = nullptr;
+void recount_sample_alleles(PopGenetics& sample, settings& s)
+{
+    if (sample.profile.GenotypicData != 0)
+        sample.computeAlleFreqDipl(sample.phenotypes, s);
+    else
+        sample.computeAlleFreqHapl(s);
+}
 
 MeanSd mean_sd(std::vector<double> const& values)
 {

@@ -106,11 +106,9 @@ private:
 
 // Adds one sample's allele counts, the missing-data state counted as an
 // allele, to the pooled allele database: the per-sample allele counting of
-// the statistics layer (for phenotypes or haplotype entries as the sample
-// holds them), which the run sets here. While it is null the pooled counts
-// are not rebuilt and the log says so.
-using AlleleRecount = void (*)(PopGenetics& sample, settings& s);
-extern AlleleRecount recount_sample_alleles;
+// the statistics layer, from the phenotypes of genotypic data and from the
+// haplotype entries otherwise.
+void recount_sample_alleles(PopGenetics& sample, settings& s);
 
 // The label of a locus row: the locus number from 1 in 6 characters.
 std::string locus_label(int locus);

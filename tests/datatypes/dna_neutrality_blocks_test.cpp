@@ -13,45 +13,20 @@
 #include <vector>
 
 #include "datatypes/popul_dna.h"
-#include "foundation/log_dir_fixture.h"
 #include "popstats/theta.h"
 #include "run/batch_streams.h"
 #include "run/settings.h"
+#include "datatypes/sequence_fixture.h"
 
 namespace {
 
-class DnaNeutralityTest : public tavi_test::LogDirTest {
+using tavi_test::contains;
+
+class DnaNeutralityTest : public tavi_test::SequenceTest<PopulDNA> {
 protected:
-    std::vector<std::unique_ptr<HaploDef>> defs;
-    PopulDNA dna;
-    ::settings run;
+    PopulDNA& dna = sample;
 
-    void SetUp() override
-    {
-        LogDirTest::SetUp();
-        ProfileSettings::LocusSeparator = '\0';
-        dna.name = "pop1";
-        dna.profile.MissingData = '?';
-        run.tree_data_path = (dir / "tree.js").c_str();
-        run.ComputeTheta = 0;
-        global_ran3().seed(-2026);
-    }
-
-    void TearDown() override
-    {
-        close_all_global_streams();
-        LogDirTest::TearDown();
-    }
-
-    void sequence(std::string const& text, int copies)
-    {
-        defs.push_back(std::make_unique<HaploDef>());
-        defs.back()->id = ("h" + std::to_string(defs.size())).c_str();
-        defs.back()->content = text.c_str();
-        dna.haplotypeEntries.Add(new PHaploDef{defs.back().get(), copies});
-        dna.sampleSize += copies;
-        dna.numEntries = dna.numDistinctHaplotypes = static_cast<int>(defs.size());
-    }
+    void sequence(std::string const& text, int copies) { add(dna, text, copies); }
 
     // 30 sequences of 600 sites, polymorphic in the first 60 by a fixed
     // pattern.
@@ -73,21 +48,8 @@ protected:
         sequence("ACGTGCGTAA", 1);
     }
 
-    std::string sequence_output(std::int64_t tasks)
-    {
-        std::ostringstream doc;
-        run.result_file = &doc;
-        run.TaskNumber = tasks;
-        dna.test_methods(run);
-        run.result_file = nullptr;
-        return doc.str();
-    }
+    std::string sequence_output(std::int64_t tasks) { return SequenceTest::sequence_output(dna, tasks); }
 };
-
-bool contains(std::string const& text, std::string const& part)
-{
-    return text.find(part) != std::string::npos;
-}
 
 TEST_F(DnaNeutralityTest, TajimaOnFD1)
 {
@@ -186,14 +148,7 @@ TEST_F(DnaNeutralityTest, UnphasedGenotypicDataAreRefused)
     dna.profile.GenotypicData = 1;
     dna.profile.GameticPhase = 0;
     std::string const out = sequence_output(4 | 64 | 128 | 256 | 16384);
-    for (char const* first : {"Mismatch distribution cannot be computed \n", "Tajima's test cannot be computed \n",
-                              "Ewens-Watterson tests cannot be computed \n", "Chakraborty's test cannot be computed \n",
-                              "Fu's Fs test cannot be computed \n"})
-        EXPECT_TRUE(contains(out, std::string(first) + "in case of genotypic data with unknown gametic phase\n\n"
-                                                       "We hope to change it in a future release...\n"))
-            << first;
-    EXPECT_FALSE(contains(out, "== Tajima")) << out;
-    EXPECT_FALSE(contains(out, "== Mismatch")) << out;
+    tavi_test::expect_unphased_refusals(out, "Ewens-Watterson tests cannot be computed \n");
     EXPECT_EQ(dna.fuFsPValue, -1.0);
 }
 

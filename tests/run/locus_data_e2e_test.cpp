@@ -10,6 +10,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <tuple>
 
 #include "run/tavicore_fixture.h"
 
@@ -72,6 +73,91 @@ TEST_F(LocusDataEndToEnd, MicrosatelliteMolecularDiversity)
     EXPECT_TRUE(has_line(read_file("mold_div.sum"),
                          id + "none\tnone\tnone\t0.05\tnone\tnone\tnone\tnone\t1\tnone\t2\t1.000000\t0.500000"));
     EXPECT_TRUE(has_line(read_file("theta.sum"), id + "-1\t(Hom)\t"));
+}
+
+// Under the squared difference in repeat numbers the one pair of (12, 20)
+// and (15, 20) lies at 3^2 + 0 = 9: classes 0 to 8 empty, class 9 holding
+// the pair, mean 9 and variance 0 (no expansion fit).
+TEST_F(LocusDataEndToEnd, MicrosatelliteMismatchDistribution)
+{
+    std::string const doc = run(project(microsat_haplotypes,
+                                        "  SampleName=\"M\"\n  SampleSize=2\n  SampleData={\n"
+                                        "    a 1 12 20\n    b 1 15 20\n}\n"),
+                                "TaskNumber=4\nMismatchDistanceMethod=1\n");
+    EXPECT_NE(doc.find("== Mismatch distribution : (M)\n"), std::string::npos) << doc;
+    EXPECT_TRUE(has_line(doc, "       0       0       0.000")) << doc;
+    EXPECT_TRUE(has_line(doc, "       8       0       0.000")) << doc;
+    EXPECT_NE(doc.find("\n       9       1"), std::string::npos) << doc;
+    EXPECT_EQ(doc.find("\n      10 "), std::string::npos) << doc;
+    EXPECT_TRUE(has_line(doc, "Mismatch observed mean              :        9.000")) << doc;
+    EXPECT_TRUE(has_line(doc, "Mismatch observed variance          :        0.000")) << doc;
+    EXPECT_EQ(read_file("P.res/Tavimoro_log.txt").find("not available"), std::string::npos);
+}
+
+// Ewens-Watterson and Chakraborty on standard haplotypes 3 x (A, B) and
+// 1 x (C, B): F = (3/4)^2 + (1/4)^2 = 0.625. (The run preparation drops
+// both tasks for microsatellite projects.)
+TEST_F(LocusDataEndToEnd, StandardDataEwensWattersonAndChakraborty)
+{
+    std::string const doc = run(project("  DataType=STANDARD\n  GenotypicData=0\n  LocusSeparator=WHITESPACE\n",
+                                        "  SampleName=\"M\"\n  SampleSize=4\n  SampleData={\n"
+                                        "    a 3 A B\n    b 1 C B\n}\n"),
+                                "TaskNumber=384\nNumIterationsNeutralityTests=100\n");
+    EXPECT_NE(doc.find("== Ewens-Watterson tests of selective neutrality : (M)\n"), std::string::npos) << doc;
+    EXPECT_TRUE(has_line(doc, "Observed F value                       :     0.62500")) << doc;
+    EXPECT_NE(doc.find("== Chakraborty's test of selective neutrality : (M)\n"), std::string::npos) << doc;
+    EXPECT_TRUE(has_line(doc, "Observed Homozygosity        :     0.50000")) << doc;
+}
+
+// STANDARD genotypic data of unknown phase, one locus: AA 3, AC 1, AG 4,
+// CC 2, CG 0, GG 2. Exact P of Levene's conditional distribution, summed
+// by enumerating every table of allele counts A 11, C 5, G 8 (python, the
+// probabilities at most the observed one): 0.065379, within 4 s.d. of the
+// chain (its printed s.d.) + 0.003. Without
+// MakeHWExactTest the locus row stays empty, as the test is off by default.
+TEST_F(LocusDataEndToEnd, StandardGenotypicHardyWeinberg)
+{
+    std::ostringstream samples;
+    samples << "  SampleName=\"S\"\n  SampleSize=12\n  SampleData={\n";
+    int id = 0;
+    for (auto const& [a, b, n] : {std::tuple{'A', 'A', 3}, {'A', 'C', 1}, {'A', 'G', 4}, {'C', 'C', 2}, {'G', 'G', 2}})
+        for (int i = 0; i < n; ++i) samples << "    i" << ++id << " 1 " << a << "\n          " << b << "\n";
+    samples << "}\n";
+    std::string const text =
+        project("  DataType=STANDARD\n  GenotypicData=1\n  GameticPhase=0\n  LocusSeparator=WHITESPACE\n",
+                samples.str().c_str());
+    std::string const rule(72, '-');
+    std::string doc = run(text, "TaskNumber=32\nMarkovChainStepsHW=100000\nMarkovChainDememorisationStepsHW=1000\n");
+    EXPECT_NE(doc.find("Steps done\n" + rule + "\n\n" + rule + "\n"), std::string::npos) << doc;
+
+    doc = run(text, "TaskNumber=32\nMakeHWExactTest=1\nMarkovChainStepsHW=100000\n"
+                    "MarkovChainDememorisationStepsHW=1000\n");
+    std::size_t const row = doc.find("\n    1      12       0.41667      0.66304");
+    ASSERT_NE(row, std::string::npos) << doc;
+    std::istringstream values(doc.substr(row + 1));
+    double locus = 0, genotypes = 0, observed = 0, expected = 0, p = 0, sd = 0;
+    values >> locus >> genotypes >> observed >> expected >> p >> sd;
+    EXPECT_GT(sd, 0.0) << doc;
+    EXPECT_NEAR(p, 0.065379, 4 * sd + 0.003) << doc;   // the chain's own s.d., as the exact-test checks use
+}
+
+// With ComputeMissDataFreq the pooled allele counts are rebuilt sample by
+// sample with the missing-data state as an allele: at locus 1, S1 holds
+// A 2, ? 1, C 1 of 4 copies and S2 A 2, C 1 of 3; at locus 2 S2 holds one
+// missing copy of 3.
+TEST_F(LocusDataEndToEnd, MissingDataCountedAsAnAllele)
+{
+    (void)run(project("  DataType=STANDARD\n  GenotypicData=0\n  LocusSeparator=WHITESPACE\n",
+                      "  SampleName=\"S1\"\n  SampleSize=4\n  SampleData={\n"
+                      "    a 2 A B\n    b 1 ? B\n    c 1 C B\n}\n"
+                      "  SampleName=\"S2\"\n  SampleSize=3\n  SampleData={\n    d 2 A B\n    e 1 C ?\n}\n",
+                      2),
+              "TaskNumber=1\nComputeMissDataFreq=1\nComputeAllAlleleFreqs=1\nAllowedLevelOfMissingData=0.5\n");
+    EXPECT_EQ(read_file("P.res/AllFreqLocus_1.txt"), "      Allele       Pop_1       Pop_2\n"
+                                                      "           ?     0.25000     0.00000\n"
+                                                      "           A     0.50000     0.66667\n"
+                                                      "           C     0.25000     0.33333\n");
+    EXPECT_NE(read_file("P.res/AllAlleleFreqs.txt").find("Locus_2\t?\t0\t0.33333\t"), std::string::npos);
 }
 
 TEST_F(LocusDataEndToEnd, MicrosatellitesRefuseTajimaAndFu)

@@ -86,12 +86,23 @@ TEST_F(RflpEndToEnd, FourSamplesUnderEveryTask)
     std::string const doc = run(rflp_project(samples, 4, "    h1 101100\n    h2 1011-0\n    h3 10?100\n"
                                                          "    h4 001101\n    h5 111100\n"),
                                 "TaskNumber=18943\nAllowedLevelOfMissingData=0.3\nComputeTheta=15\nPrintHaplDistMat=1\n"
-                                "ComputeAllAllelesEM=1\n");
+                                "ComputeAllAllelesEM=1\nNumSimulFuTest=100\nMismatchDemogExp=1\nNumBootExpDem=10\n");
     size_t from = 0;
     for (char const* name : {"A", "B", "C", "D"}) {
         from = doc.find(std::string("== Sample : \t") + name + "\n", from);
         ASSERT_NE(from, std::string::npos) << name << "\n" << doc;
+        for (char const* title : {"Mismatch distribution", "Tajima's test of selective neutrality",
+                                  "Ewens-Watterson tests of selective neutrality",
+                                  "Chakraborty's test of selective neutrality", "Fu's Fs test of selective neutrality"})
+            EXPECT_NE(doc.find(std::string("== ") + title + " : (" + name + ")\n", from), std::string::npos)
+                << title << " " << name;
     }
+    // Tajima's test simulated 100 samples in each of the four samples of the run.
+    size_t runs = 0;
+    for (size_t at = doc.find("\nNo. of simulations                    :      100"); at != std::string::npos;
+         at = doc.find("\nNo. of simulations                    :      100", at + 1))
+        ++runs;
+    EXPECT_EQ(runs, 4u) << doc;
     EXPECT_NE(doc.find("== Molecular diversity indices : (D)"), std::string::npos);
     EXPECT_NE(doc.find("Number of observed indels                    : 1"), std::string::npos) << doc;
     EXPECT_NE(read_file("R.res/Tavimoro_log.txt").find("Successful run of R.tvp"), std::string::npos);

@@ -1,0 +1,151 @@
+// The mismatch and neutrality blocks of the RFLP sequence of analyses, run
+// through test_methods on a sample of three copies of 1001 and one of
+// 10-0 (one substitution site and one deleted site: n = 4, S = 1), on a
+// sample of one haplotype and on unphased genotypic data.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "datatypes/popul_rflp.h"
+#include "datatypes/sequence_fixture.h"
+
+namespace {
+
+using tavi_test::contains;
+
+class RflpNeutralityTest : public tavi_test::SequenceTest<PopulRFLP> {
+protected:
+    PopulRFLP& rflp = sample;
+
+    void SetUp() override
+    {
+        SequenceTest::SetUp();
+        run.AllowedLevelOfMissingData = 0.05;
+    }
+
+    void indel_sample()
+    {
+        add(rflp, "1001", 3);
+        add(rflp, "10-0", 1);
+    }
+};
+
+// DeletionWeight 0.5: the molecular diversity block truncates it to 0 and
+// ignores the deleted site (pi = 3 pairs x 1 / 6 = 0.5) while Tajima's
+// block counts it (pi = 3 x 2 / 6 = 1). Both see the scan's two polymorphic
+// sites; S is the one substitution site. D for n = 4, pi = 1, S = 1 from
+// Tajima's (1989) formula: a1 = 11/6, e1 = 0.0055096, so D = (1 - 6/11) /
+// sqrt(e1) = 6.1237 (with S = 2 it would be -0.7099).
+TEST_F(RflpNeutralityTest, DeletionWeightAndTheSOfTajimasD)
+{
+    indel_sample();
+    run.DeletionWeight = 0.5;
+    run.NumSimulFuTest = 0;
+    std::string const out = sequence_output(rflp, 2 | 64);
+    EXPECT_TRUE(contains(out, "Number of polymorphic sites                  : 2\n")) << out;
+    EXPECT_TRUE(contains(out, "Mean number of pairwise differences           :     0.500000")) << out;
+    EXPECT_TRUE(contains(out, "== Tajima's test of selective neutrality : (pop1)\n")) << out;
+    EXPECT_TRUE(contains(out, "No. of segregating sites (S)          :        1\n")) << out;
+    EXPECT_TRUE(contains(out, "Mean No. of pairwise differences (Pi) :   1.0000\n"
+                              "Distance method                       : Pairwise difference (no Gamma correction)\n"
+                              "Tajima's D                            :   6.1237\n"))
+        << out;
+    EXPECT_EQ(rflp.numPolymLoci, 2);
+    EXPECT_EQ(rflp.numSubstitutionSites, 1);
+    EXPECT_NEAR(rflp.tajimaDValue, 6.123724, 1e-6);
+    EXPECT_FALSE(contains(out, "No. of simulations")) << out;
+}
+
+// 100 simulations in two samples of one run and twice on the same sample:
+// the shared genealogy list is emptied each time and nothing is left over.
+TEST_F(RflpNeutralityTest, TajimaWithSimulationsTwiceInOneRun)
+{
+    indel_sample();
+    PopulRFLP other;
+    other.name = "pop2";
+    other.profile.MissingData = '?';
+    add(other, "110011", 2);
+    add(other, "100111", 2);
+    add(other, "010010", 1);
+    run.DeletionWeight = 0.0;
+    run.NumSimulFuTest = 100;
+    for (PopulRFLP* p : {&rflp, &other, &rflp}) {
+        std::string const out = sequence_output(*p, 64);
+        EXPECT_TRUE(contains(out, "\nNo. of simulations                    :      100")) << out;
+        EXPECT_GE(p->tajimaPValue, 0.0);
+        EXPECT_LE(p->tajimaPValue, 1.0);
+        EXPECT_EQ(TNode::hits.count(), 0);
+    }
+}
+
+// Fu's Fs of the sample with the deleted site counted: pi = 1, theta(pi) = 1,
+// k = 2: P(K >= 2) = 1 - |s(4,1)| / (1 * 2 * 3 * 4) = 0.75, so Fs = ln 3.
+TEST_F(RflpNeutralityTest, FuEwensWattersonAndChakraborty)
+{
+    indel_sample();
+    run.DeletionWeight = 1.0;
+    run.NumSimulFuTest = 60;
+    run.NumIterationsNeutralityTests = 200;
+    std::string const out = sequence_output(rflp, 128 | 256 | 16384);
+    EXPECT_TRUE(contains(out, "== Ewens-Watterson tests of selective neutrality : (pop1)\n")) << out;
+    EXPECT_TRUE(contains(out, "Observed F value                       :     0.62500\n")) << out;
+    EXPECT_TRUE(contains(out, "== Chakraborty's test of selective neutrality : (pop1)\n")) << out;
+    EXPECT_NEAR(rflp.thetaPi, 1.0, 1e-12);
+    EXPECT_NEAR(rflp.fuFsValue, std::log(3.0), 1e-12);
+    EXPECT_TRUE(contains(out, "\nNo. of simulations           :          60")) << out;
+    EXPECT_TRUE(rflp.fuFsPValue >= 0.0 && rflp.fuFsPValue <= 1.0) << rflp.fuFsPValue;
+}
+
+// Pairs of 1001 x3 and 1010 x1: three at 0 differences, three at 2.
+TEST_F(RflpNeutralityTest, MismatchTableAndMoments)
+{
+    add(rflp, "1001", 3);
+    add(rflp, "1010", 1);
+    run.MismatchDemogExp = true;
+    run.MismatchSpatialExp = true;
+    run.NumBootExpDem = 0;
+    std::string const out = sequence_output(rflp, 4);
+    EXPECT_TRUE(contains(out, "== Mismatch distribution : (pop1)\n")) << out;
+    EXPECT_TRUE(contains(out, "Distance method : Pairwise difference\n\n"
+                              "  #Diff.   Count  Exp. Count\n"
+                              "  ------   -----  ----------\n"
+                              "       0       3"))
+        << out;
+    EXPECT_TRUE(contains(out, "\n       2       3")) << out;
+    EXPECT_TRUE(contains(out, "Estimated parameters from the sudden expansion model:")) << out;
+    EXPECT_TRUE(contains(out, "Estimated parameters from the spatial expansion model:")) << out;
+    // mean 1, variance (3 x 1 + 3 x 1) / 5 = 1.2
+    EXPECT_TRUE(contains(out, "Mismatch observed mean              :        1.000")) << out;
+    EXPECT_TRUE(contains(out, "Mismatch observed variance          :        1.200")) << out;
+}
+
+// One haplotype: both Ewens-Watterson warnings, the log's missing-table
+// line, no test; Fu's test refuses the single allele.
+TEST_F(RflpNeutralityTest, OneHaplotype)
+{
+    add(rflp, "1001", 5);
+    run.NumSimulFuTest = 10;
+    std::string const out = sequence_output(rflp, 128 | 16384);
+    EXPECT_TRUE(contains(out, "Warning: Ewens-Watterson's test of selective neutrality cannot be performed \n"
+                              "when there is a single haplotype in the sample. Skipping task...\n"))
+        << out;
+    EXPECT_FALSE(contains(out, "Observed F value")) << out;
+    EXPECT_TRUE(contains(out, "Fu's Fs test cannot be computed if only one allele in sample\n")) << out;
+    EXPECT_EQ(rflp.fuFsPValue, -1.0);
+    bool noTable = false;
+    for (std::string const& line : log_lines()) noTable = noTable || line == "\t\tFile 500k100.bnb not found... skipping task !";
+    EXPECT_TRUE(noTable);
+}
+
+TEST_F(RflpNeutralityTest, UnphasedGenotypicDataAreRefused)
+{
+    indel_sample();
+    rflp.profile.GenotypicData = 1;
+    rflp.profile.GameticPhase = 0;
+    std::string const out = sequence_output(rflp, 4 | 64 | 128 | 256 | 16384);
+    tavi_test::expect_unphased_refusals(out, "Ewens-Watterson test cannot be computed \n");
+    EXPECT_EQ(rflp.fuFsPValue, -1.0);
+}
+
+}  // namespace
