@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "foundation/conversions.h"
+#include "foundation/errors.h"
 #include "run/settings.h"
 
 namespace {
@@ -86,8 +87,7 @@ struct key_entry {
     conv how = conv::by_type;
 };
 
-// Stores a value text into one field. A key that was not found stores the
-// empty text, which every converter reads as 0.
+// Stores a value text into one field.
 struct store_value {
     settings& s;
     char const* text;
@@ -106,7 +106,10 @@ struct store_value {
     void operator()(my_string settings::*f) const { s.*f = text; }
 };
 
-// Keys stored at every read, in lookup order; a missing key reads 0.
+// Keys stored at every read, in lookup order. A key that the file does not
+// give a value takes its initial value: a hand-written file that sets only
+// the analysis keys must not turn the DNA weights or the allowed level of
+// missing data into 0.
 const key_entry always_read[] = {
     {"TaskNumber", &settings::TaskNumber},
     {"XMLOutput", &settings::XMLOutput},
@@ -251,6 +254,29 @@ key_lookup lookup_for(key_entry const& entry)
     return {entry.name, is_text ? text_value_size : value_size, false, my_string()};
 }
 
+// Copies one field's value from `from` into `to`.
+struct copy_value {
+    settings& to;
+    settings const& from;
+
+    template <class T>
+    void operator()(T settings::*f) const { to.*f = from.*f; }
+};
+
+// Logs once per read which keys were absent and took their initial value.
+void log_absent_keys(my_string const& file, std::vector<char const*> const& absent)
+{
+    if (absent.empty() || _AOS_ == nullptr)
+        return;
+    *_AOS_ << "Settings: " << absent.size() << " keys not in " << file << ", initial values used: ";
+    char const* separator = "";
+    for (auto const* key : absent) {
+        *_AOS_ << separator << key;
+        separator = ", ";
+    }
+    *_AOS_ << '\n';
+}
+
 } // namespace
 
 int GetPrivateProfileString(char const* /*section*/, char const* key, char const* /*default_value*/,
@@ -277,9 +303,16 @@ void settings::read_settings(my_string const& file)
     if (in)
         scan_settings_lines(in, lookups);
 
+    settings const initial;
+    std::vector<char const*> absent;
     auto lookup = lookups.begin();
     for (auto const& entry : always_read) {
-        std::visit(store_value{*this, lookup->value.text(), entry.how}, entry.target);
+        if (lookup->found) {
+            std::visit(store_value{*this, lookup->value.text(), entry.how}, entry.target);
+        } else {
+            std::visit(copy_value{*this, initial}, entry.target);
+            absent.push_back(entry.name);
+        }
         // A PrintPopDistMat line overrides PrintHaplDistMat: both keys print
         // the same matrix.
         if (lookup->found && entry.target == field{&settings::PrintPopDistMat})
@@ -294,4 +327,5 @@ void settings::read_settings(my_string const& file)
 
     phase_estimation_wanted =
         ComputeAllAllelesEM != 0 || ComputeAllHaplotypesEM != 0 || GibbsInferGamPhase != 0;
+    log_absent_keys(file, absent);
 }

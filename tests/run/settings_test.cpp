@@ -2,6 +2,7 @@
 // rule and fixed key order of the lookups, the keys that keep their value
 // when absent, the line and size limits, and a file that cannot be opened.
 #include "run/settings.h"
+#include "foundation/errors.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <sstream>
 #include <string>
 #include <variant>
 #include <vector>
@@ -464,12 +466,16 @@ struct rule_case {
 TEST_F(SettingsFileTest, SubstringRuleAndKeyOrder)
 {
     rule_case const cases[] = {
-        {"first line containing the name wins; blanks after '=' are skipped; empty value reads 0",
-         "MismatchDistanceMethod=1\nDistanceMethod=2\nXMLOutput=  1\nTaskNumber=\n",
+        {"first line containing the name wins; blanks after '=' are skipped; "
+         "an empty value is the initial value",
+         "MismatchDistanceMethod=1\nDistanceMethod=2\nXMLOutput=  0\nTaskNumber=\n"
+         "DeletionWeight=\nAllowedLevelOfMissingData=\n",
          {{"DistanceMethod", &settings::DistanceMethod, 1},
           {"MismatchDistanceMethod", &settings::MismatchDistanceMethod, 1},
-          {"XMLOutput", &settings::XMLOutput, 1},
-          {"TaskNumber", &settings::TaskNumber, 0}}},
+          {"XMLOutput", &settings::XMLOutput, 0},
+          {"TaskNumber", &settings::TaskNumber, 0},
+          {"DeletionWeight", &settings::DeletionWeight, 1},
+          {"AllowedLevelOfMissingData", &settings::AllowedLevelOfMissingData, 0.05}}},
         {"in the written order each key gets its own line",
          "DistanceMethod=2\nMismatchDistanceMethod=1\nDistanceMethodAMOVA=3\n",
          {{"DistanceMethod", &settings::DistanceMethod, 2},
@@ -553,7 +559,7 @@ TEST_F(SettingsFileTest, PhaseEstimationWanted)
 }
 
 // The EM and Gibbs keys keep their earlier value when absent; every other
-// key reads 0.
+// key takes its initial value.
 TEST_F(SettingsFileTest, EMAndGibbsKeysKeepTheirValueWhenAbsent)
 {
     settings s;
@@ -563,8 +569,10 @@ TEST_F(SettingsFileTest, EMAndGibbsKeysKeepTheirValueWhenAbsent)
     expect_values(s, {
         {"TaskNumber", &settings::TaskNumber, 0},
         {"ComputeAllAllelesEM", &settings::ComputeAllAllelesEM, 0},
-        {"DeletionWeight", &settings::DeletionWeight, 0},
-        {"EpsilonValue", &settings::EpsilonValue, 0},
+        {"DeletionWeight", &settings::DeletionWeight, 1},
+        {"EpsilonValue", &settings::EpsilonValue, 1e-07},
+        {"NumPermutationsAMOVA", &settings::NumPermutationsAMOVA, 1000},
+        {"TargetHetHighBound", &settings::TargetHetHighBound, 1},
         {"EMUseZipper", &settings::EMUseZipper, 1},
         {"EMWinSize", &settings::EMWinSize, 4},
         {"GibbsBurnIn", &settings::GibbsBurnIn, 50},
@@ -586,7 +594,7 @@ TEST_F(SettingsFileTest, EMAndGibbsKeysKeepTheirValueWhenAbsent)
     });
 }
 
-// No report: keys 1 to 107 read 0, the EM and Gibbs keys keep their value.
+// Keys 1 to 107 take their initial values, the EM and Gibbs keys keep theirs.
 TEST_F(SettingsFileTest, FileThatCannotBeOpened)
 {
     for (auto const& path : {dir / "missing.tvs", dir / "no_dir" / "run.tvs", dir}) {
@@ -596,8 +604,8 @@ TEST_F(SettingsFileTest, FileThatCannotBeOpened)
         SCOPED_TRACE(path.string());
         expect_values(s, {
             {"TaskNumber", &settings::TaskNumber, 0},
-            {"XMLOutput", &settings::XMLOutput, 0},
-            {"DeletionWeight", &settings::DeletionWeight, 0},
+            {"XMLOutput", &settings::XMLOutput, 1},
+            {"DeletionWeight", &settings::DeletionWeight, 1},
             {"EMWinSize", &settings::EMWinSize, 4},
             {"GibbsInferGamPhase", &settings::GibbsInferGamPhase, 1},
             {"phase_estimation_wanted", &settings::phase_estimation_wanted, 1},
@@ -620,7 +628,7 @@ TEST_F(SettingsFileTest, LineLengthLimits)
                 long_name + "\nTaskNumber=5\n");
     expect_values(s, {
         {"TaskNumber", &settings::TaskNumber, 5},
-        {"XMLOutput", &settings::XMLOutput, 0},
+        {"XMLOutput", &settings::XMLOutput, 1},
         {"NumSimulFuTest", &settings::NumSimulFuTest, 3},
         {"NumBootExpDem", &settings::NumBootExpDem, 6},
     });
@@ -689,3 +697,30 @@ TEST_F(SettingsFileTest, SingleKeyLookup)
 }
 
 } // namespace
+
+// A read logs once which keys were absent and took their initial value; a
+// file that gives every key logs nothing.
+TEST_F(SettingsFileTest, AbsentKeysAreLoggedOnce)
+{
+    std::ostringstream log;
+    std::ostream* const saved = _AOS_;
+    _AOS_ = &log;
+    settings s;
+    std::string all_but_three = "SimFileNameForFDist2=sims.txt\n";
+    for (auto const& k : keys_in_lookup_order) {
+        std::string const name = k.key;
+        if (name != "DeletionWeight" && name != "TransitionWeight" && name != "TranversionWeight")
+            all_but_three += name + "=1\n";
+    }
+    my_string const file = write(all_but_three);
+    s.read_settings(file);
+    std::string const expected = std::string("Settings: 3 keys not in ") + file.text() +
+                                 ", initial values used: DeletionWeight, TransitionWeight, TranversionWeight\n";
+    EXPECT_EQ(log.str(), expected);
+    EXPECT_EQ(s.DeletionWeight, 1);
+
+    log.str("");
+    read(s, all_but_three + "DeletionWeight=2\nTransitionWeight=2\nTranversionWeight=2\n");
+    EXPECT_EQ(log.str(), "");
+    _AOS_ = saved;
+}
