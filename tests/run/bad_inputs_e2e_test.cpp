@@ -49,6 +49,7 @@ TEST_F(BadInputs, ResultDirectoryLinkedToTheProjectDirectory)
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(read_file("p.tvp"), one_sample_project);
     EXPECT_NE(read_file("Tavimoro_log.txt").find("would overwrite the project file"), std::string::npos);
+    EXPECT_NE(r.err.find("tavicore: run of p.tvp failed, see p.res/Tavimoro_log.txt"), std::string::npos) << r.err;
 }
 
 // An external file named like the log or the result document: its copy
@@ -67,6 +68,57 @@ TEST_F(BadInputs, ExternalFileNamedLikeAResultFile)
         EXPECT_NE(read_file("p.res/Tavimoro_log.txt").find("Successful run"), std::string::npos);
         EXPECT_NE(read_file("p.res/p.htm").find("Molecular diversity"), std::string::npos);
     }
+}
+
+// A batch whose second project does not exist: standard error names the
+// project and the reason, and counts the failures.
+TEST_F(BadInputs, FailedProjectOfABatchIsNamedOnStandardError)
+{
+    write_file("F1.tvp", one_sample_project);
+    write_file("s.tvs", "TaskNumber=2\n");
+    write_file("tav_run.txt", cwd() + "\nuse_spe_settings\ns.tvs\nF1.tvp\n0\n0\nnofile.tvp\n0\n0\nend\n");
+    TavicoreRun const r = tavicore();
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("tavicore: project file not found: nofile.tvp"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("tavicore: 1 of 2 projects failed"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("F1.tvp"), std::string::npos) << r.err;
+}
+
+// Exits that said nothing: each names the path and the reason.
+TEST_F(BadInputs, PathsThatCannotServeAreNamed)
+{
+    struct path_case {
+        char const* what;
+        void (*prepare)();
+        char const* project;
+        char const* message;
+    } const cases[] = {
+        {"result path is a file", [] { write_file("p.res", "x"); }, "p.tvp",
+         "tavicore: result directory p.res/ cannot be made: a file of that name exists"},
+        {"project path is a directory", [] { fs::create_directory("d.tvp"); }, "d.tvp",
+         "tavicore: project path is a directory, not a file: d.tvp"},
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.prepare();
+        write_file("p.tvp", one_sample_project);
+        write_file("p.tvs", "TaskNumber=2\n");
+        write_file("tav_run.txt", cwd() + "\nuse_spe_settings\np.tvs\n" + c.project + "\n0\n0\nend\n");
+        TavicoreRun const r = tavicore();
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    }
+}
+
+// A run that logged warnings says so on standard error with the log's path.
+TEST_F(BadInputs, RunWithWarningsNamesItsLog)
+{
+    std::string project = one_sample_project;
+    project.replace(project.find("SampleSize=2"), 12, "SampleSize=3");
+    TavicoreRun const r = run_p(project, "TaskNumber=2\n");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.err.find("tavicore: p.tvp ran with "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("warnings or errors, see p.res/Tavimoro_log.txt"), std::string::npos) << r.err;
 }
 
 }  // namespace
