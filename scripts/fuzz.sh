@@ -36,5 +36,6 @@ for t in $(targets); do
   mkdir -p build-fuzz/corpus/"$t" build-fuzz/crashes/"$t"
   echo "fuzzing $t for $seconds s"
   (cd build-fuzz/crashes/"$t" && "$root"/build-fuzz/"$t" "${limits[@]}" -max_total_time="$seconds" \
-      -print_final_stats=1 "$root"/build-fuzz/corpus/"$t" "$root"/tests/fuzz/corpus/"$t")
+      -print_final_stats=1 -artifact_prefix="$root"/build-fuzz/crashes/"$t"/ \
+      "$root"/build-fuzz/corpus/"$t" "$root"/tests/fuzz/corpus/"$t")
 done

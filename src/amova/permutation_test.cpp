@@ -19,6 +19,7 @@ TestPlan plan_test(std::int64_t permutations)
 {
     TestPlan plan;
     if (permutations <= 0) return plan;
+    permutations = std::min(permutations, max_permutations);
     plan.blocks = static_cast<int>(std::sqrt(static_cast<float>(permutations)));
     plan.run = plan.blocks * (permutations / plan.blocks + 1);
     plan.bins = std::clamp(static_cast<int>(std::sqrt(static_cast<float>(plan.run))), 3, 20);
@@ -126,14 +127,26 @@ void Amova::write_null_distribution(amova::ComponentTest const& test, MY_TArrayA
 
 int Amova::test_component(amova::ComponentTest& test)
 {
+    if (permutations > amova::max_permutations && _AOS_)
+        *_AOS_ << "WARNING: NumPermutationsAMOVA=" << permutations << " is more than the "
+               << amova::max_permutations << " permutations a test can run; " << amova::max_permutations
+               << " are asked for instead\n";
     amova::TestPlan const plan = amova::plan_test(permutations);
     test.ran = false;
     if (plan.run == 0) return 1;
     permutations = plan.run;
 
+    // The permuted values are kept only for the null-distribution file and
+    // histogram: without them memory does not grow with the permutations.
+    bool const keep_values = set.KeepNullDistrib != 0;
     std::unique_ptr<amova::PermutationTally> tally;
+    MY_TArrayAsVector<double> values(0, 100);
     try {
         tally = std::make_unique<amova::PermutationTally>(plan);
+        if (keep_values) {
+            values.Reallocate(static_cast<int>(plan.run));
+            if (test.record_values) test.record_values->Reallocate(static_cast<int>(plan.run));
+        }
     } catch (std::bad_alloc const&) {
         E.error(MEMORY, test.origin, not_enough_memory);
         return 0;
@@ -144,8 +157,6 @@ int Amova::test_component(amova::ComponentTest& test)
         E.error(MEMORY, test.histogram_origin, not_enough_memory);
         return 0;
     }
-    MY_TArrayAsVector<double> values(plan.run, 100);
-    if (test.record_values) test.record_values->Reallocate(static_cast<int>(plan.run));
 
     if (N_units >= element_limit || (dist_mat && dist_mat->dim == element_limit)) {
         E.error(ERROR, test.origin, too_many_elements);
@@ -157,8 +168,10 @@ int Amova::test_component(amova::ComponentTest& test)
         test.permute();
         double s = test.statistic();
         tally->count(s, test.observed, test.tail);
-        values.Add(s);
-        if (test.record_values) test.record_values->Add(s);
+        if (keep_values) {
+            values.Add(s);
+            if (test.record_values) test.record_values->Add(s);
+        }
         if (k % 100 == 0) {
             settings::global_work_done = static_cast<float>(settings::global_work_done + test.progress_step);
             settings::print_message();
@@ -172,7 +185,7 @@ int Amova::test_component(amova::ComponentTest& test)
         E.error(WARNING, test.origin, missing_null_file + test.component);
         return 0;
     }
-    if (set.KeepNullDistrib) write_null_distribution(test, values, ms);
+    if (keep_values) write_null_distribution(test, values, ms);
 
     test.ran = true;
     test.p_value = tally->p_value();
@@ -183,7 +196,7 @@ int Amova::test_component(amova::ComponentTest& test)
         if (test.first_of_design) amova::print_significance_heading(*set.result_file, plan.run);
         amova::print_significance_lines(*set.result_file, test.label, *tally);
     }
-    if (set.KeepNullDistrib) test.histogram.fill(values.items(), values.count());
+    if (keep_values) test.histogram.fill(values.items(), values.count());
     return 1;
 }
 

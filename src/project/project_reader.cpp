@@ -1,8 +1,8 @@
 #include "project/project_reader.h"
 
 #include <climits>
-#include <cstdint>
 #include <cmath>
+#include <cstdint>
 #include <fstream>
 #include <memory>
 #include <new>
@@ -14,6 +14,7 @@
 #include "foundation/conversions.h"
 #include "foundation/errors.h"
 #include "foundation/file_helpers.h"
+#include "foundation/text_input.h"
 #include "project/project.h"
 
 namespace {
@@ -683,12 +684,7 @@ bool ProjectFileReader::size_matrix_for(std::istream& in)
 {
     int const n = matrixRows_;
     if (n <= 0) return true;
-    std::streamoff left = 0;
-    std::streampos const here = in.tellg();
-    if (here != std::streampos(-1) && in.seekg(0, std::ios::end)) {
-        left = in.tellg() - here;
-        in.seekg(here);
-    }
+    std::int64_t const left = bytes_left(in);
     auto const n64 = static_cast<std::int64_t>(n);
     if (n64 * (n64 + 1) / 2 > static_cast<std::int64_t>(left)) {
         log_line("\tMatrixSize (", n, ") of distance matrix \"", p_.DistanceMatrix.name, "\" on line ",
