@@ -15,6 +15,8 @@
 #include "run/batch_streams.h"
 #include "run/citations.h"
 #include "run/settings.h"
+#include "run/text_escape.h"
+#include "run/unavailable_analyses.h"
 
 using datatypes::DistanceStatus;
 using datatypes::PairDistance;
@@ -582,7 +584,7 @@ void PopulDNA::test_methods(settings& s)
     if ((tasks & within_population_tasks) != 0 && s.print_flag && result) {
         print_population_anchor(2, s, "group");
         std::string const rule(79, '=');
-        *result << "\n" << rule << "\n== Sample : \t" << name << "\n" << rule << "\n\n";
+        *result << "\n" << rule << "\n== Sample : \t" << escape_markup(name) << "\n" << rule << "\n\n";
     }
     bool dataChecked = false;
     bool polymorphismDone = false;
@@ -591,6 +593,7 @@ void PopulDNA::test_methods(settings& s)
         if (s.stop_flag) return;
         distance_matrix_block(s, dataChecked, polymorphismDone);
     }
+    report_unprovided_sample_tasks(s, molecular_diversity_task);
 }
 
 void PopulDNA::molecular_diversity_block(settings& s, bool& dataChecked, bool& polymorphismDone)
@@ -604,7 +607,7 @@ void PopulDNA::molecular_diversity_block(settings& s, bool& dataChecked, bool& p
     progress("Computing molecular diversity indices");
     std::clock_t const start = std::clock();
     if (result) {
-        write_heading(*result, "Molecular diversity indices", name, 32);
+        write_heading(*result, "Molecular diversity indices", escape_markup(name), 32);
         References(*result, "Tajima1983", 0);
         References(*result, "Nei1987", 1);
         References(*result, "Tajima1993", 1);

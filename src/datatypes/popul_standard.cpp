@@ -9,6 +9,7 @@
 #include "foundation/rect_mat.h"
 #include "model/allele.h"
 #include "run/settings.h"
+#include "run/unavailable_analyses.h"
 
 namespace {
 
@@ -56,6 +57,7 @@ int standard_distance(HaploDef const& a, HaploDef const& b, int loci, int const*
 void PopulStandard::test_methods(settings& s)
 {
     recessiveEM = s.RecessiveAllelesEM;
+    report_unprovided_sample_tasks(s, 0);
     if ((s.TaskNumber & distance_matrix_task) == 0 || s.stop_flag != 0) return;
     (void)check_data();
     (void)evaluate_polymorphism(s);

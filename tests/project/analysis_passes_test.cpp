@@ -326,12 +326,17 @@ std::string const intra_population_heading =
 std::string const samples_folder = "\t\taux2 = insFld(aux1, gFld(\"Samples\", \"\"))\n";
 
 // Position of every sample's pair of log lines, in order; npos when missing.
+// Between them stand the notes of the sample's analyses (such as an
+// analysis not available in this version).
 std::vector<size_t> sample_lines(std::string const& text)
 {
     std::vector<size_t> at;
     size_t from = 0;
     for (char const* name : {"P1", "P2", "P3", "P4"}) {
-        size_t const line = text.find(std::string("\nPopulation '") + name + "' : \ndone in ", from);
+        size_t line = text.find(std::string("\nPopulation '") + name + "' : \n", from);
+        size_t const done = line == std::string::npos ? line : text.find("\ndone in ", line);
+        size_t const next = line == std::string::npos ? line : text.find("\nPopulation '", line + 1);
+        if (done == std::string::npos || done > next) line = std::string::npos;
         at.push_back(line);
         if (line == std::string::npos) break;
         from = line + 1;

@@ -62,8 +62,13 @@ TEST_F(PopulationPassEndToEnd, SamplesAreAnalysedInOrderUnderTheirSection)
     std::string const log = read_file("F1.res/Tavimoro_log.txt");
     size_t from = 0;
     for (char const* name : {"P1", "P2", "P3", "P4"}) {
-        size_t const at = log.find(std::string("\nPopulation '") + name + "' : \ndone in ", from);
+        size_t const at = log.find(std::string("\nPopulation '") + name + "' : \n", from);
         ASSERT_NE(at, std::string::npos) << name << "\n" << log;
+        // The standard diversity indices are not computed yet: said between
+        // the sample's lines.
+        EXPECT_EQ(log.find("\t\tThe standard diversity indices are not available in this version\ndone in ", at),
+                  log.find("\n", at + 1) + 1)
+            << log;
         from = at + 1;
     }
     EXPECT_LT(from, log.find("Successful run of F1.tvp"));
