@@ -17,6 +17,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <variant>
 #include <vector>
 
@@ -263,6 +264,46 @@ struct copy_value {
     void operator()(T settings::*f) const { to.*f = from.*f; }
 };
 
+// Keys whose values have a meaning only within a range: a distance method
+// code of no data type (0 to 6 are the codes of DNA, the widest set) or a
+// negative gamma shape would leave the method blank or the distances
+// undefined.
+struct ranged_key {
+    char const* name;
+    field target;
+    double low;
+    double high;
+};
+
+const ranged_key ranged_keys[] = {
+    {"DistanceMethod", &settings::DistanceMethod, 0, 6},
+    {"MismatchDistanceMethod", &settings::MismatchDistanceMethod, 0, 6},
+    {"DistanceMethodAMOVA", &settings::DistanceMethodAMOVA, 0, 6},
+    {"GammaAValue", &settings::GammaAValue, 0, 1e300},
+    {"MismatchGammaAValue", &settings::MismatchGammaAValue, 0, 1e300},
+    {"GammaAValueAMOVA", &settings::GammaAValueAMOVA, 0, 1e300},
+};
+
+// Gives every ranged key outside its range its initial value, with a
+// WARNING in the log naming the key, the value read and the value used.
+void keep_in_range(settings& s, settings const& initial)
+{
+    for (auto const& key : ranged_keys) {
+        double const value =
+            std::visit([&s](auto f) -> double {
+                if constexpr (std::is_arithmetic_v<std::remove_reference_t<decltype(s.*f)>>)
+                    return static_cast<double>(s.*f);
+                else
+                    return 0.0;
+            }, key.target);
+        if (value >= key.low && value <= key.high) continue;
+        std::visit(copy_value{s, initial}, key.target);
+        if (_AOS_)
+            *_AOS_ << "WARNING: settings key " << key.name << "=" << value
+                   << " has no meaning; its initial value is used instead\n";
+    }
+}
+
 // Logs once per read which keys were absent and took their initial value.
 void log_absent_keys(my_string const& file, std::vector<char const*> const& absent)
 {
@@ -328,4 +369,5 @@ void settings::read_settings(my_string const& file)
     phase_estimation_wanted =
         ComputeAllAllelesEM != 0 || ComputeAllHaplotypesEM != 0 || GibbsInferGamPhase != 0;
     log_absent_keys(file, absent);
+    keep_in_range(*this, initial);
 }

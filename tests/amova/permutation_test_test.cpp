@@ -343,7 +343,22 @@ TEST_F(F1ComponentTest, UnkeptValuesAreNotHeld)
 }
 
 // A request beyond what a test can run is cut with a WARNING naming the key
-// and the value (the largest 64-bit count once aborted the process).
+// and the value (the largest 64-bit count once aborted the process with an
+// uncaught length_error); the stop flag ends the cut test at once.
+TEST_F(F1ComponentTest, RequestBeyondTheLimitIsCutWithAWarning)
+{
+    Amova& a = prepare(9223372036854775807LL, 0);
+    amova::ComponentTest test = make_test(a);
+    data.set.stop_flag = 1;
+    EXPECT_EQ(a.test_component(test), 0);
+    data.set.stop_flag = 0;
+    bool warned = false;
+    for (std::string const& line : log_lines())
+        warned = warned || line == "WARNING: NumPermutationsAMOVA=9223372036854775807 is more than the 2000000000 "
+                                   "permutations a test can run; 2000000000 are asked for instead";
+    EXPECT_TRUE(warned);
+}
+
 TEST(PermutationPlan, RequestsBeyondTheLimitAreCut)
 {
     amova::TestPlan const cut = amova::plan_test(9223372036854775807LL);

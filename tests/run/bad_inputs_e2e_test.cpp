@@ -4,6 +4,8 @@
 // Each test reproduces one fault found by trying such inputs.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -29,6 +31,16 @@ h2 1 C
 }
 )";
 
+// Two DNA samples in one group: the smallest AMOVA; the first sample's
+// first entry count is COUNT.
+std::string two_sample_project(std::string const& count, std::string const& first_name = "a")
+{
+    return "[Profile]\nNbSamples=2\nDataType=DNA\nGenotypicData=0\nLocusSeparator=NONE\n[Data]\n[[Samples]]\n"
+           "SampleName=\"" + first_name + "\"\nSampleSize=2\nSampleData={\nh1 " + count + " A\nh2 1 C\n}\n"
+           "SampleName=\"b\"\nSampleSize=2\nSampleData={\nh1 2 A\n}\n"
+           "[[Structure]]\nStructureName=\"s\"\nNbGroups=1\nGroup={ \"" + first_name + "\" \"b\" }\n";
+}
+
 class BadInputs : public TavicoreTest {
 protected:
     // Runs p.tvp with the settings p.tvs through the command line.
@@ -39,6 +51,114 @@ protected:
         return tavicore({"p.tvp", "p.tvs"});
     }
 };
+
+// Seconds since start.
+double seconds_since(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Entry counts that no analysis could afford (1e9 copies) are refused while
+// reading, naming the sample and the count, before any analysis runs: no
+// hang in theta(k), no gigabytes of per-gene-copy vectors in the AMOVA.
+TEST_F(BadInputs, HugeEntryCountsAreRefusedWhileReading)
+{
+    struct count_case {
+        char const* what;
+        std::string project;
+        char const* settings;
+    } const cases[] = {
+        {"theta(k)", two_sample_project("1000000000"), "TaskNumber=2\nComputeTheta=4\n"},
+        {"AMOVA", two_sample_project("99999999"), "TaskNumber=512\nHaplAMOVA=1\nNumPermutationsAMOVA=10\n"},
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all("p.res");
+        auto const start = std::chrono::steady_clock::now();
+        TavicoreRun const r = run_p(c.project, c.settings);
+        EXPECT_LT(seconds_since(start), 20.0);
+        EXPECT_EQ(r.status, 1);
+        std::string const log = read_file("p.res/Tavimoro_log.txt");
+        EXPECT_NE(log.find("ERROR: sample \"a\": the count "), std::string::npos) << log;
+    }
+}
+
+// A phase-known genotype of count 160,000 once took 24 s to turn into gene
+// copies (the block grew by 100 and was copied each time); it now takes a
+// fraction of a second. The limit is loose (sanitizer build, shared machine).
+TEST_F(BadInputs, LargeGenotypeCountIsConvertedInLinearTime)
+{
+    std::string const project = "[Profile]\nNbSamples=2\nDataType=DNA\nGenotypicData=1\nGameticPhase=1\n"
+                                "LocusSeparator=NONE\n[Data]\n[[Samples]]\nSampleName=\"G1\"\nSampleSize=2\n"
+                                "SampleData={\ni1 1 ACGTAC\nACGTAT\ni2 1 ACTTAT\nGCTTAT\n}\n"
+                                "SampleName=\"G2\"\nSampleSize=1\nSampleData={\nj2 160000 ACTTAT\nACT-AT\n}\n"
+                                "[[Structure]]\nStructureName=\"s\"\nNbGroups=1\nGroup={ \"G1\" \"G2\" }\n";
+    auto const start = std::chrono::steady_clock::now();
+    TavicoreRun const r =
+        run_p(project, "TaskNumber=512\nHaplAMOVA=1\nComputeDistanceMatrixAMOVA=1\nNumPermutationsAMOVA=0\n");
+    EXPECT_LT(seconds_since(start), 15.0);
+    EXPECT_EQ(r.status, 0) << r.err;
+}
+
+// Unphased genotypes whose counts sum past INT_MAX once overflowed the
+// definitions' totals (UBSan); the genotypic reader refuses such counts.
+TEST_F(BadInputs, GenotypeCountsPastIntMaxAreRefused)
+{
+    std::string const project = "[Profile]\nNbSamples=2\nDataType=MICROSAT\nGenotypicData=1\nGameticPhase=0\n"
+                                "LocusSeparator=WHITESPACE\n[Data]\n[[Samples]]\nSampleName=\"a\"\nSampleSize=2\n"
+                                "SampleData={\ni1 2 154\n154\n}\nSampleName=\"b\"\nSampleSize=1\n"
+                                "SampleData={\nj1 2147483647 154\n156\n}\n"
+                                "[[Structure]]\nStructureName=\"s\"\nNbGroups=1\nGroup={ \"a\" \"b\" }\n";
+    TavicoreRun const r = run_p(project, "TaskNumber=512\nHaplAMOVA=1\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err.find("runtime error"), std::string::npos) << r.err;
+    EXPECT_NE(read_file("p.res/Tavimoro_log.txt").find("ERROR: sample \"b\": the count "), std::string::npos);
+}
+
+// A MatrixSize of 1e9 with a one-row block once allocated the whole
+// triangle before reading a row; it is refused at once.
+TEST_F(BadInputs, MatrixSizeBeyondItsDataIsRefused)
+{
+    std::string project = one_sample_project;
+    project.replace(project.find("[[Samples]]"), 11,
+                    "[[DistanceMatrix]]\nMatrixName=\"m\"\nMatrixSize=1e9\nMatrixData={\nh1\n0\n}\n[[Samples]]");
+    auto const start = std::chrono::steady_clock::now();
+    TavicoreRun const r = run_p(project, "TaskNumber=1\n");
+    EXPECT_LT(seconds_since(start), 20.0);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(read_file("p.res/Tavimoro_log.txt").find("MatrixSize (1000000000) of distance matrix \"m\""),
+              std::string::npos);
+}
+
+// A sample named with markup characters: the XML result document stays
+// well-formed through every block of the run (checked with xmllint when
+// the machine has it; scripts/deps.sh installs it).
+TEST_F(BadInputs, SampleNameWithMarkupKeepsTheXmlWellFormed)
+{
+    TavicoreRun const r = run_p(two_sample_project("1", "R&D <north>"),
+                                "TaskNumber=514\nXMLOutput=1\nHaplAMOVA=1\nComputeDistanceMatrixAMOVA=1\n"
+                                "NumPermutationsAMOVA=10\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::string const doc = read_file("p.res/p.xml");
+    EXPECT_EQ(doc.find("R&D <north>"), std::string::npos);
+    EXPECT_NE(doc.find("R&amp;D &lt;north&gt;"), std::string::npos);
+    if (std::system("command -v xmllint >/dev/null 2>&1") != 0) GTEST_SKIP() << "xmllint is not installed";
+    EXPECT_EQ(std::system("xmllint --noout p.res/p.xml"), 0);
+}
+
+// The number format of one sample's blocks does not leak into the next
+// sample's ("Sample size : 9" in one sample, "10.000000" in the next).
+TEST_F(BadInputs, NumberFormatDoesNotLeakBetweenSamples)
+{
+    write_file("F1.tvp", four_sample_project());
+    write_file("s.tvs", "TaskNumber=2\nXMLOutput=0\nComputeTheta=15\n");
+    TavicoreRun const r = tavicore({"F1.tvp", "s.tvs"});
+    ASSERT_EQ(r.status, 0);
+    std::string const doc = read_file("F1.res/F1.htm");
+    std::string const line = "\nSample size                                  : ";
+    for (char const* size : {"9\n", "10\n"}) EXPECT_NE(doc.find(line + size), std::string::npos) << doc;
+    EXPECT_EQ(doc.find(line + "10.0"), std::string::npos) << doc;
+}
 
 // A result directory that links to the project's own directory: the
 // project file is neither truncated nor deleted, and the failure is named.

@@ -166,11 +166,24 @@ const std::vector<key_field> keys_in_lookup_order = {
 
 // A file with one line "Key=n" per key, where n is the key's position (from 1)
 // in `keys`.
+// Distance-method codes mean something only from 0 to 6: those keys get
+// their line number modulo 7, which still tells the lines apart.
+bool is_method_key(std::string const& key)
+{
+    return key == "DistanceMethod" || key == "MismatchDistanceMethod" || key == "DistanceMethodAMOVA";
+}
+
+double numbered_value(std::string const& key, double line)
+{
+    return is_method_key(key) ? static_cast<double>(static_cast<int>(line) % 7) : line;
+}
+
 std::string numbered_file(std::vector<key_field> const& keys)
 {
     std::string text = "[Setting for Calculations]\n";
     for (std::size_t i = 0; i < keys.size(); ++i)
-        text += std::string(keys[i].key) + "=" + std::to_string(i + 1) + "\n";
+        text += std::string(keys[i].key) + "=" +
+                std::to_string(static_cast<int>(numbered_value(keys[i].key, static_cast<double>(i + 1)))) + "\n";
     return text;
 }
 
@@ -429,7 +442,7 @@ TEST_F(SettingsFileTest, FileInLookupOrderFillsEveryField)
     for (auto const& [key, field] : keys_in_lookup_order) {
         if (std::holds_alternative<int settings::*>(field) && !std::get<int settings::*>(field))
             continue;
-        double expected = lookup_number(key);
+        double expected = numbered_value(key, lookup_number(key));
         if (replaced.contains(key)) expected = replaced.at(key);
         if (std::holds_alternative<bool settings::*>(field)) expected = 1;
         EXPECT_EQ(value_of(s, field), expected) << key;
@@ -447,8 +460,9 @@ TEST_F(SettingsFileTest, KeyInsideAnotherKeyTakesTheFirstLineContainingIt)
     read(s, numbered_file(reversed));
     auto line_of = [&](char const* key) { return 128.0 - lookup_number(key); };
     expect_values(s, {
-        {"DistanceMethod", &settings::DistanceMethod, line_of("DistanceMethodAMOVA")},
-        {"MismatchDistanceMethod", &settings::MismatchDistanceMethod, line_of("MismatchDistanceMethod")},
+        {"DistanceMethod", &settings::DistanceMethod, numbered_value("DistanceMethod", line_of("DistanceMethodAMOVA"))},
+        {"MismatchDistanceMethod", &settings::MismatchDistanceMethod,
+         numbered_value("MismatchDistanceMethod", line_of("MismatchDistanceMethod"))},
         {"GammaAValue", &settings::GammaAValue, line_of("GammaAValueAMOVA")},
         {"EpsilonValue", &settings::EpsilonValue, line_of("GibbsEpsilonValue")},
         {"MismatchSpatialExpNumParams", &settings::MismatchSpatialExpNumParams,
@@ -723,4 +737,26 @@ TEST_F(SettingsFileTest, AbsentKeysAreLoggedOnce)
     read(s, all_but_three + "DeletionWeight=2\nTransitionWeight=2\nTranversionWeight=2\n");
     EXPECT_EQ(log.str(), "");
     _AOS_ = saved;
+}
+
+// Values without a meaning (a distance method of no data type, a negative
+// gamma shape) take the initial value, with a WARNING naming key and value.
+TEST_F(SettingsFileTest, ValuesWithoutMeaningTakeTheInitialValue)
+{
+    std::ostringstream log;
+    std::ostream* const saved = _AOS_;
+    _AOS_ = &log;
+    settings s;
+    read(s, "DistanceMethod=99\nGammaAValue=-2\nDistanceMethodAMOVA=6\nGammaAValueAMOVA=0.5\n");
+    _AOS_ = saved;
+    EXPECT_EQ(s.DistanceMethod, 0);
+    EXPECT_EQ(s.GammaAValue, 0.0);
+    EXPECT_EQ(s.DistanceMethodAMOVA, 6);
+    EXPECT_EQ(s.GammaAValueAMOVA, 0.5);
+    std::string const text = log.str();
+    EXPECT_NE(text.find("WARNING: settings key DistanceMethod=99 has no meaning; its initial value is used instead\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("WARNING: settings key GammaAValue=-2 has no meaning"), std::string::npos) << text;
+    EXPECT_EQ(text.find("DistanceMethodAMOVA=6"), std::string::npos) << text;
 }
