@@ -163,9 +163,12 @@ int check_before_batch(CommandLine const& line)
     if (!line.project.is_null()) {
         errno = 0;
         make_tav_run_txt(line.project);
-        if (!can_read(run_name))
+        int const write_error = errno;
+        if (!can_read(run_name)) {
             std::cerr << "tavicore: cannot write " << run_name << " in the working directory "
-                      << current_directory() << " (" << std::strerror(errno) << ")" << std::endl;
+                      << current_directory() << " (" << std::strerror(write_error) << ")" << std::endl;
+            return abort_run(my_string("The necessary file ") + run_name + " could not be written, aborting tavicore");
+        }
     }
     std::ifstream run(run_name.text());
     if (!run && line.project.is_null())
