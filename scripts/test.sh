@@ -10,4 +10,4 @@ cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DTAVICORE_SANITIZE=ON -DTAVIC
 cmake --build build-test -j "$(nproc)"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-test --output-on-failure -j "$(nproc)"
-scripts/fuzz.sh --replay
+FUZZ_BUILD_JOBS="$(nproc)" scripts/fuzz.sh --replay

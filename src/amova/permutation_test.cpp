@@ -127,10 +127,14 @@ void Amova::write_null_distribution(amova::ComponentTest const& test, MY_TArrayA
 
 int Amova::test_component(amova::ComponentTest& test)
 {
-    if (permutations > amova::max_permutations && _AOS_)
-        *_AOS_ << "WARNING: NumPermutationsAMOVA=" << permutations << " is more than the "
-               << amova::max_permutations << " permutations a test can run; " << amova::max_permutations
-               << " are asked for instead\n";
+    // A count beyond what a test can run (days of work at best) is taken as
+    // a mistake: the components are then left untested, with a warning.
+    if (permutations > amova::max_permutations) {
+        if (_AOS_)
+            *_AOS_ << "WARNING: NumPermutationsAMOVA=" << permutations << " is more than the "
+                   << amova::max_permutations << " permutations a test can run: no permutation test is made\n";
+        permutations = 0;
+    }
     amova::TestPlan const plan = amova::plan_test(permutations);
     test.ran = false;
     if (plan.run == 0) return 1;

@@ -41,7 +41,8 @@ struct TestPlan {
 
 // The most permutations one test runs: P' and the block count must stay
 // within int (the block count, the null-value arrays), and a test of 2e9
-// permutations already runs for days. A larger request is cut to it.
+// permutations already runs for days. Amova::test_component refuses a
+// larger request with a warning; plan_test cuts it to this.
 inline constexpr std::int64_t max_permutations = 2000000000;
 
 // b = (int)sqrt((float)P); P' = b * (P / b + 1); B = (int)sqrt((float)P')

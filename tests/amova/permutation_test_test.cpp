@@ -342,20 +342,20 @@ TEST_F(F1ComponentTest, UnkeptValuesAreNotHeld)
     EXPECT_LT(test.p_value, 0.01);   // strongly structured samples, as with kept values
 }
 
-// A request beyond what a test can run is cut with a WARNING naming the key
-// and the value (the largest 64-bit count once aborted the process with an
-// uncaught length_error); the stop flag ends the cut test at once.
-TEST_F(F1ComponentTest, RequestBeyondTheLimitIsCutWithAWarning)
+// A request beyond what a test can run is refused with a WARNING naming the
+// key and the value (the largest 64-bit count once aborted the process with
+// an uncaught length_error): no permutation test is made.
+TEST_F(F1ComponentTest, RequestBeyondTheLimitIsRefusedWithAWarning)
 {
     Amova& a = prepare(9223372036854775807LL, 0);
     amova::ComponentTest test = make_test(a);
-    data.set.stop_flag = 1;
-    EXPECT_EQ(a.test_component(test), 0);
-    data.set.stop_flag = 0;
+    EXPECT_EQ(a.test_component(test), 1);
+    EXPECT_FALSE(test.ran);
+    EXPECT_EQ(a.permutations, 0);
     bool warned = false;
     for (std::string const& line : log_lines())
         warned = warned || line == "WARNING: NumPermutationsAMOVA=9223372036854775807 is more than the 2000000000 "
-                                   "permutations a test can run; 2000000000 are asked for instead";
+                                   "permutations a test can run: no permutation test is made";
     EXPECT_TRUE(warned);
 }
 

@@ -58,6 +58,22 @@ double seconds_since(std::chrono::steady_clock::time_point start)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// The largest 64-bit permutation count once aborted the process: it is
+// refused with a warning and the AMOVA table is printed untested.
+TEST_F(BadInputs, PermutationCountBeyondTheLimitIsRefused)
+{
+    TavicoreRun const r = run_p(two_sample_project("1"), "TaskNumber=512\nHaplAMOVA=1\nXMLOutput=0\n"
+                                                         "NumPermutationsAMOVA=9223372036854775807\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::string const log = read_file("p.res/Tavimoro_log.txt");
+    EXPECT_NE(log.find("WARNING: NumPermutationsAMOVA=9223372036854775807 is more than the 2000000000 permutations"),
+              std::string::npos)
+        << log;
+    std::string const doc = read_file("p.res/p.htm");
+    EXPECT_NE(doc.find("AMOVA ANALYSIS"), std::string::npos);
+    EXPECT_EQ(doc.find("Significance tests"), std::string::npos);
+}
+
 // Entry counts that no analysis could afford (1e9 copies) are refused while
 // reading, naming the sample and the count, before any analysis runs: no
 // hang in theta(k), no gigabytes of per-gene-copy vectors in the AMOVA.
