@@ -34,7 +34,8 @@ public:
     settings(settings const&) = delete;
     settings& operator=(settings const&) = delete;
 
-    // Reads every key of the settings file at `file` into the object.
+    // Reads every key of the settings file at `file` into the object; a key
+    // without a value in the file takes its initial value (settings_reader.cpp).
     void read_settings(my_string const& file);
 
     // Names of the four AMOVA null-distribution files: the result document's

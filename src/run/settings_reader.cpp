@@ -9,6 +9,12 @@
 // another's (DistanceMethod in MismatchDistanceMethod) so takes the other's
 // line when that line comes first: files written in the order of the table
 // below give every key its own line.
+//
+// A key that the file does not give a value (absent, or present with nothing
+// after its '=') takes its initial value, not 0, and the read logs once
+// which keys did; the EM and Gibbs keys keep their current value instead.
+// A distance-method code or gamma shape without a meaning takes its initial
+// value with a WARNING naming key and value.
 #include <algorithm>
 #include <cstdint>
 #include <fstream>
