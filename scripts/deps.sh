@@ -1,5 +1,8 @@
 #!/usr/bin/env bash
-# Installs the build tools that are missing on this machine (Debian packages).
+# Installs the build tools that are missing on this machine (Debian packages):
+# the compiler and test libraries, xmllint for the XML checks, node for the
+# JavaScript check of the navigation-tree data, and clang with its libFuzzer
+# runtime for the fuzz targets of the input readers.
 set -euo pipefail
 need=()
 command -v cmake >/dev/null 2>&1 || need+=(cmake)
@@ -8,6 +11,13 @@ command -v make >/dev/null 2>&1 || need+=(make)
 [ -f /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
 [ -f /usr/include/gmock/gmock.h ] || need+=(libgmock-dev)
 command -v xmllint >/dev/null 2>&1 || need+=(libxml2-utils)
+command -v node >/dev/null 2>&1 || need+=(nodejs)
+command -v clang++ >/dev/null 2>&1 || need+=(clang)
+if ! ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1 &&
+   ! ls /usr/lib/llvm-*/lib/clang/*/lib/*/libclang_rt.fuzzer.a >/dev/null 2>&1; then
+  runtime=$(apt-cache search --names-only '^libclang-rt-[0-9]+-dev$' 2>/dev/null | sort -V | tail -1 | cut -d' ' -f1)
+  need+=("${runtime:-libclang-rt-14-dev}")
+fi
 if [ ${#need[@]} -gt 0 ]; then
   sudo_cmd=""
   [ "$(id -u)" -ne 0 ] && sudo_cmd="sudo"

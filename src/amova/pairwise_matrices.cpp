@@ -8,6 +8,7 @@
 #include "amova/pairwise_kernels.h"
 #include "foundation/my_string.h"
 #include "project/population.h"
+#include "run/text_escape.h"
 #include "run/batch_streams.h"
 #include "run/citations.h"
 #include "run/settings.h"
@@ -354,7 +355,7 @@ void print_labels(std::ostream& out, std::vector<Population*> const& samples)
     open_element(out, "pairDistPopLabels");
     out << "Label  \tPopulation name\n-----  \t---------------\n";
     for (std::size_t k = 0; k < samples.size(); ++k)
-        out << "  " << k + 1 << ":\t" << (samples[k] ? samples[k]->name : my_string()) << "\n";
+        out << "  " << k + 1 << ":\t" << escape_markup(samples[k] ? samples[k]->name : my_string()) << "\n";
     close_element(out, "pairDistPopLabels");
 }
 

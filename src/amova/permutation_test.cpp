@@ -19,6 +19,7 @@ TestPlan plan_test(std::int64_t permutations)
 {
     TestPlan plan;
     if (permutations <= 0) return plan;
+    permutations = std::min(permutations, max_permutations);
     plan.blocks = static_cast<int>(std::sqrt(static_cast<float>(permutations)));
     plan.run = plan.blocks * (permutations / plan.blocks + 1);
     plan.bins = std::clamp(static_cast<int>(std::sqrt(static_cast<float>(plan.run))), 3, 20);
@@ -133,14 +134,38 @@ int Amova::test_component(amova::ComponentTest& test)
     // permutations holds the number run once a test has run: the later
     // tests of a design plan from the number asked for.
     if (test.first_of_design) asked_permutations_ = permutations;
+    // A count beyond what a test can run (days of work at best) is taken as
+    // a mistake: the components are then left untested, with a warning.
+    if (asked_permutations_ > amova::max_permutations) {
+        if (_AOS_)
+            *_AOS_ << "WARNING: NumPermutationsAMOVA=" << asked_permutations_ << " is more than the "
+                   << amova::max_permutations << " permutations a test can run: no permutation test is made\n";
+        asked_permutations_ = 0;
+        permutations = 0;
+    }
     amova::TestPlan const plan = amova::plan_test(asked_permutations_);
     test.ran = false;
     if (plan.run == 0) return 1;
     permutations = plan.run;
 
+    // The permuted values are kept for the null-distribution file and
+    // histogram, and in the result record for the table over loci of the
+    // locus-by-locus AMOVA; otherwise memory does not grow with the
+    // permutations.
+    bool const keep_values = set.KeepNullDistrib != 0;
+    bool const record = test.record_values != nullptr && (keep_values || locus_by_locus_ != 0);
+    bool const arrange = test.arrangements != nullptr && keep_values;
+    int const samples_moved = static_cast<int>(population_table.size());
     std::unique_ptr<amova::PermutationTally> tally;
+    MY_TArrayAsVector<double> values(0, 100);
     try {
         tally = std::make_unique<amova::PermutationTally>(plan);
+        if (keep_values) values.Reallocate(static_cast<int>(plan.run));
+        if (record) test.record_values->Reallocate(static_cast<int>(plan.run));
+        if (arrange) {
+            test.arrangements->clear();
+            test.arrangements->reserve(static_cast<std::size_t>(plan.run));
+        }
     } catch (std::bad_alloc const&) {
         E.error(MEMORY, test.origin, not_enough_memory);
         return 0;
@@ -150,18 +175,6 @@ int Amova::test_component(amova::ComponentTest& test)
     } catch (std::bad_alloc const&) {
         E.error(MEMORY, test.histogram_origin, not_enough_memory);
         return 0;
-    }
-    MY_TArrayAsVector<double> values(plan.run, 100);
-    if (test.record_values) test.record_values->Reallocate(static_cast<int>(plan.run));
-    int const samples_moved = static_cast<int>(population_table.size());
-    if (test.arrangements) {
-        test.arrangements->clear();
-        try {
-            test.arrangements->reserve(static_cast<std::size_t>(plan.run));
-        } catch (std::bad_alloc const&) {
-            E.error(ERROR, "AMOVA::..__PERMUTE", not_enough_memory);
-            return 0;
-        }
     }
 
     if (N_units >= element_limit || (dist_mat && dist_mat->dim == element_limit)) {
@@ -174,9 +187,9 @@ int Amova::test_component(amova::ComponentTest& test)
         test.permute();
         double s = test.statistic();
         tally->count(s, test.observed, test.tail);
-        values.Add(s);
-        if (test.record_values) test.record_values->Add(s);
-        if (test.arrangements) test.arrangements->emplace_back(s, samples_moved, population_table.data());
+        if (keep_values) values.Add(s);
+        if (record) test.record_values->Add(s);
+        if (arrange) test.arrangements->emplace_back(s, samples_moved, population_table.data());
         if (k % 100 == 0) {
             settings::global_work_done = static_cast<float>(settings::global_work_done + test.progress_step);
             settings::print_message();
@@ -184,14 +197,14 @@ int Amova::test_component(amova::ComponentTest& test)
         }
     }
     values.quickSortArray();
-    if (test.arrangements) std::stable_sort(test.arrangements->begin(), test.arrangements->end());
+    if (arrange) std::stable_sort(test.arrangements->begin(), test.arrangements->end());
     long const ms = amova::elapsed_ms(start, std::clock());
 
     if (null_distribution_file(test.component).length() == 0) {
         E.error(WARNING, test.origin, missing_null_file + test.component);
         return 0;
     }
-    if (set.KeepNullDistrib) write_null_distribution(test, values, ms);
+    if (keep_values) write_null_distribution(test, values, ms);
 
     test.ran = true;
     test.p_value = tally->p_value();
@@ -202,7 +215,7 @@ int Amova::test_component(amova::ComponentTest& test)
         if (test.first_of_design) amova::print_significance_heading(*set.result_file, plan.run);
         amova::print_significance_lines(*set.result_file, test.label, *tally);
     }
-    if (set.KeepNullDistrib) test.histogram.fill(values.items(), values.count());
+    if (keep_values) test.histogram.fill(values.items(), values.count());
     return 1;
 }
 

@@ -10,6 +10,7 @@
 #include "project/input/project_reader.h"
 #include "run/citations.h"
 #include "run/settings.h"
+#include "run/text_escape.h"
 
 namespace datatypes {
 
@@ -25,7 +26,7 @@ void begin_sequence(Population& p, settings& s)
     if ((s.TaskNumber & within_population_tasks) == 0 || !s.print_flag || !s.result_file) return;
     p.print_population_anchor(2, s, "group");
     std::string const rule(79, '=');
-    *s.result_file << "\n" << rule << "\n== Sample : \t" << p.name << "\n" << rule << "\n\n";
+    *s.result_file << "\n" << rule << "\n== Sample : \t" << escape_markup(p.name) << "\n" << rule << "\n\n";
 }
 
 void build_permutation_alleles(Population& p, settings const& s)

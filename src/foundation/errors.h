@@ -40,6 +40,7 @@ public:
     char const* message(int code) const;
 
     int is_open = 0;
+    int reports_in_log = 0;   // WARNING, ERROR and MEMORY reports since the log was opened
     std::ofstream* log_file = nullptr;
     my_string log_file_name;
     std::ostream* result_file = nullptr;   // borrowed: the open result document

@@ -10,8 +10,8 @@
 // never deletes anything. A slot in use may hold null; every deleting
 // operation skips null slots, and slots past count() are always null.
 //
-// The block starts with upper + 1 slots and grows by a fixed step (delta)
-// when an append finds it full. Find answers INT_MAX, the not-found index,
+// The block starts with upper + 1 slots and grows by the step (delta), or
+// by half its size once that is more, when an append finds it full. Find answers INT_MAX, the not-found index,
 // when no element equals the one sought (by the element's operator==), and
 // Detach(INT_MAX) does nothing, so Detach(Find(x)) is safe.
 //

@@ -383,3 +383,14 @@ int get_next_subsection(std::ifstream& ifs, my_string& name)
     E.error(ERROR, origin, unknown_subsection);
     return 0;
 }
+
+std::int64_t bytes_left(std::istream& in)
+{
+    std::streampos const here = in.tellg();
+    if (here == std::streampos(-1)) return 0;
+    std::int64_t left = 0;
+    if (in.seekg(0, std::ios::end)) left = static_cast<std::int64_t>(in.tellg() - here);
+    in.clear();
+    in.seekg(here);
+    return left;
+}

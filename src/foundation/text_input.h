@@ -11,6 +11,7 @@
 // result 0; a stream is bad when its fail or bad state is set.
 #pragma once
 
+#include <cstdint>
 #include <fstream>
 #include <istream>
 
@@ -24,6 +25,12 @@ extern char const* const Identifiers[identifier_count];
 // The subsection names; the position + 1 is the code get_next_subsection
 // returns.
 extern char const* const SubSections[subsection_count];
+
+// The characters of in after its reading position, which stays where it
+// was; 0 for a stream whose length cannot be had. A reader that is told
+// how many values follow (a matrix size) checks it against this before it
+// allocates, since no block can hold more values than it has characters.
+std::int64_t bytes_left(std::istream& in);
 
 // Reads an integer that starts with a digit on the current line, skipping
 // invisible characters before it (a blank is not skipped). 1 when read.

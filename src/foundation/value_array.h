@@ -2,9 +2,10 @@
 //
 // Holds numbers, flags, borrowed pointers, strings and small records in one
 // contiguous block that it owns. The block starts with room for upper + 1
-// elements and grows by a fixed step (delta) whenever an append finds it
-// full; growth is linear on purpose, callers pick the step for the size they
-// expect. Every slot of the block holds a constructed element (numbers start
+// elements and grows whenever an append finds it full: by the step (delta)
+// while the block is small, by half its size once that is more, so that a
+// block filled one element at a time is copied a bounded number of times
+// per element whatever the step. Every slot of the block holds a constructed element (numbers start
 // at zero); the slots at count() and beyond exist but are not in use. A
 // pointer element is only borrowed: this array never deletes what it points
 // to (the owning arrays are in pointer_array.h).
@@ -61,7 +62,9 @@ inline long slots_for_upper(long upper)
 // when the sum does not fit.
 inline long grown_size(long count, long delta)
 {
-    long const step = std::max(delta, 1L);
+    // Grows by the step, or by half the count once that is larger, so that
+    // appending n elements one by one copies O(n) elements, not O(n^2).
+    long const step = std::max({delta, count / 2, 1L});
     return count > LONG_MAX - step ? -1 : count + step;
 }
 

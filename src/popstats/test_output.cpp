@@ -5,6 +5,7 @@
 #include "foundation/errors.h"
 #include "model/allele.h"
 #include "run/settings.h"
+#include "run/text_escape.h"
 
 namespace popstats {
 
@@ -27,7 +28,7 @@ ChainControl chain_control(settings& s)
 void write_section_heading(std::ostream& out, char const* title, my_string const& sample, int rule)
 {
     std::string const line(static_cast<std::size_t>(rule), '=');
-    out << "\n" << line << "\n== " << title << " : (" << sample << ")\n" << line << "\n\n";
+    out << "\n" << line << "\n== " << title << " : (" << escape_markup(sample) << ")\n" << line << "\n\n";
 }
 
 void identify(std::ostream& os, my_string const& sample)

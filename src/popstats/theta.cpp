@@ -57,9 +57,40 @@ double theta_hom_sd(double sdH, double theta, double f)
     return sdH * num / den;
 }
 
+namespace {
+
+// Above this many gene copies the expected number of alleles comes from the
+// closed form: the sum would cost n terms at every bisection step (a sample
+// of 1e9 copies once ran for minutes).
+constexpr int closed_form_from = 100000;
+
+// psi(x + d) - psi(x), psi the digamma function, for x > 0 and d >= 0:
+// x is first raised to 10 or more by psi(x) = psi(x + 1) - 1/x, then the
+// asymptotic series of psi (to the x^-8 term, error below 1e-12 there) is
+// taken as a difference, its logarithm as log1p so that a large x loses
+// nothing to cancellation.
+double digamma_difference(double x, double d)
+{
+    double sum = 0.0;
+    for (; x < 10.0; x += 1.0) {
+        if (d < 1.0) return sum + digamma_difference(x + 1.0, d) - 1.0 / (x + d) + 1.0 / x;
+        sum += 1.0 / x;   // psi(x + d) - psi(x) = psi(x + d) - psi(x + 1) + 1/x
+        d -= 1.0;
+    }
+    double const y = x + d;
+    auto power_difference = [x, y](int k) { return std::pow(y, -k) - std::pow(x, -k); };
+    return sum + std::log1p(d / x) + d / (2.0 * x * y) - power_difference(2) / 12.0 + power_difference(4) / 120.0 -
+           power_difference(6) / 252.0 + power_difference(8) / 240.0;
+}
+
+}  // namespace
+
 double expected_alleles(double theta, int n)
 {
     if (theta <= 0.0) return 1.0;
+    if (n <= 0) return 0.0;
+    // E[k] = theta (psi(theta + n) - psi(theta)) (Ewens 1972).
+    if (n > closed_form_from) return theta * digamma_difference(theta, static_cast<double>(n));
     double sum = 0.0;
     for (int i = 0; i < n; ++i) sum += theta / (theta + i);
     return sum;

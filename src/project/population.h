@@ -128,6 +128,8 @@ public:
     // with the AMOVA or pairwise-FST task, also one gene-copy entry per
     // copy. profile is not used.
     void phen_to_gam(Haplo_DB* list, ProfileSettings* profile, settings* s);
+    // Reports that a conversion of this sample stopped on too many copies.
+    void refuse_count(char const* what, double count) const;
     // Replaces the entries by one entry per definition of list, counted by
     // the definition's total.
     void haplotype_transf(Haplo_DB& list);

@@ -1,7 +1,13 @@
 #include "run/batch_driver.h"
 
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <istream>
+#include <string>
+#include <system_error>
 #include <string_view>
 #include <utility>
 
@@ -57,6 +63,38 @@ void log(Parts const&... parts)
     if (_AOS_) (*_AOS_ << ... << parts);
 }
 
+// Projects of the batch that were started and that failed: the end of the
+// batch names the count on standard error.
+int projects_started = 0;
+int projects_failed = 0;
+
+// One line on standard error, where a user running a batch from a shell
+// looks first: the log may not exist or not be where they look.
+template <class... Parts>
+void tell(Parts const&... parts)
+{
+    ((std::cerr << "tavicore: ") << ... << parts) << std::endl;
+}
+
+// The same failure in the log, when one is open, and on standard error.
+template <class... Parts>
+void report_failure(Parts const&... parts)
+{
+    if (E.is_open) log("ERROR: ", parts..., '\n');
+    tell(parts...);
+}
+
+// Why a path cannot serve as a project file; empty when it can be read.
+std::string unreadable_project_reason(char const* path)
+{
+    std::error_code ec;
+    auto const status = std::filesystem::status(path, ec);
+    if (!std::filesystem::exists(status)) return "project file not found: ";
+    if (std::filesystem::is_directory(status)) return "project path is a directory, not a file: ";
+    if (!std::ifstream(path).is_open()) return std::string("project file cannot be read (") + std::strerror(errno) + "): ";
+    return "";
+}
+
 // The next line of the run file without its carriage returns and line
 // feeds; a stream that has failed gives the empty line.
 my_string next_line(std::istream& run)
@@ -92,6 +130,8 @@ void open_log(my_string const& path)
 // released. The log of a project that stopped the batch stays open.
 int end_batch(int result)
 {
+    if (projects_failed > 0) tell(projects_failed, " of ", projects_started, " projects failed");
+    projects_started = projects_failed = 0;
     close_all_global_streams();
     my_string::release_buffer();
     return result;
@@ -120,6 +160,10 @@ int run_project(Mode mode)
     log("Opening next project...\n", proj_file, '\n');
     int ran = PPP->run();
     log(ran ? "Successful run of " : "Error during run of ", proj_file, '\n');
+    if (!ran)
+        tell("run of ", proj_file, " failed, see ", E.log_file_name);
+    else if (E.reports_in_log > 0)
+        tell(proj_file, " ran with ", E.reports_in_log, " warnings or errors, see ", E.log_file_name);
     return ran;
 }
 
@@ -130,24 +174,43 @@ bool process_project(std::istream& run, Mode mode, bool& all_ran)
 {
     settings::input_file = proj_file;
     PPP->build_res_bac_names();
+    ++projects_started;
     my_string result_dir;
-    if (!create_log_dir(TavimoroExeDirectory.text(), proj_file.text(), result_dir)) return false;
-    open_log(result_dir + "Tavimoro_log.txt");
-    if (mode != Mode::explore && !settings_found("Core Routine did not find its settings in:"))
+    if (!create_log_dir(TavimoroExeDirectory.text(), proj_file.text(), result_dir)) {
+        ++projects_failed;
         return false;
+    }
+    open_log(result_dir + "Tavimoro_log.txt");
+    if (!E.is_open) {
+        report_failure("cannot write the log ", result_dir, "Tavimoro_log.txt (", std::strerror(errno), ")");
+        ++projects_failed;
+        return false;
+    }
+    if (mode != Mode::explore && !settings_found("Core Routine did not find its settings in:")) {
+        tell("settings file not found: ", set_file);
+        ++projects_failed;
+        return false;
+    }
     initialize_ran3(seed_from_clock);
     log("Reading project profile section...\n", "done !\n");
     if (mode == Mode::associated_settings) {
         set_file = settings::input_file;
         set_file.remove_extension();
         set_file += ".tvs";
-        if (!settings_found("The Core Routine did not find the associated settings:")) return false;
+        if (!settings_found("The Core Routine did not find the associated settings:")) {
+            tell("settings file not found: ", set_file);
+            ++projects_failed;
+            return false;
+        }
     }
     PPP->Settings.read_settings(set_file);
     read_project_flags(run, PPP->Settings);
     settings::input_file = proj_file;
     PPP->build_res_bac_names();
-    if (!run_project(mode)) all_ran = false;
+    if (!run_project(mode)) {
+        all_ran = false;
+        ++projects_failed;
+    }
     proj_file = next_line(run);
     E.CloseLog_file();
     if (PPP->Settings.stop_flag) proj_file = "end";
@@ -232,14 +295,27 @@ void write_error_signal(char const* working_dir)
 
 int create_log_dir(char const* working_dir, char const* project_path, my_string& result_dir)
 {
-    if (!std::ifstream(project_path).is_open()) {
+    std::string const unreadable = unreadable_project_reason(project_path);
+    if (!unreadable.empty()) {
         write_error_signal(working_dir);
+        tell(unreadable, project_path);
         return 0;
     }
     result_dir = project_path;
     result_dir.remove_extension();
     result_dir += ".res/";
+    errno = 0;
     MY_CreateDirectory(result_dir.text());
+    int const mkdir_error = errno;
+    std::error_code ec;
+    if (!std::filesystem::is_directory(result_dir.text(), ec)) {
+        write_error_signal(working_dir);
+        tell("result directory ", result_dir, " cannot be made: ",
+             std::filesystem::exists(std::filesystem::path(result_dir.text()).parent_path(), ec)
+                 ? "a file of that name exists"
+                                                             : std::strerror(mkdir_error));
+        return 0;
+    }
     return 1;
 }
 

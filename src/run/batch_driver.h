@@ -19,6 +19,10 @@
 // A project file that cannot be read ends the batch after "error" has been
 // written into "tav_pro.txt" of the working directory; a settings file that
 // cannot be opened (in every mode but explore) ends it after a log line.
+// Besides the specified log and console texts, every failed project gets
+// one line on standard error naming its path and the reason (or the log to
+// read), a project whose log holds warnings or errors one line naming the
+// log, and a batch with failures a last line "N of M projects failed".
 #pragma once
 
 #include <memory>
@@ -57,7 +61,8 @@ void write_error_signal(char const* working_dir);
 // Creates the result directory of the project: result_dir becomes the
 // project path without its extension followed by ".res/" (an existing
 // directory is kept). Returns 1; when the project file cannot be opened for
-// reading, writes the error signal into working_dir, leaves result_dir
-// unchanged and returns 0.
+// reading (or is a directory), or the result directory cannot be made,
+// writes the error signal into working_dir, says why on standard error and
+// returns 0.
 [[nodiscard]] int create_log_dir(char const* working_dir, char const* project_path,
                                  my_string& result_dir);

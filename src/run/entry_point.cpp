@@ -1,8 +1,11 @@
 #include "run/entry_point.h"
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <string>
 #include <string_view>
 #include <system_error>
 
@@ -96,12 +99,12 @@ my_string current_directory()
     return text;
 }
 
-// Reads one character from standard input, skipping white space; returns
-// at once at the end of the input.
+// Waits for a line from standard input: Enter alone ends the wait, as does
+// the end of the input.
 void wait_for_key()
 {
-    char key;
-    std::cin >> key;
+    std::string line;
+    std::getline(std::cin, line);
 }
 
 // Console stop after a failed check: the message, the help text and the
@@ -184,7 +187,16 @@ void copy_to_default_settings(my_string const& path)
 int check_before_batch(CommandLine const& line)
 {
     my_string const run_name = getTavRunString();
-    if (!line.project.is_null()) make_tav_run_txt(line.project);
+    if (!line.project.is_null()) {
+        errno = 0;
+        make_tav_run_txt(line.project);
+        int const write_error = errno;
+        if (!can_read(run_name)) {
+            std::cerr << "tavicore: cannot write " << run_name << " in the working directory "
+                      << current_directory() << " (" << std::strerror(write_error) << ")" << std::endl;
+            return abort_run(my_string("The necessary file ") + run_name + " could not be written, aborting tavicore");
+        }
+    }
     std::ifstream run(run_name.text());
     if (!run && line.project.is_null())
         return abort_run(my_string("The necessary file ") + run_name +

@@ -34,7 +34,8 @@ public:
     settings(settings const&) = delete;
     settings& operator=(settings const&) = delete;
 
-    // Reads every key of the settings file at `file` into the object.
+    // Reads every key of the settings file at `file` into the object; a key
+    // without a value in the file takes its initial value (settings_reader.cpp).
     void read_settings(my_string const& file);
     // Gives every key of the settings file the value it has in from; the
     // run-time state (result document, data pointers, stop flag) stays.

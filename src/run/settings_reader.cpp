@@ -9,6 +9,12 @@
 // another's (DistanceMethod in MismatchDistanceMethod) so takes the other's
 // line when that line comes first: files written in the order of the table
 // below give every key its own line.
+//
+// A key that the file does not give a value (absent, or present with nothing
+// after its '=') takes its initial value, not 0, and the read logs once
+// which keys did; the EM and Gibbs keys keep their current value instead.
+// A distance-method code or gamma shape without a meaning takes its initial
+// value with a WARNING naming key and value.
 #include <algorithm>
 #include <cstdint>
 #include <fstream>
@@ -17,10 +23,12 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <variant>
 #include <vector>
 
 #include "foundation/conversions.h"
+#include "foundation/errors.h"
 #include "run/settings.h"
 
 namespace {
@@ -86,8 +94,7 @@ struct key_entry {
     conv how = conv::by_type;
 };
 
-// Stores a value text into one field. A key that was not found stores the
-// empty text, which every converter reads as 0.
+// Stores a value text into one field.
 struct store_value {
     settings& s;
     char const* text;
@@ -106,7 +113,10 @@ struct store_value {
     void operator()(my_string settings::*f) const { s.*f = text; }
 };
 
-// Keys stored at every read, in lookup order; a missing key reads 0.
+// Keys stored at every read, in lookup order. A key that the file does not
+// give a value takes its initial value: a hand-written file that sets only
+// the analysis keys must not turn the DNA weights or the allowed level of
+// missing data into 0.
 const key_entry always_read[] = {
     {"TaskNumber", &settings::TaskNumber},
     {"XMLOutput", &settings::XMLOutput},
@@ -251,6 +261,69 @@ key_lookup lookup_for(key_entry const& entry)
     return {entry.name, is_text ? text_value_size : value_size, false, my_string()};
 }
 
+// Copies one field's value from `from` into `to`.
+struct copy_value {
+    settings& to;
+    settings const& from;
+
+    template <class T>
+    void operator()(T settings::*f) const { to.*f = from.*f; }
+};
+
+// Keys whose values have a meaning only within a range: a distance method
+// code of no data type (0 to 6 are the codes of DNA, the widest set) or a
+// negative gamma shape would leave the method blank or the distances
+// undefined.
+struct ranged_key {
+    char const* name;
+    field target;
+    double low;
+    double high;
+};
+
+const ranged_key ranged_keys[] = {
+    {"DistanceMethod", &settings::DistanceMethod, 0, 6},
+    {"MismatchDistanceMethod", &settings::MismatchDistanceMethod, 0, 6},
+    {"DistanceMethodAMOVA", &settings::DistanceMethodAMOVA, 0, 6},
+    {"GammaAValue", &settings::GammaAValue, 0, 1e300},
+    {"MismatchGammaAValue", &settings::MismatchGammaAValue, 0, 1e300},
+    {"GammaAValueAMOVA", &settings::GammaAValueAMOVA, 0, 1e300},
+};
+
+// Gives every ranged key outside its range its initial value, with a
+// WARNING in the log naming the key, the value read and the value used.
+void keep_in_range(settings& s, settings const& initial)
+{
+    for (auto const& key : ranged_keys) {
+        double const value =
+            std::visit([&s](auto f) -> double {
+                if constexpr (std::is_arithmetic_v<std::remove_reference_t<decltype(s.*f)>>)
+                    return static_cast<double>(s.*f);
+                else
+                    return 0.0;
+            }, key.target);
+        if (value >= key.low && value <= key.high) continue;
+        std::visit(copy_value{s, initial}, key.target);
+        if (_AOS_)
+            *_AOS_ << "WARNING: settings key " << key.name << "=" << value
+                   << " has no meaning; its initial value is used instead\n";
+    }
+}
+
+// Logs once per read which keys were absent and took their initial value.
+void log_absent_keys(my_string const& file, std::vector<char const*> const& absent)
+{
+    if (absent.empty() || _AOS_ == nullptr)
+        return;
+    *_AOS_ << "Settings: " << absent.size() << " keys not in " << file << ", initial values used: ";
+    char const* separator = "";
+    for (auto const* key : absent) {
+        *_AOS_ << separator << key;
+        separator = ", ";
+    }
+    *_AOS_ << '\n';
+}
+
 } // namespace
 
 int GetPrivateProfileString(char const* /*section*/, char const* key, char const* /*default_value*/,
@@ -277,9 +350,16 @@ void settings::read_settings(my_string const& file)
     if (in)
         scan_settings_lines(in, lookups);
 
+    settings const initial;
+    std::vector<char const*> absent;
     auto lookup = lookups.begin();
     for (auto const& entry : always_read) {
-        std::visit(store_value{*this, lookup->value.text(), entry.how}, entry.target);
+        if (lookup->found) {
+            std::visit(store_value{*this, lookup->value.text(), entry.how}, entry.target);
+        } else {
+            std::visit(copy_value{*this, initial}, entry.target);
+            absent.push_back(entry.name);
+        }
         // A PrintPopDistMat line overrides PrintHaplDistMat: both keys print
         // the same matrix.
         if (lookup->found && entry.target == field{&settings::PrintPopDistMat})
@@ -294,6 +374,8 @@ void settings::read_settings(my_string const& file)
 
     phase_estimation_wanted =
         ComputeAllAllelesEM != 0 || ComputeAllHaplotypesEM != 0 || GibbsInferGamPhase != 0;
+    log_absent_keys(file, absent);
+    keep_in_range(*this, initial);
 }
 
 void settings::copy_keys(settings const& from)

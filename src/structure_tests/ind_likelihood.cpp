@@ -10,6 +10,7 @@
 #include "project/population.h"
 #include "project/result_anchors.h"
 #include "project/samples.h"
+#include "run/text_escape.h"
 #include "run/citations.h"
 #include "run/settings.h"
 #include "run/tree_data.h"
@@ -130,7 +131,7 @@ int IndLikelihood::run()
     if (xmlOutput) out << labels.open() << "\n";
     out << "Sample label  \tSample name\n------------  \t----------\n";
     int const n = static_cast<int>(samples.count());
-    for (int j = 0; j < n; ++j) out << "       " << j + 1 << ":\t" << samples.Populations[j]->name << "\n";
+    for (int j = 0; j < n; ++j) out << "       " << j + 1 << ":\t" << escape_markup(samples.Populations[j]->name) << "\n";
     if (xmlOutput) out << labels.close() << "\n";
 
     calc_alleles_freqs();

@@ -1,6 +1,7 @@
 #include "structure_tests/mantel.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <ctime>
 #include <sstream>
@@ -172,6 +173,7 @@ private:
     bool dispatch();
     bool read_y_matrix();
     bool read_matrix_size();
+    bool size_fits(std::istream& in, std::int64_t count, char const* what);
     bool read_matrix_number();
     bool read_y_labels();
     bool read_matrix();
@@ -266,14 +268,24 @@ bool SectionReader::read_matrix_size()
                  ". Value of MatrixSize needs to be at least 3. Aborting reading project.");
         return fail(invalid_size);
     }
+    // The matrices are sized when the first of them is read: only then is
+    // it known how much data its block holds.
     m_.matrixSize = project::truncated(size);
     // A label table read under an earlier MatrixSize follows the new size,
     // so that it always has one label per matrix row.
     if (!m_.yLabels.empty()) m_.yLabels.resize(static_cast<std::size_t>(m_.matrixSize));
-    m_.x1.create(m_.matrixSize);
-    m_.x2.create(m_.matrixSize);
-    m_.y.create(m_.matrixSize);
     return true;
+}
+
+// True when `what` of count values can stand in the characters left in in;
+// otherwise reports the size as larger than its data can be.
+bool SectionReader::size_fits(std::istream& in, std::int64_t count, char const* what)
+{
+    std::int64_t const left = bytes_left(in);
+    if (count <= left) return true;
+    log_line("\tMatrixSize (", m_.matrixSize, ") of the Mantel section is larger than its data can be: ", left,
+             " characters follow for ", count, " ", what, ". Check MatrixSize. Aborting reading project.");
+    return fail(invalid_size);
 }
 
 bool SectionReader::read_matrix_number()
@@ -304,6 +316,7 @@ bool SectionReader::read_y_labels()
                  " before MatrixSize has been defined. Abort reading matrix.");
         return fail(unreadable_value);
     }
+    if (!size_fits(in_, m_.matrixSize, "labels")) return false;
     m_.yLabels.assign(static_cast<std::size_t>(m_.matrixSize), my_string());
     if (!checkForPresenceOfEqualSign(line_, "YMatrixLabels", lineNumber_)) return true;
     int count = 0;
@@ -447,6 +460,13 @@ bool SectionReader::read_matrix()
     TriMat* const targets[] = {&m_.y, &m_.x1, &m_.x2};
     if (m_.matricesDefined >= 1 && m_.matricesDefined <= 3) {
         TriMat& target = *targets[m_.matricesDefined - 1];
+        if (target.dim != m_.matrixSize) {
+            auto const n = static_cast<std::int64_t>(m_.matrixSize);
+            if (!size_fits(external ? static_cast<std::istream&>(file) : in_, n * (n + 1) / 2, "distances"))
+                return false;
+            for (TriMat* matrix : targets)
+                if (matrix->dim != m_.matrixSize) matrix->create(m_.matrixSize);
+        }
         int fileLine = 0;
         int read = external ? m_.newReadMatrixData(file, target, true, fileLine)
                             : m_.newReadMatrixData(in_, target, false, lineNumber_);

@@ -7,6 +7,7 @@
 #include "popstats/pop_genetics.h"
 #include "popstats/stream_format.h"
 #include "project/samples.h"
+#include "run/text_escape.h"
 #include "run/settings.h"
 #include "run/xml_tags.h"
 
@@ -101,7 +102,7 @@ SummaryTable::SummaryTable(Samples& samples, settings& s, std::ostream& out, int
     }
     printLine(out, width_);
     out << std::right << std::setw(spec.labelWidth) << spec.labelHeading;
-    for (long i = 0; i < samples.count(); ++i) out << std::setw(columnWidth) << samples.Populations[i]->name;
+    for (long i = 0; i < samples.count(); ++i) out << std::setw(columnWidth) << escape_markup(samples.Populations[i]->name);
     out << std::setw(12) << "Mean" << std::setw(12) << "s.d.";
     if (spec.totalHeading) out << std::setw(12) << spec.totalHeading;
     out << std::endl;

@@ -148,6 +148,8 @@ protected:
         s.TaskNumber = 512;
         s.HaplAMOVA = 1;
         s.NumPermutationsAMOVA = permutations;
+        // The permuted values reach the record only when they are kept.
+        s.KeepNullDistrib = 1;
         s.result_file = &doc;
         s.result_doc_path = (dir / "r.htm").c_str();
         global_ran3().seed(seed);

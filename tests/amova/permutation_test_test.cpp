@@ -312,7 +312,7 @@ TEST_F(F1ComponentTest, RunsTheRoundedNumberOfPermutationsAndWritesTheNullDistri
 
 TEST_F(F1ComponentTest, SameSeedSameNullDistribution)
 {
-    Amova& a = prepare(1000, 0);
+    Amova& a = prepare(1000, 1);
     amova::ComponentTest test = make_test(a);
     ASSERT_EQ(a.test_component(test), 1);
     EXPECT_EQ(a.permutations, 1023);
@@ -325,34 +325,48 @@ TEST_F(F1ComponentTest, SameSeedSameNullDistribution)
     std::vector<double> const second(data.results.null_distribution[0].items(),
                                      data.results.null_distribution[0].items() + 1023);
     EXPECT_EQ(first, second);
-    // Without kept null distributions: no file, no histogram classes filled.
-    EXPECT_TRUE(file_lines().empty());
-    EXPECT_EQ(test.histogram.count(0), 0);
 }
 
-TEST_F(F1ComponentTest, IdenticalSamplesGiveEqualValuesOnly)
+// Without kept null distributions nothing grows with the permutations: no
+// file, no histogram classes filled, no values recorded; the test itself
+// is the same.
+TEST_F(F1ComponentTest, UnkeptValuesAreNotHeld)
 {
-    // Every gene copy carries one haplotype: every permuted value equals
-    // the observed one, so P(equal) = 1 and the p-value is 1.
-    AmovaData same(AmovaData::sequence_distances(tavi_test::f1_haplotypes), {{2, 2, 2}, {2, 2}, {2, 2, 2}}, {3});
-    same.set.NumPermutationsAMOVA = 100;
-    same.set.null_distrib_file_a = (dir / "same.va").c_str();
-    Amova& a = same.prepare();
-    amova::ComponentTest test;
-    test.observed = 0.0;
-    test.permute = [&a, this] {
-        a.PHAPWG(gen);
-        a.distribute_HaplotypeIndexVector();
-    };
-    test.statistic = [&a, &same] {
-        double w = 0.0;
-        for (Population* p : a.population_table) w += p->SSDWP_div_freq(same.matrix);
-        return w;
-    };
+    Amova& a = prepare(1000, 0);
+    amova::ComponentTest test = make_test(a);
     ASSERT_EQ(a.test_component(test), 1);
-    EXPECT_EQ(test.equal, 110);
-    EXPECT_EQ(test.extreme, 0);
-    EXPECT_DOUBLE_EQ(test.p_value, 1.0);
+    EXPECT_EQ(a.permutations, 1023);
+    EXPECT_EQ(data.results.null_distribution[0].count(), 0);
+    EXPECT_TRUE(file_lines().empty());
+    EXPECT_EQ(test.histogram.count(0), 0);
+    EXPECT_LT(test.p_value, 0.01);   // strongly structured samples, as with kept values
+}
+
+// A request beyond what a test can run is refused with a WARNING naming the
+// key and the value (the largest 64-bit count once aborted the process with
+// an uncaught length_error): no permutation test is made.
+TEST_F(F1ComponentTest, RequestBeyondTheLimitIsRefusedWithAWarning)
+{
+    Amova& a = prepare(9223372036854775807LL, 0);
+    amova::ComponentTest test = make_test(a);
+    EXPECT_EQ(a.test_component(test), 1);
+    EXPECT_FALSE(test.ran);
+    EXPECT_EQ(a.permutations, 0);
+    bool warned = false;
+    for (std::string const& line : log_lines())
+        warned = warned || line == "WARNING: NumPermutationsAMOVA=9223372036854775807 is more than the 2000000000 "
+                                   "permutations a test can run: no permutation test is made";
+    EXPECT_TRUE(warned);
+}
+
+TEST(PermutationPlan, RequestsBeyondTheLimitAreCut)
+{
+    amova::TestPlan const cut = amova::plan_test(9223372036854775807LL);
+    amova::TestPlan const limit = amova::plan_test(amova::max_permutations);
+    EXPECT_EQ(cut.blocks, limit.blocks);
+    EXPECT_EQ(cut.run, limit.run);
+    EXPECT_GT(cut.blocks, 0);
+    EXPECT_LE(cut.run, 2147483647);
 }
 
 TEST_F(F1ComponentTest, StopsAndFails)

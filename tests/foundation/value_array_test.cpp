@@ -121,7 +121,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ValueArrayGrowth,
                                          GrowthCase{10, 10, 22, 31},
                                          GrowthCase{0, 1, 1, 1},
                                          GrowthCase{0, 1, 2, 2},       // grows on every Add
-                                         GrowthCase{0, 1, 5, 5},
+                                         GrowthCase{0, 1, 5, 6},       // 4 full: grows by half, 2
                                          GrowthCase{0, 0, 3, 3}));     // a step of 0 still grows
 
 TEST(ValueArray, AddOfOwnElementSurvivesGrowth)
@@ -138,7 +138,7 @@ TEST(ValueArray, StringsSurviveRepeatedGrowth)
 {
     MY_TArrayAsVector<my_string> a(2, 3);
     for (int k = 0; k < 25; ++k) a.Add(my_string(std::to_string(k).c_str()));
-    EXPECT_EQ(a.capacity(), 27);   // 3, 6, ..., 27
+    EXPECT_EQ(a.capacity(), 28);   // 3, 6, 9 by the step, then 13, 19, 28 by half the count
     for (int k = 0; k < 25; ++k) EXPECT_STREQ(a[k].text(), std::to_string(k).c_str());
 }
 
@@ -341,3 +341,19 @@ TEST_F(ValueArrayDeathTest, RunningOutOfMemoryEndsTheProcessWithAFailure)
 }
 
 }  // namespace
+
+// Filling a block one element at a time copies it a logarithmic number of
+// times: a fixed step of 100 once made a million appends copy the block ten
+// thousand times (quadratic time for the gene copies of a large genotype).
+TEST(ValueArray, GrowthIsGeometricOnceTheBlockIsLarge)
+{
+    MY_TArrayAsVector<int> a(0, 100);
+    int growths = 0;
+    for (int k = 0; k < 1000000; ++k) {
+        long const before = a.capacity();
+        a.Add(k);
+        if (a.capacity() != before) ++growths;
+    }
+    EXPECT_LT(growths, 40);   // 2 steps of 100, then about log(5000) / log(1.5) = 21 halvings
+    EXPECT_EQ(a[999999], 999999);
+}

@@ -88,3 +88,28 @@ TEST(ThetaKernel, HomRelationAndRootAgree)
 }
 
 }  // namespace
+
+// Above 100,000 gene copies the expected number of alleles comes from the
+// digamma closed form theta (psi(theta + n) - psi(theta)); checked against
+// the sum of n terms, done here term by term (relative tolerance 1e-10:
+// the series error is below 1e-12 and the long sum rounds at about 1e-13).
+TEST(ThetaK, ClosedFormMatchesTheSumForLargeSamples)
+{
+    for (int n : {100001, 250000}) {
+        for (double theta : {1e-6, 0.003, 0.5, 1.0, 7.25, 50.0, 1e4, 1e7}) {
+            long double sum = 0.0L;
+            for (int i = 0; i < n; ++i) sum += theta / (theta + i);
+            double const closed = popstats::expected_alleles(theta, n);
+            EXPECT_NEAR(closed, static_cast<double>(sum), 1e-10 * static_cast<double>(sum)) << n << " " << theta;
+        }
+    }
+}
+
+// A sample of a billion gene copies: the estimate comes at once (the sum
+// form took minutes) and reproduces the number of alleles.
+TEST(ThetaK, HugeSampleIsEstimatedQuickly)
+{
+    popstats::ThetaKPoint const point = popstats::theta_k_point(1000000000, 2);
+    EXPECT_GT(point.theta, 0.0);
+    EXPECT_NEAR(point.expectedK, 2.0, 1e-5);
+}

@@ -38,8 +38,8 @@ std::string const single_sample_group = R"(
   }
 )";
 
-// Settings of the AMOVA of haplotypes with pairwise differences; the
-// substitution weights are given, as a missing key reads 0.
+// Settings of the AMOVA of haplotypes with pairwise differences, with the
+// substitution weights given.
 std::string amova_settings(int permutations)
 {
     return "TaskNumber=512\nHaplAMOVA=1\nNumPermutationsAMOVA=" + std::to_string(permutations) +
@@ -169,6 +169,25 @@ protected:
         for (std::string const& line : lines) EXPECT_TRUE(has_line(doc, line)) << line << "\n" << doc;
     }
 };
+
+// A hand-written settings file that sets only the analysis keys: the
+// substitution weights take their initial value 1, so the table is that of
+// a full settings file.
+TEST_F(AmovaEndToEnd, SettingsWithOnlyTheAnalysisKeys)
+{
+    std::string const doc = run_project("F1", four_sample_project() + one_group_of_four,
+                                        "TaskNumber=512\nXMLOutput=0\nHaplAMOVA=1\nNumPermutationsAMOVA=1000\n"
+                                        "ComputeDistanceMatrixAMOVA=1\nDistanceMethodAMOVA=0\n"
+                                        "IncludeIndividualLevel=0\n");
+    expect_lines(doc, {" populations      3         14.753        0.45834 Va            50.36",
+                       "        Deletion Weight                = 1",
+                       "        Transition Weight Weight       = 1",
+                       "        Tranversion Weight Weight      = 1"});
+    EXPECT_NE(log_of("F1").find("initial values used: tavicore64, DeletionWeight, TransitionWeight, "
+                                "TranversionWeight, "),
+              std::string::npos)
+        << log_of("F1");
+}
 
 TEST_F(AmovaEndToEnd, F1Table)
 {

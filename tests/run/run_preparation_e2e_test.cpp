@@ -129,7 +129,7 @@ TEST_F(RunPreparationEndToEnd, LogShowsReadingCheckingAndTheFittedSettings)
 // reported as shared among the samples.
 TEST_F(RunPreparationEndToEnd, IdenticalHaplotypesAndMissingDataPerLocus)
 {
-    write_file("t0.tvs", "TaskNumber=1024\nXMLOutput=0\nInferHaplotypeDefinitionFromDistanceMatrix=1\n"
+    write_file("t0.tvs", "TaskNumber=1024\nXMLOutput=0\nInferHaplotypeDefinitionFromDistanceMatrix=1\nComputeDistanceMatrixAMOVA=0\n"
                          "MarkovChainDememorisationStepsLD=1000\nMarkovChainDememorisationStepsHW=1000\n");
     TavicoreRun const r = tavicore({"ex.tvp", "t0.tvs"});
     EXPECT_EQ(r.status, 0);

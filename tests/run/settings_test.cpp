@@ -2,6 +2,7 @@
 // rule and fixed key order of the lookups, the keys that keep their value
 // when absent, the line and size limits, and a file that cannot be opened.
 #include "run/settings.h"
+#include "foundation/errors.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <sstream>
 #include <string>
 #include <variant>
 #include <vector>
@@ -164,11 +166,24 @@ const std::vector<key_field> keys_in_lookup_order = {
 
 // A file with one line "Key=n" per key, where n is the key's position (from 1)
 // in `keys`.
+// Distance-method codes mean something only from 0 to 6: those keys get
+// their line number modulo 7, which still tells the lines apart.
+bool is_method_key(std::string const& key)
+{
+    return key == "DistanceMethod" || key == "MismatchDistanceMethod" || key == "DistanceMethodAMOVA";
+}
+
+double numbered_value(std::string const& key, double line)
+{
+    return is_method_key(key) ? static_cast<double>(static_cast<int>(line) % 7) : line;
+}
+
 std::string numbered_file(std::vector<key_field> const& keys)
 {
     std::string text = "[Setting for Calculations]\n";
     for (std::size_t i = 0; i < keys.size(); ++i)
-        text += std::string(keys[i].key) + "=" + std::to_string(i + 1) + "\n";
+        text += std::string(keys[i].key) + "=" +
+                std::to_string(static_cast<int>(numbered_value(keys[i].key, static_cast<double>(i + 1)))) + "\n";
     return text;
 }
 
@@ -427,7 +442,7 @@ TEST_F(SettingsFileTest, FileInLookupOrderFillsEveryField)
     for (auto const& [key, field] : keys_in_lookup_order) {
         if (std::holds_alternative<int settings::*>(field) && !std::get<int settings::*>(field))
             continue;
-        double expected = lookup_number(key);
+        double expected = numbered_value(key, lookup_number(key));
         if (replaced.contains(key)) expected = replaced.at(key);
         if (std::holds_alternative<bool settings::*>(field)) expected = 1;
         EXPECT_EQ(value_of(s, field), expected) << key;
@@ -445,8 +460,9 @@ TEST_F(SettingsFileTest, KeyInsideAnotherKeyTakesTheFirstLineContainingIt)
     read(s, numbered_file(reversed));
     auto line_of = [&](char const* key) { return 128.0 - lookup_number(key); };
     expect_values(s, {
-        {"DistanceMethod", &settings::DistanceMethod, line_of("DistanceMethodAMOVA")},
-        {"MismatchDistanceMethod", &settings::MismatchDistanceMethod, line_of("MismatchDistanceMethod")},
+        {"DistanceMethod", &settings::DistanceMethod, numbered_value("DistanceMethod", line_of("DistanceMethodAMOVA"))},
+        {"MismatchDistanceMethod", &settings::MismatchDistanceMethod,
+         numbered_value("MismatchDistanceMethod", line_of("MismatchDistanceMethod"))},
         {"GammaAValue", &settings::GammaAValue, line_of("GammaAValueAMOVA")},
         {"EpsilonValue", &settings::EpsilonValue, line_of("GibbsEpsilonValue")},
         {"MismatchSpatialExpNumParams", &settings::MismatchSpatialExpNumParams,
@@ -464,12 +480,16 @@ struct rule_case {
 TEST_F(SettingsFileTest, SubstringRuleAndKeyOrder)
 {
     rule_case const cases[] = {
-        {"first line containing the name wins; blanks after '=' are skipped; empty value reads 0",
-         "MismatchDistanceMethod=1\nDistanceMethod=2\nXMLOutput=  1\nTaskNumber=\n",
+        {"first line containing the name wins; blanks after '=' are skipped; "
+         "an empty value is the initial value",
+         "MismatchDistanceMethod=1\nDistanceMethod=2\nXMLOutput=  0\nTaskNumber=\n"
+         "DeletionWeight=\nAllowedLevelOfMissingData=\n",
          {{"DistanceMethod", &settings::DistanceMethod, 1},
           {"MismatchDistanceMethod", &settings::MismatchDistanceMethod, 1},
-          {"XMLOutput", &settings::XMLOutput, 1},
-          {"TaskNumber", &settings::TaskNumber, 0}}},
+          {"XMLOutput", &settings::XMLOutput, 0},
+          {"TaskNumber", &settings::TaskNumber, 0},
+          {"DeletionWeight", &settings::DeletionWeight, 1},
+          {"AllowedLevelOfMissingData", &settings::AllowedLevelOfMissingData, 0.05}}},
         {"in the written order each key gets its own line",
          "DistanceMethod=2\nMismatchDistanceMethod=1\nDistanceMethodAMOVA=3\n",
          {{"DistanceMethod", &settings::DistanceMethod, 2},
@@ -553,7 +573,7 @@ TEST_F(SettingsFileTest, PhaseEstimationWanted)
 }
 
 // The EM and Gibbs keys keep their earlier value when absent; every other
-// key reads 0.
+// key takes its initial value.
 TEST_F(SettingsFileTest, EMAndGibbsKeysKeepTheirValueWhenAbsent)
 {
     settings s;
@@ -563,8 +583,10 @@ TEST_F(SettingsFileTest, EMAndGibbsKeysKeepTheirValueWhenAbsent)
     expect_values(s, {
         {"TaskNumber", &settings::TaskNumber, 0},
         {"ComputeAllAllelesEM", &settings::ComputeAllAllelesEM, 0},
-        {"DeletionWeight", &settings::DeletionWeight, 0},
-        {"EpsilonValue", &settings::EpsilonValue, 0},
+        {"DeletionWeight", &settings::DeletionWeight, 1},
+        {"EpsilonValue", &settings::EpsilonValue, 1e-07},
+        {"NumPermutationsAMOVA", &settings::NumPermutationsAMOVA, 1000},
+        {"TargetHetHighBound", &settings::TargetHetHighBound, 1},
         {"EMUseZipper", &settings::EMUseZipper, 1},
         {"EMWinSize", &settings::EMWinSize, 4},
         {"GibbsBurnIn", &settings::GibbsBurnIn, 50},
@@ -586,7 +608,7 @@ TEST_F(SettingsFileTest, EMAndGibbsKeysKeepTheirValueWhenAbsent)
     });
 }
 
-// No report: keys 1 to 107 read 0, the EM and Gibbs keys keep their value.
+// Keys 1 to 107 take their initial values, the EM and Gibbs keys keep theirs.
 TEST_F(SettingsFileTest, FileThatCannotBeOpened)
 {
     for (auto const& path : {dir / "missing.tvs", dir / "no_dir" / "run.tvs", dir}) {
@@ -596,8 +618,8 @@ TEST_F(SettingsFileTest, FileThatCannotBeOpened)
         SCOPED_TRACE(path.string());
         expect_values(s, {
             {"TaskNumber", &settings::TaskNumber, 0},
-            {"XMLOutput", &settings::XMLOutput, 0},
-            {"DeletionWeight", &settings::DeletionWeight, 0},
+            {"XMLOutput", &settings::XMLOutput, 1},
+            {"DeletionWeight", &settings::DeletionWeight, 1},
             {"EMWinSize", &settings::EMWinSize, 4},
             {"GibbsInferGamPhase", &settings::GibbsInferGamPhase, 1},
             {"phase_estimation_wanted", &settings::phase_estimation_wanted, 1},
@@ -620,7 +642,7 @@ TEST_F(SettingsFileTest, LineLengthLimits)
                 long_name + "\nTaskNumber=5\n");
     expect_values(s, {
         {"TaskNumber", &settings::TaskNumber, 5},
-        {"XMLOutput", &settings::XMLOutput, 0},
+        {"XMLOutput", &settings::XMLOutput, 1},
         {"NumSimulFuTest", &settings::NumSimulFuTest, 3},
         {"NumBootExpDem", &settings::NumBootExpDem, 6},
     });
@@ -689,3 +711,52 @@ TEST_F(SettingsFileTest, SingleKeyLookup)
 }
 
 } // namespace
+
+// A read logs once which keys were absent and took their initial value; a
+// file that gives every key logs nothing.
+TEST_F(SettingsFileTest, AbsentKeysAreLoggedOnce)
+{
+    std::ostringstream log;
+    std::ostream* const saved = _AOS_;
+    _AOS_ = &log;
+    settings s;
+    std::string all_but_three = "SimFileNameForFDist2=sims.txt\n";
+    for (auto const& k : keys_in_lookup_order) {
+        std::string const name = k.key;
+        if (name != "DeletionWeight" && name != "TransitionWeight" && name != "TranversionWeight")
+            all_but_three += name + "=1\n";
+    }
+    my_string const file = write(all_but_three);
+    s.read_settings(file);
+    std::string const expected = std::string("Settings: 3 keys not in ") + file.text() +
+                                 ", initial values used: DeletionWeight, TransitionWeight, TranversionWeight\n";
+    EXPECT_EQ(log.str(), expected);
+    EXPECT_EQ(s.DeletionWeight, 1);
+
+    log.str("");
+    read(s, all_but_three + "DeletionWeight=2\nTransitionWeight=2\nTranversionWeight=2\n");
+    EXPECT_EQ(log.str(), "");
+    _AOS_ = saved;
+}
+
+// Values without a meaning (a distance method of no data type, a negative
+// gamma shape) take the initial value, with a WARNING naming key and value.
+TEST_F(SettingsFileTest, ValuesWithoutMeaningTakeTheInitialValue)
+{
+    std::ostringstream log;
+    std::ostream* const saved = _AOS_;
+    _AOS_ = &log;
+    settings s;
+    read(s, "DistanceMethod=99\nGammaAValue=-2\nDistanceMethodAMOVA=6\nGammaAValueAMOVA=0.5\n");
+    _AOS_ = saved;
+    EXPECT_EQ(s.DistanceMethod, 0);
+    EXPECT_EQ(s.GammaAValue, 0.0);
+    EXPECT_EQ(s.DistanceMethodAMOVA, 6);
+    EXPECT_EQ(s.GammaAValueAMOVA, 0.5);
+    std::string const text = log.str();
+    EXPECT_NE(text.find("WARNING: settings key DistanceMethod=99 has no meaning; its initial value is used instead\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("WARNING: settings key GammaAValue=-2 has no meaning"), std::string::npos) << text;
+    EXPECT_EQ(text.find("DistanceMethodAMOVA=6"), std::string::npos) << text;
+}

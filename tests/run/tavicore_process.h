@@ -1,12 +1,14 @@
 // Runs the built tavicore binary as a separate process: in a given
 // directory, with the given arguments and standard input from /dev/null.
-// Returns its exit status and what it wrote to standard output.
+// Returns its exit status and what it wrote to standard output and to
+// standard error.
 #pragma once
 
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -14,6 +16,7 @@
 struct TavicoreRun {
     int status = -1;   // exit status, -1 when it did not exit normally
     std::string out;   // standard output
+    std::string err;   // standard error
 };
 
 inline TavicoreRun run_tavicore(std::filesystem::path const& dir, std::vector<std::string> args)
@@ -26,12 +29,19 @@ inline TavicoreRun run_tavicore(std::filesystem::path const& dir, std::vector<st
     TavicoreRun result;
     int pipe_fds[2];
     if (pipe(pipe_fds) != 0) return result;
+    // Standard error goes to an unlinked temporary file, read after the
+    // process has ended, so neither stream can block the other.
+    char err_name[] = "/tmp/tavicore_err_XXXXXX";
+    int const err_fd = mkstemp(err_name);
+    if (err_fd < 0) return result;
+    unlink(err_name);
     pid_t const pid = fork();
     if (pid == 0) {
         int const null_input = open("/dev/null", O_RDONLY);
         if (chdir(dir.c_str()) != 0 || null_input < 0) _exit(127);
         dup2(null_input, STDIN_FILENO);
         dup2(pipe_fds[1], STDOUT_FILENO);
+        dup2(err_fd, STDERR_FILENO);
         close(pipe_fds[0]);
         close(pipe_fds[1]);
         execv(argv[0], argv.data());
@@ -44,5 +54,8 @@ inline TavicoreRun run_tavicore(std::filesystem::path const& dir, std::vector<st
     int wait_status = 0;
     if (pid > 0 && waitpid(pid, &wait_status, 0) == pid && WIFEXITED(wait_status))
         result.status = WEXITSTATUS(wait_status);
+    lseek(err_fd, 0, SEEK_SET);
+    for (ssize_t n; (n = read(err_fd, chunk, sizeof chunk)) > 0;) result.err.append(chunk, n);
+    close(err_fd);
     return result;
 }

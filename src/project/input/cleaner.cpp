@@ -6,6 +6,7 @@
 #include <string>
 #include <system_error>
 
+#include "foundation/errors.h"
 #include "foundation/file_helpers.h"
 
 namespace {
@@ -19,6 +20,12 @@ char const* const whitespace_declaration = "LocusSeparator=WHITESPACE";
 // The project reader tests these keywords before "LOCUSSEPARATOR": a line
 // holding one of them is read as that keyword's line, not as a declaration.
 char const* const keywords_before_separator[] = {"TITLE", "NBSAMPLES", "DATATYPE", "GENOTYPICDATA"};
+
+template <class... Parts>
+void log_line(Parts const&... parts)
+{
+    if (_AOS_) (*_AOS_ << ... << parts) << std::endl;
+}
 
 bool same_text(my_string const& a, my_string const& b)
 {
@@ -160,6 +167,15 @@ bool cleaner::clean_proj_file(int const& k)
     my_string name = path;
     name.rm_path();
     copyFiles.Add(resultDir + name);
+    if (is_a_source(copyFiles[k].text())) {
+        // The result directory is the project's own directory (a link):
+        // the copy would truncate the project file, and deleting it after
+        // the run would lose it. The run stops instead.
+        log_line("\tThe result directory ", resultDir, " is the directory of the project ", path,
+                 ": its cleaned copy would overwrite the project file; nothing was run");
+        copyFiles[k] = "";
+        return false;
+    }
     std::ofstream out(copyFiles[k].text(), std::ios::trunc);
     read_project_lines(in, line, [&] {
         clean_curr_line();
@@ -174,9 +190,9 @@ bool cleaner::clean_proj_file(int const& k)
 int cleaner::clean_haplo_file(int const& k)
 {
     if (k < 0 || k >= sourceFiles.count()) return 0;
+    if (k >= copyFiles.count() || copyFiles[k].is_null()) return 0;
     std::ifstream in(source_path(k).text());
-    if (!in || k >= copyFiles.count() || copyFiles[k].is_null()) return 0;
-    if (is_a_source(copyFiles[k].text())) {
+    if (!in || is_a_source(copyFiles[k].text())) {
         copyFiles[k] = "";   // never written, so never deleted
         return 0;
     }
@@ -236,7 +252,7 @@ int cleaner::line_locus_sep()
 
 char const* cleaner::get_clean_proj() const
 {
-    return copyFiles.count() > 0 ? copyFiles[0].text() : nullptr;
+    return copyFiles.count() > 0 && !copyFiles[0].is_null() ? copyFiles[0].text() : nullptr;
 }
 
 char const* cleaner::get_proj_dir() const
@@ -267,14 +283,33 @@ my_string cleaner::copy_name_for(my_string const& base) const
     if (dot == 0 || dot == std::string::npos) dot = text.size();
     std::string candidate = text;
     auto taken = [&] {
+        if (is_a_run_file_name(candidate)) return true;
         my_string const path = resultDir + candidate.c_str();
         for (long j = 0; j < copyFiles.count(); ++j)
             if (same_text(copyFiles[j], path)) return true;
         return false;
     };
-    for (int n = 2; taken(); ++n)
+    for (int n = 2; taken(); ++n) {
         candidate = text.substr(0, dot) + "_" + std::to_string(n) + text.substr(dot);
+        // A name of the run's own files stays one with a number inserted
+        // ("p.htm" gives "p_2.htm"): such a copy gets a leading number.
+        if (is_a_run_file_name(candidate)) candidate = "x" + std::to_string(n) + "_" + text;
+    }
     return my_string(candidate.c_str());
+}
+
+bool cleaner::is_a_run_file_name(std::string const& name) const
+{
+    // The log, the linkage side file, and every file named after the
+    // project: its copy, the result document, the browser pages, the tree
+    // data, the back-up and the null distributions.
+    if (name == "Tavimoro_log.txt" || name == "ld_dis.xl") return true;
+    my_string stem = projectPath;
+    stem.rm_path();
+    stem.remove_extension();
+    std::string const prefix = stem.text();
+    return name.size() > prefix.size() && name.compare(0, prefix.size(), prefix) == 0 &&
+           (name[prefix.size()] == '.' || name[prefix.size()] == '_');
 }
 
 bool cleaner::is_a_source(char const* path) const

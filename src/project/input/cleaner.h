@@ -24,7 +24,14 @@
 //   copy and its line stays as written: the reader reports the missing file.
 // - A copy is never written onto one of the files being read (as through a
 //   link, or a name inside the result directory): that file then gets no
-//   copy, and rm_clean_files leaves it alone.
+//   copy, and rm_clean_files leaves it alone. When the project's own copy
+//   would be the project file (the result directory links to the project's
+//   directory), the project gets no copy and the run stops with a message.
+// - A copy never takes the name of a file that the run writes into the
+//   result directory (the log "Tavimoro_log.txt", "ld_dis.xl", and every
+//   name made of the project's name followed by '.' or '_'): such a name
+//   gets a number as a clash with another copy does, and a leading "x<n>_"
+//   when the numbered name still is one of the run's.
 //
 // Each project is cleaned with its own locus separator, taken from its last
 // LocusSeparator declaration (read as the project reader reads it; no
@@ -33,6 +40,8 @@
 // depends on the project cleaned before it. Paths and names have no length
 // limit below my_string's.
 #pragma once
+
+#include <string>
 
 #include "foundation/my_string.h"
 #include "foundation/value_array.h"
@@ -85,6 +94,9 @@ private:
     my_string external_source(my_string const& name) const;
     // The copy name for the external name: its last component made unique.
     my_string copy_name_for(my_string const& name) const;
+    // True when name (a last component) is a name that the run writes into
+    // the result directory: no copy may take it.
+    bool is_a_run_file_name(std::string const& name) const;
     // True when path is the same file as one of the sources.
     bool is_a_source(char const* path) const;
 };

@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <fstream>
 #include <memory>
 #include <new>
@@ -13,6 +14,7 @@
 #include "foundation/conversions.h"
 #include "foundation/errors.h"
 #include "foundation/file_helpers.h"
+#include "foundation/text_input.h"
 #include "project/project.h"
 
 namespace {
@@ -204,6 +206,8 @@ private:
     my_string upper_;   // its upper-cased copy
     int lineNumber_ = 0;
     Marks m_;
+    int matrixRows_ = 0;       // rows announced by MatrixSize, sized at the data block
+    int matrixSizeLine_ = 0;   // the line of that MatrixSize
     bool missing_ = false;
 
     bool dispatch();
@@ -235,6 +239,7 @@ private:
     bool read_matrix_size();
     bool read_label_position();
     bool read_matrix_data();
+    bool size_matrix_for(std::istream& in);
     bool read_samples();
     bool read_structure();
     bool read_mantel();
@@ -657,17 +662,43 @@ bool ProjectFileReader::read_matrix_size()
         E.error(ERROR, origin, invalid_matrix_size);
         return false;
     }
-    auto too_big = [&] {
+    if (size >= 2147483648.0) {   // no matrix of that many rows can be held
         log_line("\tUnable to allocate memory for distance matrix \"", p_.DistanceMatrix.name,
                  "\". Required size (", size, ") reported on line ", lineNumber_, " is probably too big...");
-    };
-    if (size >= 2147483648.0) {   // no matrix of that many rows can be held
-        too_big();
         E.error(MEMORY, origin, not_enough_memory);
         return false;
     }
+    // The matrix is sized when its data block is met: only then is it known
+    // how much data the block can hold.
+    matrixRows_ = project::truncated(size);
+    matrixSizeLine_ = lineNumber_;
+    return true;
+}
+
+// Sizes the distance matrix for the rows announced by MatrixSize, once the
+// data block in is known. A block of n rows holds n(n+1)/2 numbers of at
+// least one character and a separator each: a size that the bytes left in
+// the block cannot hold is refused before anything is allocated, so that a
+// mistyped MatrixSize cannot take the machine's memory.
+bool ProjectFileReader::size_matrix_for(std::istream& in)
+{
+    int const n = matrixRows_;
+    if (n <= 0) return true;
+    std::int64_t const left = bytes_left(in);
+    auto const n64 = static_cast<std::int64_t>(n);
+    if (n64 * (n64 + 1) / 2 > static_cast<std::int64_t>(left)) {
+        log_line("\tMatrixSize (", n, ") of distance matrix \"", p_.DistanceMatrix.name, "\" on line ",
+                 matrixSizeLine_, " is larger than its data can be: ", static_cast<long long>(left),
+                 " characters follow for ", n64 * (n64 + 1) / 2, " distances. Check MatrixSize.");
+        E.error(ERROR, origin, invalid_matrix_size);
+        return false;
+    }
+    auto too_big = [&] {
+        log_line("\tUnable to allocate memory for distance matrix \"", p_.DistanceMatrix.name,
+                 "\". Required size (", n, ") reported on line ", matrixSizeLine_, " is probably too big...");
+    };
     try {
-        p_.DistanceMatrix.initializeMatrixAndArrays(project::truncated(size));
+        p_.DistanceMatrix.initializeMatrixAndArrays(n);
     } catch (std::bad_alloc const&) {
         too_big();
         E.error(MEMORY, origin, not_enough_memory);
@@ -708,6 +739,10 @@ bool ProjectFileReader::read_matrix_data()
         if (!open_external("Extern Distance Matrix ", file, name)) return false;
         log_line("\tReading Distance Matrix in external file \"", name, "\"");
         E.error(WARNING, origin, external_matrix);
+    }
+    if (!size_matrix_for(external ? static_cast<std::istream&>(file) : in_)) {
+        in_.close();
+        return false;
     }
     std::clock_t const start = std::clock();
     log_line("\tReading distance matrix ...");

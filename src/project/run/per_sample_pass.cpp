@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <ctime>
 #include <fstream>
+#include <ios>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -26,6 +27,27 @@
 #include "run/settings.h"
 
 namespace {
+
+// Keeps the format flags, precision, width and fill of a stream and gives
+// them back on leaving the scope; a null stream is left alone.
+class FormatKept {
+public:
+    explicit FormatKept(std::ostream* os) : os_(os)
+    {
+        if (os_) saved_.copyfmt(*os_);
+    }
+    ~FormatKept()
+    {
+        if (os_) os_->copyfmt(saved_);
+    }
+    FormatKept(FormatKept const&) = delete;
+    FormatKept& operator=(FormatKept const&) = delete;
+
+private:
+    std::ostream* os_;
+    std::ios saved_{nullptr};
+};
+
 
 constexpr std::int64_t task_standard_indices = 1;
 constexpr std::int64_t task_linkage_disequilibrium = 16;
@@ -132,7 +154,13 @@ int Samples::compute_stuff(Project* project, settings& run)
             });
         std::clock_t const start = std::clock();
         if (_AOS_) *_AOS_ << "\nPopulation '" << sample.name << "' : " << end_of_line;
-        sample.test_methods(run);
+        {
+            // Each sample's blocks start from the number format the document
+            // had before them: a fixed or precision setting left by one
+            // sample does not change the next sample's numbers.
+            FormatKept const kept(run.result_file);
+            sample.test_methods(run);
+        }
         if (_AOS_) *_AOS_ << "done in " << project::elapsed_ms(start) << " ms" << end_of_line;
         if (phaseFiles) append_to_phase_files(run, [](std::ostream& os) { write_Tavimoro_sample_footer_gibbs(os); });
     }

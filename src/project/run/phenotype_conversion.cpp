@@ -27,6 +27,7 @@ namespace {
 constexpr int not_enough_memory = 0;
 constexpr int haplotype_db_not_empty = 156;   // "haplotype DB is not empty: flushing DB"
 constexpr int suspicious_transfer = 157;      // "suspicious haplotype DB transfer"
+constexpr int unable_to_convert = 149;        // "unable to read genotype frequency"
 
 constexpr std::int64_t amova_task = 512;
 constexpr std::int64_t pairwise_fst_task = 1024;
@@ -99,6 +100,7 @@ HaploDef* definition_of(Haplo_DB& list, my_string const& geneCopy, int w, long& 
 {
     my_string text = with_single_separators(geneCopy);
     if (HaploDef* const found = list.find(text)) {
+        if (found->totalCount > INT_MAX - w) return nullptr;   // the total would not fit an int
         found->totalCount += w;
         return found;
     }
@@ -155,11 +157,28 @@ void Population::phen_to_gam(Haplo_DB* list, ProfileSettings*, settings* s)
     bool const byGeneCopy = s != nullptr && (s->TaskNumber & (amova_task | pairwise_fst_task)) != 0;
     long number = list->haplotypes.count();
     try {
+        // The gene copies are known before the loop: one block of their
+        // number, instead of a block grown and copied once per hundred.
+        if (byGeneCopy) {
+            std::int64_t copies = 0;
+            for (long i = 0; i < n; ++i)
+                copies += 2 * static_cast<std::int64_t>(model::whole_count(phenotypes.phenotypes[i]->count));
+            if (copies > INT_MAX) {
+                refuse_count("gene copies", static_cast<double>(copies));
+                return;
+            }
+            geneCopyEntries.Reallocate(static_cast<int>(copies));
+        }
         for (long i = 0; i < n; ++i) {
             TPhenotype const& ph = *phenotypes.phenotypes[i];
             int const w = static_cast<int>(model::whole_count(ph.count));
             HaploDef* const first = definition_of(*list, ph.alleles1, w, number);
-            HaploDef* const second = definition_of(*list, ph.alleles2, w, number);
+            HaploDef* const second = first ? definition_of(*list, ph.alleles2, w, number) : nullptr;
+            if (second == nullptr) {
+                refuse_count("copies of one haplotype over all samples, with a genotype count of",
+                             static_cast<double>(w));
+                return;
+            }
             if (byGeneCopy)
                 for (int k = 0; k < w; ++k) {
                     model::adopt(geneCopyEntries, std::make_unique<PHaploDef>(PHaploDef{first, 1}));
@@ -173,6 +192,14 @@ void Population::phen_to_gam(Haplo_DB* list, ProfileSettings*, settings* s)
     }
     numEntries = static_cast<int>(haplotypeEntries.count());
     fromPhenotypes = 1;
+}
+
+void Population::refuse_count(char const* what, double count) const
+{
+    if (_AOS_)
+        *_AOS_ << "\tERROR: sample \"" << name << "\": too many " << what << " " << count
+               << " to convert its genotypes into gene copies\n";
+    E.error(ERROR, "Population::phen_to_gam()", unable_to_convert);
 }
 
 void Population::haplotype_transf(Haplo_DB& list)

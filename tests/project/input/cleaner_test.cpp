@@ -206,6 +206,56 @@ TEST_F(CleanerTest, ACopyIsNeverWrittenOntoAFileBeingRead)
     EXPECT_EQ(files_in("p.res"), std::set<std::string>{"in.txt"});
 }
 
+// A result directory that links to the project's own directory would make
+// the project copy the project file: it gets no copy, so it is neither
+// truncated nor deleted.
+TEST_F(CleanerTest, TheProjectCopyIsNeverTheProjectFile)
+{
+    std::string const project = "[Data]\nSampleData= EXTERN \"h.txt\"\n";
+    write_file("p.tvp", project);
+    write_file("h.txt", "1\n");
+    fs::create_directory_symlink(".", "p.res");
+    cleaner c;
+    c.execute('\0', "p.tvp");
+    EXPECT_EQ(c.get_clean_proj(), nullptr);
+    c.rm_clean_files();
+    EXPECT_EQ(read_file("p.tvp"), project);
+    EXPECT_EQ(read_file("h.txt"), "1\n");
+}
+
+// The copies never take the name of a file that the run writes into the
+// result directory: the log, the linkage file, and the files named after
+// the project (result document, browser pages, tree data, null distributions).
+TEST_F(CleanerTest, ACopyNeverTakesTheNameOfAFileTheRunWrites)
+{
+    struct name_case {
+        char const* external;
+        char const* copy;
+    } const cases[] = {
+        {"Tavimoro_log.txt", "Tavimoro_log_2.txt"},
+        {"ld_dis.xl", "ld_dis_2.xl"},
+        {"p.htm", "x2_p.htm"},
+        {"p.xml", "x2_p.xml"},
+        {"p_main.htm", "x2_p_main.htm"},
+        {"p.js", "x2_p.js"},
+        {"p.va", "x2_p.va"},
+        {"pop.txt", "pop.txt"},
+        {"p2.txt", "p2.txt"},
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.external);
+        fs::remove_all("p.res");
+        write_file(c.external, "h1 1 A\n");
+        write_file("p.tvp", std::string("SampleData= EXTERN \"") + c.external + "\"\n");
+        cleaner copies;
+        copies.execute('\0', "p.tvp");
+        EXPECT_EQ(read_file("p.res/p.tvp"), std::string("SampleData= EXTERN \"") + c.copy + "\"\n\n");
+        EXPECT_EQ(read_file(std::string("p.res/") + c.copy), "h1 1 A\n\n");
+        copies.rm_clean_files();
+        EXPECT_TRUE(files_in("p.res").empty());
+    }
+}
+
 TEST_F(CleanerTest, AnExternOnALineOverAThousandCharactersIsNotFollowed)
 {
     write_file("h1000.txt", "x\n");

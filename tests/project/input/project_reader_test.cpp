@@ -232,6 +232,18 @@ BadInput const bad_inputs[] = {
      "reading project"},
     {"MatrixSizeZero", "[[Samples]]", "[[DistanceMatrix]]\n  MatrixSize=0\n[[Samples]]", "ERROR", reader, 15,
      false, 0, "\tBad size (0) for distance matrix \"\". Check size (0) reported on line 16"},
+    // A size that the data block cannot hold is refused before the matrix
+    // is allocated (1e9 once made the reader take all memory).
+    {"MatrixSizeBeyondItsData", "[[Samples]]",
+     "[[DistanceMatrix]]\n  MatrixSize=1e9\n  MatrixData={\nh1\n0\n}\n[[Samples]]", "ERROR", reader, 15, false, 0,
+     nullptr},
+    {"MatrixSize46341", "[[Samples]]",
+     "[[DistanceMatrix]]\n  MatrixSize=46341\n  MatrixData={\nh1\n0\n}\n[[Samples]]", "ERROR", reader, 15, false,
+     0, nullptr},
+    {"MantelSizeBeyondItsData", "Group={ \"pop1\" \"pop2\" }",
+     "  Group={ \"pop1\" \"pop2\" }\n[[Mantel]]\nMatrixSize=1000000000\nMatrixNumber=2\nYMatrix=\"fst\"\n"
+     "YMatrixLabels={a b c}",
+     "ERROR", "Mantel::NewReadMantel()", 15, true, 0, nullptr},
     {"GenotypicDataTwo", "GenotypicData", "  GenotypicData=2", "WARNING", reader, 74, true, 1, nullptr},
     {"GameticPhaseText", "GenotypicData", "  GenotypicData=0\n  GameticPhase=known", "WARNING", reader, 89, true,
      1, nullptr},

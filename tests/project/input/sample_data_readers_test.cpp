@@ -347,13 +347,51 @@ TEST_F(SampleReaderTest, RelativeFrequenciesThatAreNotNumbersStopTheReading)
     EXPECT_EQ(count_reports(log_lines(), "ERROR", gametic, "unable to read haplotype frequency"), 4);
 }
 
+// A definition's total over all samples stays within an int: 214 samples
+// of ten million copies fit, the 215th does not.
 TEST_F(SampleReaderTest, DefinitionTotalsStayWithinAnInt)
 {
     sample.sampleSize = 0;
-    ASSERT_EQ(read_haplotypes(sample, "h1 2147483000 ACGT\n}\n"), 1);
-    Population second;
-    EXPECT_EQ(read_haplotypes(second, "h1 1000\n}\n"), 0);
-    EXPECT_EQ(listed("h1")->totalCount, 2147483000);
+    ASSERT_EQ(read_haplotypes(sample, "h1 10000000 ACGT\n}\n"), 1);
+    for (int k = 1; k < 214; ++k) {
+        Population more;
+        ASSERT_EQ(read_haplotypes(more, "h1 10000000\n}\n"), 1) << k;
+    }
+    Population last;
+    EXPECT_EQ(read_haplotypes(last, "h1 10000000\n}\n"), 0);
+    EXPECT_EQ(listed("h1")->totalCount, 2140000000);
+}
+
+// Entry counts that no analysis could afford (a mistyped 1e9) are refused
+// while reading, with the sample and the count named: ten million entries
+// per sample at most, whether in one entry or summed over several.
+TEST_F(SampleReaderTest, SampleSizeBeyondWhatAnAnalysisAffordsIsRefused)
+{
+    struct count_case {
+        char const* data;
+        bool genotypic;
+        int read;
+    } const cases[] = {
+        {"h1 10000000 ACGT\n}\n", false, 1},
+        {"h1 10000001 ACGT\n}\n", false, 0},
+        {"h1 1000000000 ACGT\n}\n", false, 0},
+        {"h1 6000000 ACGT\nh2 6000000 ACGA\n}\n", false, 0},
+        {"i1 1000000000 ACGT\nACGA\n}\n", true, 0},
+        {"i1 2147483647 ACGT\nACGA\n}\n", true, 0},
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.data);
+        Population p;
+        p.name = "big";
+        p.sampleSize = 0;
+        EXPECT_EQ(c.genotypic ? read_genotypes(p, c.data) : read_haplotypes(p, c.data), c.read);
+        if (c.read == 0) {
+            bool named = false;
+            for (std::string const& line : log_lines())
+                named = named || line.find("ERROR: sample \"big\": the count ") != std::string::npos;
+            EXPECT_TRUE(named);
+        }
+    }
 }
 
 TEST_F(SampleReaderTest, GenotypicSampleOfThreeIndividuals)

@@ -1,0 +1,15 @@
+// Fuzz target: the settings file reader.
+#include "fuzz_common.h"
+#include "run/settings.h"
+
+extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size)
+{
+    fuzz::work_dir();
+    std::string const path =
+        fuzz::write_file("s.tvs", std::string_view(reinterpret_cast<char const*>(data), size));
+    settings s;
+    s.read_settings(path.c_str());
+    my_string value;
+    (void)GetPrivateProfileString("", "TaskNumber", "", value, 100, path.c_str());
+    return 0;
+}

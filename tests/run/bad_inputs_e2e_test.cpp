@@ -1,0 +1,281 @@
+// End-to-end runs of malformed or hostile inputs through the tavicore
+// binary: each must end with a clear message and exit status, never with
+// a crash, a sanitizer report, a hang, a memory blow-up or lost user files.
+// Each test reproduces one fault found by trying such inputs.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "run/tavicore_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// One DNA sample of two haplotypes: the smallest project a run reads.
+std::string const one_sample_project = R"([Profile]
+NbSamples=1
+DataType=DNA
+GenotypicData=0
+LocusSeparator=NONE
+[Data]
+[[Samples]]
+SampleName="a"
+SampleSize=2
+SampleData={
+h1 1 A
+h2 1 C
+}
+)";
+
+// Two DNA samples in one group: the smallest AMOVA; the first sample's
+// first entry count is COUNT.
+std::string two_sample_project(std::string const& count, std::string const& first_name = "a")
+{
+    return "[Profile]\nNbSamples=2\nDataType=DNA\nGenotypicData=0\nLocusSeparator=NONE\n[Data]\n[[Samples]]\n"
+           "SampleName=\"" + first_name + "\"\nSampleSize=2\nSampleData={\nh1 " + count + " A\nh2 1 C\n}\n"
+           "SampleName=\"b\"\nSampleSize=2\nSampleData={\nh1 2 A\n}\n"
+           "[[Structure]]\nStructureName=\"s\"\nNbGroups=1\nGroup={ \"" + first_name + "\" \"b\" }\n";
+}
+
+class BadInputs : public TavicoreTest {
+protected:
+    // Runs p.tvp with the settings p.tvs through the command line.
+    TavicoreRun run_p(std::string const& project, std::string const& settings)
+    {
+        write_file("p.tvp", project);
+        write_file("p.tvs", settings);
+        return tavicore({"p.tvp", "p.tvs"});
+    }
+};
+
+// Seconds since start.
+double seconds_since(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The largest 64-bit permutation count once aborted the process: it is
+// refused with a warning and the AMOVA table is printed untested.
+TEST_F(BadInputs, PermutationCountBeyondTheLimitIsRefused)
+{
+    TavicoreRun const r = run_p(two_sample_project("1"), "TaskNumber=512\nHaplAMOVA=1\nXMLOutput=0\n"
+                                                         "NumPermutationsAMOVA=9223372036854775807\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::string const log = read_file("p.res/Tavimoro_log.txt");
+    EXPECT_NE(log.find("WARNING: NumPermutationsAMOVA=9223372036854775807 is more than the 2000000000 permutations"),
+              std::string::npos)
+        << log;
+    std::string const doc = read_file("p.res/p.htm");
+    EXPECT_NE(doc.find("AMOVA ANALYSIS"), std::string::npos);
+    EXPECT_EQ(doc.find("Significance tests"), std::string::npos);
+}
+
+// Entry counts that no analysis could afford (1e9 copies) are refused while
+// reading, naming the sample and the count, before any analysis runs: no
+// hang in theta(k), no gigabytes of per-gene-copy vectors in the AMOVA.
+TEST_F(BadInputs, HugeEntryCountsAreRefusedWhileReading)
+{
+    struct count_case {
+        char const* what;
+        std::string project;
+        char const* settings;
+    } const cases[] = {
+        {"theta(k)", two_sample_project("1000000000"), "TaskNumber=2\nComputeTheta=4\n"},
+        {"AMOVA", two_sample_project("99999999"), "TaskNumber=512\nHaplAMOVA=1\nNumPermutationsAMOVA=10\n"},
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all("p.res");
+        auto const start = std::chrono::steady_clock::now();
+        TavicoreRun const r = run_p(c.project, c.settings);
+        EXPECT_LT(seconds_since(start), 20.0);
+        EXPECT_EQ(r.status, 1);
+        std::string const log = read_file("p.res/Tavimoro_log.txt");
+        EXPECT_NE(log.find("ERROR: sample \"a\": the count "), std::string::npos) << log;
+    }
+}
+
+// A phase-known genotype of count 160,000 once took 24 s to turn into gene
+// copies (the block grew by 100 and was copied each time); it now takes a
+// fraction of a second. The limit is loose (sanitizer build, shared machine).
+TEST_F(BadInputs, LargeGenotypeCountIsConvertedInLinearTime)
+{
+    std::string const project = "[Profile]\nNbSamples=2\nDataType=DNA\nGenotypicData=1\nGameticPhase=1\n"
+                                "LocusSeparator=NONE\n[Data]\n[[Samples]]\nSampleName=\"G1\"\nSampleSize=2\n"
+                                "SampleData={\ni1 1 ACGTAC\nACGTAT\ni2 1 ACTTAT\nGCTTAT\n}\n"
+                                "SampleName=\"G2\"\nSampleSize=1\nSampleData={\nj2 160000 ACTTAT\nACT-AT\n}\n"
+                                "[[Structure]]\nStructureName=\"s\"\nNbGroups=1\nGroup={ \"G1\" \"G2\" }\n";
+    auto const start = std::chrono::steady_clock::now();
+    TavicoreRun const r =
+        run_p(project, "TaskNumber=512\nHaplAMOVA=1\nComputeDistanceMatrixAMOVA=1\nNumPermutationsAMOVA=0\n");
+    EXPECT_LT(seconds_since(start), 15.0);
+    EXPECT_EQ(r.status, 0) << r.err;
+}
+
+// Unphased genotypes whose counts sum past INT_MAX once overflowed the
+// definitions' totals (UBSan); the genotypic reader refuses such counts.
+TEST_F(BadInputs, GenotypeCountsPastIntMaxAreRefused)
+{
+    std::string const project = "[Profile]\nNbSamples=2\nDataType=MICROSAT\nGenotypicData=1\nGameticPhase=0\n"
+                                "LocusSeparator=WHITESPACE\n[Data]\n[[Samples]]\nSampleName=\"a\"\nSampleSize=2\n"
+                                "SampleData={\ni1 2 154\n154\n}\nSampleName=\"b\"\nSampleSize=1\n"
+                                "SampleData={\nj1 2147483647 154\n156\n}\n"
+                                "[[Structure]]\nStructureName=\"s\"\nNbGroups=1\nGroup={ \"a\" \"b\" }\n";
+    TavicoreRun const r = run_p(project, "TaskNumber=512\nHaplAMOVA=1\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err.find("runtime error"), std::string::npos) << r.err;
+    EXPECT_NE(read_file("p.res/Tavimoro_log.txt").find("ERROR: sample \"b\": the count "), std::string::npos);
+}
+
+// A MatrixSize of 1e9 with a one-row block once allocated the whole
+// triangle before reading a row; it is refused at once.
+TEST_F(BadInputs, MatrixSizeBeyondItsDataIsRefused)
+{
+    std::string project = one_sample_project;
+    project.replace(project.find("[[Samples]]"), 11,
+                    "[[DistanceMatrix]]\nMatrixName=\"m\"\nMatrixSize=1e9\nMatrixData={\nh1\n0\n}\n[[Samples]]");
+    auto const start = std::chrono::steady_clock::now();
+    TavicoreRun const r = run_p(project, "TaskNumber=1\n");
+    EXPECT_LT(seconds_since(start), 20.0);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(read_file("p.res/Tavimoro_log.txt").find("MatrixSize (1000000000) of distance matrix \"m\""),
+              std::string::npos);
+}
+
+// A sample named with markup characters: the XML result document stays
+// well-formed through every block of the run (every within-population
+// task, the AMOVA with its locus-by-locus tables, the pairwise matrices,
+// the exact test, the distance matrix and spanning network) (checked with xmllint when
+// the machine has it; scripts/deps.sh installs it).
+TEST_F(BadInputs, SampleNameWithMarkupKeepsTheXmlWellFormed)
+{
+    TavicoreRun const r = run_p(two_sample_project("1", "R&D <north>"),
+                                "TaskNumber=26623\nXMLOutput=1\nHaplAMOVA=1\nComputeDistanceMatrixAMOVA=1\n"
+                                "NumPermutationsAMOVA=10\nComputePairwiseFST=1\nPrintFstVals=1\n"
+                                "NumPermutationsFST=10\nPrintDistanceMatrix=1\nPrintMinSpannNetworkGlob=1\n"
+                                "PrintHaplDistMat=1\nMismatchDemogExp=1\nNumBootExpDem=2\nNumSimulFuTest=10\n"
+                                "NumIterationsNeutralityTests=10\nNumPermutPopDiff=100\nLocByLocAMOVA=1\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::string const doc = read_file("p.res/p.xml");
+    EXPECT_EQ(doc.find("R&D <north>"), std::string::npos);
+    EXPECT_NE(doc.find("R&amp;D &lt;north&gt;"), std::string::npos);
+    if (std::system("command -v xmllint >/dev/null 2>&1") != 0) GTEST_SKIP() << "xmllint is not installed";
+    EXPECT_EQ(std::system("xmllint --noout p.res/p.xml"), 0);
+
+    // Unphased genotypes add the genotype assignment, the Hardy-Weinberg and
+    // linkage tests and the genotypic exact test.
+    std::string const genotypes =
+        "[Profile]\nNbSamples=2\nDataType=STANDARD\nGenotypicData=1\nGameticPhase=0\n"
+        "LocusSeparator=WHITESPACE\nMissingData='?'\n[Data]\n[[Samples]]\n"
+        "SampleName=\"R&D <north>\"\nSampleSize=4\nSampleData={\ni1 1 A B\nC B\ni2 1 A A\nA B\n}\n"
+        "SampleName=\"b\"\nSampleSize=4\nSampleData={\nj1 1 A A\nC B\nj2 1 C A\nC B\n}\n"
+        "[[Structure]]\nStructureName=\"s\"\nNbGroups=1\nGroup={ \"R&D <north>\" \"b\" }\n";
+    TavicoreRun const g = run_p(genotypes, "TaskNumber=65535\nXMLOutput=1\nHaplAMOVA=1\nNumPermutationsAMOVA=10\n"
+                                           "ComputePairwiseFST=1\nPrintFstVals=1\nNumPermutationsFST=10\n"
+                                           "MakeHWExactTest=1\nMarkovChainStepsHW=1000\nMakeExactTestLD=1\n"
+                                           "MarkovChainStepsLD=1000\nNumPermutPopDiff=100\n");
+    EXPECT_EQ(g.status, 0) << g.err;
+    EXPECT_NE(read_file("p.res/p.xml").find("LIKELIHOOD OF INDIVIDUAL GENOTYPES"), std::string::npos);
+    EXPECT_EQ(std::system("xmllint --noout p.res/p.xml"), 0);
+}
+
+// The number format of one sample's blocks does not leak into the next
+// sample's ("Sample size : 9" in one sample, "10.000000" in the next).
+TEST_F(BadInputs, NumberFormatDoesNotLeakBetweenSamples)
+{
+    write_file("F1.tvp", four_sample_project());
+    write_file("s.tvs", "TaskNumber=2\nXMLOutput=0\nComputeTheta=15\n");
+    TavicoreRun const r = tavicore({"F1.tvp", "s.tvs"});
+    ASSERT_EQ(r.status, 0);
+    std::string const doc = read_file("F1.res/F1.htm");
+    std::string const line = "\nSample size                                  : ";
+    for (char const* size : {"9\n", "10\n"}) EXPECT_NE(doc.find(line + size), std::string::npos) << doc;
+    EXPECT_EQ(doc.find(line + "10.0"), std::string::npos) << doc;
+}
+
+// A result directory that links to the project's own directory: the
+// project file is neither truncated nor deleted, and the failure is named.
+TEST_F(BadInputs, ResultDirectoryLinkedToTheProjectDirectory)
+{
+    fs::create_directory_symlink(".", "p.res");
+    TavicoreRun const r = run_p(one_sample_project, "TaskNumber=2\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(read_file("p.tvp"), one_sample_project);
+    EXPECT_NE(read_file("Tavimoro_log.txt").find("would overwrite the project file"), std::string::npos);
+    EXPECT_NE(r.err.find("tavicore: run of p.tvp failed, see p.res/Tavimoro_log.txt"), std::string::npos) << r.err;
+}
+
+// An external file named like the log or the result document: its copy
+// overwrites neither, and the run reads the data.
+TEST_F(BadInputs, ExternalFileNamedLikeAResultFile)
+{
+    for (std::string const name : {"Tavimoro_log.txt", "p.htm"}) {
+        SCOPED_TRACE(name);
+        fs::remove_all("p.res");
+        write_file(name, "h1 1 A\nh2 1 C\n");
+        std::string project = one_sample_project;
+        project.replace(project.find("SampleData={"), std::string::npos, "SampleData=EXTERN \"" + name + "\"\n");
+        TavicoreRun const r = run_p(project, "TaskNumber=2\nXMLOutput=0\n");
+        EXPECT_EQ(r.status, 0) << r.out << r.err;
+        EXPECT_EQ(read_file(name), "h1 1 A\nh2 1 C\n");
+        EXPECT_NE(read_file("p.res/Tavimoro_log.txt").find("Successful run"), std::string::npos);
+        EXPECT_NE(read_file("p.res/p.htm").find("Molecular diversity"), std::string::npos);
+    }
+}
+
+// A batch whose second project does not exist: standard error names the
+// project and the reason, and counts the failures.
+TEST_F(BadInputs, FailedProjectOfABatchIsNamedOnStandardError)
+{
+    write_file("F1.tvp", one_sample_project);
+    write_file("s.tvs", "TaskNumber=2\n");
+    write_file("tav_run.txt", cwd() + "\nuse_spe_settings\ns.tvs\nF1.tvp\n0\n0\nnofile.tvp\n0\n0\nend\n");
+    TavicoreRun const r = tavicore();
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("tavicore: project file not found: nofile.tvp"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("tavicore: 1 of 2 projects failed"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("F1.tvp"), std::string::npos) << r.err;
+}
+
+// Exits that said nothing: each names the path and the reason.
+TEST_F(BadInputs, PathsThatCannotServeAreNamed)
+{
+    struct path_case {
+        char const* what;
+        void (*prepare)();
+        char const* project;
+        char const* message;
+    } const cases[] = {
+        {"result path is a file", [] { write_file("p.res", "x"); }, "p.tvp",
+         "tavicore: result directory p.res/ cannot be made: a file of that name exists"},
+        {"project path is a directory", [] { fs::create_directory("d.tvp"); }, "d.tvp",
+         "tavicore: project path is a directory, not a file: d.tvp"},
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.prepare();
+        write_file("p.tvp", one_sample_project);
+        write_file("p.tvs", "TaskNumber=2\n");
+        write_file("tav_run.txt", cwd() + "\nuse_spe_settings\np.tvs\n" + c.project + "\n0\n0\nend\n");
+        TavicoreRun const r = tavicore();
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    }
+}
+
+// A run that logged warnings says so on standard error with the log's path.
+TEST_F(BadInputs, RunWithWarningsNamesItsLog)
+{
+    std::string project = one_sample_project;
+    project.replace(project.find("SampleSize=2"), 12, "SampleSize=3");
+    TavicoreRun const r = run_p(project, "TaskNumber=2\n");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.err.find("tavicore: p.tvp ran with "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("warnings or errors, see p.res/Tavimoro_log.txt"), std::string::npos) << r.err;
+}
+
+}  // namespace
