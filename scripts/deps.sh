@@ -15,8 +15,10 @@ command -v node >/dev/null 2>&1 || need+=(nodejs)
 command -v clang++ >/dev/null 2>&1 || need+=(clang)
 if ! ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1 &&
    ! ls /usr/lib/llvm-*/lib/clang/*/lib/*/libclang_rt.fuzzer.a >/dev/null 2>&1; then
-  runtime=$(apt-cache search --names-only '^libclang-rt-[0-9]+-dev$' 2>/dev/null | sort -V | tail -1 | cut -d' ' -f1)
-  need+=("${runtime:-libclang-rt-14-dev}")
+  # The runtime must match the clang that builds the targets (Debian 12's
+  # default clang is 14).
+  major=$(clang++ --version 2>/dev/null | sed -n 's/.*clang version \([0-9][0-9]*\).*/\1/p' | head -1)
+  need+=("libclang-rt-${major:-14}-dev")
 fi
 if [ ${#need[@]} -gt 0 ]; then
   sudo_cmd=""
