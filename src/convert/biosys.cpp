@@ -436,7 +436,7 @@ void imp_exp::write_biosys()
     convert::write_line(out, p.Profile.Title.text());
     convert::write_line(out, "NOTU=" + std::to_string(notu) + ", NLOC=" + std::to_string(nloc) +
                                  ", NALL=" + std::to_string(nall) + ", CRT;");
-    convert::write_line(out, "(" + std::to_string(nloc) + "(1X,A7))");
+    convert::write_line(out, std::string("(").append(std::to_string(nloc)).append("(1X,A7))"));
     for (long i = 0; i < nloc; ++i) out << (i < 10 ? "LOCI0" : "LOCI") << i << ' ';
     out << "\n\n" << "STEP DATA:\n";
     convert::write_line(out, "DATYP=1,ALPHA");
@@ -449,8 +449,9 @@ void imp_exp::write_biosys()
             TPhenotype const& ph = *sample.phenotypes.phenotypes[f];
             std::string line = fitted(ph.name.text(), 7) + "   ";
             for (long l = 0; l < nloc; ++l)
-                line += " " + fitted(allele_name(ph.pseudoHapl1.get(), l), width) +
-                        fitted(allele_name(ph.pseudoHapl2.get(), l), width);
+                line.append(" ")
+                    .append(fitted(allele_name(ph.pseudoHapl1.get(), l), width))
+                    .append(fitted(allele_name(ph.pseudoHapl2.get(), l), width));
             long const copies = model::whole_count(ph.count + 0.1);
             for (long k = 0; k < copies; ++k) convert::write_line(out, line);
         }

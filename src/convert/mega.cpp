@@ -176,7 +176,7 @@ void imp_exp::write_mega()
         return name;
     };
     convert::for_each_gene_copy(p, [&](std::string const& id, long copy, char const* suffix, std::string const& content) {
-        convert::write_line(out, "#" + unique(id + std::to_string(copy) + suffix) + "  " + content);
+        convert::write_line(out, std::string("#").append(unique(id + std::to_string(copy) + suffix)).append("  ").append(content));
     });
     out << "\n\n";
     DistMat const& m = p.DistanceMatrix;

@@ -163,7 +163,7 @@ public:
     {
         std::string name = (id.substr(0, identifier_cut) + std::to_string(copy) + suffix).substr(0, name_field);
         while (!used_.insert(name).second) {
-            std::string const tag = "_" + std::to_string(++serial_);
+            std::string const tag = std::string("_").append(std::to_string(++serial_));
             name = id.substr(0, name_field > tag.size() ? name_field - tag.size() : 0) + tag;
         }
         name.resize(name_field, ' ');

@@ -22,7 +22,7 @@
 #include "foundation/errors.h"
 #include "foundation/my_string.h"
 #include "popstats/pop_genetics.h"
-#include "project/cleaner.h"
+#include "project/input/cleaner.h"
 #include "project/profile_settings.h"
 #include "project/project.h"
 

@@ -293,7 +293,7 @@ my_string cleaner::copy_name_for(my_string const& base) const
         candidate = text.substr(0, dot) + "_" + std::to_string(n) + text.substr(dot);
         // A name of the run's own files stays one with a number inserted
         // ("p.htm" gives "p_2.htm"): such a copy gets a leading number.
-        if (is_a_run_file_name(candidate)) candidate = "x" + std::to_string(n) + "_" + text;
+        if (is_a_run_file_name(candidate)) candidate = std::string("x").append(std::to_string(n)).append("_").append(text);
     }
     return my_string(candidate.c_str());
 }
