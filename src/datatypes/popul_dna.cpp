@@ -37,6 +37,7 @@ constexpr int tamura_nei_unbalanced = 176;
 
 // Task bits of the blocks built here.
 constexpr std::int64_t molecular_diversity_task = 2;
+constexpr std::int64_t haplotype_frequency_task = 8;
 constexpr std::int64_t distance_matrix_task = 2048;
 constexpr std::int64_t within_population_tasks = 0x41ff;
 
@@ -587,6 +588,10 @@ void PopulDNA::test_methods(settings& s)
     bool dataChecked = false;
     bool polymorphismDone = false;
     if (tasks & molecular_diversity_task) molecular_diversity_block(s, dataChecked, polymorphismDone);
+    if (tasks & haplotype_frequency_task) {
+        print_haplotype_frequency_heading(s);
+        if (!unphased_haplotype_frequencies(s)) return;
+    }
     if (tasks & distance_matrix_task) {
         if (s.stop_flag) return;
         distance_matrix_block(s, dataChecked, polymorphismDone);

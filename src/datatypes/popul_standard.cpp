@@ -17,6 +17,7 @@ constexpr int haplotype_list_empty = 108;     // "haplotype list is empty"
 constexpr int sizes_disagree = 110;           // "sum of haplotype frequencies do not Add up to specified number"
 constexpr int haplotypes_disagree = 111;      // "number of haplotypes does not correspond to initial value"
 
+constexpr std::int64_t haplotype_frequency_task = 8;
 constexpr std::int64_t distance_matrix_task = 2048;
 
 template <class... Parts>
@@ -56,6 +57,10 @@ int standard_distance(HaploDef const& a, HaploDef const& b, int loci, int const*
 void PopulStandard::test_methods(settings& s)
 {
     recessiveEM = s.RecessiveAllelesEM;
+    if (s.TaskNumber & haplotype_frequency_task) {
+        print_haplotype_frequency_heading(s);
+        if (!unphased_haplotype_frequencies(s)) return;
+    }
     if ((s.TaskNumber & distance_matrix_task) == 0 || s.stop_flag != 0) return;
     (void)check_data();
     (void)evaluate_polymorphism(s);

@@ -67,6 +67,20 @@ public:
     // numLoci; 0 without haplotype entries (phenotype-only samples).
     int& num_loci();
 
+    // Haplotype frequencies of an unphased genotypic sample
+    // (phase/haplotype_frequencies.cpp). The unphased part of the
+    // haplotype-frequency block: the Gibbs sampler and the EM as s selects;
+    // false when the stop flag ended it.
+    bool unphased_haplotype_frequencies(settings& s);
+    // The EM estimation: conventional or zipper, bootstrap standard
+    // deviations, tables, all pairs of loci and all single loci, as s
+    // selects. 1 when done (also when nothing is selected), -1000 when
+    // stopped at one of its checkpoints.
+    int comp_gam_phase_EM(settings& s);
+    // The heading of the haplotype-frequency section with its citations,
+    // written while the print flag of s is set.
+    void print_haplotype_frequency_heading(settings& s);
+
     // Gene diversity and theta estimators. n is sampleSize (gene copies), k
     // numEntries (distinct haplotypes), the class values the entries'
     // counts; a class list (decreasing AHaplFreq values) stands for the
@@ -182,6 +196,11 @@ public:
 
 private:
     void reset_results();
+    // The zipper EM over the sample's phenotypes (exploded to one per
+    // individual) and its section; the arguments are the driver's shared
+    // EM variables. 1 when done, -1000 when stopped.
+    int zipper_EM(settings& s, int& numMaxima, int const& inbreedingSwitch, double& inbreeding,
+                  int& compact);
     // theta(Hom) and its s.d. from the homozygosity f of the sample or of a
     // class list (0 for f = 1, unbounded for f <= 0).
     void theta_from_homozygosity(double f);
