@@ -119,6 +119,8 @@ void BM_HaplotypeEm_7000x20(benchmark::State& state)
     global_ran3().seed(7);
     long genotypes = 0;
     long haplotypes = 0;
+    double logLikelihood = 0.0;
+    int distinctMaxima = 0;
     for (auto _ : state) {
         TPopHaploDB list;
         int maxima = 0;
@@ -127,21 +129,29 @@ void BM_HaplotypeEm_7000x20(benchmark::State& state)
                                                                   nullptr, nullptr, 0, starts,
                                                                   s.MaximumNumOfIterationsEM, s.EpsilonValue);
         benchmark::DoNotOptimize(lnL);
+        logLikelihood = lnL;
+        distinctMaxima = maxima;
         haplotypes = list.haplotypes.count();
         genotypes = 0;
         for (long i = 0; i < data.sample.phenotypes.phenotypes.count(); ++i)
             genotypes += data.sample.phenotypes.phenotypes[i]->numGenotypes;
-        // The genotypes point into list: drop them before it goes.
+        // The genotypes point into list: drop them before it goes. Freeing
+        // them belongs to the end of the sample, not to the estimation.
+        state.PauseTiming();
         for (long i = 0; i < data.sample.phenotypes.phenotypes.count(); ++i)
             data.sample.phenotypes.phenotypes[i]->genotypes.Flush();
+        list.empty();
+        state.ResumeTiming();
     }
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     state.counters["genotypes"] = static_cast<double>(genotypes);
     state.counters["haplotypes"] = static_cast<double>(haplotypes);
+    state.counters["lnL"] = logLikelihood;
+    state.counters["maxima"] = distinctMaxima;
     state.counters["peak_rss_MB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
-BENCHMARK(BM_HaplotypeEm_7000x20)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_HaplotypeEm_7000x20)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

@@ -1,7 +1,9 @@
 #include "phase/genotype_builder.h"
 
+#include <algorithm>
 #include <memory>
 #include <new>
+#include <unordered_map>
 #include <utility>
 
 #include "foundation/errors.h"
@@ -131,35 +133,101 @@ void HaplotypeIndex::grow()
     }
 }
 
-TPopHaplotype* HaplotypeIndex::insert(TAllele* const* alleles, long loci, TPopHaplotype const& model,
-                                      double w)
+std::int64_t HaplotypeIndex::insert(TAllele* const* alleles, long loci, TPopHaplotype const& model, double w)
 {
     std::uint64_t const code = hash(alleles, loci);
-    std::size_t slot = static_cast<std::size_t>(find_slot(alleles, loci, code));
+    std::size_t const slot = static_cast<std::size_t>(find_slot(alleles, loci, code));
     if (slots_[slot] != 0) {
-        TPopHaplotype* stored = list_.haplotypes[static_cast<long>(slots_[slot] - 1)];
-        stored->freq += w;
-        return stored;
+        std::int64_t const position = slots_[slot] - 1;
+        list_.haplotypes[static_cast<long>(position)]->freq += w;
+        return position;
     }
     auto copy = std::make_unique<TPopHaplotype>(model);
     for (long k = 0; k < loci; ++k) copy->alleles[k] = alleles[k];
     copy->freq = w;
     copy->fixed = 0;
-    TPopHaplotype* const stored = copy.get();
     // The plain append of the base class: the list keeps insertion order.
-    if (list_.haplotypes.MY_TIArrayAsVector<TPopHaplotype>::Add(copy.release()) == 0) return nullptr;
+    if (list_.haplotypes.MY_TIArrayAsVector<TPopHaplotype>::Add(copy.release()) == 0) return -1;
     hashes_.push_back(code);
     slots_[slot] = list_.haplotypes.count();
     if (2 * hashes_.size() > slots_.size()) grow();
-    return stored;
+    return list_.haplotypes.count() - 1;
 }
 
-bool build_all_genotypes(TPhenDB& phen, TPopHaploDB& list)
+namespace {
+
+// The pair of alleles of every locus, smaller address first: equal for
+// phenotypes of the same genotype whatever the order of their gene copies.
+struct PairKey {
+    std::vector<std::uintptr_t> pairs;
+
+    bool operator==(PairKey const& other) const { return pairs == other.pairs; }
+};
+
+struct PairKeyHash {
+    std::size_t operator()(PairKey const& key) const
+    {
+        std::uint64_t h = 0x84222325cbf29ce4ull;
+        for (std::uintptr_t v : key.pairs) {
+            h ^= v >> 3;
+            h *= 0x100000001b3ull;
+        }
+        return static_cast<std::size_t>(h ^ (h >> 31));
+    }
+};
+
+PairKey pair_key(TPhenotype const& p)
+{
+    PairKey key;
+    long const loci = p.pseudoHapl1->alleles.count();
+    key.pairs.reserve(static_cast<std::size_t>(2 * loci));
+    for (long k = 0; k < loci; ++k) {
+        auto const x = reinterpret_cast<std::uintptr_t>(p.pseudoHapl1->alleles[k]);
+        auto const y = reinterpret_cast<std::uintptr_t>(p.pseudoHapl2->alleles[k]);
+        key.pairs.push_back(std::min(x, y));
+        key.pairs.push_back(std::max(x, y));
+    }
+    return key;
+}
+
+// The assignment of the first phenotype of a row that assignment 0 of p
+// equals: step s of p is step s ^ mask of the first one, its gametes
+// exchanged when flip.
+struct Orientation {
+    std::uint64_t mask = 0;
+    bool flip = false;
+};
+
+Orientation orientation(TPhenotype const& p, TPhenotype const& first, std::vector<long> const& het)
+{
+    Orientation o;
+    for (std::size_t t = 1; t < het.size(); ++t)
+        if (p.pseudoHapl1->alleles[het[t]] != first.pseudoHapl1->alleles[het[t]]) o.mask |= std::uint64_t{1} << (t - 1);
+    if (!het.empty() && p.pseudoHapl1->alleles[het[0]] != first.pseudoHapl1->alleles[het[0]]) {
+        o.flip = true;
+        o.mask ^= (std::uint64_t{1} << (het.size() - 1)) - 1;
+    }
+    return o;
+}
+
+// Starts a row of flat for a phenotype of the given count.
+std::int32_t open_row(phase::EmData& flat, double count, std::int32_t homozygote)
+{
+    flat.count.push_back(count);
+    flat.homozygote.push_back(homozygote);
+    flat.first.push_back(flat.genotypes());
+    return static_cast<std::int32_t>(flat.count.size() - 1);
+}
+
+}  // namespace
+
+bool build_all_genotypes(TPhenDB& phen, TPopHaploDB& list, EmData& flat, std::vector<PhenotypeRow>& rows)
 {
     MY_TIArrayAsVector<TPhenotype>& phenotypes = phen.phenotypes;
+    long const n = phenotypes.count();
     std::vector<long> het;
     std::int64_t total = 0;
-    for (long i = 0; i < phenotypes.count(); ++i)
+    for (long i = 0; i < n; ++i)
         if (heterozygous_loci(*phenotypes[i], het) && het.size() <= TPhenotype::max_enumerated_loci)
             total += assignments(het.size());
     if (total > max_total_genotypes) {
@@ -167,50 +235,106 @@ bool build_all_genotypes(TPhenDB& phen, TPopHaploDB& list)
         return false;
     }
 
+    flat = EmData();
+    flat.first.push_back(0);
+    rows.assign(static_cast<std::size_t>(n), PhenotypeRow());
+    std::unordered_map<PairKey, std::int32_t, PairKeyHash> seen;
+    std::vector<long> firstOfRow;   // the enumerated phenotype of each row
+    std::vector<double> repeats;    // phenotypes of each row after its first
     HaplotypeIndex index(list);
     std::vector<TAllele*> a;
     std::vector<TAllele*> b;
-    for (long i = 0; i < phenotypes.count(); ++i) {
-        TPhenotype& p = *phenotypes[i];
-        p.genotypes.Flush();
-        p.numGenotypes = 0;
-        if (!heterozygous_loci(p, het)) {
-            p.numHetero = 0;
-            p.allHomozygous = 0;
-            E.error(ERROR, build_origin, zero_probability);
-            continue;
-        }
-        p.numHetero = static_cast<int>(het.size());
-        p.allHomozygous = het.empty() ? 1 : 0;
-        if (het.size() > TPhenotype::max_enumerated_loci) {
-            E.error(ERROR, build_origin, too_many_heterozygous_loci);
-            continue;
-        }
-        long const loci = p.pseudoHapl1->alleles.count();
-        a.resize(static_cast<std::size_t>(loci));
-        b.resize(static_cast<std::size_t>(loci));
-        TAllele* const* x = p.pseudoHapl1->alleles.items();
-        TAllele* const* y = p.pseudoHapl2->alleles.items();
-        std::int64_t const steps = assignments(het.size());
-        try {
+    try {
+        for (long i = 0; i < n; ++i) {
+            TPhenotype& p = *phenotypes[i];
+            PhenotypeRow& row = rows[static_cast<std::size_t>(i)];
+            p.genotypes.Flush();
+            p.numGenotypes = 0;
+            if (!heterozygous_loci(p, het)) {
+                p.numHetero = 0;
+                p.allHomozygous = 0;
+                E.error(ERROR, build_origin, zero_probability);
+                row.row = open_row(flat, p.count, -1);
+                firstOfRow.push_back(i);
+                repeats.push_back(0.0);
+                continue;
+            }
+            p.numHetero = static_cast<int>(het.size());
+            p.allHomozygous = het.empty() ? 1 : 0;
+            if (het.size() > TPhenotype::max_enumerated_loci) {
+                E.error(ERROR, build_origin, too_many_heterozygous_loci);
+                row.row = open_row(flat, p.count, -1);
+                firstOfRow.push_back(i);
+                repeats.push_back(0.0);
+                continue;
+            }
+            std::int64_t const steps = assignments(het.size());
+            p.genotypes.Reallocate(static_cast<int>(steps));
+            PairKey key = pair_key(p);
+            auto const known = seen.find(key);
+            if (known != seen.end()) {
+                // Same genotype as an earlier phenotype: its haplotypes are
+                // all stored, and gain their weights below.
+                std::size_t const r = static_cast<std::size_t>(known->second);
+                TPhenotype const& first = *phenotypes[firstOfRow[r]];
+                Orientation const o = orientation(p, first, het);
+                std::int64_t const base = flat.first[r];
+                for (std::int64_t step = 0; step < steps; ++step) {
+                    std::size_t const g = static_cast<std::size_t>(base + static_cast<std::int64_t>(static_cast<std::uint64_t>(step) ^ o.mask));
+                    TPopHaplotype* const h1 = list.haplotypes[flat.hapA[g]];
+                    TPopHaplotype* const h2 = list.haplotypes[flat.hapB[g]];
+                    model::adopt(p.genotypes, o.flip ? std::make_unique<TGenotype>(h2, h1) : std::make_unique<TGenotype>(h1, h2));
+                }
+                p.numGenotypes = steps;
+                row.row = known->second;
+                row.mask = o.mask;
+                flat.count[r] += p.count;
+                ++repeats[r];
+                continue;
+            }
+
+            long const loci = p.pseudoHapl1->alleles.count();
+            a.resize(static_cast<std::size_t>(loci));
+            b.resize(static_cast<std::size_t>(loci));
+            TAllele* const* x = p.pseudoHapl1->alleles.items();
+            TAllele* const* y = p.pseudoHapl2->alleles.items();
+            flat.count.push_back(p.count);
             for (std::int64_t step = 0; step < steps; ++step) {
-                phase_assignment(x, y, loci, het, static_cast<std::uint64_t>(step), false, nullptr,
-                                 a.data(), b.data());
+                phase_assignment(x, y, loci, het, static_cast<std::uint64_t>(step), false, nullptr, a.data(),
+                                 b.data());
                 // The second gamete first, as the enumeration of one
                 // phenotype does, so that the list order is the same.
-                TPopHaplotype* const hB = index.insert(b.data(), loci, *p.pseudoHapl2, 1.0);
-                TPopHaplotype* const hA = index.insert(a.data(), loci, *p.pseudoHapl1, 1.0);
-                if (hA == nullptr || hB == nullptr) return false;
+                std::int64_t const posB = index.insert(b.data(), loci, *p.pseudoHapl2, 1.0);
+                std::int64_t const posA = index.insert(a.data(), loci, *p.pseudoHapl1, 1.0);
+                if (posA < 0 || posB < 0) return false;
                 // Distinct assignments give distinct pairs: no genotype is
                 // held twice.
-                model::adopt(p.genotypes, std::make_unique<TGenotype>(hA, hB));
-                ++p.numGenotypes;
+                model::adopt(p.genotypes, std::make_unique<TGenotype>(list.haplotypes[static_cast<long>(posA)],
+                                                                      list.haplotypes[static_cast<long>(posB)]));
+                flat.hapA.push_back(static_cast<std::int32_t>(posA));
+                flat.hapB.push_back(static_cast<std::int32_t>(posB));
             }
-        } catch (std::bad_alloc const&) {
-            E.error(MEMORY, build_origin, not_enough_memory);
-            return false;
+            p.numGenotypes = steps;
+            flat.homozygote.push_back(het.empty() ? flat.hapA.back() : -1);
+            flat.first.push_back(flat.genotypes());
+            row.row = static_cast<std::int32_t>(flat.count.size() - 1);
+            seen.emplace(std::move(key), row.row);
+            firstOfRow.push_back(i);
+            repeats.push_back(0.0);
+        }
+    } catch (std::bad_alloc const&) {
+        E.error(MEMORY, build_origin, not_enough_memory);
+        return false;
+    }
+    // Every repeat of a row inserted each of the row's gametes once more.
+    for (std::size_t r = 0; r < repeats.size(); ++r) {
+        if (repeats[r] == 0) continue;
+        for (std::int64_t g = flat.first[r]; g < flat.first[r + 1]; ++g) {
+            list.haplotypes[flat.hapA[static_cast<std::size_t>(g)]]->freq += repeats[r];
+            list.haplotypes[flat.hapB[static_cast<std::size_t>(g)]]->freq += repeats[r];
         }
     }
+    flat.haplotypes = static_cast<std::int32_t>(list.haplotypes.count());
     return true;
 }
 

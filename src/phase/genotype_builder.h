@@ -15,7 +15,12 @@
 // phenotypes does not compare every new haplotype with every stored one.
 // build_all_genotypes fills the genotype lists of a whole phenotype list
 // through it: the same genotypes, haplotypes, counts and order as
-// TPhenotype::build_genotypes called on each phenotype in turn.
+// TPhenotype::build_genotypes called on each phenotype in turn. Phenotypes
+// that hold the same pair of alleles at every locus (individuals of the
+// same genotype, with their gene copies written in either order) have the
+// same genotypes: the first is enumerated, the others take its list, and
+// all of them stand as one row of the EM's flat arrays with their summed
+// count, which gives the EM the same sums as one row each.
 #pragma once
 
 #include <cstdint>
@@ -24,6 +29,7 @@
 #include "model/allele.h"
 #include "model/phen_db.h"
 #include "model/pop_haplotype.h"
+#include "phase/haplotype_em.h"
 
 class TAlleleDB;
 
@@ -42,11 +48,11 @@ public:
     // Indexes the haplotypes already in list (the first of equal ones).
     explicit HaplotypeIndex(TPopHaploDB& list);
 
-    // The stored haplotype with these alleles, its freq raised by w; or a
-    // copy of model holding these alleles, appended with freq w and not
-    // fixed. Null when the list cannot grow (reported by the list).
-    TPopHaplotype* insert(TAllele* const* alleles, long loci, TPopHaplotype const& model,
-                          double w);
+    // The position of the stored haplotype with these alleles, its freq
+    // raised by w; or that of a copy of model holding these alleles,
+    // appended with freq w and not fixed. -1 when the list cannot grow
+    // (reported by the list).
+    std::int64_t insert(TAllele* const* alleles, long loci, TPopHaplotype const& model, double w);
 
 private:
     static std::uint64_t hash(TAllele* const* alleles, long loci);
@@ -59,11 +65,15 @@ private:
 };
 
 // Builds the genotype lists of every phenotype of phen (plain data, no
-// recessive alleles), entering their haplotypes into list. A phenotype's
-// earlier genotypes are discarded first. A phenotype with more than
+// recessive alleles), entering their haplotypes into list, and their flat
+// form in flat, one row per set of identical phenotypes; rows[i] tells
+// where phenotype i stands there. A phenotype's earlier genotypes are
+// discarded first. A phenotype with more than
 // TPhenotype::max_enumerated_loci heterozygous loci, or without two gene
-// copies of equal length, is reported and gets no genotype. Returns false
-// when the list could not grow.
-[[nodiscard]] bool build_all_genotypes(TPhenDB& phen, TPopHaploDB& list);
+// copies of equal length, is reported and gets no genotype (a row of its
+// own without genotypes). Returns false when the list could not grow or
+// the lists would be too large (reported).
+[[nodiscard]] bool build_all_genotypes(TPhenDB& phen, TPopHaploDB& list, EmData& flat,
+                                       std::vector<PhenotypeRow>& rows);
 
 }  // namespace phase

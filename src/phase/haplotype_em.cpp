@@ -1,5 +1,6 @@
 #include "phase/haplotype_em.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <limits>
@@ -32,8 +33,9 @@ constexpr double same_maximum = 1e-6;
 // Random starting frequencies: 1 + amplitude x U before normalisation.
 constexpr int start_amplitude = 1000;
 
-// The flat form of the genotype lists of phen over the haplotypes of list.
-phase::EmData flatten(TPhenDB const& phen, TPopHaploDB const& list)
+// The flat form of the genotype lists of phen over the haplotypes of list,
+// one row per phenotype.
+phase::EmData flatten(TPhenDB const& phen, TPopHaploDB const& list, std::vector<phase::PhenotypeRow>& rows)
 {
     phase::EmData d;
     long const nh = list.haplotypes.count();
@@ -62,16 +64,18 @@ phase::EmData flatten(TPhenDB const& phen, TPopHaploDB const& list)
         d.homozygote.push_back(homozygous ? d.hapA[static_cast<std::size_t>(d.first.back())] : -1);
         d.count.push_back(p.count);
         d.first.push_back(d.genotypes());
+        rows.push_back({static_cast<std::int32_t>(i), 0});
     }
     return d;
 }
 
-// Builds the genotype lists of every phenotype and their haplotypes in
-// list; false when that failed (reported).
+// Builds the genotype lists of every phenotype with their haplotypes in
+// list, and their flat form; false when that failed (reported).
 bool build_genotype_lists(TPhenDB& phen, TPopHaploDB& list, TPopHaploDB* previous, int* previousMask,
-                          TAlleleDB* alleleDB, int recessive)
+                          TAlleleDB* alleleDB, int recessive, phase::EmData& flat,
+                          std::vector<phase::PhenotypeRow>& rows)
 {
-    if (previous == nullptr && recessive == 0) return phase::build_all_genotypes(phen, list);
+    if (previous == nullptr && recessive == 0) return phase::build_all_genotypes(phen, list, flat, rows);
     for (long i = 0; i < phen.phenotypes.count(); ++i) {
         TPhenotype& p = *phen.phenotypes[i];
         // Genotypes of an earlier estimation point into its own list.
@@ -82,6 +86,7 @@ bool build_genotype_lists(TPhenDB& phen, TPopHaploDB& list, TPopHaploDB* previou
         else
             p.build_genotypes(list, alleleDB, recessive, false);
     }
+    flat = flatten(phen, list, rows);
     return true;
 }
 
@@ -107,14 +112,19 @@ void store_frequencies(TPopHaploDB& list, std::vector<double> const& freq)
 
 // Leaves the probabilities of the last E step in the phenotypes and
 // genotypes, and the expected homozygotes by descent in the haplotypes.
-void store_probabilities(TPhenDB& phen, TPopHaploDB& list, phase::EmState const& state)
+void store_probabilities(TPhenDB& phen, TPopHaploDB& list, phase::EmData const& d,
+                         std::vector<phase::PhenotypeRow> const& rows, phase::EmState const& state)
 {
-    std::size_t g = 0;
     for (long i = 0; i < phen.phenotypes.count(); ++i) {
         TPhenotype& p = *phen.phenotypes[i];
-        p.prob = state.phenotypeProb[static_cast<std::size_t>(i)];
-        for (long k = 0; k < p.genotypes.count() && g < state.genotypeProb.size(); ++k)
-            p.genotypes[k]->freq = state.genotypeProb[g++];
+        phase::PhenotypeRow const& row = rows[static_cast<std::size_t>(i)];
+        std::size_t const r = static_cast<std::size_t>(row.row);
+        p.prob = state.phenotypeProb[r];
+        std::int64_t const size = d.first[r + 1] - d.first[r];
+        for (long k = 0; k < p.genotypes.count(); ++k) {
+            std::int64_t const g = static_cast<std::int64_t>(static_cast<std::uint64_t>(k) ^ row.mask);
+            if (g < size) p.genotypes[k]->freq = state.genotypeProb[static_cast<std::size_t>(d.first[r] + g)];
+        }
     }
     for (long i = 0; i < list.haplotypes.count(); ++i)
         list.haplotypes[i]->inbreedingTerm = state.ibd[static_cast<std::size_t>(i)];
@@ -247,13 +257,13 @@ double Population::calc_ML_hapl_freq_krel95_LD(TPhenDB& phen, TPopHaploDB& haplo
     if (s.stop_flag) return stopped;
     if (s.EMCheckPhenRedundancy) phen.check_pheno_redundancy();
     phase::EmData data;
+    std::vector<phase::PhenotypeRow> rows;
     try {
-        if (!build_genotype_lists(phen, haplotypes, previous, previousMask, alleleDB, recessiveEM)) {
+        if (!build_genotype_lists(phen, haplotypes, previous, previousMask, alleleDB, recessiveEM, data, rows)) {
             numMaxima = 0;
             return impossible;
         }
         if (compact) compact_haplotypes(haplotypes, alleleDB, profile.MissingData);
-        data = flatten(phen, haplotypes);
     } catch (std::bad_alloc const&) {
         E.error(MEMORY, core_origin, not_enough_memory);
         return impossible;
@@ -316,7 +326,7 @@ double Population::calc_ML_hapl_freq_krel95_LD(TPhenDB& phen, TPopHaploDB& haplo
     phase::EmModel held = model;
     held.estimateF = false;
     (void)phase::em_step(data, held, state, false);
-    store_probabilities(phen, haplotypes, state);
+    store_probabilities(phen, haplotypes, data, rows, state);
     phen.lnL = bestLnL;
     phen.inbreedingCoeff = bestF;
     if (model.estimateF) inbreeding = bestF;

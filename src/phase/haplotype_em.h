@@ -30,6 +30,15 @@ struct EmData {
     std::int64_t phenotypes() const { return static_cast<std::int64_t>(count.size()); }
 };
 
+// Where a phenotype of a list stands in EmData: row `row`, its genotype k
+// being the row's genotype k ^ mask (identical phenotypes share a row; a
+// copy written in another orientation enumerates the same genotypes in
+// another order).
+struct PhenotypeRow {
+    std::int32_t row = -1;
+    std::uint64_t mask = 0;
+};
+
 // The model of one estimation: with inbreeding, F is held fixed or, when
 // estimateF is set, re-estimated at every E step as the expected share of
 // individuals homozygous by descent.

@@ -56,39 +56,99 @@ std::vector<std::vector<std::pair<long, long>>> genotype_positions(TPhenDB const
     return out;
 }
 
-// Random phenotypes over 6 loci of up to three alleles: a second way of
-// building the genotype lists (one phenotype at a time through
-// TPhenotype::build_genotypes) must give the same lists and haplotypes in
-// the same order as the indexed builder.
-TEST(GenotypeBuilder, MatchesThePhenotypeEnumerationOnRandomPhenotypes)
+// n phenotypes of random alleles A, C, G at `loci` loci, counts 1 to 3.
+std::vector<TextGenotype> random_genotypes(std::mt19937& rng, int n, int loci)
 {
-    std::mt19937 rng(7);
-    std::vector<TextGenotype> genotypes;
-    for (int i = 0; i < 40; ++i) {
+    std::vector<TextGenotype> out;
+    for (int i = 0; i < n; ++i) {
         std::string a, b;
-        for (int k = 0; k < 6; ++k) {
+        for (int k = 0; k < loci; ++k) {
             a += "ACG"[rng() % 3];
             b += "ACG"[rng() % 3];
         }
-        genotypes.push_back({1.0 + static_cast<double>(rng() % 3), a, b});
+        out.push_back({1.0 + static_cast<double>(rng() % 3), a, b});
     }
-    EmSample fast(genotypes);
-    EmSample slow(genotypes);
+    return out;
+}
+
+// The genotype lists of one data set built two ways: by the indexed
+// builder, and one phenotype at a time through TPhenotype::build_genotypes.
+// Both must give the same haplotypes with the same weights in the same
+// order, and every phenotype the same genotypes in the same order.
+struct BothWays {
+    EmSample fast;
+    EmSample slow;
     TPopHaploDB fastList;
     TPopHaploDB slowList;
-    ASSERT_TRUE(phase::build_all_genotypes(fast.sample.phenotypes, fastList));
-    for (long i = 0; i < slow.sample.phenotypes.phenotypes.count(); ++i)
-        slow.sample.phenotypes.phenotypes[i]->build_genotypes(slowList, &slow.db, 0, false);
+    phase::EmData flat;
+    std::vector<phase::PhenotypeRow> rows;
 
-    EXPECT_EQ(listing(fastList), listing(slowList));
-    EXPECT_EQ(genotype_positions(fast.sample.phenotypes, fastList), genotype_positions(slow.sample.phenotypes, slowList));
-    for (long i = 0; i < fast.sample.phenotypes.phenotypes.count(); ++i) {
-        TPhenotype const& f = *fast.sample.phenotypes.phenotypes[i];
-        TPhenotype const& s = *slow.sample.phenotypes.phenotypes[i];
-        EXPECT_EQ(f.numGenotypes, s.numGenotypes);
-        EXPECT_EQ(f.numHetero, s.numHetero);
-        EXPECT_EQ(f.allHomozygous, s.allHomozygous);
+    explicit BothWays(std::vector<TextGenotype> const& genotypes) : fast(genotypes), slow(genotypes)
+    {
+        EXPECT_TRUE(phase::build_all_genotypes(fast.sample.phenotypes, fastList, flat, rows));
+        for (long i = 0; i < slow.sample.phenotypes.phenotypes.count(); ++i)
+            slow.sample.phenotypes.phenotypes[i]->build_genotypes(slowList, &slow.db, 0, false);
+        EXPECT_EQ(listing(fastList), listing(slowList));
+        EXPECT_EQ(genotype_positions(fast.sample.phenotypes, fastList),
+                  genotype_positions(slow.sample.phenotypes, slowList));
+        for (long i = 0; i < fast.sample.phenotypes.phenotypes.count(); ++i) {
+            TPhenotype const& f = *fast.sample.phenotypes.phenotypes[i];
+            TPhenotype const& s = *slow.sample.phenotypes.phenotypes[i];
+            EXPECT_EQ(f.numGenotypes, s.numGenotypes);
+            EXPECT_EQ(f.numHetero, s.numHetero);
+            EXPECT_EQ(f.allHomozygous, s.allHomozygous);
+        }
     }
+};
+
+TEST(GenotypeBuilder, MatchesThePhenotypeEnumerationOnRandomPhenotypes)
+{
+    std::mt19937 rng(7);
+    BothWays both(random_genotypes(rng, 40, 6));
+    EXPECT_EQ(both.flat.phenotypes(), 40);
+}
+
+// Individuals of the same genotype, their gene copies written in every
+// orientation locus by locus, share a row whose count is their sum; each
+// still gets the genotype list (and gives the haplotypes the weights) that
+// its own enumeration gives.
+TEST(GenotypeBuilder, IdenticalPhenotypesInAnyOrientationShareARow)
+{
+    std::mt19937 rng(11);
+    std::vector<TextGenotype> const bases = random_genotypes(rng, 6, 5);
+    std::vector<TextGenotype> genotypes;
+    std::vector<int> base_of;
+    for (int i = 0; i < 60; ++i) {
+        int const which = static_cast<int>(rng() % bases.size());
+        TextGenotype g = bases[static_cast<std::size_t>(which)];
+        for (int k = 0; k < 5; ++k)
+            if (rng() % 2) std::swap(g.first[static_cast<std::size_t>(k)], g.second[static_cast<std::size_t>(k)]);
+        g.count = 1.0 + static_cast<double>(rng() % 4);
+        genotypes.push_back(g);
+        base_of.push_back(which);
+    }
+    BothWays both(genotypes);
+    phase::EmData const& flat = both.flat;
+
+    // One row per distinct genotype met, holding the summed counts; the
+    // genotype k of phenotype i is genotype k ^ mask of its row.
+    std::set<int> distinct(base_of.begin(), base_of.end());
+    EXPECT_EQ(flat.phenotypes(), static_cast<std::int64_t>(distinct.size()));
+    std::vector<double> sums(static_cast<std::size_t>(flat.phenotypes()), 0.0);
+    for (std::size_t i = 0; i < genotypes.size(); ++i) {
+        phase::PhenotypeRow const& row = both.rows[i];
+        sums[static_cast<std::size_t>(row.row)] += genotypes[i].count;
+        TPhenotype const& p = *both.fast.sample.phenotypes.phenotypes[static_cast<long>(i)];
+        std::size_t const r = static_cast<std::size_t>(row.row);
+        for (long k = 0; k < p.genotypes.count(); ++k) {
+            std::size_t const g = static_cast<std::size_t>(flat.first[r]) + (static_cast<std::size_t>(k) ^ row.mask);
+            std::set<TPopHaplotype const*> const flatPair = {both.fastList.haplotypes[flat.hapA[g]],
+                                                             both.fastList.haplotypes[flat.hapB[g]]};
+            std::set<TPopHaplotype const*> const ownPair = {p.genotypes[k]->hapl1, p.genotypes[k]->hapl2};
+            EXPECT_EQ(flatPair, ownPair) << i << " " << k;
+        }
+    }
+    EXPECT_EQ(sums, flat.count);
 }
 
 TEST(GenotypeBuilder, IndexFindsHaplotypesAlreadyInTheList)
@@ -96,7 +156,9 @@ TEST(GenotypeBuilder, IndexFindsHaplotypesAlreadyInTheList)
     EmSample data({{1, "AC", "GT"}});
     TPopHaploDB list;
     ASSERT_NE(list.insert(data.haplotype("GT"), 5.0), nullptr);
-    ASSERT_TRUE(phase::build_all_genotypes(data.sample.phenotypes, list));
+    phase::EmData flat;
+    std::vector<phase::PhenotypeRow> rows;
+    ASSERT_TRUE(phase::build_all_genotypes(data.sample.phenotypes, list, flat, rows));
     // GT was there with weight 5 and gains 1; the others are new, in the
     // order of the enumeration (AC|GT, then AT|GC with the second first).
     EXPECT_EQ(listing(list),
