@@ -95,6 +95,10 @@ bool PopGenetics::unphased_haplotype_frequencies(settings& s)
 {
     if (profile.GenotypicData == 0 || profile.GameticPhase != 0) return true;
     if (progress_stops(s, "Computing ML haplotype frequencies ...")) return false;
+    if (s.GibbsInferGamPhase) {
+        (void)comp_gam_phase_Gibbs(s);
+        if (s.stop_flag) return false;
+    }
     if (s.EMEstimHaplFreqs || s.ComputeAllAllelesEM) {
         (void)comp_gam_phase_EM(s);
         if (s.stop_flag) return false;

@@ -36,6 +36,7 @@
 #include "project/population.h"
 
 class settings;
+class TGenotSample;
 
 class PopGenetics : public Population {
 public:
@@ -77,6 +78,10 @@ public:
     // selects. 1 when done (also when nothing is selected), -1000 when
     // stopped at one of its checkpoints.
     int comp_gam_phase_EM(settings& s);
+    // The Gibbs sampler of gametic phase on the sample's phenotypes
+    // (phase/gibbs_run.cpp): its result section and phase files. 1 when
+    // the run completed, 0 when the stop flag ended it.
+    int comp_gam_phase_Gibbs(settings& s);
     // The heading of the haplotype-frequency section with its citations,
     // written while the print flag of s is set.
     void print_haplotype_frequency_heading(settings& s);
@@ -187,6 +192,7 @@ public:
     std::array<double, 19> suddenExpFit{};
     std::array<double, 19> spatialExpFit{};
     int numPrivateSubstSites = 0;
+    std::unique_ptr<TGenotSample> gibbsSample;   // the last run of the phase sampler, or null
 
     // Process-wide tables of the statistics.
     static BnumMat BMat;

@@ -33,8 +33,14 @@ public:
     TAlleleDB db{10};
     PopGenetics sample;
 
-    explicit EmSample(std::vector<TextGenotype> const& genotypes)
+    // With placeholder, every locus first receives the placeholder allele
+    // "null" that the run enters at every locus before the data (the
+    // recessive-allele text), as the phase sampler meets them in a run.
+    explicit EmSample(std::vector<TextGenotype> const& genotypes, bool placeholder = false)
     {
+        if (placeholder && !genotypes.empty())
+            for (std::size_t i = 0; i < genotypes[0].first.size(); ++i)
+                db.InsertAllPos(static_cast<int>(i), my_string("null"), 0.0);
         sample.profile.GenotypicData = 1;
         sample.profile.GameticPhase = 0;
         sample.alleleDB = &db;
