@@ -130,6 +130,13 @@ private:
     // are missing or of different lengths.
     long heterozygous_loci() const;
 
+    // The start of an enumeration of phase assignments: sets numHetero and
+    // allHomozygous, tells whether the recessive rule (every locus
+    // enumerated) applies, and returns the number of assignments with
+    // numGenotypes reset to 0; -1 when there is nothing to enumerate
+    // (reported from origin).
+    long enumeration_steps(int recessive, char const* origin, bool& recessiveRule);
+
     // Appends the genotype {hA, hB} unless one of the same two haplotypes
     // is held already; returns false when it could not be stored.
     [[nodiscard]] bool add_genotype(TPopHaplotype* hA, TPopHaplotype* hB);

@@ -15,8 +15,6 @@
 namespace {
 
 constexpr int not_enough_memory = 0;
-constexpr int too_many_heterozygous_loci = 114;
-constexpr int zero_probability = 117;
 
 char const* const origin = "TPhenotype::build_compatible_genotypes()";
 
@@ -26,31 +24,10 @@ void TPhenotype::build_compatible_genotypes(TPopHaploDB& previous, int* previous
                                             TAlleleDB* alleleDB, int const& recessive,
                                             double const& threshold)
 {
-    long const h = heterozygous_loci();
-    if (h < 0) {
-        numHetero = 0;
-        allHomozygous = 0;
-        numGenotypes = 0;
-        E.error(ERROR, origin, zero_probability);
-        return;
-    }
+    bool recessiveRule = false;
+    long const steps = enumeration_steps(recessive, origin, recessiveRule);
+    if (steps < 0) return;
     long const loci = pseudoHapl1->alleles.count();
-    numHetero = static_cast<int>(h);
-    allHomozygous = h == 0 && recessive == 0 ? 1 : 0;
-    bool const recessiveRule = recessive != 0 && h < loci;
-    if ((recessiveRule ? loci : h) > max_enumerated_loci) {
-        numGenotypes = 0;
-        E.error(ERROR, origin, too_many_heterozygous_loci);
-        return;
-    }
-    long steps = 0;
-    if (recessiveRule)
-        steps = 1L << loci;
-    else if (numGenotypes != 0)
-        steps = numGenotypes;
-    else
-        steps = h > 1 ? 1L << (h - 1) : 1;
-    numGenotypes = 0;
 
     try {
         std::vector<long> het;

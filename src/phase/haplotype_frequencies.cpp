@@ -124,6 +124,20 @@ int PopGenetics::comp_gam_phase_EM(settings& s)
                                            run.iterations, run.epsilon);
     };
 
+    // A block of locus-subset tables: its head, the tables and the log lines.
+    using Tables = void (Population::*)(std::ostream&, TPhenDB const&, settings&, int const&, int const&,
+                                        int const&, double const&);
+    auto subset_tables = [&](char const* title, char const* logLine, Tables tables) {
+        if (out)
+            *out << " \n \n" << std::string(61, '*') << " \n\n" << title << " : \n\n"
+                 << "(" << s.NumBootstrapReplicatesEM << " bootstrap replicates)\n";
+        log_text(logLine);
+        if (out)
+            (this->*tables)(*out, phenotypes, s, run.starts, s.NumBootstrapReplicatesEM, run.iterations,
+                            run.epsilon);
+        log_text("\t\tdone !\n");
+    };
+
     // The conventional estimation and what follows it: standard
     // deviations, tables and, as selected, the pairs of loci.
     auto conventional = [&]() -> int {
@@ -164,27 +178,14 @@ int PopGenetics::comp_gam_phase_EM(settings& s)
         }
         if (s.ComputeAllSubHaplotypesEM) {
             if (progress_stops(s, "Computing bi-locus haplotype ML frequencies ...")) return stopped;
-            if (out)
-                *out << " \n \n" << std::string(61, '*') << " \n\nBi-locus ML haplotype frequencies : \n\n"
-                     << "(" << s.NumBootstrapReplicatesEM << " bootstrap replicates)" << "\n";
-            log_text("\t\tAnalyzing all pairs of loci...\n");
-            if (out)
-                calc_all_pairs(*out, phenotypes, s, run.starts, s.NumBootstrapReplicatesEM, run.iterations,
-                               run.epsilon);
-            log_text("\t\tdone !\n");
+            subset_tables("Bi-locus ML haplotype frequencies", "\t\tAnalyzing all pairs of loci...\n",
+                          &Population::calc_all_pairs);
         }
         return 1;
     };
 
     auto all_loci = [&]() {
-        if (out)
-            *out << " \n \n" << std::string(61, '*') << " \n\nAllele frequencies : \n\n"
-                 << "(" << s.NumBootstrapReplicatesEM << " bootstrap replicates)\n";
-        log_text("\t\tAnalyzing all loci...\n");
-        if (out)
-            calc_all_sites(*out, phenotypes, s, run.starts, s.NumBootstrapReplicatesEM, run.iterations,
-                           run.epsilon);
-        log_text("\t\tdone !\n");
+        subset_tables("Allele frequencies", "\t\tAnalyzing all loci...\n", &Population::calc_all_sites);
         return 1;
     };
 

@@ -198,17 +198,30 @@ TEST(EmCore, EstimatesTheFEmDataAsHaploStats)
 // 1 - 0.2 / 0.5 = 0.6; the EM's fixed point agrees (z_A = z_a = 8 x 0.6 /
 // 0.8 = 6, Z = 12, F = 12 / 20, p = (16 + 4 - 6) / (40 - 12)). lnL = 16 ln
 // 0.4 + 4 ln 0.2.
-TEST(EmCore, EstimatesInbreedingAndHoldsItFixedWhenPassedAgain)
+// One estimation of the phenotypes of data under the inbreeding model (F
+// estimated when 0 on entry), with `starts` starts iterated to 1e-12, the
+// draws from a generator seeded with seed; list receives the estimate.
+double estimate_with_inbreeding(EmSample& data, TPopHaploDB& list, double& F, int starts, long seed)
 {
-    EmSample data({{8, "A", "A"}, {4, "A", "G"}, {8, "G", "G"}});
     settings s;
     Ran3Generator gen;
-    gen.seed(99);
-    TPopHaploDB list;
+    gen.seed(seed);
     int maxima = 0;
+    return data.sample.calc_ML_hapl_freq_krel95_LD(data.sample.phenotypes, list, s, maxima, 1, F, nullptr, nullptr,
+                                                   0, starts, 10000, 1e-12, gen);
+}
+
+std::vector<TextGenotype> inbred_locus()
+{
+    return {{8, "A", "A"}, {4, "A", "G"}, {8, "G", "G"}};
+}
+
+TEST(EmCore, EstimatesInbreedingAndHoldsItFixedWhenPassedAgain)
+{
+    EmSample data(inbred_locus());
+    TPopHaploDB list;
     double F = 0.0;
-    double const lnL = data.sample.calc_ML_hapl_freq_krel95_LD(data.sample.phenotypes, list, s, maxima, 1, F,
-                                                              nullptr, nullptr, 0, 5, 10000, 1e-12, gen);
+    double const lnL = estimate_with_inbreeding(data, list, F, 5, 99);
     EXPECT_NEAR(F, 0.6, 1e-6);
     EXPECT_NEAR(data.sample.phenotypes.inbreedingCoeff, 0.6, 1e-6);
     EXPECT_NEAR(frequencies(list).at("A"), 0.5, 1e-6);
@@ -216,11 +229,10 @@ TEST(EmCore, EstimatesInbreedingAndHoldsItFixedWhenPassedAgain)
 
     // Passed again, 0.3 is held fixed: p stays 0.5 by symmetry and the
     // likelihood is that of F = 0.3: AA = aa = 0.3 x 0.5 + 0.7 x 0.25.
-    EmSample again({{8, "A", "A"}, {4, "A", "G"}, {8, "G", "G"}});
+    EmSample again(inbred_locus());
     TPopHaploDB list2;
     double fixed = 0.3;
-    double const held = again.sample.calc_ML_hapl_freq_krel95_LD(again.sample.phenotypes, list2, s, maxima, 1, fixed,
-                                                               nullptr, nullptr, 0, 3, 10000, 1e-12, gen);
+    double const held = estimate_with_inbreeding(again, list2, fixed, 3, 7);
     EXPECT_EQ(fixed, 0.3);
     EXPECT_NEAR(held, 16 * std::log(0.325) + 4 * std::log(0.35), 1e-6);
 }
@@ -229,16 +241,11 @@ TEST(EmCore, EstimatesInbreedingAndHoldsItFixedWhenPassedAgain)
 // same data exploded give the same estimates.
 TEST(EmCore, InbreedingEstimateIsTheSameOnExplodedPhenotypes)
 {
-    EmSample data({{8, "A", "A"}, {4, "A", "G"}, {8, "G", "G"}});
+    EmSample data(inbred_locus());
     data.sample.phenotypes.explode_base();
-    settings s;
-    Ran3Generator gen;
-    gen.seed(5);
     TPopHaploDB list;
-    int maxima = 0;
     double F = 0.0;
-    (void)data.sample.calc_ML_hapl_freq_krel95_LD(data.sample.phenotypes, list, s, maxima, 1, F, nullptr, nullptr,
-                                                  0, 3, 10000, 1e-12, gen);
+    (void)estimate_with_inbreeding(data, list, F, 3, 5);
     EXPECT_NEAR(F, 0.6, 1e-6);
     EXPECT_NEAR(frequencies(list).at("A") + frequencies(list).at("G"), 1.0, 1e-9);
 }

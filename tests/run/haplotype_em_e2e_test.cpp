@@ -47,6 +47,17 @@ std::string em_settings(int replicates)
 
 class HaplotypeEmEndToEnd : public TavicoreTest {
 protected:
+    // Runs the F-EM project with that many bootstrap replicates and returns
+    // its result document.
+    std::string run_fem(int replicates)
+    {
+        write_file("F.tvp", fem_project);
+        write_file("F.tvs", em_settings(replicates));
+        TavicoreRun const r = tavicore({"F.tvp", "F.tvs", "run_silent"});
+        EXPECT_EQ(r.status, 0);
+        return read_file("F.res/F.htm");
+    }
+
     // The number after label on the first line that starts with it.
     static double value_after(std::string const& text, std::string const& label)
     {
@@ -78,11 +89,7 @@ protected:
 // AC 0.475, AT 0.100, GT 0.425, lnlike -31.66270864.
 TEST_F(HaplotypeEmEndToEnd, FEmFrequenciesWithoutBootstrap)
 {
-    write_file("F.tvp", fem_project);
-    write_file("F.tvs", em_settings(0));
-    TavicoreRun const r = tavicore({"F.tvp", "F.tvs", "run_silent"});
-    ASSERT_EQ(r.status, 0);
-    std::string const doc = read_file("F.res/F.htm");
+    std::string const doc = run_fem(0);
     EXPECT_NE(doc.find("== Haplotypes frequency estimation : (P1)"), std::string::npos) << doc;
     EXPECT_TRUE(has_line(doc, "No. of different maximum likelihoods found  : 1")) << doc;
     EXPECT_NEAR(value_after(doc, "LogLHood  : "), -31.6627, 1e-4);
@@ -97,11 +104,7 @@ TEST_F(HaplotypeEmEndToEnd, FEmFrequenciesWithoutBootstrap)
 
 TEST_F(HaplotypeEmEndToEnd, BootstrapGivesNonZeroStandardDeviations)
 {
-    write_file("F.tvp", fem_project);
-    write_file("F.tvs", em_settings(100));
-    TavicoreRun const r = tavicore({"F.tvp", "F.tvs", "run_silent"});
-    ASSERT_EQ(r.status, 0);
-    std::string const doc = read_file("F.res/F.htm");
+    std::string const doc = run_fem(100);
     EXPECT_TRUE(has_line(doc, "No. of bootstraps for generating s.d.'s      : 100")) << doc;
     for (char const* h : {"AC", "AT", "GT"}) EXPECT_GT(haplotype_row(doc, h).second, 0.0) << h;
 }
