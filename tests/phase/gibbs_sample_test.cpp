@@ -17,6 +17,7 @@
 #include "foundation/log_dir_fixture.h"
 #include "foundation/random.h"
 #include "phase/gibbs_sample.h"
+#include "project/profile_settings.h"
 
 namespace {
 
@@ -237,6 +238,35 @@ TEST_F(GibbsTest, SampleWithoutAmbiguousIndividual)
     EXPECT_NE(out.str().find("\n NO AMBIGUOUS INDIVIDUALS IN THIS SAMPLE, PHASE ESTIMATION SKIPPED\n\n"),
               std::string::npos);
     EXPECT_EQ(out.str().find("List of estimated haplotype frequencies"), std::string::npos);
+}
+
+// Microsatellite alleles are compared by size; a missing allele counts as
+// an allele of the size its character reads as (0 for '?'), so 100/? is
+// heterozygous and the sample has no missing data.
+TEST_F(GibbsTest, MicrosatelliteSizesStandForTheAlleles)
+{
+    TDataType const kept = ProfileSettings::DataType;
+    ProfileSettings::DataType = MICROSAT;
+    EmSample data({{1, "AB", "CA"}, {1, "C?", "AB"}}, true);
+    // One-character names stand for sizes here: rename them to numbers.
+    char const* const sizes[] = {"null", "100", "104", "102"};
+    for (long l = 0; l < data.db.loci.count(); ++l)
+        for (long a = 0; a < data.db.loci[l]->alleles.count(); ++a) {
+            my_string& name = data.db.loci[l]->alleles[a]->name;
+            if (name.text()[0] == 'A') name = sizes[1];
+            if (name.text()[0] == 'B') name = sizes[2];
+            if (name.text()[0] == 'C') name = sizes[3];
+        }
+    TGenotSample g(data.sample.phenotypes, &data.db, s, '?');
+    ProfileSettings::DataType = kept;
+    ASSERT_EQ(g.numPolyLoci, 2);
+    TGenotIndividual& second = g.individuals[1];
+    ASSERT_TRUE(second.gamete1.sizes);
+    EXPECT_EQ(second.gamete1.sizes[0], 102);
+    EXPECT_EQ(second.gamete1.sizes[1], 0);   // '?' read as a number
+    EXPECT_EQ(second.gamete1.alleles[1], -1);
+    EXPECT_TRUE(second.checkIfAmbiguousAndFillArrays());
+    EXPECT_FALSE(second.hasMissing);
 }
 
 TEST(GibbsScore, RatioIsDampedByGamma)
