@@ -83,8 +83,8 @@ bool write_haplotype_list_section(PopGenetics& p, settings& s, HaplotypeListText
     progress(unphased ? texts.unphasedProgress : texts.progress);
     if (s.stop_flag) return false;
     // Unphased genotypes: the Gibbs sampler and EM estimation of gametic
-    // phase and haplotype frequencies run here.
-    if (unphased) return true;
+    // phase and haplotype frequencies.
+    if (unphased) return p.unphased_haplotype_frequencies(s);
     log_line(texts.log);
     if (std::ostream* const freqs = summary(_ALLELE_FREQS_, ofs_allele_freqs))
         *freqs << '"' << settings::input_file << "\"\t";

@@ -249,8 +249,7 @@ bool TPhenotype::add_genotype(TPopHaplotype* hA, TPopHaplotype* hB)
     return true;
 }
 
-void TPhenotype::build_genotypes(TPopHaploDB& db, TAlleleDB* alleleDB, int const& recessive,
-                                 bool bySubPosition)
+long TPhenotype::enumeration_steps(int recessive, char const* origin, bool& recessiveRule)
 {
     long const h = heterozygous_loci();
     if (h < 0) {
@@ -258,19 +257,39 @@ void TPhenotype::build_genotypes(TPopHaploDB& db, TAlleleDB* alleleDB, int const
         numHetero = 0;
         allHomozygous = 0;
         numGenotypes = 0;
-        E.error(ERROR, build_origin, zero_probability);
-        return;
+        E.error(ERROR, origin, zero_probability);
+        return -1;
     }
     long const loci = pseudoHapl1->alleles.count();
     numHetero = static_cast<int>(h);
     allHomozygous = h == 0 && recessive == 0 ? 1 : 0;
     // With recessive data every locus takes part in the enumeration.
-    bool const recessive_steps = recessive != 0 && h < loci;
-    if ((recessive_steps ? loci : h) > max_enumerated_loci) {
+    recessiveRule = recessive != 0 && h < loci;
+    if ((recessiveRule ? loci : h) > max_enumerated_loci) {
         numGenotypes = 0;
-        E.error(ERROR, build_origin, too_many_heterozygous_loci);
-        return;
+        E.error(ERROR, origin, too_many_heterozygous_loci);
+        return -1;
     }
+    // Up to 2^32 steps: counted in 64 bits.
+    long steps = 0;
+    if (recessiveRule)
+        steps = 1L << loci;
+    else if (numGenotypes != 0)
+        steps = numGenotypes;
+    else
+        steps = h > 1 ? 1L << (h - 1) : 1;
+    numGenotypes = 0;
+    return steps;
+}
+
+void TPhenotype::build_genotypes(TPopHaploDB& db, TAlleleDB* alleleDB, int const& recessive,
+                                 bool bySubPosition)
+{
+    bool recessive_steps = false;
+    long const steps = enumeration_steps(recessive, build_origin, recessive_steps);
+    if (steps < 0) return;
+    long const loci = pseudoHapl1->alleles.count();
+    long const h = numHetero;
 
     std::vector<long> het;
     std::vector<int> bits;
@@ -282,16 +301,6 @@ void TPhenotype::build_genotypes(TPopHaploDB& db, TAlleleDB* alleleDB, int const
         E.error(MEMORY, build_origin, not_enough_memory);
         return;
     }
-
-    // Up to 2^32 steps: counted in 64 bits.
-    long steps = 0;
-    if (recessive_steps)
-        steps = 1L << loci;
-    else if (numGenotypes != 0)
-        steps = numGenotypes;
-    else
-        steps = h > 1 ? 1L << (h - 1) : 1;
-    numGenotypes = 0;
 
     TPopHaplotype a;
     TPopHaplotype b;

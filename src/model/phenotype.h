@@ -83,6 +83,16 @@ public:
     void build_genotypes(TPopHaploDB& db, TAlleleDB* alleleDB, int const& recessive,
                          bool bySubPosition);
 
+    // The genotypes of this phenotype that agree with a haplotype list
+    // estimated on fewer loci (the zipper EM, phase/compatible_genotypes.cpp):
+    // each phase assignment is kept when both its gametes, restricted to the
+    // loci set in previousMask (indexed by locus), are in previous with a
+    // frequency above threshold; kept gametes are inserted into db with
+    // weight 1 and the genotype appended unless already held.
+    void build_compatible_genotypes(TPopHaploDB& previous, int* previousMask, TPopHaploDB& db,
+                                    TAlleleDB* alleleDB, int const& recessive,
+                                    double const& threshold);
+
     // This phenotype becomes src restricted to the loci {n, l1 .. ln}, or
     // to the loci of a 0/1 mask indexed by locus; no genotypes.
     TPhenotype& copy_restricted_pheno(int const* loci, TPhenotype const& src);
@@ -119,6 +129,13 @@ private:
     // Number of loci at which the two pseudo-haplotypes differ; -1 when they
     // are missing or of different lengths.
     long heterozygous_loci() const;
+
+    // The start of an enumeration of phase assignments: sets numHetero and
+    // allHomozygous, tells whether the recessive rule (every locus
+    // enumerated) applies, and returns the number of assignments with
+    // numGenotypes reset to 0; -1 when there is nothing to enumerate
+    // (reported from origin).
+    long enumeration_steps(int recessive, char const* origin, bool& recessiveRule);
 
     // Appends the genotype {hA, hB} unless one of the same two haplotypes
     // is held already; returns false when it could not be stored.

@@ -5,9 +5,9 @@
 // the maximum log-likelihood under free haplotype frequencies (several
 // random starts, no inbreeding), with the estimated haplotypes left in a
 // list. That estimation belongs to the haplotype-frequency subsystem; the
-// test reaches it through this one pointer, which the run sets to that
-// estimator, and which a test may set to an estimator of its own. While it
-// is null the test cannot run and says so in the log.
+// test reaches it through this one pointer, which points at the sample's
+// EM and which a test may set to an estimator of its own. While it is null
+// the test cannot run and says so in the log.
 #pragma once
 
 class Population;
@@ -24,7 +24,7 @@ namespace popstats {
 using HaplotypeEm = double (*)(Population& sample, TPhenDB& phenotypes, TPopHaploDB& haplotypes, settings& s,
                                int starts, int maxIterations, double epsilon);
 
-// The estimator the linkage tests call; null until one is set.
+// The estimator the linkage tests call.
 extern HaplotypeEm haplotype_em;
 
 }  // namespace popstats

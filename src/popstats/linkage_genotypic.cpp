@@ -25,8 +25,23 @@
 using popstats::Fixed;
 using popstats::line_end;
 
+namespace {
+
+// The haplotype-frequency EM of the sample at free frequencies: no
+// inbreeding, no earlier estimate, no compaction.
+double sample_em(Population& sample, TPhenDB& phenotypes, TPopHaploDB& haplotypes, settings& s, int starts,
+                 int maxIterations, double epsilon)
+{
+    int maxima = 0;
+    double inbreeding = 0.0;
+    return sample.calc_ML_hapl_freq_krel95_LD(phenotypes, haplotypes, s, maxima, 0, inbreeding, nullptr, nullptr, 0,
+                                              starts, maxIterations, epsilon);
+}
+
+}  // namespace
+
 namespace popstats {
-HaplotypeEm haplotype_em = nullptr;
+HaplotypeEm haplotype_em = &sample_em;
 }
 
 namespace {

@@ -1,5 +1,7 @@
 #include "popstats/pop_genetics.h"
 
+#include "phase/gibbs_sample.h"
+
 BnumMat PopGenetics::BMat;
 int PopGenetics::_B_num_exist = 0;
 TAlleleDB PopGenetics::globalAllelicDB{0};

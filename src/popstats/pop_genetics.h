@@ -41,6 +41,7 @@
 
 class settings;
 class TriMat;
+class TGenotSample;
 
 class PopGenetics : public Population {
 public:
@@ -71,6 +72,21 @@ public:
     // Number of loci of the first haplotype entry's definition, stored in
     // numLoci; 0 without haplotype entries (phenotype-only samples).
     int& num_loci();
+
+    // Haplotype frequencies of an unphased genotypic sample
+    // (phase/haplotype_frequencies.cpp). The unphased part of the
+    // haplotype-frequency block: the Gibbs sampler and the EM as s selects;
+    // false when the stop flag ended it.
+    bool unphased_haplotype_frequencies(settings& s);
+    // The EM estimation: conventional or zipper, bootstrap standard
+    // deviations, tables, all pairs of loci and all single loci, as s
+    // selects. 1 when done (also when nothing is selected), -1000 when
+    // stopped at one of its checkpoints.
+    int comp_gam_phase_EM(settings& s);
+    // The Gibbs sampler of gametic phase on the sample's phenotypes
+    // (phase/gibbs_run.cpp): its result section and phase files. 1 when
+    // the run completed, 0 when the stop flag ended it.
+    int comp_gam_phase_Gibbs(settings& s);
 
     // Gene diversity and theta estimators. n is sampleSize (gene copies), k
     // numEntries (distinct haplotypes), the class values the entries'
@@ -311,6 +327,7 @@ public:
     double modGWMean = 0.0;   // mean and s.d. of the modified Garza-Williamson index,
     double modGWSD = 0.0;     // written by the across-sample summary tables
     TTree tree;                                  // genealogy of the simulated samples
+    std::unique_ptr<TGenotSample> gibbsSample;   // the last run of the phase sampler, or null
 
     // Process-wide tables of the statistics.
     static BnumMat BMat;
@@ -337,6 +354,11 @@ private:
                          double& chiSquare, double& lnLikelihoodLD, double& lnLikelihoodLE,
                          std::int64_t const& permutations, int const& maxIterations, double const& epsilon,
                          bool resample);
+    // The zipper EM over the sample's phenotypes (exploded to one per
+    // individual) and its section; the arguments are the driver's shared
+    // EM variables. 1 when done, -1000 when stopped.
+    int zipper_EM(settings& s, int& numMaxima, int const& inbreedingSwitch, double& inbreeding,
+                  int& compact);
     // theta(Hom) and its s.d. from the homozygosity f of the sample or of a
     // class list (0 for f = 1, unbounded for f <= 0).
     void theta_from_homozygosity(double f);

@@ -23,6 +23,7 @@
 
 #include "foundation/my_string.h"
 #include "foundation/pointer_array.h"
+#include "foundation/random.h"
 #include "model/haplo_def.h"
 #include "model/phen_db.h"
 #include "model/pop_haplotype.h"
@@ -107,6 +108,42 @@ public:
     // Writes the anchor of one of the sample's result sections and its leaf
     // (titled with the sample's name) into the navigation tree.
     void print_population_anchor(int level, settings& s, char const* label);
+
+    // EM estimation of haplotype frequencies (phase/haplotype_em.cpp,
+    // phase/haplotype_frequencies.cpp).
+    // Maximum-likelihood frequencies of the haplotypes of phen by EM from
+    // `starts` random starts, left in haplotypes: the genotype lists are
+    // built (against previous and previousMask when given), the monomorphic
+    // loci dropped when compact is set, and each start iterated until the
+    // summed change of the frequencies is below epsilon or maxIterations
+    // are done. With inbreedingSwitch set an inbreeding coefficient enters
+    // the model: estimated when inbreeding is 0 on entry (and returned
+    // there), held fixed otherwise. numMaxima receives the number of
+    // distinct best log-likelihoods of the starts. Returns the best
+    // log-likelihood; -1000 when stopped, the negative of the largest float
+    // when no start ran. Draws come from gen.
+    double calc_ML_hapl_freq_krel95_LD(TPhenDB& phen, TPopHaploDB& haplotypes, settings& s,
+                                       int& numMaxima, int const& inbreedingSwitch,
+                                       double& inbreeding, TPopHaploDB* previous,
+                                       int* previousMask, int const& compact, int const& starts,
+                                       int const& maxIterations, double const& epsilon,
+                                       Ran3Generator& gen = global_ran3());
+    // Parametric bootstrap: standard deviations of the estimate (left in
+    // its haplotypes' sumSq) over `replicates` samples of phen's size drawn
+    // from it and estimated again. `starts` is not used.
+    void calc_sd_hapl_freq(TPhenDB& phen, TPopHaploDB& estimate, settings& s, int const& starts,
+                           int const& replicates, int const& maxIterations,
+                           double const& epsilon, Ran3Generator& gen = global_ran3());
+    // Estimation on the loci {n, l1 .. ln} of phen with its bootstrap, and
+    // its result block written to out.
+    void calc_subset_hapl_freq(std::ostream& out, int const* loci, TPhenDB const& phen, settings& s,
+                               int const& starts, int const& replicates,
+                               int const& maxIterations, double const& epsilon);
+    // calc_subset_hapl_freq for every pair of loci, and for every locus.
+    void calc_all_pairs(std::ostream& out, TPhenDB const& phen, settings& s, int const& starts,
+                        int const& replicates, int const& maxIterations, double const& epsilon);
+    void calc_all_sites(std::ostream& out, TPhenDB const& phen, settings& s, int const& starts,
+                        int const& replicates, int const& maxIterations, double const& epsilon);
     // Writes the haplotypes of this sample at distance 0 from a haplotype of
     // other; each pair once when other is this sample. Returns 1.
     int print_out_redondant(Population* other, std::ostream* out, DistMat const& matrix);

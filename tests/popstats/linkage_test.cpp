@@ -281,9 +281,11 @@ protected:
 
     void TearDown() override
     {
-        popstats::haplotype_em = nullptr;
+        popstats::haplotype_em = sample_em_;
         LinkageTest::TearDown();
     }
+
+    popstats::HaplotypeEm const sample_em_ = popstats::haplotype_em;   // the run's estimator
 };
 
 TEST_F(GenotypicLinkageTest, LikelihoodRatioLines)
@@ -314,8 +316,22 @@ TEST_F(GenotypicLinkageTest, ChiSquareLineAloneWithoutExactTest)
     EXPECT_NE(text.find("\n\n  Chi-square test value=27.16656"), std::string::npos) << text;
 }
 
+// The run's own estimator, the sample's EM, gives the likelihoods of the
+// same haplotype frequencies (haplo.stats' haplo.em gives lnlike -31.66271
+// for these genotypes, as the EM tests note).
+TEST_F(GenotypicLinkageTest, SampleEmGivesTheSameLikelihoods)
+{
+    sample.calc_all_link_dis(out, sample.phenotypes, run, 20, run.MarkovChainStepsLD, 5000, 1e-10);
+    std::string const text = out.str();
+    EXPECT_NE(text.find("Pair(0, 1)\n          LnLHood LD :  -31.66271          LnLHood LE :  -45.24599\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("Chi-square test value=27.16656 (P ="), std::string::npos) << text;
+}
+
 TEST_F(GenotypicLinkageTest, NoEstimatorIsReported)
 {
+    popstats::haplotype_em = nullptr;
     sample.calc_all_link_dis(out, sample.phenotypes, run, 50, run.MarkovChainStepsLD, 5000, 1e-10);
     EXPECT_EQ(reports("ERROR", "Population::calc_all_link_dis()", E.message(58)), 1);
     EXPECT_EQ(out.str().find("Pair("), std::string::npos);

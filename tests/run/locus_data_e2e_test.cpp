@@ -245,7 +245,10 @@ TEST_F(LocusDataEndToEnd, SeventeenSamplesOfNineLociWithMissingData)
     std::string const doc =
         run(project("  DataType=MICROSAT\n  GenotypicData=1\n  GameticPhase=0\n  LocusSeparator=WHITESPACE\n",
                     samples.str().c_str(), 17),
-            "TaskNumber=18943\nComputeTheta=15\nPrintHaplDistMat=1\nAllowedLevelOfMissingData=0.2\n");
+            // The linkage test of unphased genotypes runs the EM on every
+            // permutation of every pair of loci: short runs keep this quick.
+            "TaskNumber=18943\nComputeTheta=15\nPrintHaplDistMat=1\nAllowedLevelOfMissingData=0.2\n"
+            "MarkovChainStepsLD=20\nInitialConditionsEM=2\nMarkovChainStepsHW=1000\n");
     size_t from = 0;
     for (int s = 1; s <= 17; ++s) {
         from = doc.find("== Sample : \tpop" + std::to_string(s) + "\n", from);

@@ -98,11 +98,11 @@ TEST_F(PopulationPassEndToEnd, PhaseFilesOfGenotypicData)
                "\"\n\tNbSamples=2\n\tGenotypicData=1\n\tGameticPhase=1\n\tRecessiveData=0\n"
                "\tDataType=DNA\n\tLocusSeparator=NONE\n\tMissingData='?'\n\n[Data]\n\t[[Samples]]\n\n";
     };
-    // Samples of unknown phase have no merged haplotypes: their count of
-    // distinct entries is 0.
+    // A sample of unknown phase receives one record per individual from
+    // the sampler: its size is its number of individuals (2 each here).
     std::string const body =
-        "\t\tSampleName=\"G1\"\n\t\tSampleSize=0\n\t\tSampleData= {\n\n\t\t}\n"
-        "\t\tSampleName=\"G2\"\n\t\tSampleSize=0\n\t\tSampleData= {\n\n\t\t}\n"
+        "\t\tSampleName=\"G1\"\n\t\tSampleSize=2\n\t\tSampleData= {\n\n\t\t}\n"
+        "\t\tSampleName=\"G2\"\n\t\tSampleSize=2\n\t\tSampleData= {\n\n\t\t}\n"
         "[[Structure]]\nStructureName=\"Simulated data\"\nNbGroups=1\nGroup={\n    \"G1\"\n    \"G2\"\n\t}\n";
     EXPECT_EQ(read_file("G.res/PhaseDistribution/QMS_Best_Phases.tvp"),
               head("Modal phase estimated with the QMS algorithm") + body);

@@ -127,6 +127,15 @@ void append_to_phase_files(settings& run, Write write)
     }
 }
 
+// The size of a sample block of the phase files: the phase sampler writes
+// one record of count 1 per individual of an unphased genotypic sample.
+int phase_file_sample_size(Population const& sample)
+{
+    if (sample.profile.GenotypicData != 0 && sample.profile.GameticPhase == 0)
+        return static_cast<int>(sample.phenotypes.nb_individuals());
+    return sample.numDistinctHaplotypes;
+}
+
 // The structure block that ends every phase file: all samples in one group.
 void write_phase_structure(std::ostream& os, Samples const& samples)
 {
@@ -150,7 +159,7 @@ int Samples::compute_stuff(Project* project, settings& run)
         Population& sample = *Populations[i];
         if (phaseFiles)
             append_to_phase_files(run, [&](std::ostream& os) {
-                write_Tavimoro_sample_header_gibbs(sample.name, sample.numDistinctHaplotypes, os);
+                write_Tavimoro_sample_header_gibbs(sample.name, phase_file_sample_size(sample), os);
             });
         std::clock_t const start = std::clock();
         if (_AOS_) *_AOS_ << "\nPopulation '" << sample.name << "' : " << end_of_line;

@@ -1,0 +1,45 @@
+#include "phase/phase_output.h"
+
+namespace {
+
+// The stream slot that marks "fixed and scientific both added".
+int both_notations_slot()
+{
+    static int const slot = std::ios_base::xalloc();
+    return slot;
+}
+
+}  // namespace
+
+namespace phase {
+
+void add_float_flags(std::ostream& out, std::ios::fmtflags flags)
+{
+    std::ios::fmtflags const notation = flags & std::ios::floatfield;
+    out.setf(flags & ~std::ios::floatfield);
+    if (notation == 0) return;
+    long& both = out.iword(both_notations_slot());
+    std::ios::fmtflags const current = out.flags() & std::ios::floatfield;
+    // The mark only holds while nobody has chosen a notation since.
+    if (both != 0 && current == 0) return;
+    std::ios::fmtflags const combined = current | notation;
+    if (combined == (std::ios::fixed | std::ios::scientific)) {
+        out.unsetf(std::ios::floatfield);
+        both = 1;
+        return;
+    }
+    out.setf(combined, std::ios::floatfield);
+    both = 0;
+}
+
+void write_em_head(std::ostream& out, double geneCopies, int starts, int maxima, double epsilon)
+{
+    out << "No. of gene copies in sample                : " << geneCopies << "\n"
+        << "No. of random initial conditions for EM     : " << starts << "\n"
+        << "No. of different maximum likelihoods found  : " << maxima << "\n"
+        << "Epsilon value for stopping iterations       : ";
+    add_float_flags(out, std::ios::scientific);
+    out << epsilon << "\n";
+}
+
+}  // namespace phase

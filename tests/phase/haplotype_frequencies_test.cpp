@@ -1,0 +1,288 @@
+// Tests of the haplotype-frequency driver: what each combination of the
+// estimation keys writes and in which order, the bootstrap, the zipper
+// (window clamping, leftover loci, agreement with the conventional
+// estimate), the inbreeding line, and the number formats of the sections.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "em_fixture.h"
+#include "foundation/log_dir_fixture.h"
+#include "foundation/random.h"
+#include "phase/phase_output.h"
+
+namespace {
+
+using tavi_test::EmSample;
+using tavi_test::TextGenotype;
+
+// The value after label on the first line of text that starts with it;
+// NaN when there is none.
+double value_after(std::string const& text, std::string const& label)
+{
+    std::size_t const at = ("\n" + text).find("\n" + label);
+    if (at == std::string::npos) return std::nan("");
+    return std::strtod(text.c_str() + at + label.size(), nullptr);
+}
+
+std::size_t position(std::string const& text, std::string const& what)
+{
+    std::size_t const at = text.find(what);
+    EXPECT_NE(at, std::string::npos) << what << "\n" << text;
+    return at;
+}
+
+// Individuals drawn from four haplotypes of `loci` sites (the first loci of
+// "ACGTACGT", "ACGAACTA", "TCGTAAGA", "TTCTACGT"), one phenotype each.
+std::vector<TextGenotype> drawn_sample(int individuals, int loci, unsigned seed)
+{
+    std::vector<std::string> const haplotypes = {"ACGTACGT", "ACGAACTA", "TCGTAAGA", "TTCTACGT"};
+    std::discrete_distribution<int> pick({0.4, 0.3, 0.2, 0.1});
+    std::mt19937 rng(seed);
+    std::vector<TextGenotype> out;
+    for (int i = 0; i < individuals; ++i)
+        out.push_back({1.0, haplotypes[static_cast<std::size_t>(pick(rng))].substr(0, static_cast<std::size_t>(loci)),
+                       haplotypes[static_cast<std::size_t>(pick(rng))].substr(0, static_cast<std::size_t>(loci))});
+    return out;
+}
+
+class EmDriver : public tavi_test::LogDirTest {
+protected:
+    settings s;
+    std::ostringstream out;
+
+    void SetUp() override
+    {
+        LogDirTest::SetUp();
+        global_ran3().seed(2024);
+        s.result_file = &out;
+        s.InitialConditionsEM = 10;
+        s.MaximumNumOfIterationsEM = 5000;
+        s.EpsilonValue = 1e-10;
+    }
+
+    std::string log_text()
+    {
+        std::string all;
+        for (std::string const& line : log_lines()) all += line + "\n";
+        return all;
+    }
+};
+
+TEST_F(EmDriver, NothingSelectedWritesNothing)
+{
+    EmSample data(tavi_test::fem_genotypes());
+    EXPECT_EQ(data.sample.comp_gam_phase_EM(s), 1);
+    EXPECT_EQ(out.str(), "");
+}
+
+TEST_F(EmDriver, ConventionalSectionWithoutBootstrap)
+{
+    EmSample data(tavi_test::fem_genotypes());
+    s.ComputeAllHaplotypesEM = 1;
+    EXPECT_EQ(data.sample.comp_gam_phase_EM(s), 1);
+    std::string const text = out.str();
+    // -31.66270864 from haplo.stats (see the EM core tests).
+    EXPECT_NEAR(value_after(text, "LogLHood  : "), -31.66270864, 1e-6) << text;
+    EXPECT_NE(text.find("No. of different maximum likelihoods found  : 1\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("Epsilon value for stopping iterations       : 1.000000e-10\n"), std::string::npos);
+    std::size_t const section = position(text, "Conventional EM algorithm  (one pass)");
+    std::size_t const sd = position(text, "Standard deviations not computed \n");
+    std::size_t const haplotypes = position(text, "Maximum-likelihood haplotype frequencies :");
+    std::size_t const genotypes = position(text, "Maximum-likelihood frequencies of genotypes");
+    EXPECT_LT(section, sd);
+    EXPECT_LT(sd, haplotypes);
+    EXPECT_LT(haplotypes, genotypes);
+    EXPECT_EQ(text.find("Inbreeding coefficient"), std::string::npos);
+    EXPECT_EQ(text.find("Bi-locus"), std::string::npos);
+    EXPECT_NE(log_text().find("\t\tdone."), std::string::npos);
+}
+
+// Parametric bootstrap of the F-EM estimate: 100 samples of 20 individuals.
+// For a frequency p estimated from 40 gene copies the standard deviation is
+// near sqrt(p(1 - p) / 40) (0.079 for AC, 0.047 for AT) when phases are
+// known; the bounds leave room for the Monte-Carlo error of 100 replicates
+// and the small loss of information from unknown phases.
+TEST_F(EmDriver, BootstrapGivesStandardDeviations)
+{
+    EmSample data(tavi_test::fem_genotypes());
+    s.ComputeAllHaplotypesEM = 1;
+    s.NumBootstrapReplicatesEM = 100;
+    s.NumInitCondBootstrapEM = 5;
+    EXPECT_EQ(data.sample.comp_gam_phase_EM(s), 1);
+    EXPECT_NE(out.str().find("No. of bootstraps for generating s.d.'s      : 100\n"), std::string::npos);
+    for (long i = 0; i < data.sample.haploDB.haplotypes.count(); ++i) {
+        TPopHaplotype const& h = *data.sample.haploDB.haplotypes[i];
+        std::string const name = tavi_test::text_of(h);
+        if (name == "AC") {
+            EXPECT_NEAR(h.sumSq, 0.079, 0.03);
+        } else if (name == "AT") {
+            EXPECT_NEAR(h.sumSq, 0.047, 0.025);
+        } else if (name == "GC") {
+            EXPECT_LT(h.sumSq, 0.01);
+        }
+    }
+}
+
+TEST_F(EmDriver, LocusSubsetsFollowTheConventionalTablesInOrder)
+{
+    EmSample data(drawn_sample(30, 3, 1));
+    s.ComputeAllHaplotypesEM = 1;
+    s.ComputeAllSubHaplotypesEM = 1;
+    s.ComputeAllAllelesEM = 1;
+    EXPECT_EQ(data.sample.comp_gam_phase_EM(s), 1);
+    std::string const text = out.str();
+    std::vector<std::string> const order = {
+        "Conventional EM algorithm  (one pass)",
+        "Maximum-likelihood frequencies of genotypes",
+        "Bi-locus ML haplotype frequencies : \n\n(0 bootstrap replicates)\n",
+        "Allele frequencies for the pair of loci( 1 , 2 )\n---------------------------------------\n",
+        "Allele frequencies for the pair of loci( 1 , 3 )",
+        "Allele frequencies for the pair of loci( 2 , 3 )",
+        "Allele frequencies : \n\n(0 bootstrap replicates)\n",
+        "Allele frequencies for the locus 1\n--------------------------------\n",
+        "Allele frequencies for the locus 2",
+        "Allele frequencies for the locus 3",
+    };
+    std::size_t last = 0;
+    for (std::string const& part : order) {
+        std::size_t const at = position(text, part);
+        EXPECT_LE(last, at) << part;
+        last = at;
+    }
+    EXPECT_NE(text.find("\nNo. of gene copies in sample                : 60\n"), std::string::npos);
+    EXPECT_NE(text.find("No bootstrap confidence interval estimation\n"), std::string::npos);
+}
+
+// The single-locus estimate is the allele count over the gene copies:
+// locus 1 of the F-EM data holds A in 6x2 + 5 + 2x2 + 2 = 23 of 40 copies.
+TEST_F(EmDriver, SingleLocusEstimateIsTheAlleleFrequency)
+{
+    EmSample data(tavi_test::fem_genotypes());
+    s.ComputeAllAllelesEM = 1;
+    EXPECT_EQ(data.sample.comp_gam_phase_EM(s), 1);
+    std::string const text = out.str();
+    EXPECT_EQ(text.find("Conventional EM algorithm"), std::string::npos);
+    std::size_t const locus1 = position(text, "Allele frequencies for the locus 1");
+    std::size_t const locus2 = position(text, "Allele frequencies for the locus 2");
+    std::string const block = text.substr(locus1, locus2 - locus1);
+    EXPECT_NE(block.find("0.575000"), std::string::npos) << block;
+    EXPECT_NE(block.find("0.425000"), std::string::npos) << block;
+}
+
+TEST_F(EmDriver, InbreedingCoefficientIsPrinted)
+{
+    // F = 0.6 by the closed form (see the EM core tests).
+    EmSample data({{8, "A", "A"}, {4, "A", "G"}, {8, "G", "G"}});
+    s.ComputeAllHaplotypesEM = 1;
+    s.EMEstimateInbreedingCoeff = 1;
+    EXPECT_EQ(data.sample.comp_gam_phase_EM(s), 1);
+    EXPECT_NEAR(value_after(out.str(), "Inbreeding coefficient                      : "), 0.6, 1e-6) << out.str();
+}
+
+// Zipper over 7 loci in windows of 3: the last locus forms a window of its
+// own, so every locus is estimated; the window estimate reaches the
+// conventional likelihood on these data (haplotypes of high frequency).
+TEST_F(EmDriver, ZipperCoversEveryLocusAndAgreesWithTheConventionalEstimate)
+{
+    EmSample data(drawn_sample(40, 7, 3));
+    s.ComputeAllHaplotypesEM = 1;
+    s.ComputeAllAllelesEM = 1;
+    s.EMUseZipper = 1;
+    s.EMWinSize = 3;
+    EXPECT_EQ(data.sample.comp_gam_phase_EM(s), 1);
+    std::string const text = out.str();
+    EXPECT_NE(text.find("\nWindow size for zipper EM                   : 3\n"
+                        "Number or loci order                        : 1\n"
+                        "Loci within window                          : 1 2 3 4 5 6 7 \n"),
+              std::string::npos)
+        << text;
+    EXPECT_LT(position(text, "Zipper version of the EM algorithm"), position(text, "Conventional EM algorithm"));
+    EXPECT_NEAR(value_after(text, "LogLhood  : "), value_after(text, "LogLHood  : "), 1e-4);
+    // The phenotypes are one per individual after the zipper.
+    EXPECT_EQ(data.sample.phenotypes.phenotypes.count(), 40);
+}
+
+TEST_F(EmDriver, ZipperAloneWritesOnlyItsSection)
+{
+    EmSample data(drawn_sample(20, 4, 5));
+    s.ComputeAllHaplotypesEM = 1;
+    s.EMUseZipper = 1;
+    s.EMWinSize = 2;
+    s.EMNumZipRandOrders = 2;
+    EXPECT_EQ(data.sample.comp_gam_phase_EM(s), 1);
+    std::string const text = out.str();
+    EXPECT_NE(text.find("Number or loci order                        : 2\n"), std::string::npos);
+    EXPECT_EQ(text.find("Conventional EM algorithm"), std::string::npos);
+    EXPECT_EQ(text.find("Reference: "), std::string::npos);
+}
+
+// A window below 1 or wider than the data is reported and kept in range.
+TEST_F(EmDriver, ZipperWindowOutOfRangeIsReportedAndClamped)
+{
+    struct Case {
+        int requested;
+        int used;
+    };
+    for (Case c : {Case{0, 1}, Case{-3, 1}, Case{9, 4}}) {
+        EmSample data(drawn_sample(10, 4, 9));
+        out.str("");
+        s.ComputeAllHaplotypesEM = 1;
+        s.EMUseZipper = 1;
+        s.EMWinSize = c.requested;
+        EXPECT_EQ(data.sample.comp_gam_phase_EM(s), 1);
+        EXPECT_NE(out.str().find("Window size for zipper EM                   : " + std::to_string(c.used) + "\n"),
+                  std::string::npos)
+            << c.requested;
+        EXPECT_NE(out.str().find("Loci within window                          : 1 2 3 4 \n"), std::string::npos);
+    }
+    std::string const log = log_text();
+    std::size_t warnings = 0;
+    std::string const report = "\"PopGenetics::comp_gam_phase_EM()\" : invalid number of selected loci";
+    for (std::size_t at = log.find(report); at != std::string::npos; at = log.find(report, at + 1)) ++warnings;
+    EXPECT_EQ(warnings, 3u) << log;
+}
+
+TEST(PhaseOutput, FloatFlagsAccumulateAsDesigned)
+{
+    struct Case {
+        std::ios::fmtflags before;   // notation set before (0: general)
+        std::vector<std::ios::fmtflags> added;
+        int precision;
+        double value;
+        char const* expected;
+    };
+    std::vector<Case> const cases = {
+        {std::ios::fmtflags{}, {std::ios::scientific}, 6, 1e-10, "1.000000e-10"},
+        // fixed and scientific together: the general format.
+        {std::ios::fixed, {std::ios::scientific}, 6, 1e-10, "1e-10"},
+        {std::ios::fmtflags{}, {std::ios::scientific, std::ios::fixed | std::ios::showpoint}, 10, -31.66270864,
+         "-31.66270864"},
+        // Both added, adding one of them again keeps the general format.
+        {std::ios::fixed, {std::ios::scientific, std::ios::fixed}, 4, 0.5, "0.5"},
+        {std::ios::fixed, {std::ios::fixed}, 3, 2.0, "2.000"},
+    };
+    for (Case const& c : cases) {
+        std::ostringstream o;
+        o.setf(c.before, std::ios::floatfield);
+        for (std::ios::fmtflags f : c.added) phase::add_float_flags(o, f);
+        o.precision(c.precision);
+        o << c.value;
+        EXPECT_EQ(o.str(), c.expected);
+    }
+    // Someone choosing a notation in between ends the combined state.
+    std::ostringstream o;
+    phase::add_float_flags(o, std::ios::fixed);
+    phase::add_float_flags(o, std::ios::scientific);
+    o.setf(std::ios::fixed, std::ios::floatfield);
+    o.precision(2);
+    o << 1.0;
+    EXPECT_EQ(o.str(), "1.00");
+}
+
+}  // namespace
