@@ -1,6 +1,7 @@
 // End-to-end runs of the outlier-locus scan through the tavicore binary on
-// genotypic projects of STANDARD data (whose distances this version
-// computes): too few loci, a full scan of 20 loci with 2,000 simulations
+// genotypic projects of allele sizes, typed as STANDARD data or, for the
+// full scan, microsatellites: too few loci, a full scan of 20 microsatellite
+// loci with 2,000 simulations
 // whose P-values are recomputed from the simulated columns with the
 // reference implementation of the smoothed density, a structure of three
 // groups merged into one, a null distribution read from a file, and the
@@ -22,13 +23,13 @@ namespace {
 // Four samples of ten diploid individuals typed at `loci` loci; allele
 // sizes shifted by sample at four loci out of five, so that the loci show
 // some differentiation. groups: the samples in one group, or in three.
-std::string scan_project(int loci, int groups = 1)
+std::string scan_project(int loci, int groups = 1, char const* type = "STANDARD")
 {
     std::mt19937 gen(3);
     std::uniform_int_distribution<int> step(0, 3);
     std::bernoulli_distribution shifted(0.5);
     std::ostringstream out;
-    out << "[Profile]\n  Title=\"Scan\"\n  NbSamples=4\n  DataType=STANDARD\n  GenotypicData=1\n  GameticPhase=0\n"
+    out << "[Profile]\n  Title=\"Scan\"\n  NbSamples=4\n  DataType=" << type << "\n  GenotypicData=1\n  GameticPhase=0\n"
            "  RecessiveData=0\n  LocusSeparator=WHITESPACE\n  MissingData='?'\n[Data]\n[[Samples]]\n";
     for (int p = 0; p < 4; ++p) {
         out << "  SampleName=\"P" << p + 1 << "\"\n  SampleSize=10\n  SampleData={\n";
@@ -98,7 +99,7 @@ TEST_F(OutlierScanEndToEnd, NineLociAreTooFew)
 
 TEST_F(OutlierScanEndToEnd, ScanOfTwentyLoci)
 {
-    ASSERT_EQ(run_project(scan_project(20), scan_settings(2000)).status, 0);
+    ASSERT_EQ(run_project(scan_project(20, 1, "MICROSAT"), scan_settings(2000)).status, 0);
 
     // The simulated loci: a header and 2,000 rows.
     auto const sims = table_of(read_file("scan.res/fdist2_simOut.txt"));
