@@ -16,8 +16,8 @@
 // results go into the result document) and the locus-by-locus driver (print
 // flag 0, the results are only stored in the record). Both catch
 // AmovaFatalError, which the construction raises after an allocation
-// failure or an ill-defined structure has been reported, or when an
-// analysis asked for is not available, and give up the analysis.
+// failure or an ill-defined structure has been reported, or when the design
+// did not run to its end, and give up the analysis.
 //
 // The object borrows the settings, the structure, the samples, the distance
 // matrix, the haplotype list, the allele database, the Mantel data and the
