@@ -7,7 +7,7 @@
 // pairs of gene copies within each sample, the cross sum S over the pairs of
 // one copy of each, and the sample sizes n_X and n_Y in gene copies
 // (N = n_X + n_Y). The analysis of molecular variance of two samples
-// (Excoffier, Smouse & Quattro 1992) gives
+// (Genetics 1992) gives
 //   Vw = (h_X / n_X + h_Y / n_Y) / (N - 2)
 //   Va = ((h_X + h_Y + S) / N - (h_X / n_X + h_Y / n_Y) - Vw) / nc,
 //        nc = N - (n_X^2 + n_Y^2) / N

@@ -7,10 +7,10 @@
 // each genotype, and the haplotype frequencies. EmData holds those in flat
 // arrays (phenotype i owns genotypes first[i] .. first[i + 1] - 1), so that an
 // iteration is one pass over the genotypes with no allocation and no
-// pointer chasing; the kernels below run the EM of Excoffier and Slatkin
-// (1995) on them, optionally with an inbreeding coefficient F under which a
-// homozygote carries two copies identical by descent with probability
-// F / (F + (1 - F) p).
+// pointer chasing; the kernels below run the EM estimation of haplotype
+// frequencies (Mol. Biol. Evol. 1995) on them, optionally with an
+// inbreeding coefficient F under which a homozygote carries two copies
+// identical by descent with probability F / (F + (1 - F) p).
 #pragma once
 
 #include <cstdint>

@@ -2,7 +2,7 @@
 // expansion to the mismatch distribution of one sample.
 //
 // A population subdivided into demes that exchange migrants at a rate given
-// by M expands at time tau (Ray, Currat & Excoffier 2003; Excoffier 2004).
+// by M expands at time tau (Mol. Biol. Evol. 2003; Mol. Ecol. 2004).
 // Two variants: 3 parameters (tau, theta, M; the deme size stays constant,
 // theta is held in theta1 and mirrored in theta0) and 4 parameters (tau,
 // theta0 before and theta1 after the expansion, M). Both are fitted by

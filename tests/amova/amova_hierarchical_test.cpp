@@ -12,8 +12,8 @@
 //       P3 (H3,H4) (H4,H4) (H4,H5) (H5,H5); P4 (H4,H5) (H5,H5) (H5,H5).
 //   F3: one sample holding the 7 individuals of P1 and P2 of F2.
 // Expected values worked out independently over every pair of gene copies
-// with the formulas of the analysis of molecular variance (Excoffier,
-// Smouse and Quattro, Genetics 1992) in Python (python3 amova_hier.py; one
+// with the formulas of the analysis of molecular variance (Genetics 1992)
+// in Python (python3 amova_hier.py; one
 // sum per pair of copies, no code shared with the system), matching the
 // values of the issue:
 //   F1b groups: SSD 12.306 / 2.447 / 15.811 / 30.564; Va 0.56864, Vb

@@ -5,7 +5,7 @@
 // cases.
 //
 // F1 reference values (python3, brute force over every pair of gene copies
-// with the two-sample AMOVA of Excoffier, Smouse & Quattro 1992, no shared
+// with the two-sample AMOVA of Genetics 1992, no shared
 // code): FST (2,1) 0.24092, (3,1) 0.59326, (3,2) 0.33048, (4,1) 0.74375,
 // (4,2) 0.58196, (4,3) 0.04762; Va (2,1) 0.138366; mean differences as in
 // the rows of MeanDifferences below.

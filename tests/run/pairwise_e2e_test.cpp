@@ -4,7 +4,7 @@
 // transforms, the pairwise batch summaries, and the divergence tables.
 //
 // Expected values: python3, brute force over every pair of gene copies with
-// the two-sample AMOVA (Excoffier, Smouse & Quattro 1992) and the mean
+// the two-sample AMOVA (Genetics 1992) and the mean
 // numbers of differences (Nei & Li 1979), no shared code with the system:
 //   FST (2,1) 0.24092  (3,1) 0.59326  (3,2) 0.33048
 //       (4,1) 0.74375  (4,2) 0.58196  (4,3) 0.04762

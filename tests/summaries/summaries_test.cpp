@@ -22,7 +22,7 @@
 #include "project/samples.h"
 #include "run/settings.h"
 #include "run/xml_tags.h"
-#include "summaries/site_frequency_spectra.h"
+#include "summaries/sfs_files.h"
 #include "summaries/summary_tables.h"
 
 namespace fs = std::filesystem;

@@ -6,7 +6,7 @@
 // of samples the joint spectra and over all samples the multidimensional
 // spectra are written as ".obs" files into the result directory, and again
 // on bootstrap resamples of the sites below "bootSFS/"
-// (Samples::computeAndOutputSFS, site_frequency_spectra.cpp).
+// (Samples::computeAndOutputSFS, sfs_files.cpp).
 #pragma once
 
 #include "foundation/value_array.h"

@@ -1,4 +1,4 @@
-#include "summaries/site_frequency_spectra.h"
+#include "summaries/sfs_files.h"
 
 #include <algorithm>
 #include <climits>
