@@ -9,10 +9,8 @@
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
-#include <fstream>
-#include <random>
-#include <string>
 
+#include "allele_size_project.h"
 #include "foundation/errors.h"
 #include "project/project.h"
 #include "run/batch_driver.h"
@@ -26,31 +24,8 @@ constexpr int num_loci = 20;
 
 std::filesystem::path const& project_dir()
 {
-    static std::filesystem::path const dir = [] {
-        std::filesystem::path const d = std::filesystem::temp_directory_path() / "tavicore_outlier_scan_bench";
-        std::filesystem::create_directories(d);
-        std::mt19937 gen(11);
-        std::ofstream out(d / "O.tvp");
-        out << "[Profile]\n  Title=\"Scan\"\n  NbSamples=" << num_samples
-            << "\n  DataType=STANDARD\n  GenotypicData=1\n  GameticPhase=0\n  LocusSeparator=WHITESPACE\n"
-               "  MissingData='?'\n[Data]\n[[Samples]]\n";
-        for (int p = 0; p < num_samples; ++p) {
-            std::normal_distribution<double> size(p % 3, 2.0);
-            out << "  SampleName=\"S" << p + 1 << "\"\n  SampleSize=" << individuals_per_sample
-                << "\n  SampleData={\n";
-            for (int i = 0; i < individuals_per_sample; ++i)
-                for (int copy = 0; copy < 2; ++copy) {
-                    out << (copy == 0 ? "    i" + std::to_string(p) + "_" + std::to_string(i) + " 1" : "          ");
-                    for (int l = 0; l < num_loci; ++l) out << " " << 100 + 2 * static_cast<int>(size(gen));
-                    out << "\n";
-                }
-            out << "}\n";
-        }
-        out << "[[Structure]]\n  StructureName=\"One group\"\n  NbGroups=1\n  Group={\n";
-        for (int p = 0; p < num_samples; ++p) out << "    \"S" << p + 1 << "\"\n";
-        out << "  }\n";
-        return d;
-    }();
+    static std::filesystem::path const dir = write_allele_size_project({"tavicore_outlier_scan_bench", "O.tvp", "Scan", num_samples,
+                                                                          individuals_per_sample, num_loci, 11, 3});
     return dir;
 }
 

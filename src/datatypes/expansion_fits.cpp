@@ -1,5 +1,6 @@
 #include "datatypes/expansion_fits.h"
 
+#include <array>
 #include <sstream>
 
 #include "popstats/pop_genetics.h"
@@ -9,6 +10,24 @@
 #include "simulation/sudden_expansion.h"
 
 namespace datatypes {
+
+namespace {
+
+// The values a sample keeps of a fit: tau, theta0 and the third parameter,
+// the SSD and the raggedness with their P-values, then the 2.5, 5, 95 and
+// 97.5 % quantiles of tau, theta0 and the third parameter.
+std::array<double, 19> fit_values(ann_missmatch const& fit, double third, std::array<double, 4> const& thirdQuantiles)
+{
+    std::array<double, 19> r{fit.tau, fit.theta0, third, fit.ssd, fit.p_ssd, fit.raggedness, fit.p_raggedness};
+    for (std::size_t k = 0; k < 4; ++k) {
+        r[7 + k] = fit.tau_quantiles[k];
+        r[11 + k] = fit.theta0_quantiles[k];
+        r[15 + k] = thirdQuantiles[k];
+    }
+    return r;
+}
+
+}  // namespace
 
 int est_demog_mis(PopGenetics& sample, settings& s, std::ostream* out)
 {
@@ -23,26 +42,7 @@ int est_demog_mis(PopGenetics& sample, settings& s, std::ostream* out)
     fit.solve_least_square_rh(out ? *out : discard);
     if (_MISMATCH_ && ofs_mismatch)
         *ofs_mismatch << fit.theta0 << "\t" << fit.tau << "\t" << fit.theta1 << "\t";
-    std::array<double, 19>& r = sample.suddenExpFit;
-    r = {fit.tau,
-         fit.theta0,
-         fit.theta1,
-         fit.ssd,
-         fit.p_ssd,
-         fit.raggedness,
-         fit.p_raggedness,
-         fit.tau_quantiles[0],
-         fit.tau_quantiles[1],
-         fit.tau_quantiles[2],
-         fit.tau_quantiles[3],
-         fit.theta0_quantiles[0],
-         fit.theta0_quantiles[1],
-         fit.theta0_quantiles[2],
-         fit.theta0_quantiles[3],
-         fit.theta1_quantiles[0],
-         fit.theta1_quantiles[1],
-         fit.theta1_quantiles[2],
-         fit.theta1_quantiles[3]};
+    sample.suddenExpFit = fit_values(fit, fit.theta1, fit.theta1_quantiles);
     return fit.failed;
 }
 
@@ -73,26 +73,7 @@ int est_spatial_mis(PopGenetics& sample, settings& s, std::ostream* out)
     }
     if (_MISMATCH_ && ofs_mismatch_sp3)
         *ofs_mismatch_sp3 << fit.theta0 << "\t" << fit.tau << "\t" << fit.theta1 << "\t" << fit.M << "\t";
-    std::array<double, 19>& r = sample.spatialExpFit;
-    r = {fit.tau,
-         fit.theta0,
-         fit.M,
-         fit.ssd,
-         fit.p_ssd,
-         fit.raggedness,
-         fit.p_raggedness,
-         fit.tau_quantiles[0],
-         fit.tau_quantiles[1],
-         fit.tau_quantiles[2],
-         fit.tau_quantiles[3],
-         fit.theta0_quantiles[0],
-         fit.theta0_quantiles[1],
-         fit.theta0_quantiles[2],
-         fit.theta0_quantiles[3],
-         fit.M_quantiles[0],
-         fit.M_quantiles[1],
-         fit.M_quantiles[2],
-         fit.M_quantiles[3]};
+    sample.spatialExpFit = fit_values(fit, fit.M, fit.M_quantiles);
     return fit.failed;
 }
 

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "run/genotypic_project.h"
 #include "run/tavicore_fixture.h"
 
 namespace {
@@ -42,38 +43,7 @@ std::string haplotypic_project(std::vector<std::vector<int>> const& samples)
     return text;
 }
 
-char const* const genotypic_project = R"([Profile]
-  Title="Two genotypic samples"
-  NbSamples=2
-  DataType=DNA
-  GenotypicData=1
-  GameticPhase=0
-  RecessiveData=0
-  LocusSeparator=NONE
-  MissingData='?'
-[Data]
-[[Samples]]
-  SampleName="G1"
-  SampleSize=3
-  SampleData={
-    I1 1 ACGT
-         ACGA
-    I2 1 ACGT
-         TCGT
-    I3 1 ACGT
-         ACGT
-}
-  SampleName="G2"
-  SampleSize=3
-  SampleData={
-    J1 1 ACGA
-         ACGA
-    J2 1 TCGT
-         ACGT
-    J3 1 TCGA
-         TCGA
-}
-)";
+using tavi_test::genotypic_project;
 
 std::string exact_settings(long steps)
 {
