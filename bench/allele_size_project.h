@@ -1,13 +1,20 @@
 // A project file of genotypic STANDARD data holding allele sizes, for the
 // benchmarks that run whole analyses: samples of diploid individuals typed
 // at many loci, the sizes of sample p drawn around p % classes, and one
-// group holding every sample.
+// group holding every sample; and the in-process run of such a project.
 #pragma once
+
+#include <benchmark/benchmark.h>
 
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <string>
+
+#include "foundation/errors.h"
+#include "project/project.h"
+#include "run/batch_driver.h"
+#include "run/settings.h"
 
 struct AlleleSizeProject {
     char const* directory;   // below the temporary directory
@@ -45,4 +52,27 @@ inline std::filesystem::path write_allele_size_project(AlleleSizeProject const& 
     for (int s = 0; s < p.samples; ++s) out << "    \"S" << s + 1 << "\"\n";
     out << "  }\n";
     return d;
+}
+
+// Runs the project `file` of dir once per iteration of state, in process
+// and from dir, as the batch driver would, with the settings that
+// configure(settings&) gives; the log goes to dir.
+template <class Configure>
+void run_project_in_process(benchmark::State& state, std::filesystem::path const& dir, char const* file,
+                            Configure configure)
+{
+    std::filesystem::path const previous = std::filesystem::current_path();
+    std::filesystem::current_path(dir);
+    TavimoroExeDirectory = (dir.string() + "/").c_str();
+    settings::input_file = file;
+    for (auto _ : state) {
+        E.init_log_file("bench_log.txt", false);
+        Project p;
+        p.ValidProject = 1;
+        p.Settings.XMLOutput = 0;
+        configure(p.Settings);
+        benchmark::DoNotOptimize(p.run());
+        E.CloseLog_file();
+    }
+    std::filesystem::current_path(previous);
 }

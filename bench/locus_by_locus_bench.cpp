@@ -4,22 +4,15 @@
 // 1,000 permutations asked for (1,023 run per locus). One iteration is the
 // whole run of the project: reading, the per-locus one-locus samples and
 // distance matrices, 200 AMOVAs with their tests, the tables and the
-// average over loci with its 20,000 bootstraps. The data are of the
-// STANDARD type, whose distances this version computes; microsatellite
-// distances are not available yet. The counter max_rss_MB is the peak
+// average over loci with its 20,000 bootstraps. The data are allele
+// sizes typed as STANDARD data. The counter max_rss_MB is the peak
 // resident memory of the process: the per-locus null distributions are
 // summed as the loci are analysed, not kept.
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
 
-#include <filesystem>
-
 #include "allele_size_project.h"
-#include "foundation/errors.h"
-#include "project/project.h"
-#include "run/batch_driver.h"
-#include "run/settings.h"
 
 namespace {
 
@@ -29,37 +22,25 @@ constexpr int num_loci = 200;
 
 std::filesystem::path const& project_dir()
 {
-    static std::filesystem::path const dir = write_allele_size_project({"tavicore_locus_by_locus_bench", "L.tvp", "Loci", num_samples,
-                                                                          individuals_per_sample, num_loci, 77, 5});
+    static std::filesystem::path const dir = write_allele_size_project(
+        {"tavicore_locus_by_locus_bench", "L.tvp", "Loci", num_samples, individuals_per_sample, num_loci, 77, 5});
     return dir;
 }
 
 void BM_LocusByLocusAmova(benchmark::State& state)
 {
-    std::filesystem::path const previous = std::filesystem::current_path();
-    std::filesystem::current_path(project_dir());
-    TavimoroExeDirectory = (project_dir().string() + "/").c_str();
-    settings::input_file = "L.tvp";
-    for (auto _ : state) {
-        E.init_log_file("bench_log.txt", false);
-        Project p;
-        p.ValidProject = 1;
-        settings& s = p.Settings;
-        s.XMLOutput = 0;
+    run_project_in_process(state, project_dir(), "L.tvp", [](settings& s) {
         s.TaskNumber = 512;
         s.HaplAMOVA = 0;
         s.LocByLocAMOVA = 1;
         s.NumPermutationsAMOVA = 1000;
         s.ComputeDistanceMatrixAMOVA = 1;
         s.DistanceMethodAMOVA = 0;
-        benchmark::DoNotOptimize(p.run());
-        E.CloseLog_file();
-    }
+    });
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     state.counters["max_rss_MB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
     state.counters["loci"] = num_loci;
-    std::filesystem::current_path(previous);
 }
 
 }  // namespace

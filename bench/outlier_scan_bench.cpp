@@ -8,13 +8,7 @@
 // scan's default of 20,000 simulations costs ten times the simulation part.
 #include <benchmark/benchmark.h>
 
-#include <filesystem>
-
 #include "allele_size_project.h"
-#include "foundation/errors.h"
-#include "project/project.h"
-#include "run/batch_driver.h"
-#include "run/settings.h"
 
 namespace {
 
@@ -24,33 +18,22 @@ constexpr int num_loci = 20;
 
 std::filesystem::path const& project_dir()
 {
-    static std::filesystem::path const dir = write_allele_size_project({"tavicore_outlier_scan_bench", "O.tvp", "Scan", num_samples,
-                                                                          individuals_per_sample, num_loci, 11, 3});
+    static std::filesystem::path const dir = write_allele_size_project(
+        {"tavicore_outlier_scan_bench", "O.tvp", "Scan", num_samples, individuals_per_sample, num_loci, 11, 3});
     return dir;
 }
 
 void BM_OutlierScan(benchmark::State& state)
 {
-    std::filesystem::path const previous = std::filesystem::current_path();
-    std::filesystem::current_path(project_dir());
-    TavimoroExeDirectory = (project_dir().string() + "/").c_str();
-    settings::input_file = "O.tvp";
-    for (auto _ : state) {
-        E.init_log_file("bench_log.txt", false);
-        Project p;
-        p.ValidProject = 1;
-        settings& s = p.Settings;
-        s.XMLOutput = 0;
+    int const simulations = static_cast<int>(state.range(0));
+    run_project_in_process(state, project_dir(), "O.tvp", [simulations](settings& s) {
         s.TaskNumber = 0;
         s.DetectSelectedLoci = 1;
-        s.NumberOfSimsForFDist2 = static_cast<int>(state.range(0));
+        s.NumberOfSimsForFDist2 = simulations;
         s.NumberOfDemesForFDist2 = 100;
         s.DistanceMethodAMOVA = 0;
-        benchmark::DoNotOptimize(p.run());
-        E.CloseLog_file();
-    }
-    state.counters["simulations"] = static_cast<double>(state.range(0));
-    std::filesystem::current_path(previous);
+    });
+    state.counters["simulations"] = static_cast<double>(simulations);
 }
 
 }  // namespace

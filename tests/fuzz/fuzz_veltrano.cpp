@@ -3,17 +3,16 @@
 // private directory, which holds two of them and the matrix file. Inputs
 // with a path separator are passed over: a name with one could make the
 // reader open devices, which is not what a fuzzing session should explore.
-#include <string_view>
+#include <fstream>
 
 #include "convert_fuzz_common.h"
 #include "run/format_translation.h"
 
 extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size)
 {
-    std::string_view const text(reinterpret_cast<char const*>(data), size);
-    if (text.find('/') != std::string_view::npos || text.find('\\') != std::string_view::npos) return 0;
+    if (!fuzz::hermetic(data, size)) return 0;
     static bool const files = [] {
-        (void)convert_fuzz::work_dir();
+        (void)fuzz::work_dir();
         std::ofstream("dist.txt") << "h1 h2\n0\n1 0\n";
         std::ofstream("North.pop") << "3 north\nh1 2\nh2 1\n";
         std::ofstream("South.pop") << "2 south\nh2 2\n";
