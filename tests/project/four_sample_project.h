@@ -70,4 +70,19 @@ inline constexpr char const* one_group_of_four_text = R"(
   }
 )";
 
+// The structure of two groups, {P1, P2} and {P3, P4}.
+inline constexpr char const* two_groups_of_two_text = R"(
+[[Structure]]
+  StructureName="Two groups"
+  NbGroups=2
+  Group={
+    "P1"
+    "P2"
+  }
+  Group={
+    "P3"
+    "P4"
+  }
+)";
+
 }  // namespace tavi_test

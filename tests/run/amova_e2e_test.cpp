@@ -86,19 +86,7 @@ char const* const frequency_project = R"([Profile]
 
 using tavi_test::genotypic_project;
 
-std::string const two_groups_of_two = R"(
-[[Structure]]
-  StructureName="Two groups"
-  NbGroups=2
-  Group={
-    "P1"
-    "P2"
-  }
-  Group={
-    "P3"
-    "P4"
-  }
-)";
+std::string const two_groups_of_two = tavi_test::two_groups_of_two_text;
 
 // F2: the haplotypes of F1 as genotypes, one individual on two lines:
 // P1 (H1,H2) (H1,H1) (H2,H2) (H1,H3); P2 (H2,H3) (H3,H3) (H3,H4);

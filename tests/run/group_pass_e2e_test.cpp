@@ -18,19 +18,7 @@
 
 namespace {
 
-std::string const two_groups = R"(
-[[Structure]]
-  StructureName="Two groups"
-  NbGroups=2
-  Group={
-    "P1"
-    "P2"
-  }
-  Group={
-    "P3"
-    "P4"
-  }
-)";
+std::string const two_groups = tavi_test::two_groups_of_two_text;
 
 std::string const one_group = tavi_test::one_group_of_four_text;
 
