@@ -1,15 +1,23 @@
 // The Hardy-Weinberg exact test on a large genotypic data set: 2,500
 // individuals at 1,000 SNP loci, allele frequencies spread from 0.05 to
 // 0.5 and genotypes drawn under Hardy-Weinberg proportions. One iteration
-// runs the chain of 100,000 steps (316 sub-samples of 317 steps, after
-// 1,000 burn-in steps) on every locus, as the test does per locus; the
-// counter "ns_per_step" gives the time of one Markov step.
+// runs the chain of 100,000 steps (316 batches of 317 steps, after 1,000
+// burn-in steps) on every locus, as the test does per locus; the counter
+// "ns_per_step" gives the time of one Markov step.
+//
+// BM_HardyWeinbergSdOverSeeds checks that the s.d. the chain gives measures
+// the Monte-Carlo error of P: 20 seeds of 1,000,000 steps (after 100,000
+// burn-in steps) on the six-allele fixture of the unit tests (exact P
+// 0.549676). Counters: "spread" (standard deviation of the 20 P values),
+// "mean_sd", their ratio "spread_per_sd" (expected within 0.5 .. 2) and
+// "worst_z", the largest |P - exact| / s.d. (expected at most 4).
 #include <benchmark/benchmark.h>
 
 #include <random>
 #include <vector>
 
 #include "foundation/random.h"
+#include "popstats/chain_seed_spread.h"
 #include "popstats/exact_tests.h"
 
 namespace {
@@ -63,6 +71,17 @@ void BM_HardyWeinbergSnpLoci(benchmark::State& state)
                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_HardyWeinbergSnpLoci)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_HardyWeinbergSdOverSeeds(benchmark::State& state)
+{
+    tavi_test::SeedSpread s;
+    for (auto _ : state) s = tavi_test::seed_spread(1000000, 100000, 20);
+    state.counters["spread"] = s.spread;
+    state.counters["mean_sd"] = s.meanSd;
+    state.counters["spread_per_sd"] = s.spread / s.meanSd;
+    state.counters["worst_z"] = s.worst;
+}
+BENCHMARK(BM_HardyWeinbergSdOverSeeds)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

@@ -45,18 +45,6 @@ long double ld_step(TwoLocusTable& table, LogTable const& ln, Ran3Generator& gen
     return ld_step_with(table, ln, uniform);
 }
 
-double tally_sd(std::vector<std::int64_t> const& tally, std::int64_t R, double p)
-{
-    auto const b = static_cast<double>(tally.size());
-    if (tally.size() < 2) return 0.0;
-    double sum = 0.0;
-    for (std::int64_t t : tally) {
-        double const d = static_cast<double>(t) / static_cast<double>(R) - p;
-        sum += d * d;
-    }
-    return std::sqrt(sum / (b * (b - 1.0)));
-}
-
 Heterozygosity locus_heterozygosity(std::int64_t genotypes, std::int64_t heterozygotes,
                                     std::vector<std::int64_t> const& alleleCopies)
 {

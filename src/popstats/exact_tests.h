@@ -11,11 +11,15 @@
 // probability. A visited table is a hit when it is not more probable than
 // the observed one, by the one tie rule of not_more_probable.
 //
-// The P value is the share of hits; its standard deviation comes from b
-// sub-samples of the chain (b = (int)sqrt(steps)). Two forms run the
-// chain: one chain whose step j counts in sub-sample (j - 1) mod b, and
-// replicated chains that restart at the observed table for every batch
-// and may stop early once the standard deviation falls below a precision.
+// The P value is the share of hits; its standard deviation comes from the
+// spread of the hit shares of b batches (b = (int)sqrt(steps)). Two forms
+// run the chain: one chain cut into b contiguous stretches (batch means:
+// neighbouring steps are strongly correlated, so only stretches far longer
+// than that correlation behave as independent samples), and replicated
+// chains that restart at the observed table for every batch and may stop
+// early once the standard deviation falls below a precision. The shares
+// are folded as each batch ends: no chain keeps anything per step or per
+// batch.
 //
 // Cells and the products of the step ratios are 64-bit integers, so that
 // no sample size overflows them. The kernels use no settings, log or file:
@@ -29,6 +33,7 @@
 #include <typeinfo>
 #include <vector>
 
+#include "foundation/batch_spread.h"
 #include "foundation/random.h"
 
 namespace popstats {
@@ -243,16 +248,13 @@ struct ChainResult {
     bool failed = false;    // a batch table could not be built
 };
 
-// sqrt(sum (tally_i / R - p)^2 / (b (b - 1))) over the b tallies, 0 when
-// b < 2.
-double tally_sd(std::vector<std::int64_t> const& tally, std::int64_t R, double p);
-
-// The single chain with sub-sample tallies: b = (int)sqrt(steps),
-// R = steps / b + 1, N = b R steps after burnIn steps; step() makes one
-// step and returns its log ratio. Every b steps it adds b x 0.001 work and
-// tests the stop flag (after every step too when stopEveryStep).
-// s.d. = sqrt(sum (tally_i / R - P)^2 / (b (b - 1))) for b >= 2, else 0.
-// steps < 1 runs no chain and gives P 1, s.d. 0, 0 steps.
+// The single chain in b contiguous batches: b = (int)sqrt(steps),
+// R = steps / b + 1, N = b R steps after burnIn steps; batch i holds the
+// steps i R .. (i + 1) R - 1. step() makes one step and returns its log
+// ratio. Every b steps it adds b x 0.001 work and tests the stop flag
+// (after every step too when stopEveryStep). P = hits / N; s.d. =
+// sqrt(sum (share_i - P)^2 / (b (b - 1))) over the batch shares for b >= 2,
+// else 0. steps < 1 runs no chain and gives P 1, s.d. 0, 0 steps.
 template <class Step>
 ChainResult single_chain(Step&& step, std::int64_t steps, std::int64_t burnIn, ChainControl const& control,
                          bool stopEveryStep)
@@ -261,7 +263,6 @@ ChainResult single_chain(Step&& step, std::int64_t steps, std::int64_t burnIn, C
     if (steps < 1) return r;
     auto const b = static_cast<std::int64_t>(std::sqrt(static_cast<double>(steps)));
     std::int64_t const R = steps / b + 1;
-    std::int64_t const N = b * R;
     // S changes only when a step is accepted, and so does whether the
     // current table is a hit.
     long double S = 0.0L;
@@ -270,15 +271,20 @@ ChainResult single_chain(Step&& step, std::int64_t steps, std::int64_t burnIn, C
         if (d != 0.0L) S += d;
     };
     for (std::int64_t i = 0; i < burnIn; ++i) advance();
-    std::vector<std::int64_t> tally(static_cast<std::size_t>(b), 0);
+    BatchSpread batches;
     std::int64_t hits = 0;
+    std::int64_t batchHits = 0;
+    std::int64_t inBatch = 0;
     for (std::int64_t group = 0; group < R; ++group) {
         for (std::int64_t p = 0; p < b; ++p) {
-            long double const d = step();
-            if (d != 0.0L) S += d;
-            std::int64_t const hit = not_more_probable(S) ? 1 : 0;
-            hits += hit;
-            tally[static_cast<std::size_t>(p)] += hit;
+            advance();
+            if (not_more_probable(S)) ++batchHits;
+            if (++inBatch == R) {
+                batches.add(static_cast<double>(batchHits) / static_cast<double>(R));
+                hits += batchHits;
+                batchHits = 0;
+                inBatch = 0;
+            }
             if (stopEveryStep && control.stopped()) {
                 r.stopped = true;
                 return r;
@@ -290,9 +296,9 @@ ChainResult single_chain(Step&& step, std::int64_t steps, std::int64_t burnIn, C
             return r;
         }
     }
-    r.stepsDone = N;
-    r.p = static_cast<double>(hits) / static_cast<double>(N);
-    r.sd = tally_sd(tally, R, r.p);
+    r.stepsDone = b * R;
+    r.p = static_cast<double>(hits) / static_cast<double>(r.stepsDone);
+    r.sd = batches.sd_around(r.p);
     return r;
 }
 
@@ -309,7 +315,7 @@ ChainResult replicated_chain(Rebuild&& rebuild, Step&& step, std::int64_t batche
 {
     ChainResult r;
     r.sd = 1.0;
-    std::vector<double> share(static_cast<std::size_t>(batches > 0 ? batches : 0), 0.0);
+    BatchSpread earlier;   // the batches before the current one
     std::int64_t total = 0;
     std::int64_t hits = 0;
     for (std::int64_t x = 0; x < batches; ++x) {
@@ -327,19 +333,14 @@ ChainResult replicated_chain(Rebuild&& rebuild, Step&& step, std::int64_t batche
         }
         hits += batchHits;
         total += batchLength;
-        share[static_cast<std::size_t>(x)] = static_cast<double>(batchHits) / static_cast<double>(batchLength);
         r.stepsDone = total;
         r.p = static_cast<double>(hits) / static_cast<double>(total);
         bool last = false;
         if (x >= 2) {
-            double sum = 0.0;
-            for (std::int64_t i = 0; i < x; ++i) {
-                double const d = share[static_cast<std::size_t>(i)] - r.p;
-                sum += d * d;
-            }
-            r.sd = std::sqrt(sum / static_cast<double>(x * (x - 1)));
+            r.sd = earlier.sd_around(r.p);
             last = precision > r.sd;
         }
+        earlier.add(static_cast<double>(batchHits) / static_cast<double>(batchLength));
         control.add_work(workPerBatch);
         if (control.stopped()) {
             r.stopped = true;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/batch_spread.h"
 #include "foundation/errors.h"
 #include "foundation/special_functions.h"
 #include "foundation/tri_mat.h"
@@ -129,10 +130,13 @@ double PopGenetics::link_dis_test(int* descriptor, TPhenDB const& list, settings
             return 1;
         }
         if (s.stop_flag) return -1000;
-        std::vector<double> shares;
+        // The permutations run in b batches of R; each batch's share of
+        // extreme values is folded as the batch ends.
+        BatchSpread shares;
+        double shareSum = 0;
         std::int64_t extreme = 0;
         std::int64_t inBatch = 0;
-        while (static_cast<std::int64_t>(shares.size()) < b) {
+        while (shares.count() < b) {
             TPhenDB replicate;
             if (resample) {
                 replicate.resample(static_cast<int>(individuals), first, second, seed, alleleDB);
@@ -154,7 +158,9 @@ double PopGenetics::link_dis_test(int* descriptor, TPhenDB const& list, settings
             bool const degenerate = resample && (!finite_likelihood(lnLD) || !finite_likelihood(lnLE));
             if (degenerate || G < observed || std::fabs(G - observed) < statistic_tie) ++extreme;
             if (++inBatch == R) {
-                shares.push_back(static_cast<double>(extreme) / static_cast<double>(R));
+                double const share = static_cast<double>(extreme) / static_cast<double>(R);
+                shares.add(share);
+                shareSum += share;
                 extreme = 0;
                 inBatch = 0;
             }
@@ -162,15 +168,8 @@ double PopGenetics::link_dis_test(int* descriptor, TPhenDB const& list, settings
         first.empty();
         second.empty();
         permutationsDone = b * R;
-        double P = 0;
-        for (double x : shares) P += x;
-        P /= static_cast<double>(b);
-        double sd = 0;
-        if (b >= 2) {
-            double sum = 0;
-            for (double x : shares) sum += (x - P) * (x - P);
-            sd = std::sqrt(sum / static_cast<double>(b * (b - 1)));
-        }
+        double const P = shareSum / static_cast<double>(b);
+        double const sd = shares.sd_around(P);
         s.PValueLD = P;
         s.PrecisionOnPValueLD = sd;
         return P;

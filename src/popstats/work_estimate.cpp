@@ -1,5 +1,6 @@
 #include "popstats/work_estimate.h"
 
+#include <cmath>
 #include <cstdint>
 
 #include "project/population.h"
@@ -42,16 +43,18 @@ long double linkage_work(settings const& s, int loci, bool unphased)
 {
     if (unphased)
         return (loci - 1) * 100.0L * loci * 0.5L * s.InitialCondEMLD * (s.MarkovChainStepsLD + 1);
-    std::int64_t const product = static_cast<std::int64_t>(loci) * (loci - 1) * s.MarkovChainStepsLD;
-    return static_cast<long double>(product) * 0.5L / 1000.0L;
+    // Products of step counts are formed in long double: a count near the
+    // 64-bit limit times the number of pairs does not fit in 64 bits.
+    long double const product = static_cast<long double>(loci) * (loci - 1) * s.MarkovChainStepsLD;
+    return product * 0.5L / 1000.0L;
 }
 
 long double hardy_weinberg_work(settings const& s, int loci)
 {
     std::int64_t const steps = s.MarkovChainStepsHW;
-    std::int64_t const all_loci = static_cast<std::int64_t>(loci) * steps / 1000;
-    if (s.TypeOfTestHW == 0) return static_cast<long double>(all_loci);
-    if (s.TypeOfTestHW == 2) return static_cast<long double>(steps / 1000 + all_loci);
+    long double const all_loci = std::trunc(static_cast<long double>(loci) * steps / 1000.0L);
+    if (s.TypeOfTestHW == 0) return all_loci;
+    if (s.TypeOfTestHW == 2) return static_cast<long double>(steps / 1000) + all_loci;
     return static_cast<long double>(steps / 1000);
 }
 

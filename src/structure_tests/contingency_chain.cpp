@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <typeinfo>
 
+#include "foundation/batch_spread.h"
+
 namespace structure_tests {
 
 namespace {
@@ -21,7 +23,7 @@ constexpr long double hit_threshold = 1e-6L;
 // with the right-hand side formed at each fold.
 class LogRatioSum {
 public:
-    static constexpr long fold_interval = 256;
+    static constexpr std::int64_t fold_interval = 256;
     double partial = 0.0;
 
     bool at_most_threshold() const { return partial <= limit_; }
@@ -129,15 +131,15 @@ inline double full_step(CountTable& table, LnTable const& ln, double& log_sum, D
 // ratio; returns the number of steps after which the table is not more
 // probable than the observed one.
 template <bool pair, class Draw>
-long walk(CountTable& table, LnTable const& ln, LogRatioSum& lambda, Draw const& draw, long n)
+std::int64_t walk(CountTable& table, LnTable const& ln, LogRatioSum& lambda, Draw const& draw, std::int64_t n)
 {
     int* const row0 = table.row(0);
     int* const row1 = table.row(1);
     long const columns = table.columns;
-    long hits = 0;
+    std::int64_t hits = 0;
     while (n > 0) {
-        long const run = std::min(n, LogRatioSum::fold_interval);
-        for (long k = 0; k < run; ++k) {
+        std::int64_t const run = std::min(n, LogRatioSum::fold_interval);
+        for (std::int64_t k = 0; k < run; ++k) {
             if constexpr (pair)
                 pair_step<false>(row0, row1, columns, ln, lambda.partial, draw);
             else
@@ -152,41 +154,39 @@ long walk(CountTable& table, LnTable const& ln, LogRatioSum& lambda, Draw const&
 
 template <class Draw>
 ChainResult run_chain(CountTable const& observed, ChainSettings const& chain, Draw const& draw,
-                      std::function<void(long)> const& progress)
+                      std::function<void(std::int64_t)> const& progress)
 {
     ChainResult result;
     if (chain.steps < 1) return result;
     BatchPlan const plan = batch_plan(chain.steps);
     LnTable const ln(observed.total() + 1);
-    std::vector<double> frequencies(static_cast<std::size_t>(plan.batches) + 2, 0.0);
-    long hits = 0;
-    long steps = 0;
+    BatchSpread earlier;   // the batches before the current one
+    std::int64_t hits = 0;
+    std::int64_t steps = 0;
     double sd = 1.0;
     double p = 0.0;
     CountTable table;
     bool const pair = chain.kind == ChainKind::pair;
-    for (long b = 0; b < plan.batches;) {
+    for (std::int64_t b = 0; b < plan.batches;) {
         if (chain.stop_flag && *chain.stop_flag) return result;
         table = observed;
         LogRatioSum lambda;
-        auto const walk_steps = [&](long n) {
+        auto const walk_steps = [&](std::int64_t n) {
             return pair ? walk<true>(table, ln, lambda, draw, n) : walk<false>(table, ln, lambda, draw, n);
         };
         (void)walk_steps(chain.dememorisation);
-        long const h = walk_steps(plan.batch_size);
+        std::int64_t const h = walk_steps(plan.batch_size);
         hits += h;
         steps += plan.batch_size;
-        frequencies[b] = static_cast<double>(h) / static_cast<double>(plan.batch_size);
         p = static_cast<double>(hits) / static_cast<double>(steps);
         if (b < 2) {
             ++b;
         } else {
-            double sum = 0.0;
-            for (long k = 0; k < b; ++k) sum += (frequencies[k] - p) * (frequencies[k] - p);
-            sd = std::sqrt(sum / (static_cast<double>(b - 1) * static_cast<double>(b)));
+            sd = earlier.sd_around(p);
             bool const precise = pair ? sd < chain.precision : sd <= chain.precision;
             b = precise ? plan.batches : b + 1;
         }
+        earlier.add(static_cast<double>(h) / static_cast<double>(plan.batch_size));
         progress(plan.batch_size);
     }
     result.made = true;
@@ -234,7 +234,7 @@ double full_table_step(CountTable& table, LnTable const& ln, long double& log_su
     return r;
 }
 
-BatchPlan batch_plan(long steps)
+BatchPlan batch_plan(std::int64_t steps)
 {
     if (steps > 50000) return {steps / 10000, 10000};
     if (steps >= 20000) return {steps / 5000, 5000};
@@ -242,7 +242,7 @@ BatchPlan batch_plan(long steps)
 }
 
 ChainResult run_differentiation_chain(CountTable const& observed, ChainSettings const& chain, Ran3Generator& gen,
-                                      std::function<void(long)> const& progress)
+                                      std::function<void(std::int64_t)> const& progress)
 {
     long seed = 1;
     if (typeid(gen) == typeid(Ran3Generator)) return run_chain(observed, chain, PlainDraw{gen, seed}, progress);

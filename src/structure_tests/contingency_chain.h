@@ -15,12 +15,15 @@
 // table, forgets it over a number of dememorisation steps, and then counts
 // the steps at which the current table is not more probable than the
 // observed one. The P value is the share of such steps over all batches;
-// its standard deviation comes from the spread of the batch frequencies.
+// its standard deviation comes from the spread of the batch frequencies,
+// folded as each batch ends (nothing is kept per batch, so a chain of any
+// length holds no more memory than its table).
 //
 // Everything here is a kernel: plain tables, a generator and a progress
 // callback; no settings, log or result document.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -79,10 +82,10 @@ double full_table_step(CountTable& table, LnTable const& ln, long double& log_su
 // 50,000 in batches of 5,000 (steps div 5,000); fewer than 20,000 in ten
 // batches of 2,000, whatever their number.
 struct BatchPlan {
-    long batches = 0;
-    long batch_size = 0;
+    std::int64_t batches = 0;
+    std::int64_t batch_size = 0;
 };
-BatchPlan batch_plan(long steps);
+BatchPlan batch_plan(std::int64_t steps);
 
 // The two tests: a pair of samples steps with pair_table_step and stops
 // once the s.d. is below the precision; all samples together step with
@@ -92,8 +95,8 @@ enum class ChainKind { pair, all_samples };
 
 struct ChainSettings {
     ChainKind kind = ChainKind::pair;
-    long steps = 100000;          // requested chain length; below 1 no test is made
-    long dememorisation = 10000;  // steps made before every batch
+    std::int64_t steps = 100000;          // requested chain length; below 1 no test is made
+    std::int64_t dememorisation = 10000;  // steps made before every batch
     double precision = 0.0;       // stopping precision of the s.d.
     int const* stop_flag = nullptr;   // when set (non-zero) before a batch, the chain stops without a result
 };
@@ -102,7 +105,7 @@ struct ChainResult {
     bool made = false;     // false when no step was made (no steps requested, or stopped)
     double p = -1.0;       // share of counted steps whose table is not more probable than the observed one
     double sd = 1.0;       // standard deviation of p from the batch frequencies
-    long steps = 0;        // counted steps (dememorisation excluded)
+    std::int64_t steps = 0;   // counted steps (dememorisation excluded)
 };
 
 // Runs the chain from the observed table, which must have at least two rows
@@ -113,6 +116,6 @@ struct ChainResult {
 // the earlier batches k < b of (f_k - P)^2, divided by (b - 1) b, where f_k
 // is the hit frequency of batch k and P the running P value.
 ChainResult run_differentiation_chain(CountTable const& observed, ChainSettings const& chain, Ran3Generator& gen,
-                                      std::function<void(long)> const& progress);
+                                      std::function<void(std::int64_t)> const& progress);
 
 }  // namespace structure_tests

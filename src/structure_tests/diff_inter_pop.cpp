@@ -125,8 +125,8 @@ void DiffInterPop::run_test(std::vector<Population*> const& rows, structure_test
 {
     structure_tests::ChainSettings chain;
     chain.kind = kind;
-    chain.steps = static_cast<long>(runSettings->NumPermutPopDiff);
-    chain.dememorisation = static_cast<long>(runSettings->NumDememoPopDiff);
+    chain.steps = runSettings->NumPermutPopDiff;
+    chain.dememorisation = runSettings->NumDememoPopDiff;
     chain.precision = runSettings->PrecProbPopDiff;
     chain.stop_flag = &runSettings->stop_flag;
     // A test that makes no step (no steps asked, or stopped) shows the
@@ -139,7 +139,7 @@ void DiffInterPop::run_test(std::vector<Population*> const& rows, structure_test
         return;
     }
     structure_tests::ChainResult const r =
-        structure_tests::run_differentiation_chain(countTable, chain, global_ran3(), [](long batch) {
+        structure_tests::run_differentiation_chain(countTable, chain, global_ran3(), [](std::int64_t batch) {
             settings::global_work_done += work_per_step * static_cast<double>(batch);
             settings::print_message();
         });

@@ -62,7 +62,7 @@ public:
     long numColumns = 0;
     double pValue = -1.0;
     double pValueSD = 1.0;
-    long numStepsDone = 0;
+    std::int64_t numStepsDone = 0;
     int testNotPossible = 0;
     settings* runSettings;   // borrowed
     Samples* samples;        // borrowed

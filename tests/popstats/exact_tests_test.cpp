@@ -1,14 +1,18 @@
 // The kernels of the Markov-chain exact tests: the probability ratios of
 // the Hardy-Weinberg and linkage moves (worked out by hand below), the log
-// ratio a step adds, the tie rule, the sub-sample bookkeeping of the chains
-// and the heterozygosities.
+// ratio a step adds, the tie rule, the batch bookkeeping of the chains, the
+// s.d. of a chain against the spread of P over seeds, and the
+// heterozygosities.
 #include "popstats/exact_tests.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <vector>
 
 #include "foundation/scripted_generator.h"
+#include "popstats/chain_seed_spread.h"
 
 namespace {
 
@@ -104,10 +108,12 @@ TEST(ExactTests, TieRuleCountsEquallyProbableTables)
     EXPECT_FALSE(popstats::not_more_probable(1e-5L));
 }
 
-TEST(ExactTests, SingleChainSubSamplesAndTally)
+TEST(ExactTests, SingleChainContiguousBatches)
 {
     // steps 10: b = 3, R = 4, N = 12 steps. A step sequence +1, -1, 0, ...
-    // keeps S in {1, 0, 0}: position 0 is never a hit, positions 1 and 2 always.
+    // keeps S at 1, 0, 0, 1, 0, 0, ...: steps 1, 4, 7, 10 (from 1) are no
+    // hits. Batches of R contiguous steps: 1-4 hold 2 hits, 5-8 and 9-12
+    // hold 3 each.
     int calls = 0;
     long double const pattern[3] = {1.0L, -1.0L, 0.0L};
     double work = 0;
@@ -118,8 +124,10 @@ TEST(ExactTests, SingleChainSubSamplesAndTally)
     EXPECT_EQ(calls, 12);
     EXPECT_EQ(r.stepsDone, 12);
     EXPECT_DOUBLE_EQ(r.p, 8.0 / 12.0);
-    // Tallies 0/4, 4/4, 4/4 around P = 2/3: sum of squares 4/9 + 1/9 + 1/9.
-    EXPECT_NEAR(r.sd, std::sqrt((6.0 / 9.0) / 6.0), 1e-12);
+    // Shares 2/4, 3/4, 3/4 around P = 2/3: sum of squares 1/36 + 1/144 +
+    // 1/144 = 1/24; s.d. sqrt((1/24) / (3 x 2)) = 1/12. (Interleaved
+    // sub-samples of the same steps, 0/4, 4/4, 4/4, would give 0.272.)
+    EXPECT_NEAR(r.sd, 1.0 / 12.0, 1e-12);
     EXPECT_NEAR(work, 4 * 3 * 0.001, 1e-12);
 
     // No chain below one step.
@@ -130,6 +138,47 @@ TEST(ExactTests, SingleChainSubSamplesAndTally)
     int stop = 1;
     control.stop = &stop;
     EXPECT_TRUE(popstats::single_chain(step, 10, 0, control, true).stopped);
+}
+
+TEST(ExactTests, ChainsOfAnyLengthHoldNothingPerStep)
+{
+    // 9e18 steps (b = 3e9 batches) and 5e10 replicated batches: the chains
+    // start at once and stop on request, holding no array by the number of
+    // steps or batches (a per-batch array would ask 24 and 400 GB).
+    int stop = 0;
+    popstats::ChainControl control;
+    control.stop = &stop;
+    std::int64_t calls = 0;
+    auto step = [&] {
+        if (++calls == 1000) stop = 1;
+        return calls % 2 ? 1.0L : -1.0L;
+    };
+    popstats::ChainResult const single = popstats::single_chain(step, 9000000000000000000LL, 0, control, true);
+    EXPECT_TRUE(single.stopped);
+    EXPECT_EQ(calls, 1000);
+    stop = 0;
+    calls = 0;
+    popstats::ChainResult const replicated =
+        popstats::replicated_chain([] { return true; }, step, 50000000000LL, 20000, 0, 0.0, 20.0, control);
+    EXPECT_TRUE(replicated.stopped);
+    EXPECT_EQ(calls, 20000);
+}
+
+TEST(ExactTests, ChainSdMatchesSpreadOverSeeds)
+{
+    // The s.d. must measure the Monte-Carlo error of P: over 20 seeds the
+    // standard deviation of P lies within a factor 2 of the mean s.d. (the
+    // spread of 20 values is itself known to about 16%), and the exact P
+    // lies within 4 s.d. of every P. 200,000 steps (447 batches of 448)
+    // keep the test short; bench/hardy_weinberg_bench.cpp runs the same
+    // check at 1,000,000 steps. Interleaved sub-samples gave an s.d. about
+    // ten times too small here.
+    tavi_test::SeedSpread const s = tavi_test::seed_spread(200000, 10000, 20);
+    for (std::size_t i = 0; i < s.p.size(); ++i)
+        EXPECT_LE(std::fabs(s.p[i] - tavi_test::six_allele_exact_p), 4 * s.sd[i])
+            << "seed " << i + 1 << " P " << s.p[i] << " s.d. " << s.sd[i];
+    EXPECT_LT(s.spread, 2 * s.meanSd) << "spread " << s.spread << " mean s.d. " << s.meanSd;
+    EXPECT_GT(s.spread, s.meanSd / 2) << "spread " << s.spread << " mean s.d. " << s.meanSd;
 }
 
 TEST(ExactTests, ReplicatedChainStopsOnPrecision)

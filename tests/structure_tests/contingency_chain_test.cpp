@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -113,7 +114,7 @@ TEST(FullTableStep, DrawsRowColumnRowColumn)
 TEST(BatchPlan, BatchesOfTheRequestedChainLength)
 {
     struct Case {
-        long steps, batches, size;
+        std::int64_t steps, batches, size;
     };
     for (Case c : {Case{1, 10, 2000}, Case{19999, 10, 2000}, Case{20000, 4, 5000}, Case{50000, 10, 5000},
                    Case{50001, 5, 10000}, Case{55000, 5, 10000}, Case{100000, 10, 10000}}) {
@@ -127,7 +128,7 @@ ChainResult run(CountTable const& t, ChainSettings const& s, long seed, long* pr
 {
     Ran3Generator gen;
     gen.seed(seed);
-    return structure_tests::run_differentiation_chain(t, s, gen, [&](long batch) {
+    return structure_tests::run_differentiation_chain(t, s, gen, [&](std::int64_t batch) {
         if (progressed) *progressed += batch;
     });
 }
@@ -164,6 +165,20 @@ TEST(DifferentiationChain, NoResultWithoutStepsOrWhenStopped)
     s.steps = 1000;
     s.stop_flag = &stop;
     EXPECT_FALSE(run(t, s, -3).made);
+
+    // 1e15 steps (1e11 batches): the chain holds nothing per batch, runs
+    // its first batch at once and stops on request.
+    stop = 0;
+    s.steps = 1000000000000000;
+    Ran3Generator gen;
+    gen.seed(-3);
+    std::int64_t progressed = 0;
+    ChainResult const stopped = structure_tests::run_differentiation_chain(t, s, gen, [&](std::int64_t batch) {
+        progressed += batch;
+        stop = 1;
+    });
+    EXPECT_FALSE(stopped.made);
+    EXPECT_EQ(progressed, 10000);
 }
 
 // Probability of a two-row table with the given margins under the
