@@ -1,5 +1,6 @@
 #include "amova/null_distributions.h"
 
+#include <algorithm>
 #include <iomanip>
 #include <string>
 
@@ -53,14 +54,17 @@ void NullHistogram::fill(double const* sorted, long n)
     double const max = sorted[n - 1];
     float const width = static_cast<float>((max - min) / (classes - 2));
     for (int i = 0; i < classes; ++i) bounds_[i] = static_cast<float>(min + i * width);
+    // The class of v is the last i <= B - 2 whose bound is at most v: the
+    // first bound above v among bounds 1 .. B - 2 closes it. A value below
+    // bound 0 (the smallest value when rounding to single precision moved
+    // its bound above it) counts in class 0, and one at or past bound B - 2
+    // in class B - 2 (all values when they are equal and the width is 0).
+    auto const first = bounds_.begin() + 1;
+    auto const last = bounds_.end() - 1;
     for (long k = 0; k < n; ++k) {
         double const v = sorted[k];
-        for (int i = 0; i + 1 < classes; ++i) {
-            if (bounds_[i] <= v && v < bounds_[i + 1]) {
-                ++counts_[i];
-                break;
-            }
-        }
+        auto const above = std::upper_bound(first, last, v, [](double x, float b) { return x < b; });
+        ++counts_[static_cast<std::size_t>(above - first)];
     }
 }
 

@@ -51,7 +51,10 @@ public:
     // Lays the classes out from the first and last of the n sorted values
     // (width (max - min) / (B - 2), bound i = min + i * width) and counts
     // each value in the first class i <= B - 2 with bound i <= v <
-    // bound i + 1; the last class stays empty. Nothing when n is 0.
+    // bound i + 1; the last class stays empty. A value that the rounded
+    // bounds leave outside (below bound 0, or at bound B - 1 or past it when
+    // the width is 0) counts in the nearest class, 0 or B - 2, so the
+    // counts sum to n. Nothing when n is 0.
     void fill(double const* sorted, long n);
 
     int bins() const { return static_cast<int>(bounds_.size()); }

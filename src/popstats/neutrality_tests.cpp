@@ -13,7 +13,9 @@
 #include "foundation/errors.h"
 #include "foundation/fixed_format.h"
 #include "foundation/random.h"
+#include "foundation/special_functions.h"
 #include "popstats/ewens.h"
+#include "popstats/exact_tests.h"
 #include "popstats/neutrality.h"
 #include "popstats/pop_genetics.h"
 #include "popstats/theta.h"
@@ -61,12 +63,16 @@ struct ChakrabortyValues {
     double expectedK = 1.0;
 };
 
-// Slatkin's statistic T = -sum_j a_j ln j over the class sizes j >= 1.
+// Slatkin's statistic T = -sum_j (a_j ln j + ln a_j!) over the class sizes
+// j >= 1 (a_j classes of size j): the logarithm of the configuration's
+// Ewens probability given n and k, up to a constant, so that a random
+// configuration counts when it is not more probable than the observed one.
+// 0 for an empty sample.
 double slatkin_statistic(std::vector<int> const& sizeCounts)
 {
     double t = 0.0;
     for (std::size_t j = 1; j < sizeCounts.size(); ++j)
-        if (sizeCounts[j] > 0) t -= sizeCounts[j] * std::log(static_cast<double>(j));
+        if (sizeCounts[j] > 0) t -= sizeCounts[j] * std::log(static_cast<double>(j)) + factln(sizeCounts[j]);
     return t;
 }
 
@@ -318,7 +324,7 @@ double PopGenetics::compute_rand_frequencies_and_F(ClassList& accumulators, doub
         std::fill(sizeCounts.begin(), sizeCounts.end(), 0);
         for (int size : sizes)
             if (size >= 1 && static_cast<std::size_t>(size) < sizeCounts.size()) ++sizeCounts[size];
-        if (slatkin_statistic(sizeCounts) <= slatkinObsStat) countT += 1.0;
+        if (popstats::not_more_probable(slatkin_statistic(sizeCounts) - slatkinObsStat)) countT += 1.0;
     }
     return F;
 }

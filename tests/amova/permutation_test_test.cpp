@@ -105,12 +105,34 @@ TEST(NullHistogram, ClassesFromTheSmallestAndLargestValue)
     EXPECT_EQ(counts, (std::vector<std::int64_t>{1, 2, 1, 1, 2, 0}));
     EXPECT_DOUBLE_EQ(h.midpoint(0), 0.5);
     EXPECT_DOUBLE_EQ(h.midpoint(5), 5.5);
+}
 
-    // All values equal: every bound is the value and no class holds it.
-    double const same[] = {2.5, 2.5, 2.5};
-    amova::NullHistogram flat(3);
-    flat.fill(same, 3);
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(flat.count(i), 0);
+TEST(NullHistogram, EveryValueInOneClass)
+{
+    // The bounds are single precision: float(min) can lie above a double
+    // minimum (-0.1041666667 rounds to -0.10416666418), and all bounds are
+    // the value when every value is equal. Each value still counts once.
+    // Bounds below rounded to single precision once in Python (struct 'f').
+    struct Case {
+        char const* what;
+        std::vector<double> values;
+        int bins;
+        std::vector<std::int64_t> counts;
+    } const cases[] = {
+        // bounds -0.10416666418, -0.05208333582, -2.5e-9, 0.05208333209.
+        {"negative minimum below its bound", {-0.1041666667, -0.1041666667, 0.0, 0.0, 0.0}, 4, {2, 0, 3, 0}},
+        // bounds 0.10000000149, 0.20000000298, 0.30000001192, 0.40000000596.
+        {"positive minimum below its bound", {0.1, 0.15, 0.3}, 4, {2, 1, 0, 0}},
+        {"all values equal", {2.5, 2.5, 2.5}, 3, {0, 3, 0}},
+        {"one value", {-1.0 / 3.0}, 3, {0, 1, 0}},
+    };
+    for (Case const& c : cases) {
+        amova::NullHistogram h(c.bins);
+        h.fill(c.values.data(), static_cast<long>(c.values.size()));
+        std::vector<std::int64_t> counts;
+        for (int i = 0; i < h.bins(); ++i) counts.push_back(h.count(i));
+        EXPECT_EQ(counts, c.counts) << c.what;
+    }
 }
 
 TEST(NullHistogram, Printed)
@@ -297,7 +319,7 @@ TEST_F(F1ComponentTest, RunsTheRoundedNumberOfPermutationsAndWritesTheNullDistri
         << result.str();
     int filled = 0;
     for (int i = 0; i < test.histogram.bins(); ++i) filled += static_cast<int>(test.histogram.count(i));
-    EXPECT_GE(filled, 109);   // the smallest value may sit below its single-precision bound
+    EXPECT_EQ(filled, 110);   // every permuted value in exactly one class
     EXPECT_EQ(test.histogram.bins(), 10);
 
     // Va of F1 to 8 decimals, 0.45834419, from the all-pairs sums of the

@@ -65,34 +65,49 @@ bool contains(std::string const& text, std::string const& part)
     return text.find(part) != std::string::npos;
 }
 
-// Exact moments of F = sum (size/n)^2 under the Ewens distribution of n
-// copies conditioned on m classes: every partition weighs
-// prod_j 1 / (j^a_j a_j!) (a_j classes of size j).
-struct ExactF {
+// The Ewens distribution of n copies conditioned on m classes, enumerated
+// over the partitions of n into m parts: every partition weighs
+// prod_j 1 / (j^a_j a_j!) (a_j classes of size j). Gives the exact moments
+// of F = sum (size/n)^2, P(F <= F observed) and Slatkin's exact P, the
+// probability of a configuration not more probable than the observed one.
+struct ExactEwens {
     double mean = 0.0;
     double sd = 0.0;
-    double atMost = 0.0;   // P(F <= threshold)
+    double atMost = 0.0;    // P(F <= F observed)
+    double slatkin = 0.0;   // P(weight <= weight observed)
 };
 
-ExactF exact_F(int n, int m, double threshold)
+ExactEwens exact_ewens(std::vector<int> const& observed)
 {
-    double total = 0.0, sum = 0.0, sum2 = 0.0, below = 0.0;
+    int n = 0;
+    for (int c : observed) n += c;
+    int const m = static_cast<int>(observed.size());
+    auto weight_and_F = [n](std::vector<int> const& parts, double& F) {
+        double w = 1.0;
+        F = 0.0;
+        std::vector<int> a(n + 1, 0);
+        for (int p : parts) {
+            ++a[p];
+            F += (double(p) / n) * (double(p) / n);
+        }
+        for (int j = 1; j <= n; ++j)
+            for (int r = 1; r <= a[j]; ++r) w /= j * r;
+        return w;
+    };
+    double observedF = 0.0;
+    double const observedWeight = weight_and_F(observed, observedF);
+    double total = 0.0, sum = 0.0, sum2 = 0.0, below = 0.0, lessProbable = 0.0;
     std::vector<int> parts;
     std::function<void(int, int, int)> walk = [&](int left, int classes, int maxPart) {
         if (classes == 0) {
             if (left != 0) return;
-            double w = 1.0, F = 0.0;
-            std::vector<int> a(n + 1, 0);
-            for (int p : parts) {
-                ++a[p];
-                F += (double(p) / n) * (double(p) / n);
-            }
-            for (int j = 1; j <= n; ++j)
-                for (int r = 1; r <= a[j]; ++r) w /= j * r;
+            double F = 0.0;
+            double const w = weight_and_F(parts, F);
             total += w;
             sum += w * F;
             sum2 += w * F * F;
-            if (F <= threshold + 1e-12) below += w;
+            if (F <= observedF + 1e-12) below += w;
+            if (w <= observedWeight * (1 + 1e-9)) lessProbable += w;
             return;
         }
         for (int p = std::min(left - classes + 1, maxPart); p >= 1; --p) {
@@ -102,10 +117,11 @@ ExactF exact_F(int n, int m, double threshold)
         }
     };
     walk(n, m, n);
-    ExactF r;
+    ExactEwens r;
     r.mean = sum / total;
     r.sd = std::sqrt(sum2 / total - r.mean * r.mean);
     r.atMost = below / total;
+    r.slatkin = lessProbable / total;
     return r;
 }
 
@@ -121,7 +137,7 @@ TEST_F(NeutralityTestsTest, EwensWattersonOnFD1)
         fill(classes, {3, 1});
     std::ostringstream out;
     sample.EW_neutrality_tests(run, out, classes);
-    ExactF const exact = exact_F(4, 2, 0.625);
+    ExactEwens const exact = exact_ewens({3, 1});
     EXPECT_NEAR(exact.mean, 0.590909, 1e-6);
     EXPECT_DOUBLE_EQ(sample.ewObsF, 0.625);
     EXPECT_DOUBLE_EQ(sample.slatkinObsStat, -std::log(3.0));
@@ -148,12 +164,44 @@ TEST_F(NeutralityTestsTest, EwensWattersonOnTenCopiesInFourClasses)
         fill(classes, {5, 3, 1, 1});
     std::ostringstream out;
     sample.EW_neutrality_tests(run, out, classes);
-    ExactF const exact = exact_F(10, 4, 0.36);
+    ExactEwens const exact = exact_ewens({5, 3, 1, 1});
     EXPECT_DOUBLE_EQ(sample.ewObsF, 0.36);
     EXPECT_NEAR(sample.ewExpF, exact.mean, 4.0 * exact.sd / std::sqrt(1000.0));
     EXPECT_NEAR(sample.ewProbF, exact.atMost, 4.0 * std::sqrt(exact.atMost * (1 - exact.atMost) / 1000.0));
     EXPECT_GE(sample.slatkinExactP, 0.0);
     EXPECT_LE(sample.slatkinExactP, 1.0);
+}
+
+TEST_F(NeutralityTestsTest, SlatkinRanksConfigurationsByEwensProbability)
+{
+    // Slatkin's P is the probability of a configuration not more probable
+    // than the observed one; repeated class sizes carry the a_j! of the
+    // Ewens probability. Reference values by enumeration of the partitions
+    // of 40 into k parts, here and in tests/popstats/exact_reference_values.py
+    // (python3 tests/popstats/exact_reference_values.py). Tolerance 0.01 over
+    // 10,000 random samples (about 2 standard errors at P = 0.6).
+    struct Case {
+        std::vector<int> classes;
+        double exactP;
+        long seed;
+    } const cases[] = {
+        {{13, 13, 13, 1}, 0.01075, -11},   // T without ln a_j! gave 0.213
+        {{20, 10, 5, 3, 1, 1}, 0.60239, -12},
+    };
+    for (Case const& c : cases) {
+        PopGenetics fresh;
+        fresh.sampleSize = 0;
+        for (int v : c.classes) fresh.sampleSize += v;
+        fresh.numEntries = fresh.numDistinctHaplotypes = static_cast<int>(c.classes.size());
+        run.NumIterationsNeutralityTests = 10000;
+        global_ran3().seed(c.seed);
+        PopGenetics::ClassList classes(10, 10);
+        fill(classes, c.classes);
+        std::ostringstream out;
+        fresh.EW_neutrality_tests(run, out, classes);
+        EXPECT_NEAR(exact_ewens(c.classes).slatkin, c.exactP, 5e-6) << c.exactP;
+        EXPECT_NEAR(fresh.slatkinExactP, c.exactP, 0.01) << c.exactP;
+    }
 }
 
 TEST_F(NeutralityTestsTest, EwensWattersonRefusals)
