@@ -142,6 +142,35 @@ TEST_F(DnaNeutralityTest, MismatchOnFD1AndOnOneHaplotype)
     EXPECT_TRUE(contains(doc.str(), "The variance of the mismatch distribution is to small,\n")) << doc.str();
 }
 
+// 60000 copies of one sequence and 40000 of another one site apart: pairs
+// past 2^31 in both classes, 60000 x 59999 / 2 + 40000 x 39999 / 2 =
+// 2599950000 at 0 and 60000 x 40000 = 2400000000 at 1. Mean 2.4e9 /
+// 4.99995e9 = 0.4800048, variance (2.4e9 - 2.4e9^2 / T) / (T - 1) =
+// 0.2496002 (T = 4.99995e9; by hand, checked in Python).
+TEST_F(DnaNeutralityTest, MismatchPairCountsPastTwoToThe31)
+{
+    sequence("ACGTAC", 60000);
+    sequence("ACGTAT", 40000);
+    run.MismatchDemogExp = true;
+    run.NumBootExpDem = 0;
+    _MISMATCH_ = 1;
+    ofs_only_mismatch = std::make_unique<std::ofstream>(dir / "only.txt");
+    std::string const out = sequence_output(4);
+    ASSERT_NE(dna.mismatchObs, nullptr);
+    EXPECT_EQ(dna.mismatchObs[0], 2599950000);
+    EXPECT_EQ(dna.mismatchObs[1], 2400000000);
+    EXPECT_NEAR(dna.mmObsMean, 0.4800048, 1e-7);
+    EXPECT_NEAR(dna.mmObsVariance, 0.2496002, 1e-7);
+    EXPECT_TRUE(contains(out, "Mismatch observed mean              :        0.480")) << out;
+    EXPECT_FALSE(contains(out, "to small")) << out;
+    ofs_only_mismatch->close();
+    _MISMATCH_ = 0;
+    std::ifstream in(dir / "only.txt");
+    std::string line;
+    std::getline(in, line);
+    EXPECT_TRUE(contains(line, "\"pop1\"\t2599950000\t2400000000\t")) << line;
+}
+
 TEST_F(DnaNeutralityTest, UnphasedGenotypicDataAreRefused)
 {
     fd1();
