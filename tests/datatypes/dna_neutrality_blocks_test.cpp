@@ -102,6 +102,32 @@ TEST_F(DnaNeutralityTest, ChakrabortyAndEwensWattersonOnFD1)
     EXPECT_TRUE(contains(out, "P(k or more alleles)         :     0.66616\n")) << out;
 }
 
+// ACGTAC x3 and AC-TAT x1: one transition site and one indel. Tajima's pi
+// and S count the same differences whatever the weights: the indel never,
+// the transition once (a weight of 2 once doubled pi into D = 6.12372).
+// S = 1, pi = 3 x 1 / 6 = 0.5, D = (0.5 - 6/11) / sqrt(e1) = -0.61237 for
+// n = 4 (Tajima 1989, checked in Python).
+TEST_F(DnaNeutralityTest, TajimaCountsEachSubstitutionOnceAndNoIndel)
+{
+    for (double transition : {1.0, 2.0, 0.5}) {
+        SCOPED_TRACE(transition);
+        PopulDNA fresh;
+        fresh.name = "pop1";
+        fresh.profile.MissingData = '?';
+        add(fresh, "ACGTAC", 3);
+        add(fresh, "AC-TAT", 1);
+        run.DeletionWeight = 1.0;
+        run.TransitionWeight = transition;
+        run.TranversionWeight = 1.0;
+        run.NumSimulFuTest = 20;
+        std::string const out = SequenceTest::sequence_output(fresh, 64);
+        EXPECT_TRUE(contains(out, "No. of sites with substitutions (S)   :        1\n"
+                                  "Mean No. of pairwise differences (Pi) :  0.50000\n"))
+            << out;
+        EXPECT_NEAR(fresh.tajimaDValue, -0.612372, 1e-6);
+    }
+}
+
 TEST_F(DnaNeutralityTest, MismatchOnFD1AndOnOneHaplotype)
 {
     fd1();
