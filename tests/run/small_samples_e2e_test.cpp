@@ -11,53 +11,30 @@
 
 namespace {
 
-// Gene copies of one DNA sample of six sites: H1 ACGTAC x2, H2 ACGTAT,
-// H3 GCTTAT, given either with a fifth copy missing at every site or as
-// four entries of one copy, two of them identical.
-char const* const with_missing_copy = R"([Profile]
-  NbSamples=1
-  DataType=DNA
-  GenotypicData=0
-  LocusSeparator=NONE
-  MissingData='?'
-[Data]
-[[Samples]]
-  SampleName="P1"
-  SampleSize=5
-  SampleData={
-    H1 2 ACGTAC
-    H2 1 ACGTAT
-    H3 1 GCTTAT
-    H4 1 ??????
+// A project of haplotypic data: its profile, then the samples as given.
+std::string project(int samples, char const* type, char const* separator, std::string const& body)
+{
+    return "[Profile]\n  NbSamples=" + std::to_string(samples) + "\n  DataType=" + type +
+           "\n  GenotypicData=0\n  LocusSeparator=" + separator + "\n  MissingData='?'\n[Data]\n[[Samples]]\n" + body;
 }
-)";
 
-char const* const with_identical_entries = R"([Profile]
-  NbSamples=1
-  DataType=DNA
-  GenotypicData=0
-  LocusSeparator=NONE
-[Data]
-[[Samples]]
-  SampleName="P1"
-  SampleSize=4
-  SampleData={
-    H1 1 ACGTAC
-    H2 1 ACGTAC
-    H3 1 ACGTAT
-    H4 1 GCTTAT
+// One sample in a DNA project.
+std::string dna_sample(int size, std::string const& entries)
+{
+    return project(1, "DNA", "NONE",
+                   "  SampleName=\"P1\"\n  SampleSize=" + std::to_string(size) + "\n  SampleData={\n" + entries + "}\n");
 }
-)";
+
+// Gene copies of six sites: H1 ACGTAC x2, H2 ACGTAT, H3 GCTTAT, given
+// either with a fifth copy missing at every site or as four entries of one
+// copy, two of them identical.
+std::string const with_missing_copy =
+    dna_sample(5, "    H1 2 ACGTAC\n    H2 1 ACGTAT\n    H3 1 GCTTAT\n    H4 1 ??????\n");
+std::string const with_identical_entries =
+    dna_sample(4, "    H1 1 ACGTAC\n    H2 1 ACGTAC\n    H3 1 ACGTAT\n    H4 1 GCTTAT\n");
 
 // Two DNA samples of six sites.
-char const* const two_samples = R"([Profile]
-  NbSamples=2
-  DataType=DNA
-  GenotypicData=0
-  LocusSeparator=NONE
-[Data]
-[[Samples]]
-  SampleName="A"
+std::string const two_samples = project(2, "DNA", "NONE", R"(  SampleName="A"
   SampleSize=4
   SampleData={
     h1 2 ACGTAC
@@ -70,13 +47,13 @@ char const* const two_samples = R"([Profile]
     h4 1 ACGTCC
     h5 3 GCTTTT
 }
-)";
+)");
 
 class SmallSamplesEndToEnd : public TavicoreTest {
 protected:
-    std::string run_project(char const* project, std::string const& settings_text)
+    std::string run_project(std::string const& project_text, std::string const& settings_text)
     {
-        write_file("p.tvp", project);
+        write_file("p.tvp", project_text);
         write_file("p.tvs", settings_text);
         TavicoreRun const r = tavicore({"p.tvp", "p.tvs", "run_silent"});
         EXPECT_EQ(r.status, 0) << r.out;
@@ -149,20 +126,7 @@ TEST_F(SmallSamplesEndToEnd, EstimatorsTakeTheHaplotypesAsAnalysed)
 TEST_F(SmallSamplesEndToEnd, MismatchPairCountsPastTwoToThe31)
 {
     write_file("glbstreams.txt", "summary tables\n_MISMATCH_\n");
-    std::string const doc = run_project(R"([Profile]
-  NbSamples=1
-  DataType=DNA
-  GenotypicData=0
-  LocusSeparator=NONE
-[Data]
-[[Samples]]
-  SampleName="P1"
-  SampleSize=100000
-  SampleData={
-    H1 60000 ACGTAC
-    H2 40000 ACGTAT
-}
-)",
+    std::string const doc = run_project(dna_sample(100000, "    H1 60000 ACGTAC\n    H2 40000 ACGTAT\n"),
                                         "TaskNumber=4\nXMLOutput=0\nMismatchDemogExp=1\nNumBootExpDem=0\n");
     EXPECT_TRUE(has_line(doc, "Mismatch observed mean              :        0.480")) << doc;
     EXPECT_EQ(doc.find("to small"), std::string::npos) << doc;
@@ -176,21 +140,9 @@ TEST_F(SmallSamplesEndToEnd, MismatchPairCountsPastTwoToThe31)
 // D = 6.1237).
 TEST_F(SmallSamplesEndToEnd, RflpTajimaCountsTheIndelInSAndPi)
 {
-    std::string const doc = run_project(R"([Profile]
-  NbSamples=1
-  DataType=RFLP
-  GenotypicData=0
-  LocusSeparator=NONE
-  MissingData='?'
-[Data]
-[[Samples]]
-  SampleName="P1"
-  SampleSize=4
-  SampleData={
-    a 3 1001
-    b 1 10-0
-}
-)",
+    std::string const doc = run_project(project(1, "RFLP", "NONE",
+                                                "  SampleName=\"P1\"\n  SampleSize=4\n  SampleData={\n"
+                                                "    a 3 1001\n    b 1 10-0\n}\n"),
                                         "TaskNumber=64\nXMLOutput=0\nNumSimulFuTest=200\nDeletionWeight=1\n");
     EXPECT_TRUE(has_line(doc, "No. of segregating sites (S)          :        2")) << doc;
     EXPECT_TRUE(has_line(doc, "Mean No. of pairwise differences (Pi) :   1.0000")) << doc;
@@ -230,14 +182,7 @@ TEST_F(SmallSamplesEndToEnd, BatchSummaryLinesEndPerSample)
 // sample's two tables in ld_dis.xl follow its name.
 TEST_F(SmallSamplesEndToEnd, LinkedLociTablesNameTheirSample)
 {
-    (void)run_project(R"([Profile]
-  NbSamples=2
-  DataType=STANDARD
-  GenotypicData=0
-  LocusSeparator=WHITESPACE
-[Data]
-[[Samples]]
-  SampleName="North"
+    (void)run_project(project(2, "STANDARD", "WHITESPACE", R"(  SampleName="North"
   SampleSize=8
   SampleData={
     h1 4 1 1 1
@@ -251,7 +196,7 @@ TEST_F(SmallSamplesEndToEnd, LinkedLociTablesNameTheirSample)
     h5 5 2 2 2
     h6 1 2 1 1
 }
-)",
+)"),
                       "TaskNumber=16\nXMLOutput=0\nMakeExactTestLD=1\nPrintFlagHistogramLD=1\nMarkovChainStepsLD=10000\n");
     std::string const file = read_file("p.res/ld_dis.xl");
     std::size_t const north = file.find("Histogram for population : North\n\ny\\Locus: ");
