@@ -40,12 +40,13 @@ bool pairwise_selected(settings const& s)
     return (s.TaskNumber & (pairwise_fst_task | mantel_task)) != 0 || s.ComputeDeltaMuSqr != 0;
 }
 
-// The time stamp of the run as the null-distribution files carry it.
+// The time stamp of the run as the null-distribution files carry it, with
+// the year in full.
 my_string format_run_date()
 {
     char buffer[80];
     std::time_t const now = std::time(nullptr);
-    if (std::strftime(buffer, sizeof buffer, "%d/%m/19%y at %H:%M:%S)", std::localtime(&now)) == 0) buffer[0] = '\0';
+    if (std::strftime(buffer, sizeof buffer, "%d/%m/%Y at %H:%M:%S)", std::localtime(&now)) == 0) buffer[0] = '\0';
     return my_string(buffer);
 }
 

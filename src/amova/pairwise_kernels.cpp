@@ -127,7 +127,8 @@ int recount_present(int const* slice, int copies, int length, double* counts, in
 
 double coancestry(double fst)
 {
-    return -std::log(1.0 - fst);
+    // -ln(1 - 0) is -0, which would print as "-0.00000".
+    return fst == 0.0 ? 0.0 : -std::log(1.0 - fst);
 }
 
 double slatkin_linearized(double fst)

@@ -66,10 +66,12 @@ public:
     void check() override { (void)dna_.check_data(); }
     void scan(settings& s) override { (void)dna_.evaluate_polymorphism(s); }
 
-    // Tajima's test ignores indels.
+    // Tajima's test ignores indels, and its pi counts each substitution
+    // once, as S does: a substitution weight only says whether that kind
+    // counts (above 0) or not.
     void tajima_distances(settings& s, bool scanned) override
     {
-        dna_.set_distance(0, 0.0, 0.0, s.TransitionWeight, s.TranversionWeight);
+        set_tajima_distance(dna_, s);
         if (!scanned) scan(s);
         (void)dna_.compute_distance_matrix(nullptr, &s, 0);
         (void)dna_.compute_molecular_diversity(s);
@@ -128,13 +130,22 @@ public:
         sim.sampleSize = dna_.sampleSize;
         (void)sim.check_data();
         (void)sim.evaluate_polymorphism(s);
-        sim.set_distance(0, 0.0, tajima ? 0.0 : s.DeletionWeight, s.TransitionWeight, s.TranversionWeight);
+        if (tajima)
+            set_tajima_distance(sim, s);
+        else
+            sim.set_distance(0, 0.0, s.DeletionWeight, s.TransitionWeight, s.TranversionWeight);
         (void)sim.compute_distance_matrix(nullptr, &s, 0);
         (void)sim.compute_molecular_diversity(s);
         return datatypes::simulated_statistics(sim, sim.numSubstitutionSites, tajima);
     }
 
 private:
+    static void set_tajima_distance(PopulDNA& p, settings const& s)
+    {
+        auto counted = [](double weight) { return weight > 0.0 ? 1.0 : 0.0; };
+        p.set_distance(0, 0.0, 0.0, counted(s.TransitionWeight), counted(s.TranversionWeight));
+    }
+
     PopulDNA& dna_;
 };
 

@@ -1,5 +1,6 @@
 #include "datatypes/neutrality_blocks.h"
 
+#include <algorithm>
 #include <cmath>
 #include <ctime>
 #include <fstream>
@@ -47,6 +48,13 @@ struct Moments {
         return 0.0;
     }
 };
+
+// The number of simulated samples of Tajima's and Fu's tests: a negative
+// count runs none, as 0 does, so no mean or P value is a quotient by it.
+int simulation_count(settings const& s)
+{
+    return std::max(s.NumSimulFuTest, 0);
+}
 
 // The frequency list of blocks 128, 256 and 16384 with what has filled it.
 struct ListState {
@@ -99,8 +107,9 @@ bool tajima_block(NeutralitySample& sample, NeutralityTexts const& texts, settin
     sample.tajima_distances(s, polymorphismDone);
     polymorphismDone = true;
     int const n = static_cast<int>(p.sampleSize);
-    // S is the number of sites segregating by a substitution throughout:
-    // in D, in theta(S) and in the simulated samples, which carry no indel.
+    // S counts the sites at which the distances behind pi see a difference
+    // (indel sites too when the data type counts them there): one S in D,
+    // in theta(S) and, counted the same way, in the simulated samples.
     int const S = sample.segregating_sites();
     p.tajimaD(n, p.meanPairDiff, S);
     int const precision = texts.tajimaPrecision;
@@ -121,7 +130,7 @@ bool tajima_block(NeutralitySample& sample, NeutralityTexts const& texts, settin
         line->precision(6);
         *line << obsThetaS << "\t" << p.meanPairDiff << "\t" << p.tajimaDValue << "\t" << p.tajimaPValue;
     }
-    int const N = s.NumSimulFuTest;
+    int const N = simulation_count(s);
     Moments D, thetaS;
     double atMostObserved = 0.0, atMostZero = 0.0;
     bool stopped = N >= 1 && s.stop_flag;
@@ -328,7 +337,7 @@ void fu_block(NeutralitySample& sample, NeutralityTexts const& texts, settings& 
     }
 
     (void)p.tree.allocate_tree(n);
-    int const N = s.NumSimulFuTest;
+    int const N = simulation_count(s);
     Moments thetaPiSim, kSim;
     double atMostObserved = 0.0, atMostZero = 0.0;
     for (int i = 1; i <= N; ++i) {
@@ -515,6 +524,8 @@ bool mismatch_block(NeutralitySample& sample, NeutralityTexts const& texts, sett
     if (s.MismatchSpatialExp && mismatch_fit_moments(p, result, texts.spatialHeading, spatial))
         (void)est_spatial_mis(p, s, result);
     mismatch_observed_counts(p, sudden, spatial);
+    // No four-parameter fit is made: the line keeps its names and tags only.
+    if (fourParameters) *fourParameters << std::endl;
     if (result) *result << std::endl;
     log_done("\t", start);
     return true;

@@ -59,7 +59,9 @@ public:
     virtual PopGenetics& sample() = 0;
     // Haplotypic data or genotypic data of known gametic phase.
     virtual bool phased() const = 0;
-    // The segregating sites S of the last scan.
+    // The segregating sites S of the last scan, counted by the rule of the
+    // distances that tajima_distances leaves behind (pi and S count the
+    // same differences).
     virtual int segregating_sites() const = 0;
     virtual void check() = 0;
     virtual void scan(settings& s) = 0;

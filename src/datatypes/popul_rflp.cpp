@@ -205,6 +205,12 @@ int PopulRFLP::p_diff(char const* a, char const* b)
     return pair_distance(a, b, true);
 }
 
+int PopulRFLP::segregating_sites() const
+{
+    std::span<int const> const usable(usableLocus.get(), usableLocus ? static_cast<std::size_t>(scannedLoci) : 0);
+    return datatypes::rflp_segregating_sites(entries_of(*this), usable, profile.MissingData, deletionWeight > 0.0);
+}
+
 int PopulRFLP::compute_distance_matrix(std::ofstream*, settings* s, int perSequence)
 {
     bool const proportion = distanceMethod == proportion_method;

@@ -72,6 +72,10 @@ public:
     // site from the distance matrix (computed when absent). 0 without
     // entries (ERROR 108), 1 otherwise.
     int compute_molecular_diversity(settings& s);
+    // The S that goes with the distances at the current deletionWeight:
+    // the usable sites of the last scan at which two gene copies differ,
+    // indel sites included when indels count.
+    int segregating_sites() const;
 
     double locusDiversity = 0.0;
     double locusDiversitySD = 0.0;

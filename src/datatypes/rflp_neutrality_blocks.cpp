@@ -56,12 +56,12 @@ public:
 
     PopGenetics& sample() override { return rflp_; }
     bool phased() const override { return rflp_.phased_or_haplotypic(); }
-    int segregating_sites() const override { return rflp_.numSubstitutionSites; }
+    int segregating_sites() const override { return rflp_.segregating_sites(); }
     void check() override { (void)rflp_.check_data(); }
     void scan(settings& s) override { (void)rflp_.evaluate_polymorphism(s); }
 
-    // Indels count in the distances of both tests when the deletion weight
-    // is above 0.
+    // Indels count in the distances of both tests, and in Tajima's S, when
+    // the deletion weight is above 0.
     void tajima_distances(settings& s, bool scanned) override
     {
         rflp_.distanceMethod = 0;
@@ -114,7 +114,7 @@ public:
         (void)sim.evaluate_polymorphism(s);
         (void)sim.compute_distance_matrix(nullptr, &s, 0);
         (void)sim.compute_molecular_diversity(s);
-        return datatypes::simulated_statistics(sim, sim.numSubstitutionSites, tajima);
+        return datatypes::simulated_statistics(sim, sim.segregating_sites(), tajima);
     }
 
 private:

@@ -99,4 +99,25 @@ RflpPairCount compare_rflp_pair(std::string_view a, std::string_view b, std::spa
     return r;
 }
 
+int rflp_segregating_sites(std::span<RflpEntry const> entries, std::span<int const> usable, char missing,
+                           bool indelsCount)
+{
+    int S = 0;
+    for (std::size_t i = 0; i < usable.size(); ++i) {
+        if (usable[i] != 1) continue;
+        char first = missing;
+        for (RflpEntry const& e : entries) {
+            char const c = site_of(e.sites, i, missing);
+            if (e.count <= 0 || c == missing || (!indelsCount && c == deleted)) continue;
+            if (first == missing) {
+                first = c;
+            } else if (c != first) {
+                ++S;
+                break;
+            }
+        }
+    }
+    return S;
+}
+
 }  // namespace datatypes

@@ -71,4 +71,12 @@ struct RflpPairCount {
 RflpPairCount compare_rflp_pair(std::string_view a, std::string_view b, std::span<int const> usable, char missing,
                                 bool indelsCount);
 
+// The segregating sites that go with the differences of compare_rflp_pair:
+// the usable sites at which two gene copies of the sample (entries of a
+// positive count) differ by that rule. With indelsCount a site where only
+// '-' and an allele meet is segregating; without, it is not. 0 for no
+// entries or no usable site.
+int rflp_segregating_sites(std::span<RflpEntry const> entries, std::span<int const> usable, char missing,
+                           bool indelsCount);
+
 }  // namespace datatypes

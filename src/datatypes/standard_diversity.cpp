@@ -86,9 +86,12 @@ bool write_haplotype_list_section(PopGenetics& p, settings& s, HaplotypeListText
     // phase and haplotype frequencies.
     if (unphased) return p.unphased_haplotype_frequencies(s);
     log_line(texts.log);
-    if (std::ostream* const freqs = summary(_ALLELE_FREQS_, ofs_allele_freqs))
-        *freqs << '"' << settings::input_file << "\"\t";
+    // The sample's line of the allele-frequency file: begun and ended here,
+    // its frequencies (when computed) written in between.
+    std::ostream* const freqs = summary(_ALLELE_FREQS_, ofs_allele_freqs);
+    if (freqs) *freqs << '"' << settings::input_file << "\"\t\tSample \"" << p.name << '"';
     p.calc_hapl_dat_hapl_freq(s);
+    if (freqs) *freqs << std::endl;
     log_line(texts.done);
     return true;
 }

@@ -44,8 +44,9 @@ struct HaplotypeListTexts {
 
 // The haplotype-frequency section: the heading and citations when the
 // print flag is set; for haplotypic or phase-known data the progress
-// report, the start of the allele-frequency summary line and the haplotype
-// list with its allele frequencies; for unphased genotypes the progress
+// report, the haplotype list with its allele frequencies and the sample's
+// line of the allele-frequency summary file (project, sample name, the
+// frequencies when computed, ended); for unphased genotypes the progress
 // report alone (their phase estimation runs elsewhere). false when the stop
 // flag ends the sequence.
 bool write_haplotype_list_section(PopGenetics& p, settings& s, HaplotypeListTexts const& texts);

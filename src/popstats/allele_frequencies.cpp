@@ -205,7 +205,6 @@ void PopGenetics::calc_hapl_dat_hapl_freq(settings& s)
     if (s.ComputeAllAllelesEM == 0) return;
     if (out) *out << "\nAllele Data base content:\n" << "\n";
     std::ostream* const summary = _ALLELE_FREQS_ && ofs_allele_freqs ? ofs_allele_freqs.get() : nullptr;
-    if (summary) *summary << "\tSample \"" << name << "\"";
     bool const dna = ProfileSettings::DataType == DNA;
     if (dna && out) *out << "Site#\tStates\tState frequencies\n" << "=====\t======\t=================\n";
     for (long l = 1; !frequencyData && l <= loci; ++l) {
@@ -239,7 +238,6 @@ void PopGenetics::calc_hapl_dat_hapl_freq(settings& s)
         }
         if (dna && out) *out << "\n";
     }
-    if (summary) *summary << "\n";
 }
 
 int PopGenetics::table_loci()

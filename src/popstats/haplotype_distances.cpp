@@ -161,11 +161,7 @@ int PopGenetics::compute_dist_mat_for_conventional_FST(std::ofstream& out, setti
             return 1;
         }
         distMatrix.reset();
-        int const n = numEntries;
-        if (n == 0) {
-            E.error(ERROR, conventional_origin, haplotype_list_empty);
-            return 0;
-        }
+        int const n = static_cast<int>(haplotypeEntries.count());
         distMatrix = std::make_unique<RectMat>(n, n);
         RectMat& matrix = *distMatrix;
         bool const by_locus = ProfileSettings::DataType == MICROSAT || ProfileSettings::DataType == STANDARD;
@@ -176,8 +172,7 @@ int PopGenetics::compute_dist_mat_for_conventional_FST(std::ofstream& out, setti
                         usable.begin());
         log_text("\t\tBeginning distance computations ...\n");
         std::clock_t start = std::clock();
-        int const rows = std::min(n, static_cast<int>(haplotypeEntries.count()));
-        for (int i = 0; i < rows; ++i) {
+        for (int i = 0; i < n; ++i) {
             std::vector<TAllele const*> const a = entry_alleles(*haplotypeEntries[i]);
             for (int j = 0; j < i; ++j) {
                 std::vector<TAllele const*> const b = entry_alleles(*haplotypeEntries[j]);
@@ -210,7 +205,7 @@ int PopGenetics::compute_dist_mat_for_conventional_FST(std::ofstream& out, setti
 void PopGenetics::print_out_dist_mat(std::ostream* result, settings& s)
 {
     int const n = static_cast<int>(haplotypeEntries.count());
-    numEntries = n;
+    numDistinctHaplotypes = n;
     int w = 8;
     for (int i = 0; i < n; ++i)
         w = std::max(w, static_cast<int>(std::char_traits<char>::length(entry_id(*this, i))) + 4);

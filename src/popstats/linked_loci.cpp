@@ -67,7 +67,10 @@ void PopGenetics::print_ld_histo(int n, int const* loci, TriMat& pvalues, settin
     }
     // Appended to, so that the file keeps the tables of every sample of the
     // pass (the pass empties it before the first sample).
+    // Each sample's tables are headed by its name and closed by an empty
+    // line, as the genotypic linkage test writes its own into this file.
     std::ofstream file(s.ld_file_name.text(), std::ios::app);
+    file << "Histogram for population : " << name << "\n\n";
     init_all_min_allele(n, loci, minor.data());
     int const K = std::min(max_classes, n > 0 ? *std::max_element(minor.begin(), minor.begin() + n) : 0);
     double const level = s.SignificanceLevelLD;
@@ -162,6 +165,7 @@ void PopGenetics::print_ld_histo(int n, int const* loci, TriMat& pvalues, settin
         out << "  " << std::setw(11) << d << line_end;
         file << "\t" << d << line_end;
     }
+    file << "\n\n";
     rule(29, 8);
     out.precision(13);
     out << line_end;

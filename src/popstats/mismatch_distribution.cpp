@@ -3,6 +3,7 @@
 // haplotype counts, then summarised by the kernel of neutrality.h (moments,
 // moment fit of a sudden expansion, raggedness, goodness of fit).
 #include <cmath>
+#include <cstdint>
 #include <new>
 #include <vector>
 
@@ -29,7 +30,7 @@ int PopGenetics::compute_mm_distr(std::fstream&, settings&)
     }
     std::size_t const cells = static_cast<std::size_t>(2 * L + 1);
     try {
-        mismatchObs.reset(new int[cells]());
+        mismatchObs.reset(new std::int64_t[cells]());
         mismatchExp.reset(new double[cells]());
     } catch (std::bad_alloc const&) {
         mismatchObs.reset();
@@ -54,25 +55,26 @@ int PopGenetics::compute_mm_distr(std::fstream&, settings&)
     // its pairs are left out and the log says so once.
     RectMat const& D = *distMatrix;
     bool outside = false;
-    auto add = [&](double distance, long pairs) {
+    auto add = [&](double distance, std::int64_t pairs) {
         int const cell = static_cast<int>(distance);
         if (cell < 0 || cell > L || !(distance == distance)) {
             outside = outside || pairs > 0;
             return;
         }
-        mismatchObs[cell] += static_cast<int>(pairs);
+        mismatchObs[cell] += pairs;
     };
+    // Pairs are counted in 64 bits: 100000 copies already make 5e9 pairs.
     for (long i = 0; i < h; ++i) {
-        long const ci = haplotypeEntries[i]->count;
+        std::int64_t const ci = haplotypeEntries[i]->count;
         for (long j = 0; j < i; ++j)
             add(D(static_cast<int>(i), static_cast<int>(j)), ci * haplotypeEntries[j]->count);
-        add(D(static_cast<int>(i), static_cast<int>(i)), static_cast<long>(ci * (ci - 1) * 0.5));
+        add(D(static_cast<int>(i), static_cast<int>(i)), ci * (ci - 1) / 2);
     }
     if (outside && _AOS_)
         *_AOS_ << "\tMismatch distribution: pairs at a distance outside 0 .. " << L
                << " were left out\n";
 
-    std::vector<int> observed(mismatchObs.get(), mismatchObs.get() + L + 1);
+    std::vector<std::int64_t> observed(mismatchObs.get(), mismatchObs.get() + L + 1);
     popstats::MismatchSummary const m = popstats::mismatch_summary(observed);
     mmObsMean = m.mean;
     mmObsVariance = m.variance;

@@ -103,7 +103,7 @@ double expansion_expected_pairs(double T, double theta0, double tau, int d)
     return sum;
 }
 
-MismatchSummary mismatch_summary(std::vector<int> const& observed)
+MismatchSummary mismatch_summary(std::vector<std::int64_t> const& observed)
 {
     MismatchSummary r;
     int const L = static_cast<int>(observed.size()) - 1;

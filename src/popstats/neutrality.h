@@ -7,6 +7,7 @@
 // gathers the counts from the sample, calls them and stores the results.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "foundation/bnum_mat.h"
@@ -53,7 +54,7 @@ struct MismatchSummary {
     double chi2P = 0.0;       // -1 for degrees of freedom <= 0
     int chi2DF = 0;
 };
-MismatchSummary mismatch_summary(std::vector<int> const& observed);
+MismatchSummary mismatch_summary(std::vector<std::int64_t> const& observed);
 
 // Expected number of pairs at d differences after a sudden expansion of age
 // tau from theta0 (theta1 infinite), for T pairs:

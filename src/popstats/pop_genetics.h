@@ -89,7 +89,7 @@ public:
     int comp_gam_phase_Gibbs(settings& s);
 
     // Gene diversity and theta estimators. n is sampleSize (gene copies), k
-    // numEntries (distinct haplotypes), the class values the entries'
+    // numDistinctHaplotypes (once entries are merged or dropped), the class values the entries'
     // counts; a class list (decreasing AHaplFreq values) stands for the
     // entries in the forms that take one and leaves its F in ewObsF.
     // Not-computable cases are values: 0 for a sample too small, FLT_MAX
@@ -178,14 +178,16 @@ public:
     int compute_dist_mat_for_conventional_FST(std::ofstream& out, settings* s);
     // Writes the distance matrix, the haplotype list and the minimum
     // spanning network of the sample into result as s selects; with a null
-    // result it only sets numEntries to the number of haplotype entries.
+    // result it only sets numDistinctHaplotypes to the number of haplotype
+    // entries. numEntries, the count before merging, is left alone.
     void print_out_dist_mat(std::ostream* result, settings& s);
 
     // Allele frequencies and per-locus tables (allele_frequencies.cpp,
     // per_locus_tables.cpp). Frequency data have no allele tables.
     // Writes the sample's distinct haplotypes with their frequencies and,
     // with ComputeAllAllelesEM, its allele frequencies locus by locus, into
-    // the result document and the allele-frequency summary line.
+    // the result document and into the sample's line of the allele-frequency
+    // summary file, which the caller begins and ends.
     void calc_hapl_dat_hapl_freq(settings& s);
     // Counts every allele of the haplotype entries (of the phenotypes) into
     // globalAllelicDB, missing data included, stores each allele's frequency
@@ -306,7 +308,7 @@ public:
     double mmChi2 = 0.0;
     double mmChi2P = 0.0;
     int mmChi2DF = 0;
-    std::unique_ptr<int[]> mismatchObs;          // 2 maxDifference + 1 counts, or null
+    std::unique_ptr<std::int64_t[]> mismatchObs; // 2 maxDifference + 1 pair counts, or null
     std::unique_ptr<double[]> mismatchExp;       // same length, or null
     MY_TArrayAsVector<int> locusGeneCopies{0, 10};
     MY_TArrayAsVector<int> locusNumAlleles{0, 10};

@@ -44,7 +44,7 @@ double PopGenetics::calc_F(ClassList const& classes)
 
 void PopGenetics::calc_sample_homozygosity()
 {
-    double const k = numEntries;
+    double const k = numDistinctHaplotypes;
     if (popstats::gene_diversity_uses_F(sampleSize, k)) calc_F();
     geneDiversity = popstats::gene_diversity(sampleSize, k, sumSqFreqs);
     homozygosity = 1.0 - geneDiversity;
@@ -67,7 +67,7 @@ void PopGenetics::calc_sample_sd_heterozygosity()
 
 void PopGenetics::calc_theta_Hom()
 {
-    if (static_cast<double>(numEntries) == sampleSize) {
+    if (static_cast<double>(numDistinctHaplotypes) == sampleSize) {
         thetaHom = popstats::unbounded_theta;
         return;
     }

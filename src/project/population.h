@@ -215,8 +215,12 @@ public:
     std::vector<int> present_haplotypes; // rows with a non-zero count, increasing
     int num_present = 0;                 // valid entries of present_haplotypes
     int perm_length = 0;                 // length of both arrays: the matrix dimension
+    // Two haplotype counts kept apart: numEntries is the number listed (the
+    // "original" count the result lines print), numDistinctHaplotypes the
+    // number the sample is analysed with, after entries missing at every
+    // site are dropped and identical haplotypes merged (k of every estimator).
     int numEntries = 0;                  // entries (gene copies for genotypic data) read
-    int numDistinctHaplotypes = 0;        // distinct haplotypes once identical ones are merged
+    int numDistinctHaplotypes = 0;       // distinct haplotypes of the sample as analysed
     double sampleSize = 0.0;             // gene copies
     double copyWeight = 0.0;             // 1 / sampleSize
     int ldDegreesOfFreedom = 0;          // of the last two-locus test on genotypes

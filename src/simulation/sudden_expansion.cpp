@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <iomanip>
 #include <new>
 #include <string>
@@ -66,7 +67,7 @@ int ann_missmatch::read_mismatch_pop(std::vector<double>& classes, std::vector<d
     theta1 = 5.0;
     pairs = 0;
     int h = 0;
-    int const* counts = nullptr;
+    std::int64_t const* counts = nullptr;
     if (sample) {
         h = sample->mmLastClass > 0 ? sample->mmLastClass : sample->maxDifference;
         counts = sample->mismatchObs.get();
@@ -78,7 +79,7 @@ int ann_missmatch::read_mismatch_pop(std::vector<double>& classes, std::vector<d
     while (h > 0 && counts[h] == 0) --h;
     for (int k = 1; k <= h + 1; ++k) {
         classes[k] = k - 1;
-        freqs[k] = counts ? counts[k - 1] : 0.0;
+        freqs[k] = counts ? static_cast<double>(counts[k - 1]) : 0.0;
         pairs += counts ? counts[k - 1] : 0;
     }
     points = num_points = h + 2;

@@ -194,7 +194,9 @@ TEST(PairwiseKernels, TransformsOfFst)
     EXPECT_NEAR(amova::slatkin_linearized(0.04762), 0.05000, 5e-6);
     EXPECT_NEAR(amova::migrants(0.04762), 10.0, 1e-3);
     EXPECT_EQ(amova::migrants(1.5), 0.0);
-    EXPECT_TRUE(std::signbit(amova::coancestry(0.0)));   // printed -0.00000
+    // -ln(1 - 0) is a positive zero, never printed "-0.00000".
+    EXPECT_EQ(amova::coancestry(0.0), 0.0);
+    EXPECT_FALSE(std::signbit(amova::coancestry(0.0)));
 }
 
 // ---- CalcPairDist on F1 ---------------------------------------------------
@@ -339,7 +341,7 @@ TEST(PairwiseMatrices, SpecialCellsOfTheFstTransforms)
         char const* m;
     };
     std::vector<Case> const cases = {
-        {0.0, "  -0.00000", "   0.00000", "       inf"},   // -ln(1) is a negative zero
+        {0.0, "   0.00000", "   0.00000", "       inf"},
         {1.0, "       inf", "       inf", "   0.00000"},
         {-0.2, "         0", "         0", "       inf"},
         {0.5, "   0.69315", "   1.00000", "   0.50000"},
@@ -364,8 +366,8 @@ TEST(PairwiseMatrices, SpecialCellsOfTheFstTransforms)
         size_t const sl = text.find("t/M=FST/(1-FST)");
         size_t const mv = text.find("Matrix of M values");
         ASSERT_TRUE(co != std::string::npos && sl != std::string::npos && mv != std::string::npos) << text;
-        // Diagonal of the coancestry table: -ln(1) = -0.
-        EXPECT_NE(text.find("\n           1  -0.00000\n           2" + std::string(c.coancestry) + "  -0.00000\n", co),
+        // Diagonal of the coancestry table: -ln(1) = 0, without a sign.
+        EXPECT_NE(text.find("\n           1   0.00000\n           2" + std::string(c.coancestry) + "   0.00000\n", co),
                   std::string::npos)
             << text.substr(co);
         EXPECT_NE(text.find("\n           2" + std::string(c.slatkin) + "   0.00000\n", sl), std::string::npos)

@@ -102,6 +102,32 @@ TEST_F(DnaNeutralityTest, ChakrabortyAndEwensWattersonOnFD1)
     EXPECT_TRUE(contains(out, "P(k or more alleles)         :     0.66616\n")) << out;
 }
 
+// ACGTAC x3 and AC-TAT x1: one transition site and one indel. Tajima's pi
+// and S count the same differences whatever the weights: the indel never,
+// the transition once (a weight of 2 once doubled pi into D = 6.12372).
+// S = 1, pi = 3 x 1 / 6 = 0.5, D = (0.5 - 6/11) / sqrt(e1) = -0.61237 for
+// n = 4 (Tajima 1989, checked in Python).
+TEST_F(DnaNeutralityTest, TajimaCountsEachSubstitutionOnceAndNoIndel)
+{
+    for (double transition : {1.0, 2.0, 0.5}) {
+        SCOPED_TRACE(transition);
+        PopulDNA fresh;
+        fresh.name = "pop1";
+        fresh.profile.MissingData = '?';
+        add(fresh, "ACGTAC", 3);
+        add(fresh, "AC-TAT", 1);
+        run.DeletionWeight = 1.0;
+        run.TransitionWeight = transition;
+        run.TranversionWeight = 1.0;
+        run.NumSimulFuTest = 20;
+        std::string const out = SequenceTest::sequence_output(fresh, 64);
+        EXPECT_TRUE(contains(out, "No. of sites with substitutions (S)   :        1\n"
+                                  "Mean No. of pairwise differences (Pi) :  0.50000\n"))
+            << out;
+        EXPECT_NEAR(fresh.tajimaDValue, -0.612372, 1e-6);
+    }
+}
+
 TEST_F(DnaNeutralityTest, MismatchOnFD1AndOnOneHaplotype)
 {
     fd1();
@@ -140,6 +166,35 @@ TEST_F(DnaNeutralityTest, MismatchOnFD1AndOnOneHaplotype)
     EXPECT_EQ(one.mismatchObs, nullptr);
     EXPECT_EQ(one.mmObsMean, 0.0);
     EXPECT_TRUE(contains(doc.str(), "The variance of the mismatch distribution is to small,\n")) << doc.str();
+}
+
+// 60000 copies of one sequence and 40000 of another one site apart: pairs
+// past 2^31 in both classes, 60000 x 59999 / 2 + 40000 x 39999 / 2 =
+// 2599950000 at 0 and 60000 x 40000 = 2400000000 at 1. Mean 2.4e9 /
+// 4.99995e9 = 0.4800048, variance (2.4e9 - 2.4e9^2 / T) / (T - 1) =
+// 0.2496002 (T = 4.99995e9; by hand, checked in Python).
+TEST_F(DnaNeutralityTest, MismatchPairCountsPastTwoToThe31)
+{
+    sequence("ACGTAC", 60000);
+    sequence("ACGTAT", 40000);
+    run.MismatchDemogExp = true;
+    run.NumBootExpDem = 0;
+    _MISMATCH_ = 1;
+    ofs_only_mismatch = std::make_unique<std::ofstream>(dir / "only.txt");
+    std::string const out = sequence_output(4);
+    ASSERT_NE(dna.mismatchObs, nullptr);
+    EXPECT_EQ(dna.mismatchObs[0], 2599950000);
+    EXPECT_EQ(dna.mismatchObs[1], 2400000000);
+    EXPECT_NEAR(dna.mmObsMean, 0.4800048, 1e-7);
+    EXPECT_NEAR(dna.mmObsVariance, 0.2496002, 1e-7);
+    EXPECT_TRUE(contains(out, "Mismatch observed mean              :        0.480")) << out;
+    EXPECT_FALSE(contains(out, "to small")) << out;
+    ofs_only_mismatch->close();
+    _MISMATCH_ = 0;
+    std::ifstream in(dir / "only.txt");
+    std::string line;
+    std::getline(in, line);
+    EXPECT_TRUE(contains(line, "\"pop1\"\t2599950000\t2400000000\t")) << line;
 }
 
 TEST_F(DnaNeutralityTest, UnphasedGenotypicDataAreRefused)

@@ -27,7 +27,7 @@ TEST(MismatchTable, OnePairAtClassNine)
     p.sampleSize = 2;
     p.maxDifference = 9;
     p.mmLastClass = 9;
-    p.mismatchObs = std::make_unique<int[]>(19);
+    p.mismatchObs = std::make_unique<std::int64_t[]>(19);
     p.mismatchExp = std::make_unique<double[]>(19);
     p.mismatchObs[9] = 1;
     p.mmObsMean = 9;

@@ -31,30 +31,46 @@ protected:
     }
 };
 
-// DeletionWeight 0.5: the molecular diversity block truncates it to 0 and
-// ignores the deleted site (pi = 3 pairs x 1 / 6 = 0.5) while Tajima's
-// block counts it (pi = 3 x 2 / 6 = 1). Both see the scan's two polymorphic
-// sites; S is the one substitution site. D for n = 4, pi = 1, S = 1 from
-// Tajima's (1989) formula: a1 = 11/6, e1 = 0.0055096, so D = (1 - 6/11) /
-// sqrt(e1) = 6.1237 (with S = 2 it would be -0.7099).
+// Tajima's S counts the differences that its pi counts. With a positive
+// DeletionWeight (0.5 or 1) the deleted site is a difference in pi (3 pairs
+// x 2 / 6 = 1) and a segregating site (S = 2); with 0 it is neither (pi =
+// 3 x 1 / 6 = 0.5, S = 1). The molecular diversity block truncates 0.5 to
+// 0 and ignores the deleted site in its own pi. D for n = 4 from Tajima's
+// (1989) formula (a1 = 11/6, a2 = 49/36, e1 = 0.0055096, e2 = 0.0096104,
+// checked in Python): (1 - 12/11) / sqrt(2 e1 + 2 e2) = -0.709896 and
+// (0.5 - 6/11) / sqrt(e1) = -0.612372; pairing S = 1 with pi = 1 gave the
+// impossible 6.1237.
 TEST_F(RflpNeutralityTest, DeletionWeightAndTheSOfTajimasD)
 {
-    indel_sample();
-    run.DeletionWeight = 0.5;
-    run.NumSimulFuTest = 0;
-    std::string const out = sequence_output(rflp, 2 | 64);
-    EXPECT_TRUE(contains(out, "Number of polymorphic sites                  : 2\n")) << out;
-    EXPECT_TRUE(contains(out, "Mean number of pairwise differences           :     0.500000")) << out;
-    EXPECT_TRUE(contains(out, "== Tajima's test of selective neutrality : (pop1)\n")) << out;
-    EXPECT_TRUE(contains(out, "No. of segregating sites (S)          :        1\n")) << out;
-    EXPECT_TRUE(contains(out, "Mean No. of pairwise differences (Pi) :   1.0000\n"
-                              "Distance method                       : Pairwise difference (no Gamma correction)\n"
-                              "Tajima's D                            :   6.1237\n"))
-        << out;
-    EXPECT_EQ(rflp.numPolymLoci, 2);
-    EXPECT_EQ(rflp.numSubstitutionSites, 1);
-    EXPECT_NEAR(rflp.tajimaDValue, 6.123724, 1e-6);
-    EXPECT_FALSE(contains(out, "No. of simulations")) << out;
+    struct Case {
+        double weight;
+        int S;
+        char const* piLine;
+        char const* dLine;
+        double D;
+    };
+    for (Case const& c : {Case{0.5, 2, "1.0000", "-0.7099", -0.709896}, Case{1.0, 2, "1.0000", "-0.7099", -0.709896},
+                          Case{0.0, 1, "0.5000", "-0.6124", -0.612372}}) {
+        SCOPED_TRACE(c.weight);
+        PopulRFLP fresh;
+        fresh.name = "pop1";
+        fresh.profile.MissingData = '?';
+        add(fresh, "1001", 3);
+        add(fresh, "10-0", 1);
+        run.DeletionWeight = c.weight;
+        run.NumSimulFuTest = 0;
+        std::string const out = sequence_output(fresh, 2 | 64);
+        EXPECT_TRUE(contains(out, "== Tajima's test of selective neutrality : (pop1)\n")) << out;
+        EXPECT_TRUE(contains(out, "No. of segregating sites (S)          :        " + std::to_string(c.S) + "\n"))
+            << out;
+        EXPECT_TRUE(contains(out, std::string("Mean No. of pairwise differences (Pi) :   ") + c.piLine +
+                                      "\nDistance method                       : Pairwise difference (no Gamma "
+                                      "correction)\nTajima's D                            :  " +
+                                      c.dLine + "\n"))
+            << out;
+        EXPECT_NEAR(fresh.tajimaDValue, c.D, 1e-6);
+        EXPECT_FALSE(contains(out, "No. of simulations")) << out;
+    }
 }
 
 // 100 simulations in two samples of one run and twice on the same sample:

@@ -83,4 +83,32 @@ TEST(RflpSites, PairComparison)
     EXPECT_EQ(datatypes::compare_rflp_pair("11", "0", usable, '?', true).differences, 1);   // a short text is missing
 }
 
+// Segregating sites against a brute-force count: a usable site segregates
+// when some pair of gene copies differs there by compare_rflp_pair. Site
+// 0: a 0 only in an entry of count 0; site 1: 0 against '-'; site 2: 0
+// against 1; site 3: 1 against a missing copy; site 4: 1 against 0 but not
+// usable; site 5: 1 everywhere but beyond a short text. By hand: S = 2 with indels
+// (sites 1, 2), 1 without (site 2).
+TEST(RflpSites, SegregatingSitesCountThePairDifferences)
+{
+    std::vector<RflpEntry> const entries{{"100111", 3}, {"1-1?0", 2}, {"1-0101", 1}, {"010111", 0}};
+    std::vector<int> const usable{1, 1, 1, 1, 0, 1};
+    for (bool indels : {true, false}) {
+        int brute = 0;
+        for (std::size_t i = 0; i < usable.size(); ++i) {
+            std::vector<int> only(usable.size(), 0);
+            only[i] = usable[i];
+            bool differs = false;
+            for (RflpEntry const& a : entries)
+                for (RflpEntry const& b : entries)
+                    differs = differs || (a.count > 0 && b.count > 0 &&
+                                          datatypes::compare_rflp_pair(a.sites, b.sites, only, '?', indels).differences > 0);
+            brute += differs ? 1 : 0;
+        }
+        EXPECT_EQ(datatypes::rflp_segregating_sites(entries, usable, '?', indels), brute);
+        EXPECT_EQ(brute, indels ? 2 : 1);
+    }
+    EXPECT_EQ(datatypes::rflp_segregating_sites({}, usable, '?', true), 0);
+}
+
 }  // namespace

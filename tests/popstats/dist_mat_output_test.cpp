@@ -123,7 +123,7 @@ TEST_F(DistMatOutput, FullSection)
         "        h2     hap003 (2.00000) \n"
         "\n\n";
     EXPECT_EQ(print(), expected);
-    EXPECT_EQ(sample.numEntries, 3);
+    EXPECT_EQ(sample.numDistinctHaplotypes, 3);
 }
 
 TEST_F(DistMatOutput, HaplotypeListAloneAndNullStream)
@@ -131,9 +131,13 @@ TEST_F(DistMatOutput, HaplotypeListAloneAndNullStream)
     s.PrintHaplDistMat = 0;
     s.PrintMinSpannNetworkPop = 0;
     EXPECT_EQ(print(), "\nList of Haplotypes:\n\n        h1 : A\n        h2 : C\n    hap003 : G\n\n");
-    sample.numEntries = 0;
+    // The null stream sets the analysed count; the count listed before
+    // merging (here 4) is not the printer's to change.
+    sample.numDistinctHaplotypes = 0;
+    sample.numEntries = 4;
     sample.print_out_dist_mat(nullptr, s);
-    EXPECT_EQ(sample.numEntries, 3);
+    EXPECT_EQ(sample.numDistinctHaplotypes, 3);
+    EXPECT_EQ(sample.numEntries, 4);
 }
 
 // Microsatellite and standard distances have no s.d.: rows end after the

@@ -181,6 +181,13 @@ TEST_F(LinkageTest, LinkageFileKeepsEverySample)
     second.calc_all_gam_des(out, run.MarkovChainStepsLD, run);
     std::string const file = read_all(dir / "ld_dis.xl");
     EXPECT_EQ(occurrences(file, "y\\Locus: \t0\t1\t   No. of Loci\n"), 4) << file;
+    // Each sample's two tables follow its name, as the genotypic test
+    // heads its own in this file.
+    std::size_t const pop1 = file.find("Histogram for population : pop1\n\ny\\Locus: ");
+    std::size_t const pop2 = file.find("\n\n\nHistogram for population : pop2\n\ny\\Locus: ");
+    ASSERT_EQ(pop1, 0u) << file;
+    ASSERT_NE(pop2, std::string::npos) << file;
+    EXPECT_EQ(occurrences(file.substr(0, pop2), "y\\Locus: "), 2) << file;
 }
 
 TEST_F(LinkageTest, SingleLocusAndEmptySampleWriteNothing)

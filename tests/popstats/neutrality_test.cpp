@@ -127,7 +127,7 @@ TEST(Mismatch, PooledChiSquareAgainstADirectSum)
 {
     // A large unimodal distribution: recompute the pooling by hand from
     // the summary's own expected counts and compare the statistic.
-    std::vector<int> obs = {50, 120, 200, 260, 280, 270, 240, 200, 160, 120, 90, 60, 40, 25, 15, 8, 4, 2};
+    std::vector<std::int64_t> obs = {50, 120, 200, 260, 280, 270, 240, 200, 160, 120, 90, 60, 40, 25, 15, 8, 4, 2};
     popstats::MismatchSummary const m = popstats::mismatch_summary(obs);
     ASSERT_GT(m.lastClass, 0);
     int const K = m.lastClass;

@@ -57,7 +57,8 @@ public:
             sample.sampleSize += row.count;
             defs.push_back(std::move(def));
         }
-        sample.numEntries = static_cast<int>(rows.size());
+        // Both haplotype counts as the data check leaves them.
+        sample.numEntries = sample.numDistinctHaplotypes = static_cast<int>(rows.size());
         sample.profile.MissingData = '?';
     }
 
@@ -160,6 +161,27 @@ TEST(PopGenetics, DiversityAndThetaOfOneDnaSample)
     EXPECT_DOUBLE_EQ(p.calc_sample_homozygosity(classes), 0.5);
     EXPECT_NEAR(p.calc_theta_Hom(classes), 0.746568, 1e-6);
     EXPECT_DOUBLE_EQ(p.ewObsF, 0.625);
+}
+
+// Four entries were listed; after identical haplotypes are merged (or an
+// entry missing at every site is dropped) the sample holds k = 3
+// haplotypes in n = 4 copies, counts 2, 1, 1. The estimators take k = 3,
+// never the 4 listed, which would be the k = n case (H = 1, theta(Hom)
+// unbounded). By hand H = 4/3 (1 - 6/16) = 5/6; theta(Hom) solves
+// theta (1 + 2 (1 + theta) / ((2 + theta)(3 + theta))) = 1/f - 1 = 5 with
+// f = 1/6: 4.042026 (bisection in Python).
+TEST(PopGenetics, EstimatorsTakeTheHaplotypesAsAnalysed)
+{
+    SampleFixture f({{"H1", {"A", "C", "G", "T", "A", "C"}, 2},
+                     {"H3", {"A", "C", "G", "T", "A", "T"}, 1},
+                     {"H4", {"G", "C", "T", "T", "A", "T"}, 1}});
+    PopGenetics& p = f.sample;
+    p.numEntries = 4;
+    p.calc_sample_homozygosity();
+    EXPECT_NEAR(p.geneDiversity, 5.0 / 6.0, 1e-12);
+    p.calc_theta_Hom();
+    EXPECT_NEAR(p.thetaHom, 4.042026, 1e-6);
+    EXPECT_EQ(p.numEntries, 4);
 }
 
 TEST(PopGenetics, DegenerateSamplesThroughTheClass)

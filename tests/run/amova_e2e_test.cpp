@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ctime>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -212,6 +213,11 @@ TEST_F(AmovaEndToEnd, F1Table)
     // The null distribution of Va, sorted, and its histogram.
     std::string const va = read_file("F1.res/F1.va");
     EXPECT_EQ(va.rfind("File creation time    ", 0), 0u) << va;
+    // The run's date with the year in full.
+    char year[8];
+    std::time_t const now = std::time(nullptr);
+    ASSERT_NE(std::strftime(year, sizeof year, "%Y", std::localtime(&now)), 0u);
+    EXPECT_EQ(va.find("/" + std::string(year) + " at "), 27u) << va;
     EXPECT_NE(va.find("\n===============================================\n\nNumber of permutations : 1023\n"
                       "Time for computation   : "),
               std::string::npos);

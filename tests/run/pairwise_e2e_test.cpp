@@ -119,7 +119,8 @@ TEST_F(PairwiseEndToEnd, MeanDifferencesAndFstTransforms)
     size_t const sl = doc.find("Matrix of Slatkin linearized FSTs");
     size_t const mv = doc.find("Matrix of M values");
     ASSERT_TRUE(co != std::string::npos && sl != std::string::npos && mv != std::string::npos);
-    EXPECT_NE(doc.find("\n            2    0.27565   -0.00000\n", co), std::string::npos) << doc.substr(co);
+    EXPECT_NE(doc.find("\n            2    0.27565    0.00000\n", co), std::string::npos) << doc.substr(co);
+    EXPECT_EQ(doc.find("-0.00000"), std::string::npos) << doc.substr(co);
     EXPECT_NE(doc.find("\n            4    1.36160", co), std::string::npos);
     EXPECT_NE(doc.find("\n            2    0.31739    0.00000\n", sl), std::string::npos) << doc.substr(sl);
     EXPECT_NE(doc.find("    1.39211    0.05000    0.00000\n", sl), std::string::npos);

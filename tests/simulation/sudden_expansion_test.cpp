@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -44,7 +45,7 @@ protected:
     {
         int const L = static_cast<int>(counts.size()) - 1;
         sample.maxDifference = L;
-        sample.mismatchObs.reset(new int[static_cast<std::size_t>(2 * L + 1)]());
+        sample.mismatchObs.reset(new std::int64_t[static_cast<std::size_t>(2 * L + 1)]());
         for (int d = 0; d <= L; ++d) sample.mismatchObs[d] = counts[d];
         sample.mmLastClass = 0;
         sample.sampleSize = copies;
