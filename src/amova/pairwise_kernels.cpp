@@ -4,6 +4,8 @@
 #include <cmath>
 #include <utility>
 
+#include "amova/permutation_test.h"
+
 namespace amova {
 
 PairComponents pair_components(double w_x, double w_y, double h_x, double h_y, double cross, double n_x,
@@ -37,7 +39,7 @@ double mean_between_differences(double cross, double n_x, double n_y)
 
 PairTestPlan plan_pair_test(std::int64_t permutations)
 {
-    std::int64_t const p = permutations < 1 ? 1 : permutations;
+    std::int64_t const p = std::clamp<std::int64_t>(permutations, 1, max_permutations);
     PairTestPlan plan;
     plan.blocks = static_cast<int>(std::sqrt(static_cast<double>(p)));
     plan.per_block = p / plan.blocks + 1;

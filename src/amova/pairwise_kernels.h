@@ -52,7 +52,8 @@ double mean_between_differences(double cross, double n_x, double n_y);
 
 // The plan of the pairwise permutation test: b = (int)sqrt(P) blocks in
 // double precision and P' = b (P / b + 1) permutations, every block
-// receiving P / b + 1 of them. P below 1 is taken as 1 (b = 1, P' = 2).
+// receiving P / b + 1 of them. P below 1 is taken as 1 (b = 1, P' = 2), P
+// above the most a test can run (amova::max_permutations) as that most.
 struct PairTestPlan {
     int blocks = 1;
     std::int64_t run = 2;

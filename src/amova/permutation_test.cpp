@@ -134,15 +134,6 @@ int Amova::test_component(amova::ComponentTest& test)
     // permutations holds the number run once a test has run: the later
     // tests of a design plan from the number asked for.
     if (test.first_of_design) asked_permutations_ = permutations;
-    // A count beyond what a test can run (days of work at best) is taken as
-    // a mistake: the components are then left untested, with a warning.
-    if (asked_permutations_ > amova::max_permutations) {
-        if (_AOS_)
-            *_AOS_ << "WARNING: NumPermutationsAMOVA=" << asked_permutations_ << " is more than the "
-                   << amova::max_permutations << " permutations a test can run: no permutation test is made\n";
-        asked_permutations_ = 0;
-        permutations = 0;
-    }
     amova::TestPlan const plan = amova::plan_test(asked_permutations_);
     test.ran = false;
     if (plan.run == 0) return 1;

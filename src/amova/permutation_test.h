@@ -41,8 +41,8 @@ struct TestPlan {
 
 // The most permutations one test runs: P' and the block count must stay
 // within int (the block count, the null-value arrays), and a test of 2e9
-// permutations already runs for days. Amova::test_component refuses a
-// larger request with a warning; plan_test cuts it to this.
+// permutations already runs for days. The settings reader refuses a
+// larger NumPermutationsAMOVA with a warning; plan_test cuts it to this.
 inline constexpr std::int64_t max_permutations = 2000000000;
 
 // b = (int)sqrt((float)P); P' = b * (P / b + 1); B = (int)sqrt((float)P')

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <ostream>
 
 #include "foundation/errors.h"
@@ -134,6 +135,35 @@ int my_atoi(char const* text)
 std::int64_t my_atol(char const* text)
 {
     return integer_value(text);
+}
+
+std::optional<std::int64_t> exact_integer_value(char const* text)
+{
+    constexpr std::int64_t largest = std::numeric_limits<std::int64_t>::max();
+    if (!text) return 0;
+    std::int64_t value = 0;
+    std::int64_t place = 1;
+    bool place_beyond = false;   // the place has passed 10^18, the last that fits
+    for (char const* p = text + std::strlen(text); p != text;) {
+        char const c = *--p;
+        if (c == '-') {
+            value = -value;   // |value| <= largest, so the negation fits
+            continue;
+        }
+        if (!is_digit(c)) continue;
+        if (c != '0') {
+            std::int64_t const digit = c - '0';
+            if (place_beyond || digit > largest / place) return std::nullopt;
+            std::int64_t const term = digit * place;
+            if (value > 0 && term > largest - value) return std::nullopt;
+            value += term;
+        }
+        if (place > largest / 10)
+            place_beyond = true;
+        else
+            place *= 10;
+    }
+    return value;
 }
 
 double my_atof(char const* text)

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "foundation/my_string.h"
 
@@ -23,6 +24,11 @@ char* my_itoa(int value, char* buffer, int radix);
 int my_atoi(char const* text);
 std::int64_t my_atol(char const* text);
 double my_atof(char const* text);
+
+// The value my_atol gives text, or nullopt when the digit rule's running
+// value leaves the 64-bit range at any step (my_atol would wrap): callers
+// that must not take a wrapped count refuse it instead.
+std::optional<std::int64_t> exact_integer_value(char const* text);
 
 // Reverses a text in place; an empty text or one longer than 3000
 // characters is left unchanged.

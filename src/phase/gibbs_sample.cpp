@@ -333,25 +333,14 @@ void TGenotSample::write_sampled_files(std::vector<MY_TArrayAsVector<phase::Samp
 {
     settings& s = *runSettings;
     int const N = s.GibbsNumSamples;
-    std::size_t const streams = std::min(s.gibbs_phase_streams.size(), s.gibbs_phase_names.size());
-    auto open = [&s, streams](std::size_t i) -> std::ofstream* {
-        if (i >= streams) return nullptr;
-        std::ofstream& f = s.gibbs_phase_streams[i];
-        f.open(s.gibbs_phase_names[i].text(), std::ios::app);
-        return &f;
-    };
     if (numAmbiguous == 0) {
-        for (int i = 0; i <= std::max(N, 0); ++i)
-            if (std::ofstream* f = open(static_cast<std::size_t>(i))) {
-                *f << "#No ambiguous individuals";
-                f->close();
-            }
+        for (int i = 0; i <= std::max(N, 0); ++i) s.phase_files.open(i) << "#No ambiguous individuals";
         return;
     }
     if (N <= 0) return;
     TGenotIndividual state;
     for (int i = 1; i <= N; ++i) {
-        std::ofstream* f = open(static_cast<std::size_t>(i));
+        std::ofstream f = s.phase_files.open(i);
         for (int j = 0; j < numIndividuals; ++j) {
             MY_TArrayAsVector<phase::SampledPhase> const& tally = tallies[static_cast<std::size_t>(j)];
             double const u = draw();
@@ -364,15 +353,14 @@ void TGenotSample::write_sampled_files(std::vector<MY_TArrayAsVector<phase::Samp
                     break;
                 }
             }
-            if (f == nullptr) continue;
+            if (!f.is_open()) continue;
             apply_phase(j, tally[chosen].exchanged, state);
-            *f << "\t\t\t" << phenotypes->phenotypes[j]->name << "\t" << "1 \t";
-            write_tokens(*f, state.gamete1, numLoci);
-            *f << "\n" << "\t\t\t\t" << std::string(11, ' ') << "\t";
-            write_tokens(*f, state.gamete2, numLoci);
-            *f << "\n";
+            f << "\t\t\t" << phenotypes->phenotypes[j]->name << "\t" << "1 \t";
+            write_tokens(f, state.gamete1, numLoci);
+            f << "\n" << "\t\t\t\t" << std::string(11, ' ') << "\t";
+            write_tokens(f, state.gamete2, numLoci);
+            f << "\n";
         }
-        if (f != nullptr) f->close();
     }
 }
 
@@ -518,11 +506,9 @@ void TGenotSample::writeResults(std::ostream* result)
         << "Constituant haplotypes\n"
         << std::setw(w) << "===========\t" << std::setw(11) << "===========\t" << "==========" << "\t"
         << "======================\n";
-    std::ofstream* best = nullptr;
-    if (s.GibbsOutputGamPhase && !runSettings->gibbs_phase_streams.empty() && !runSettings->gibbs_phase_names.empty()) {
-        best = &runSettings->gibbs_phase_streams[0];
-        best->open(runSettings->gibbs_phase_names[0].text(), std::ios::app);
-    }
+    std::ofstream best_file;
+    if (s.GibbsOutputGamPhase) best_file = runSettings->phase_files.open(0);
+    std::ofstream* const best = best_file.is_open() ? &best_file : nullptr;
     out.precision(3);
     for (int i = 0; i < numIndividuals; ++i) {
         TGenotIndividual const& M = modalPhases[static_cast<std::size_t>(i)];
@@ -543,5 +529,4 @@ void TGenotSample::writeResults(std::ostream* result)
         }
     }
     out << "\n" << std::endl;
-    if (best != nullptr) best->close();
 }

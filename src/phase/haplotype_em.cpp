@@ -278,8 +278,7 @@ double Population::calc_ML_hapl_freq_krel95_LD(TPhenDB& phen, TPopHaploDB& haplo
 
     phase::EmState state(data);
     std::vector<double> best(static_cast<std::size_t>(data.haplotypes), 0.0);
-    std::vector<double> maxima;
-    maxima.reserve(static_cast<std::size_t>(starts > 0 ? starts + 1 : 1));
+    std::vector<double> maxima;   // grows with the distinct maxima found, not with the starts asked for
     double bestLnL = -std::numeric_limits<double>::infinity();
     double bestF = model.inbreeding ? inbreeding : 0.0;
     for (int start = 1; start <= starts; ++start) {

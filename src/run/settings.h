@@ -15,11 +15,10 @@
 #pragma once
 
 #include <cstdint>
-#include <fstream>
 #include <ostream>
-#include <vector>
 
 #include "foundation/my_string.h"
+#include "run/phase_files.h"
 
 class Samples;
 class Structure;
@@ -214,8 +213,7 @@ public:
     int NumBootSFS = 0;
     int GibbsInferGamPhase = 0;
     int GibbsOutputGamPhase = 0;
-    std::vector<std::ofstream> gibbs_phase_streams;   // the phase files, entry 0 the best phases
-    std::vector<my_string> gibbs_phase_names;         // their names
+    PhaseFiles phase_files;   // the phase files of the pass, entry 0 the best phases
     int GibbsBurnIn = 100000;
     int GibbsSamplingInterval = 500;
     int GibbsNumSamples = 2000;

@@ -14,12 +14,17 @@
 // after its '=') takes its initial value, not 0, and the read logs once
 // which keys did; the EM and Gibbs keys keep their current value instead.
 // A distance-method code or gamma shape without a meaning takes its initial
-// value with a WARNING naming key and value.
+// value with a WARNING naming key and value. So does an integer value that
+// its field cannot hold (it never wraps) or a count beyond its bound in
+// count_limits; a refused NumPermutationsAMOVA turns the AMOVA's tests off.
 #include <algorithm>
 #include <cstdint>
 #include <fstream>
 #include <istream>
 #include <iterator>
+#include <limits>
+#include <optional>
+#include <sstream>
 #include <span>
 #include <string>
 #include <string_view>
@@ -29,6 +34,7 @@
 
 #include "foundation/conversions.h"
 #include "foundation/errors.h"
+#include "run/count_limits.h"
 #include "run/settings.h"
 
 namespace {
@@ -81,7 +87,6 @@ void scan_settings_lines(std::istream& in, std::span<key_lookup> lookups)
 // How a value text becomes a field's value beyond what the field's type says.
 enum class conv {
     by_type,        // integers and flags by my_atol, reals by my_atof, texts as they are
-    by_atoi,        // an int read by my_atoi
     integer_real,   // a real read by my_atol: a decimal point is skipped like any other character
 };
 
@@ -94,23 +99,49 @@ struct key_entry {
     conv how = conv::by_type;
 };
 
-// Stores a value text into one field.
+// Stores a value text into one field. Every value read by the integer rule
+// is checked first (count_limits): one beyond what its field holds, or
+// beyond the bound of a count, is refused with a WARNING and the key takes
+// its initial value (0 for a count whose refusal turns its analysis off).
 struct store_value {
     settings& s;
+    settings const& initial;
+    char const* key;
     char const* text;
     conv how;
 
-    void operator()(int settings::*f) const
-    {
-        s.*f = how == conv::by_atoi ? my_atoi(text) : static_cast<int>(my_atol(text));
-    }
-    void operator()(std::int64_t settings::*f) const { s.*f = my_atol(text); }
+    void operator()(int settings::*f) const { store_integer(f); }
+    void operator()(std::int64_t settings::*f) const { store_integer(f); }
     void operator()(double settings::*f) const
     {
-        s.*f = how == conv::integer_real ? static_cast<double>(my_atol(text)) : my_atof(text);
+        if (how == conv::integer_real)
+            store_integer(f);
+        else
+            s.*f = my_atof(text);
     }
-    void operator()(bool settings::*f) const { s.*f = my_atol(text) != 0; }
+    void operator()(bool settings::*f) const { store_integer(f); }
     void operator()(my_string settings::*f) const { s.*f = text; }
+
+    // An int field holds the int range, the others (64-bit integers, flags
+    // and the real read as an integer) the 64-bit range.
+    template <class T>
+    void store_integer(T settings::*f) const
+    {
+        using range = std::numeric_limits<std::conditional_t<std::is_same_v<T, int>, int, std::int64_t>>;
+        count_limits::Bound bound =
+            count_limits::bound_of(key).value_or(count_limits::Bound{range::max(), "an integer key can hold"});
+        bound.most = std::min<std::int64_t>(bound.most, range::max());
+        std::ostringstream consequence;
+        if (bound.skipped)
+            consequence << bound.skipped;
+        else
+            consequence << "its initial value " << initial.*f << " is used instead";
+        std::optional<std::int64_t> const value = exact_integer_value(text);
+        if (count_limits::accepted(key, text, value, range::min(), bound, consequence.str(), _AOS_))
+            s.*f = static_cast<T>(*value);
+        else
+            s.*f = bound.skipped ? T{} : initial.*f;
+    }
 };
 
 // Keys stored at every read, in lookup order. A key that the file does not
@@ -150,9 +181,9 @@ const key_entry always_read[] = {
     {"ComputeMissDataFreq", &settings::ComputeMissDataFreq},
     {"DistanceMethod", &settings::DistanceMethod},
     {"GammaAValue", &settings::GammaAValue},
-    {"PrintHaplDistMat", &settings::PrintHaplDistMat, conv::by_atoi},
+    {"PrintHaplDistMat", &settings::PrintHaplDistMat},
     {"ComputeTheta", &settings::ComputeTheta},
-    {"PrintPopDistMat", &settings::PrintPopDistMat, conv::by_atoi},
+    {"PrintPopDistMat", &settings::PrintPopDistMat},
     {"ComputePopSFS", &settings::ComputePopSFS},
     {"ComputeJointSFS", &settings::ComputeJointSFS},
     {"ComputeMultiSFS", &settings::ComputeMultiSFS},
@@ -165,7 +196,7 @@ const key_entry always_read[] = {
     {"NumBootExpDem", &settings::NumBootExpDem},
     {"InitialConditionsEM", &settings::InitialConditionsEM},
     {"MaximumNumOfIterationsEM", &settings::MaximumNumOfIterationsEM},
-    {"RecessiveAllelesEM", &settings::RecessiveAllelesEM, conv::by_atoi},
+    {"RecessiveAllelesEM", &settings::RecessiveAllelesEM},
     {"CompactHaplotypeDataBaseEM", &settings::CompactHaplotypeDataBaseEM},
     {"NumBootstrapReplicatesEM", &settings::NumBootstrapReplicatesEM},
     {"NumInitCondBootstrapEM", &settings::NumInitCondBootstrapEM},
@@ -355,7 +386,7 @@ void settings::read_settings(my_string const& file)
     auto lookup = lookups.begin();
     for (auto const& entry : always_read) {
         if (lookup->found) {
-            std::visit(store_value{*this, lookup->value.text(), entry.how}, entry.target);
+            std::visit(store_value{*this, initial, entry.name, lookup->value.text(), entry.how}, entry.target);
         } else {
             std::visit(copy_value{*this, initial}, entry.target);
             absent.push_back(entry.name);
@@ -368,7 +399,7 @@ void settings::read_settings(my_string const& file)
     }
     for (auto const& entry : read_when_present) {
         if (lookup->found)
-            std::visit(store_value{*this, lookup->value.text(), entry.how}, entry.target);
+            std::visit(store_value{*this, initial, entry.name, lookup->value.text(), entry.how}, entry.target);
         ++lookup;
     }
 

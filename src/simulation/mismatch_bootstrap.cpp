@@ -138,13 +138,11 @@ void ann_missmatch::run_bootstrap(BootstrapModel const& bm, std::vector<double>&
     std::vector<double> observed, sums;
     ReplicateLists lists;
     try {
+        // The lists grow with the replicates fitted, not with the number
+        // asked for.
         observed.assign(freqs.begin(), freqs.end());
         sums.assign(freqs.size(), 0.0);
-        for (auto& list : lists.parameters) list.reserve(static_cast<std::size_t>(B));
-        lists.polSites.reserve(static_cast<std::size_t>(B));
-        lists.meanDiff.reserve(static_cast<std::size_t>(B));
         lists.perClass.resize(static_cast<std::size_t>(m));
-        for (auto& list : lists.perClass) list.reserve(static_cast<std::size_t>(B));
     } catch (std::bad_alloc const&) {
         if (_AOS_) *_AOS_ << bm.allocationMessage << "exiting\n";
         failed = 1;

@@ -8,13 +8,17 @@
 // result stream and the error echo by a stream that is never opened, so
 // that the analyses it calls write nothing; ScanState gives all of them
 // back on every way out.
+#include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
 #include <map>
 #include <memory>
+#include <limits>
 #include <new>
+#include <optional>
 #include <sstream>
 #include <algorithm>
 #include <string>
@@ -24,6 +28,7 @@
 #include "model/locus.h"
 #include "popstats/pop_genetics.h"
 #include "project/project.h"
+#include "run/count_limits.h"
 #include "run/tree_data.h"
 #include "simulation/outlier_scan.h"
 
@@ -314,19 +319,47 @@ struct ExportParameters {
     double FCT = 0;
 };
 
-bool read_export_parameters(my_string const& path, ExportParameters& e)
+enum class ExportFile { absent, read, refused };
+
+// The decimal integer at the start of a line (blanks, a sign, digits), or
+// nullopt when it does not fit in 64 bits.
+std::optional<std::int64_t> leading_integer(std::string const& line)
+{
+    errno = 0;
+    long long const value = std::strtoll(line.c_str(), nullptr, 10);
+    if (errno == ERANGE) return std::nullopt;
+    return value;
+}
+
+// Reads the parameter file at path into e. A count beyond its bound
+// (count_limits) is refused with a WARNING in log: no data set is exported.
+ExportFile read_export_parameters(my_string const& path, ExportParameters& e, std::ostream& log)
 {
     std::ifstream in(path.text());
-    if (!in.is_open()) return false;
+    if (!in.is_open()) return ExportFile::absent;
     std::string lines[13];
     for (std::string& line : lines) std::getline(in, line);
-    e.data_sets = std::atoi(lines[2].c_str());
-    e.loci = std::atoi(lines[4].c_str());
-    e.groups = std::atoi(lines[6].c_str());
-    e.demes = std::atoi(lines[8].c_str());
+    struct Count {
+        char const* name;
+        std::string const& line;
+        int& value;
+    } const counts[] = {
+        {count_limits::exported_data_sets, lines[2], e.data_sets},
+        {count_limits::exported_loci, lines[4], e.loci},
+        {count_limits::exported_groups, lines[6], e.groups},
+        {count_limits::exported_demes, lines[8], e.demes},
+    };
+    for (Count const& count : counts) {
+        count_limits::Bound const bound = *count_limits::bound_of(count.name);
+        std::optional<std::int64_t> const value = leading_integer(count.line);
+        if (!count_limits::accepted(count.name, count.line, value, std::numeric_limits<int>::min(), bound,
+                                    bound.skipped, &log))
+            return ExportFile::refused;
+        count.value = static_cast<int>(*value);
+    }
     e.FSC = std::strtod(lines[10].c_str(), nullptr);
     e.FCT = std::strtod(lines[12].c_str(), nullptr);
-    return true;
+    return ExportFile::read;
 }
 
 // The null distribution of an earlier run's simulation file: after its
@@ -482,7 +515,9 @@ void Project::detectSelectedLociFromFSTHetComparison(bool hierarchical)
     s.ComputeConventionalFST = 0;
 
     ExportParameters exported;
-    bool const export_mode = read_export_parameters(s.project_dir + "simParamFile.txt", exported);
+    ExportFile const parameters = read_export_parameters(s.project_dir + "simParamFile.txt", exported, state.log());
+    if (parameters == ExportFile::refused) return;
+    bool const export_mode = parameters == ExportFile::read;
     std::ofstream list_file;
     if (export_mode) {
         list_file.open((s.project_dir + "sims.tvb").text(), std::ios::out | std::ios::trunc);
@@ -509,6 +544,12 @@ void Project::detectSelectedLociFromFSTHetComparison(bool hierarchical)
         return;
     }
     if (model.hierarchical) {
+        // Every deme of every group is made before the first event.
+        std::int64_t const demes = std::int64_t{g} * d;
+        count_limits::Bound const bound = *count_limits::bound_of(count_limits::simulated_demes);
+        if (!count_limits::accepted(count_limits::simulated_demes, std::to_string(demes), demes, 1, bound,
+                                    bound.skipped, &state.log()))
+            return;
         for (auto const& group : real_structure.Groups) {
             if (group->count() <= d) continue;
             state.tell("\tA group of the genetic structure holds " + std::to_string(group->count()) +
@@ -528,9 +569,7 @@ void Project::detectSelectedLociFromFSTHetComparison(bool hierarchical)
 
     for (int i = 1; i <= exported.data_sets; ++i) {
         Samples accumulated;
-        OutlierNullDistribution null;
-        null.fst.reserve(static_cast<std::size_t>(std::max(S, 0)));
-        null.het.reserve(static_cast<std::size_t>(std::max(S, 0)));
+        OutlierNullDistribution null;   // grows with the simulations made
         std::ofstream sim_out;
         if (exported.data_sets == 1) {
             sim_out.open((s.result_dir + "fdist2_simOut.txt").text(), std::ios::out | std::ios::trunc);

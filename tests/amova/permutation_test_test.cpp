@@ -364,23 +364,9 @@ TEST_F(F1ComponentTest, UnkeptValuesAreNotHeld)
     EXPECT_LT(test.p_value, 0.01);   // strongly structured samples, as with kept values
 }
 
-// A request beyond what a test can run is refused with a WARNING naming the
-// key and the value (the largest 64-bit count once aborted the process with
-// an uncaught length_error): no permutation test is made.
-TEST_F(F1ComponentTest, RequestBeyondTheLimitIsRefusedWithAWarning)
-{
-    Amova& a = prepare(9223372036854775807LL, 0);
-    amova::ComponentTest test = make_test(a);
-    EXPECT_EQ(a.test_component(test), 1);
-    EXPECT_FALSE(test.ran);
-    EXPECT_EQ(a.permutations, 0);
-    bool warned = false;
-    for (std::string const& line : log_lines())
-        warned = warned || line == "WARNING: NumPermutationsAMOVA=9223372036854775807 is more than the 2000000000 "
-                                   "permutations a test can run: no permutation test is made";
-    EXPECT_TRUE(warned);
-}
-
+// A request beyond what a test can run is refused by the settings reader
+// (tests/run/settings_test.cpp); one that reaches the test all the same is
+// cut to the limit by the plan.
 TEST(PermutationPlan, RequestsBeyondTheLimitAreCut)
 {
     amova::TestPlan const cut = amova::plan_test(9223372036854775807LL);

@@ -5,6 +5,8 @@
 
 #include <climits>
 #include <cmath>
+#include <cstdint>
+#include <optional>
 #include <string>
 
 #include "foundation/log_dir_fixture.h"
@@ -46,6 +48,29 @@ TEST(Conversions, AtoiAndAtolFollowTheDigitRule)
     EXPECT_EQ(my_atol("-9223372036854775808"), LLONG_MIN);
     // A digit string longer than 64 bits wraps instead of overflowing.
     EXPECT_EQ(my_atol("18446744073709551617"), 1);   // 2^64 + 1
+}
+
+// The exact form gives my_atol's value while the digit rule's running value
+// stays within 64 bits, and nothing once it leaves them (where my_atol
+// wraps). The values near the edge are 2^63 - 1 = 9223372036854775807 and
+// 2^64 + 1 = 18446744073709551617.
+TEST(Conversions, ExactIntegerValueRefusesWhatWouldWrap)
+{
+    struct Case {
+        char const* text;
+        std::optional<std::int64_t> expected;
+    };
+    for (Case c : {Case{"", 0}, Case{"2-3", 17}, Case{"1.5", 15}, Case{"1e15", 115},
+                   Case{"000000000000000000000000012", 12}, Case{"9223372036854775807", LLONG_MAX},
+                   Case{"-9223372036854775807", -LLONG_MAX}, Case{"9000000000000000000", 9000000000000000000LL},
+                   Case{"9223372036854775808", std::nullopt}, Case{"4294967297", 4294967297LL},
+                   Case{"18446744073709551617", std::nullopt}, Case{"99999999999999999999", std::nullopt},
+                   Case{"1-99999999999999999999", std::nullopt}}) {
+        EXPECT_EQ(exact_integer_value(c.text), c.expected) << c.text;
+        if (c.expected) {
+            EXPECT_EQ(my_atol(c.text), *c.expected) << c.text;
+        }
+    }
 }
 
 TEST(Conversions, AtofReadsStandardNumbersExactly)

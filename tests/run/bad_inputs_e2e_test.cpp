@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <string>
 
 #include "run/tavicore_fixture.h"
@@ -276,6 +277,90 @@ TEST_F(BadInputs, RunWithWarningsNamesItsLog)
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.err.find("tavicore: p.tvp ran with "), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("warnings or errors, see p.res/Tavimoro_log.txt"), std::string::npos) << r.err;
+}
+
+// Unphased DNA genotypes of two samples of three individuals.
+std::string const unphased_project = "[Profile]\nNbSamples=2\nDataType=DNA\nGenotypicData=1\nGameticPhase=0\n"
+                                     "RecessiveData=0\nLocusSeparator=NONE\nMissingData='?'\n[Data]\n[[Samples]]\n"
+                                     "SampleName=\"G1\"\nSampleSize=3\nSampleData={\nI1 1 ACGT\n     ACGA\n"
+                                     "I2 1 ACGT\n     TCGT\nI3 1 ACGT\n     ACGT\n}\n"
+                                     "SampleName=\"G2\"\nSampleSize=3\nSampleData={\nJ1 1 ACGA\n     ACGA\n"
+                                     "J2 1 TCGT\n     ACGT\nJ3 1 TCGA\n     TCGA\n}\n";
+
+// One sample of ten DNA sequences of four haplotypes.
+std::string const haplotype_project = "[Profile]\nNbSamples=1\nDataType=DNA\nGenotypicData=0\nLocusSeparator=NONE\n"
+                                      "[Data]\n[[Samples]]\nSampleName=\"a\"\nSampleSize=10\nSampleData={\n"
+                                      "h1 3 ACGTACGTAC\nh2 3 ACGAACGTTC\nh3 2 TCGTACCTAC\nh4 2 TCGAACGTAA\n}\n";
+
+// Six STANDARD genotypes at two loci.
+std::string const standard_genotypes = "[Profile]\nNbSamples=1\nDataType=STANDARD\nGenotypicData=1\nGameticPhase=0\n"
+                                       "RecessiveData=0\nLocusSeparator=WHITESPACE\nMissingData='?'\n[Data]\n"
+                                       "[[Samples]]\nSampleName=\"a\"\nSampleSize=6\nSampleData={\n"
+                                       "i1 1 1 2\n     2 2\ni2 1 1 1\n     2 1\ni3 1 2 2\n     2 1\n"
+                                       "i4 1 1 2\n     1 1\ni5 1 3 1\n     2 2\ni6 1 1 2\n     3 2\n}\n";
+
+// Counts of the settings that once sized memory, files or directories by
+// the count before the analysis ran (16 GB reservations, an uncaught
+// length_error, a 24 GB chain tally, 200,002 phase files without any
+// sampler, bootstrap directories until the disk was full) are refused while
+// the settings are read, with a WARNING naming key and value; the run goes
+// on with the initial value.
+TEST_F(BadInputs, CountsOfTheSettingsBeyondTheirBoundAreRefused)
+{
+    struct Case {
+        std::string project;
+        char const* settings;
+        char const* warning;
+        char const* not_made = nullptr;   // a path the refused count would have made
+    } const cases[] = {
+        {unphased_project, "TaskNumber=8\nEMEstimHaplFreqs=1\nInitialConditionsEM=2000000000\n",
+         "WARNING: InitialConditionsEM=2000000000 is more than the 1000000 starts an EM can run"},
+        {unphased_project, "TaskNumber=16\nMakeExactTestLD=1\nMarkovChainStepsLD=10\nInitialCondEMLD=2000000000\n",
+         "WARNING: InitialCondEMLD=2000000000 is more than"},
+        {unphased_project,
+         "TaskNumber=8\nEMEstimHaplFreqs=1\nInitialConditionsEM=2\nNumBootstrapReplicatesEM=2\n"
+         "NumInitCondBootstrapEM=2000000000\n",
+         "WARNING: NumInitCondBootstrapEM=2000000000 is more than"},
+        {haplotype_project, "TaskNumber=4\nMismatchDemogExp=1\nNumBootExpDem=2000000000\n",
+         "WARNING: NumBootExpDem=2000000000 is more than the 10000 bootstrap replicates a fit can keep"},
+        {haplotype_project, "TaskNumber=16\nMakeExactTestLD=1\nMarkovChainStepsLD=1000000000000000\n",
+         "WARNING: MarkovChainStepsLD=1000000000000000 is more than"},
+        {haplotype_project, "TaskNumber=1\nComputePopSFS=1\nNumBootSFS=2000000000\n",
+         "WARNING: NumBootSFS=2000000000 is more than the 10000 bootstrap directories a run can write",
+         "p.res/bootSFS"},
+        {two_sample_project("4"), "TaskNumber=1024\nComputePairwiseFST=1\nNumPermutationsFST=9000000000000000000\n",
+         "WARNING: NumPermutationsFST=9000000000000000000 is more than the 2000000000 permutations a test can run"},
+        {standard_genotypes, "TaskNumber=32\nMakeHWExactTest=1\nMarkovChainStepsHW=9000000000000000000\n",
+         "WARNING: MarkovChainStepsHW=9000000000000000000 is more than"},
+        {two_sample_project("4"), "TaskNumber=8192\nNumPermutPopDiff=1000000000000000\nNumDememoPopDiff=1000\n",
+         "WARNING: NumPermutPopDiff=1000000000000000 is more than"},
+        {unphased_project,
+         "TaskNumber=8\nGibbsInferGamPhase=1\nGibbsOutputGamPhase=0\nEMEstimHaplFreqs=0\nGibbsBurnIn=100\n"
+         "GibbsNumSamples=4294967297\n",
+         "WARNING: GibbsNumSamples=4294967297 is more than the 1000000 samples a Gibbs sampler can keep: its "
+         "initial value 2000 is used instead"},
+    };
+    for (Case const& c : cases) {
+        fs::remove_all("p.res");
+        TavicoreRun const r = run_p(c.project, std::string("XMLOutput=0\n") + c.settings);
+        EXPECT_EQ(r.status, 0) << c.settings << r.err;
+        std::string const log = read_file("p.res/Tavimoro_log.txt");
+        EXPECT_NE(log.find(c.warning), std::string::npos) << c.settings << "\n" << log;
+        if (c.not_made) {
+            EXPECT_FALSE(exists(c.not_made)) << c.settings;
+        }
+    }
+}
+
+// Sampled-phase files are made when the sampler writes them: with no Gibbs
+// sampler, 200,000 sampled phases asked for make no file of theirs (once
+// 200,002 files before any analysis).
+TEST_F(BadInputs, PhaseFilesWithoutASamplerAreNotMade)
+{
+    TavicoreRun const r =
+        run_p(unphased_project, "XMLOutput=0\nTaskNumber=1\nGibbsOutputGamPhase=1\nGibbsNumSamples=200000\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(std::distance(fs::directory_iterator("p.res/PhaseDistribution"), fs::directory_iterator()), 2);
 }
 
 }  // namespace

@@ -233,4 +233,44 @@ TEST_F(OutlierScanEndToEnd, ExportedDataSetsAreProjects)
     }
 }
 
+// Counts beyond what the scan can hold or run are refused before any work,
+// with a WARNING naming them: 2e9 demes once asked 48 GB for the deme
+// lists, and a parameter file of 2e9 data sets of 2e9 loci was taken as
+// given. A refused settings key takes its initial value (100 demes), a
+// refused parameter or product of groups and demes stops the scan.
+TEST_F(OutlierScanEndToEnd, CountsBeyondTheirBoundAreRefused)
+{
+    std::string settings = scan_settings(20);
+    settings.replace(settings.find("NumberOfDemesForFDist2=100"), 26, "NumberOfDemesForFDist2=2000000000");
+    ASSERT_EQ(run_project(scan_project(10), settings).status, 0);
+    EXPECT_NE(log().find("WARNING: NumberOfDemesForFDist2=2000000000 is more than the 100000 demes a simulation can "
+                         "hold: its initial value 100 is used instead\n"),
+              std::string::npos)
+        << log();
+    EXPECT_EQ(table_of(read_file("scan.res/fdist2_simOut.txt")).size(), 21u);
+
+    std::filesystem::remove("scan.res/scan_sim1.tvp");   // the ordinary scan writes it too
+    write_file("scan.res/simParamFile.txt", "x\nx\n2000000000\nx\n2000000000\nx\n1\nx\n20\nx\n0.1\nx\n0.0\n");
+    ASSERT_EQ(run_project(scan_project(10), scan_settings(20)).status, 0);
+    EXPECT_NE(log().find("WARNING: simParamFile.txt line 3 (data sets)=2000000000 is more than the 10000 data sets "
+                         "an export can write: no data set is exported\n"),
+              std::string::npos)
+        << log();
+    EXPECT_FALSE(exists("scan.res/sims.tvb"));
+    EXPECT_FALSE(exists("scan.res/scan_sim1.tvp"));
+    std::filesystem::remove("scan.res/simParamFile.txt");
+
+    std::string hierarchical = scan_settings(20);
+    hierarchical.replace(hierarchical.find("UseHierarchicalIslandModel=0"), 28, "UseHierarchicalIslandModel=1");
+    hierarchical.replace(hierarchical.find("NumberOfGroupsForFDist2=10"), 26, "NumberOfGroupsForFDist2=100000");
+    hierarchical.replace(hierarchical.find("NumberOfDemesForFDist2=100"), 26, "NumberOfDemesForFDist2=100000");
+    std::filesystem::remove("scan.res/fdist2_simOut.txt");
+    ASSERT_EQ(run_project(scan_project(10, 3), hierarchical).status, 0);
+    EXPECT_NE(log().find("WARNING: NumberOfGroupsForFDist2 x NumberOfDemesForFDist2=10000000000 is more than the "
+                         "100000 demes a simulation can hold: no coalescent simulation is made\n"),
+              std::string::npos)
+        << log();
+    EXPECT_FALSE(exists("scan.res/fdist2_simOut.txt"));
+}
+
 }  // namespace

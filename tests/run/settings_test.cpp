@@ -393,8 +393,7 @@ TEST(SettingsObject, InitialValues)
     EXPECT_EQ(s.result_file, nullptr);
     EXPECT_EQ(s.current_samples, nullptr);
     EXPECT_EQ(s.current_allele_db, nullptr);
-    EXPECT_TRUE(s.gibbs_phase_streams.empty());
-    EXPECT_TRUE(s.gibbs_phase_names.empty());
+    EXPECT_EQ(s.phase_files.made(), 0);
 }
 
 TEST(SettingsObject, EMEstimHaplFreqsIsComputeAllHaplotypesEM)
@@ -527,11 +526,11 @@ TEST_F(SettingsFileTest, SubstringRuleAndKeyOrder)
          "ComputeAllHaplotypesEM=1\nEMEstimHaplFreqs=0\n",
          {{"ComputeAllHaplotypesEM", &settings::ComputeAllHaplotypesEM, 0},
           {"phase_estimation_wanted", &settings::phase_estimation_wanted, 0}}},
-        {"converters: flags, 64-bit counts, the integer-read real, carriage returns",
-         "ComputeAllAlleleFreqs=2\r\nNumPermutationsFST=5000000000\r\nPrecProbPopDiff=0.05\r\n"
+        {"converters: flags, 64-bit keys, the integer-read real, carriage returns",
+         "ComputeAllAlleleFreqs=2\r\nTaskNumber=5000000000\r\nPrecProbPopDiff=0.05\r\n"
          "SignLevelPopDiff=0.01\r\n",
          {{"ComputeAllAlleleFreqs", &settings::ComputeAllAlleleFreqs, 1},
-          {"NumPermutationsFST", &settings::NumPermutationsFST, 5000000000.0},
+          {"TaskNumber", &settings::TaskNumber, 5000000000.0},
           {"PrecProbPopDiff", &settings::PrecProbPopDiff, 5},
           {"SignLevelPopDiff", &settings::SignLevelPopDiff, 0.01}}},
     };
@@ -759,4 +758,105 @@ TEST_F(SettingsFileTest, ValuesWithoutMeaningTakeTheInitialValue)
         << text;
     EXPECT_NE(text.find("WARNING: settings key GammaAValue=-2 has no meaning"), std::string::npos) << text;
     EXPECT_EQ(text.find("DistanceMethodAMOVA=6"), std::string::npos) << text;
+}
+
+// The one rule for counts and integer keys: a value that its field cannot
+// hold (it would wrap) or a count beyond its bound is refused with a WARNING
+// naming the key and the value as written, and the key takes its initial
+// value; a refused AMOVA permutation count turns the tests off (0). Values
+// at the bound are taken.
+TEST_F(SettingsFileTest, CountsBeyondTheirBoundAreRefused)
+{
+    struct Case {
+        char const* line;
+        number_field field;
+        bool accepted;
+        double taken;
+        char const* warning;   // the line logged when refused
+    };
+    Case const cases[] = {
+        {"GibbsNumSamples=4294967297", &settings::GibbsNumSamples, false, 2000,
+         "WARNING: GibbsNumSamples=4294967297 is more than the 1000000 samples a Gibbs sampler can keep: its initial "
+         "value 2000 is used instead"},
+        {"GibbsNumSamples=200000", &settings::GibbsNumSamples, true, 200000, ""},
+        {"GibbsNumSamples=1000000", &settings::GibbsNumSamples, true, 1000000, ""},
+        {"GibbsBurnIn=3000000000", &settings::GibbsBurnIn, false, 100000,
+         "WARNING: GibbsBurnIn=3000000000 is more than the 2000000000 steps a Gibbs sampler can run: its initial "
+         "value 100000 is used instead"},
+        {"NumPermutationsAMOVA=9223372036854775807", &settings::NumPermutationsAMOVA, false, 0,
+         "WARNING: NumPermutationsAMOVA=9223372036854775807 is more than the 2000000000 permutations a test can run: "
+         "no permutation test is made"},
+        {"NumPermutationsAMOVA=2000000000", &settings::NumPermutationsAMOVA, true, 2000000000, ""},
+        {"NumPermutationsFST=9000000000000000000", &settings::NumPermutationsFST, false, 100,
+         "WARNING: NumPermutationsFST=9000000000000000000 is more than the 2000000000 permutations a test can run: "
+         "its initial value 100 is used instead"},
+        {"NumPermMantel=2000000001", &settings::NumPermMantel, false, 1000,
+         "WARNING: NumPermMantel=2000000001 is more than the 2000000000 permutations a test can run: its initial "
+         "value 1000 is used instead"},
+        {"NumPermMantel=-1", &settings::NumPermMantel, true, -1, ""},
+        {"MarkovChainStepsHW=9000000000000000000", &settings::MarkovChainStepsHW, false, 1000000,
+         "WARNING: MarkovChainStepsHW=9000000000000000000 is more than the 2000000000 steps a Markov chain can run: "
+         "its initial value 1000000 is used instead"},
+        {"MarkovChainStepsLD=1000000000000000", &settings::MarkovChainStepsLD, false, 100000,
+         "WARNING: MarkovChainStepsLD=1000000000000000 is more than the 2000000000 steps a Markov chain can run: "
+         "its initial value 100000 is used instead"},
+        {"NumPermutPopDiff=1000000000000000", &settings::NumPermutPopDiff, false, 100000,
+         "WARNING: NumPermutPopDiff=1000000000000000 is more than the 2000000000 steps a Markov chain can run: its "
+         "initial value 100000 is used instead"},
+        {"NumDememoPopDiff=2000000000", &settings::NumDememoPopDiff, true, 2000000000, ""},
+        {"NumberOfDemesForFDist2=2000000000", &settings::NumberOfDemesForFDist2, false, 100,
+         "WARNING: NumberOfDemesForFDist2=2000000000 is more than the 100000 demes a simulation can hold: its "
+         "initial value 100 is used instead"},
+        {"NumberOfDemesForFDist2=100000", &settings::NumberOfDemesForFDist2, true, 100000, ""},
+        {"NumberOfSimsForFDist2=2000000000", &settings::NumberOfSimsForFDist2, false, 20000,
+         "WARNING: NumberOfSimsForFDist2=2000000000 is more than the 1000000 simulations a scan can run: its "
+         "initial value 20000 is used instead"},
+        {"InitialConditionsEM=2000000000", &settings::InitialConditionsEM, false, 50,
+         "WARNING: InitialConditionsEM=2000000000 is more than the 1000000 starts an EM can run: its initial value "
+         "50 is used instead"},
+        {"InitialCondEMLD=2000000000", &settings::InitialCondEMLD, false, 2,
+         "WARNING: InitialCondEMLD=2000000000 is more than the 1000000 starts an EM can run: its initial value 2 "
+         "is used instead"},
+        {"NumInitCondBootstrapEM=2000000000", &settings::NumInitCondBootstrapEM, false, 10,
+         "WARNING: NumInitCondBootstrapEM=2000000000 is more than the 1000000 starts an EM can run: its initial "
+         "value 10 is used instead"},
+        {"NumBootExpDem=2000000000", &settings::NumBootExpDem, false, 100,
+         "WARNING: NumBootExpDem=2000000000 is more than the 10000 bootstrap replicates a fit can keep: its initial "
+         "value 100 is used instead"},
+        {"NumBootExpDem=10000", &settings::NumBootExpDem, true, 10000, ""},
+        {"NumBootSFS=2000000000", &settings::NumBootSFS, false, 0,
+         "WARNING: NumBootSFS=2000000000 is more than the 10000 bootstrap directories a run can write: its initial "
+         "value 0 is used instead"},
+        // Keys that are not counts are held to what their field holds.
+        {"XMLOutput=4294967296", &settings::XMLOutput, false, 1,
+         "WARNING: XMLOutput=4294967296 is more than the 2147483647 an integer key can hold: its initial value 1 is "
+         "used instead"},
+        {"MakeHWExactTest=-4294967296", &settings::MakeHWExactTest, false, 0,
+         "WARNING: MakeHWExactTest=-4294967296 is less than the -2147483648 an integer key can hold: its initial "
+         "value 0 is used instead"},
+        {"TaskNumber=99999999999999999999", &settings::TaskNumber, false, 0,
+         "WARNING: TaskNumber=99999999999999999999 is more than the 9223372036854775807 an integer key can hold: "
+         "its initial value 0 is used instead"},
+        {"ComputeAllAlleleFreqs=18446744073709551616", &settings::ComputeAllAlleleFreqs, false, 0,
+         "WARNING: ComputeAllAlleleFreqs=18446744073709551616 is more than the 9223372036854775807 an integer key "
+         "can hold: its initial value 0 is used instead"},
+        {"GibbsHetSiteInfluenceZone=-3", &settings::GibbsHetSiteInfluenceZone, true, -3, ""},
+    };
+    for (Case const& c : cases) {
+        std::ostringstream log;
+        std::ostream* const saved = _AOS_;
+        _AOS_ = &log;
+        settings s;
+        s.GibbsNumSamples = 5000;   // an earlier file's value: a refused value gives the initial one
+        s.GibbsBurnIn = 5000;
+        read(s, std::string(c.line) + "\n");
+        _AOS_ = saved;
+        EXPECT_EQ(value_of(s, c.field), c.taken) << c.line;
+        std::string const text = log.str();
+        if (c.accepted) {
+            EXPECT_EQ(text.find("WARNING"), std::string::npos) << c.line << "\n" << text;
+        } else {
+            EXPECT_NE(text.find(std::string(c.warning) + "\n"), std::string::npos) << c.line << "\n" << text;
+        }
+    }
 }

@@ -4,18 +4,18 @@
 //
 // When the sampled gametic phases are to be kept, the pass also writes the
 // frame of the phase files in "PhaseDistribution" beside the result
-// document: each file is a project file that the sampler fills sample by
-// sample. The pass writes the project head, every sample's header and
-// footer around that sample's analyses, and a structure block of one group
-// at the end; the sampler reopens the files by name in between. A phase
-// file is opened only for one write and closed again, so at most one is
-// open at a time whatever the number of sampled phases.
+// document (PhaseFiles): each file is a project file that the sampler fills
+// sample by sample. The pass starts the files, writes every sample's header
+// and footer around that sample's analyses, and a structure block of one
+// group at the end; the sampler opens the files by number in between, and a
+// sampled-phase file is made when the sampler first writes into it.
 #include <algorithm>
 #include <cstdint>
 #include <ctime>
 #include <fstream>
 #include <ios>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -52,10 +52,6 @@ private:
 constexpr std::int64_t task_standard_indices = 1;
 constexpr std::int64_t task_linkage_disequilibrium = 16;
 
-char const* const best_phases_file = "QMS_Best_Phases.tvp";
-char const* const best_phases_title = "Modal phase estimated with the QMS algorithm";
-char const* const estimated_phase_title = "Genotypic data with phase estimated with the QMS algorithm";
-
 // An end of line: a newline, and the stream flushed.
 std::ostream& end_of_line(std::ostream& os)
 {
@@ -71,60 +67,25 @@ void empty_linkage_file(settings const& run)
     std::ofstream(run.ld_file_name.text(), std::ios::trunc);
 }
 
-// Name of the phase file of the i-th sampled phase, without its directory.
-std::string estimated_phase_file(int i)
+// Starts the phase files of the pass in "PhaseDistribution" beside the
+// result document; sampled-phase files are made when the sampler writes
+// into them.
+void start_phase_files(settings& run, int numSamples)
 {
-    return "QMS_EstimatedPhase#" + std::to_string(i) + ".tvp";
-}
-
-// Names phase file `entry` and writes the project head into it (truncating
-// the file), titled title, for a project of numSamples samples.
-void start_phase_file(settings& run, int entry, my_string const& name, char const* title, int numSamples)
-{
-    run.gibbs_phase_names[entry] = name;
-    std::ofstream& file = run.gibbs_phase_streams[entry];
-    file.open(name.text(), std::ios::trunc);
-    write_Tavimoro_header_gibbs(title, numSamples, static_cast<int>(ProfileSettings::DataType), file);
-    file.close();
-}
-
-// Creates the phase directory, the list file and every phase file with its
-// project head: entry 0 holds the best phases, entry i + 1 the i-th sampled
-// phase. A negative number of sampled phases counts as none.
-void create_phase_files(settings& run, int numSamples)
-{
-    int const sampled = std::max(run.GibbsNumSamples, 0);
-    run.gibbs_phase_names.assign(static_cast<size_t>(sampled) + 1, my_string());
-    run.gibbs_phase_streams = std::vector<std::ofstream>(static_cast<size_t>(sampled) + 1);
-
     my_string directory = run.result_doc_path;
     directory.extract_path();
     directory += "PhaseDistribution";
-    MY_CreateDirectory(directory.text());
-    my_string const prefix = directory + "/";
-
-    settings::gibbs_BatchFilename = prefix + "QMS_PhaseDistribution.tvb";
-    std::ofstream list(settings::gibbs_BatchFilename.text(), std::ios::trunc);
-    start_phase_file(run, 0, prefix + best_phases_file, best_phases_title, numSamples);
-    list << best_phases_file << "\n";
-    for (int i = 0; i < sampled; ++i) {
-        std::string const file = estimated_phase_file(i);
-        start_phase_file(run, i + 1, prefix + file.c_str(), estimated_phase_title, numSamples);
-        list << file << "\n";
-    }
+    run.phase_files.start(directory, numSamples, static_cast<int>(ProfileSettings::DataType));
+    settings::gibbs_BatchFilename = run.phase_files.list_name();
 }
 
-// Opens every phase file in turn for appending, lets write fill it, and
-// closes it again. A file that cannot be opened takes nothing.
+// What write puts into a stream, as one text for every phase file.
 template <class Write>
-void append_to_phase_files(settings& run, Write write)
+std::string text_of(Write write)
 {
-    for (size_t j = 0; j < run.gibbs_phase_streams.size(); ++j) {
-        std::ofstream& file = run.gibbs_phase_streams[j];
-        file.open(run.gibbs_phase_names[j].text(), std::ios::app);
-        write(file);
-        file.close();
-    }
+    std::ostringstream text;
+    write(text);
+    return text.str();
 }
 
 // The size of a sample block of the phase files: the phase sampler writes
@@ -151,16 +112,16 @@ int Samples::compute_stuff(Project* project, settings& run)
     bool const phaseFiles = run.GibbsOutputGamPhase != 0;
     int const numSamples = static_cast<int>(count());
     empty_linkage_file(run);
-    if (phaseFiles) create_phase_files(run, numSamples);
+    if (phaseFiles) start_phase_files(run, numSamples);
     if ((run.TaskNumber & task_standard_indices) != 0 && run.current_allele_db != nullptr)
         run.current_allele_db->create_pop_freq_vector(numSamples);
 
     for (long i = 0; i < count(); ++i) {
         Population& sample = *Populations[i];
         if (phaseFiles)
-            append_to_phase_files(run, [&](std::ostream& os) {
+            run.phase_files.append_to_all(text_of([&](std::ostream& os) {
                 write_Tavimoro_sample_header_gibbs(sample.name, phase_file_sample_size(sample), os);
-            });
+            }));
         std::clock_t const start = std::clock();
         if (_AOS_) *_AOS_ << "\nPopulation '" << sample.name << "' : " << end_of_line;
         {
@@ -171,9 +132,11 @@ int Samples::compute_stuff(Project* project, settings& run)
             sample.test_methods(run);
         }
         if (_AOS_) *_AOS_ << "done in " << project::elapsed_ms(start) << " ms" << end_of_line;
-        if (phaseFiles) append_to_phase_files(run, [](std::ostream& os) { write_Tavimoro_sample_footer_gibbs(os); });
+        if (phaseFiles)
+            run.phase_files.append_to_all(text_of([](std::ostream& os) { write_Tavimoro_sample_footer_gibbs(os); }));
     }
-    if (phaseFiles) append_to_phase_files(run, [this](std::ostream& os) { write_phase_structure(os, *this); });
+    if (phaseFiles)
+        run.phase_files.append_to_all(text_of([this](std::ostream& os) { write_phase_structure(os, *this); }));
 
     WriteSummaryStatistics(project, run);
     if (count() > 0) Populations[0]->clean_bnum();

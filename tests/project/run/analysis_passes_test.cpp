@@ -13,6 +13,7 @@
 
 #include "project/four_sample_project.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -52,8 +53,9 @@ std::string read_text(fs::path const& path)
 }
 
 // A sample whose analyses note each call in a journal shared by the
-// collection and, when phase files exist, write one line into each of
-// them, reopening it by name as the phase sampler does.
+// collection and, when phase files are kept, write one line into the
+// best-phase file and each sampled-phase file, opening them by number as
+// the phase sampler does.
 class RecordingSample : public Population {
 public:
     RecordingSample(char const* sampleName, int distinct, std::vector<std::string>& journal)
@@ -67,8 +69,9 @@ public:
     {
         journal_.push_back(std::string("test ") + name.text());
         seen = &s;
-        for (my_string const& file : s.gibbs_phase_names)
-            std::ofstream(file.text(), std::ios::app) << "sampled " << name << "\n";
+        if (s.GibbsOutputGamPhase == 0) return;
+        for (int entry = 0; entry <= std::max(s.GibbsNumSamples, 0); ++entry)
+            s.phase_files.open(entry) << "sampled " << name << "\n";
     }
     void clean_bnum() override { journal_.push_back(std::string("clean_bnum ") + name.text()); }
 
@@ -180,12 +183,39 @@ TEST_F(ComputeStuffTest, PhaseFilesFrameEverySample)
     EXPECT_EQ(read_text(phase_dir() / "QMS_EstimatedPhase#0.tvp"), phase_head(sampled_title, 2) + body);
     EXPECT_EQ(read_text(phase_dir() / "QMS_EstimatedPhase#1.tvp"), phase_head(sampled_title, 2) + body);
 
-    ASSERT_EQ(run.gibbs_phase_names.size(), 3u);
-    EXPECT_EQ(std::string(run.gibbs_phase_names[0].text()), (phase_dir() / "QMS_Best_Phases.tvp").string());
-    EXPECT_EQ(std::string(run.gibbs_phase_names[2].text()),
-              (phase_dir() / "QMS_EstimatedPhase#1.tvp").string());
-    ASSERT_EQ(run.gibbs_phase_streams.size(), 3u);
-    for (std::ofstream const& file : run.gibbs_phase_streams) EXPECT_FALSE(file.is_open());
+    EXPECT_EQ(run.phase_files.made(), 3);
+    EXPECT_EQ(std::string(run.phase_files.name(0).text()), (phase_dir() / "QMS_Best_Phases.tvp").string());
+    EXPECT_EQ(std::string(run.phase_files.name(2).text()), (phase_dir() / "QMS_EstimatedPhase#1.tvp").string());
+}
+
+// A sampled-phase file is made when the sampler first writes into it: a
+// sample that runs no sampler makes none, whatever the number of sampled
+// phases asked for (200,000 once made 200,002 files before any analysis);
+// one made during the second sample still holds the first sample's frame.
+TEST_F(ComputeStuffTest, SampledPhaseFilesAreMadeWhenWritten)
+{
+    class Silent : public Population {
+    public:
+        explicit Silent(char const* sampleName) { name = sampleName; }
+        void test_methods(settings&) override {}
+    };
+    samples.Populations.Add(new Silent("A"));
+    phase_files(200000);
+    EXPECT_EQ(samples.compute_stuff(nullptr, run), 1);
+    EXPECT_EQ(std::distance(fs::directory_iterator(phase_dir()), fs::directory_iterator()), 2);
+    EXPECT_EQ(read_text(phase_dir() / "QMS_PhaseDistribution.tvb"), "QMS_Best_Phases.tvp\n");
+    EXPECT_EQ(run.phase_files.made(), 1);
+
+    samples.clean();
+    samples.Populations.Add(new Silent("A"));
+    add("B", 2);
+    phase_files(1);
+    EXPECT_EQ(samples.compute_stuff(nullptr, run), 1);
+    EXPECT_EQ(read_text(phase_dir() / "QMS_PhaseDistribution.tvb"), "QMS_Best_Phases.tvp\nQMS_EstimatedPhase#0.tvp\n");
+    EXPECT_EQ(read_text(phase_dir() / "QMS_EstimatedPhase#0.tvp"),
+              phase_head(sampled_title, 2) + "\t\tSampleName=\"A\"\n\t\tSampleSize=0\n\t\tSampleData= {\n\n\t\t}\n" +
+                  phase_sample("B", 2) +
+                  "[[Structure]]\nStructureName=\"Simulated data\"\nNbGroups=1\nGroup={\n    \"A\"\n    \"B\"\n\t}\n");
 }
 
 // Without sampled phases only the best phases are written; a negative
@@ -200,7 +230,7 @@ TEST_F(ComputeStuffTest, NoSampledPhasesGiveOnlyTheBestPhases)
         EXPECT_EQ(samples.compute_stuff(nullptr, run), 1);
         EXPECT_EQ(read_text(phase_dir() / "QMS_PhaseDistribution.tvb"), "QMS_Best_Phases.tvp\n");
         EXPECT_EQ(std::distance(fs::directory_iterator(phase_dir()), fs::directory_iterator()), 2);
-        EXPECT_EQ(run.gibbs_phase_names.size(), 1u);
+        EXPECT_EQ(run.phase_files.made(), 1);
         samples.clean();
     }
 }

@@ -1,0 +1,51 @@
+// count_limits: the most that every count of the settings and of the outlier
+// scan's parameter file "simParamFile.txt" may ask for.
+//
+// A count sizes work (permutations, chain steps, simulations, replicates),
+// memory (demes), or files (phase files, bootstrap directories). A value
+// beyond what the engine can hold or run is taken as a mistake: the reader
+// refuses it with a WARNING naming the key and the value as written, and
+// the key takes its initial value (or, for the AMOVA permutations, the test
+// is not made). The one table of bounds and the one check live here, so
+// that the settings reader and the scan's parameter reader apply the same
+// rule.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <ostream>
+#include <string_view>
+
+namespace count_limits {
+
+// The bound of one count: the most it may be and what its units are, as the
+// WARNING names them ("permutations a test can run").
+struct Bound {
+    std::int64_t most;
+    char const* units;
+    // Set for a count whose refusal turns its analysis off (the key then
+    // takes 0) rather than giving it its initial value: the text says what
+    // is not done.
+    char const* skipped = nullptr;
+};
+
+// Names of the parameters of "simParamFile.txt" in the table.
+inline constexpr char const* exported_data_sets = "simParamFile.txt line 3 (data sets)";
+inline constexpr char const* exported_loci = "simParamFile.txt line 5 (loci per data set)";
+inline constexpr char const* exported_groups = "simParamFile.txt line 7 (groups)";
+inline constexpr char const* exported_demes = "simParamFile.txt line 9 (demes per group)";
+// The product of groups and demes per group that the hierarchical model
+// simulates, held to the bound of the demes.
+inline constexpr char const* simulated_demes = "NumberOfGroupsForFDist2 x NumberOfDemesForFDist2";
+
+// The bound of `key`, or nullopt when the table has no count of that name.
+std::optional<Bound> bound_of(std::string_view key);
+
+// True when value lies within low .. bound.most. Otherwise (also when value
+// is nullopt: a number beyond 64 bits) writes into log (when not null)
+// "WARNING: <key>=<text> is more than the <most> <units>: <consequence>"
+// ("less than the <low>" for a value below low) and returns false.
+[[nodiscard]] bool accepted(std::string_view key, std::string_view text, std::optional<std::int64_t> value,
+                            std::int64_t low, Bound const& bound, std::string_view consequence, std::ostream* log);
+
+}  // namespace count_limits
