@@ -24,6 +24,7 @@
 
 #include "convert/imp_exp.h"
 #include "foundation/conversions.h"
+#include "foundation/errors.h"
 #include "model/allele_db.h"
 #include "model/phenotype.h"
 #include "project/population.h"
@@ -85,7 +86,25 @@ struct Format {
         for (Record const& r : records) n += r.loci;
         return n;
     }
+    // A field of negative width would move the column backwards: groups of
+    // no advance would be read from one place for ever.
+    bool has_negative_width() const
+    {
+        if (name_width < 0 || leading_blanks < 0) return true;
+        return std::any_of(records.begin(), records.end(), [](Record const& r) {
+            return r.skip < 0 || r.first_width < 0 || r.second_width < 0 || r.count_width < 0;
+        });
+    }
 };
+
+// Ends the reading of the data lines: the error line and its reason in the
+// intermediate file, and the reason in the log.
+void refuse(std::ostream& out, std::string const& reason)
+{
+    convert::write_line(out, format_error);
+    convert::write_line(out, "# " + reason + ": the reading stops here");
+    if (_AOS_) *_AOS_ << "\t\tBIOSYS input: " << reason << "; the translation has no data after it\n";
+}
 
 // Reads the format text left to right.
 class FormatCursor {
@@ -228,7 +247,7 @@ void read_individuals(std::istream& in, std::ostream& out, Format const& f, int 
             }
             std::string const name = line.substr(0, static_cast<std::size_t>(f.name_width));
             std::string first, second;
-            std::size_t column = static_cast<std::size_t>(f.name_width + f.leading_blanks);
+            std::size_t column = static_cast<std::size_t>(f.name_width) + static_cast<std::size_t>(f.leading_blanks);
             for (std::size_t r = 0; r < f.records.size(); ++r) {
                 if (r > 0) {
                     if (!convert::read_line(in, line)) break;
@@ -242,7 +261,8 @@ void read_individuals(std::istream& in, std::ostream& out, Format const& f, int 
                     column += static_cast<std::size_t>(rec.first_width);
                     second += field(line, column, rec.second_width) + " ";
                     column += static_cast<std::size_t>(rec.second_width);
-                    if (rec.skip + rec.first_width + rec.second_width == 0) break;   // every further field is empty
+                    if (rec.skip == 0 && rec.first_width == 0 && rec.second_width == 0)
+                        break;   // every further field is empty
                 }
             }
             convert::write_line(out, name + " 1 " + first);
@@ -259,9 +279,15 @@ struct Group {
     long count = 0;
 };
 
-std::vector<Group> groups_of(std::string const& line, Format const& f, Record const& rec, int type, long size)
+// Takes the groups of one data line. False, with the field in bad_field,
+// when a frequency field holds no frequency: its digits, with the decimal
+// point implied after the first, give a value from 0 to below 10, and
+// anything else came from a sign or an exponent (a value such as 0 x 10^big,
+// which is not a number, or 9 x 10^30, which no count can hold).
+bool groups_of(std::string const& line, Format const& f, Record const& rec, int type, long size,
+               std::vector<Group>& groups, std::string& bad_field)
 {
-    std::vector<Group> groups;
+    groups.clear();
     std::size_t column = static_cast<std::size_t>(f.leading_blanks);
     while (column < line.size()) {
         Group g;
@@ -281,17 +307,25 @@ std::vector<Group> groups_of(std::string const& line, Format const& f, Record co
             for (char& c : digits)
                 if (c == ' ') c = '0';
             std::string const value = digits.empty() ? "0" : digits.substr(0, 1) + "." + digits.substr(1);
-            g.count = static_cast<long>(my_atof(value.c_str()) * static_cast<double>(size));
+            double const frequency = my_atof(value.c_str());
+            if (!(frequency >= 0 && frequency < 10)) {
+                bad_field = count;
+                return false;
+            }
+            g.count = static_cast<long>(frequency * static_cast<double>(size));
         }
         groups.push_back(g);
     }
-    return groups;
+    return true;
 }
 
 // Data types 2 and 3: per sample, its name line (type 3: then its size),
-// then the lines of each locus.
+// then the lines of each locus. A field that holds no frequency ends the
+// reading.
 void read_genotype_counts(std::istream& in, std::ostream& out, Format const& f, int type, int samples, int nloc)
 {
+    std::vector<Group> groups;
+    std::string bad_field;
     for (int s = 0; s < samples && in; ++s) {
         std::string name;
         (void)convert::read_line(in, name);
@@ -309,7 +343,12 @@ void read_genotype_counts(std::istream& in, std::ostream& out, Format const& f, 
             for (Record const& rec : f.records) {
                 std::string line;
                 if (!convert::read_line(in, line)) break;
-                for (Group const& g : groups_of(line, f, rec, type, size)) {
+                if (!groups_of(line, f, rec, type, size, groups, bad_field)) {
+                    refuse(out, "the frequency field \"" + bad_field + "\" of sample \"" + name +
+                                    "\" holds no frequency");
+                    return;
+                }
+                for (Group const& g : groups) {
                     long count = g.count;
                     if (locus == 0 && static_cast<long>(first.size()) + count > max_individuals) {
                         convert::write_line(out, "# more than " + std::to_string(max_individuals) +
@@ -385,6 +424,10 @@ void imp_exp::read_biosys()
     std::string format;
     (void)convert::read_line(in, format);
     Format const f = parse_format(format, type, out);
+    if (f.has_negative_width()) {
+        refuse(out, "a field of the format \"" + format + "\" has a negative width");
+        return;
+    }
     write_description(out, f, type, nloc);
     if (type == 1)
         read_individuals(in, out, f, samples);

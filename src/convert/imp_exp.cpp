@@ -1,5 +1,7 @@
 #include "convert/imp_exp.h"
 
+#include <cerrno>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -173,11 +175,10 @@ void imp_exp::write_tavimoro()
     convert::write_line(*out_stream, "");
 }
 
-void imp_exp::export_data(int code, char const* intermediate_path, char const* output_path, std::ostream* out)
+std::string imp_exp::export_data(int code, char const* intermediate_path, char const* output_path)
 {
     input_name = intermediate_path;
     output_name = output_path;
-    out_stream = out;
     settings& s = project->Settings;
     settings::input_file = input_name;
 
@@ -195,7 +196,26 @@ void imp_exp::export_data(int code, char const* intermediate_path, char const* o
     s.result_file = &results;
     E.result_file = &results;
 
-    if (!project->open()) log_line("\t\tTranslator is unable to open the Tavimoro File");
+    std::string failure;
+    if (project->open()) {
+        prepare_samples();
+        failure = write_output(code);
+    } else {
+        // The output would lack what could not be read: none is written.
+        log_line("\t\tTranslator is unable to open the Tavimoro File");
+        failure = std::string("the project read from ") + source_name.text() + " cannot be loaded (see " +
+                  E.log_file_name.text() + "): " + output_name.text() + " was not written";
+    }
+
+    results.close();
+    s.result_file = nullptr;
+    project->clean();
+    return failure;
+}
+
+void imp_exp::prepare_samples()
+{
+    settings& s = project->Settings;
     if (project->Profile.GenotypicData != 0) {
         std::int64_t const task = s.TaskNumber;
         int const starts = s.InitialConditionsEM;
@@ -212,7 +232,15 @@ void imp_exp::export_data(int code, char const* intermediate_path, char const* o
         (void)project->make_run_possible();   // a refusal has been reported; the writers see what was read
         project->build_all_vectors(project->AlleleDatabase);
     }
+}
 
+std::string imp_exp::write_output(int code)
+{
+    std::ofstream out(output_name.text(), std::ios::trunc);
+    if (!out.is_open())
+        return std::string("the output file ") + output_name.text() + " cannot be created (" + std::strerror(errno) +
+               "): nothing was written";
+    out_stream = &out;
     format = code;
     switch (code) {
     case GenepopFormat: write_gen_pop(); break;
@@ -223,10 +251,12 @@ void imp_exp::export_data(int code, char const* intermediate_path, char const* o
     case TavimoroFormat: write_tavimoro(); break;
     default: break;
     }
+    out.close();
+    out_stream = nullptr;
+    if (out.fail())
+        return std::string("writing the output file ") + output_name.text() + " failed (" + std::strerror(errno) +
+               "): the file is incomplete";
     log("    Writing  ", output_name, "... done.");
     log_line("");
-
-    results.close();
-    s.result_file = nullptr;
-    project->clean();
+    return "";
 }

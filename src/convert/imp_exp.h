@@ -8,7 +8,9 @@
 // (allele references, pseudo-haplotypes of genotypes), and the writer of
 // the output format reads the loaded objects (export_data). The readers of
 // foreign formats never stop a translation: problems in the input become
-// comment lines or error lines of the intermediate file, or log lines.
+// comment lines or error lines of the intermediate file, or log lines. An
+// intermediate file that cannot be loaded gives no output at all: it would
+// lack what could not be read.
 //
 // Paths are held in growable strings, so a path of any length is used as
 // given. Lines of the foreign files are read whole, whatever their length.
@@ -35,8 +37,12 @@ public:
     // project file to out (intermediate_path names it).
     void import_data(int code, char const* input_path, char const* intermediate_path, std::ostream* out);
     // Loads the intermediate file into project, prepares it and writes it in
-    // the format of code to out (output_path names it).
-    void export_data(int code, char const* intermediate_path, char const* output_path, std::ostream* out);
+    // the format of code to the file output_path, then empties the project.
+    // Returns the empty text when the output was written; otherwise why not:
+    // an intermediate project that cannot be loaded writes no output (it
+    // would lack what could not be read), an output file that cannot be
+    // created is named, and so is one whose writing failed.
+    [[nodiscard]] std::string export_data(int code, char const* intermediate_path, char const* output_path);
 
     // The two comment lines (and an empty line) that open an intermediate
     // file made from a foreign format.
@@ -58,6 +64,13 @@ public:
     void write_biosys();
     void read_veltrano();
     void write_veltrano();
+
+    // The loaded samples prepared for the writers: allele vectors, and for
+    // genotypic data the pseudo-haplotypes of each phenotype.
+    void prepare_samples();
+    // Writes the loaded project in the format of code to output_name;
+    // returns why it could not, or the empty text.
+    std::string write_output(int code);
 
     // 1 when the line is empty or holds only blanks and tabs (left as it
     // is); otherwise 0, after removing its trailing blanks and tabs.

@@ -1,8 +1,6 @@
 #include "project/project.h"
 
-#include <filesystem>
 #include <new>
-#include <system_error>
 
 #include "foundation/errors.h"
 #include "foundation/file_helpers.h"
@@ -13,19 +11,6 @@
 namespace {
 
 constexpr int not_enough_memory = 0;
-
-// Temporary files of the format translator, in the current directory.
-char const* const translator_files[] = {"trans_out.txt", "dum_tav.tvp"};
-
-// True when the file name is one that the format translator made in this
-// run (under whatever path it named it).
-bool made_by_translator(Project const& p, char const* name)
-{
-    std::error_code error;
-    for (std::string const& made : p.TranslatorFiles)
-        if (std::filesystem::equivalent(name, made, error)) return true;
-    return false;
-}
 
 }  // namespace
 
@@ -57,8 +42,7 @@ void Project::clean()
     HaplotypeList.reset();
     AlleleDatabase.destroy();
     E.result_file = nullptr;
-    for (char const* name : translator_files)
-        if (made_by_translator(*this, name)) MY_DeleteFile(name);
+    for (std::string const& made : TranslatorFiles) MY_DeleteFile(made.c_str());
     TranslatorFiles.clear();
 }
 

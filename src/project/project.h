@@ -143,9 +143,9 @@ public:
     // Empties the project between runs: the distance matrix, the structure,
     // the samples, the haplotype list and the allele database; detaches the
     // result document from the error reporter and deletes the temporary
-    // files of the format translator, "trans_out.txt" and "dum_tav.tvp", in
-    // the current directory when this run made them (TranslatorFiles): a
-    // user's file of either name is never touched.
+    // files that the format translator made in this run (TranslatorFiles:
+    // its intermediate project and "trans_out.txt"), wherever they are: a
+    // user's file is never among them.
     void clean();
 
     // Reads the project named by settings::input_file (the run's cleaned

@@ -267,9 +267,10 @@ int translate(std::istream& run)
         return end_batch(0);
     }
     if (request.input_code == request.output_code) return end_batch(1);
-    int translated = translate_data_file(request);
+    std::string const failure = translate_data_file(request);
+    if (!failure.empty()) report_failure(failure);
     E.CloseLog_file();
-    return end_batch(translated);
+    return end_batch(failure.empty() ? 1 : 0);
 }
 
 // The working directory of line 1, ending in a separator unless empty.
@@ -308,6 +309,16 @@ int create_log_dir(char const* working_dir, char const* project_path, my_string&
     MY_CreateDirectory(result_dir.text());
     int const mkdir_error = errno;
     std::error_code ec;
+    // The log, the cleaned copies and the results go into the result
+    // directory: through a link they would overwrite and then delete files
+    // of another directory of the user.
+    std::string const own_name(result_dir.text(), static_cast<std::size_t>(result_dir.length() - 1));
+    if (std::filesystem::is_symlink(std::filesystem::symlink_status(own_name, ec))) {
+        write_error_signal(working_dir);
+        tell("result directory ", result_dir,
+             " is a symbolic link: the run writes only into a result directory of its own; nothing was run");
+        return 0;
+    }
     if (!std::filesystem::is_directory(result_dir.text(), ec)) {
         write_error_signal(working_dir);
         tell("result directory ", result_dir, " cannot be made: ",

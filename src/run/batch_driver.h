@@ -61,8 +61,9 @@ void write_error_signal(char const* working_dir);
 // Creates the result directory of the project: result_dir becomes the
 // project path without its extension followed by ".res/" (an existing
 // directory is kept). Returns 1; when the project file cannot be opened for
-// reading (or is a directory), or the result directory cannot be made,
-// writes the error signal into working_dir, says why on standard error and
+// reading (or is a directory), or the result directory cannot be made or
+// is a symbolic link (the run writes into no directory but its own), writes
+// the error signal into working_dir, says why on standard error and
 // returns 0.
 [[nodiscard]] int create_log_dir(char const* working_dir, char const* project_path,
                                  my_string& result_dir);

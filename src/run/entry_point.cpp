@@ -107,10 +107,12 @@ void wait_for_key()
     std::getline(std::cin, line);
 }
 
-// Console stop after a failed check: the message, the help text and the
-// wait for a key. Returns the exit status 1.
-int abort_run(my_string const& message)
+// Console stop after a failed check: one line on standard error naming the
+// file and why it failed, then on the console the message, the help text
+// and the wait for a key. Returns the exit status 1.
+int abort_run(std::string const& failure, my_string const& message)
 {
+    std::cerr << "tavicore: " << failure << std::endl;
     std::cout << message << "\n\n";
     showHelp();
     std::cout << "Press a key to terminate program \n";
@@ -138,6 +140,13 @@ bool first_listed_project(std::istream& run, my_string& project)
 bool can_read(my_string const& path)
 {
     return std::ifstream(path.text()).is_open();
+}
+
+// The standard-error line of a file that cannot be read: what it is, its
+// path and the reason the system gave for the failed open.
+std::string unreadable(char const* what, my_string const& path)
+{
+    return std::string(what) + " " + path.text() + " cannot be read (" + std::strerror(errno) + ")";
 }
 
 // The next run-file line without its carriage returns and line feeds.
@@ -189,33 +198,37 @@ int check_before_batch(CommandLine const& line)
     my_string const run_name = getTavRunString();
     if (!line.project.is_null()) {
         errno = 0;
-        make_tav_run_txt(line.project);
-        int const write_error = errno;
-        if (!can_read(run_name)) {
-            std::cerr << "tavicore: cannot write " << run_name << " in the working directory "
-                      << current_directory() << " (" << std::strerror(write_error) << ")" << std::endl;
-            return abort_run(my_string("The necessary file ") + run_name + " could not be written, aborting tavicore");
+        if (!make_tav_run_txt(line.project)) {
+            // Reading it would run whatever an older run file, or nothing, says.
+            std::string const failure = std::string("cannot write ") + run_name.text() +
+                                        " in the working directory " + current_directory().text() + " (" +
+                                        std::strerror(errno) + ")";
+            return abort_run(failure, my_string("The necessary file ") + run_name +
+                                          " could not be written, aborting tavicore");
         }
     }
     std::ifstream run(run_name.text());
     if (!run && line.project.is_null())
-        return abort_run(my_string("The necessary file ") + run_name +
-                         " does not exist, aborting tavicore");
+        return abort_run(unreadable("run file", run_name),
+                         my_string("The necessary file ") + run_name + " does not exist, aborting tavicore");
     my_string project;
     if (translation_input(run, project)) {
         if (!can_read(project))
-            return abort_run(my_string("Project file '") + project + "' listed in " + run_name +
-                             " does not exist, aborting tavicore");
+            return abort_run(unreadable("input file", project), my_string("Project file '") + project +
+                                                                     "' listed in " + run_name +
+                                                                     " does not exist, aborting tavicore");
     } else if (first_listed_project(run, project) && !can_read(project)) {
         my_string where = line.project.is_null()
                               ? my_string("' listed in ") + run_name + " does not exist"
                               : my_string("' does not exist");
-        return abort_run(my_string("Project file '") + project + where + ", aborting tavicore");
+        return abort_run(unreadable("project file", project),
+                         my_string("Project file '") + project + where + ", aborting tavicore");
     }
     if (!line.settings_path.is_null()) {
         if (!can_read(line.settings_path))
-            return abort_run(my_string("The setting file '") + line.settings_path +
-                             "' does not exist, aborting tavicore");
+            return abort_run(unreadable("settings file", line.settings_path),
+                             my_string("The setting file '") + line.settings_path +
+                                 "' does not exist, aborting tavicore");
         copy_to_default_settings(line.settings_path);
     }
     return 0;
@@ -231,15 +244,17 @@ void showHelp()
     std::cout << '\n';
 }
 
-void make_tav_run_txt(my_string const& project_path)
+bool make_tav_run_txt(my_string const& project_path)
 {
-    std::ofstream(getTavRunString().text(), std::ios::trunc)
-        << current_directory() << '\n'
+    std::ofstream run(getTavRunString().text(), std::ios::trunc);
+    run << current_directory() << '\n'
         << "use_interf_settings\n"
         << project_path << '\n'
         << "0\n"
         << "0\n"
         << "end\n";
+    run.close();
+    return !run.fail();
 }
 
 void make_tavimoro_ini(my_string const& program_path)

@@ -31,8 +31,9 @@ void showHelp();
 
 // Writes the run file "tav_run.txt" of the current directory for one
 // project: the current directory, "use_interf_settings", the project path,
-// "0" (append), "0" (keep null distributions) and "end".
-void make_tav_run_txt(my_string const& project_path);
+// "0" (append), "0" (keep null distributions) and "end". False when the
+// file could not be written whole (errno then tells why).
+[[nodiscard]] bool make_tav_run_txt(my_string const& project_path);
 
 // Writes "tavimoro.ini" into the current directory; nothing reads it.
 void make_tavimoro_ini(my_string const& program_path);

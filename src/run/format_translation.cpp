@@ -1,16 +1,24 @@
 #include "run/format_translation.h"
 
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <system_error>
 
 #include "convert/imp_exp.h"
-#include "foundation/errors.h"
+#include "project/project.h"
 #include "run/batch_driver.h"
 
 namespace {
 
-constexpr char intermediate_name[] = "dum_tav.tvp";
+// The intermediate file: the six X become characters that make a name no
+// file has; the suffix keeps the project extension.
+constexpr char intermediate_pattern[] = "dum_tav_XXXXXX.tvp";
+constexpr int intermediate_suffix_length = 4;
 
 // True when both paths name one existing file (through links or other
 // spellings too).
@@ -20,31 +28,35 @@ bool same_file(my_string const& a, my_string const& b)
     return std::filesystem::equivalent(a.text(), b.text(), error);
 }
 
-// The refusals that keep a translation from writing over a file it reads:
-// the output or the intermediate file naming the input, or the output
-// naming the intermediate file. Logs the reason and returns false.
-bool paths_allowed(TranslationRequest const& request, my_string const& intermediate)
+// Makes the intermediate file in the working directory under a fresh name,
+// so that no file of the user is ever written or deleted in its place.
+// Returns its path; empty, with the reason in failure, when it cannot be
+// made.
+std::string make_intermediate(my_string const& working_dir, std::string& failure)
 {
-    char const* reason = nullptr;
-    if (same_file(request.output_file, request.input_file))
-        reason = "the output file is the input file";
-    else if (same_file(intermediate, request.input_file))
-        reason = "the input file is the translator's intermediate file";
-    else if (same_file(request.output_file, intermediate))
-        reason = "the output file is the translator's intermediate file";
-    if (reason == nullptr) return true;
-    if (_AOS_)
-        *_AOS_ << "\tTranslation refused, " << reason << ": " << request.input_file << " -> " << request.output_file
-               << "; nothing was written\n";
-    return false;
+    std::string path = std::string(working_dir.text()) + intermediate_pattern;
+    int const fd = mkstemps(path.data(), intermediate_suffix_length);
+    if (fd < 0) {
+        failure = std::string("the translator's intermediate file cannot be made in the working directory ") +
+                  (working_dir.is_null() ? "." : working_dir.text()) + " (" + std::strerror(errno) +
+                  "): nothing was written";
+        return "";
+    }
+    close(fd);
+    return path;
 }
 
 }  // namespace
 
-int translate_data_file(TranslationRequest const& request)
+std::string translate_data_file(TranslationRequest const& request)
 {
-    my_string const intermediate = request.working_dir + intermediate_name;
-    if (!paths_allowed(request, intermediate)) return 0;
+    if (same_file(request.output_file, request.input_file))
+        return std::string("translation refused, the output file is the input file: ") + request.input_file.text() +
+               " -> " + request.output_file.text() + "; nothing was written";
+    std::string failure;
+    std::string const intermediate = make_intermediate(request.working_dir, failure);
+    if (intermediate.empty()) return failure;
+    PPP->TranslatorFiles.push_back(intermediate);
 
     imp_exp translator;
     translator.project = PPP.get();
@@ -54,11 +66,16 @@ int translate_data_file(TranslationRequest const& request)
     translator.working_directory = request.working_dir;
 
     {
-        std::ofstream out(intermediate.text(), std::ios::trunc);
-        PPP->TranslatorFiles.emplace_back(intermediate.text());
-        translator.import_data(request.input_code, request.input_file.text(), intermediate.text(), &out);
+        std::ofstream out(intermediate, std::ios::trunc);
+        translator.import_data(request.input_code, request.input_file.text(), intermediate.c_str(), &out);
+        out.close();
+        if (out.fail())
+            failure = "the translator's intermediate file " + intermediate + " could not be written (" +
+                      std::strerror(errno) + "): nothing was written";
     }
-    std::ofstream out(request.output_file.text(), std::ios::trunc);
-    translator.export_data(request.output_code, intermediate.text(), request.output_file.text(), &out);
-    return 1;
+    if (!failure.empty()) {
+        PPP->clean();   // deletes the intermediate file
+        return failure;
+    }
+    return translator.export_data(request.output_code, intermediate.c_str(), request.output_file.text());
 }

@@ -5,12 +5,16 @@
 // input and output files and, for some input formats, further files; the
 // driver reads them into a TranslationRequest and calls translate_data_file,
 // which has the format translator (convert/imp_exp.h) read the input into
-// the intermediate project file "dum_tav.tvp" of the working directory and
-// write the output from it. A translation never writes over a file it
-// reads: an output file that is the input file (under any name), or an
-// intermediate file that is the input or the output file, is refused with a
-// log line and nothing is written.
+// an intermediate project file of the working directory and write the
+// output from it. The intermediate file is made under a fresh name
+// ("dum_tav_" followed by six characters and ".tvp") that no file had, so
+// that no file of the user is written or deleted in its place, and is
+// deleted at the end of the translation. A translation never writes over a
+// file it reads: an output file that is the input file (under any name) is
+// refused and nothing is written.
 #pragma once
+
+#include <string>
 
 #include "foundation/my_string.h"
 
@@ -36,6 +40,7 @@ struct TranslationRequest {
 };
 
 // Converts the input file into the output file with the driver's project
-// PPP. Returns 1 when the translation ran, 0 when it was refused (after a
-// log line).
-[[nodiscard]] int translate_data_file(TranslationRequest const& request);
+// PPP. Returns the empty text when the output was written; otherwise why it
+// was not (refused, the intermediate project could not be made or read, or
+// the output could not be written), for the caller to report.
+[[nodiscard]] std::string translate_data_file(TranslationRequest const& request);

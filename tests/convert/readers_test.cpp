@@ -252,6 +252,27 @@ TEST_F(ReaderTest, BiosysLinesThatEndTheReading)
          "format of line number"},
         {"type-2 group without 1X", "T\nNOTU=1\nSTEP DATA\nDATYP=2\n(5X,1(1X,A2,A2,2X,I3))\n", " ***** ERROR *****\n",
          "format of line number 1"},
+        // Widths adding up to no advance (1 + 2 - 8 + 1 + 4 = 0) would read
+        // the same place of a data line for ever; any negative width is
+        // refused before the data.
+        {"type-3 group of no advance",
+         "T\nNOTU=1, NLOC=1\nSTEP DATA\nDATYP=3\n(5X,2(1X,A2,A-8,1X,F4.3))\nHill\nsize:   30\n      0101  333 0102 0667\n",
+         " ***** ERROR *****\n# a field of the format \"(5X,2(1X,A2,A-8,1X,F4.3))\" has a negative width: the reading "
+         "stops here\n",
+         "[Data]"},
+        {"type-1 name field of negative width", "T\nNOTU=1\nSTEP DATA\nDATYP=1\n(A-7,3X,1(1X,A2,A2))\nPop\nind1 0101\n",
+         "has a negative width: the reading stops here\n", "[Data]"},
+        // A frequency field whose 'd' exponent makes 0 x 10^9999999 (not a
+        // number) or 9 x 10^30 individuals: no count can be made of it.
+        {"frequency that is not a number",
+         "T\nNOTU=1, NLOC=1\nSTEP DATA\nDATYP=3\n(5X,2(1X,A2,A2,1X,F9.3))\nHill\nsize:   30\n"
+         "      0101 0d9999999 0102 0d9999999\n",
+         " ***** ERROR *****\n# the frequency field \"0d9999999\" of sample \"Hill\" holds no frequency: the reading "
+         "stops here\n",
+         "SampleSize"},
+        {"frequency beyond every count",
+         "T\nNOTU=1, NLOC=1\nSTEP DATA\nDATYP=3\n(5X,2(1X,A2,A2,1X,F4.3))\nHill\nsize:   30\n      0101 9d30\n",
+         "# the frequency field \"9d30\" of sample \"Hill\" holds no frequency", "SampleSize"},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.what);

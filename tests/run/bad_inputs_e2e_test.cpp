@@ -198,16 +198,48 @@ TEST_F(BadInputs, NumberFormatDoesNotLeakBetweenSamples)
     EXPECT_EQ(doc.find(line + "10.0"), std::string::npos) << doc;
 }
 
-// A result directory that links to the project's own directory: the
-// project file is neither truncated nor deleted, and the failure is named.
-TEST_F(BadInputs, ResultDirectoryLinkedToTheProjectDirectory)
+// A result directory that is a link, to the project's own directory or to
+// another directory of the user: nothing is run, no file there is written
+// (not even the log) or deleted, and standard error says why.
+TEST_F(BadInputs, ResultDirectoryThatIsALink)
 {
-    fs::create_directory_symlink(".", "p.res");
-    TavicoreRun const r = run_p(one_sample_project, "TaskNumber=2\n");
+    fs::create_directory("archive");
+    for (char const* target : {".", "archive"}) {
+        SCOPED_TRACE(target);
+        write_file("archive/p.tvp", "another project kept in the archive\n");
+        write_file("archive/p.htm", "an older result\n");
+        write_file("archive/Tavimoro_log.txt", "an older log\n");
+        fs::remove("p.res");
+        fs::create_directory_symlink(target, "p.res");
+        TavicoreRun const r = run_p(one_sample_project, "TaskNumber=2\nXMLOutput=0\n");
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(read_file("p.tvp"), one_sample_project);
+        EXPECT_NE(r.err.find("tavicore: result directory p.res/ is a symbolic link: the run writes only into a "
+                             "result directory of its own; nothing was run\n"),
+                  std::string::npos)
+            << r.err;
+        EXPECT_FALSE(exists("Tavimoro_log.txt"));
+        EXPECT_EQ(read_file("archive/p.tvp"), "another project kept in the archive\n");
+        EXPECT_EQ(read_file("archive/p.htm"), "an older result\n");
+        EXPECT_EQ(read_file("archive/Tavimoro_log.txt"), "an older log\n");
+    }
+}
+
+// A result directory that holds a file of the project copy's name, which
+// this run did not make: it is kept, nothing is run, and the log and
+// standard error say so.
+TEST_F(BadInputs, ResultDirectoryHoldingAFileOfTheCopysName)
+{
+    fs::create_directory("p.res");
+    write_file("p.res/p.tvp", "left here by the user\n");
+    TavicoreRun const r = run_p(one_sample_project, "TaskNumber=2\nXMLOutput=0\n");
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(read_file("p.tvp"), one_sample_project);
-    EXPECT_NE(read_file("Tavimoro_log.txt").find("would overwrite the project file"), std::string::npos);
+    EXPECT_EQ(read_file("p.res/p.tvp"), "left here by the user\n");
+    EXPECT_NE(read_file("p.res/Tavimoro_log.txt")
+                  .find("\tThe result directory p.res/ holds a file p.tvp that this run did not make"),
+              std::string::npos);
     EXPECT_NE(r.err.find("tavicore: run of p.tvp failed, see p.res/Tavimoro_log.txt"), std::string::npos) << r.err;
+    EXPECT_FALSE(exists("p.res/p.htm"));
 }
 
 // An external file named like the log or the result document: its copy

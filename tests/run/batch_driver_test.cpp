@@ -154,13 +154,16 @@ TEST_F(BatchDriverTest, TranslateModeLogsNextToInput)
         {"Tavimoro", "Unknown", 0, true},     // an unknown output name gives MEGA
         {"Unknown", "Mega", 1, false},
     };
+    // A project that loads, so that a translation writes its output.
+    std::string const data = "[Profile]\nNbSamples=1\nDataType=DNA\nGenotypicData=0\n[Data]\n[[Samples]]\n"
+                             "SampleName=\"a\"\nSampleSize=2\nSampleData={\nh1 1 A\nh2 1 C\n}\n";
     std::filesystem::create_directory("in");
     for (auto const& c : cases) {
         SCOPED_TRACE(std::string(c.input_format) + " to " + c.output_format);
         std::filesystem::remove("in/Tavimoro_log.txt");
         std::filesystem::remove("out.txt");
         write_run_file({cwd(), "translate", c.input_format, c.output_format, "in/data.txt", "out.txt", "0"});
-        write_file("in/data.txt", "data");
+        write_file("in/data.txt", data);
         TavicoreRun const r = tavicore();
         EXPECT_EQ(r.status, c.status);
         EXPECT_EQ(r.out, "Tavicore terminated gracefully\n");
@@ -170,7 +173,7 @@ TEST_F(BatchDriverTest, TranslateModeLogsNextToInput)
         EXPECT_EQ(log.find("\tReading  in/data.txt ...") != std::string::npos, c.translated) << log;
         EXPECT_EQ(exists("out.txt"), c.translated);
         EXPECT_FALSE(exists("dum_tav.tvp"));
-        EXPECT_EQ(read_file("in/data.txt"), "data");
+        EXPECT_EQ(read_file("in/data.txt"), data);
     }
 }
 

@@ -48,6 +48,7 @@ TEST_F(EntryPointTest, MissingRunFileStopsWithHelpAndWritesNothing)
     TavicoreRun const r = tavicore();
     EXPECT_EQ(r.status, 1);
     expect_console_stop(r.out, "The necessary file tav_run.txt does not exist, aborting tavicore");
+    EXPECT_EQ(r.err, "tavicore: run file tav_run.txt cannot be read (No such file or directory)\n");
     EXPECT_TRUE(files_here().empty());
 }
 
@@ -56,6 +57,7 @@ TEST_F(EntryPointTest, MissingProjectOnCommandLineStopsAfterWritingRunFile)
     TavicoreRun const r = tavicore({"nothere.tvp"});
     EXPECT_EQ(r.status, 1);
     expect_console_stop(r.out, "Project file 'nothere.tvp' does not exist, aborting tavicore");
+    EXPECT_EQ(r.err, "tavicore: project file nothere.tvp cannot be read (No such file or directory)\n");
     EXPECT_EQ(read_file("tav_run.txt"), cwd() + "\nuse_interf_settings\nnothere.tvp\n0\n0\nend\n");
     EXPECT_EQ(files_here(), std::set<std::string>{"tav_run.txt"});
 }
@@ -69,6 +71,7 @@ TEST_F(EntryPointTest, MissingFirstProjectOfRunFileStops)
     EXPECT_EQ(r.status, 1);
     expect_console_stop(r.out,
                         "Project file 'gone.x.tvp' listed in tav_run.txt does not exist, aborting tavicore");
+    EXPECT_EQ(r.err, "tavicore: project file gone.x.tvp cannot be read (No such file or directory)\n");
     EXPECT_FALSE(exists("tavimoro.ini"));
 }
 
@@ -78,7 +81,24 @@ TEST_F(EntryPointTest, MissingSettingsFileStops)
     TavicoreRun const r = tavicore({"ex.tvp", "nothere.tvs"});
     EXPECT_EQ(r.status, 1);
     expect_console_stop(r.out, "The setting file 'nothere.tvs' does not exist, aborting tavicore");
+    EXPECT_EQ(r.err, "tavicore: settings file nothere.tvs cannot be read (No such file or directory)\n");
     EXPECT_FALSE(exists("tavimoro.ini"));
+    EXPECT_FALSE(exists("ex.res"));
+}
+
+// A run file that cannot be written for the project of the command line
+// (here a directory of that name) stops the run: reading it would run
+// nothing, or what an older run file says.
+TEST_F(EntryPointTest, RunFileThatCannotBeWrittenStops)
+{
+    write_file("ex.tvp", four_sample_project());
+    write_file("s.tvs", "TaskNumber=1\n");
+    fs::create_directory("tav_run.txt");
+    TavicoreRun const r = tavicore({"ex.tvp", "s.tvs", "run_silent"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "tavicore: cannot write tav_run.txt in the working directory " + cwd() + " (Is a directory)\n");
+    expect_console_stop(r.out.substr(r.out.find('\n') + 1),
+                        "The necessary file tav_run.txt could not be written, aborting tavicore");
     EXPECT_FALSE(exists("ex.res"));
 }
 

@@ -1,12 +1,14 @@
 // End-to-end runs of translate mode through the tavicore binary: the
 // start-up check of a translate run file (the input file is checked, the
 // output file never), the own format to the own format (nothing done), the
-// refusal to write over the input file, the temporary files (removed only
-// when the run made them, the intermediate file kept in a working
-// directory other than the current one) and the log next to the input.
+// refusal to write over the input file, the temporary files (made under
+// fresh names, removed only when the run made them, also from a working
+// directory other than the current one), the log next to the input, and
+// the failures that write no output and say so on standard error.
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -51,6 +53,28 @@ protected:
         std::string text;
         for (auto const& line : lines) text += line + "\n";
         write_file("tav_run.txt", text);
+    }
+    // Names in the directory that begin like the intermediate files.
+    static std::set<std::string> intermediates_in(std::string const& where)
+    {
+        std::set<std::string> names;
+        for (auto const& entry : std::filesystem::directory_iterator(where)) {
+            std::string const name = entry.path().filename().string();
+            if (name.rfind("dum_tav", 0) == 0) names.insert(name);
+        }
+        return names;
+    }
+    // Checks a translation that failed: exit status 1, the reason once on
+    // standard error and in the log, no "Writing ... done." and no output.
+    void expect_failed(TavicoreRun const& r, std::string const& reason, std::string const& output,
+                       std::string const& log_name = "Tavimoro_log.txt")
+    {
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "tavicore: " + reason + "\n");
+        std::string const log = read_file(log_name);
+        EXPECT_TRUE(has_line(log, "ERROR: " + reason)) << log;
+        EXPECT_EQ(log.find("Writing"), std::string::npos) << log;
+        EXPECT_FALSE(exists(output));
     }
 };
 
@@ -102,19 +126,47 @@ TEST_F(TranslateE2E, NeverWritesOverItsInput)
         TavicoreRun const r = tavicore();
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(read_file("cats.tvp"), small_project);
-        std::string const log = read_file("Tavimoro_log.txt");
-        EXPECT_NE(log.find("\tTranslation refused, the output file is the input file: cats.tvp -> " + output +
-                           "; nothing was written\n"),
-                  std::string::npos)
-            << log;
-        EXPECT_FALSE(exists("dum_tav.tvp"));
+        std::string const reason =
+            "translation refused, the output file is the input file: cats.tvp -> " + output + "; nothing was written";
+        EXPECT_EQ(r.err, "tavicore: " + reason + "\n");
+        EXPECT_TRUE(has_line(read_file("Tavimoro_log.txt"), "ERROR: " + reason));
+        EXPECT_TRUE(intermediates_in(".").empty());
     }
-    // An input named like the intermediate file of the working directory.
-    write_file("dum_tav.tvp", small_project);
-    write_run_file({cwd(), "translate", "Tavimoro", "Mega", "dum_tav.tvp", "out.meg"});
-    EXPECT_EQ(tavicore().status, 1);
-    EXPECT_EQ(read_file("dum_tav.tvp"), small_project);
-    EXPECT_FALSE(exists("out.meg"));
+}
+
+// The intermediate file takes a fresh name: a user's file "dum_tav.tvp",
+// or a link of that name to a file elsewhere, is neither written nor
+// deleted, and such a file can be the input or the output of a translation.
+TEST_F(TranslateE2E, UsersFilesNamedLikeTheIntermediateAreNeverTouched)
+{
+    write_file("in.gen", "Title\nLoc1, Loc2\nPop\ntom, 0101 0102\nfelix, 0202 0101\nPOP\nkit, 0102 0202\n");
+    std::filesystem::create_directory("outside");
+    write_file("outside/keep.txt", "user file outside the working directory\n");
+    write_run_file({cwd(), "translate", "Genepop", "Mega", "in.gen", "out.meg", "1"});
+
+    write_file("dum_tav.tvp", "my own notes\n");
+    EXPECT_EQ(tavicore().status, 0);
+    EXPECT_EQ(read_file("dum_tav.tvp"), "my own notes\n");
+    EXPECT_TRUE(exists("out.meg"));
+
+    std::filesystem::remove("dum_tav.tvp");
+    std::filesystem::create_symlink("outside/keep.txt", "dum_tav.tvp");
+    EXPECT_EQ(tavicore().status, 0);
+    EXPECT_TRUE(std::filesystem::is_symlink("dum_tav.tvp"));
+    EXPECT_EQ(read_file("outside/keep.txt"), "user file outside the working directory\n");
+    EXPECT_EQ(intermediates_in("."), std::set<std::string>{"dum_tav.tvp"});
+
+    // Output, then input, named "dum_tav.tvp".
+    std::filesystem::remove("dum_tav.tvp");
+    write_run_file({cwd(), "translate", "Genepop", "Tavimoro", "in.gen", "dum_tav.tvp", "1"});
+    EXPECT_EQ(tavicore().status, 0);
+    std::string const translated = read_file("dum_tav.tvp");
+    EXPECT_NE(translated.find("SampleName="), std::string::npos) << translated;
+    write_run_file({cwd(), "translate", "Tavimoro", "Mega", "dum_tav.tvp", "again.meg"});
+    EXPECT_EQ(tavicore().status, 0);
+    EXPECT_EQ(read_file("dum_tav.tvp"), translated);
+    EXPECT_TRUE(exists("again.meg"));
+    EXPECT_EQ(intermediates_in("."), std::set<std::string>{"dum_tav.tvp"});
 }
 
 TEST_F(TranslateE2E, TemporaryFilesGoOnlyWhenTheRunMadeThem)
@@ -139,14 +191,14 @@ TEST_F(TranslateE2E, TemporaryFilesGoOnlyWhenTheRunMadeThem)
     EXPECT_EQ(read_file("dum_tav.tvp"), "mine too");
 }
 
-TEST_F(TranslateE2E, IntermediateStaysInAnotherWorkingDirectory)
+TEST_F(TranslateE2E, IntermediateGoesFromAnotherWorkingDirectoryToo)
 {
     std::filesystem::create_directory("work");
     std::filesystem::create_directory("in");
     write_file("in/cats.tvp", small_project);
     write_run_file({cwd() + "/work", "translate", "Tavimoro", "Mega", "in/cats.tvp", "out.meg"});
     EXPECT_EQ(tavicore().status, 0);
-    EXPECT_TRUE(exists("work/dum_tav.tvp"));
+    EXPECT_TRUE(std::filesystem::is_empty("work"));
     EXPECT_FALSE(exists("trans_out.txt"));
     std::string const log = read_file("in/Tavimoro_log.txt");
     EXPECT_NE(log.find("Log file path: in/Tavimoro_log.txt\nCore Program Directory: " + cwd() + "/work/\n"),
@@ -173,6 +225,77 @@ TEST_F(TranslateE2E, MantelSectionInTheIdentifierSyntax)
     EXPECT_EQ(log.find("Translator is unable to open the Tavimoro File"), std::string::npos) << log;
     EXPECT_NE(log.find("\tReading mantel section ...\tdone ! ("), std::string::npos) << log;
     EXPECT_EQ(read_file("m.gen").substr(0, 20), "Title line:\"Cats\"\nLo");
+}
+
+// A translation that cannot write its output says so: an output file whose
+// directory does not exist, a working directory where the intermediate file
+// cannot be made.
+TEST_F(TranslateE2E, OutputThatCannotBeWrittenIsReported)
+{
+    write_file("cats.tvp", small_project);
+    write_run_file({cwd(), "translate", "Tavimoro", "Mega", "cats.tvp", "nodir/out.meg"});
+    expect_failed(tavicore(),
+                  "the output file nodir/out.meg cannot be created (No such file or directory): nothing was written",
+                  "nodir/out.meg");
+
+    write_run_file({cwd() + "/nowhere", "translate", "Tavimoro", "Mega", "cats.tvp", "out.meg"});
+    expect_failed(tavicore(),
+                  "the translator's intermediate file cannot be made in the working directory " + cwd() +
+                      "/nowhere/ (No such file or directory): nothing was written",
+                  "out.meg");
+    EXPECT_EQ(read_file("cats.tvp"), small_project);
+}
+
+// A project that fails to load (sample B names an undefined haplotype)
+// gives no output lacking that sample: the failure is reported and the exit
+// status is 1.
+TEST_F(TranslateE2E, ProjectThatCannotBeLoadedWritesNoOutput)
+{
+    std::string project = small_project;
+    project.replace(project.find("h3 1\n}"), 4, "h9 1");
+    write_file("m.tvp", project);
+    write_run_file({cwd(), "translate", "Tavimoro", "Genepop", "m.tvp", "m.gen"});
+    TavicoreRun const r = tavicore();
+    expect_failed(r, "the project read from m.tvp cannot be loaded (see Tavimoro_log.txt): m.gen was not written",
+                  "m.gen");
+    EXPECT_NE(read_file("Tavimoro_log.txt").find("Translator is unable to open the Tavimoro File"), std::string::npos);
+    EXPECT_TRUE(intermediates_in(".").empty());
+    EXPECT_FALSE(exists("trans_out.txt"));
+}
+
+// BIOSYS input that the reader refuses (a format of negative width, a
+// frequency that is no number) leaves an intermediate project without
+// data: nothing is written.
+TEST_F(TranslateE2E, RefusedBiosysInputWritesNoOutput)
+{
+    std::string const head = "Freq\nNOTU=1, NLOC=1\nSTEP DATA\nDATYP=3\n";
+    for (std::string const body : {"(5X,2(1X,A2,A-8,1X,F4.3))\nHill\nsize:   30\n      0101  333 0102 0667\n",
+                                   "(5X,2(1X,A2,A2,1X,F9.3))\nHill\nsize:   30\n      0101 0d9999999 0102 0d9999999\n"}) {
+        SCOPED_TRACE(body);
+        write_file("in.bio", head + body);
+        write_run_file({cwd(), "translate", "Biosys", "Tavimoro", "in.bio", "out.tvp"});
+        expect_failed(tavicore(),
+                      "the project read from in.bio cannot be loaded (see Tavimoro_log.txt): out.tvp was not written",
+                      "out.tvp");
+        EXPECT_NE(read_file("Tavimoro_log.txt").find("\t\tBIOSYS input: "), std::string::npos);
+    }
+}
+
+// An own-format input whose result directory links to another directory:
+// the cleaned copy is not written there, and the translation fails.
+TEST_F(TranslateE2E, OwnFormatInputWithALinkedResultDirectory)
+{
+    write_file("cats.tvp", small_project);
+    std::filesystem::create_directory("archive");
+    write_file("archive/cats.tvp", "another project");
+    std::filesystem::create_directory_symlink("archive", "cats.res");
+    write_run_file({cwd(), "translate", "Tavimoro", "Mega", "cats.tvp", "out.meg"});
+    expect_failed(tavicore(),
+                  "the project read from cats.tvp cannot be loaded (see Tavimoro_log.txt): out.meg was not written",
+                  "out.meg");
+    EXPECT_NE(read_file("Tavimoro_log.txt").find("\tThe result directory cats.res/ is a symbolic link"),
+              std::string::npos);
+    EXPECT_EQ(read_file("archive/cats.tvp"), "another project");
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "project/input/cleaner.h"
 
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -166,25 +167,42 @@ bool cleaner::clean_proj_file(int const& k)
 
     my_string name = path;
     name.rm_path();
-    copyFiles.Add(resultDir + name);
-    if (is_a_source(copyFiles[k].text())) {
-        // The result directory is the project's own directory (a link):
-        // the copy would truncate the project file, and deleting it after
-        // the run would lose it. The run stops instead.
-        log_line("\tThe result directory ", resultDir, " is the directory of the project ", path,
-                 ": its cleaned copy would overwrite the project file; nothing was run");
-        copyFiles[k] = "";
+    my_string const copy = resultDir + name;
+    copyFiles.Add("");   // no copy until it is written: nothing to delete
+    std::string const refusal = copy_place_refusal(copy);
+    if (!refusal.empty()) {
+        log_line("\tThe result directory ", resultDir, refusal, "; nothing was run");
         return false;
     }
-    std::ofstream out(copyFiles[k].text(), std::ios::trunc);
+    std::ofstream out(copy.text(), std::ios::trunc);
+    copyFiles[k] = copy;
     read_project_lines(in, line, [&] {
         clean_curr_line();
         line_has_external();
         line_locus_sep();
         if (line.length() > 0) out << line << '\n';
     });
-    out << '\n';
-    return true;
+    out << '\n' << std::flush;
+    if (out) return true;
+    log_line("\tThe cleaned copy ", copy, " of the project could not be written (", std::strerror(errno),
+             "); nothing was run");
+    return false;
+}
+
+std::string cleaner::copy_place_refusal(my_string const& copy) const
+{
+    // The directory itself, not what a link leads to: the name without its
+    // final separator.
+    std::string directory = resultDir.text();
+    directory.pop_back();
+    std::error_code ec;
+    if (std::filesystem::is_symlink(std::filesystem::symlink_status(directory, ec)))
+        return " is a symbolic link: the run writes its copies only into a result directory of its own";
+    if (std::filesystem::exists(std::filesystem::symlink_status(copy.text(), ec)))
+        return std::string(" holds a file ").append(copy.text() + resultDir.length()) +
+               " that this run did not make: the cleaned copy of the project would overwrite it, and it is left as "
+               "it is";
+    return "";
 }
 
 int cleaner::clean_haplo_file(int const& k)
@@ -285,6 +303,10 @@ my_string cleaner::copy_name_for(my_string const& base) const
     auto taken = [&] {
         if (is_a_run_file_name(candidate)) return true;
         my_string const path = resultDir + candidate.c_str();
+        // A file already there is not the run's: a copy would overwrite it
+        // and then delete it.
+        std::error_code ec;
+        if (std::filesystem::exists(std::filesystem::symlink_status(path.text(), ec))) return true;
         for (long j = 0; j < copyFiles.count(); ++j)
             if (same_text(copyFiles[j], path)) return true;
         return false;

@@ -24,9 +24,14 @@
 //   copy and its line stays as written: the reader reports the missing file.
 // - A copy is never written onto one of the files being read (as through a
 //   link, or a name inside the result directory): that file then gets no
-//   copy, and rm_clean_files leaves it alone. When the project's own copy
-//   would be the project file (the result directory links to the project's
-//   directory), the project gets no copy and the run stops with a message.
+//   copy, and rm_clean_files leaves it alone.
+// - The copies go only into a result directory that the run owns. A result
+//   directory that is a symbolic link (to the project's own directory, or
+//   to any other directory of the user), or that holds a file of the
+//   project copy's name, gives the project no copy: the run stops with a
+//   log line and nothing is written or deleted there. An external file's
+//   copy never takes the name of a file already in the result directory:
+//   it gets a number as a clash with another copy does.
 // - A copy never takes the name of a file that the run writes into the
 //   result directory (the log "Tavimoro_log.txt", "ld_dis.xl", and every
 //   name made of the project's name followed by '.' or '_'): such a name
@@ -97,6 +102,9 @@ private:
     // True when name (a last component) is a name that the run writes into
     // the result directory: no copy may take it.
     bool is_a_run_file_name(std::string const& name) const;
+    // Why the project copy may not be written at copy (the result directory
+    // is a link, or a file of that name is there); empty when it may.
+    std::string copy_place_refusal(my_string const& copy) const;
     // True when path is the same file as one of the sources.
     bool is_a_source(char const* path) const;
 };

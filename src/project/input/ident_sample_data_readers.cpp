@@ -27,6 +27,7 @@
 #include "model/haplo_db.h"
 #include "model/locus.h"
 #include "model/phenotype.h"
+#include "project/input/sample_entry_bound.h"
 #include "project/population.h"
 
 namespace {
@@ -247,20 +248,24 @@ HaploDef* definition_for(Haplo_DB& list, my_string const& id)
 }
 
 // The count of a haplotype entry. It must leave the definition's total
-// within an int.
-bool read_haplotype_count(Population const& p, std::istream& in, HaploDef const& def, double& value, int& count)
+// within an int, and the sample, which counts `counted` entries so far,
+// within its bound.
+bool read_haplotype_count(Population const& p, std::istream& in, HaploDef const& def, double counted, double& value,
+                          int& count)
 {
     std::string token;
     CountRead const read = read_count(in, token, value);
     double const whole = read == CountRead::read ? entry_count(p, value) : 0.0;
     if (read == CountRead::read && whole <= static_cast<double>(INT_MAX - def.totalCount)) {
-        count = static_cast<int>(whole);
-        return true;
-    }
-    if (read == CountRead::missing)
+        if (project::within_sample_bound(p, value, counted, whole)) {
+            count = static_cast<int>(whole);
+            return true;
+        }
+    } else if (read == CountRead::missing) {
         log_line("\tNo frequency follows haplotype \"", def.id, "\" on its line in sample \"", p.name, "\"");
-    else
+    } else {
         log_line("\tInvalid frequency \"", token, "\" for haplotype \"", def.id, "\" in sample \"", p.name, "\"");
+    }
     E.error(ERROR, gametic_origin, unreadable_haplotype_frequency);
     return false;
 }
@@ -332,7 +337,7 @@ bool read_haplotype_entry(Population& p, std::istream& in, Haplo_DB& list, Sums&
     if (def == nullptr) return false;
     double value = 0.0;
     int count = 0;
-    if (!read_haplotype_count(p, in, *def, value, count)) return false;
+    if (!read_haplotype_count(p, in, *def, sums.counts, value, count)) return false;
 
     bool holds = false;
     my_string data;
@@ -353,16 +358,21 @@ bool read_haplotype_entry(Population& p, std::istream& in, Haplo_DB& list, Sums&
 
 // ---- genotypic data ----------------------------------------------------------
 
-// The count of an individual entry: a positive number.
-bool read_individual_count(Population const& p, std::istream& in, my_string const& id, double& value)
+// The count of an individual entry: a positive number that leaves the
+// sample, which counts `counted` individuals so far, within its bound.
+bool read_individual_count(Population const& p, std::istream& in, my_string const& id, double counted, double& value,
+                           double& count)
 {
     std::string token;
     CountRead const read = read_count(in, token, value);
-    if (read == CountRead::read && value > 0.0) return true;
-    if (read == CountRead::missing)
+    if (read == CountRead::read && value > 0.0) {
+        count = entry_count(p, value);
+        if (project::within_sample_bound(p, value, counted, count)) return true;
+    } else if (read == CountRead::missing) {
         log_line("\tNo frequency follows genotype \"", id, "\" on its line in sample \"", p.name, "\"");
-    else
+    } else {
         log_line("\tInvalid frequency \"", token, "\" for genotype \"", id, "\" in sample \"", p.name, "\"");
+    }
     E.error(ERROR, genotypic_origin, unreadable_genotype_frequency);
     return false;
 }
@@ -395,7 +405,8 @@ bool read_individual(Population& p, std::istream& in, Sums& sums)
         return false;
     }
     double value = 0.0;
-    if (!read_individual_count(p, in, id, value)) return false;
+    double count = 0.0;
+    if (!read_individual_count(p, in, id, sums.counts, value, count)) return false;
     bool holds = false;
     my_string first;
     if (!data_after_count(p, in, id, genotypic_origin, holds, first)) return false;
@@ -412,7 +423,6 @@ bool read_individual(Population& p, std::istream& in, Sums& sums)
         return false;
     }
 
-    double const count = entry_count(p, value);
     auto phenotype = std::make_unique<TPhenotype>(id, count);
     phenotype->alleles1 = trimmed(first);
     phenotype->alleles2 = second;

@@ -22,6 +22,7 @@
 #include "model/haplo_db.h"
 #include "model/locus.h"
 #include "model/phenotype.h"
+#include "project/input/sample_entry_bound.h"
 #include "project/population.h"
 
 namespace {
@@ -42,13 +43,6 @@ constexpr int sum_not_one = 174;
 constexpr int missing_closing_brace = 194;
 
 constexpr int relative_frequencies = 1;   // ProfileSettings::Frequency REL
-
-// The most entries (haplotypes, or individuals) one sample may count. The
-// analyses keep per-gene-copy vectors and walk every gene copy at each
-// permutation or bisection step; a sample beyond this size (a mistyped
-// count such as 1e9) would take the machine's memory or run for days, so
-// it is refused before any analysis starts.
-constexpr double max_sample_entries = 10000000.0;
 
 char const* const gametic_origin = "Population::New_read_gametic_data()";
 char const* const genotypic_origin = "Population::New_read_genotypic_data()";
@@ -166,12 +160,7 @@ bool entry_count(Population const& p, double value, double limit, ReadState& sta
     bool const relative = p.profile.Frequency == relative_frequencies;
     count = relative ? std::trunc(p.sampleSize * value + 0.5) : value;
     if (!(count >= 0.0 && count <= limit)) return false;
-    if (state.counts + count > max_sample_entries) {
-        log_line("\tERROR: sample \"", p.name, "\": the count ", value, " brings the sample to ",
-                 state.counts + count, " entries, more than the ", max_sample_entries,
-                 " an analysis can afford");
-        return false;
-    }
+    if (!project::within_sample_bound(p, value, state.counts, count)) return false;
     if (relative) state.relative += value;
     return true;
 }

@@ -31,14 +31,17 @@ protected:
         ScratchDirTest::TearDown();
     }
 
-    // Writes the project p.tvp with the text, cleans it and returns its copy.
+    // Writes the project p.tvp with the text, cleans it and returns its copy,
+    // which is then deleted as after a run.
     static std::string clean_project(std::string const& text)
     {
         write_file("p.tvp", text);
         cleaner c;
         EXPECT_EQ(c.execute('\0', "p.tvp"), 1);
         EXPECT_STREQ(c.get_clean_proj(), "p.res/p.tvp");
-        return read_file("p.res/p.tvp");
+        std::string const copy = read_file("p.res/p.tvp");
+        c.rm_clean_files();
+        return copy;
     }
 
     static std::set<std::string> files_in(fs::path const& where)
@@ -199,7 +202,9 @@ TEST_F(CleanerTest, ACopyIsNeverWrittenOntoAFileBeingRead)
     write_file("p.tvp", "SampleData= EXTERN \"p.res/in.txt\"\n");
     cleaner c;
     c.execute('\0', "p.tvp");
-    EXPECT_EQ(read_file("p.res/p.tvp"), "SampleData= EXTERN \"in.txt\"\n\n");
+    // The name of the file there is passed over: the copy takes the next.
+    EXPECT_EQ(read_file("p.res/p.tvp"), "SampleData= EXTERN \"in_2.txt\"\n\n");
+    EXPECT_EQ(read_file("p.res/in_2.txt"), "a b\n\n");
     EXPECT_EQ(read_file("p.res/in.txt"), "a\tb\n");
     c.rm_clean_files();
     EXPECT_EQ(read_file("p.res/in.txt"), "a\tb\n");
@@ -221,6 +226,51 @@ TEST_F(CleanerTest, TheProjectCopyIsNeverTheProjectFile)
     c.rm_clean_files();
     EXPECT_EQ(read_file("p.tvp"), project);
     EXPECT_EQ(read_file("h.txt"), "1\n");
+}
+
+// The copies go only into a result directory of the run's own: one that
+// links to another directory of the user, or that holds a file of the
+// project copy's name (which the run did not make), gives the project no
+// copy, and nothing there is written or deleted. An external file's copy
+// passes over the name of a file already there.
+TEST_F(CleanerTest, CopiesGoOnlyIntoAResultDirectoryOfTheRunsOwn)
+{
+    std::string const project = "[Data]\nSampleData= EXTERN \"h.txt\"\n";
+    write_file("p.tvp", project);
+    write_file("h.txt", "1\n");
+    fs::create_directory("archive");
+    write_file("archive/p.tvp", "another project");
+    write_file("archive/h.txt", "other data");
+    auto clean = [] {
+        cleaner c;
+        c.execute('\0', "p.tvp");
+        char const* const copy = c.get_clean_proj();
+        c.rm_clean_files();
+        return copy != nullptr;
+    };
+    fs::create_directory_symlink("archive", "p.res");
+    EXPECT_FALSE(clean());
+    EXPECT_EQ(files_in("archive"), (std::set<std::string>{"h.txt", "p.tvp"}));
+    EXPECT_EQ(read_file("archive/p.tvp"), "another project");
+    EXPECT_EQ(read_file("archive/h.txt"), "other data");
+
+    fs::remove("p.res");
+    fs::create_directory("p.res");
+    write_file("p.res/p.tvp", "left by another run");
+    EXPECT_FALSE(clean());
+    EXPECT_EQ(files_in("p.res"), std::set<std::string>{"p.tvp"});
+    EXPECT_EQ(read_file("p.res/p.tvp"), "left by another run");
+
+    fs::remove("p.res/p.tvp");
+    write_file("p.res/h.txt", "kept");
+    cleaner c;
+    c.execute('\0', "p.tvp");
+    EXPECT_EQ(read_file("p.res/p.tvp"), "[Data]\nSampleData= EXTERN \"h_2.txt\"\n\n");
+    EXPECT_EQ(read_file("p.res/h_2.txt"), "1\n\n");
+    c.rm_clean_files();
+    EXPECT_EQ(files_in("p.res"), std::set<std::string>{"h.txt"});
+    EXPECT_EQ(read_file("p.res/h.txt"), "kept");
+    EXPECT_EQ(read_file("p.tvp"), project);
 }
 
 // The copies never take the name of a file that the run writes into the
@@ -265,7 +315,10 @@ TEST_F(CleanerTest, AnExternOnALineOverAThousandCharactersIsNotFollowed)
     std::string const line1001 = head + "1.txt\" " + std::string(1001 - head.size() - 7, 'z');
     ASSERT_EQ(line1000.size(), 1000u);
     ASSERT_EQ(line1001.size(), 1001u);
-    EXPECT_EQ(clean_project(line1000 + "\n" + line1001 + "\n"), line1000 + "\n" + line1001 + "\n\n");
+    write_file("p.tvp", line1000 + "\n" + line1001 + "\n");
+    cleaner c;
+    c.execute('\0', "p.tvp");
+    EXPECT_EQ(read_file("p.res/p.tvp"), line1000 + "\n" + line1001 + "\n\n");
     EXPECT_EQ(files_in("p.res"), (std::set<std::string>{"p.tvp", "h1000.txt"}));
 }
 
@@ -279,7 +332,10 @@ TEST_F(CleanerTest, ProjectWithoutDirectoryAndProjectThatCannotBeRead)
     c.rm_clean_files();
     EXPECT_FALSE(fs::exists("missing.res"));
 
-    EXPECT_EQ(clean_project("HaplList= EXTERN \"h.txt\"\n"), "HaplList= EXTERN \"h.txt\"\n\n");
+    write_file("p.tvp", "HaplList= EXTERN \"h.txt\"\n");
+    cleaner copies;
+    copies.execute('\0', "p.tvp");
+    EXPECT_EQ(read_file("p.res/p.tvp"), "HaplList= EXTERN \"h.txt\"\n\n");
     EXPECT_EQ(read_file("p.res/h.txt"), "1\n\n");
 }
 

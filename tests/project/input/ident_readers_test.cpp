@@ -355,6 +355,42 @@ TEST_F(OldReadersTest, GenotypicBlockRefusals)
     }
 }
 
+// Entry counts beyond the ten million entries a sample may count (a
+// mistyped 1e9, which the translator's writers would expand into a line
+// per gene copy) are refused with the sample and the count named, whether
+// in one entry or summed over several: the bound of the project reader.
+TEST_F(OldReadersTest, SampleSizeBeyondTheBoundIsRefused)
+{
+    struct Case {
+        char const* data;
+        bool genotypic;
+        int read;
+    } const cases[] = {
+        {"h1 10000000 ACGT\n}", false, 1},
+        {"h1 10000001 ACGT\n}", false, 0},
+        {"h1 1000000000 ACGT\n}", false, 0},
+        {"h1 6000000 ACGT\nh2 6000000 ACGA\n}", false, 0},
+        {"i1 10000000 AC\nAC\n}", true, 1},
+        {"i1 1000000000 AC\nAC\n}", true, 0},
+        {"i1 6000000 AC\nAC\ni2 6000000 AC\nAA\n}", true, 0},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.data);
+        fresh_log();
+        list.haplotypes.Flush();
+        Population p;
+        p.name = "big";
+        p.sampleSize = 0;
+        p.profile.GenotypicData = c.genotypic ? 1 : 0;
+        std::istringstream in(c.data);
+        EXPECT_EQ(c.genotypic ? p.read_genotypic_data(in, 0) : p.read_gametic_data(in, list, 0), c.read);
+        if (c.read == 1) continue;
+        EXPECT_EQ(logged("ERROR: sample \"big\": the count "), 1);
+        expect_report(c.genotypic ? Report{"ERROR", genotypic, "unable to read genotype frequency"}
+                                  : Report{"ERROR", gametic, "unable to read haplotype frequency"});
+    }
+}
+
 // ---- samples subsection ------------------------------------------------------
 
 class OldSamplesTest : public OldReadersTest {

@@ -323,10 +323,14 @@ TEST_F(ProjectRunTest, CleanEmptiesTheProjectAndRemovesTheTranslatorFiles)
     EXPECT_EQ(E.result_file, nullptr);
     EXPECT_STREQ(p.HaplotypeList.name.text(), "no_name");
     EXPECT_EQ(files_here(), (std::set<std::string>{"dum_tav.tvp", "keep.txt", "log", "trans_out.txt"}));
-    // Those it made go, under whatever path it named them.
-    p.TranslatorFiles = {"./dum_tav.tvp", "trans_out.txt"};
+    // Those it made go, under whatever path it named them, in whatever
+    // directory they are.
+    std::filesystem::create_directory("work");
+    write_file("work/dum_tav_a1B2c3.tvp", "x");
+    p.TranslatorFiles = {"./dum_tav.tvp", "trans_out.txt", "work/dum_tav_a1B2c3.tvp"};
     p.clean();
-    EXPECT_EQ(files_here(), (std::set<std::string>{"keep.txt", "log"}));
+    EXPECT_EQ(files_here(), (std::set<std::string>{"keep.txt", "log", "work"}));
+    EXPECT_TRUE(std::filesystem::is_empty("work"));
     EXPECT_TRUE(p.TranslatorFiles.empty());
 }
 
