@@ -12,6 +12,7 @@
 #include "foundation/errors.h"
 #include "model/allele_db.h"
 #include "model/locus.h"
+#include "run/text_escape.h"
 
 namespace {
 
@@ -445,7 +446,7 @@ void TPhenotype::printGenotypeFreqs(std::ostream& out, int const& k, double cons
         << "================\n"
         << std::setw(width) << "Name" << '\t' << std::setw(12) << "Abs. Freq." << '\t'
         << std::setw(12) << "Rel. Freq.\n"
-        << std::setw(width) << name << '\t' << std::setw(7) << model::whole_count(count) << '\t'
+        << std::setw(width) << escape_markup(name) << '\t' << std::setw(7) << model::whole_count(count) << '\t'
         << std::setprecision(6) << std::setw(18) << prob << "\n\n";
 
     // The most frequent genotype first, then the others by decreasing freq.

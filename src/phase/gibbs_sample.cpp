@@ -17,6 +17,7 @@
 #include "project/profile_settings.h"
 #include "run/citations.h"
 #include "run/settings.h"
+#include "run/text_escape.h"
 #include "run/xml_tags.h"
 
 namespace {
@@ -513,7 +514,7 @@ void TGenotSample::writeResults(std::ostream* result)
     for (int i = 0; i < numIndividuals; ++i) {
         TGenotIndividual const& M = modalPhases[static_cast<std::size_t>(i)];
         my_string const& name = phenotypes->phenotypes[i]->name;
-        out << std::setw(w) << name << "\t" << std::setw(11) << static_cast<double>(M.count) / N << "\t" << "[ "
+        out << std::setw(w) << escape_markup(name) << "\t" << std::setw(11) << static_cast<double>(M.count) / N << "\t" << "[ "
             << std::setw(5) << M.gamete1.haplotypeId + 1 << "]\t";
         write_tokens(out, M.gamete1, loci);
         out << "\n" << std::setw(w) << " " << "\t" << std::setw(11) << " " << "\t" << "[ " << std::setw(5)

@@ -17,6 +17,7 @@
 #include "project/profile_settings.h"
 #include "run/batch_streams.h"
 #include "run/settings.h"
+#include "run/text_escape.h"
 
 namespace {
 
@@ -198,7 +199,7 @@ void PopGenetics::calc_hapl_dat_hapl_freq(settings& s)
             put_frequency(*out, p, 10);
             put_frequency(*out, popstats::frequency_sd(p, sampleSize), 10);
             *out << "    ";
-            if (distinct[k]) *out << (frequencyData ? distinct[k]->id : distinct[k]->content);
+            if (distinct[k]) *out << escape_markup(frequencyData ? distinct[k]->id : distinct[k]->content);
             *out << "\n";
         }
     }

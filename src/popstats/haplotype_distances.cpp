@@ -17,6 +17,7 @@
 #include "project/input/project_reader.h"
 #include "run/citations.h"
 #include "run/settings.h"
+#include "run/text_escape.h"
 #include "run/xml_tags.h"
 
 namespace {
@@ -230,12 +231,12 @@ void PopGenetics::print_distance_matrix(std::ostream& out, int w) const
     if (xmlOutput) out << tag.open() << "\n";
     out << std::string(static_cast<std::size_t>(w), ' ');
     out.setf(std::ios::right, std::ios::adjustfield);
-    for (int i = 0; i < n; ++i) out << std::setw(w) << entry_id(*this, i);
+    for (int i = 0; i < n; ++i) out << std::setw(w) << escape_markup(entry_id(*this, i));
     out << "\n\n";
     // Microsatellite and standard distances have no standard deviation.
     bool const upper = ProfileSettings::DataType != MICROSAT && ProfileSettings::DataType != STANDARD;
     for (int i = 0; i < n; ++i) {
-        out << std::setw(w) << entry_id(*this, i);
+        out << std::setw(w) << escape_markup(entry_id(*this, i));
         number_format(out, 4);
         for (int j = 0; j < i; ++j) out << std::setw(w) << matrix(i, j);
         if (upper) {
@@ -257,8 +258,8 @@ void PopGenetics::print_haplotype_list(std::ostream& out, int w) const
     out.setf(std::ios::right, std::ios::adjustfield);
     for (int i = 0; i < n; ++i) {
         PHaploDef const* entry = haplotypeEntries[i];
-        out << std::setw(w) << entry_id(*this, i) << " : ";
-        if (entry != nullptr && entry->def != nullptr) out << entry->def->content;
+        out << std::setw(w) << escape_markup(entry_id(*this, i)) << " : ";
+        if (entry != nullptr && entry->def != nullptr) out << escape_markup(entry->def->content);
         out << "\n";
     }
     out << "\n";

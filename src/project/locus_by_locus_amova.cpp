@@ -18,6 +18,7 @@
 #include "model/locus.h"
 #include "project/project.h"
 #include "project/result_anchors.h"
+#include "run/text_escape.h"
 #include "run/tree_data.h"
 
 namespace {
@@ -114,7 +115,7 @@ void per_pop_banner(std::ostream& out, char const* index, bool relative, std::ve
     rule(out, D);
     out.setf(std::ios::right, std::ios::adjustfield);
     out << std::setw(7) << "Locus" << std::setw(14) << (std::string("Average ") + index);
-    for (my_string const& name : names) out << std::setw(width) << name;
+    for (my_string const& name : names) out << std::setw(width) << escape_markup(name);
     out << "\n";
     rule(out, D);
 }

@@ -10,6 +10,7 @@
 #include "model/locus.h"
 #include "project/dist_mat.h"
 #include "run/settings.h"
+#include "run/text_escape.h"
 #include "run/tree_data.h"
 #include "run/xml_tags.h"
 
@@ -219,11 +220,11 @@ int Population::print_out_redondant(Population* other, std::ostream* out, DistMa
             HaploDef const& theirs = *other->haplotypeEntries[j]->def;
             if (matrix(mine.matrixRow, theirs.matrixRow) != 0.0) continue;
             if (!headerWritten) {
-                *out << "\n   Haplotypes shared between \"" << name << "\" and \"" << other->name
+                *out << "\n   Haplotypes shared between \"" << escape_markup(name) << "\" and \"" << escape_markup(other->name)
                      << "\":\n\n";
                 headerWritten = true;
             }
-            *out << "\t\t" << mine.id << " = " << theirs.id << "\n";
+            *out << "\t\t" << escape_markup(mine.id) << " = " << escape_markup(theirs.id) << "\n";
         }
     }
     return 1;

@@ -101,13 +101,18 @@ int Structure::has_population(Population const* sample) const
     return 0;
 }
 
+void Structure::print_in_document(std::ostream& out) const
+{
+    write_structure(out, *this, [](my_string const& text) { return escape_markup(text); });
+}
+
 void Structure::print_structure(std::ostream& out) const
 {
     std::string const equals(65, '='), dashes(27, '-');
     out << "\n" << equals << "\n  AMOVA ANALYSIS" << "\n" << equals << "\n\n";
     out << "\n" << dashes << "\n" << "Genetic structure to test :\n" << dashes << "\n\n";
     out << "No. of Groups = " << NbGroups << "\n\n";
-    write_structure(out, *this, [](my_string const& text) { return escape_markup(text); });
+    print_in_document(out);
     out << dashes << "\n" << std::endl;
 }
 

@@ -20,8 +20,9 @@
 // is never read beyond its lists.
 //
 // The project-file writer (operator<<) writes the structure back as a
-// "[[Structure]]" subsection; print_structure writes the heading of an
-// AMOVA result with the structure tested.
+// "[[Structure]]" subsection; print_in_document writes the same form into a
+// result document with its names escaped, and print_structure writes the
+// heading of an AMOVA result with the structure tested.
 #pragma once
 
 #include <fstream>
@@ -68,6 +69,10 @@ public:
     // 1 when the very object sample (compared by address, not by name) is a
     // member of a group, else 0.
     int has_population(Population const* sample) const;
+
+    // Writes the structure in project-file form into the result document
+    // out, its names escaped for the markup; nothing when it has no group.
+    void print_in_document(std::ostream& out) const;
 
     // Writes the heading of an AMOVA result with the structure tested into
     // the result document out; names are escaped for the markup.

@@ -114,7 +114,9 @@ bool report_outlier_scan(std::ostream& doc, settings& run, Structure const& stru
 {
     std::ofstream file((run.result_dir + "fdist2_ObsOut.txt").text(), std::ios::out | std::ios::trunc);
     doc << rule(25, '-') << "\n" << "Tested Genetic Structure:\n" << rule(25, '-') << "\n\n"
-        << "No. of groups : " << structure.NbGroups << "\n\n" << structure << "\n" << rule(25, '-') << "\n\n";
+        << "No. of groups : " << structure.NbGroups << "\n\n";
+    structure.print_in_document(doc);
+    doc << "\n" << rule(25, '-') << "\n\n";
     if (xmlOutput) doc << TXmlTag("detSel_FStat_Pval").open() << "\n";
     write_model_block(doc, model);
 

@@ -95,7 +95,7 @@ void IndLikelihood::likelihood_in_a_pop(Population* sample, std::ostream& out)
     MY_TIArrayAsVector<TPhenotype> const& records = sample->phenotypes.phenotypes;
     for (long r = 0; r < records.count(); ++r) {
         TPhenotype const& individual = *records[r];
-        out << std::setw(columnWidth) << individual.name << "\t";
+        out << std::setw(columnWidth) << escape_markup(individual.name) << "\t";
         for (int s = 0; s < n; ++s) {
             double const q = floor_frequency(s);
             double likelihood = 1.0;

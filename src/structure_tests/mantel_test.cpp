@@ -19,6 +19,7 @@
 #include "project/population.h"
 #include "project/result_anchors.h"
 #include "run/settings.h"
+#include "run/text_escape.h"
 #include "run/tree_data.h"
 #include "structure_tests/mantel.h"
 
@@ -147,7 +148,7 @@ double Mantel::do_mantel_test(TriMat& fst, Population** samples, int nSamples, s
     std::string const rule(79, '=');
     out << rule << "\n== MATRIX CORRELATION ANALYSIS (MANTEL TESTS)\n" << rule << "\n\n";
     out << (custom ? "Labels of Y matrix rows={\n" : "Labels of population samples={\n");
-    for (int k = 0; k < n; ++k) out << "   \"" << usedLabels[k] << "\"" << "\n";
+    for (int k = 0; k < n; ++k) out << "   \"" << escape_markup(usedLabels[k]) << "\"" << "\n";
     if ((!partial_test && n <= 2) || (partial_test && n <= 3)) {
         out << "The minimum size of matrices is " << (partial_test ? 4 : 3) << " in order to perform a Mantel test\n"
             << "Computations were not performed..." << "\n";

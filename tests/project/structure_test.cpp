@@ -238,14 +238,24 @@ TEST_F(StructureTest, PrintsTheHeadingOfAStructureWithoutGroups)
     EXPECT_EQ(out.str(), heading(0) + dashes + "\n\n");
 }
 
-TEST_F(StructureTest, HeadingEscapesMarkupInNamesButTheFileFormDoesNot)
+// The result document gets the names escaped (the AMOVA heading and the
+// project-file form of the group pass and the outlier scan); the file form
+// keeps them as written, and so do the structure's own names.
+TEST_F(StructureTest, DocumentFormsEscapeMarkupInNamesButTheFileFormDoesNot)
 {
     samples.Populations[0]->name = "A<B&C";
-    std::ostringstream document, file;
-    s.print_structure(document);
+    s.StructureName = "S\"1\"";
+    std::ostringstream heading_form, document, file;
+    s.print_structure(heading_form);
+    s.print_in_document(document);
     file << s;
-    EXPECT_NE(document.str().find("\"A&lt;B&amp;C\""), std::string::npos);
+    EXPECT_NE(heading_form.str().find("\"A&lt;B&amp;C\""), std::string::npos);
+    EXPECT_EQ(document.str(), "\n\t[[Structure]]\n\n\t\tStructureName = \"S&quot;1&quot;\"\n\t\tNbGroups = 2\n"
+                              "\t#Group1\n\t\tGroup={\n\t\t\"A&lt;B&amp;C\"\n\t\t\"P2\"\n\t\t}\n\n"
+                              "\t#Group2\n\t\tGroup={\n\t\t\"P3\"\n\t\t\"P4\"\n\t\t}\n\n");
+    EXPECT_NE(file.str().find("StructureName = \"S\"1\"\"\n"), std::string::npos);
     EXPECT_NE(file.str().find("\"A<B&C\""), std::string::npos);
+    EXPECT_STREQ(samples.Populations[0]->name.text(), "A<B&C");
 }
 
 TEST_F(StructureTest, BuildsTheOneLocusStructureByName)

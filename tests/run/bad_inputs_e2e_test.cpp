@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "run/tavicore_fixture.h"
 
@@ -147,41 +148,165 @@ TEST_F(BadInputs, MatrixSizeBeyondItsDataIsRefused)
               std::string::npos);
 }
 
-// A sample named with markup characters: the XML result document stays
-// well-formed through every block of the run (every within-population
-// task, the AMOVA with its locus-by-locus tables, the pairwise matrices,
-// the exact test, the distance matrix and spanning network) (checked with xmllint when
-// the machine has it; scripts/deps.sh installs it).
-TEST_F(BadInputs, SampleNameWithMarkupKeepsTheXmlWellFormed)
-{
-    TavicoreRun const r = run_p(two_sample_project("1", "R&D <north>"),
-                                "TaskNumber=26623\nXMLOutput=1\nHaplAMOVA=1\nComputeDistanceMatrixAMOVA=1\n"
-                                "NumPermutationsAMOVA=10\nComputePairwiseFST=1\nPrintFstVals=1\n"
-                                "NumPermutationsFST=10\nPrintDistanceMatrix=1\nPrintMinSpannNetworkGlob=1\n"
-                                "PrintHaplDistMat=1\nMismatchDemogExp=1\nNumBootExpDem=2\nNumSimulFuTest=10\n"
-                                "NumIterationsNeutralityTests=10\nNumPermutPopDiff=100\nLocByLocAMOVA=1\n");
-    EXPECT_EQ(r.status, 0) << r.err;
-    std::string const doc = read_file("p.res/p.xml");
-    EXPECT_EQ(doc.find("R&D <north>"), std::string::npos);
-    EXPECT_NE(doc.find("R&amp;D &lt;north&gt;"), std::string::npos);
-    if (std::system("command -v xmllint >/dev/null 2>&1") != 0) GTEST_SKIP() << "xmllint is not installed";
-    EXPECT_EQ(std::system("xmllint --noout p.res/p.xml"), 0);
+// Projects that give a name with markup characters in every role a name
+// takes: the title, a sample, the structure, a haplotype, an individual,
+// the locus labels and the Mantel matrix labels. Four samples in two groups,
+// so that the group pass, the pairwise comparisons and the Mantel test run.
+namespace markup {
 
-    // Unphased genotypes add the genotype assignment, the Hardy-Weinberg and
-    // linkage tests and the genotypic exact test.
-    std::string const genotypes =
-        "[Profile]\nNbSamples=2\nDataType=STANDARD\nGenotypicData=1\nGameticPhase=0\n"
-        "LocusSeparator=WHITESPACE\nMissingData='?'\n[Data]\n[[Samples]]\n"
-        "SampleName=\"R&D <north>\"\nSampleSize=4\nSampleData={\ni1 1 A B\nC B\ni2 1 A A\nA B\n}\n"
-        "SampleName=\"b\"\nSampleSize=4\nSampleData={\nj1 1 A A\nC B\nj2 1 C A\nC B\n}\n"
-        "[[Structure]]\nStructureName=\"s\"\nNbGroups=1\nGroup={ \"R&D <north>\" \"b\" }\n";
-    TavicoreRun const g = run_p(genotypes, "TaskNumber=65535\nXMLOutput=1\nHaplAMOVA=1\nNumPermutationsAMOVA=10\n"
-                                           "ComputePairwiseFST=1\nPrintFstVals=1\nNumPermutationsFST=10\n"
-                                           "MakeHWExactTest=1\nMarkovChainStepsHW=1000\nMakeExactTestLD=1\n"
-                                           "MarkovChainStepsLD=1000\nNumPermutPopDiff=100\n");
-    EXPECT_EQ(g.status, 0) << g.err;
-    EXPECT_NE(read_file("p.res/p.xml").find("LIKELIHOOD OF INDIVIDUAL GENOTYPES"), std::string::npos);
-    EXPECT_EQ(std::system("xmllint --noout p.res/p.xml"), 0);
+std::string const head = "[Profile]\nTitle=\"T&<t>\"\nNbSamples=4\n";
+std::string const structure = "[[Structure]]\nStructureName=\"S&<s>\"\nNbGroups=2\n"
+                              "Group={ \"R&D <n>\" \"b\" }\nGroup={ \"c\" \"d\" }\n";
+char const* const sample_names[] = {"R&D <n>", "b", "c", "d"};
+char const* const sequences[] = {"ACGTACGTAC", "ACGTTCGTAC", "TCGTTCGAAC", "TCGTTCGATC", "ACCTTCGTAG"};
+
+// A Mantel subsection of four rows labelled by labels: a Y type "fst" with
+// one X matrix, or "custom" with Y and X given.
+std::string mantel(std::string const& type, std::string const& labels)
+{
+    std::string const x = "DistMatMantel={\n0\n1 0\n3 2.5 0\n4 3.5 1.2 0\n}\n";
+    return "[[Mantel]]\nMatrixSize=4\nMatrixNumber=2\nYMatrix=\"" + type + "\"\nYMatrixLabels={" + labels + "}\n" +
+           (type == "custom" ? "DistMatMantel={\n0\n2 0\n1 3 0\n1 2 5 0\n}\n" : "") + x +
+           "UsedYMatrixLabels={" + labels + "}\n";
+}
+
+// DNA haplotypes; the first is named "H&<1>". With a list, the samples
+// refer to the list's definitions.
+std::string haplotypic(bool with_list)
+{
+    char const* const ids[] = {"H&<1>", "h2", "h3", "h4", "h5"};
+    int const members[4][3] = {{0, 1, 2}, {0, 2, 3}, {1, 4, -1}, {3, 4, -1}};
+    std::string text = head + "DataType=DNA\nGenotypicData=0\nLocusSeparator=NONE\n[Data]\n";
+    if (with_list) {
+        text += "[[HaplotypeDefinition]]\nHaplListName=\"L&<ist>\"\nHaplList={\n";
+        for (int h = 0; h < 5; ++h) text += std::string(ids[h]) + " " + sequences[h] + "\n";
+        text += "}\n";
+    }
+    text += "[[Samples]]\n";
+    for (int p = 0; p < 4; ++p) {
+        text += "SampleName=\"" + std::string(sample_names[p]) + "\"\nSampleSize=6\nSampleData={\n";
+        for (int h : members[p])
+            if (h >= 0) text += std::string(ids[h]) + (p < 2 ? " 2" : " 3") + (with_list ? "" : std::string(" ") + sequences[h]) + "\n";
+        text += "}\n";
+    }
+    return text + structure + mantel("fst", "\"R&D <n>\" \"b\" \"c\" \"d\"");
+}
+
+// Genotypes of four individuals per sample, the first named "I&<1>":
+// STANDARD data of unknown phase at five loci labelled "L&<1>" ... with a
+// custom Mantel matrix, or DNA of known phase.
+std::string genotypic(bool standard)
+{
+    char const* const alleles[] = {"A", "B", "C", "D"};
+    std::string text = head + (standard ? "DataType=STANDARD\nGenotypicData=1\nGameticPhase=0\nLocusSeparator=WHITESPACE\n"
+                                          "NbLoci=5\nLociLabels={L&<1> L2 L3 L4 L5}\n"
+                                        : "DataType=DNA\nGenotypicData=1\nGameticPhase=1\nLocusSeparator=NONE\n") +
+                       "MissingData='?'\n[Data]\n[[Samples]]\n";
+    auto copy = [&](int p, int i, int c) {
+        if (!standard) return std::string(sequences[(p + 2 * i + 3 * c) % 5]);
+        std::string loci;
+        for (int l = 0; l < 5; ++l) loci += std::string(l ? " " : "") + alleles[(p * i + l + c * (p + 1)) % (2 + l % 3)];
+        return loci;
+    };
+    for (int p = 0; p < 4; ++p) {
+        text += "SampleName=\"" + std::string(sample_names[p]) + "\"\nSampleSize=4\nSampleData={\n";
+        for (int i = 0; i < 4; ++i)
+            text += (p + i == 0 ? std::string("I&<1>") : "i" + std::to_string(p) + std::to_string(i)) + " 1 " +
+                    copy(p, i, 0) + "\n      " + copy(p, i, 1) + "\n";
+        text += "}\n";
+    }
+    return text + structure + (standard ? mantel("custom", "\"M&<1>\" \"M2\" \"M3\" \"M4\"") : "");
+}
+
+// Haplotype frequencies, the first haplotype named "F&<1>".
+std::string const frequencies = head + "DataType=FREQUENCY\nGenotypicData=0\n[Data]\n[[Samples]]\n"
+                                "SampleName=\"R&D <n>\"\nSampleSize=4\nSampleData={\nF&<1> 2\nf2 1\nf4 1\n}\n"
+                                "SampleName=\"b\"\nSampleSize=5\nSampleData={\nF&<1> 1\nf2 2\nf3 2\n}\n"
+                                "SampleName=\"c\"\nSampleSize=4\nSampleData={\nf3 2\nf4 2\n}\n"
+                                "SampleName=\"d\"\nSampleSize=4\nSampleData={\nF&<1> 3\nf4 1\n}\n" +
+                                structure;
+
+// Every analysis with few permutations and simulations: all task bits,
+// the group pass, the outlier-locus scan, every printed matrix and network.
+std::string const every_analysis =
+    "TaskNumber=126975\nComputeSumStatsWithinGroups=1\nHaplAMOVA=1\nLocByLocAMOVA=1\nPopSpecificFST=1\n"
+    "PopSpecificFIS=1\nIncludeIndividualLevel=1\nComputeDistanceMatrixAMOVA=1\nNumPermutationsAMOVA=10\n"
+    "ComputePairwiseFST=1\nPrintFstVals=1\nPrintConcestryCoeff=1\nPrintSlatkinsDist=1\nPrintMissIntermatchs=1\n"
+    "NumPermutationsFST=10\nPrintDistanceMatrix=1\nPrintMinSpannNetworkGlob=1\nPrintMinSpannNetworkPop=1\n"
+    "PrintHaplDistMat=1\nPrintPopDistMat=1\nComputeAllAlleleFreqs=1\nComputeMissDataFreq=1\nComputeTheta=15\n"
+    "MismatchDemogExp=1\nMismatchSpatialExp=1\nMismatchSpatialExpNumParams=3\nNumBootExpDem=2\n"
+    "NumSimulFuTest=10\nNumIterationsNeutralityTests=10\nEwensWattersonHomozygosityTest=1\nNumPermutPopDiff=100\n"
+    "NumDememoPopDiff=10\nPrintHistoPopDiff=1\nNumPermMantel=10\nMakeHWExactTest=1\nMarkovChainStepsHW=1000\n"
+    "MarkovChainDememorisationStepsHW=100\nMakeExactTestLD=1\nMarkovChainStepsLD=100\n"
+    "MarkovChainDememorisationStepsLD=100\nPrintFlagHistogramLD=1\nInitialCondEMLD=1\nInitialConditionsEM=2\n"
+    "MaximumNumOfIterationsEM=50\nNumBootstrapReplicatesEM=2\nNumInitCondBootstrapEM=2\nComputeAllHaplotypesEM=1\n"
+    "ComputeAllAllelesEM=1\nComputeAllSubHaplotypesEM=1\nDetectSelectedLoci=1\nNumberOfSimsForFDist2=50\n"
+    "NumberOfDemesForFDist2=20\nNumberOfGroupsForFDist2=2\nTargetHetLowBound=0\nTargetHetHighBound=1\n"
+    "GibbsInferGamPhase=1\nGibbsBurnIn=10\nGibbsSamplingInterval=2\nGibbsNumSamples=5\n";
+
+}  // namespace markup
+
+// Names with markup characters are escaped wherever they meet the markup:
+// the XML result document stays well-formed through every analysis
+// (checked with xmllint when the machine has it; scripts/deps.sh installs
+// it), and neither it nor the HTML form holds a name unescaped. Each case
+// lists texts that show its analyses ran and wrote the escaped names.
+TEST_F(BadInputs, NamesWithMarkupAreEscapedInEveryAnalysis)
+{
+    struct markup_case {
+        char const* what;
+        std::string project;
+        std::string settings;
+        std::vector<std::string> shown;
+    } const cases[] = {
+        {"two DNA samples: within-sample tasks, AMOVA by locus, pairwise matrices, exact test, network",
+         two_sample_project("1", "R&D <north>"),
+         "TaskNumber=26623\nHaplAMOVA=1\nComputeDistanceMatrixAMOVA=1\nNumPermutationsAMOVA=10\n"
+         "ComputePairwiseFST=1\nPrintFstVals=1\nNumPermutationsFST=10\nPrintDistanceMatrix=1\n"
+         "PrintMinSpannNetworkGlob=1\nPrintHaplDistMat=1\nMismatchDemogExp=1\nNumBootExpDem=2\nNumSimulFuTest=10\n"
+         "NumIterationsNeutralityTests=10\nNumPermutPopDiff=100\nLocByLocAMOVA=1\n",
+         {"R&amp;D &lt;north&gt;"}},
+        {"two samples of genotypes: assignment, Hardy-Weinberg, linkage, genotypic exact test",
+         "[Profile]\nNbSamples=2\nDataType=STANDARD\nGenotypicData=1\nGameticPhase=0\n"
+         "LocusSeparator=WHITESPACE\nMissingData='?'\n[Data]\n[[Samples]]\n"
+         "SampleName=\"R&D <north>\"\nSampleSize=4\nSampleData={\ni1 1 A B\nC B\ni2 1 A A\nA B\n}\n"
+         "SampleName=\"b\"\nSampleSize=4\nSampleData={\nj1 1 A A\nC B\nj2 1 C A\nC B\n}\n"
+         "[[Structure]]\nStructureName=\"s\"\nNbGroups=1\nGroup={ \"R&D <north>\" \"b\" }\n",
+         "TaskNumber=65535\nHaplAMOVA=1\nNumPermutationsAMOVA=10\nComputePairwiseFST=1\nPrintFstVals=1\n"
+         "NumPermutationsFST=10\nMakeHWExactTest=1\nMarkovChainStepsHW=1000\nMakeExactTestLD=1\n"
+         "MarkovChainStepsLD=1000\nNumPermutPopDiff=100\n",
+         {"LIKELIHOOD OF INDIVIDUAL GENOTYPES", "R&amp;D &lt;north&gt;"}},
+        {"DNA haplotypes: group pass, outlier scan, Mantel test, distance matrices, networks",
+         markup::haplotypic(false), markup::every_analysis,
+         {"ANALYSES AT THE INTRA-GROUP LEVEL", "StructureName = \"S&amp;&lt;s&gt;\"", "Tested Genetic Structure",
+          "MANTEL TESTS", "   \"R&amp;D &lt;n&gt;\"\n", "H&amp;&lt;1&gt; : ACGTACGTAC",
+          "_MST = [&amp;U] (H&amp;&lt;1&gt;:", "computations: T&amp;&lt;t&gt;\n"}},
+        {"haplotype list with definitions inferred from the distance matrix: shared haplotypes",
+         markup::haplotypic(true), markup::every_analysis + "InferHaplotypeDefinitionFromDistanceMatrix=1\n",
+         {"== Population : R&amp;D &lt;n&gt;\n", "\t\tH&amp;&lt;1&gt; = H&amp;&lt;1&gt;\n"}},
+        {"STANDARD genotypes of unknown phase: assignment, EM, Gibbs sampler, custom Mantel labels",
+         markup::genotypic(true), markup::every_analysis,
+         {"LIKELIHOOD OF INDIVIDUAL GENOTYPES", "Estimated gametic phase", "   \"M&amp;&lt;1&gt;\"\n",
+          "Population specific FIS", "I&amp;&lt;1&gt;\t"}},
+        {"DNA genotypes of known phase: AMOVA with individuals", markup::genotypic(false), markup::every_analysis,
+         {"LIKELIHOOD OF INDIVIDUAL GENOTYPES", "I&amp;&lt;1&gt;\t"}},
+        {"haplotype frequencies", markup::frequencies, markup::every_analysis, {"F&amp;&lt;1&gt;\n"}},
+    };
+    bool const xmllint = std::system("command -v xmllint >/dev/null 2>&1") == 0;
+    for (auto const& c : cases)
+        for (bool xml : {true, false}) {
+            SCOPED_TRACE(std::string(c.what) + (xml ? " (XML)" : " (HTML)"));
+            fs::remove_all("p.res");
+            TavicoreRun const r = run_p(c.project, c.settings + "XMLOutput=" + (xml ? "1\n" : "0\n"));
+            EXPECT_EQ(r.status, 0) << r.err;
+            std::string const doc = read_file(xml ? "p.res/p.xml" : "p.res/p.htm");
+            for (char const* raw : {"&<", "R&D <"}) EXPECT_EQ(doc.find(raw), std::string::npos) << raw;
+            for (std::string const& text : c.shown) EXPECT_NE(doc.find(text), std::string::npos) << text;
+            if (xml && xmllint) {
+                EXPECT_EQ(std::system("xmllint --noout p.res/p.xml"), 0);
+            }
+        }
+    if (!xmllint) GTEST_SKIP() << "xmllint is not installed";
 }
 
 // The number format of one sample's blocks does not leak into the next

@@ -83,7 +83,11 @@ void Project::run_group_pass()
     if ((Settings.TaskNumber & within_population_tasks) != 0) {
         add_tree_folder(Settings, "Groups");
         write_heading(Settings.result_file, "ANALYSES AT THE INTRA-GROUP LEVEL");
-        if (Settings.result_file) *Settings.result_file << "\n" << *flat << "\n";
+        if (Settings.result_file) {
+            *Settings.result_file << "\n";
+            flat->print_in_document(*Settings.result_file);
+            *Settings.result_file << "\n";
+        }
     }
     analyse_current_samples();
 

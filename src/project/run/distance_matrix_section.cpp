@@ -11,6 +11,7 @@
 #include "project/result_anchors.h"
 #include "run/citations.h"
 #include "run/global_objects.h"
+#include "run/text_escape.h"
 #include "run/xml_tags.h"
 #include "structure_tests/min_spa_net.h"
 
@@ -59,18 +60,18 @@ void Project::print_distance_matrix_table()
     for (char const* key : {"Kimura1980", "Tamura1992", "TajimaNei1984", "JinNei1990", "Nei1987"})
         References(out, key, 1);
     References(out, "TamuraNei1993", 2);
-    out << "\nEuclidean square distance matrix used for AMOVA computations: " << Profile.Title << "\n\n";
+    out << "\nEuclidean square distance matrix used for AMOVA computations: " << escape_markup(Profile.Title) << "\n\n";
     out << "     Distance method: ";
     if (char const* method = amova_method_name(Settings.DistanceMethodAMOVA)) out << method;
     out << "\n\n" << DistanceMatrix << "\n\n" << rule66 << "\n\n";
-    out << "Corresponding list of Haplotypes: " << Profile.Title << "\n\n" << "\n";
+    out << "Corresponding list of Haplotypes: " << escape_markup(Profile.Title) << "\n\n" << "\n";
     bool const xml = Settings.XMLOutput != 0;
     TXmlTag const labels("hapDistMatrixLabels");
     if (xml) out << labels.open() << "\n";
     out << "Ext_Id  \tFreq." << "\n";
     for (long i = 0; i < HaplotypeList.haplotypes.count(); ++i) {
         HaploDef const& def = *HaplotypeList.haplotypes[i];
-        out << def.id << "\t" << def.totalCount << "\t" << def.content << "\n";
+        out << escape_markup(def.id) << "\t" << def.totalCount << "\t" << escape_markup(def.content) << "\n";
     }
     if (xml) out << labels.close() << "\n";
     out << rule66 << "\n\n";

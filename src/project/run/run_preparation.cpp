@@ -13,6 +13,7 @@
 #include "project/project.h"
 #include "project/input/project_reader.h"
 #include "run/tree_data.h"
+#include "run/text_escape.h"
 #include "run/xml_tags.h"
 
 namespace {
@@ -313,7 +314,7 @@ void report_shared_haplotypes(Project& p)
         sample.print_population_anchor(2, s, anchor);
         if (out)
             *out << "=====================================================================\n"
-                 << "== Population : " << sample.name << "\n===============\n";
+                 << "== Population : " << escape_markup(sample.name) << "\n===============\n";
         for (long i = 0; i < samples.count(); ++i) sample.print_out_redondant(samples[i], out, p.DistanceMatrix);
         if (out) *out << "\n---------------------------------------------------------------------\n\n";
     }

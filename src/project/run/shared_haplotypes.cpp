@@ -14,6 +14,7 @@
 #include "foundation/rect_mat.h"
 #include "project/dist_mat.h"
 #include "project/samples.h"
+#include "run/text_escape.h"
 #include "run/xml_tags.h"
 
 namespace {
@@ -97,8 +98,9 @@ void write_haplotype_list(std::ostream& out, std::vector<std::vector<int>> const
     for (auto const& members : classes)
         for (int m : members) {
             HaploDef const& def = *list.haplotypes[m];
-            out << "   " << def.id;
-            if (m == members.back()) out << std::setw(content_column - def.id.length()) << " " << def.content;
+            out << "   " << escape_markup(def.id);
+            if (m == members.back())
+                out << std::setw(content_column - def.id.length()) << " " << escape_markup(def.content);
             out << "\n";
         }
 }
@@ -108,7 +110,7 @@ void write_haplotype_list(std::ostream& out, std::vector<std::vector<int>> const
 void write_table_heading(std::ostream& out, MY_TIArrayAsVector<Population> const& samples, TableWidths const& w)
 {
     out << std::setw(w.haplotype + label_padding) << "Haplotype:";
-    for (long s = 0; s < samples.count(); ++s) out << std::setw(w.sample + column_padding) << samples[s]->name;
+    for (long s = 0; s < samples.count(); ++s) out << std::setw(w.sample + column_padding) << escape_markup(samples[s]->name);
     out << "\n" << std::setw(w.haplotype + label_padding) << std::string(label_padding, ' ');
     for (long s = 0; s < samples.count(); ++s) {
         char size[32];
@@ -126,7 +128,7 @@ int write_table_rows(std::ostream& out, std::vector<std::vector<int>> const& cla
     int written = 0;
     for (std::size_t c = 0; c < classes.size(); ++c)
         for (int m : classes[c]) {
-            out << std::setw(w.haplotype) << list.haplotypes[m]->id << std::string(label_padding, ' ');
+            out << std::setw(w.haplotype) << escape_markup(list.haplotypes[m]->id) << std::string(label_padding, ' ');
             if (m != classes[c].back()) {
                 out << "\n";
                 continue;
