@@ -22,6 +22,7 @@
 #include <sstream>
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "foundation/errors.h"
 #include "foundation/random.h"
@@ -362,6 +363,18 @@ ExportFile read_export_parameters(my_string const& path, ExportParameters& e, st
     return ExportFile::read;
 }
 
+// Where "simParamFile.txt" is looked for: beside the user's project file
+// first (the result directory, made by the run and named after the project
+// file, sits in the project's directory), then in the result directory.
+std::vector<my_string> export_parameter_paths(my_string const& result_dir)
+{
+    std::string dir = result_dir.text();
+    while (!dir.empty() && dir.back() == '/') dir.pop_back();
+    std::size_t const slash = dir.find_last_of('/');
+    std::string const project_dir = slash == std::string::npos ? "" : dir.substr(0, slash + 1);
+    return {my_string((project_dir + "simParamFile.txt").c_str()), result_dir + "simParamFile.txt"};
+}
+
 // The null distribution of an earlier run's simulation file: after its
 // header line, FST and H_B of every line (the first and third of three
 // fields, or the first and fifth of seven for the hierarchical model);
@@ -515,12 +528,18 @@ void Project::detectSelectedLociFromFSTHetComparison(bool hierarchical)
     s.ComputeConventionalFST = 0;
 
     ExportParameters exported;
-    ExportFile const parameters = read_export_parameters(s.project_dir + "simParamFile.txt", exported, state.log());
-    if (parameters == ExportFile::refused) return;
-    bool const export_mode = parameters == ExportFile::read;
+    bool export_mode = false;
+    for (my_string const& path : export_parameter_paths(s.result_dir)) {
+        ExportFile const parameters = read_export_parameters(path, exported, state.log());
+        if (parameters == ExportFile::refused) return;
+        if (parameters == ExportFile::absent) continue;
+        export_mode = true;
+        state.log() << "\tExporting simulated data sets with the parameters read from " << path << "\n";
+        break;
+    }
     std::ofstream list_file;
     if (export_mode) {
-        list_file.open((s.project_dir + "sims.tvb").text(), std::ios::out | std::ios::trunc);
+        list_file.open((s.result_dir + "sims.tvb").text(), std::ios::out | std::ios::trunc);
         mean_fst = 1 - (1 - exported.FSC) * (1 - exported.FCT);
         mean_fct = exported.FCT;
         if (exported.loci > 0) model.simulations = exported.loci;

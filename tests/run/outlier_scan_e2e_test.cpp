@@ -273,4 +273,42 @@ TEST_F(OutlierScanEndToEnd, CountsBeyondTheirBoundAreRefused)
     EXPECT_FALSE(exists("scan.res/fdist2_simOut.txt"));
 }
 
+// The parameter file is looked for beside the project first, then in the
+// result directory; the log names the one read, and the data sets go into
+// the result directory whichever was read.
+TEST_F(OutlierScanEndToEnd, ParameterFileBesideTheProjectComesFirst)
+{
+    std::string const one_set = "Number of data sets\n\n1\nLoci per data set\n20\nGroups\n1\nDemes per group\n"
+                                "100\nFSC\n0.05\nFCT\n0\n";
+    std::string const two_sets = "Number of data sets\n\n2\nLoci per data set\n20\nGroups\n1\nDemes per group\n"
+                                 "100\nFSC\n0.05\nFCT\n0\n";
+    struct Case {
+        char const* beside;        // simParamFile.txt beside scan.tvp, or null
+        char const* in_results;    // in scan.res/, or null
+        char const* read;          // the file the log names
+        char const* list;          // sims.tvb
+    };
+    for (Case const& c : {Case{"1", nullptr, "beside", ""}, Case{nullptr, "2", "results", "_sim1.tvp\n_sim2.tvp\n"},
+                          Case{"1", "2", "beside", ""}}) {
+        SCOPED_TRACE(std::string(c.beside ? "beside " : "") + (c.in_results ? "in results" : ""));
+        std::filesystem::remove_all("scan.res");
+        std::filesystem::remove("simParamFile.txt");
+        std::filesystem::create_directory("scan.res");
+        if (c.beside) write_file("simParamFile.txt", one_set);
+        if (c.in_results) write_file("scan.res/simParamFile.txt", two_sets);
+        ASSERT_EQ(run_project(scan_project(10), scan_settings(200)).status, 0);
+        // Named as the project's path names its directory (here none).
+        std::string const named =
+            std::string(c.read) == "beside" ? "simParamFile.txt" : "scan.res/simParamFile.txt";
+        EXPECT_TRUE(has_line(log(), "\tExporting simulated data sets with the parameters read from " + named))
+            << log();
+        EXPECT_EQ(read_file("scan.res/sims.tvb"), c.list);
+        EXPECT_TRUE(exists("scan.res/scan_sim1.tvp"));
+        EXPECT_EQ(exists("scan.res/scan_sim2.tvp"), std::string(c.list) != "");
+        EXPECT_FALSE(exists("scan_sim1.tvp"));
+        EXPECT_FALSE(exists("sims.tvb"));
+        EXPECT_EQ(doc().find("Finite island model:"), std::string::npos);
+    }
+}
+
 }  // namespace

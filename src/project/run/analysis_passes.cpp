@@ -7,6 +7,10 @@
 // section with a heading in the result document and a "Samples" folder in
 // the navigation tree, under which the samples' sections hang.
 //
+// Each pass opens with the genotype assignment test when it is selected,
+// over the samples of that pass: the population pass assigns individuals
+// among the samples, the group pass among the pooled groups.
+//
 // With ComputeSumStatsWithinGroups a group pass runs first, on one pooled
 // sample per group of the genetic structure and a flat structure of these.
 // The analyses may change settings for their own use (the task bits of the
@@ -80,6 +84,7 @@ void Project::run_group_pass()
     std::swap(GeneticStructure, flat);
     SampleSet->GroupLevel = true;
     Settings.current_samples = SampleSet.get();
+    run_genotype_assignment(Settings, *SampleSet);
     if ((Settings.TaskNumber & within_population_tasks) != 0) {
         add_tree_folder(Settings, "Groups");
         write_heading(Settings.result_file, "ANALYSES AT THE INTRA-GROUP LEVEL");
