@@ -54,13 +54,14 @@ protected:
         for (auto const& line : lines) text += line + "\n";
         write_file("tav_run.txt", text);
     }
-    // Names in the directory that begin like the intermediate files.
+    // Names in the directory that begin like the intermediate files
+    // ("dum_tav_" and six characters).
     static std::set<std::string> intermediates_in(std::string const& where)
     {
         std::set<std::string> names;
         for (auto const& entry : std::filesystem::directory_iterator(where)) {
             std::string const name = entry.path().filename().string();
-            if (name.rfind("dum_tav", 0) == 0) names.insert(name);
+            if (name.rfind("dum_tav_", 0) == 0) names.insert(name);
         }
         return names;
     }
@@ -154,7 +155,7 @@ TEST_F(TranslateE2E, UsersFilesNamedLikeTheIntermediateAreNeverTouched)
     EXPECT_EQ(tavicore().status, 0);
     EXPECT_TRUE(std::filesystem::is_symlink("dum_tav.tvp"));
     EXPECT_EQ(read_file("outside/keep.txt"), "user file outside the working directory\n");
-    EXPECT_EQ(intermediates_in("."), std::set<std::string>{"dum_tav.tvp"});
+    EXPECT_TRUE(intermediates_in(".").empty());
 
     // Output, then input, named "dum_tav.tvp".
     std::filesystem::remove("dum_tav.tvp");
@@ -166,7 +167,7 @@ TEST_F(TranslateE2E, UsersFilesNamedLikeTheIntermediateAreNeverTouched)
     EXPECT_EQ(tavicore().status, 0);
     EXPECT_EQ(read_file("dum_tav.tvp"), translated);
     EXPECT_TRUE(exists("again.meg"));
-    EXPECT_EQ(intermediates_in("."), std::set<std::string>{"dum_tav.tvp"});
+    EXPECT_TRUE(intermediates_in(".").empty());
 }
 
 TEST_F(TranslateE2E, TemporaryFilesGoOnlyWhenTheRunMadeThem)
