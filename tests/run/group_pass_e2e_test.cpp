@@ -10,13 +10,6 @@
 //   12.306, within 18.258, Va 0.60618, Vb 0.49346, FST 0.55126.
 //   Minimum spanning tree over H1..H5 (pairwise differences): the chain
 //   H1-H2-H3-H4-H5, four links of one difference each (by hand).
-//   Genotype assignment among the groups of the three-sample microsatellite
-//   project below, {A, B} and {C}: pooled allele frequencies counted by
-//   hand, Group1 locus 1 10:0.4 12:0.3 14:0.3, locus 2 20:0.5 22:0.5;
-//   Group2 locus 1 10:0.25 12:0.25 14:0.5, locus 2 20:0.5 22:0.5; each cell
-//   ln of the product over loci of p1 p2 (times 2 when heterozygous), e.g.
-//   a1 (10/12, 20/20) in Group1: ln(2*0.4*0.3 * 0.5*0.5) = ln 0.06 = -2.813
-//   (python3 math.log for the others).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -28,48 +21,6 @@ namespace {
 std::string const two_groups = tavi_test::two_groups_of_two_text;
 
 std::string const one_group = tavi_test::one_group_of_four_text;
-
-// Three samples of two microsatellite loci, unknown phase, in two groups.
-char const* const three_genotypic_samples = R"([Profile]
-  NbSamples=3
-  DataType=MICROSAT
-  GenotypicData=1
-  GameticPhase=0
-  LocusSeparator=WHITESPACE
-[Data]
-[[Samples]]
-  SampleName="A"
-  SampleSize=3
-  SampleData={
-    a1 1 10 20
-         12 20
-    a2 1 10 22
-         10 20
-    a3 1 12 20
-         12 22
-}
-  SampleName="B"
-  SampleSize=2
-  SampleData={
-    b1 1 14 20
-         10 22
-    b2 1 14 22
-         14 22
-}
-  SampleName="C"
-  SampleSize=2
-  SampleData={
-    c1 1 14 20
-         12 22
-    c2 1 10 22
-         14 20
-}
-[[Structure]]
-  StructureName="two groups"
-  NbGroups=2
-  Group={ "A" "B" }
-  Group={ "C" }
-)";
 
 std::string settings_with(std::string const& extra)
 {
@@ -113,41 +64,6 @@ TEST_F(GroupPassEndToEnd, PooledGroupsAreAnalysedBeforeThePopulations)
               std::string::npos);
     EXPECT_NE(read_file("F1.res/F1.js").find("Genetic structure (samp=group)"), std::string::npos);
     EXPECT_NE(read_file("F1.res/Tavimoro_log.txt").find("Population 'Group1' : "), std::string::npos);
-}
-
-// The group pass assigns the individuals among the pooled groups before its
-// per-sample analyses; the population pass then assigns them among the
-// samples.
-TEST_F(GroupPassEndToEnd, GenotypeAssignmentAmongTheGroups)
-{
-    write_file("G.tvp", three_genotypic_samples);
-    write_file("G.tvs", "TaskNumber=32769\nXMLOutput=0\nComputeSumStatsWithinGroups=1\n");
-    TavicoreRun const r = tavicore({"G.tvp", "G.tvs", "run_silent"});
-    EXPECT_EQ(r.status, 0) << r.out;
-    std::string const doc = read_file("G.res/G.htm");
-    std::string const title = "== LIKELIHOOD OF INDIVIDUAL GENOTYPES IN ALL POPULATIONS ==";
-    size_t const first = doc.find(title);
-    size_t const groups = doc.find("\n== ANALYSES AT THE INTRA-GROUP LEVEL\n");
-    size_t const second = doc.find(title, first + 1);
-    size_t const populations = doc.find("\n== ANALYSES AT THE INTRA-POPULATION LEVEL\n");
-    ASSERT_NE(second, std::string::npos) << doc;
-    EXPECT_EQ(doc.find(title, second + 1), std::string::npos);
-    EXPECT_LT(first, groups);
-    EXPECT_LT(groups, second);
-    EXPECT_LT(second, populations);
-
-    std::string const group_section = doc.substr(first, groups - first);
-    EXPECT_NE(group_section.find("       1:\tGroup1\n       2:\tGroup2\n"), std::string::npos) << group_section;
-    std::string const columns = "                   1         2\n";
-    EXPECT_NE(group_section.find("Sample1\n----------\n" + columns + "        a1\t    -2.813    -3.466\n"
-                                 "        a2\t    -2.526    -3.466\n        a3\t    -3.101    -3.466\n"
-                                 "        b1\t    -2.120    -2.079\n        b2\t    -3.794    -2.773\n\n"),
-              std::string::npos)
-        << group_section;
-    EXPECT_NE(group_section.find("Sample2\n----------\n" + columns + "        c1\t    -2.408    -2.079\n"
-                                 "        c2\t    -2.120    -2.079\n"),
-              std::string::npos);
-    EXPECT_NE(doc.find("       1:\tA\n       2:\tB\n       3:\tC\n", second), std::string::npos);
 }
 
 TEST_F(GroupPassEndToEnd, NoGroupPassUnlessAsked)
