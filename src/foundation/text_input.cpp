@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <string_view>
 
 #include "foundation/errors.h"
 
@@ -384,13 +385,25 @@ int get_next_subsection(std::ifstream& ifs, my_string& name)
     return 0;
 }
 
-std::int64_t bytes_left(std::istream& in)
+std::int64_t filled_lines_left(std::istream& in)
 {
     std::streampos const here = in.tellg();
     if (here == std::streampos(-1)) return 0;
-    std::int64_t left = 0;
-    if (in.seekg(0, std::ios::end)) left = static_cast<std::int64_t>(in.tellg() - here);
+    std::int64_t lines = 0;
+    bool filled = false;
+    char buffer[1 << 16];
+    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
+        for (char const c : std::string_view(buffer, static_cast<std::size_t>(in.gcount()))) {
+            if (c == '\n') {
+                lines += filled;
+                filled = false;
+            } else if (c != ' ' && c != '\t' && c != '\r') {
+                filled = true;
+            }
+        }
+    }
+    lines += filled;
     in.clear();
     in.seekg(here);
-    return left;
+    return lines;
 }

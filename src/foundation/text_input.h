@@ -26,11 +26,13 @@ extern char const* const Identifiers[identifier_count];
 // returns.
 extern char const* const SubSections[subsection_count];
 
-// The characters of in after its reading position, which stays where it
-// was; 0 for a stream whose length cannot be had. A reader that is told
-// how many values follow (a matrix size) checks it against this before it
-// allocates, since no block can hold more values than it has characters.
-std::int64_t bytes_left(std::istream& in);
+// The lines of in after its reading position that hold more than blanks,
+// tabs and carriage returns (a last line without a line end counts); the
+// position stays where it was; 0 for a stream that cannot seek. A reader
+// that is told how many rows follow (a matrix size) checks it against this
+// before it allocates: every row takes a line of its own, however short,
+// and no row is blank.
+std::int64_t filled_lines_left(std::istream& in);
 
 // Reads an integer that starts with a digit on the current line, skipping
 // invisible characters before it (a blank is not skipped). 1 when read.

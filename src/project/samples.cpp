@@ -81,6 +81,7 @@ void Samples::evaluate_work(settings& run)
 {
     settings::global_work_to_do = 0;
     settings::global_work_done = 0;
+    for (long i = 0; i < count(); ++i) Populations[i]->evaluate_work(&run);
     Population const* first = count() > 0 ? Populations[0] : nullptr;
     double const n = static_cast<double>(count());
     double const pairs = n * (n - 1) / 2;

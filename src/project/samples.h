@@ -85,8 +85,9 @@ public:
     void rm_separators();
 
     // Resets the progress counters and sets settings::global_work_to_do to
-    // the estimate of the work of the collection-wide analyses: the AMOVA,
-    // pairwise-FST and differentiation-test permutations and the
+    // the estimate of the run's work: every sample's own analyses
+    // (Population::evaluate_work), then the collection-wide ones: the
+    // AMOVA, pairwise-FST and differentiation-test permutations and the
     // outlier-locus simulations, which scale with the number of samples and
     // of loci. An empty collection counts no locus.
     void evaluate_work(settings& run);

@@ -19,6 +19,7 @@
 #include "run/batch_streams.h"
 #include "run/format_translation.h"
 #include "run/global_objects.h"
+#include "run/progress_reporter.h"
 #include "run/settings.h"
 
 std::unique_ptr<Project> PPP;
@@ -158,7 +159,10 @@ int run_project(Mode mode)
     }
     PPP->ValidProject = 1;
     log("Opening next project...\n", proj_file, '\n');
+    std::string const project = std::string("Project ") + proj_file.text();
+    console_progress().start(project);
     int ran = PPP->run();
+    console_progress().finish(project + (ran ? " done" : " failed"));
     log(ran ? "Successful run of " : "Error during run of ", proj_file, '\n');
     if (!ran)
         tell("run of ", proj_file, " failed, see ", E.log_file_name);

@@ -4,6 +4,8 @@
 #include <string_view>
 #include <utility>
 
+#include "run/progress_reporter.h"
+
 void settings::build_sigm_histo_f_name()
 {
     static constexpr std::pair<my_string settings::*, char const*> names[] = {
@@ -22,4 +24,5 @@ void settings::build_sigm_histo_f_name()
 
 void settings::print_message()
 {
+    console_progress().report(global_work_done, global_work_to_do, message.text());
 }

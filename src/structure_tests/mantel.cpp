@@ -173,7 +173,7 @@ private:
     bool dispatch();
     bool read_y_matrix();
     bool read_matrix_size();
-    bool size_fits(std::istream& in, std::int64_t count, char const* what);
+    bool rows_fit(std::istream& in);
     bool read_matrix_number();
     bool read_y_labels();
     bool read_matrix();
@@ -268,23 +268,25 @@ bool SectionReader::read_matrix_size()
                  ". Value of MatrixSize needs to be at least 3. Aborting reading project.");
         return fail(invalid_size);
     }
-    // The matrices are sized when the first of them is read: only then is
-    // it known how much data its block holds.
+    // The matrices are sized when the first of them is read, and the labels
+    // grow as they are read: only the data confirm a size.
     m_.matrixSize = project::truncated(size);
-    // A label table read under an earlier MatrixSize follows the new size,
-    // so that it always has one label per matrix row.
-    if (!m_.yLabels.empty()) m_.yLabels.resize(static_cast<std::size_t>(m_.matrixSize));
+    // A label table read under a larger earlier MatrixSize loses the labels
+    // past the new size.
+    if (m_.yLabels.size() > static_cast<std::size_t>(m_.matrixSize))
+        m_.yLabels.resize(static_cast<std::size_t>(m_.matrixSize));
     return true;
 }
 
-// True when `what` of count values can stand in the characters left in in;
-// otherwise reports the size as larger than its data can be.
-bool SectionReader::size_fits(std::istream& in, std::int64_t count, char const* what)
+// True when the matrixSize rows of a matrix, one line each however short,
+// can stand in the lines left in in; otherwise reports the size as larger
+// than its data can be.
+bool SectionReader::rows_fit(std::istream& in)
 {
-    std::int64_t const left = bytes_left(in);
-    if (count <= left) return true;
+    std::int64_t const left = filled_lines_left(in);
+    if (m_.matrixSize <= left) return true;
     log_line("\tMatrixSize (", m_.matrixSize, ") of the Mantel section is larger than its data can be: ", left,
-             " characters follow for ", count, " ", what, ". Check MatrixSize. Aborting reading project.");
+             " lines follow for ", m_.matrixSize, " rows. Check MatrixSize. Aborting reading project.");
     return fail(invalid_size);
 }
 
@@ -316,8 +318,7 @@ bool SectionReader::read_y_labels()
                  " before MatrixSize has been defined. Abort reading matrix.");
         return fail(unreadable_value);
     }
-    if (!size_fits(in_, m_.matrixSize, "labels")) return false;
-    m_.yLabels.assign(static_cast<std::size_t>(m_.matrixSize), my_string());
+    m_.yLabels.clear();
     if (!checkForPresenceOfEqualSign(line_, "YMatrixLabels", lineNumber_)) return true;
     int count = 0;
     if (!read_label_list(false, count)) return false;
@@ -416,7 +417,8 @@ bool SectionReader::take_labels(my_string text, bool used, bool keywordLine, int
             return fail(bad_labels);
         }
         if (!used) {
-            m_.yLabels[static_cast<std::size_t>(count++)] = label;
+            m_.yLabels.push_back(label);
+            ++count;
             continue;
         }
         bool known = keywordLine;
@@ -461,9 +463,7 @@ bool SectionReader::read_matrix()
     if (m_.matricesDefined >= 1 && m_.matricesDefined <= 3) {
         TriMat& target = *targets[m_.matricesDefined - 1];
         if (target.dim != m_.matrixSize) {
-            auto const n = static_cast<std::int64_t>(m_.matrixSize);
-            if (!size_fits(external ? static_cast<std::istream&>(file) : in_, n * (n + 1) / 2, "distances"))
-                return false;
+            if (!rows_fit(external ? static_cast<std::istream&>(file) : in_)) return false;
             for (TriMat* matrix : targets)
                 if (matrix->dim != m_.matrixSize) matrix->create(m_.matrixSize);
         }

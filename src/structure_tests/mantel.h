@@ -41,7 +41,7 @@ public:
     TriMat x1{0};              // the matrices of the test, dimension matrixSize
     TriMat x2{0};
     TriMat y{0};
-    std::vector<my_string> yLabels;                  // matrixSize row labels, none until read
+    std::vector<my_string> yLabels;                  // row labels as read: matrixSize once complete
     MY_TArrayAsVector<my_string> usedLabels{10, 10};   // labels of the rows tested
 
     // Statistics of the last test (simple test: Y against X1; partial test:

@@ -8,9 +8,7 @@
 #include <cstdio>
 #include <fstream>
 #include <limits>
-#include <new>
 #include <string>
-#include <algorithm>
 
 #include "foundation/conversions.h"
 #include "foundation/errors.h"
@@ -20,7 +18,6 @@
 
 namespace {
 
-constexpr int not_enough_memory = 0;
 constexpr int missing_labels = 11;
 constexpr int bad_labels = 12;
 constexpr int bad_matrix = 13;
@@ -60,12 +57,18 @@ my_string cell_origin(char const* format, int row, int column)
 }
 
 // The rows of one matrix of dimension n, in column blocks (see the class
-// comment of read_MatrixDataY). 1 when read; 0 after a report.
+// comment of read_MatrixDataY). The matrix is sized here, once the lines
+// left in in can hold its n rows (the first block has a line for each), so
+// that a mistyped size allocates nothing. 1 when read; 0 after a report.
 int read_rows(std::ifstream& in, TriMat& m, int n)
 {
     if (n <= 0) {
         in.get();
         return 1;
+    }
+    if (m.dim != n) {
+        if (filled_lines_left(in) < n) return report(ERROR, content_origin, invalid_size);
+        m.create(n);
     }
     for (int first = 0, width = n; first < n; first += width, width = n - width) {
         for (int i = first; i < n; ++i) {
@@ -147,9 +150,7 @@ int Mantel::read_id_content(std::ifstream& in, my_string const& key)
         int n = 0;
         if (!(in >> n)) return report(ERROR, content_origin, missing_size);
         if (n <= 2) return report(ERROR, content_origin, invalid_size);
-        x1.create(n);
-        x2.create(n);
-        y.create(n);
+        // Each matrix is sized when its rows are read.
         matrixSize = n;
         return 1;
     }
@@ -174,14 +175,14 @@ int Mantel::read_id_content(std::ifstream& in, my_string const& key)
 
 int Mantel::read_y_labels(std::ifstream& in)
 {
-    try {
-        yLabels.assign(static_cast<std::size_t>(std::max(matrixSize, 0)), my_string());
-    } catch (std::bad_alloc const&) {
-        return report(MEMORY, content_origin, not_enough_memory);
-    }
+    // The table grows label by label, so that its size is what was read.
+    yLabels.clear();
     skip_comments(in);
-    for (my_string& label : yLabels)
+    for (int k = 0; k < matrixSize; ++k) {
+        my_string label;
         if (!label.GetNextQuota(in)) return report(ERROR, data_origin, missing_labels);
+        yLabels.push_back(label);
+    }
     // Only blanks, or a comment, may follow the labels on their line.
     for (int c = in.get(); c != EOF; c = in.get()) {
         if (c == '\n') return 1;

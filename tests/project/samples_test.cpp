@@ -221,6 +221,28 @@ TEST_F(SamplesPassTest, WorkEstimate)
     }
 }
 
+// Every sample adds the work of its own analyses before the collection-wide
+// ones are added. By hand, for 3 samples of 6, 2 and 2 loci, the
+// Hardy-Weinberg test over all loci with 100000 steps (L x 100000 / 1000 =
+// 100 L per sample) and pairwise FST with 1000 permutations (1000 / 100 =
+// 10 per sample, and 3 pairs x 10 for the collection):
+// (600 + 10) + (200 + 10) + (200 + 10) + 30 = 1060.
+TEST_F(SamplesPassTest, WorkEstimateAddsEverySamplesOwnWork)
+{
+    TAlleleDB loci{10};
+    add_haplotypic({"ACGTAC"});
+    add_haplotypic({"AC"});
+    add_haplotypic({"GT"});
+    for (auto const& d : defs) d->build_haplovect(&loci, '\0', 0, 0.1);
+    run.TaskNumber = 32 | 1024;
+    run.MakeHWExactTest = 1;
+    run.TypeOfTestHW = 0;
+    run.MarkovChainStepsHW = 100000;
+    run.NumPermutationsFST = 1000;
+    samples.evaluate_work(run);
+    EXPECT_DOUBLE_EQ(settings::global_work_to_do, 1060);
+}
+
 // Without samples there are no loci and no pairs: only the per-test
 // constants remain.
 TEST_F(SamplesPassTest, WorkEstimateOfAnEmptyCollection)

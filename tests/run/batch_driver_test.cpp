@@ -53,7 +53,9 @@ TEST_F(BatchDriverTest, RunFilesThatRunEveryProject)
         write_file("tav_run.txt", c.text);
         TavicoreRun const r = tavicore();
         EXPECT_EQ(r.status, 0);
-        EXPECT_EQ(r.out, "Tavicore terminated gracefully\n");
+        std::string console;
+        for (std::string const& p : c.projects) console += "Project " + p + ".tvp ...\nProject " + p + ".tvp done in <time>\n";
+        EXPECT_EQ(console_frame(r.out), console + "Tavicore terminated gracefully\n");
         for (std::string const p : {"a", "b"}) {
             bool const expected = std::find(c.projects.begin(), c.projects.end(), p) != c.projects.end();
             EXPECT_EQ(has_line(log_of(p), "Successful run of " + p + ".tvp"), expected) << p;
@@ -78,7 +80,7 @@ TEST_F(BatchDriverTest, UnreadableProjectEndsBatchWithErrorSignal)
                         "0", "0", "end"});
         TavicoreRun const r = tavicore();
         EXPECT_EQ(r.status, 1);
-        EXPECT_EQ(r.out, "Tavicore terminated gracefully\n");
+        EXPECT_EQ(console_frame(r.out), "Project a.tvp ...\nProject a.tvp done in <time>\nTavicore terminated gracefully\n");
         EXPECT_EQ(read_file("work/tav_pro.txt"), "error\n");
         EXPECT_TRUE(has_line(log_of("a"), "Successful run of a.tvp"));
         EXPECT_FALSE(exists("c.res"));

@@ -111,7 +111,7 @@ TEST_F(EntryPointTest, CompleteRunOfOneProject)
 
     TavicoreRun const r = tavicore({"ex.tvp", "s.tvs"});
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, "Tavicore terminated gracefully\n");
+    EXPECT_EQ(console_frame(r.out), "Project ex.tvp ...\nProject ex.tvp done in <time>\nTavicore terminated gracefully\n");
     EXPECT_EQ(read_file("tav_run.tvs"), settings_text);
     EXPECT_EQ(read_file("tav_run.txt"), cwd() + "\nuse_interf_settings\nex.tvp\n0\n0\nend\n");
 
@@ -157,7 +157,8 @@ TEST_F(EntryPointTest, PathsLongerThan400CharactersWork)
 
     TavicoreRun const r = run_tavicore(deep, {project, "s.tvs"});
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, "Tavicore terminated gracefully\n");
+    EXPECT_EQ(console_frame(r.out),
+              "Project " + project + " ...\nProject " + project + " done in <time>\nTavicore terminated gracefully\n");
     std::string const log = read_file((deep / "ex.res" / "Tavimoro_log.txt").string());
     EXPECT_TRUE(has_line(log, "Core Program Directory: " + deep.string() + "/")) << log;
     EXPECT_TRUE(has_line(log, "Successful run of " + project)) << log;

@@ -74,6 +74,49 @@ TEST_F(MantelEndToEnd, SimpleTestThenAProjectWithoutMantelSection)
     EXPECT_EQ(plain.find("MANTEL"), std::string::npos) << plain;
 }
 
+// Valid sections that differ from the full-row form: the labels after the
+// matrix, and an external matrix whose rows end early (missing cells 0).
+// Each is run beside its full-row form and gives the same correlation.
+// References: r of F1's FST triangle above with X1 = (1, 3, 2.5, 4, 3.5,
+// 1.2) is 0.9352675 (vegan, above); with the short rows, X1 = (1, 3, 0, 4,
+// 0, 0), Pearson's r worked out once in Python from the same triangle:
+// 0.7061290.
+TEST_F(MantelEndToEnd, ShortRowsAndLabelsLastReadAsTheirFullForms)
+{
+    std::string const head = "[[Mantel]]\n  MatrixSize=4\n  MatrixNumber=2\n  YMatrix=\"fst\"\n";
+    std::string const labels = "  YMatrixLabels={\"P1\" \"P2\" \"P3\" \"P4\"}\n";
+    std::string const used = "  UsedYMatrixLabels={\"P1\" \"P2\" \"P3\" \"P4\"}\n";
+    write_file("short.txt", "0\n1\n3\n4\n");
+    struct Case {
+        char const* name;
+        std::string section;
+        char const* fullForm;
+        double r;
+    };
+    Case const cases[] = {
+        {"LabelsLast", head + "  DistMatMantel={\n0\n1 0\n3 2.5 0\n4 3.5 1.2 0\n}\n" + used + labels,
+         "0\n1 0\n3 2.5 0\n4 3.5 1.2 0\n", 0.9352675},
+        {"ShortRows", head + labels + "  DistMatMantel=EXTERN \"short.txt\"\n" + used, "0\n1 0\n3 0 0\n4 0 0 0\n",
+         0.7061290},
+    };
+    std::vector<std::pair<std::string, std::string>> projects;
+    for (Case const& c : cases) {
+        projects.emplace_back(c.name, four_sample_project() + c.section);
+        projects.emplace_back(std::string(c.name) + "Full", four_sample_project() + head + labels +
+                                                                "  DistMatMantel={\n" + c.fullForm + "}\n" + used);
+    }
+    (void)run(projects);
+    std::string const label = "Correlation coefficient (rY1)    : ";
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string const name = c.name;
+        double const r = number_after(read_file(name + ".res/" + name + ".htm"), label);
+        // Six decimals of FST in the pairwise matrix: 1e-4 covers their rounding.
+        EXPECT_NEAR(r, c.r, 1e-4);
+        EXPECT_EQ(r, number_after(read_file(name + "Full.res/" + name + "Full.htm"), label));
+    }
+}
+
 TEST_F(MantelEndToEnd, PartialTest)
 {
     std::string const doc = run({{"M3", four_sample_project() + mantel_section(3)}});

@@ -45,13 +45,40 @@ protected:
     }
 };
 
+// The progress of a run goes to the console only: between the project's
+// start and end lines come the progress lines (how many depends on the
+// speed of the machine: pairwise FST with 20000 permutations reports every
+// 100), and none of them reaches the result document or the log.
+TEST_F(ProjectRunEndToEnd, ProgressGoesToTheConsoleOnly)
+{
+    write_file("F1.tvp", four_sample_project());
+    write_file("S1.tvs", "TaskNumber=1024\nXMLOutput=0\nComputePairwiseFST=1\nNumPermutationsFST=20000\n");
+    TavicoreRun const r = tavicore({"F1.tvp", "S1.tvs"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(console_frame(r.out), "Project F1.tvp ...\nProject F1.tvp done in <time>\nTavicore terminated gracefully\n");
+    std::string const doc = read_file("F1.res/F1.htm");
+    std::string const log = read_file("F1.res/Tavimoro_log.txt");
+    std::string const last = "Tavicore terminated gracefully\n";
+    std::string const console = r.out.substr(0, r.out.size() - last.size());
+    for (std::size_t at = 0, end; at < console.size(); at = end + 1) {
+        end = console.find('\n', at);
+        std::string const line = console.substr(at, end - at);
+        EXPECT_EQ(doc.find(line), std::string::npos) << line;
+        EXPECT_EQ(log.find(line), std::string::npos) << line;
+    }
+
+    // run_silent: nothing but the entry point's own lines.
+    TavicoreRun const silent = tavicore({"F1.tvp", "S1.tvs", "run_silent"});
+    EXPECT_EQ(silent.out, "Running tavicore in silent mode ...\nTavicore terminated gracefully\n");
+}
+
 TEST_F(ProjectRunEndToEnd, OneProjectGivesItsResultDirectory)
 {
     write_file("F1.tvp", four_sample_project());
     write_settings(0);
     TavicoreRun const r = tavicore({"F1.tvp", "S0.tvs"});
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, "Tavicore terminated gracefully\n");
+    EXPECT_EQ(console_frame(r.out), "Project F1.tvp ...\nProject F1.tvp done in <time>\nTavicore terminated gracefully\n");
 
     // The cleaned copy of the project is gone at the end.
     EXPECT_EQ(files_in("F1.res"),

@@ -97,7 +97,7 @@ TEST_F(RunPreparationEndToEnd, LogShowsReadingCheckingAndTheFittedSettings)
                          "MarkovChainDememorisationStepsHW=100000\n");
     TavicoreRun const r = tavicore({"ex.tvp", "t0.tvs"});
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, "Tavicore terminated gracefully\n");
+    EXPECT_EQ(console_frame(r.out), "Project ex.tvp ...\nProject ex.tvp done in <time>\nTavicore terminated gracefully\n");
 
     std::vector<std::string> const log = lines_of(read_file("ex.res/Tavimoro_log.txt"));
     EXPECT_TRUE(in_order(log, {"Reading input file ...", "Reading Haplotype List ...", "\tReading Samples section ...",

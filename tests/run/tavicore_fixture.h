@@ -30,6 +30,34 @@ protected:
         return tavi_test::four_sample_project_text;
     }
 
+    // Standard output of a run without what depends on its speed: the
+    // progress lines between a project's start line ("Project <path> ...")
+    // and its end line are dropped, and the time on the end line reads
+    // "<time>".
+    static std::string console_frame(std::string const& out)
+    {
+        std::string frame;
+        bool inside = false;
+        for (std::size_t at = 0, end; at < out.size(); at = end + 1) {
+            end = out.find('\n', at);
+            if (end == std::string::npos) end = out.size();
+            std::string line = out.substr(at, end - at);
+            bool const project = line.rfind("Project ", 0) == 0;
+            std::size_t const time = line.rfind(" in ");
+            if (project && !inside && line.size() > 4 && line.compare(line.size() - 4, 4, " ...") == 0) {
+                inside = true;
+            } else if (project && inside && time != std::string::npos && line.size() > 3 &&
+                       line.compare(line.size() - 3, 3, " ms") == 0) {
+                line = line.substr(0, time) + " in <time>";
+                inside = false;
+            } else if (inside) {
+                continue;
+            }
+            frame += line + "\n";
+        }
+        return frame;
+    }
+
     // True when the text holds the line exactly.
     static bool has_line(std::string const& text, std::string const& line)
     {

@@ -103,6 +103,41 @@ TEST_F(MantelOldReaderTest, RefusedSubsections)
     }
 }
 
+// The matrices are sized when their rows are read, once the lines left
+// can hold them: a size that the data cannot confirm allocates nothing.
+TEST_F(MantelOldReaderTest, SizeMustFitTheLinesOfTheMatrix)
+{
+    write_file("x1.txt", "0\n1 0\n2 3 0\n");
+    struct Case {
+        char const* what;
+        std::string section;
+        bool taken;
+    };
+    std::string const labels = "ymatrixlabels = \"A\" \"B\" \"C\"\n";
+    std::string const fst = "ymatrix = \"fst\"\n";   // X1 is then the first matrix given
+    Case const cases[] = {
+        {"inline rows", fst + "matrixsize = 3\n" + labels + "distmatmantel = {\n0\n1 0\n2 3 0\n}\n", true},
+        {"external rows", fst + "matrixsize = 3\n" + labels + "distmatmantel = EXTERN \"x1.txt\"\n", true},
+        {"labels after the matrix", fst + "matrixsize = 3\ndistmatmantel = {\n0\n1 0\n2 3 0\n}\n" + labels, true},
+        {"size beyond the inline lines", fst + "matrixsize = 12000\ndistmatmantel = {\n0\n1 0\n2 3 0\n}\n", false},
+        {"size beyond the external lines", fst + "matrixsize = 4\ndistmatmantel = EXTERN \"x1.txt\"\n", false},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        mantel.reset();
+        mantel.x1.create(0);
+        EXPECT_EQ(read(c.section), c.taken ? 1 : 0) << log();
+        if (c.taken) {
+            EXPECT_EQ(mantel.x1(2, 0), 2.0);
+            EXPECT_EQ(mantel.x1(2, 1), 3.0);
+        } else {
+            EXPECT_EQ(mantel.x1.dim, 0);
+        }
+    }
+    EXPECT_NE(log().find("\"Mantel::read_id_content()\" : invalid value assigned to \"MatrixSize\""),
+              std::string::npos);
+}
+
 TEST_F(MantelOldReaderTest, FourthMatrixIsAcceptedUnread)
 {
     ASSERT_EQ(read("matrixsize = 3\n"

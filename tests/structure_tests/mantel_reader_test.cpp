@@ -127,9 +127,10 @@ c b }
     EXPECT_EQ(reports("WARNING", "Mantel::NewReadMantel()", 17), 1);
 }
 
-// A second MatrixSize after the labels: the label table follows the new
-// size (one label per row), so that no lookup runs past it.
-TEST_F(MantelReaderTest, SecondMatrixSizeResizesTheLabelTable)
+// A second MatrixSize after the labels: a smaller one cuts the label table,
+// a larger one leaves it as read (labels are looked up by name, and a size
+// no data confirm allocates nothing).
+TEST_F(MantelReaderTest, SecondMatrixSizeCutsTheLabelTable)
 {
     std::string const section = "  MatrixSize=4\n  YMatrixLabels={\"p1\" \"p2\" \"p3\" \"p4\"}\n" + fst_section;
     ASSERT_EQ(read(section), 1);
@@ -138,12 +139,73 @@ TEST_F(MantelReaderTest, SecondMatrixSizeResizesTheLabelTable)
     EXPECT_STREQ(mantel.yLabels[2].text(), "p3");
 
     mantel.reset();
-    std::string const growing = "  MatrixSize=3\n  YMatrixLabels={\"p1\" \"p2\" \"p3\"}\n  MatrixSize=5\n";
+    std::string const growing =
+        "  MatrixSize=3\n  YMatrixLabels={\"p1\" \"p2\" \"p3\"}\n  MatrixSize=2000000000\n";
     EXPECT_EQ(read(growing), 1);   // the project reader then misses its other keywords
-    ASSERT_EQ(mantel.yLabels.size(), 5u);
+    EXPECT_EQ(mantel.matrixSize, 2000000000);
+    ASSERT_EQ(mantel.yLabels.size(), 3u);
     EXPECT_STREQ(mantel.yLabels[2].text(), "p3");
-    EXPECT_STREQ(mantel.yLabels[4].text(), "");
 }
+
+// One row: a section that the size rule must take or refuse, its external
+// matrix file "x1.txt" when there is one, and the cells (1,0), (2,0),
+// (2,1) of X1 when it is taken. Rows of a matrix may end early and the
+// labels may follow the matrices: the rule counts lines, one per row.
+struct SizedSection {
+    char const* name;
+    std::string section;
+    char const* file;
+    bool taken;
+    std::vector<double> x1;
+    char const* logLine;   // the refusal, when refused
+};
+
+void PrintTo(SizedSection const& row, std::ostream* os) { *os << row.name; }
+
+class MantelReaderSizes : public MantelReaderTest, public ::testing::WithParamInterface<SizedSection> {};
+
+TEST_P(MantelReaderSizes, TakesWhatTheLinesCanHold)
+{
+    SizedSection const& row = GetParam();
+    if (row.file) write_file("x1.txt", row.file);
+    ASSERT_EQ(read(row.section), row.taken ? 1 : 0);
+    if (!row.taken) {
+        EXPECT_EQ(reports("ERROR", "Mantel::NewReadMantel()", 15), 1);
+        EXPECT_TRUE(logged(row.logLine)) << row.logLine;
+        EXPECT_EQ(mantel.x1.dim, 0);   // nothing was allocated
+        return;
+    }
+    EXPECT_EQ((std::vector<double>{mantel.x1(1, 0), mantel.x1(2, 0), mantel.x1(2, 1)}), row.x1);
+    ASSERT_EQ(mantel.yLabels.size(), 3u);
+    EXPECT_STREQ(mantel.yLabels[2].text(), "p3");
+    EXPECT_EQ(used(), (std::vector<std::string>{"p1", "p2", "p3"}));
+}
+
+std::string const labels_line = "  YMatrixLabels={\"p1\" \"p2\" \"p3\"}\n";
+std::string const head = "  MatrixSize=3\n  MatrixNumber=2\n  YMatrix=\"fst\"\n";
+std::string const used_line = "  UsedYMatrixLabels={\"p1\" \"p2\" \"p3\"}\n";
+
+SizedSection const sized_sections[] = {
+    // The full-row form of the rows below: X1 cells 1, 2, 3.
+    {"FullRows", fst_section, nullptr, true, {1, 2, 3}, nullptr},
+    {"LabelsAfterTheMatrix", head + "  DistMatMantel={\n0\n1 0\n2 3 0\n}\n" + used_line + labels_line, nullptr,
+     true, {1, 2, 3}, nullptr},
+    {"ShortInlineRows", head + labels_line + "  DistMatMantel={\n0\n1\n2 3\n}\n" + used_line, nullptr, true,
+     {1, 2, 3}, nullptr},
+    {"ShortExternalRows", head + labels_line + "  DistMatMantel=EXTERN \"x1.txt\"\n" + used_line, "0\n1\n2", true,
+     {1, 2, 0}, nullptr},
+    {"SizeBeyondTheLines", "  MatrixSize=12000\n  MatrixNumber=2\n  YMatrix=\"fst\"\n  DistMatMantel={\n0\n1 0\n}\n",
+     nullptr, false, {},
+     "\tMatrixSize (12000) of the Mantel section is larger than its data can be: 3 lines follow for 12000 rows. "
+     "Check MatrixSize. Aborting reading project."},
+    {"ExternalFileOneRowShort", head + labels_line + "  DistMatMantel=EXTERN \"x1.txt\"\n" + used_line, "0\n1 0\n",
+     false, {},
+     "\tMatrixSize (3) of the Mantel section is larger than its data can be: 2 lines follow for 3 rows. Check "
+     "MatrixSize. Aborting reading project."},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rows, MantelReaderSizes, ::testing::ValuesIn(sized_sections),
+                         [](auto const& info) { return std::string(info.param.name); });
 
 TEST_F(MantelReaderTest, ExtraValueIsWarnedAndShortRowKeepsZeros)
 {

@@ -676,20 +676,20 @@ bool ProjectFileReader::read_matrix_size()
 }
 
 // Sizes the distance matrix for the rows announced by MatrixSize, once the
-// data block in is known. A block of n rows holds n(n+1)/2 numbers of at
-// least one character and a separator each: a size that the bytes left in
-// the block cannot hold is refused before anything is allocated, so that a
-// mistyped MatrixSize cannot take the machine's memory.
+// data block in is known. Every row takes a line of its own, however short
+// (missing cells are 0), and the LINE layout adds the line of labels: a
+// size that the lines left cannot hold is refused before anything is
+// allocated, so that a mistyped MatrixSize cannot take the machine's memory.
 bool ProjectFileReader::size_matrix_for(std::istream& in)
 {
     int const n = matrixRows_;
     if (n <= 0) return true;
-    std::int64_t const left = bytes_left(in);
-    auto const n64 = static_cast<std::int64_t>(n);
-    if (n64 * (n64 + 1) / 2 > static_cast<std::int64_t>(left)) {
+    std::int64_t const left = filled_lines_left(in);
+    std::int64_t const lines = static_cast<std::int64_t>(n) + (p_.DistanceMatrix.labelPosition == DistMat::LINE);
+    if (lines > left) {
         log_line("\tMatrixSize (", n, ") of distance matrix \"", p_.DistanceMatrix.name, "\" on line ",
                  matrixSizeLine_, " is larger than its data can be: ", static_cast<long long>(left),
-                 " characters follow for ", n64 * (n64 + 1) / 2, " distances. Check MatrixSize.");
+                 " lines follow for ", static_cast<long long>(lines), " lines of labels and rows. Check MatrixSize.");
         E.error(ERROR, origin, invalid_matrix_size);
         return false;
     }

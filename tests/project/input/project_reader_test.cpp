@@ -242,7 +242,7 @@ BadInput const bad_inputs[] = {
      0, nullptr},
     {"MantelSizeBeyondItsData", "Group={ \"pop1\" \"pop2\" }",
      "  Group={ \"pop1\" \"pop2\" }\n[[Mantel]]\nMatrixSize=1000000000\nMatrixNumber=2\nYMatrix=\"fst\"\n"
-     "YMatrixLabels={a b c}",
+     "DistMatMantel={\n0\n1 0\n2 3 0\n}\nYMatrixLabels={a b c}",
      "ERROR", "Mantel::NewReadMantel()", 15, true, 0, nullptr},
     {"GenotypicDataTwo", "GenotypicData", "  GenotypicData=2", "WARNING", reader, 74, true, 1, nullptr},
     {"GameticPhaseText", "GenotypicData", "  GenotypicData=0\n  GameticPhase=known", "WARNING", reader, 89, true,
@@ -352,6 +352,54 @@ TEST_F(ProjectReaderTest, DistanceMatrixSubsection)
     EXPECT_EQ(read("[Profile]\n[[DistanceMatrix]]\n"), 0);
     EXPECT_TRUE(logged("\tProject file, Line #2 : DistanceMatrix keyword declared before the beginning of the "
                        "'Data' section..., aborting project reading!"));
+}
+
+// The distance matrix is sized once its data block is met, when the lines
+// left can hold its rows (one line each, however short: missing cells are
+// 0) and, in the LINE layout, its line of labels. One row per case: the
+// [[DistanceMatrix]] subsection, the external file "m.txt", whether it is
+// taken, and then the cells (1,0), (2,0), (2,1) and the third label.
+TEST_F(ProjectReaderTest, DistanceMatrixSizeMustFitItsLines)
+{
+    struct Case {
+        char const* what;
+        std::string section;
+        char const* file;
+        bool taken;
+        std::vector<double> cells;
+        char const* label;
+    };
+    std::string const line3 = "[[DistanceMatrix]]\nMatrixSize=3\nLabelPosition=LINE\n";
+    std::string const column3 = "[[DistanceMatrix]]\nMatrixSize=3\nLabelPosition=COLUMN\n";
+    std::string const external = "MatrixData=EXTERN \"m.txt\"\n";
+    Case const cases[] = {
+        // The refusals first: the matrix of a project keeps its storage.
+        {"no line for the labels", line3 + external, "0\n1\n2\n", false, {}, nullptr},
+        {"size beyond the lines", "[[DistanceMatrix]]\nMatrixSize=12000\nMatrixData={\nh1 h2\n0\n1\n}\n", nullptr,
+         false, {}, nullptr},
+        {"full rows", line3 + "MatrixData={\nh1 h2 h3\n0\n1 0\n2 0 0\n}\n", nullptr, true, {1, 2, 0}, "h3"},
+        {"short inline rows", line3 + "MatrixData={\nh1 h2 h3\n0\n1\n2\n}\n", nullptr, true, {1, 2, 0}, "h3"},
+        {"short external rows", line3 + external, "h1 h2 h3\n0\n1\n2", true, {1, 2, 0}, "h3"},
+        {"short column rows", column3 + external, "h1\nh2 1\nh3 2", true, {1, 2, 0}, "h3"},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.file) write_file("m.txt", c.file);
+        project.clean();
+        int const refusals = reports("ERROR", reader, 15);
+        ASSERT_EQ(read(change_line(valid_project, "[[Samples]]", c.section + "[[Samples]]")), c.taken ? 1 : 0);
+        DistMat const& m = project.DistanceMatrix;
+        if (!c.taken) {
+            EXPECT_EQ(reports("ERROR", reader, 15), refusals + 1);
+            EXPECT_EQ(m.dim, 0);   // nothing was allocated
+            continue;
+        }
+        EXPECT_EQ((std::vector<double>{m(1, 0), m(2, 0), m(2, 1)}), c.cells);
+        ASSERT_EQ(m.numLabels, 3);
+        EXPECT_STREQ(m.labels[2].text(), c.label);
+    }
+    EXPECT_TRUE(logged("\tMatrixSize (12000) of distance matrix \"\" on line 16 is larger than its data can be: 21 "
+                       "lines follow for 12001 lines of labels and rows. Check MatrixSize."));
 }
 
 TEST_F(ProjectReaderTest, ExternalBlocksAreReadFromTheProjectDirectory)
