@@ -71,8 +71,7 @@ public:
     {
         dna_.set_distance(0, 0.0, 0.0, s.TransitionWeight, s.TranversionWeight);
         if (!scanned) scan(s);
-        (void)dna_.compute_distance_matrix(nullptr, &s, 0);
-        (void)dna_.compute_molecular_diversity(s);
+        (void)dna_.compute_difference_diversity(s);
     }
 
     void fu_distances(settings& s) override
@@ -129,8 +128,7 @@ public:
         (void)sim.check_data();
         (void)sim.evaluate_polymorphism(s);
         sim.set_distance(0, 0.0, tajima ? 0.0 : s.DeletionWeight, s.TransitionWeight, s.TranversionWeight);
-        (void)sim.compute_distance_matrix(nullptr, &s, 0);
-        (void)sim.compute_molecular_diversity(s);
+        (void)sim.compute_difference_diversity(s);
         return datatypes::simulated_statistics(sim, sim.numSubstitutionSites, tajima);
     }
 
