@@ -18,9 +18,9 @@
 #include <string>
 #include <vector>
 
+#include "binary_run.h"
 #include "datatypes/dna_distances.h"
-#include "datatypes/popul_dna.h"
-#include "run/settings.h"
+#include "dna_sample.h"
 
 namespace {
 
@@ -52,37 +52,15 @@ std::vector<std::string> const& sequences()
     return all;
 }
 
-// The sample, built once: the definitions outlive the sample object that
-// borrows them.
-struct LargeSample {
-    std::vector<std::unique_ptr<HaploDef>> definitions;
-    PopulDNA dna;
-    ::settings run;
-
-    LargeSample()
-    {
-        ProfileSettings::LocusSeparator = '\0';
-        for (std::string const& s : sequences()) {
-            definitions.push_back(std::make_unique<HaploDef>());
-            definitions.back()->content = s.c_str();
-            dna.haplotypeEntries.Add(new PHaploDef{definitions.back().get(), 1});
-        }
-        dna.sampleSize = num_sequences;
-        dna.profile.MissingData = '?';
-        (void)dna.check_data();
-        (void)dna.evaluate_polymorphism(run);
-    }
-};
-
-LargeSample& sample()
+DnaSample& sample()
 {
-    static LargeSample s;
+    static DnaSample s(sequences());
     return s;
 }
 
 void distance_matrix_and_diversity(benchmark::State& state, int method, double gamma)
 {
-    LargeSample& s = sample();
+    DnaSample& s = sample();
     s.dna.distanceMethod = method;
     s.dna.gammaA = gamma;
     for (auto _ : state) {
@@ -137,13 +115,7 @@ std::filesystem::path write_project(int method, double gamma)
 void whole_run(benchmark::State& state, int method, double gamma)
 {
     std::filesystem::path const dir = write_project(method, gamma);
-    std::string const command =
-        "cd '" + dir.string() + "' && '" TAVICORE_BINARY "' big.tvp big.tvs run_silent < /dev/null > /dev/null";
-    for (auto _ : state)
-        if (std::system(command.c_str()) != 0) {
-            state.SkipWithError("tavicore failed");
-            break;
-        }
+    run_binary(state, dir);
     std::filesystem::remove_all(dir);
 }
 

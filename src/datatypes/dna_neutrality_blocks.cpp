@@ -73,8 +73,7 @@ public:
     {
         set_tajima_distance(dna_, s);
         if (!scanned) scan(s);
-        (void)dna_.compute_distance_matrix(nullptr, &s, 0);
-        (void)dna_.compute_molecular_diversity(s);
+        (void)dna_.compute_difference_diversity(s);
     }
 
     void fu_distances(settings& s) override
@@ -134,8 +133,7 @@ public:
             set_tajima_distance(sim, s);
         else
             sim.set_distance(0, 0.0, s.DeletionWeight, s.TransitionWeight, s.TranversionWeight);
-        (void)sim.compute_distance_matrix(nullptr, &s, 0);
-        (void)sim.compute_molecular_diversity(s);
+        (void)sim.compute_difference_diversity(s);
         return datatypes::simulated_statistics(sim, sim.numSubstitutionSites, tajima);
     }
 

@@ -1,9 +1,11 @@
 #include "datatypes/popul_dna.h"
 
+#include <algorithm>
 #include <cmath>
 #include <ctime>
 #include <iomanip>
 #include <new>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -14,6 +16,7 @@
 #include "datatypes/nucleotide_comparison.h"
 #include "datatypes/sequence_bits.h"
 #include "datatypes/sequence_output.h"
+#include "datatypes/site_differences.h"
 #include "datatypes/standard_diversity.h"
 #include "foundation/errors.h"
 #include "foundation/fixed_format.h"
@@ -463,11 +466,14 @@ int PopulDNA::compute_distance_matrix(std::ofstream*, settings* s, int perSequen
         (void)comp_nucl_freq();
     numDistinctHaplotypes = n;
     distMatrix.reset();
-    distMatrix = std::make_unique<RectMat>(n, n);
+    // The cells are written below, each once; those a refusal or a stop
+    // leaves unwritten are cleared there.
+    distMatrix = std::make_unique<RectMat>(n, n, RectMat::Unset{});
     maxDifference = 0;
     log_line("\t\t\tBeginning distance computations ...\n");
     std::clock_t const start = std::clock();
     bool const skip = !haplotypeEntries[0]->def || haplotypeEntries[0]->def->content.is_null();
+    if (skip) clear_cells_from(0);
     if (!skip && !fill_distance_matrix(method, factor, s)) return 0;
     log_done("\t\t\t", start);
     return 1;
@@ -501,6 +507,7 @@ int PopulDNA::fill_distance_matrix(int method, double factor, settings* s)
         int const row1 = std::min(n, row0 + tile);
         int refusedRow = n;
         int refusedColumn = n;
+        for (int i = row0; i < row1; ++i) m(i, i) = 0.0;
         for (int col0 = 0; col0 < row1; col0 += tile) {
             for (int i = row0; i < row1; ++i) {
                 for (int j = col0; j < std::min(col0 + tile, i); ++j) {
@@ -510,6 +517,7 @@ int PopulDNA::fill_distance_matrix(int method, double factor, settings* s)
                             refusedRow = i;
                             refusedColumn = j;
                         }
+                        m(i, j) = m(j, i) = 0.0;
                         continue;
                     }
                     double const d = factor * r.distance;
@@ -522,14 +530,28 @@ int PopulDNA::fill_distance_matrix(int method, double factor, settings* s)
             }
         }
         if (refusedRow < n) {
+            clear_cells_from(row1);
             (void)finish_pair(result(refusedRow, refusedColumn));
             E.error(ERROR, "PopulDNA::compute_distance_matrix(ofstream)", distance_matrix_not_computed);
             return 0;
         }
         settings::print_message();
-        if (s && s->stop_flag) return 0;
+        if (s && s->stop_flag) {
+            clear_cells_from(row1);
+            return 0;
+        }
     }
     return 1;
+}
+
+// The pairs from row `first` on are not reached: their cells (a row at or
+// past `first`, or the column of such a row) read 0.
+void PopulDNA::clear_cells_from(int first)
+{
+    RectMat& m = *distMatrix;
+    int const n = m.row_count;
+    for (int i = 0; i < n; ++i)
+        for (int j = i < first ? first : 0; j < n; ++j) m(i, j) = 0.0;
 }
 
 // --------------------------------------------------- molecular diversity
@@ -564,6 +586,43 @@ int PopulDNA::compute_molecular_diversity(settings& s)
     nucleotideDiversity = r.nucleotide_diversity;
     nucleotideDiversitySD = r.nucleotide_diversity_sd;
     return 1;
+}
+
+int PopulDNA::compute_difference_diversity(settings& s)
+{
+    if (site_frequency_diversity()) return 1;
+    (void)compute_distance_matrix(nullptr, &s, 0);
+    return compute_molecular_diversity(s);
+}
+
+bool PopulDNA::site_frequency_diversity()
+{
+    // Whole-number weights keep every sum exact, so the total does not
+    // depend on the order in which the differences are added.
+    auto whole = [](double w) { return w <= 0.0 || (w == std::floor(w) && w <= 1e6); };
+    datatypes::DnaWeights const w = weights();
+    long const n = haplotypeEntries.count();
+    if (datatypes::dna_method_in_use(distanceMethod) != datatypes::pairwise_difference_method || gammaA != 0.0 ||
+        !whole(w.transition) || !whole(w.transversion) || n == 0 || !haplotypeEntries[0]->def ||
+        haplotypeEntries[0]->def->content.is_null() || std::string_view("ACGT").find(profile.MissingData) != std::string_view::npos)
+        return false;
+    std::vector<datatypes::SequenceCount> const sequences = entry_sequences();
+    std::size_t longest = 0;
+    for (datatypes::SequenceCount const& e : sequences) longest = std::max(longest, e.sequence.size());
+    std::optional<datatypes::SitePairDifferences> const d =
+        datatypes::site_pair_differences(sequences, usable_sites(longest));
+    if (!d) return false;
+    // A kind of difference with a weight of 0 or less is not counted.
+    double const total = static_cast<double>(d->transitions) * std::max(w.transition, 0.0) +
+                         static_cast<double>(d->transversions) * std::max(w.transversion, 0.0);
+    distMatrix.reset();
+    numDistinctHaplotypes = static_cast<int>(n);
+    datatypes::MolecularDiversity const r = datatypes::molecular_diversity(total, sampleSize, numUsableLoci);
+    meanPairDiff = r.mean_pair_diff;
+    meanPairDiffSD = r.mean_pair_diff_sd;
+    nucleotideDiversity = r.nucleotide_diversity;
+    nucleotideDiversitySD = r.nucleotide_diversity_sd;
+    return true;
 }
 
 // ------------------------------------------------ sequence of analyses

@@ -103,6 +103,13 @@ public:
     // Mean number of pairwise differences and nucleotide diversity from the
     // distance matrix (computed when absent). 1 when set, 0 on failure.
     int compute_molecular_diversity(settings& s);
+    // The same four values for the neutrality tests, which need no matrix
+    // afterwards: from the site frequencies when they give the numbers the
+    // matrix gives (plain differences with whole-number weights, no gamma,
+    // every compared site one of the four bases; the matrix is then
+    // released), else through compute_distance_matrix and
+    // compute_molecular_diversity. 1 when set, 0 on failure.
+    int compute_difference_diversity(settings& s);
 
     double nucleotideDiversity = 0.0;
     double nucleotideDiversitySD = 0.0;
@@ -153,6 +160,11 @@ private:
     int text_pair_distance(int method, char const* s1, char const* s2);
     // The cells of the distance matrix of compute_distance_matrix.
     int fill_distance_matrix(int method, double factor, settings* s);
+    // Sets 0.0 in the cells of the pairs from row first on.
+    void clear_cells_from(int first);
+    // The site-frequency route of compute_difference_diversity; false when
+    // it does not apply.
+    bool site_frequency_diversity();
     // Stores a pair's result in the pair members and reports a refusal;
     // returns 1 for a distance, 0 for a refusal.
     int finish_pair(datatypes::PairDistance const& r);

@@ -100,8 +100,11 @@ void my_string::append(char const* s, int n)
     int new_length = length_ + n;
     if (new_length + 1 >= capacity_) {
         // Copy the appended text before the old storage goes, so that a
-        // string may be appended to itself.
-        int bytes = new_length + grow_step_ + 2;
+        // string may be appended to itself. The storage grows by the step
+        // or by half its size, whichever is more, so that a text built a
+        // character at a time is copied a bounded number of times over.
+        int const geometric = std::min(capacity_ + capacity_ / 2, max_length + 2);
+        int bytes = std::max(new_length + grow_step_ + 2, geometric);
         char* fresh = new char[bytes];
         std::memcpy(fresh, text_, length_);
         std::memcpy(fresh + length_, s, n);
@@ -113,6 +116,16 @@ void my_string::append(char const* s, int n)
     }
     length_ = new_length;
     text_[length_] = '\0';
+}
+
+void my_string::reserve(int n)
+{
+    if (n + 1 < capacity_ || n > max_length) return;
+    char* fresh = new char[n + 2];
+    std::memcpy(fresh, text_, length_ + 1);
+    delete[] text_;
+    text_ = fresh;
+    capacity_ = n + 2;
 }
 
 void my_string::set_length(int n)
@@ -463,13 +476,15 @@ void my_string::read_token(std::ifstream& is)
         if (!is.get(c)) return;
     } while (c == ' ' || c == '\t' || c == '\n');
     do {
-        // Tokens are not bound by the limit: grow by the step when full.
+        // Tokens are not bound by the limit: grow by the step, or by half
+        // the storage when that is more, when full.
         if (length_ >= capacity_ - 1) {
-            char* fresh = new char[capacity_ + grow_step_];
+            int const bytes = capacity_ + std::max(grow_step_, capacity_ / 2);
+            char* fresh = new char[bytes];
             std::memcpy(fresh, text_, length_);
             delete[] text_;
             text_ = fresh;
-            capacity_ += grow_step_;
+            capacity_ = bytes;
         }
         text_[length_++] = c;
         text_[length_] = '\0';

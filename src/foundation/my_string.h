@@ -1,8 +1,9 @@
 // my_string: the one string type of the system.
 //
 // A small value class owning a NUL-terminated byte buffer. Appends grow the
-// buffer by a fixed step of 100 bytes beyond the new length and the text may
-// never exceed 1001100 characters: an assignment or append that would pass
+// buffer to 100 bytes beyond the new length, or by half its size when that
+// is more (so building a long text a character at a time stays linear),
+// and the text may never exceed 1001100 characters: an assignment or append that would pass
 // the limit leaves the string unchanged, a concatenation that would pass it
 // gives the empty string. It carries the text operations of the file readers
 // and writers: line, word and token reading, quoted text, search, case,
@@ -46,6 +47,9 @@ public:
     int capacity() const { return capacity_; }
     int grow_step() const { return grow_step_; }
     void set_length(int n);   // n < capacity: puts the NUL at n
+    // Room for n characters without a further allocation, the text kept
+    // (nothing happens when there is room already or n passes the limit).
+    void reserve(int n);
 
     bool is_null() const { return length_ == 0; }
     int contains(char c) const;

@@ -1,5 +1,6 @@
 #include "foundation/rect_mat.h"
 
+#include <algorithm>
 #include <new>
 #include <stdexcept>
 
@@ -17,12 +18,18 @@ void log_line(char const* text)
 
 }  // namespace
 
-RectMat::RectMat(int const& n_rows, int const& n_cols) : row_count(n_rows), col_count(n_cols)
+RectMat::RectMat(int const& n_rows, int const& n_cols) : RectMat(n_rows, n_cols, Unset{})
+{
+    for (auto& row : rows) std::fill_n(row.get(), col_count, 0.0);
+}
+
+RectMat::RectMat(int const& n_rows, int const& n_cols, Unset) : row_count(n_rows), col_count(n_cols)
 {
     try {
         if (n_rows < 0 || n_cols < 0) throw std::bad_alloc();
         rows.reserve(static_cast<std::size_t>(n_rows));
-        for (int i = 0; i < n_rows; ++i) rows.push_back(std::make_unique<double[]>(static_cast<std::size_t>(n_cols)));
+        for (int i = 0; i < n_rows; ++i)
+            rows.push_back(std::make_unique_for_overwrite<double[]>(static_cast<std::size_t>(n_cols)));
         return;
     } catch (std::bad_alloc const&) {
     } catch (std::length_error const&) {

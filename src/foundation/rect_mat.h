@@ -30,6 +30,10 @@ public:
     // A matrix of the given size with every cell 0.0. A size that cannot be
     // allocated (or is negative) is a MEMORY report and leaves no storage.
     RectMat(int const& n_rows, int const& n_cols);
+    // The same storage with the cells left unset, for an owner that writes
+    // every cell itself (a large distance matrix need not be cleared first).
+    struct Unset {};
+    RectMat(int const& n_rows, int const& n_cols, Unset);
     ~RectMat() = default;
     RectMat(RectMat const&) = delete;
     RectMat& operator=(RectMat const&) = delete;

@@ -1,6 +1,9 @@
 #include "model/allele_db.h"
 
+#include <algorithm>
+#include <array>
 #include <cstring>
+#include <vector>
 #include <new>
 
 #include "foundation/errors.h"
@@ -79,6 +82,43 @@ int TAlleleDB::InsertAllPos(int const& i, char const& allele, double& w, int con
 {
     char const text[2] = {allele, '\0'};
     return insert(i, text, true, w);
+}
+
+void TAlleleDB::enter_characters(std::span<std::string_view const> texts, double w)
+{
+    std::size_t longest = 0;
+    for (std::string_view t : texts) longest = std::max(longest, t.size());
+    // The characters met at a site in the order of their first text, with
+    // the number of texts holding each.
+    struct Met {
+        char c;
+        long copies;
+    };
+    std::vector<Met> met;
+    std::array<int, 256> slot;
+    for (std::size_t p = 0; p < longest; ++p) {
+        met.clear();
+        slot.fill(-1);
+        for (std::string_view t : texts) {
+            if (p >= t.size()) continue;
+            int& at = slot[static_cast<unsigned char>(t[p])];
+            if (at < 0) {
+                at = static_cast<int>(met.size());
+                met.push_back({t[p], 0});
+            }
+            ++met[static_cast<std::size_t>(at)].copies;
+        }
+        int const i = static_cast<int>(p);
+        for (Met const& m : met) {
+            // The first copy finds or creates the allele; the others add
+            // their weight one at a time, as their own insertions would, so
+            // that the count is the same sum to the last bit.
+            double weight = w;
+            int const k = InsertAllPos(i, m.c, weight, 0);
+            double& count = loci[std::min<long>(i, loci.count() - 1)]->alleles[k]->count;
+            for (long copy = 1; copy < m.copies; ++copy) count += w;
+        }
+    }
 }
 
 void TAlleleDB::destroy()

@@ -9,6 +9,9 @@
 // arrays of all its alleles.
 #pragma once
 
+#include <span>
+#include <string_view>
+
 #include "foundation/my_string.h"
 #include "foundation/pointer_array.h"
 #include "model/allele.h"
@@ -38,6 +41,13 @@ public:
     int InsertAllPos(int const& i, char const& allele, double w);
     int InsertAllPos(int const& i, my_string const& allele, double& w, int const&);
     int InsertAllPos(int const& i, char const& allele, double& w, int const&);
+
+    // The one-character insertion with weight w of character p of every
+    // text at locus p, for the texts in order and each text site by site:
+    // the same loci, alleles, allele order and counts as those calls made
+    // one by one, but taken locus by locus, so that each locus is reached
+    // once for all the texts and each allele once for all its copies.
+    void enter_characters(std::span<std::string_view const> texts, double w);
 
     // Deletes every locus with its alleles; the database stays usable.
     void destroy();

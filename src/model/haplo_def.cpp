@@ -2,6 +2,8 @@
 
 #include <cstring>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "foundation/errors.h"
 #include "foundation/text_input.h"
@@ -93,10 +95,7 @@ private:
 
 }  // namespace
 
-HaploDef::HaploDef()
-{
-    alleles.set_owns_elements(false);
-}
+HaploDef::HaploDef() = default;
 
 HaploDef::HaploDef(HaploDef const& other) : HaploDef()
 {
@@ -110,8 +109,8 @@ HaploDef& HaploDef::operator=(HaploDef const& other)
     matrixRow = other.matrixRow;
     content = other.content;
     totalCount = other.totalCount;
-    alleles.Reallocate(static_cast<int>(other.alleles.count()));
-    for (long k = 0; k < other.alleles.count(); ++k) alleles.Add(other.alleles[k]);
+    alleles = other.alleles;
+    alleles.rebind(&content);
     return *this;
 }
 
@@ -133,6 +132,7 @@ int HaploDef::read_data(my_string& text, ProfileSettings& profile)
         return 1;
     }
     ContentScan scan(type, profile, content);
+    content.reserve(text.length());   // the content is at most the text
     for (int p = 0; p < text.length(); ++p) {
         ContentScan::Outcome const outcome = scan.take(text.text()[p]);
         if (outcome == ContentScan::refused) return 0;
@@ -183,21 +183,37 @@ void HaploDef::build_haplovect(TAlleleDB* db, char const& separator, int k, doub
     char const* const text = content.text();
     int const length = content.length();
     if (separator == '\0') {
-        alleles.Reallocate(length);
-        for (int p = 0; p < length; ++p) enter(p, text[p]);
+        HaploDef* const self[] = {this};
+        build_character_vectors(self, *db, w);
         return;
     }
-    alleles.Reallocate(static_cast<int>(db->loci.count()));
+    alleles.Reallocate(static_cast<int>(db->loci.count()) + 1);
+    std::string bytes;   // the current piece, NUL-terminated for the database
+    my_string piece;
     int locus = 0;
     for (int start = 0; start < length;) {
         int end = start;
         while (end < length && text[end] != separator) ++end;
         if (end > start) {
-            std::string const piece(text + start, static_cast<std::size_t>(end - start));
-            enter(locus++, my_string(piece.c_str()));
+            bytes.assign(text + start, static_cast<std::size_t>(end - start));
+            piece = bytes.c_str();
+            enter(locus++, piece);
         }
         start = end + 1;
     }
+}
+
+void build_character_vectors(std::span<HaploDef* const> defs, TAlleleDB& db, double w)
+{
+    std::vector<std::string_view> texts;
+    texts.reserve(defs.size());
+    for (HaploDef const* def : defs) texts.emplace_back(def->content.text(), static_cast<std::size_t>(def->content.length()));
+    db.enter_characters(texts, w);
+    // Locus p received character p (each text appends at most the next
+    // locus), and the allele found or created there is the first of the
+    // locus beginning with that character: the derived form gives it back
+    // from the content.
+    for (HaploDef* def : defs) def->alleles.derive(&db, &def->content, def->content.length());
 }
 
 int HaploDef::hasSameAllelicContent(HaploDef const& other) const

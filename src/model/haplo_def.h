@@ -2,9 +2,10 @@
 //
 // A definition is an identifier and an allelic content as text, validated
 // for the project's data type when it is read. Once the run is prepared it
-// also holds one borrowed TAllele pointer per locus into the project's
-// allele database, so that two definitions hold the same haplotype exactly
-// when their pointers are equal at every locus. It knows its row in the
+// also gives one borrowed TAllele pointer per locus into the project's
+// allele database (HaploAlleles, which derives them from the content when
+// every locus is one character), so that two definitions hold the same
+// haplotype exactly when their pointers are equal at every locus. It knows its row in the
 // distance matrix between haplotypes it has been associated with and how
 // many copies of it the samples hold. The haplotype list (Haplo_DB) owns
 // the definitions; samples refer to them through PHaploDef entries.
@@ -12,16 +13,18 @@
 
 #include <istream>
 #include <ostream>
+#include <span>
 
 #include "foundation/my_string.h"
 #include "foundation/pointer_array.h"
 #include "model/allele.h"
 #include "model/allele_db.h"
+#include "model/haplo_alleles.h"
 #include "project/profile_settings.h"
 
 class HaploDef {
 public:
-    MY_TIArrayAsVector<TAllele> alleles{10, 10};   // borrowed, one per locus
+    HaploAlleles alleles;                           // borrowed, one per locus
     int matrixRow = -1;                            // row in the distance matrix; -1 none
     my_string id;
     my_string content;
@@ -54,6 +57,11 @@ public:
     // this definition, else 0.
     [[nodiscard]] int hasSameAllelicContent(HaploDef const& other) const;
 };
+
+// build_haplovect without a locus separator for every definition of defs,
+// in that order: the same database and the same alleles as the calls made
+// one after the other, with the contents entered locus by locus.
+void build_character_vectors(std::span<HaploDef* const> defs, TAlleleDB& db, double w);
 
 // One line: the identifier, a TAB and the content; a blank and the
 // identifier when there is no content. No line end.

@@ -24,7 +24,9 @@ namespace {
 constexpr int allele_frequencies_zero = 158;     // "sum of allele frequencies is zero"
 constexpr int haplotype_frequencies_zero = 170;  // "sum of haplotype frequencies is zero"
 
-TAllele* allele_at(MY_TIArrayAsVector<TAllele> const& alleles, long i)
+// The allele of locus i of a definition or a gene copy; null past its loci.
+template <class Alleles>
+TAllele* allele_at(Alleles const& alleles, long i)
 {
     return i >= 0 && i < alleles.count() ? alleles[i] : nullptr;
 }

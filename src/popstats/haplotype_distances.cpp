@@ -28,8 +28,10 @@ constexpr int no_distance_matrix = 122;
 
 constexpr char const* conventional_origin = "PopGenetics::compute_dist_mat_for_conventional_FST()";
 
-// The allele names of a list of borrowed alleles, in locus order.
-std::vector<std::string_view> allele_names(MY_TIArrayAsVector<TAllele> const& alleles)
+// The allele names of a list of borrowed alleles (a definition's or a gene
+// copy's), in locus order.
+template <class Alleles>
+std::vector<std::string_view> allele_names(Alleles const& alleles)
 {
     std::vector<std::string_view> names;
     names.reserve(static_cast<std::size_t>(alleles.count()));

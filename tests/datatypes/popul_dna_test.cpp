@@ -7,13 +7,16 @@
 
 #include <cmath>
 #include <fstream>
+#include <iomanip>
 #include <memory>
+#include <random>
 #include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "datatypes/popul_dna.h"
+#include "foundation/fixed_format.h"
 #include "foundation/log_dir_fixture.h"
 #include "model/report_lines.h"
 #include "run/batch_streams.h"
@@ -268,13 +271,34 @@ TEST_F(PopulDnaTest, RefusedPairEndsTheMatrix)
     EXPECT_EQ(reports("WARNING", "PopulDNA::jk_dist()", 162), 1);
     EXPECT_EQ(reports("ERROR", "PopulDNA::compute_distance_matrix(ofstream)", 136), 1);
     EXPECT_EQ(dna.pairDistance, -0.75);
+    // The matrix is not cleared beforehand: the refused pair's cells and
+    // the diagonal are written as 0.
+    for (int i = 0; i < 2; ++i)
+        for (int j = 0; j < 2; ++j) EXPECT_EQ((*dna.distMatrix)(i, j), 0.0);
 }
 
+// The stop flag is read after each block of 64 rows: the pairs of the rows
+// past the block are not computed and their cells (in both triangles) read
+// 0, while those of the block hold their differences.
 TEST_F(PopulDnaTest, StopFlagEndsTheMatrix)
 {
-    sample_fd3();
+    std::vector<std::string> texts;
+    for (int i = 0; i < 70; ++i) {
+        std::string t(70, 'A');
+        t[static_cast<std::size_t>(i)] = 'C';   // any two differ at 2 sites
+        texts.push_back(t);
+    }
+    for (std::string const& t : texts) add(t.c_str(), 1);
     run.stop_flag = 1;
     EXPECT_EQ(matrix(0, 0.0), 0);
+    RectMat const& m = *dna.distMatrix;
+    EXPECT_EQ(m(63, 0), 2.0);
+    EXPECT_EQ(m(63, 63), 0.0);
+    for (int i = 0; i < 70; ++i)
+        for (int j = 64; j < 70; ++j) {
+            EXPECT_EQ(m(i, j), 0.0) << i << "," << j;
+            EXPECT_EQ(m(j, i), 0.0) << j << "," << i;
+        }
 }
 
 TEST_F(PopulDnaTest, MolecularDiversity)
@@ -468,3 +492,102 @@ TEST_F(PopulDnaTest, UnequalLengthsAreReportedAndReadSafely)
     EXPECT_EQ((*dna.distMatrix)(1, 0), 1.0);
     EXPECT_TRUE(contains(out, "Mean number of pairwise differences"));
 }
+
+namespace {
+
+// The printed form of a value in the Tajima section (fixed, width 8,
+// precision 5) and in the summary line (fixed, precision 6).
+std::string printed(double v)
+{
+    std::ostringstream os;
+    os << Fixed{v, 8, 5} << ' ' << std::fixed << std::setprecision(6) << v;
+    return os.str();
+}
+
+// The neutrality tests take the mean number of pairwise differences from
+// the site frequencies when that gives the matrix's numbers. On random
+// samples without gaps, with whole-number weights, both routes give the
+// same four values bit for bit (so the same printed values); a gap, missing
+// data, a fractional weight or gamma keep the matrix.
+TEST_F(PopulDnaTest, DifferenceDiversityFromSitesEqualsTheMatrix)
+{
+    struct Case {
+        char const* what;
+        double transition;
+        double transversion;
+        double gamma;
+        char extra;   // written at one site of the last sequence; 0 none
+        double allowedMissing;
+        bool fromSites;
+    };
+    std::vector<Case> const cases = {
+        {"equal weights", 1.0, 1.0, 0.0, 0, 0.05, true},
+        {"transitions weigh 2", 2.0, 1.0, 0.0, 0, 0.05, true},
+        {"transversions only", 0.0, 1.0, 0.0, 0, 0.05, true},
+        {"a fractional weight", 0.3, 1.0, 0.0, 0, 0.05, false},
+        {"gamma", 1.0, 1.0, 0.5, 0, 0.05, false},
+        {"a gap", 1.0, 1.0, 0.0, '-', 0.05, false},
+        {"missing data at a compared site", 1.0, 1.0, 0.0, '?', 0.5, false},
+        // 1 copy in 12 or more is missing, beyond 5 %: the site is left out
+        // of every comparison, and the other sites hold bases only.
+        {"missing data at a site left out", 1.0, 1.0, 0.0, '?', 0.05, true},
+    };
+    std::mt19937 gen(7);
+    std::uniform_int_distribution<int> base(0, 3);
+    std::uniform_int_distribution<int> copies(1, 4);
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        PopulDNA p;
+        std::vector<std::unique_ptr<HaploDef>> defs;
+        std::string ancestor;
+        for (int k = 0; k < 40; ++k) ancestor += "ACGT"[base(gen)];
+        std::vector<std::string> texts;
+        for (int i = 0; i < 12; ++i) {
+            std::string t = ancestor;
+            for (char& b : t)
+                if (base(gen) == 0) b = "ACGT"[base(gen)];
+            texts.push_back(t);
+        }
+        if (c.extra != 0) texts.back()[5] = c.extra;
+        for (std::string const& t : texts) {
+            defs.push_back(std::make_unique<HaploDef>());
+            defs.back()->content = t.c_str();
+            int const n = copies(gen);
+            p.haplotypeEntries.Add(new PHaploDef{defs.back().get(), n});
+            p.sampleSize += n;
+        }
+        p.profile.MissingData = '?';
+        run.AllowedLevelOfMissingData = c.allowedMissing;
+        (void)p.check_data();
+        (void)p.evaluate_polymorphism(run);
+
+        p.distanceMethod = 0;
+        p.gammaA = c.gamma;
+        p.deletionWeight = 0.0;
+        p.transitionWeight = c.transition;
+        p.transversionWeight = c.transversion;
+        ASSERT_EQ(p.compute_difference_diversity(run), 1);
+        EXPECT_EQ(p.distMatrix == nullptr, c.fromSites);
+        double const pi = p.meanPairDiff;
+        double const piSD = p.meanPairDiffSD;
+        double const perSite = p.nucleotideDiversity;
+        double const perSiteSD = p.nucleotideDiversitySD;
+        EXPECT_EQ(p.numDistinctHaplotypes, 12);
+
+        p.distanceMethod = 0;
+        p.gammaA = c.gamma;
+        p.deletionWeight = 0.0;
+        p.transitionWeight = c.transition;
+        p.transversionWeight = c.transversion;
+        ASSERT_EQ(p.compute_distance_matrix(nullptr, &run, 0), 1);
+        ASSERT_EQ(p.compute_molecular_diversity(run), 1);
+        EXPECT_EQ(pi, p.meanPairDiff);
+        EXPECT_EQ(piSD, p.meanPairDiffSD);
+        EXPECT_EQ(perSite, p.nucleotideDiversity);
+        EXPECT_EQ(perSiteSD, p.nucleotideDiversitySD);
+        EXPECT_EQ(printed(pi), printed(p.meanPairDiff));
+        EXPECT_GT(pi, 0.0);
+    }
+}
+
+}  // namespace

@@ -99,6 +99,51 @@ TEST(MyStringStorage, AppendGrowsByTheStep)
     EXPECT_EQ(s.capacity(), capacity);
 }
 
+// Past the first steps the storage grows by half its size: a sequence of
+// 500,000 sites read a character at a time reallocates a few dozen times
+// (a fixed step of 100 would copy it 5,000 times), and the growth never
+// passes the longest text plus its NUL and one spare byte.
+TEST(MyStringStorage, LongAppendsGrowGeometrically)
+{
+    my_string s;
+    int growths = 0;
+    int previous = s.capacity();
+    std::vector<std::pair<int, int>> first;   // (length before, new capacity)
+    for (int i = 0; i < 500000; ++i) {
+        s += 'A';
+        if (s.capacity() != previous) {
+            ++growths;
+            if (first.size() < 4) first.emplace_back(s.length() - 1, s.capacity());
+            previous = s.capacity();
+        }
+    }
+    EXPECT_EQ(s.length(), 500000);
+    // 111 = 8 + 1 + 100 + 2; 212 = 109 + 1 + 100 + 2; then 212 * 1.5 and
+    // 318 * 1.5.
+    std::vector<std::pair<int, int>> const expected = {{8, 111}, {109, 212}, {210, 318}, {316, 477}};
+    EXPECT_EQ(first, expected);
+    EXPECT_LT(growths, 40);
+
+    // Reserving room keeps the text and makes the appends that fit it
+    // allocate nothing; a smaller or impossible reservation changes
+    // nothing.
+    my_string r("abc");
+    r.reserve(1000);
+    EXPECT_EQ(r.capacity(), 1002);
+    EXPECT_STREQ(r.text(), "abc");
+    for (int i = 0; i < 997; ++i) r += 'd';
+    EXPECT_EQ(r.capacity(), 1002);
+    EXPECT_EQ(r.length(), 1000);
+    r.reserve(10);
+    r.reserve(my_string::max_length + 1);
+    EXPECT_EQ(r.capacity(), 1002);
+
+    my_string full;
+    for (int i = 0; i < my_string::max_length; ++i) full += 'x';
+    EXPECT_EQ(full.length(), my_string::max_length);
+    EXPECT_LE(full.capacity(), my_string::max_length + 102);
+}
+
 TEST(MyStringStorage, SelfAppendAcrossAGrowth)
 {
     my_string s("abcdef");   // capacity 8: the append must grow

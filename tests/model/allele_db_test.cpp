@@ -6,6 +6,7 @@
 #include <climits>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "foundation/errors.h"
@@ -361,3 +362,44 @@ TEST(LocusFirstCharacter, FindsTheFirstAlleleOfACharacter)
 }
 
 }  // namespace
+
+namespace {
+
+// Every locus of db as "name:allele=count,allele=count" with the counts
+// printed to the last bit.
+std::vector<std::string> dump(TAlleleDB const& db)
+{
+    std::vector<std::string> out;
+    for (long i = 0; i < db.loci.count(); ++i) {
+        std::ostringstream line;
+        line.precision(17);
+        line << db.loci[i]->name.text() << ":";
+        for (long k = 0; k < db.loci[i]->alleles.count(); ++k)
+            line << db.loci[i]->alleles[k]->name.text() << "=" << db.loci[i]->alleles[k]->count << ",";
+        out.push_back(line.str());
+    }
+    return out;
+}
+
+}  // namespace
+
+// Entering many texts locus by locus leaves the database that one
+// insertion per text and site, text after text, leaves: the same loci, the
+// alleles in the order they were first met, and counts that are the same
+// sums of 0.1 to the last bit (texts of unequal length, a locus that
+// already holds alleles, 300 copies of one character).
+TEST_F(AlleleDBTest, EnteringCharactersLocusByLocusEqualsOneByOne)
+{
+    std::vector<std::string> texts = {"ACGT", "AC", "TTGTA", "", "G-?N"};
+    for (int i = 0; i < 300; ++i) texts.push_back(i % 7 == 0 ? "CAGT" : "ACGA");
+    TAlleleDB locusByLocus(10);
+    TAlleleDB oneByOne(10);
+    for (TAlleleDB* db : {&locusByLocus, &oneByOne}) (void)db->InsertAllPos(1, my_string("?"), 0.0);
+    double w = 0.1;
+    for (std::string const& t : texts)
+        for (std::size_t p = 0; p < t.size(); ++p) (void)oneByOne.InsertAllPos(static_cast<int>(p), t[p], w, 0);
+    std::vector<std::string_view> const views(texts.begin(), texts.end());
+    locusByLocus.enter_characters(views, 0.1);
+    EXPECT_EQ(dump(locusByLocus), dump(oneByOne));
+    EXPECT_EQ(locusByLocus.loci.count(), 5);
+}

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -180,9 +181,7 @@ TEST_F(HaploDefTest, ConstructionAndWriter)
     EXPECT_EQ(h.matrixRow, -1);
     EXPECT_EQ(h.totalCount, 0);
     EXPECT_EQ(h.alleles.count(), 0);
-    EXPECT_EQ(h.alleles.capacity(), 11);
-    EXPECT_EQ(h.alleles.delta(), 10);
-    EXPECT_FALSE(h.alleles.owns_elements());
+    EXPECT_EQ(h.alleles[0], nullptr);
 
     h.id = "h1";
     std::ostringstream bare;
@@ -268,21 +267,62 @@ TEST_F(HaploDefTest, CopyingSharesTheAlleleObjects)
     source.totalCount = 7;
     source.build_haplovect(&db, '\0', 0, 0.1);
 
-    HaploDef copy(source);
-    EXPECT_STREQ(copy.id.text(), "h1");
-    EXPECT_STREQ(copy.content.text(), "AC");
-    EXPECT_EQ(copy.matrixRow, 4);
-    EXPECT_EQ(copy.totalCount, 7);
-    EXPECT_EQ(copy.alleles.count(), 2);
-    EXPECT_EQ(copy.alleles.capacity(), 3);
-    EXPECT_FALSE(copy.alleles.owns_elements());
-    EXPECT_EQ(copy.hasSameAllelicContent(source), 1);
-    EXPECT_EQ(source.hasSameAllelicContent(copy), 1);
+    auto copy = std::make_unique<HaploDef>(source);
+    EXPECT_STREQ(copy->id.text(), "h1");
+    EXPECT_STREQ(copy->content.text(), "AC");
+    EXPECT_EQ(copy->matrixRow, 4);
+    EXPECT_EQ(copy->totalCount, 7);
+    EXPECT_EQ(copy->alleles.count(), 2);
+    EXPECT_EQ(copy->hasSameAllelicContent(source), 1);
+    EXPECT_EQ(source.hasSameAllelicContent(*copy), 1);
 
-    HaploDef& alias = copy;
-    copy = alias;
-    EXPECT_EQ(copy.alleles.count(), 2);
-    EXPECT_EQ(copy.alleles[0], source.alleles[0]);
+    HaploDef& alias = *copy;
+    *copy = alias;
+    EXPECT_EQ(copy->alleles.count(), 2);
+    EXPECT_EQ(copy->alleles[0], source.alleles[0]);
+
+    // A copy of a copy answers from its own content once the copies it came
+    // from are gone.
+    HaploDef last;
+    last = *copy;
+    copy.reset();
+    source.content = "GG";
+    EXPECT_EQ(last.alleles[0], db.loci[0]->alleles[0]);
+    EXPECT_EQ(last.alleles[1], db.loci[1]->alleles[0]);
+}
+
+// Without a separator the alleles are derived from the content; they are
+// the very objects the one-character insertion returns, for first and later
+// definitions, and appending a pointer keeps those already held.
+TEST_F(HaploDefTest, DerivedAllelesAreTheInsertedObjects)
+{
+    TAlleleDB db(10);
+    TAlleleDB reference(10);
+    std::vector<std::unique_ptr<HaploDef>> defs;
+    for (char const* content : {"ACGT", "ACGA", "TCGA", "AAAA"}) {
+        defs.push_back(std::make_unique<HaploDef>());
+        defs.back()->content = content;
+        defs.back()->build_haplovect(&db, '\0', 0, 0.1);
+        double w = 0.1;
+        for (int p = 0; p < 4; ++p) {
+            int const position = reference.InsertAllPos(p, content[p], w, 0);
+            TAllele const* const expected = reference.loci[p]->alleles[position];
+            TAllele const* const derived = defs.back()->alleles[p];
+            ASSERT_NE(derived, nullptr);
+            EXPECT_STREQ(derived->name.text(), expected->name.text());
+            EXPECT_EQ(db.loci[p]->get_allele_index(derived), position);
+            EXPECT_DOUBLE_EQ(derived->count, expected->count);
+        }
+    }
+    EXPECT_EQ(defs[0]->hasSameAllelicContent(*defs[1]), 0);
+    EXPECT_EQ(defs[1]->alleles[3], defs[2]->alleles[3]);
+    EXPECT_EQ(defs[3]->alleles[4], nullptr);   // past the loci
+
+    TAllele extra("X", 0.0, 4);
+    defs[0]->alleles.Add(&extra);
+    EXPECT_EQ(defs[0]->alleles.count(), 5);
+    EXPECT_EQ(defs[0]->alleles[0], db.loci[0]->alleles[0]);
+    EXPECT_EQ(defs[0]->alleles[4], &extra);
 }
 
 TEST_F(HaploDefTest, ListsFindDefinitionsByIdentifier)

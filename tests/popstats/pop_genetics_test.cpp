@@ -104,7 +104,7 @@ TEST(PopGenetics, FreshObjectHoldsNotComputedValues)
     EXPECT_EQ(p.distMatrix, nullptr);
     EXPECT_EQ(p.missingShare, nullptr);
     EXPECT_EQ(p.arbitraryHaplotype.matrixRow, -1);
-    EXPECT_FALSE(p.arbitraryHaplotype.alleles.owns_elements());
+    EXPECT_EQ(p.arbitraryHaplotype.alleles.count(), 0);
     // The copy of a read sample starts with the same values.
     Population read;
     read.name = "pop";

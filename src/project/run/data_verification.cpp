@@ -23,7 +23,8 @@ constexpr int haplotype_loci_differ = 70;   // "haplotypes have different number
 constexpr int sample_loci_differ = 71;      // "samples do not have the same number of loci"
 
 // True when the list holds at least one allele and every one is missing.
-bool all_missing(MY_TIArrayAsVector<TAllele> const& alleles, char missing)
+template <class Alleles>
+bool all_missing(Alleles const& alleles, char missing)
 {
     if (alleles.count() == 0) return false;
     for (long i = 0; i < alleles.count(); ++i) {

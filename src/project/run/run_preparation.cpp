@@ -6,6 +6,7 @@
 #include <ctime>
 #include <memory>
 #include <new>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -356,8 +357,15 @@ int Project::make_run_possible()
 void Project::build_all_vectors(TAlleleDB& db)
 {
     char const separator = ProfileSettings::LocusSeparator;
-    for (long k = 0; k < HaplotypeList.haplotypes.count(); ++k)
-        HaplotypeList.haplotypes[k]->build_haplovect(&db, separator, 0, list_allele_weight);
+    MY_TIArrayAsVector<HaploDef>& list = HaplotypeList.haplotypes;
+    if (separator == '\0') {
+        // One character per locus: the whole list enters the database at
+        // once, locus by locus.
+        build_character_vectors(std::span<HaploDef* const>(list.items(), static_cast<std::size_t>(list.count())), db,
+                                list_allele_weight);
+        return;
+    }
+    for (long k = 0; k < list.count(); ++k) list[k]->build_haplovect(&db, separator, 0, list_allele_weight);
 }
 
 int Project::eliminate_redond_haplodef()

@@ -1,0 +1,70 @@
+// Whole runs of the tavicore binary on the large generated projects of the
+// memory and speed targets (tests/tools/make_large_project writes them into
+// the temporary directory; nothing large is kept in the repository):
+//
+//   BM_TajimaRun          Tajima's D of 1,000 sequences of 500,000 sites
+//                         (a 0.5 GB project), without simulations;
+//   BM_HardyWeinbergRun   2,500 diploid individuals at 60,000 SNP loci (a
+//                         0.6 GB project), reading, allele vectors and a
+//                         chain of 1,000 steps per locus, so that the time
+//                         is that of reading and preparing the data.
+//
+// The counter "peak_rss_MB" is the largest resident set of the runs (the
+// maximum over the waited-for child processes, so the generator, a smaller
+// process, cannot raise it); "project_MB" the size of the project file.
+// Run from a Release build; each project takes a minute or so to write.
+#include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "binary_run.h"
+
+namespace {
+
+std::filesystem::path generated(char const* kind, int count, int sites)
+{
+    std::filesystem::path const dir = std::filesystem::temp_directory_path() /
+                                      ("tavicore_large_" + std::string(kind) + "_" + std::to_string(count) + "x" +
+                                       std::to_string(sites));
+    if (!std::filesystem::exists(dir / "big.tvs")) {
+        std::string const command = "'" TAVICORE_GENERATOR "' " + std::string(kind) + " '" + dir.string() + "' " +
+                                    std::to_string(count) + " " + std::to_string(sites);
+        if (std::system(command.c_str()) != 0) return {};
+    }
+    return dir;
+}
+
+void whole_run(benchmark::State& state, char const* kind, int count, int sites)
+{
+    std::filesystem::path const dir = generated(kind, count, sites);
+    if (dir.empty()) {
+        state.SkipWithError("the project could not be written");
+        return;
+    }
+    run_binary(state, dir);
+    rusage children{};
+    getrusage(RUSAGE_CHILDREN, &children);
+    state.counters["peak_rss_MB"] = static_cast<double>(children.ru_maxrss) / 1024.0;
+    state.counters["project_MB"] = static_cast<double>(std::filesystem::file_size(dir / "big.tvp")) / 1048576.0;
+}
+
+void BM_TajimaRun(benchmark::State& state)
+{
+    whole_run(state, "tajima", 1000, 500000);
+}
+
+void BM_HardyWeinbergRun(benchmark::State& state)
+{
+    whole_run(state, "hardy", 2500, 60000);
+}
+
+}  // namespace
+
+BENCHMARK(BM_TajimaRun)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+BENCHMARK(BM_HardyWeinbergRun)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+BENCHMARK_MAIN();

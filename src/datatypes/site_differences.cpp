@@ -1,0 +1,51 @@
+#include "datatypes/site_differences.h"
+
+#include <algorithm>
+#include <array>
+#include <vector>
+
+namespace datatypes {
+
+namespace {
+
+// Base codes in the order A, C, G, T; 4 for any other character.
+constexpr std::array<unsigned char, 256> base_codes = [] {
+    std::array<unsigned char, 256> codes{};
+    codes.fill(4);
+    codes['A'] = 0;
+    codes['C'] = 1;
+    codes['G'] = 2;
+    codes['T'] = 3;
+    return codes;
+}();
+
+}  // namespace
+
+std::optional<SitePairDifferences> site_pair_differences(std::span<SequenceCount const> sequences,
+                                                        std::span<int const> usable)
+{
+    SitePairDifferences d;
+    if (sequences.empty()) return d;
+    std::size_t const length = sequences.front().sequence.size();
+    std::size_t const sites = std::min(length, usable.size());
+    // Copies of each base at each site, the sequences taken one after the
+    // other so that each is read once, in order.
+    std::vector<std::array<std::int64_t, 4>> counts(sites, {0, 0, 0, 0});
+    for (SequenceCount const& s : sequences) {
+        if (s.sequence.size() != length) return std::nullopt;
+        for (std::size_t k = 0; k < sites; ++k) {
+            if (usable[k] == 0) continue;
+            unsigned const code = base_codes[static_cast<unsigned char>(s.sequence[k])];
+            if (code > 3) return std::nullopt;
+            counts[k][code] += s.count;
+        }
+    }
+    for (std::array<std::int64_t, 4> const& c : counts) {
+        // A=0, C=1, G=2, T=3: A-G and C-T are the transitions.
+        d.transitions += c[0] * c[2] + c[1] * c[3];
+        d.transversions += (c[0] + c[2]) * (c[1] + c[3]);
+    }
+    return d;
+}
+
+}  // namespace datatypes

@@ -1,0 +1,109 @@
+// Writes the large projects of the memory and speed checks, so that none
+// of them has to be kept in the repository:
+//
+//   make_large_project tajima DIR SEQUENCES SITES [SEED]
+//     one population of haplotypic DNA sequences (each with count 1): a
+//     random ancestor where one site in twenty is segregating, its derived
+//     base carried by each sequence with a frequency drawn per site between
+//     0 and 0.5; settings for Tajima's test without simulations.
+//   make_large_project hardy DIR INDIVIDUALS SNPS [SEED]
+//     one population of unphased diploid STANDARD genotypes at SNP loci
+//     (alleles "1" and "2" separated by blanks), allele frequencies spread
+//     from 0.05 to 0.5 and genotypes drawn under Hardy-Weinberg
+//     proportions; settings for the Hardy-Weinberg test with a short chain
+//     (the chain length is a settings key, change it for full runs).
+//
+// Each writes DIR/big.tvp and DIR/big.tvs (DIR is created).
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+void write_tajima(std::filesystem::path const& dir, int sequences, int sites, unsigned seed)
+{
+    std::mt19937 gen(seed);
+    std::uniform_int_distribution<int> base(0, 3);
+    std::uniform_real_distribution<double> u(0.0, 1.0);
+    char const bases[] = "ACGT";
+    std::string ancestor(static_cast<std::size_t>(sites), 'A');
+    std::vector<char> derived(ancestor.size(), 0);
+    std::vector<double> frequency(ancestor.size(), 0.0);
+    for (std::size_t k = 0; k < ancestor.size(); ++k) {
+        int const b = base(gen);
+        ancestor[k] = bases[b];
+        if (u(gen) < 0.05) {
+            derived[k] = bases[(b + 1 + base(gen) % 3) % 4];
+            frequency[k] = 0.5 * u(gen);
+        }
+    }
+    std::ofstream p(dir / "big.tvp");
+    p << "[Profile]\n  Title=\"Large DNA sample\"\n  NbSamples=1\n  DataType=DNA\n  GenotypicData=0\n"
+         "  LocusSeparator=NONE\n  MissingData='?'\n[Data]\n[[Samples]]\n  SampleName=\"S\"\n"
+      << "  SampleSize=" << sequences << "\n  SampleData={\n";
+    std::string s;
+    for (int i = 0; i < sequences; ++i) {
+        s = ancestor;
+        for (std::size_t k = 0; k < s.size(); ++k)
+            if (derived[k] != 0 && u(gen) < frequency[k]) s[k] = derived[k];
+        p << "    h" << i + 1 << " 1 " << s << "\n";
+    }
+    p << "}\n";
+    std::ofstream(dir / "big.tvs") << "TaskNumber=64\nXMLOutput=0\nNumSimulFuTest=0\n"
+                                      "TransitionWeight=1\nTranversionWeight=1\nDeletionWeight=1\n";
+}
+
+void write_hardy(std::filesystem::path const& dir, int individuals, int snps, unsigned seed)
+{
+    std::mt19937 gen(seed);
+    std::uniform_real_distribution<double> u(0.0, 1.0);
+    std::vector<double> p2(static_cast<std::size_t>(snps));
+    for (int l = 0; l < snps; ++l) p2[static_cast<std::size_t>(l)] = 0.05 + 0.45 * l / snps;
+    std::ofstream p(dir / "big.tvp");
+    p << "[Profile]\n  Title=\"Large SNP sample\"\n  NbSamples=1\n  DataType=STANDARD\n  GenotypicData=1\n"
+         "  GameticPhase=0\n  LocusSeparator=WHITESPACE\n  MissingData='?'\n[Data]\n[[Samples]]\n"
+         "  SampleName=\"S\"\n"
+      << "  SampleSize=" << individuals << "\n  SampleData={\n";
+    std::string line;
+    for (int i = 0; i < individuals; ++i)
+        for (int copy = 0; copy < 2; ++copy) {
+            line = copy == 0 ? "    i" + std::to_string(i + 1) + " 1" : "         ";
+            for (double q : p2) {
+                line += ' ';
+                line += u(gen) < q ? '2' : '1';
+            }
+            p << line << "\n";
+        }
+    p << "}\n";
+    std::ofstream(dir / "big.tvs") << "TaskNumber=32\nXMLOutput=0\nMarkovChainStepsHW=1000\n"
+                                      "MarkovChainDememorisationStepsHW=500\n";
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 5) {
+        std::cerr << "usage: make_large_project tajima|hardy DIR COUNT SITES [SEED]\n";
+        return 2;
+    }
+    std::string const kind = argv[1];
+    std::filesystem::path const dir = argv[2];
+    int const count = std::atoi(argv[3]);
+    int const sites = std::atoi(argv[4]);
+    unsigned const seed = argc > 5 ? static_cast<unsigned>(std::atoi(argv[5])) : 2026u;
+    if (count <= 0 || sites <= 0 || (kind != "tajima" && kind != "hardy")) {
+        std::cerr << "make_large_project: bad arguments\n";
+        return 2;
+    }
+    std::filesystem::create_directories(dir);
+    if (kind == "tajima")
+        write_tajima(dir, count, sites, seed);
+    else
+        write_hardy(dir, count, sites, seed);
+    return 0;
+}
