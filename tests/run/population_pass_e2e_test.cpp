@@ -82,7 +82,8 @@ TEST_F(PopulationPassEndToEnd, SamplesAreAnalysedInOrderUnderTheirSection)
 }
 
 // Every phase file is a project file: its head, each sample's block (empty
-// until the sampler fills it) and the structure block of one group.
+// until the sampler fills it) and the structure block of one group. With no
+// sampler selected (TaskNumber=1) no sampled-phase file is made.
 TEST_F(PopulationPassEndToEnd, PhaseFilesOfGenotypicData)
 {
     write_file("G.tvp", two_genotypic_samples);
@@ -91,8 +92,7 @@ TEST_F(PopulationPassEndToEnd, PhaseFilesOfGenotypicData)
     ASSERT_EQ(r.status, 0);
     ASSERT_TRUE(fs::is_directory("G.res/PhaseDistribution"));
 
-    EXPECT_EQ(read_file("G.res/PhaseDistribution/QMS_PhaseDistribution.tvb"),
-              "QMS_Best_Phases.tvp\nQMS_EstimatedPhase#0.tvp\n");
+    EXPECT_EQ(read_file("G.res/PhaseDistribution/QMS_PhaseDistribution.tvb"), "QMS_Best_Phases.tvp\n");
     auto head = [](std::string const& title) {
         return "\n[Profile]\n\tTitle=\"" + title +
                "\"\n\tNbSamples=2\n\tGenotypicData=1\n\tGameticPhase=1\n\tRecessiveData=0\n"
@@ -106,8 +106,7 @@ TEST_F(PopulationPassEndToEnd, PhaseFilesOfGenotypicData)
         "[[Structure]]\nStructureName=\"Simulated data\"\nNbGroups=1\nGroup={\n    \"G1\"\n    \"G2\"\n\t}\n";
     EXPECT_EQ(read_file("G.res/PhaseDistribution/QMS_Best_Phases.tvp"),
               head("Modal phase estimated with the QMS algorithm") + body);
-    EXPECT_EQ(read_file("G.res/PhaseDistribution/QMS_EstimatedPhase#0.tvp"),
-              head("Genotypic data with phase estimated with the QMS algorithm") + body);
+    EXPECT_FALSE(fs::exists("G.res/PhaseDistribution/QMS_EstimatedPhase#0.tvp"));
 }
 
 }  // namespace
