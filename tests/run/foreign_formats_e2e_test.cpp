@@ -258,7 +258,12 @@ TEST_F(ForeignFormatsE2E, VeltranoSetReadsBackWithItsSizesAndGroups)
     EXPECT_EQ(read_file("North2.pop"), "4 South\nhapB  3\nhapC  1\n");
     // The main file names the populations by the files' names.
     write_file("main.vel", "2 DNA\nNorth1\nNorth2\n");
-    ASSERT_EQ(translate("Veltrano", "Tavimoro", "main.vel", "back.tvp", {"dist_mat.dis", ""}), 0);
+    // Without its distance-matrix file the set loads as no project: nothing
+    // is written rather than a project that lacks its matrix.
+    EXPECT_EQ(translate("Veltrano", "Tavimoro", "main.vel", "back.tvp", {"missing.dis", ""}), 1);
+    EXPECT_FALSE(exists("back.tvp"));
+    write_file("dist.dis", "hapA hapB hapC\n0\n1 0\n1 2 0\n");
+    ASSERT_EQ(translate("Veltrano", "Tavimoro", "main.vel", "back.tvp", {"dist.dis", ""}), 0);
     std::string const back = read_file("back.tvp");
     EXPECT_NE(back.find("\t\t SampleName=\"North1\"\n\t\t SampleSize=3\n"), std::string::npos) << back;
     EXPECT_NE(back.find("\t\t SampleName=\"North2\"\n\t\t SampleSize=4\n"), std::string::npos) << back;
