@@ -7,6 +7,7 @@
 #include <cstring>
 #include <limits>
 #include <ostream>
+#include <string_view>
 
 #include "foundation/errors.h"
 
@@ -194,6 +195,29 @@ void clearLineAfterPoundSign(my_string& line)
 {
     int pos = line.find_first_of('#');
     if (pos >= 0) line.set_length(pos);
+}
+
+namespace {
+
+char upper_case(char c)
+{
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+}  // namespace
+
+bool containsAnyCase(my_string const& line, std::initializer_list<std::string_view> keys)
+{
+    std::string_view const text(line.text(), static_cast<std::size_t>(line.length()));
+    auto const same = [](char key, char c) { return upper_case(c) == key; };
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char const c = upper_case(text[i]);
+        for (std::string_view const key : keys)
+            if (!key.empty() && key[0] == c && text.size() - i >= key.size() &&
+                std::equal(key.begin(), key.end(), text.begin() + static_cast<std::ptrdiff_t>(i), same))
+                return true;
+    }
+    return false;
 }
 
 int getQuotedString(my_string const& line, my_string& value, char const* key, int lineNumber)
