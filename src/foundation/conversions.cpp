@@ -7,6 +7,7 @@
 #include <cstring>
 #include <limits>
 #include <ostream>
+#include <string_view>
 
 #include "foundation/errors.h"
 
@@ -194,6 +195,43 @@ void clearLineAfterPoundSign(my_string& line)
 {
     int pos = line.find_first_of('#');
     if (pos >= 0) line.set_length(pos);
+}
+
+namespace {
+
+char upper_case(char c)
+{
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+// True when text holds key (in capitals) in any case from a position where
+// its first character stands in the case given. The candidates are found
+// with memchr, which is far quicker than a test of every character.
+bool contains_from(std::string_view text, std::string_view key, char first)
+{
+    auto const same = [](char k, char c) { return upper_case(c) == k; };
+    char const* const begin = text.data();
+    char const* const end = begin + text.size();
+    for (char const* p = begin; end - p >= static_cast<std::ptrdiff_t>(key.size()); ++p) {
+        p = static_cast<char const*>(std::memchr(p, first, static_cast<std::size_t>(end - p)));
+        if (p == nullptr || end - p < static_cast<std::ptrdiff_t>(key.size())) return false;
+        if (std::equal(key.begin(), key.end(), p, same)) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool containsAnyCase(my_string const& line, std::initializer_list<std::string_view> keys)
+{
+    std::string_view const text(line.text(), static_cast<std::size_t>(line.length()));
+    for (std::string_view const key : keys) {
+        if (key.empty()) continue;
+        char const first = key[0];
+        char const lower = first >= 'A' && first <= 'Z' ? static_cast<char>(first - 'A' + 'a') : first;
+        if (contains_from(text, key, first) || (lower != first && contains_from(text, key, lower))) return true;
+    }
+    return false;
 }
 
 int getQuotedString(my_string const& line, my_string& value, char const* key, int lineNumber)

@@ -13,7 +13,9 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
+#include <string_view>
 
 #include "foundation/my_string.h"
 
@@ -40,6 +42,11 @@ int checkForPresenceOfEqualSign(my_string const& line, char const* key, int line
 
 // Cuts line at its first '#', which starts a comment.
 void clearLineAfterPoundSign(my_string& line);
+
+// True when line holds one of keys (written in capitals) with its letters
+// a-z in any case: what an upper-cased copy of the line would show, found
+// in one scan of the line without the copy.
+bool containsAnyCase(my_string const& line, std::initializer_list<std::string_view> keys);
 
 // The text between the quotes after the '=' of line (double quotes, else
 // single quotes): 1, or 0 after a WARNING.

@@ -1,5 +1,6 @@
 #include "model/haplo_def.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -50,7 +51,10 @@ void trim_trailing_blanks(my_string& content)
 
 // The character-by-character check of a DNA, RFLP or MICROSAT content.
 // Characters of the type's set are taken until a '#' starts a comment;
-// blanks are dropped; characters after the '#' are still checked.
+// blanks are dropped; characters after the '#' are still checked. The
+// characters taken are gathered apart and given to the content once, when
+// the scan ends, whatever its outcome: a refused content keeps what was
+// taken before the refusal.
 class ContentScan {
 public:
     enum Outcome { more, line_end, refused };
@@ -61,10 +65,20 @@ public:
         content_ = "";
     }
 
+    ContentScan(ContentScan const&) = delete;
+    ContentScan& operator=(ContentScan const&) = delete;
+
+    ~ContentScan()
+    {
+        if (!stored_) store();
+    }
+
+    void reserve(std::size_t n) { taken_.reserve(n); }
+
     Outcome take(char c)
     {
         if (in_character_set(type_, c, profile_)) {
-            if (!in_comment_) content_ += c;
+            if (!in_comment_ && c != '\0') taken_ += c;
             return more;
         }
         if (c == ' ') return more;
@@ -82,15 +96,27 @@ public:
     // separators counts as empty.
     int finish()
     {
+        store();
         trim_trailing_blanks(content_);
         return content_.is_null() ? 0 : 1;
     }
 
 private:
+    // A content never passes the longest text a string holds: what is
+    // taken beyond it is dropped.
+    void store()
+    {
+        taken_.resize(std::min(taken_.size(), static_cast<std::size_t>(my_string::max_length)));
+        content_ = taken_.c_str();   // holds no NUL: take() drops it
+        stored_ = true;
+    }
+
     TDataType type_;
     ProfileSettings const& profile_;
     my_string& content_;
+    std::string taken_;
     bool in_comment_ = false;
+    bool stored_ = false;
 };
 
 }  // namespace
@@ -132,7 +158,7 @@ int HaploDef::read_data(my_string& text, ProfileSettings& profile)
         return 1;
     }
     ContentScan scan(type, profile, content);
-    content.reserve(text.length());   // the content is at most the text
+    scan.reserve(static_cast<std::size_t>(text.length()));   // the content is at most the text
     for (int p = 0; p < text.length(); ++p) {
         ContentScan::Outcome const outcome = scan.take(text.text()[p]);
         if (outcome == ContentScan::refused) return 0;

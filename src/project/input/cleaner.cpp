@@ -7,6 +7,7 @@
 #include <string>
 #include <system_error>
 
+#include "foundation/conversions.h"
 #include "foundation/errors.h"
 #include "foundation/file_helpers.h"
 
@@ -123,7 +124,8 @@ char project_separator(char const* path)
     my_string text;
     read_project_lines(in, text, [&] {
         normalise(text, no_separator);
-        if (text.is_null()) return;
+        // Only a line naming the key needs the upper-cased copy.
+        if (text.is_null() || !containsAnyCase(text, {"LOCUSSEPARATOR"})) return;
         my_string upper = text;
         upper.Upper();
         if (declares_separator(upper)) found = declared_value(text, upper);
@@ -261,7 +263,7 @@ int cleaner::line_has_external()
 
 int cleaner::line_locus_sep()
 {
-    if (separator == no_separator) return 1;
+    if (separator == no_separator || !containsAnyCase(line, {"LOCUSSEPARATOR"})) return 1;
     my_string upper = line;
     upper.Upper();
     if (declares_separator(upper) && !upper.contains("NONE")) line = whitespace_declaration;

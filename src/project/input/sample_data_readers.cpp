@@ -7,6 +7,7 @@
 // second gene copy. A block ends at its closing brace, or at the end of an
 // external sample-data file.
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -58,23 +59,26 @@ void log_line(Parts const&... parts)
 
 using Tokens = std::vector<std::string>;
 
-// The tokens of a line, split at every blank and tab (two adjacent blanks
-// give an empty token between them); an empty line has none.
-Tokens split_tokens(my_string const& line)
+bool is_token_break(char c)
 {
-    Tokens tokens;
-    if (line.is_null()) return tokens;
-    std::string token;
-    for (char const* c = line.text(); *c != '\0'; ++c) {
-        if (*c == ' ' || *c == '\t' || *c == '\n' || static_cast<unsigned char>(*c) == 255) {
-            tokens.push_back(token);
-            token.clear();
-        } else {
-            token += *c;
-        }
+    return c == ' ' || c == '\t' || c == '\n' || static_cast<unsigned char>(c) == 255;
+}
+
+// The tokens of a line, split at every blank and tab (two adjacent blanks
+// give an empty token between them); an empty line has none. Each token is
+// copied once, as a whole.
+void split_tokens(my_string const& line, Tokens& tokens)
+{
+    tokens.clear();
+    if (line.is_null()) return;
+    char const* const end = line.text() + line.length();
+    char const* start = line.text();
+    for (;;) {
+        char const* const stop = std::find_if(start, end, is_token_break);
+        tokens.emplace_back(start, stop);
+        if (stop == end) return;
+        start = stop + 1;
     }
-    tokens.push_back(token);
-    return tokens;
 }
 
 // Index of the first non-empty token from index `from`; tokens.size() when
@@ -200,11 +204,8 @@ public:
             state_.closed = true;
             if (brace == 0) return brace_only;
         }
-        my_string upper = line_;
-        upper.Upper();
-        if (upper.contains("SAMPLENAME") || upper.contains("[STRUCTURE]") || upper.contains("[MANTEL]"))
-            return new_section;
-        tokens = split_tokens(line_);
+        if (containsAnyCase(line_, {"SAMPLENAME", "[STRUCTURE]", "[MANTEL]"})) return new_section;
+        split_tokens(line_, tokens);
         return text;
     }
 

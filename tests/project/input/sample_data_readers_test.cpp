@@ -316,6 +316,16 @@ INSTANTIATE_TEST_SUITE_P(
                      "\tMissing closing brace for sample \"pop1\". New section found on line 2 before finding "
                      "closing brace.  Aborting reading procedure"},
         GameticError{"h1 3 ACGT\n[[Structure]]\n", "ERROR", "missing closing brace in Sampledata definition", ""},
+        // The section names are found in any case and anywhere on the line.
+        GameticError{"h1 3 ACGT\n  x sAmPlEnAmE\n", "ERROR", "missing closing brace in Sampledata definition",
+                     "\tMissing closing brace for sample \"pop1\". New section found on line 2 before finding "
+                     "closing brace.  Aborting reading procedure"},
+        GameticError{"h1 3 ACGT\nh2 2 ACGT[mantel]\n", "ERROR", "missing closing brace in Sampledata definition",
+                     ""},
+        // A line that ends on part of a section name is an entry.
+        GameticError{"h1 3 ACGT\nh2 2 ACGTSAMPLENAM\n}\n", "ERROR", "haplotypes have different number of loci",
+                     "\tNumber of loci for haplotype \"h2\" is different (13) from that previously defined (4) "
+                     "on line 2"},
         GameticError{"h1\n}\n", "ERROR", "unable to read haplotype frequency",
                      "\tUnable to read haplotype \"h1\" frequency on line 1, aborting reading procedure"},
         GameticError{"h1 3x ACGT\n}\n", "ERROR", "unable to read haplotype frequency",
