@@ -117,6 +117,11 @@ void DistMat::initializeMatrixAndArrays(int const& n)
     numLabels = n;
 }
 
+std::int64_t DistMat::data_lines(int n) const
+{
+    return static_cast<std::int64_t>(n) + (labelPosition == LINE);
+}
+
 void DistMat::reset()
 {
     numLabels = 0;

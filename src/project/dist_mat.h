@@ -10,6 +10,7 @@
 // writer puts the matrix into the result document.
 #pragma once
 
+#include <cstdint>
 #include <istream>
 #include <memory>
 #include <ostream>
@@ -43,6 +44,13 @@ public:
     // Makes an n x n matrix of zeros with n empty labels. Allocation
     // failures are left to the caller.
     void initializeMatrixAndArrays(int const& n);
+
+    // The non-blank lines that a "MatrixData" block of n rows takes at
+    // least: one per row, however short, and the label line of the LINE
+    // layout. A reader told n checks it against filled_lines_left of the
+    // block's stream before it allocates, so that a mistyped size cannot
+    // take the machine's memory.
+    [[nodiscard]] std::int64_t data_lines(int n) const;
 
     // Forgets name and labels and zeroes every cell; the dimension and the
     // storage stay. Clears unit mode.

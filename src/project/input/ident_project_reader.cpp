@@ -318,10 +318,29 @@ int read_matrix_row(std::ifstream& in, DistMat& m, int i)
     return 1;
 }
 
-// The body of a matrix: with LINE the label line first; with COLUMN each
-// row begins with its label.
-int read_matrix_data(std::ifstream& in, DistMat& m)
+// Makes m an n x n matrix of zeros with n empty labels, once the lines left
+// in in, whose block is about to be read, can hold its rows: a size that
+// they cannot hold gets ERROR 15 and allocates nothing.
+int size_matrix_for(std::ifstream& in, DistMat& m, int n)
 {
+    if (m.data_lines(n) > filled_lines_left(in)) {
+        E.error(ERROR, matrix_content_origin, invalid_matrix_size);
+        return 0;
+    }
+    try {
+        m.initializeMatrixAndArrays(n);
+    } catch (std::bad_alloc const&) {
+        E.error(MEMORY, matrix_content_origin, not_enough_memory);
+        return 0;
+    }
+    return 1;
+}
+
+// The body of a matrix of n rows, sized here: with LINE the label line
+// first; with COLUMN each row begins with its label.
+int read_matrix_data(std::ifstream& in, DistMat& m, int n)
+{
+    if (!size_matrix_for(in, m, n)) return 0;
     if (!next_token(in)) return 0;
     if (m.labelPosition == DistMat::LINE && !read_label_line(in, m)) return 0;
     for (int i = 0; i < m.numLabels; ++i) {
@@ -341,8 +360,9 @@ int read_matrix_data(std::ifstream& in, DistMat& m)
     return 1;
 }
 
-// The value of "matrixdata" given as EXTERN and a file name.
-int read_external_matrix(std::ifstream& in, DistMat& m)
+// The value of "matrixdata" given as EXTERN and a file name, for a matrix
+// of n rows.
+int read_external_matrix(std::ifstream& in, DistMat& m, int n)
 {
     my_string word;
     if (!get_qstring(in, word)) {
@@ -360,7 +380,7 @@ int read_external_matrix(std::ifstream& in, DistMat& m)
     }
     my_string const path = matrix_file_path(m, name);
     std::ifstream file(path.text());
-    if (!file || !read_matrix_data(file, m)) {
+    if (!file || !read_matrix_data(file, m, n)) {
         E.error(ERROR, matrix_content_origin, bad_external_matrix);
         return 0;
     }
@@ -368,32 +388,36 @@ int read_external_matrix(std::ifstream& in, DistMat& m)
     return 1;
 }
 
-int read_matrix_data_value(std::ifstream& in, DistMat& m)
+// "matrixdata" for the n rows announced by "matrixsize": the matrix and
+// its labels are made anew when the stream of its block is known.
+int read_matrix_data_value(std::ifstream& in, DistMat& m, int n)
 {
-    if (m.numLabels == 0) {
+    if (n == 0) {
         E.error(ERROR, matrix_content_origin, missing_matrix_size);
         return 0;
     }
-    m.labels = std::make_unique<my_string[]>(static_cast<std::size_t>(m.numLabels));
     char c = '\0';
     bool const visible = next_visible(in, c);
     if (visible && c == '{') {
-        if (!read_matrix_data(in, m)) return 0;
+        if (!read_matrix_data(in, m, n)) return 0;
         if (next_visible(in, c) && c == '}') return 1;
         E.error(ERROR, matrix_content_origin, bad_labels);
         return 0;
     }
     if (visible && is_alnum(static_cast<unsigned char>(c))) {
         in.putback(c);
-        return read_external_matrix(in, m);
+        return read_external_matrix(in, m, n);
     }
     E.error(ERROR, matrix_content_origin, bad_matrix_data);
     return 0;
 }
 
-int read_matrix_size(std::ifstream& in, DistMat& m)
+// "matrixsize": the order n of the matrix. The matrix read so far is
+// dropped; the new one is made when its data are met, since only they
+// confirm the size.
+int read_matrix_size(std::ifstream& in, DistMat& m, int& n)
 {
-    int n = 0;
+    n = 0;
     in >> n;
     if (in.fail()) {
         E.error(ERROR, matrix_content_origin, missing_matrix_size);
@@ -403,23 +427,19 @@ int read_matrix_size(std::ifstream& in, DistMat& m)
         E.error(ERROR, matrix_content_origin, invalid_matrix_size);
         return 0;
     }
-    try {
-        m.initializeMatrixAndArrays(n);
-    } catch (std::bad_alloc const&) {
-        E.error(MEMORY, matrix_content_origin, not_enough_memory);
-        return 0;
-    }
+    m.initializeMatrixAndArrays(0);
     return 1;
 }
 
-// "hapllabels": numLabels words between braces; the closing brace must
-// stand apart from the last label.
-int read_matrix_labels(std::ifstream& in, DistMat& m)
+// "hapllabels": n words between braces; the closing brace must stand apart
+// from the last label. They name the rows of a matrix already read with n
+// rows; before the data they are read only, as the data bring their own.
+int read_matrix_labels(std::ifstream& in, DistMat& m, int n)
 {
     in.ignore(std::numeric_limits<std::streamsize>::max(), '{');
-    if (!m.labels) m.labels = std::make_unique<my_string[]>(static_cast<std::size_t>(m.numLabels));
-    for (int k = 0; k < m.numLabels; ++k) {
-        my_string& label = m.labels[k];
+    bool const kept = m.labels && m.numLabels == n;
+    for (int k = 0; k < n; ++k) {
+        my_string label;
         label.read_token(in);
         int const brace = label.find_first_of('}');
         if (label.is_null() || brace >= 0) {
@@ -427,6 +447,7 @@ int read_matrix_labels(std::ifstream& in, DistMat& m)
             E.error(ERROR, matrix_content_origin, missing_labels);
             return 0;
         }
+        if (kept) m.labels[k] = label;
     }
     in.ignore(std::numeric_limits<std::streamsize>::max(), '}');
     return 1;
@@ -449,13 +470,14 @@ int read_label_position(std::ifstream& in, DistMat& m)
     return 0;
 }
 
-int read_matrix_id_content(std::ifstream& in, DistMat& m, my_string const& id)
+// One entry of the subsection; n is the order given by "matrixsize".
+int read_matrix_id_content(std::ifstream& in, DistMat& m, my_string const& id, int& n)
 {
     if (same(id, "matrixname")) return get_qstring(in, m.name);
-    if (same(id, "matrixsize")) return read_matrix_size(in, m);
+    if (same(id, "matrixsize")) return read_matrix_size(in, m, n);
     if (same(id, "labelposition")) return read_label_position(in, m);
-    if (same(id, "hapllabels")) return read_matrix_labels(in, m);
-    if (same(id, "matrixdata")) return read_matrix_data_value(in, m);
+    if (same(id, "hapllabels")) return read_matrix_labels(in, m, n);
+    if (same(id, "matrixdata")) return read_matrix_data_value(in, m, n);
     E.error(ERROR, matrix_content_origin, no_matrix_data);
     return 0;
 }
@@ -623,12 +645,13 @@ int read_haplotype_list(std::ifstream& ifs, Haplo_DB& list, ProfileSettings cons
 int read_distance_matrix(std::ifstream& ifs, DistMat& m)
 {
     my_string id;
+    int n = 0;   // the order announced by "matrixsize"
     while (get_next_ident(ifs, id)) {
         if (!is_identifier(id)) {
             E.error(WARNING, matrix_settings_origin, unexpected_matrix_key);
             return 0;
         }
-        if (!read_matrix_id_content(ifs, m, id)) {
+        if (!read_matrix_id_content(ifs, m, id, n)) {
             E.error(ERROR, matrix_settings_origin, bad_matrix_entry);
             return 0;
         }

@@ -685,7 +685,7 @@ bool ProjectFileReader::size_matrix_for(std::istream& in)
     int const n = matrixRows_;
     if (n <= 0) return true;
     std::int64_t const left = filled_lines_left(in);
-    std::int64_t const lines = static_cast<std::int64_t>(n) + (p_.DistanceMatrix.labelPosition == DistMat::LINE);
+    std::int64_t const lines = p_.DistanceMatrix.data_lines(n);
     if (lines > left) {
         log_line("\tMatrixSize (", n, ") of distance matrix \"", p_.DistanceMatrix.name, "\" on line ",
                  matrixSizeLine_, " is larger than its data can be: ", static_cast<long long>(left),

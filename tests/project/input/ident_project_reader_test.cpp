@@ -329,9 +329,13 @@ struct MatrixCase {
     Report report;
 };
 
+// A MatrixSize that the lines left cannot hold, one per row and one for the
+// labels of the LINE layout, is refused before anything is allocated.
 TEST_F(IdentReaderTest, DistanceMatrixRefusals)
 {
     std::string const gone = (dir / "gone.txt").string();
+    std::string const three_rows = write_file("three.txt", "x y z\n0\n0.1 0\n2 3.5\n").string();
+    Report const size_refused = {"ERROR", matrix_content, "invalid value assigned to \"MatrixSize\""};
     std::vector<MatrixCase> const cases = {
         {"MatrixSize=3\nMatrixData={\n a b c\n 0\n 1 0\n 2\n}\n",
          {"ERROR", "DistMat::read_MatrixData()->Line 2 contains more than 2 distances.",
@@ -345,11 +349,13 @@ TEST_F(IdentReaderTest, DistanceMatrixRefusals)
          {"ERROR", "DistMat::read_MatrixData() (line 2, column 1)", "error while reading distance matrix"}},
         {"MatrixSize=3\nMatrixData={\n a b\n 0\n}\n",
          {"ERROR", "DistMat::read_MatrixData()", "missing haplotype label(s)"}},
-        {"MatrixSize=2\nMatrixData={\n a b }\n", {"ERROR", "DistMat::read_MatrixData()", "error while reading haplotype labels"}},
+        {"MatrixSize=2\nMatrixData={\n a b }\n 0\n 1 0\n}\n", {"ERROR", "DistMat::read_MatrixData()", "error while reading haplotype labels"}},
         {"MatrixSize=2\nLabelPosition=COLUMN\nMatrixData={\n a 0\n b 1 0\n 5\n}\n",
          {"ERROR", matrix_content, "error while reading haplotype labels"}},
         {"MatrixSize=x\n", {"ERROR", matrix_content, "no value assigned to \"MatrixSize\""}},
-        {"MatrixSize=-2\n", {"ERROR", matrix_content, "invalid value assigned to \"MatrixSize\""}},
+        {"MatrixSize=-2\n", size_refused},
+        {"MatrixSize=12000\nMatrixData={\n a b\n 0\n 1 0\n}\n", size_refused},
+        {"MatrixSize=4\nMatrixData=EXTERN \"" + three_rows + "\"\n", size_refused},
         {"MatrixData={\n}\n", {"ERROR", matrix_content, "no value assigned to \"MatrixSize\""}},
         {"LabelPosition=DIAGONAL\n", {"ERROR", matrix_content, "invalid value assigned to \"LabelPosition\""}},
         {"MatrixSize=2\nHaplLabels={ a b}\n", {"ERROR", matrix_content, "missing haplotype label(s)"}},
@@ -368,6 +374,10 @@ TEST_F(IdentReaderTest, DistanceMatrixRefusals)
         std::ifstream in = open(c.body + "[[Samples]]\n");
         EXPECT_EQ(project::read_distance_matrix(in, m), 0);
         expect_report(c.report);
+        if (c.report.text == size_refused.text) {
+            EXPECT_EQ(m.dim, 0);
+            EXPECT_EQ(m.numLabels, 0);
+        }
         if (c.report.kind == "ERROR") {   // a refused entry ends the subsection
             EXPECT_EQ(count_reports(log_lines(), "ERROR", "DistMat::get_settings( ifstream& ifs)",
                                     "error while reading distance matrix"),
@@ -385,10 +395,16 @@ TEST_F(IdentReaderTest, DistanceMatrixInBothLabelLayouts)
         std::string name;
     };
     std::string const external = write_file("m.txt", "x y z\n0\n0.1 0\n2 3.5\n").string();
+    // As few filled lines as rows, the last one without a line end.
+    std::string const tight = write_file("tight.txt", "x\ny 0.1\nz 2 3.5").string();
     std::vector<Case> const cases = {
         {"MatrixName=\"line\"\nMatrixSize=3\nMatrixData={\n x y z # labels\n 0\n 0.1 0\n 2 3.5 0\n}\n", "line"},
         {"MatrixName=\"col\"\nMatrixSize=3\nLabelPosition=COLUMN\nMatrixData={\n x\n y 0.1\n z 2 3.5\n}\n", "col"},
         {"MatrixSize=3\nMatrixData=EXTERN \"" + external + "\"\n", external},
+        {"MatrixSize=3\nLabelPosition=COLUMN\nMatrixData=EXTERN \"" + tight + "\"\n", tight},
+        // A later MatrixSize is the one the data are read with; labels
+        // given before the data are replaced by those of the data.
+        {"MatrixSize=12000\nMatrixSize=3\nHaplLabels={ p q r }\nMatrixData={\n x y z\n 0\n 0.1\n 2 3.5\n}\n", ""},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.body);
