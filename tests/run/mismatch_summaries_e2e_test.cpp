@@ -95,11 +95,14 @@ TEST_F(MismatchSummariesEndToEnd, SummaryCellsRepeatTheSampleSections)
         d << value_after(own, "Tajima's D                            ");
         EXPECT_EQ(tajima[p], d.str()) << names[p];
         EXPECT_NEAR(std::stod(pvalue[p]), value_after(own, "P(D simul &lt; D obs)"), 5e-6) << names[p];
-        // The fits print 3 decimals in the sample's section, 5 here.
-        EXPECT_NEAR(std::stod(suddenTau[p]), value_after(own, "Tau "), 5e-4) << names[p];
-        EXPECT_NEAR(std::stod(spatialTau[p]), value_after(own, "Tau ", 1), 5e-4) << names[p];
-        EXPECT_NEAR(std::stod(theta[p]), value_after(own, "Theta "), 5e-4) << names[p];
-        EXPECT_NEAR(std::stod(M[p]), value_after(own, "M "), 5e-4) << names[p];
+        // The fits print 3 decimals in the sample's section, 5 here: the two
+        // texts of one value differ by at most the two half-steps of their
+        // rounding (a value such as 1.12150 prints 1.122 and 1.12150).
+        double const rounding = 5e-4 + 5e-6;
+        EXPECT_NEAR(std::stod(suddenTau[p]), value_after(own, "Tau "), rounding) << names[p];
+        EXPECT_NEAR(std::stod(spatialTau[p]), value_after(own, "Tau ", 1), rounding) << names[p];
+        EXPECT_NEAR(std::stod(theta[p]), value_after(own, "Theta "), rounding) << names[p];
+        EXPECT_NEAR(std::stod(M[p]), value_after(own, "M "), rounding) << names[p];
         EXPECT_NE(own.find("Parameters of the spatial expansion assuming constant deme size"), std::string::npos);
     }
     EXPECT_EQ(read_file("glob_res.xl"),
