@@ -102,11 +102,16 @@ Content gene_copy_content(Tokens const& tokens, std::size_t from)
 {
     char const separator = ProfileSettings::LocusSeparator;
     bool const separated = separator != '\0' && ProfileSettings::DataType != DNA;
-    std::string text;
+    // Sized once and filled character by character: the tokens of SNP data
+    // are one character each, tens of thousands to a line.
+    std::size_t size = 0;
+    for (std::size_t i = from; i < tokens.size(); ++i) size += tokens[i].size() + (separated ? 1 : 0);
+    std::string text(size, '\0');
+    char* out = text.data();
     int filled = 0;
     for (std::size_t i = from; i < tokens.size(); ++i) {
-        if (separated) text += separator;
-        text += tokens[i];
+        if (separated) *out++ = separator;
+        for (char c : tokens[i]) *out++ = c;
         if (!tokens[i].empty()) ++filled;
     }
     return {my_string(text.c_str()), separated ? filled : static_cast<int>(text.size())};
@@ -209,6 +214,12 @@ public:
         return text;
     }
 
+    // The next line split into a token list of the reader's own, kept from
+    // call to call so that a line of many thousand tokens reuses the
+    // storage of the previous one instead of growing a new list.
+    Kind next_spare() { return next(spare_); }
+    Tokens const& spare() const { return spare_; }
+
     int line_number() const { return lineNumber_; }
 
     // A new section met before the closing brace.
@@ -236,6 +247,7 @@ private:
     my_string& line_;
     ReadState& state_;
     char const* origin_;
+    Tokens spare_;
 };
 
 // Compares a content's number of loci with the sample's (unset before the
@@ -478,8 +490,7 @@ bool read_individual(Population& p, BlockLines& lines, Tokens const& tokens, Rea
     phenotype->alleles1 = copy.text;
     ++p.numEntries;
 
-    Tokens second;
-    switch (lines.next(second)) {
+    switch (lines.next_spare()) {
     case BlockLines::brace_only:
         // The block closes before the second gene copy: the individual is
         // dropped, and with it what it added to the sums.
@@ -490,7 +501,7 @@ bool read_individual(Population& p, BlockLines& lines, Tokens const& tokens, Rea
     case BlockLines::new_section: return lines.report_new_section() != 0;
     default: break;   // the end of the input reads as an empty line
     }
-    if (!gene_copy(second, 0, id, state, lines.line_number(), copy)) return false;
+    if (!gene_copy(lines.spare(), 0, id, state, lines.line_number(), copy)) return false;
     phenotype->alleles2 = copy.text;
     ++p.numEntries;
     model::adopt(p.phenotypes.phenotypes, std::move(phenotype));
