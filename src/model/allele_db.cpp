@@ -12,6 +12,17 @@ namespace {
 
 constexpr int not_enough_memory = 0;
 
+// strcmp(name, text) == 0 for a text read up to its end or its first NUL.
+bool is_named(char const* name, std::string_view text)
+{
+    for (char c : text) {
+        if (c == '\0') break;
+        if (*name != c) return false;
+        ++name;
+    }
+    return *name == '\0';
+}
+
 }  // namespace
 
 TAlleleDB::TAlleleDB(int const& n) : loci(n, 100), notFound("Allele not found", 0.0, 0)
@@ -40,48 +51,51 @@ TLocus& TAlleleDB::locus_for(int const& i)
     return *loci[loci.count() - 1];
 }
 
-int TAlleleDB::insert(int const& i, char const* text, bool first_char_only, double w)
+int TAlleleDB::insert_text(int const& i, std::string_view allele, double w)
 {
     TLocus& locus = locus_for(i);
-    if (first_char_only) {
-        int const k = locus.find_first_char(text[0]);
-        if (k >= 0) {
-            locus.alleles[k]->count += w;
-            return k;
-        }
-    } else {
-        for (long k = 0; k < locus.alleles.count(); ++k) {
-            TAllele& stored = *locus.alleles[k];
-            if (std::strcmp(stored.name.text(), text) == 0) {
-                stored.count += w;
-                return static_cast<int>(k);
-            }
+    for (long k = 0; k < locus.alleles.count(); ++k) {
+        TAllele& stored = *locus.alleles[k];
+        if (is_named(stored.name.text(), allele)) {
+            stored.count += w;
+            return static_cast<int>(k);
         }
     }
+    locus.append(std::make_unique<TAllele>(std::string(allele).c_str(), w, i));
+    return static_cast<int>(locus.alleles.count() - 1);
+}
+
+int TAlleleDB::insert_char(int const& i, char c, double w)
+{
+    TLocus& locus = locus_for(i);
+    int const k = locus.find_first_char(c);
+    if (k >= 0) {
+        locus.alleles[k]->count += w;
+        return k;
+    }
+    char const text[2] = {c, '\0'};
     locus.append(std::make_unique<TAllele>(text, w, i));
     return static_cast<int>(locus.alleles.count() - 1);
 }
 
 int TAlleleDB::InsertAllPos(int const& i, my_string const& allele, double w)
 {
-    return insert(i, allele.text(), false, w);
+    return insert_text(i, allele.text(), w);
 }
 
 int TAlleleDB::InsertAllPos(int const& i, char const& allele, double w)
 {
-    char const text[2] = {allele, '\0'};
-    return insert(i, text, true, w);
+    return insert_char(i, allele, w);
 }
 
 int TAlleleDB::InsertAllPos(int const& i, my_string const& allele, double& w, int const&)
 {
-    return insert(i, allele.text(), false, w);
+    return insert_text(i, allele.text(), w);
 }
 
 int TAlleleDB::InsertAllPos(int const& i, char const& allele, double& w, int const&)
 {
-    char const text[2] = {allele, '\0'};
-    return insert(i, text, true, w);
+    return insert_char(i, allele, w);
 }
 
 void TAlleleDB::enter_characters(std::span<std::string_view const> texts, double w)

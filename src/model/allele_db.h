@@ -42,6 +42,10 @@ public:
     int InsertAllPos(int const& i, my_string const& allele, double& w, int const&);
     int InsertAllPos(int const& i, char const& allele, double& w, int const&);
 
+    // The text insertion of allele at locus i with weight w, for a text
+    // that need not end with a NUL (the piece of a longer text).
+    int insert_text(int const& i, std::string_view allele, double w);
+
     // The one-character insertion with weight w of character p of every
     // text at locus p, for the texts in order and each text site by site:
     // the same loci, alleles, allele order and counts as those calls made
@@ -70,7 +74,7 @@ private:
     }
 
     TLocus& locus_for(int const& i);
-    int insert(int const& i, char const* text, bool first_char_only, double w);
+    int insert_char(int const& i, char c, double w);
     void create_freq_vectors(std::unique_ptr<double[]> TAllele::*freqs, int& length,
                              int const& n, char const* origin);
 };

@@ -6,6 +6,41 @@
 #include "model/allele_db.h"
 #include "model/locus.h"
 
+namespace {
+
+// The narrowest of 1, 2 and 4 bytes that holds position.
+int width_for(std::uint32_t position)
+{
+    return position <= UINT8_MAX ? 1 : position <= UINT16_MAX ? 2 : 4;
+}
+
+// A position in `width` bytes, lowest byte first.
+void store(std::uint8_t* at, int width, std::uint32_t position)
+{
+    for (int b = 0; b < width; ++b) at[b] = static_cast<std::uint8_t>(position >> (8 * b));
+}
+
+std::uint32_t load(std::uint8_t const* at, int width)
+{
+    std::uint32_t position = 0;
+    for (int b = width - 1; b >= 0; --b) position = (position << 8) | at[b];
+    return position;
+}
+
+}  // namespace
+
+long HaploAlleles::count() const
+{
+    if (content_ != nullptr) return derivedLoci_;
+    if (db_ != nullptr) return static_cast<long>(codes_.size()) / width_;
+    return static_cast<long>(pointers_.size());
+}
+
+std::uint32_t HaploAlleles::position_at(long k) const
+{
+    return load(codes_.data() + static_cast<std::size_t>(k) * static_cast<std::size_t>(width_), width_);
+}
+
 TAllele* HaploAlleles::operator[](long k) const
 {
     if (k < 0) {
@@ -13,9 +48,14 @@ TAllele* HaploAlleles::operator[](long k) const
         return nullptr;
     }
     if (k >= count()) return nullptr;
-    if (derivedLoci_ == 0) return pointers_[static_cast<std::size_t>(k)];
-    if (k >= content_->length() || k >= db_->loci.count()) return nullptr;
+    if (db_ == nullptr) return pointers_[static_cast<std::size_t>(k)];
+    if (k >= db_->loci.count()) return nullptr;
     TLocus const& locus = *db_->loci[k];
+    if (content_ == nullptr) {
+        std::uint32_t const position = position_at(k);
+        return position < locus.alleles.count() ? locus.alleles[position] : nullptr;
+    }
+    if (k >= content_->length()) return nullptr;
     int const position = locus.find_first_char(content_->text()[k]);
     return position < 0 ? nullptr : locus.alleles[position];
 }
@@ -23,6 +63,8 @@ TAllele* HaploAlleles::operator[](long k) const
 void HaploAlleles::Flush()
 {
     pointers_.clear();
+    codes_.clear();
+    width_ = 1;
     db_ = nullptr;
     content_ = nullptr;
     derivedLoci_ = 0;
@@ -30,26 +72,76 @@ void HaploAlleles::Flush()
 
 void HaploAlleles::Reallocate(int n)
 {
+    Flush();
     if (n > 0) pointers_.reserve(static_cast<std::size_t>(n));
+}
+
+void HaploAlleles::to_pointers()
+{
+    if (db_ == nullptr) return;
+    std::vector<TAllele*> held;
+    held.reserve(static_cast<std::size_t>(count()) + 1);
+    for (long k = 0; k < count(); ++k) held.push_back((*this)[k]);
+    Flush();
+    pointers_ = std::move(held);
 }
 
 void HaploAlleles::Add(TAllele* allele)
 {
-    if (derivedLoci_ > 0) {
-        // Leaving the derived form: the loci held so far become pointers.
-        std::vector<TAllele*> held;
-        held.reserve(static_cast<std::size_t>(derivedLoci_) + 1);
-        for (long k = 0; k < derivedLoci_; ++k) held.push_back((*this)[k]);
-        Flush();
-        pointers_ = std::move(held);
-    }
+    to_pointers();
     pointers_.push_back(allele);
+}
+
+void HaploAlleles::set(long k, TAllele* allele)
+{
+    if (k < 0 || k >= count()) {
+        foundation::report_out_of_bounds("HaploAlleles::set()");
+        return;
+    }
+    if (coded() && k < db_->loci.count()) {
+        int const position = db_->loci[k]->get_allele_index(allele);
+        if (position >= 0) {
+            auto const p = static_cast<std::uint32_t>(position);
+            if (width_for(p) > width_) widen(width_for(p));
+            store(codes_.data() + static_cast<std::size_t>(k) * static_cast<std::size_t>(width_), width_, p);
+            return;
+        }
+    }
+    to_pointers();
+    pointers_[static_cast<std::size_t>(k)] = allele;
+}
+
+std::vector<TAllele*> HaploAlleles::pointers() const
+{
+    if (db_ == nullptr) return pointers_;
+    std::vector<TAllele*> out;
+    out.reserve(static_cast<std::size_t>(count()));
+    for (long k = 0; k < count(); ++k) out.push_back((*this)[k]);
+    return out;
+}
+
+void HaploAlleles::assign(TAllele* const* alleles, long n)
+{
+    if (coded()) {
+        TAlleleDB const* const db = db_;
+        code_over(db, n);
+        long k = 0;
+        for (; k < n && k < db->loci.count(); ++k) {
+            int const position = db->loci[k]->get_allele_index(alleles[k]);
+            if (position < 0) break;
+            add_position(static_cast<std::uint32_t>(position));
+        }
+        if (k == n) return;
+    }
+    Flush();
+    pointers_.assign(alleles, alleles + n);
 }
 
 void HaploAlleles::derive(TAlleleDB const* db, my_string const* content, long loci)
 {
     Flush();
     pointers_.shrink_to_fit();
+    codes_.shrink_to_fit();
     db_ = db;
     content_ = content;
     derivedLoci_ = loci;
@@ -57,5 +149,47 @@ void HaploAlleles::derive(TAlleleDB const* db, my_string const* content, long lo
 
 void HaploAlleles::rebind(my_string const* content)
 {
-    if (derivedLoci_ > 0) content_ = content;
+    if (content_ != nullptr) content_ = content;
+}
+
+void HaploAlleles::code_over(TAlleleDB const* db, long loci)
+{
+    Flush();
+    pointers_.shrink_to_fit();
+    db_ = db;
+    if (loci > 0) codes_.reserve(static_cast<std::size_t>(loci));
+}
+
+void HaploAlleles::add_position(std::uint32_t position)
+{
+    if (width_for(position) > width_) widen(width_for(position));
+    if (width_ == 1) {
+        codes_.push_back(static_cast<std::uint8_t>(position));
+        return;
+    }
+    std::size_t const at = codes_.size();
+    codes_.resize(at + static_cast<std::size_t>(width_));
+    store(codes_.data() + at, width_, position);
+}
+
+void HaploAlleles::widen(int width)
+{
+    long const n = count();
+    std::vector<std::uint8_t> wider(static_cast<std::size_t>(n) * static_cast<std::size_t>(width));
+    for (long k = 0; k < n; ++k) {
+        store(wider.data() + static_cast<std::size_t>(k) * static_cast<std::size_t>(width), width, position_at(k));
+    }
+    codes_ = std::move(wider);
+    width_ = width;
+}
+
+bool HaploAlleles::operator==(HaploAlleles const& other) const
+{
+    long const n = count();
+    if (n != other.count()) return false;
+    if (coded() && other.coded() && db_ == other.db_ && width_ == other.width_)
+        return codes_ == other.codes_;
+    for (long k = 0; k < n; ++k)
+        if ((*this)[k] != other[k]) return false;
+    return true;
 }

@@ -1,20 +1,30 @@
-// HaploAlleles: the allele of every locus of a haplotype definition.
+// HaploAlleles: the allele of every locus of a haplotype.
 //
 // It answers as the list of borrowed TAllele pointers it stands for (count,
-// indexing, Add, Flush, Reallocate), in one of two forms. A content of
-// one-character alleles without locus separator (DNA and RFLP sequences)
-// keeps no per-locus storage: the allele of locus k is the first allele of
-// the database's locus k whose name begins with the content's k-th
-// character, which is the allele the one-character insertion merged it
-// with, found through the locus's table of first characters. A sequence of
-// 500,000 sites thus costs nothing beyond its text, where a pointer per
-// site would cost 4 MB. Any other content keeps one pointer per locus.
+// indexing, Add, set, Flush, Reallocate), in one of three forms:
+// - derived: a content of one-character alleles without locus separator
+//   (DNA and RFLP sequences) keeps no per-locus storage: the allele of
+//   locus k is the first allele of the database's locus k whose name
+//   begins with the content's k-th character, which is the allele the
+//   one-character insertion merged it with, found through the locus's
+//   table of first characters. A sequence of 500,000 sites thus costs
+//   nothing beyond its text, where a pointer per site would cost 4 MB.
+// - coded: a full haplotype whose allele at position k belongs to locus k
+//   of the database keeps the allele's position within that locus, in the
+//   narrowest of 1, 2 or 4 bytes that holds every position stored. The
+//   two gene copies of 2,500 genotypes at 60,000 loci then take 300 MB
+//   instead of 2.4 GB of pointers.
+// - pointers: anything else (restricted and sub-haplotypes, alleles from
+//   no locus or another one, the not-found sentinel), one pointer a locus.
 //
 // The derived form reads its owner's content and the database at every
-// access: the owner rebinds it when it is copied, and the database keeps
-// its loci and the order of their alleles while the definitions use them.
+// access: the owner rebinds it when it is copied. The derived and coded
+// forms rely on the database keeping its loci and the order of their
+// alleles while the haplotypes use them (alleles are only ever appended);
+// a locus or position the database no longer holds reads as null.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "foundation/my_string.h"
@@ -25,16 +35,30 @@ class TAlleleDB;
 class HaploAlleles {
 public:
     // Number of loci held.
-    long count() const { return derivedLoci_ > 0 ? derivedLoci_ : static_cast<long>(pointers_.size()); }
+    long count() const;
     // The allele of locus k; null past count() or when the content no
     // longer holds a character there that the locus knows. A negative k is
     // reported as out of bounds.
     TAllele* operator[](long k) const;
 
-    // The pointer form: drops every locus, makes room for n, appends.
+    // Drops every locus and returns to the pointer form.
     void Flush();
+    // Drops every locus and makes room for n in the pointer form.
     void Reallocate(int n);
+    // Appends allele at locus count(); the derived and coded forms turn
+    // into pointers first.
     void Add(TAllele* allele);
+    // Replaces the allele at locus k (0 <= k < count()). A coded haplotype
+    // stays coded when allele stands in the database's locus k; any other
+    // allele turns it into pointers. An index outside is reported.
+    void set(long k, TAllele* allele);
+
+    // Every allele as a pointer, in locus order.
+    std::vector<TAllele*> pointers() const;
+    // Replaces every allele by alleles[0 .. n - 1]. A coded haplotype
+    // stays coded when each allele stands in the database's locus of its
+    // position; otherwise the haplotype turns into pointers.
+    void assign(TAllele* const* alleles, long n);
 
     // The derived form over the first loci characters of content, whose
     // alleles db holds at loci 0 .. loci - 1.
@@ -43,9 +67,30 @@ public:
     // copy after an assignment).
     void rebind(my_string const* content);
 
+    // The coded form over db, without loci yet; room for `loci` of them.
+    void code_over(TAlleleDB const* db, long loci);
+    // Appends, at locus count() of a coded haplotype, the allele standing
+    // at `position` in that locus of the database.
+    void add_position(std::uint32_t position);
+
+    // Bytes per locus of the coded form; 0 in the other forms.
+    int code_width() const { return coded() ? width_ : 0; }
+
+    // The same allele object at every locus and the same number of loci.
+    bool operator==(HaploAlleles const& other) const;
+
 private:
+    bool coded() const { return db_ != nullptr && content_ == nullptr; }
+    std::uint32_t position_at(long k) const;
+    // Re-stores every position in `width` bytes.
+    void widen(int width);
+    // The alleles held so far become pointers.
+    void to_pointers();
+
     std::vector<TAllele*> pointers_;
-    TAlleleDB const* db_ = nullptr;
-    my_string const* content_ = nullptr;
-    long derivedLoci_ = 0;   // 0 in the pointer form
+    std::vector<std::uint8_t> codes_;   // coded form: width_ bytes a locus
+    int width_ = 1;
+    TAlleleDB const* db_ = nullptr;     // derived and coded forms
+    my_string const* content_ = nullptr;   // derived form only
+    long derivedLoci_ = 0;
 };

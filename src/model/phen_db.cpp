@@ -296,8 +296,8 @@ void TPhenDB::permute_alleles(int const* loci, long& seed, Ran3Generator& gen)
         std::swap(copies[j], copies[i]);
     }
     for (long j = 0; j < n; ++j) {
-        phenotypes[j]->pseudoHapl1->alleles[0] = copies[2 * j];
-        phenotypes[j]->pseudoHapl2->alleles[0] = copies[2 * j + 1];
+        phenotypes[j]->pseudoHapl1->alleles.set(0, copies[2 * j]);
+        phenotypes[j]->pseudoHapl2->alleles.set(0, copies[2 * j + 1]);
     }
 }
 

@@ -81,22 +81,26 @@ double genotype_frequency(TGenotype const& g)
 void phase_step(TPopHaplotype& a, TPopHaplotype& b, long const* het, long h, int const* bits,
                 bool recessive_steps, TAlleleDB const* alleleDB, bool bySubPosition)
 {
+    auto exchange = [&](long n) {
+        TAllele* const x = a.alleles[n];
+        a.alleles.set(n, b.alleles[n]);
+        b.alleles.set(n, x);
+    };
     if (!recessive_steps) {
         for (long t = 1; t < h; ++t)
-            if (bits[t - 1] != 0) std::swap(a.alleles[het[t]], b.alleles[het[t]]);
+            if (bits[t - 1] != 0) exchange(het[t]);
         return;
     }
     for (long n = 0; n < a.alleles.count(); ++n) {
         if (bits[n] == 0) continue;
-        TAllele*& x = a.alleles[n];
-        TAllele*& y = b.alleles[n];
-        if (x != y) {
-            std::swap(x, y);
+        TAllele* const x = a.alleles[n];
+        if (x != b.alleles[n]) {
+            exchange(n);
             continue;
         }
         TAllele* recessive = recessive_allele(x, alleleDB, bySubPosition);
         if (recessive != nullptr && x != recessive) {
-            y = recessive;
+            b.alleles.set(n, recessive);
             b.fixed = 1;
         }
     }

@@ -32,19 +32,11 @@ void write_allele(std::ostream& os, TAllele const* a, char separator)
 
 // Replaces the alleles of `target` by `taken`, in storage of src_loci + 1
 // slots so that the copy never grows while it fills.
-void replace_alleles(MY_TIArrayAsVector<TAllele>& target, std::vector<TAllele*> const& taken,
-                     long src_loci)
+void replace_alleles(HaploAlleles& target, std::vector<TAllele*> const& taken, long src_loci)
 {
-    target.Reallocate(static_cast<int>(src_loci));
+    target.Flush();
+    target.Reallocate(static_cast<int>(src_loci) + 1);
     for (TAllele* a : taken) target.Add(a);
-}
-
-std::vector<TAllele*> alleles_of(TPopHaplotype const& h)
-{
-    std::vector<TAllele*> out;
-    out.reserve(static_cast<std::size_t>(h.alleles.count()));
-    for (long i = 0; i < h.alleles.count(); ++i) out.push_back(h.alleles[i]);
-    return out;
 }
 
 std::string const dashes39(39, '-');
@@ -54,10 +46,7 @@ std::string const dashes42(42, '-');
 
 // ---------------------------------------------------------------- TPopHaplotype
 
-TPopHaplotype::TPopHaplotype()
-{
-    alleles.set_owns_elements(false);
-}
+TPopHaplotype::TPopHaplotype() = default;
 
 TPopHaplotype::TPopHaplotype(TPopHaplotype const& other) : TPopHaplotype()
 {
@@ -72,7 +61,7 @@ TPopHaplotype& TPopHaplotype::operator=(TPopHaplotype const& other)
     prevFreq = other.prevFreq;
     sumSq = other.sumSq;
     sum = other.sum;
-    replace_alleles(alleles, alleles_of(other), other.alleles.count());
+    alleles = other.alleles;
     separator = other.separator;
     ld = other.ld;
     ldPrime = other.ldPrime;
@@ -86,11 +75,7 @@ TPopHaplotype& TPopHaplotype::operator=(TPopHaplotype const& other)
 
 int TPopHaplotype::operator==(TPopHaplotype const& other) const
 {
-    long const n = alleles.count();
-    if (n != other.alleles.count()) return 0;
-    for (long i = 0; i < n; ++i)
-        if (alleles[i] != other.alleles[i]) return 0;
-    return 1;
+    return alleles == other.alleles ? 1 : 0;
 }
 
 template <class Taken>

@@ -1,7 +1,8 @@
 // TPopHaplotype and TPopHaploDB: the working haplotypes of a sample.
 //
 // A working haplotype is a sequence of borrowed TAllele pointers, one per
-// locus, taken from the project's allele database; two working haplotypes
+// locus, taken from the project's allele database (held as HaploAlleles,
+// compact for the full haplotypes of gene copies); two working haplotypes
 // are equal exactly when they have the same number of loci and the same
 // allele object at every position. Besides its alleles it carries the
 // numbers the estimation of haplotype frequencies and its bootstrap work
@@ -24,6 +25,7 @@
 #include "foundation/pointer_array.h"
 #include "foundation/random.h"
 #include "model/allele.h"
+#include "model/haplo_alleles.h"
 
 class TAlleleDB;
 
@@ -34,7 +36,7 @@ public:
     double prevFreq = 0.0;   // frequency of the previous step or start
     double sumSq = 0.0;      // bootstrap sum of squares; the s.d. after calc_sd
     double sum = 0.0;        // bootstrap sum
-    MY_TIArrayAsVector<TAllele> alleles{9, 50};   // borrowed, one per locus
+    HaploAlleles alleles;    // borrowed, one per locus
     char separator = '\0';   // written after every allele name; NUL: none
     double ld = 0.0;
     double ldPrime = 0.0;
@@ -47,8 +49,8 @@ public:
     TPopHaplotype();
     TPopHaplotype(TPopHaplotype const& other);
 
-    // Copies every field; the alleles become the source's (same objects) in
-    // storage of the source's locus count plus one slots.
+    // Copies every field; the alleles become the source's (same objects, in
+    // the source's form).
     TPopHaplotype& operator=(TPopHaplotype const& other);
 
     // 1 when both have the same number of loci and the same allele object

@@ -38,10 +38,15 @@ void TPhenotype::build_compatible_genotypes(TPopHaploDB& previous, int* previous
         a.fixed = b.fixed = 0;
         TPopHaplotype subA;
         TPopHaplotype subB;
+        std::vector<TAllele*> const x = pseudoHapl1->alleles.pointers();
+        std::vector<TAllele*> const y = pseudoHapl2->alleles.pointers();
+        std::vector<TAllele*> assignedA(x.size());
+        std::vector<TAllele*> assignedB(x.size());
         for (long step = 0; step < steps; ++step) {
-            phase::phase_assignment(pseudoHapl1->alleles.items(), pseudoHapl2->alleles.items(), loci, het,
-                                    static_cast<std::uint64_t>(step), recessiveRule, alleleDB,
-                                    a.alleles.items(), b.alleles.items());
+            phase::phase_assignment(x.data(), y.data(), loci, het, static_cast<std::uint64_t>(step), recessiveRule,
+                                    alleleDB, assignedA.data(), assignedB.data());
+            a.alleles.assign(assignedA.data(), loci);
+            b.alleles.assign(assignedB.data(), loci);
             subA.build_sub_haplotype(previousMask, a);
             subB.build_sub_haplotype(previousMask, b);
             TPopHaplotype const* knownA = previous.find(subA);

@@ -79,11 +79,11 @@ HaplotypeIndex::HaplotypeIndex(TPopHaploDB& list) : list_(list)
     hashes_.reserve(static_cast<std::size_t>(n));
     for (long i = 0; i < n; ++i) {
         TPopHaplotype const* h = list.haplotypes[i];
-        TAllele* const* alleles = h != nullptr ? h->alleles.items() : nullptr;
-        long const loci = h != nullptr ? h->alleles.count() : 0;
-        std::uint64_t const code = hash(alleles, loci);
+        std::vector<TAllele*> const alleles = h != nullptr ? h->alleles.pointers() : std::vector<TAllele*>();
+        long const loci = static_cast<long>(alleles.size());
+        std::uint64_t const code = hash(alleles.data(), loci);
         hashes_.push_back(code);
-        std::int64_t const slot = find_slot(alleles, loci, code);
+        std::int64_t const slot = find_slot(alleles.data(), loci, code);
         if (h != nullptr && slots_[static_cast<std::size_t>(slot)] == 0)
             slots_[static_cast<std::size_t>(slot)] = i + 1;
     }
@@ -143,7 +143,7 @@ std::int64_t HaplotypeIndex::insert(TAllele* const* alleles, long loci, TPopHapl
         return position;
     }
     auto copy = std::make_unique<TPopHaplotype>(model);
-    for (long k = 0; k < loci; ++k) copy->alleles[k] = alleles[k];
+    copy->alleles.assign(alleles, loci);
     copy->freq = w;
     copy->fixed = 0;
     // The plain append of the base class: the list keeps insertion order.
@@ -296,8 +296,10 @@ bool build_all_genotypes(TPhenDB& phen, TPopHaploDB& list, EmData& flat, std::ve
             long const loci = p.pseudoHapl1->alleles.count();
             a.resize(static_cast<std::size_t>(loci));
             b.resize(static_cast<std::size_t>(loci));
-            TAllele* const* x = p.pseudoHapl1->alleles.items();
-            TAllele* const* y = p.pseudoHapl2->alleles.items();
+            std::vector<TAllele*> const xs = p.pseudoHapl1->alleles.pointers();
+            std::vector<TAllele*> const ys = p.pseudoHapl2->alleles.pointers();
+            TAllele* const* x = xs.data();
+            TAllele* const* y = ys.data();
             flat.count.push_back(p.count);
             for (std::int64_t step = 0; step < steps; ++step) {
                 phase_assignment(x, y, loci, het, static_cast<std::uint64_t>(step), false, nullptr, a.data(),

@@ -84,8 +84,9 @@ TEST(PopHaplotype, AssignmentCopiesEveryFieldAndSharesTheAlleles)
     EXPECT_TRUE(dst.marked);
     EXPECT_EQ(dst.printedId, -2);
     EXPECT_EQ(dst == src, 1);
-    EXPECT_EQ(dst.alleles.capacity(), 3);   // the source's loci plus one
-    EXPECT_EQ(dst.alleles.delta(), 50);
+    ASSERT_EQ(dst.alleles.count(), 2);   // the source's loci, the same objects
+    EXPECT_EQ(dst.alleles[0], t.at(0, "C"));
+    EXPECT_EQ(dst.alleles[1], t.at(1, "A"));
     std::ostringstream os;
     os << dst;
     EXPECT_EQ(os.str(), "C/A/");

@@ -8,11 +8,15 @@
 // haplotype_transf fills a sample from a whole haplotype list, and
 // check_phaplodef_redond merges the entries that share one definition.
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <memory>
 #include <new>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "foundation/errors.h"
 #include "model/allele_db.h"
@@ -32,40 +36,123 @@ constexpr int unable_to_convert = 149;        // "unable to read genotype freque
 constexpr std::int64_t amova_task = 512;
 constexpr std::int64_t pairwise_fst_task = 1024;
 
-// Replaces the pseudo-haplotypes of ph by the alleles of its two texts,
-// each entered into db at its locus with half the phenotype's relative
-// frequency. The texts are split as a haplotype definition's content is:
-// one character per locus without separator, else the non-empty pieces
-// between separators, the k-th of which is locus k.
-void replace_pseudo_haplotypes(TPhenotype& ph, TAlleleDB* db, char separator)
+// A gene copy being entered: the rest of its text and its pseudo-haplotype.
+struct GeneCopy {
+    std::string_view rest;
+    double weight = 0.0;
+    TPopHaplotype* haplotype = nullptr;
+};
+
+std::string_view view_of(my_string const& text)
 {
-    double const weight = 0.5 * ph.relFreq;
-    auto pseudo_haplotype = [&](my_string const& text) {
-        HaploDef carrier;
-        carrier.content = text;
-        carrier.build_haplovect(db, separator, 0, weight);
-        auto h = std::make_unique<TPopHaplotype>();
-        h->name = "UNKNOWN";
-        h->separator = separator;
-        h->printedId = -1;
-        h->alleles.Reallocate(static_cast<int>(carrier.alleles.count()));
-        for (long k = 0; k < carrier.alleles.count(); ++k) h->alleles.Add(carrier.alleles[k]);
-        return h;
-    };
-    ph.pseudoHapl1 = pseudo_haplotype(ph.alleles1);
-    ph.pseudoHapl2 = pseudo_haplotype(ph.alleles2);
+    return {text.text(), static_cast<std::size_t>(text.length())};
 }
 
-// The per-phenotype steps: one character per locus, and separator-delimited
-// alleles.
-void build_pseudo_hapl0(TPhenotype& ph, TAlleleDB* db)
+// The number of loci of a gene copy's text: one a character without
+// separator, else one a non-empty piece between separators.
+long pieces_of(my_string const& text, char separator)
 {
-    replace_pseudo_haplotypes(ph, db, '\0');
+    if (separator == '\0') return text.length();
+    long pieces = 0;
+    char previous = separator;
+    for (char const* c = text.text(); *c != '\0'; previous = *c++)
+        if (*c != separator && previous == separator) ++pieces;
+    return pieces;
 }
 
-void build_pseudo_hapl1(TPhenotype& ph, TAlleleDB* db, char const& separator)
+// A new pseudo-haplotype coded over db, with room for `loci` loci.
+std::unique_ptr<TPopHaplotype> pseudo_haplotype(TAlleleDB const* db, char separator, long loci)
 {
-    replace_pseudo_haplotypes(ph, db, separator);
+    auto h = std::make_unique<TPopHaplotype>();
+    h->name = "UNKNOWN";
+    h->separator = separator;
+    h->printedId = -1;
+    h->alleles.code_over(db, loci);
+    return h;
+}
+
+// The next non-empty piece between separators of the copy's text (empty
+// when none is left), which the copy then leaves behind.
+std::string_view next_piece(GeneCopy& copy, char separator)
+{
+    char const* at = copy.rest.data();
+    char const* const end = at + copy.rest.size();
+    while (at < end && *at == separator) ++at;
+    char const* stop = at;
+    while (stop < end && *stop != separator) ++stop;
+    copy.rest = std::string_view(stop, static_cast<std::size_t>(end - stop));
+    return std::string_view(at, static_cast<std::size_t>(stop - at));
+}
+
+// Enters the k-th piece of every gene copy at locus k with the copy's
+// weight, and appends its position in the locus to the copy's
+// pseudo-haplotype. Each locus receives its pieces in the order of the
+// copies, as entering the copies one after the other would give it, so
+// that the loci, the order of their alleles and the sums of their counts
+// are the same; the loci are taken in blocks, each block for all the
+// copies in turn, so that a block's loci stay at hand while the copies
+// pass through them.
+void enter_separated(std::vector<GeneCopy>& copies, TAlleleDB& db, char separator)
+{
+    constexpr long block = 256;
+    for (long first = 0;; first += block) {
+        bool entered = false;
+        for (GeneCopy& copy : copies)
+            // A copy reaches the block having taken exactly its first
+            // loci, unless its text ran out before.
+            for (long k = first; k < first + block; ++k) {
+                std::string_view const piece = next_piece(copy, separator);
+                if (piece.empty()) break;
+                int const position = db.insert_text(static_cast<int>(k), piece, copy.weight);
+                copy.haplotype->alleles.add_position(static_cast<std::uint32_t>(position));
+                entered = true;
+            }
+        if (!entered) return;
+    }
+}
+
+// Enters the two gene copies of ph, one character per locus, with half the
+// phenotype's relative frequency: character k of each at locus k.
+void enter_characters(TPhenotype const& ph, TAlleleDB& db)
+{
+    std::string_view const texts[] = {view_of(ph.alleles1), view_of(ph.alleles2)};
+    db.enter_characters(texts, 0.5 * ph.relFreq);
+    // Each character merged with the first allele of its locus beginning
+    // with it.
+    TPopHaplotype* const haplotypes[] = {ph.pseudoHapl1.get(), ph.pseudoHapl2.get()};
+    for (int c = 0; c < 2; ++c)
+        for (std::size_t k = 0; k < texts[c].size(); ++k) {
+            int const position = db.loci[static_cast<long>(k)]->find_first_char(texts[c][k]);
+            haplotypes[c]->alleles.add_position(static_cast<std::uint32_t>(position));
+        }
+}
+
+// Replaces the pseudo-haplotypes of every phenotype of list by the alleles
+// of its two texts, each entered into db at its locus with half the
+// phenotype's relative frequency. The texts are split as a haplotype
+// definition's content is: one character per locus without separator,
+// else the non-empty pieces between separators, the k-th of which is
+// locus k. The database receives the alleles as it would from the gene
+// copies entered one after the other, phenotype by phenotype.
+void replace_pseudo_haplotypes(MY_TIArrayAsVector<TPhenotype>& list, TAlleleDB& db, char separator)
+{
+    std::vector<GeneCopy> copies;
+    copies.reserve(static_cast<std::size_t>(2 * list.count()));
+    // The reader gives every gene copy of a sample the same number of loci:
+    // that of the first copy is the room each pseudo-haplotype needs.
+    long const loci = list.count() > 0 ? pieces_of(list[0]->alleles1, separator) : 0;
+    for (long i = 0; i < list.count(); ++i) {
+        TPhenotype& ph = *list[i];
+        ph.pseudoHapl1 = pseudo_haplotype(&db, separator, loci);
+        ph.pseudoHapl2 = pseudo_haplotype(&db, separator, loci);
+        if (separator == '\0') {
+            enter_characters(ph, db);
+            continue;
+        }
+        copies.push_back({view_of(ph.alleles1), 0.5 * ph.relFreq, ph.pseudoHapl1.get()});
+        copies.push_back({view_of(ph.alleles2), 0.5 * ph.relFreq, ph.pseudoHapl2.get()});
+    }
+    if (!copies.empty()) enter_separated(copies, db, separator);
 }
 
 // text with every run of the locus separator reduced to one separator.
@@ -130,13 +217,7 @@ int Population::build_allele_vectors(char const& separator)
     if (alleleDB == nullptr) return 1;   // no database to refer to yet
     phenotypes.convert_freq_to_real();
     try {
-        for (long i = 0; i < phenotypes.phenotypes.count(); ++i) {
-            TPhenotype& ph = *phenotypes.phenotypes[i];
-            if (separator == '\0')
-                build_pseudo_hapl0(ph, alleleDB);
-            else
-                build_pseudo_hapl1(ph, alleleDB, separator);
-        }
+        replace_pseudo_haplotypes(phenotypes.phenotypes, *alleleDB, separator);
     } catch (std::bad_alloc const&) {
         E.error(MEMORY, "Population::build_allele_vectors()", not_enough_memory);
     }

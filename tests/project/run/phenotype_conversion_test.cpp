@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -192,6 +193,59 @@ TEST_F(PhenotypeConversionTest, PseudoHaplotypesBetweenSeparatorsSkipEmptyPieces
     // One individual: relative frequency 1, so each gene copy adds 0.5.
     EXPECT_EQ(locus(db, 0), (Strings{"12=1.000000"}));
     EXPECT_EQ(locus(db, 1), (Strings{"14=1.000000"}));
+}
+
+TEST_F(PhenotypeConversionTest, SeparatedCopiesEnterAsOneByOneAcrossBlocksOfLoci)
+{
+    // Three individuals over 5,000 loci (past the blocks of loci the entry
+    // works in), with relative frequencies 1/6, 2/6 and 3/6 so that the
+    // weights differ, and a second gene copy of i2 that stops after 2,100
+    // loci. The database must be the one the gene copies give when entered
+    // one after the other through InsertAllPos, the route written out here:
+    // the same loci, allele order and counts to the last bit. Every
+    // pseudo-haplotype is coded in one byte a locus (three alleles a locus).
+    use(STANDARD, ' ');
+    int const loci = 5000;
+    auto text = [](int loci, int shift) {
+        std::string t;
+        for (int k = 0; k < loci; ++k) t += "  a" + std::to_string((k * 7 + shift) % 3);
+        return t;
+    };
+    std::vector<std::string> const copies = {text(loci, 0), text(loci, 1), text(loci, 2),
+                                             text(2100, 0), text(loci, 1), text(loci, 1)};
+    auto p = genotypic_sample("pop1", {{"i1", 1, copies[0].c_str(), copies[1].c_str()},
+                                       {"i2", 2, copies[2].c_str(), copies[3].c_str()},
+                                       {"i3", 3, copies[4].c_str(), copies[5].c_str()}});
+    p->alleleDB = &db;
+    p->build_allele_vectors(' ');
+
+    TAlleleDB expected(10);
+    EXPECT_DOUBLE_EQ(p->phenotypes.phenotypes[1]->relFreq, 2.0 / 6);
+    for (std::size_t c = 0; c < copies.size(); ++c) {
+        double const weight = 0.5 * p->phenotypes.phenotypes[static_cast<long>(c / 2)]->relFreq;
+        int k = 0;
+        std::size_t at = 0;
+        while ((at = copies[c].find_first_not_of(' ', at)) != std::string::npos) {
+            std::size_t const end = std::min(copies[c].find(' ', at), copies[c].size());
+            expected.InsertAllPos(k++, my_string(copies[c].substr(at, end - at).c_str()), weight);
+            at = end;
+        }
+    }
+    ASSERT_EQ(db.loci.count(), expected.loci.count());
+    for (long i = 0; i < db.loci.count(); ++i) {
+        ASSERT_EQ(db.loci[i]->alleles.count(), expected.loci[i]->alleles.count()) << "locus " << i;
+        for (long k = 0; k < db.loci[i]->alleles.count(); ++k) {
+            EXPECT_STREQ(db.loci[i]->alleles[k]->name.text(), expected.loci[i]->alleles[k]->name.text());
+            EXPECT_EQ(db.loci[i]->alleles[k]->count, expected.loci[i]->alleles[k]->count);   // exact sums
+        }
+    }
+    TPhenotype const& i2 = *p->phenotypes.phenotypes[1];
+    EXPECT_EQ(i2.pseudoHapl1->alleles.count(), loci);
+    EXPECT_EQ(i2.pseudoHapl2->alleles.count(), 2100);
+    EXPECT_EQ(i2.pseudoHapl1->alleles.code_width(), 1);
+    // Locus 4,999 of i2's first copy: (4999 x 7 + 2) mod 3 = 34,995 mod 3 = 0.
+    EXPECT_STREQ(i2.pseudoHapl1->alleles[4999]->name.text(), "a0");
+    EXPECT_EQ(i2.pseudoHapl1->alleles[4999]->locusIndex, 4999);
 }
 
 TEST_F(PhenotypeConversionTest, RecessiveTextAndMissingDataAreAllelesLikeAnyOther)
