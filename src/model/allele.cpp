@@ -54,3 +54,13 @@ std::ostream& operator<<(std::ostream& os, TAllele const& allele)
 {
     return os << allele.name;
 }
+
+bool model::is_named(char const* name, std::string_view text)
+{
+    for (char c : text) {
+        if (c == '\0') break;
+        if (*name != c) return false;
+        ++name;
+    }
+    return *name == '\0';
+}

@@ -11,6 +11,7 @@
 
 #include <memory>
 #include <ostream>
+#include <string_view>
 
 #include "foundation/my_string.h"
 
@@ -45,3 +46,11 @@ public:
 
 // Writes the allele's name and nothing else.
 std::ostream& operator<<(std::ostream& os, TAllele const& allele);
+
+namespace model {
+
+// strcmp(name, text) == 0 for a text read up to its end or its first NUL:
+// the test by which an allele's name stands for a piece of a longer text.
+bool is_named(char const* name, std::string_view text);
+
+}  // namespace model

@@ -12,17 +12,6 @@ namespace {
 
 constexpr int not_enough_memory = 0;
 
-// strcmp(name, text) == 0 for a text read up to its end or its first NUL.
-bool is_named(char const* name, std::string_view text)
-{
-    for (char c : text) {
-        if (c == '\0') break;
-        if (*name != c) return false;
-        ++name;
-    }
-    return *name == '\0';
-}
-
 }  // namespace
 
 TAlleleDB::TAlleleDB(int const& n) : loci(n, 100), notFound("Allele not found", 0.0, 0)
@@ -56,7 +45,7 @@ int TAlleleDB::insert_text(int const& i, std::string_view allele, double w)
     TLocus& locus = locus_for(i);
     for (long k = 0; k < locus.alleles.count(); ++k) {
         TAllele& stored = *locus.alleles[k];
-        if (is_named(stored.name.text(), allele)) {
+        if (model::is_named(stored.name.text(), allele)) {
             stored.count += w;
             return static_cast<int>(k);
         }

@@ -403,3 +403,24 @@ TEST_F(AlleleDBTest, EnteringCharactersLocusByLocusEqualsOneByOne)
     EXPECT_EQ(dump(locusByLocus), dump(oneByOne));
     EXPECT_EQ(locusByLocus.loci.count(), 5);
 }
+
+TEST(AlleleName, NamesAPieceAsStrcmpWouldTheTextUpToItsFirstNul)
+{
+    using namespace std::string_view_literals;
+    struct Case {
+        char const* name;
+        std::string_view piece;
+        bool same;
+    } const cases[] = {
+        {"12", "12"sv, true},
+        {"12", "1"sv, false},      // the name goes on
+        {"1", "12"sv, false},      // the piece goes on
+        {"12", "13"sv, false},
+        {"", ""sv, true},
+        {"12", "12\0x"sv, true},   // the piece ends at its NUL
+        {"", "\0x"sv, true},
+        {"1", "\0"sv, false},
+    };
+    for (Case const& c : cases)
+        EXPECT_EQ(model::is_named(c.name, c.piece), c.same) << c.name << " / " << std::string(c.piece);
+}

@@ -84,18 +84,84 @@ std::string_view next_piece(GeneCopy& copy, char separator)
     return std::string_view(at, static_cast<std::size_t>(stop - at));
 }
 
+// The alleles of a block of loci of the database while the gene copies
+// are entered: for each locus its stored alleles' names and counts, then
+// the alleles met for the first time, in order. Short names stand inline,
+// so matching a piece touches no allele object; the counts receive the
+// same additions in the same order as the stored alleles would, and go
+// back to the database when the block is done.
+class LocusBlock {
+public:
+    // Takes loci first .. first + n - 1 (those db holds).
+    void load(TAlleleDB const& db, long first, long n)
+    {
+        first_ = first;
+        loci_.resize(static_cast<std::size_t>(n));
+        for (long j = 0; j < n; ++j) {
+            std::vector<Allele>& list = loci_[static_cast<std::size_t>(j)];
+            list.clear();
+            if (first + j >= db.loci.count()) continue;
+            TLocus const& locus = *db.loci[first + j];
+            for (long p = 0; p < locus.alleles.count(); ++p)
+                list.push_back({locus.alleles[p]->name.text(), locus.alleles[p]->count, true});
+        }
+    }
+
+    // The position in locus k of the allele named piece, whose count
+    // grows by w; a new name takes the next position with count w.
+    std::uint32_t enter(long k, std::string_view piece, double w)
+    {
+        std::vector<Allele>& list = loci_[static_cast<std::size_t>(k - first_)];
+        for (std::size_t p = 0; p < list.size(); ++p)
+            if (model::is_named(list[p].name.c_str(), piece)) {
+                list[p].count += w;
+                return static_cast<std::uint32_t>(p);
+            }
+        list.push_back({std::string(piece), w, false});
+        return static_cast<std::uint32_t>(list.size() - 1);
+    }
+
+    // Gives the stored alleles their counts and appends the new ones, locus
+    // by locus in index order (a locus with a new allele follows one that
+    // db holds or that this block gave an allele).
+    void store(TAlleleDB& db) const
+    {
+        for (std::size_t j = 0; j < loci_.size(); ++j) {
+            int const k = static_cast<int>(first_ + static_cast<long>(j));
+            for (std::size_t p = 0; p < loci_[j].size(); ++p) {
+                Allele const& a = loci_[j][p];
+                if (a.stored)
+                    db.loci[k]->alleles[static_cast<long>(p)]->count = a.count;
+                else
+                    (void)db.insert_text(k, a.name, a.count);
+            }
+        }
+    }
+
+private:
+    struct Allele {
+        std::string name;
+        double count;
+        bool stored;   // false: met for the first time in this block
+    };
+    long first_ = 0;
+    std::vector<std::vector<Allele>> loci_;
+};
+
 // Enters the k-th piece of every gene copy at locus k with the copy's
 // weight, and appends its position in the locus to the copy's
 // pseudo-haplotype. Each locus receives its pieces in the order of the
 // copies, as entering the copies one after the other would give it, so
 // that the loci, the order of their alleles and the sums of their counts
 // are the same; the loci are taken in blocks, each block for all the
-// copies in turn, so that a block's loci stay at hand while the copies
+// copies in turn, so that a block's alleles stay at hand while the copies
 // pass through them.
 void enter_separated(std::vector<GeneCopy>& copies, TAlleleDB& db, char separator)
 {
     constexpr long block = 256;
+    LocusBlock alleles;
     for (long first = 0;; first += block) {
+        alleles.load(db, first, block);
         bool entered = false;
         for (GeneCopy& copy : copies)
             // A copy reaches the block having taken exactly its first
@@ -103,11 +169,11 @@ void enter_separated(std::vector<GeneCopy>& copies, TAlleleDB& db, char separato
             for (long k = first; k < first + block; ++k) {
                 std::string_view const piece = next_piece(copy, separator);
                 if (piece.empty()) break;
-                int const position = db.insert_text(static_cast<int>(k), piece, copy.weight);
-                copy.haplotype->alleles.add_position(static_cast<std::uint32_t>(position));
+                copy.haplotype->alleles.add_position(alleles.enter(k, piece, copy.weight));
                 entered = true;
             }
         if (!entered) return;
+        alleles.store(db);
     }
 }
 

@@ -218,16 +218,27 @@ TEST_F(PhenotypeConversionTest, SeparatedCopiesEnterAsOneByOneAcrossBlocksOfLoci
                                        {"i3", 3, copies[4].c_str(), copies[5].c_str()}});
     p->alleleDB = &db;
     p->build_allele_vectors(' ');
+    // A second sample over the same database meets stored alleles, and a
+    // new one (b) at locus 3,000, behind them.
+    std::string withNew = text(loci, 2);
+    withNew.replace(withNew.find(" a", 3000 * 4), 4, "  b ");
+    auto p2 = genotypic_sample("pop2", {{"j1", 1, copies[1].c_str(), withNew.c_str()}});
+    p2->alleleDB = &db;
+    p2->build_allele_vectors(' ');
 
     TAlleleDB expected(10);
     EXPECT_DOUBLE_EQ(p->phenotypes.phenotypes[1]->relFreq, 2.0 / 6);
-    for (std::size_t c = 0; c < copies.size(); ++c) {
-        double const weight = 0.5 * p->phenotypes.phenotypes[static_cast<long>(c / 2)]->relFreq;
+    std::vector<std::string> all = copies;
+    all.push_back(copies[1]);
+    all.push_back(withNew);
+    for (std::size_t c = 0; c < all.size(); ++c) {
+        double const weight = c < copies.size() ? 0.5 * p->phenotypes.phenotypes[static_cast<long>(c / 2)]->relFreq
+                                                : 0.5;
         int k = 0;
         std::size_t at = 0;
-        while ((at = copies[c].find_first_not_of(' ', at)) != std::string::npos) {
-            std::size_t const end = std::min(copies[c].find(' ', at), copies[c].size());
-            expected.InsertAllPos(k++, my_string(copies[c].substr(at, end - at).c_str()), weight);
+        while ((at = all[c].find_first_not_of(' ', at)) != std::string::npos) {
+            std::size_t const end = std::min(all[c].find(' ', at), all[c].size());
+            expected.InsertAllPos(k++, my_string(all[c].substr(at, end - at).c_str()), weight);
             at = end;
         }
     }
@@ -243,6 +254,9 @@ TEST_F(PhenotypeConversionTest, SeparatedCopiesEnterAsOneByOneAcrossBlocksOfLoci
     EXPECT_EQ(i2.pseudoHapl1->alleles.count(), loci);
     EXPECT_EQ(i2.pseudoHapl2->alleles.count(), 2100);
     EXPECT_EQ(i2.pseudoHapl1->alleles.code_width(), 1);
+    ASSERT_EQ(db.loci[3000]->alleles.count(), 4);   // a0, a1, a2 from pop1, then b
+    EXPECT_STREQ(db.loci[3000]->alleles[3]->name.text(), "b");
+    EXPECT_STREQ(p2->phenotypes.phenotypes[0]->pseudoHapl2->alleles[3000]->name.text(), "b");
     // Locus 4,999 of i2's first copy: (4999 x 7 + 2) mod 3 = 34,995 mod 3 = 0.
     EXPECT_STREQ(i2.pseudoHapl1->alleles[4999]->name.text(), "a0");
     EXPECT_EQ(i2.pseudoHapl1->alleles[4999]->locusIndex, 4999);
