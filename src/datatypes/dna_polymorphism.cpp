@@ -1,5 +1,8 @@
 #include "datatypes/dna_polymorphism.h"
 
+#include <algorithm>
+#include <array>
+
 #include "datatypes/nucleotide_comparison.h"
 
 namespace datatypes {
@@ -35,30 +38,52 @@ void mark_difference(PolymorphismScan& scan, std::size_t j, char r, char x, char
     }
 }
 
-// First pass: the per-site flags, missing shares and usable mask.
-void flag_sites(PolymorphismScan& scan, std::string_view reference,
-                std::span<SequenceCount const> sequences, ScanSettings const& s)
+// Sites scanned at a time: the sequences are read one after the other over
+// a block of sites, so that each is read in order while the block's flags
+// stay in the cache. Every site still meets the sequences in sample order.
+constexpr std::size_t scan_block = 4096;
+
+// First pass over sites from .. to - 1: the per-site flags, missing shares
+// and usable mask.
+void flag_block(PolymorphismScan& scan, std::string_view reference, std::span<SequenceCount const> sequences,
+                ScanSettings const& s, std::size_t from, std::size_t to)
 {
-    for (std::size_t j = 0; j < reference.size(); ++j) {
+    std::array<double, scan_block> missing_copies;
+    std::array<char, scan_block> partner;
+    missing_copies.fill(0.0);
+    partner.fill(' ');
+    for (SequenceCount const& e : sequences) {
+        std::size_t const known = std::min(to, std::max(from, e.sequence.size()));
+        for (std::size_t j = from; j < known; ++j) {
+            char const r = reference[j];
+            char const x = e.sequence[j];
+            if (r == s.separator) continue;
+            if (x == s.missing)
+                missing_copies[j - from] += e.count;
+            else if (x != r && r != s.missing)
+                mark_difference(scan, j, r, x, partner[j - from]);
+        }
+        for (std::size_t j = known; j < to; ++j)   // missing data beyond the sequence's end
+            if (reference[j] != s.separator) missing_copies[j - from] += e.count;
+    }
+    for (std::size_t j = from; j < to; ++j) {
         char const r = reference[j];
         if (r == s.separator) {
             scan.usable[j] = 0;
             --scan.nucleotide_sites;
             continue;
         }
-        double missing_copies = 0.0;
-        char partner = ' ';
-        for (SequenceCount const& e : sequences) {
-            char const x = site_of(e.sequence, j, s.missing);
-            if (x == s.missing)
-                missing_copies += e.count;
-            else if (x != r && r != s.missing)
-                mark_difference(scan, j, r, x, partner);
-        }
-        double const share = s.sample_size != 0.0 ? missing_copies / s.sample_size : 0.0;
+        double const share = s.sample_size != 0.0 ? missing_copies[j - from] / s.sample_size : 0.0;
         scan.missing_share[j] = share;
         if (r == s.missing || share > s.allowed_missing) scan.usable[j] = 0;
     }
+}
+
+void flag_sites(PolymorphismScan& scan, std::string_view reference,
+                std::span<SequenceCount const> sequences, ScanSettings const& s)
+{
+    for (std::size_t from = 0; from < reference.size(); from += scan_block)
+        flag_block(scan, reference, sequences, s, from, std::min(reference.size(), from + scan_block));
 }
 
 // Second pass: counts of the usable sites.

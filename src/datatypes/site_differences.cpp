@@ -27,23 +27,31 @@ std::optional<SitePairDifferences> site_pair_differences(std::span<SequenceCount
     SitePairDifferences d;
     if (sequences.empty()) return d;
     std::size_t const length = sequences.front().sequence.size();
-    std::size_t const sites = std::min(length, usable.size());
-    // Copies of each base at each site, the sequences taken one after the
-    // other so that each is read once, in order.
-    std::vector<std::array<std::int64_t, 4>> counts(sites, {0, 0, 0, 0});
-    for (SequenceCount const& s : sequences) {
+    for (SequenceCount const& s : sequences)
         if (s.sequence.size() != length) return std::nullopt;
-        for (std::size_t k = 0; k < sites; ++k) {
-            if (usable[k] == 0) continue;
-            unsigned const code = base_codes[static_cast<unsigned char>(s.sequence[k])];
-            if (code > 3) return std::nullopt;
-            counts[k][code] += s.count;
+    std::size_t const sites = std::min(length, usable.size());
+    // Copies of each base at each site of a block of sites, the sequences
+    // taken one after the other over the block so that each is read in
+    // order while the block's counts stay in the cache.
+    constexpr std::size_t block = 4096;
+    std::vector<std::array<std::int64_t, 4>> counts(std::min(sites, block));
+    for (std::size_t from = 0; from < sites; from += block) {
+        std::size_t const to = std::min(sites, from + block);
+        std::fill(counts.begin(), counts.end(), std::array<std::int64_t, 4>{0, 0, 0, 0});
+        for (SequenceCount const& s : sequences) {
+            for (std::size_t k = from; k < to; ++k) {
+                if (usable[k] == 0) continue;
+                unsigned const code = base_codes[static_cast<unsigned char>(s.sequence[k])];
+                if (code > 3) return std::nullopt;
+                counts[k - from][code] += s.count;
+            }
         }
-    }
-    for (std::array<std::int64_t, 4> const& c : counts) {
-        // A=0, C=1, G=2, T=3: A-G and C-T are the transitions.
-        d.transitions += c[0] * c[2] + c[1] * c[3];
-        d.transversions += (c[0] + c[2]) * (c[1] + c[3]);
+        for (std::size_t k = 0; k < to - from; ++k) {
+            std::array<std::int64_t, 4> const& c = counts[k];
+            // A=0, C=1, G=2, T=3: A-G and C-T are the transitions.
+            d.transitions += c[0] * c[2] + c[1] * c[3];
+            d.transversions += (c[0] + c[2]) * (c[1] + c[3]);
+        }
     }
     return d;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 #include <new>
@@ -11,6 +12,71 @@
 namespace {
 
 constexpr int not_enough_memory = 0;
+
+// The characters of a block of sites of many texts, with the number of
+// texts holding each, in the order of the first text holding each. The
+// texts are read one after the other over the block, so that each is read
+// in order and the tallies of the block stay in the cache. Each character
+// met gets a row of tallies, in the order the characters are first met.
+class SiteTally {
+public:
+    static constexpr std::size_t block = 2048;   // sites tallied at most at a time
+
+    // Tallies of blocks of `sites` sites, at most block.
+    explicit SiteTally(std::size_t sites) : sites_(std::min(sites, block)) { row_.fill(none); }
+
+    // Tallies sites from .. to - 1 of the texts (to - from <= the block).
+    void count(std::span<std::string_view const> texts, std::size_t from, std::size_t to)
+    {
+        for (std::size_t n = 0; n < texts.size(); ++n) {
+            std::string_view const t = texts[n];
+            std::size_t const end = std::min(to, t.size());
+            for (std::size_t p = from; p < end; ++p) {
+                std::size_t const at = row_of(t[p]) + (p - from);
+                if (copies_[at]++ == 0) first_[at] = static_cast<std::uint32_t>(n);
+            }
+        }
+    }
+
+    // Hands each character of site s of the block, with its copies, to use
+    // in the order of their first texts, and clears the site's tallies.
+    template <class Use>
+    void take(std::size_t s, Use use)
+    {
+        present_.clear();
+        for (unsigned char c : met_)
+            if (copies_[row_[c] + s] != 0) present_.push_back(c);
+        std::sort(present_.begin(), present_.end(),
+                  [&](unsigned char a, unsigned char b) { return first_[row_[a] + s] < first_[row_[b] + s]; });
+        for (unsigned char c : present_) {
+            use(static_cast<char>(c), copies_[row_[c] + s]);
+            copies_[row_[c] + s] = 0;
+        }
+    }
+
+private:
+    static constexpr std::size_t none = SIZE_MAX;
+
+    // Start of the row of character c, made when c is first met.
+    std::size_t row_of(char c)
+    {
+        std::size_t& row = row_[static_cast<unsigned char>(c)];
+        if (row == none) {
+            row = copies_.size();
+            copies_.resize(row + sites_, 0);
+            first_.resize(row + sites_, 0);
+            met_.push_back(static_cast<unsigned char>(c));
+        }
+        return row;
+    }
+
+    std::size_t sites_;
+    std::array<std::size_t, 256> row_;     // start of each character's row; none when not met
+    std::vector<std::uint32_t> copies_;    // [row + site] texts holding the character
+    std::vector<std::uint32_t> first_;     // [row + site] the first of them
+    std::vector<unsigned char> met_;       // the characters with a row
+    std::vector<unsigned char> present_;   // the characters of the site taken
+};
 
 }  // namespace
 
@@ -88,35 +154,29 @@ void TAlleleDB::enter_characters(std::span<std::string_view const> texts, double
 {
     std::size_t longest = 0;
     for (std::string_view t : texts) longest = std::max(longest, t.size());
-    // The characters met at a site in the order of their first text, with
-    // the number of texts holding each.
-    struct Met {
-        char c;
-        long copies;
-    };
-    std::vector<Met> met;
-    std::array<int, 256> slot;
-    for (std::size_t p = 0; p < longest; ++p) {
-        met.clear();
-        slot.fill(-1);
-        for (std::string_view t : texts) {
-            if (p >= t.size()) continue;
-            int& at = slot[static_cast<unsigned char>(t[p])];
-            if (at < 0) {
-                at = static_cast<int>(met.size());
-                met.push_back({t[p], 0});
-            }
-            ++met[static_cast<std::size_t>(at)].copies;
-        }
-        int const i = static_cast<int>(p);
-        for (Met const& m : met) {
-            // The first copy finds or creates the allele; the others add
-            // their weight one at a time, as their own insertions would, so
-            // that the count is the same sum to the last bit.
-            double weight = w;
-            int const k = InsertAllPos(i, m.c, weight, 0);
-            double& count = loci[std::min<long>(i, loci.count() - 1)]->alleles[k]->count;
-            for (long copy = 1; copy < m.copies; ++copy) count += w;
+    // partial[k]: the count of an allele entered first with weight w and
+    // then k - 1 times more, each time adding w, as k insertions leave it.
+    std::vector<double> partial(texts.size() + 1, 0.0);
+    for (std::size_t k = 1; k < partial.size(); ++k) partial[k] = partial[k - 1] + w;
+    SiteTally tally(longest);
+    for (std::size_t from = 0; from < longest; from += SiteTally::block) {
+        std::size_t const to = std::min(longest, from + SiteTally::block);
+        tally.count(texts, from, to);
+        for (std::size_t p = from; p < to; ++p) {
+            int const i = static_cast<int>(p);
+            tally.take(p - from, [&](char c, std::uint32_t copies) {
+                // The first copy finds or creates the allele; the others add
+                // their weight one at a time, as their own insertions would,
+                // so that the count is the same sum to the last bit.
+                double weight = w;
+                int const k = InsertAllPos(i, c, weight, 0);
+                double& count = loci[std::min<long>(i, loci.count() - 1)]->alleles[k]->count;
+                if (count == w) {   // the sums of a fresh allele: tabulated
+                    count = partial[copies];
+                    return;
+                }
+                for (std::uint32_t copy = 1; copy < copies; ++copy) count += w;
+            });
         }
     }
 }

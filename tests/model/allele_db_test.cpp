@@ -403,3 +403,32 @@ TEST_F(AlleleDBTest, EnteringCharactersLocusByLocusEqualsOneByOne)
     EXPECT_EQ(dump(locusByLocus), dump(oneByOne));
     EXPECT_EQ(locusByLocus.loci.count(), 5);
 }
+
+// The same over texts longer than the block of sites tallied at a time:
+// pseudo-random texts of unequal lengths (some ending inside a block, one
+// empty), with loci that already hold alleles of non-zero count, so that
+// both the tabulated sums and the one-at-a-time sums are taken.
+TEST_F(AlleleDBTest, EnteringLongCharacterTextsLocusByLocusEqualsOneByOne)
+{
+    std::vector<std::string> texts;
+    unsigned state = 12345;
+    auto next = [&state] { return state = state * 1103515245u + 12345u, (state >> 16) & 0x7fff; };
+    for (int n = 0; n < 40; ++n) {
+        std::size_t const length = n == 7 ? 0 : 3000 + next() % 3000;
+        std::string t(length, 'A');
+        for (char& c : t) c = "ACGTACGTACGT-?Na"[next() % 16];
+        texts.push_back(t);
+    }
+    TAlleleDB locusByLocus(10);
+    TAlleleDB oneByOne(10);
+    for (TAlleleDB* db : {&locusByLocus, &oneByOne}) {
+        (void)db->InsertAllPos(0, my_string("G"), 0.7);
+        (void)db->InsertAllPos(1, my_string("T"), 0.0);
+    }
+    double w = 0.1;
+    for (std::string const& t : texts)
+        for (std::size_t p = 0; p < t.size(); ++p) (void)oneByOne.InsertAllPos(static_cast<int>(p), t[p], w, 0);
+    std::vector<std::string_view> const views(texts.begin(), texts.end());
+    locusByLocus.enter_characters(views, 0.1);
+    EXPECT_EQ(dump(locusByLocus), dump(oneByOne));
+}
