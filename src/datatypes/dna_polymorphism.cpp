@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <cstring>
 
 #include "datatypes/nucleotide_comparison.h"
 
@@ -42,6 +44,16 @@ void mark_difference(PolymorphismScan& scan, std::size_t j, char r, char x, char
 // a block of sites, so that each is read in order while the block's flags
 // stay in the cache. Every site still meets the sequences in sample order.
 constexpr std::size_t scan_block = 4096;
+constexpr std::size_t word = 8;   // sites compared at once; divides scan_block
+
+bool same_word(char const* a, char const* b)
+{
+    std::uint64_t x;
+    std::uint64_t y;
+    std::memcpy(&x, a, word);
+    std::memcpy(&y, b, word);
+    return x == y;
+}
 
 // First pass over sites from .. to - 1: the per-site flags, missing shares
 // and usable mask.
@@ -52,16 +64,30 @@ void flag_block(PolymorphismScan& scan, std::string_view reference, std::span<Se
     std::array<char, scan_block> partner;
     missing_copies.fill(0.0);
     partner.fill(' ');
+    // A word of the reference without missing data or separator: a
+    // sequence holding the same word there changes nothing and is skipped.
+    std::array<bool, scan_block / word> plain;
+    for (std::size_t w = 0; from + (w + 1) * word <= to; ++w) {
+        std::string_view const part = reference.substr(from + w * word, word);
+        plain[w] = part.find(s.missing) == std::string_view::npos && part.find(s.separator) == std::string_view::npos;
+    }
     for (SequenceCount const& e : sequences) {
         std::size_t const known = std::min(to, std::max(from, e.sequence.size()));
-        for (std::size_t j = from; j < known; ++j) {
-            char const r = reference[j];
-            char const x = e.sequence[j];
-            if (r == s.separator) continue;
-            if (x == s.missing)
-                missing_copies[j - from] += e.count;
-            else if (x != r && r != s.missing)
-                mark_difference(scan, j, r, x, partner[j - from]);
+        for (std::size_t j = from; j < known;) {
+            if (j + word <= known && plain[(j - from) / word] &&
+                same_word(e.sequence.data() + j, reference.data() + j)) {
+                j += word;
+                continue;
+            }
+            for (std::size_t const stop = std::min(known, j + word); j < stop; ++j) {
+                char const r = reference[j];
+                char const x = e.sequence[j];
+                if (r == s.separator) continue;
+                if (x == s.missing)
+                    missing_copies[j - from] += e.count;
+                else if (x != r && r != s.missing)
+                    mark_difference(scan, j, r, x, partner[j - from]);
+            }
         }
         for (std::size_t j = known; j < to; ++j)   // missing data beyond the sequence's end
             if (reference[j] != s.separator) missing_copies[j - from] += e.count;

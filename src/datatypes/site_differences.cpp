@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
 #include <vector>
 
 namespace datatypes {
@@ -26,28 +29,52 @@ std::optional<SitePairDifferences> site_pair_differences(std::span<SequenceCount
 {
     SitePairDifferences d;
     if (sequences.empty()) return d;
-    std::size_t const length = sequences.front().sequence.size();
-    for (SequenceCount const& s : sequences)
+    std::string_view const first = sequences.front().sequence;
+    std::size_t const length = first.size();
+    std::int64_t copies = 0;
+    for (SequenceCount const& s : sequences) {
         if (s.sequence.size() != length) return std::nullopt;
+        copies += s.count;
+    }
     std::size_t const sites = std::min(length, usable.size());
+    for (std::size_t k = 0; k < sites; ++k)
+        if (usable[k] != 0 && base_codes[static_cast<unsigned char>(first[k])] > 3) return std::nullopt;
     // Copies of each base at each site of a block of sites, the sequences
     // taken one after the other over the block so that each is read in
-    // order while the block's counts stay in the cache.
+    // order while the block's counts stay in the cache. Only the bases
+    // that differ from the first sequence's are counted, a word of sites at
+    // a time being skipped when it holds the first sequence's bases; the
+    // first sequence's base takes the copies left.
     constexpr std::size_t block = 4096;
+    constexpr std::size_t word = 8;
+    auto same_word = [](char const* a, char const* b) {
+        std::uint64_t x;
+        std::uint64_t y;
+        std::memcpy(&x, a, word);
+        std::memcpy(&y, b, word);
+        return x == y;
+    };
     std::vector<std::array<std::int64_t, 4>> counts(std::min(sites, block));
     for (std::size_t from = 0; from < sites; from += block) {
         std::size_t const to = std::min(sites, from + block);
         std::fill(counts.begin(), counts.end(), std::array<std::int64_t, 4>{0, 0, 0, 0});
         for (SequenceCount const& s : sequences) {
-            for (std::size_t k = from; k < to; ++k) {
-                if (usable[k] == 0) continue;
-                unsigned const code = base_codes[static_cast<unsigned char>(s.sequence[k])];
-                if (code > 3) return std::nullopt;
-                counts[k - from][code] += s.count;
+            for (std::size_t k = from; k < to;) {
+                if (k + word <= to && same_word(s.sequence.data() + k, first.data() + k)) {
+                    k += word;
+                    continue;
+                }
+                for (std::size_t const stop = std::min(to, k + word); k < stop; ++k) {
+                    if (usable[k] == 0 || s.sequence[k] == first[k]) continue;
+                    unsigned const code = base_codes[static_cast<unsigned char>(s.sequence[k])];
+                    if (code > 3) return std::nullopt;
+                    counts[k - from][code] += s.count;
+                }
             }
         }
-        for (std::size_t k = 0; k < to - from; ++k) {
-            std::array<std::int64_t, 4> const& c = counts[k];
+        for (std::size_t k = from; k < to; ++k) {
+            std::array<std::int64_t, 4>& c = counts[k - from];
+            c[base_codes[static_cast<unsigned char>(first[k])] & 3] += copies - (c[0] + c[1] + c[2] + c[3]);
             // A=0, C=1, G=2, T=3: A-G and C-T are the transitions.
             d.transitions += c[0] * c[2] + c[1] * c[3];
             d.transversions += (c[0] + c[2]) * (c[1] + c[3]);

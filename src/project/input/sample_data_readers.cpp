@@ -102,14 +102,23 @@ Content gene_copy_content(Tokens const& tokens, std::size_t from)
 {
     char const separator = ProfileSettings::LocusSeparator;
     bool const separated = separator != '\0' && ProfileSettings::DataType != DNA;
-    std::string text;
+    std::size_t length = 0;
     int filled = 0;
     for (std::size_t i = from; i < tokens.size(); ++i) {
-        if (separated) text += separator;
-        text += tokens[i];
+        length += tokens[i].size() + (separated ? 1 : 0);
         if (!tokens[i].empty()) ++filled;
     }
-    return {my_string(text.c_str()), separated ? filled : static_cast<int>(text.size())};
+    Content c;
+    c.loci = separated ? filled : static_cast<int>(length);
+    // A content past the longest string stays empty, as its assignment
+    // would leave it; otherwise the tokens go into room made at once.
+    if (length > static_cast<std::size_t>(my_string::max_length)) return c;
+    c.text.reserve(static_cast<int>(length));
+    for (std::size_t i = from; i < tokens.size(); ++i) {
+        if (separated) c.text += separator;
+        c.text += tokens[i].c_str();
+    }
+    return c;
 }
 
 // The alleles of a content in the form in which two contents are compared:
