@@ -2,10 +2,9 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdint>
-#include <cstring>
 
 #include "datatypes/nucleotide_comparison.h"
+#include "foundation/byte_words.h"
 
 namespace datatypes {
 
@@ -44,16 +43,7 @@ void mark_difference(PolymorphismScan& scan, std::size_t j, char r, char x, char
 // a block of sites, so that each is read in order while the block's flags
 // stay in the cache. Every site still meets the sequences in sample order.
 constexpr std::size_t scan_block = 4096;
-constexpr std::size_t word = 8;   // sites compared at once; divides scan_block
-
-bool same_word(char const* a, char const* b)
-{
-    std::uint64_t x;
-    std::uint64_t y;
-    std::memcpy(&x, a, word);
-    std::memcpy(&y, b, word);
-    return x == y;
-}
+constexpr std::size_t word = foundation::word_bytes;   // divides scan_block
 
 // First pass over sites from .. to - 1: the per-site flags, missing shares
 // and usable mask.
@@ -75,7 +65,7 @@ void flag_block(PolymorphismScan& scan, std::string_view reference, std::span<Se
         std::size_t const known = std::min(to, std::max(from, e.sequence.size()));
         for (std::size_t j = from; j < known;) {
             if (j + word <= known && plain[(j - from) / word] &&
-                same_word(e.sequence.data() + j, reference.data() + j)) {
+                foundation::same_word(e.sequence.data() + j, reference.data() + j)) {
                 j += word;
                 continue;
             }

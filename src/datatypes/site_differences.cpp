@@ -3,9 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <cstring>
 #include <string_view>
 #include <vector>
+
+#include "foundation/byte_words.h"
 
 namespace datatypes {
 
@@ -46,21 +47,14 @@ std::optional<SitePairDifferences> site_pair_differences(std::span<SequenceCount
     // a time being skipped when it holds the first sequence's bases; the
     // first sequence's base takes the copies left.
     constexpr std::size_t block = 4096;
-    constexpr std::size_t word = 8;
-    auto same_word = [](char const* a, char const* b) {
-        std::uint64_t x;
-        std::uint64_t y;
-        std::memcpy(&x, a, word);
-        std::memcpy(&y, b, word);
-        return x == y;
-    };
+    constexpr std::size_t word = foundation::word_bytes;
     std::vector<std::array<std::int64_t, 4>> counts(std::min(sites, block));
     for (std::size_t from = 0; from < sites; from += block) {
         std::size_t const to = std::min(sites, from + block);
         std::fill(counts.begin(), counts.end(), std::array<std::int64_t, 4>{0, 0, 0, 0});
         for (SequenceCount const& s : sequences) {
             for (std::size_t k = from; k < to;) {
-                if (k + word <= to && same_word(s.sequence.data() + k, first.data() + k)) {
+                if (k + word <= to && foundation::same_word(s.sequence.data() + k, first.data() + k)) {
                     k += word;
                     continue;
                 }

@@ -7,6 +7,7 @@
 #include <vector>
 #include <new>
 
+#include "foundation/byte_words.h"
 #include "foundation/errors.h"
 
 namespace {
@@ -18,24 +19,51 @@ constexpr int not_enough_memory = 0;
 // texts are read one after the other over the block, so that each is read
 // in order and the tallies of the block stay in the cache. Each character
 // met gets a row of tallies, in the order the characters are first met.
+// The first text is tallied in full; a later one only where it differs
+// from the first, a word at a time being skipped where it holds the first
+// text's characters, and the first text's character at a site takes the
+// later texts that reach the site and were not tallied.
 class SiteTally {
 public:
-    static constexpr std::size_t block = 2048;   // sites tallied at most at a time
+    static constexpr std::size_t block = 2048;   // sites tallied at most at a time; words divide it
 
     // Tallies of blocks of `sites` sites, at most block.
-    explicit SiteTally(std::size_t sites) : sites_(std::min(sites, block)) { row_.fill(none); }
+    explicit SiteTally(std::size_t sites) : sites_(std::min(sites, block)), reaching_(sites_ + 1, 0)
+    {
+        row_.fill(none);
+    }
 
     // Tallies sites from .. to - 1 of the texts (to - from <= the block).
     void count(std::span<std::string_view const> texts, std::size_t from, std::size_t to)
     {
-        for (std::size_t n = 0; n < texts.size(); ++n) {
+        if (texts.empty()) return;
+        from_ = from;
+        first_text_ = texts[0];
+        std::size_t const shared = std::min(to, std::max(from, first_text_.size()));
+        tally(first_text_, 0, from, shared);
+        std::fill(reaching_.begin(), reaching_.end(), 0);
+        for (std::size_t n = 1; n < texts.size(); ++n) {
             std::string_view const t = texts[n];
             std::size_t const end = std::min(to, t.size());
-            for (std::size_t p = from; p < end; ++p) {
-                std::size_t const at = row_of(t[p]) + (p - from);
-                if (copies_[at]++ == 0) first_[at] = static_cast<std::uint32_t>(n);
+            std::size_t const common = std::min(end, shared);
+            // The later texts reaching each site of the first text, as
+            // the differences of a running sum.
+            if (common > from) {
+                ++reaching_[0];
+                --reaching_[common - from];
             }
+            std::size_t p = from;
+            while (p < common) {
+                if (p + foundation::word_bytes <= common && foundation::same_word(t.data() + p, first_text_.data() + p)) {
+                    p += foundation::word_bytes;
+                    continue;
+                }
+                for (std::size_t const stop = std::min(common, p + foundation::word_bytes); p < stop; ++p)
+                    if (t[p] != first_text_[p]) tally_one(t[p], n, p - from_);
+            }
+            tally(t, n, common, end);
         }
+        for (std::size_t s = 1; s < reaching_.size(); ++s) reaching_[s] += reaching_[s - 1];
     }
 
     // Hands each character of site s of the block, with its copies, to use
@@ -44,8 +72,18 @@ public:
     void take(std::size_t s, Use use)
     {
         present_.clear();
+        std::uint32_t others = 0;
         for (unsigned char c : met_)
-            if (copies_[row_[c] + s] != 0) present_.push_back(c);
+            if (copies_[row_[c] + s] != 0) {
+                present_.push_back(c);
+                others += copies_[row_[c] + s];
+            }
+        if (from_ + s < first_text_.size()) {
+            // The first text's character: the first text and the later
+            // texts reaching the site that hold it too.
+            std::size_t const at = row_[static_cast<unsigned char>(first_text_[from_ + s])] + s;
+            copies_[at] += reaching_[s] - (others - 1);
+        }
         std::sort(present_.begin(), present_.end(),
                   [&](unsigned char a, unsigned char b) { return first_[row_[a] + s] < first_[row_[b] + s]; });
         for (unsigned char c : present_) {
@@ -70,7 +108,23 @@ private:
         return row;
     }
 
+    // One more text n holding c at site s of the block.
+    void tally_one(char c, std::size_t n, std::size_t s)
+    {
+        std::size_t const at = row_of(c) + s;
+        if (copies_[at]++ == 0) first_[at] = static_cast<std::uint32_t>(n);
+    }
+
+    // Every character of text n at sites from .. to - 1 of the block.
+    void tally(std::string_view t, std::size_t n, std::size_t from, std::size_t to)
+    {
+        for (std::size_t p = from; p < to; ++p) tally_one(t[p], n, p - from_);
+    }
+
     std::size_t sites_;
+    std::vector<std::uint32_t> reaching_;  // [site] later texts reaching the first text's site
+    std::string_view first_text_;
+    std::size_t from_ = 0;                 // first site of the block
     std::array<std::size_t, 256> row_;     // start of each character's row; none when not met
     std::vector<std::uint32_t> copies_;    // [row + site] texts holding the character
     std::vector<std::uint32_t> first_;     // [row + site] the first of them
