@@ -54,8 +54,8 @@ void flag_block(PolymorphismScan& scan, std::string_view reference, std::span<Se
     std::array<char, scan_block> partner;
     missing_copies.fill(0.0);
     partner.fill(' ');
-    // A word of the reference without missing data or separator: a
-    // sequence holding the same word there changes nothing and is skipped.
+    // A word of the reference without missing data or separator: only the
+    // sites at which a sequence differs from it there change anything.
     std::array<bool, scan_block / word> plain;
     for (std::size_t w = 0; from + (w + 1) * word <= to; ++w) {
         std::string_view const part = reference.substr(from + w * word, word);
@@ -63,22 +63,24 @@ void flag_block(PolymorphismScan& scan, std::string_view reference, std::span<Se
     }
     for (SequenceCount const& e : sequences) {
         std::size_t const known = std::min(to, std::max(from, e.sequence.size()));
-        for (std::size_t j = from; j < known;) {
-            if (j + word <= known && plain[(j - from) / word] &&
-                foundation::same_word(e.sequence.data() + j, reference.data() + j)) {
-                j += word;
-                continue;
-            }
-            for (std::size_t const stop = std::min(known, j + word); j < stop; ++j) {
-                char const r = reference[j];
-                char const x = e.sequence[j];
-                if (r == s.separator) continue;
-                if (x == s.missing)
-                    missing_copies[j - from] += e.count;
-                else if (x != r && r != s.missing)
-                    mark_difference(scan, j, r, x, partner[j - from]);
-            }
+        auto site = [&](std::size_t j) {
+            char const r = reference[j];
+            char const x = e.sequence[j];
+            if (r == s.separator) return;
+            if (x == s.missing)
+                missing_copies[j - from] += e.count;
+            else if (x != r && r != s.missing)
+                mark_difference(scan, j, r, x, partner[j - from]);
+        };
+        std::size_t j = from;
+        for (; j + word <= known; j += word) {
+            if (plain[(j - from) / word])
+                foundation::for_each_different_byte(e.sequence.data() + j, reference.data() + j,
+                                                    [&](int i) { site(j + static_cast<std::size_t>(i)); });
+            else
+                for (std::size_t k = j; k < j + word; ++k) site(k);
         }
+        for (; j < known; ++j) site(j);
         for (std::size_t j = known; j < to; ++j)   // missing data beyond the sequence's end
             if (reference[j] != s.separator) missing_copies[j - from] += e.count;
     }

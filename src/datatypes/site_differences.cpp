@@ -43,28 +43,31 @@ std::optional<SitePairDifferences> site_pair_differences(std::span<SequenceCount
     // Copies of each base at each site of a block of sites, the sequences
     // taken one after the other over the block so that each is read in
     // order while the block's counts stay in the cache. Only the bases
-    // that differ from the first sequence's are counted, a word of sites at
-    // a time being skipped when it holds the first sequence's bases; the
-    // first sequence's base takes the copies left.
+    // that differ from the first sequence's are counted, found a word of
+    // sites at a time; the first sequence's base takes the copies left.
     constexpr std::size_t block = 4096;
     constexpr std::size_t word = foundation::word_bytes;
     std::vector<std::array<std::int64_t, 4>> counts(std::min(sites, block));
     for (std::size_t from = 0; from < sites; from += block) {
         std::size_t const to = std::min(sites, from + block);
         std::fill(counts.begin(), counts.end(), std::array<std::int64_t, 4>{0, 0, 0, 0});
+        bool bases = true;   // false once a compared site holds anything but a base
         for (SequenceCount const& s : sequences) {
-            for (std::size_t k = from; k < to;) {
-                if (k + word <= to && foundation::same_word(s.sequence.data() + k, first.data() + k)) {
-                    k += word;
-                    continue;
-                }
-                for (std::size_t const stop = std::min(to, k + word); k < stop; ++k) {
-                    if (usable[k] == 0 || s.sequence[k] == first[k]) continue;
-                    unsigned const code = base_codes[static_cast<unsigned char>(s.sequence[k])];
-                    if (code > 3) return std::nullopt;
+            auto differs = [&](std::size_t k) {
+                if (usable[k] == 0) return;
+                unsigned const code = base_codes[static_cast<unsigned char>(s.sequence[k])];
+                if (code > 3)
+                    bases = false;
+                else
                     counts[k - from][code] += s.count;
-                }
-            }
+            };
+            std::size_t k = from;
+            for (; k + word <= to; k += word)
+                foundation::for_each_different_byte(s.sequence.data() + k, first.data() + k,
+                                                    [&](int i) { differs(k + static_cast<std::size_t>(i)); });
+            for (; k < to; ++k)
+                if (s.sequence[k] != first[k]) differs(k);
+            if (!bases) return std::nullopt;
         }
         for (std::size_t k = from; k < to; ++k) {
             std::array<std::int64_t, 4>& c = counts[k - from];

@@ -20,9 +20,9 @@ constexpr int not_enough_memory = 0;
 // in order and the tallies of the block stay in the cache. Each character
 // met gets a row of tallies, in the order the characters are first met.
 // The first text is tallied in full; a later one only where it differs
-// from the first, a word at a time being skipped where it holds the first
-// text's characters, and the first text's character at a site takes the
-// later texts that reach the site and were not tallied.
+// from the first, found a word at a time, and the first text's character
+// at a site takes the later texts that reach the site and were not
+// tallied.
 class SiteTally {
 public:
     static constexpr std::size_t block = 2048;   // sites tallied at most at a time; words divide it
@@ -53,14 +53,13 @@ public:
                 --reaching_[common - from];
             }
             std::size_t p = from;
-            while (p < common) {
-                if (p + foundation::word_bytes <= common && foundation::same_word(t.data() + p, first_text_.data() + p)) {
-                    p += foundation::word_bytes;
-                    continue;
-                }
-                for (std::size_t const stop = std::min(common, p + foundation::word_bytes); p < stop; ++p)
-                    if (t[p] != first_text_[p]) tally_one(t[p], n, p - from_);
-            }
+            for (; p + foundation::word_bytes <= common; p += foundation::word_bytes)
+                foundation::for_each_different_byte(t.data() + p, first_text_.data() + p, [&](int i) {
+                    std::size_t const q = p + static_cast<std::size_t>(i);
+                    tally_one(t[q], n, q - from_);
+                });
+            for (; p < common; ++p)
+                if (t[p] != first_text_[p]) tally_one(t[p], n, p - from_);
             tally(t, n, common, end);
         }
         for (std::size_t s = 1; s < reaching_.size(); ++s) reaching_[s] += reaching_[s - 1];
