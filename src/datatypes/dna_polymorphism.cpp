@@ -1,6 +1,10 @@
 #include "datatypes/dna_polymorphism.h"
 
+#include <algorithm>
+#include <array>
+
 #include "datatypes/nucleotide_comparison.h"
+#include "foundation/byte_words.h"
 
 namespace datatypes {
 
@@ -35,30 +39,69 @@ void mark_difference(PolymorphismScan& scan, std::size_t j, char r, char x, char
     }
 }
 
-// First pass: the per-site flags, missing shares and usable mask.
-void flag_sites(PolymorphismScan& scan, std::string_view reference,
-                std::span<SequenceCount const> sequences, ScanSettings const& s)
+// Sites scanned at a time: the sequences are read one after the other over
+// a block of sites, so that each is read in order while the block's flags
+// stay in the cache. Every site still meets the sequences in sample order.
+constexpr std::size_t scan_block = 4096;
+constexpr std::size_t word = foundation::word_bytes;   // divides scan_block
+
+// First pass over sites from .. to - 1: the per-site flags, missing shares
+// and usable mask.
+void flag_block(PolymorphismScan& scan, std::string_view reference, std::span<SequenceCount const> sequences,
+                ScanSettings const& s, std::size_t from, std::size_t to)
 {
-    for (std::size_t j = 0; j < reference.size(); ++j) {
+    std::array<double, scan_block> missing_copies;
+    std::array<char, scan_block> partner;
+    missing_copies.fill(0.0);
+    partner.fill(' ');
+    // A word of the reference without missing data or separator: only the
+    // sites at which a sequence differs from it there change anything.
+    std::array<bool, scan_block / word> plain;
+    for (std::size_t w = 0; from + (w + 1) * word <= to; ++w) {
+        std::string_view const part = reference.substr(from + w * word, word);
+        plain[w] = part.find(s.missing) == std::string_view::npos && part.find(s.separator) == std::string_view::npos;
+    }
+    for (SequenceCount const& e : sequences) {
+        std::size_t const known = std::min(to, std::max(from, e.sequence.size()));
+        auto site = [&](std::size_t j) {
+            char const r = reference[j];
+            char const x = e.sequence[j];
+            if (r == s.separator) return;
+            if (x == s.missing)
+                missing_copies[j - from] += e.count;
+            else if (x != r && r != s.missing)
+                mark_difference(scan, j, r, x, partner[j - from]);
+        };
+        std::size_t j = from;
+        for (; j + word <= known; j += word) {
+            if (plain[(j - from) / word])
+                foundation::for_each_different_byte(e.sequence.data() + j, reference.data() + j,
+                                                    [&](int i) { site(j + static_cast<std::size_t>(i)); });
+            else
+                for (std::size_t k = j; k < j + word; ++k) site(k);
+        }
+        for (; j < known; ++j) site(j);
+        for (std::size_t j = known; j < to; ++j)   // missing data beyond the sequence's end
+            if (reference[j] != s.separator) missing_copies[j - from] += e.count;
+    }
+    for (std::size_t j = from; j < to; ++j) {
         char const r = reference[j];
         if (r == s.separator) {
             scan.usable[j] = 0;
             --scan.nucleotide_sites;
             continue;
         }
-        double missing_copies = 0.0;
-        char partner = ' ';
-        for (SequenceCount const& e : sequences) {
-            char const x = site_of(e.sequence, j, s.missing);
-            if (x == s.missing)
-                missing_copies += e.count;
-            else if (x != r && r != s.missing)
-                mark_difference(scan, j, r, x, partner);
-        }
-        double const share = s.sample_size != 0.0 ? missing_copies / s.sample_size : 0.0;
+        double const share = s.sample_size != 0.0 ? missing_copies[j - from] / s.sample_size : 0.0;
         scan.missing_share[j] = share;
         if (r == s.missing || share > s.allowed_missing) scan.usable[j] = 0;
     }
+}
+
+void flag_sites(PolymorphismScan& scan, std::string_view reference,
+                std::span<SequenceCount const> sequences, ScanSettings const& s)
+{
+    for (std::size_t from = 0; from < reference.size(); from += scan_block)
+        flag_block(scan, reference, sequences, s, from, std::min(reference.size(), from + scan_block));
 }
 
 // Second pass: counts of the usable sites.

@@ -313,8 +313,14 @@ void my_string::Lower()
 
 void my_string::Upper()
 {
-    for (int i = 0; i < length_; ++i)
-        if (text_[i] >= 'a' && text_[i] <= 'z') text_[i] = static_cast<char>(text_[i] - 'a' + 'A');
+    // Without a branch, and through locals that the stores cannot change,
+    // so that long sequences are converted many bytes at a time.
+    unsigned char* const t = reinterpret_cast<unsigned char*>(text_);
+    int const n = length_;
+    for (int i = 0; i < n; ++i) {
+        unsigned char const c = t[i];
+        t[i] = static_cast<unsigned char>(c - (static_cast<unsigned char>(c - 'a') < 26 ? 'a' - 'A' : 0));
+    }
 }
 
 // ---- paths, file names, extensions ---------------------------------------

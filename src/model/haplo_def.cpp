@@ -1,6 +1,7 @@
 #include "model/haplo_def.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -38,6 +39,18 @@ bool in_character_set(TDataType type, char c, ProfileSettings const& profile)
     case RFLP: return c == '0' || c == '1' || c == '-';
     default: return is_digit_up_to(c, '9');   // MICROSAT
     }
+}
+
+// True when every character of text is one the check takes into the
+// content (of the type's set, not NUL): no dropped blank, comment or line
+// end, so that the content is the text itself, trailing blanks aside.
+bool taken_as_it_is(TDataType type, ProfileSettings const& profile, my_string const& text)
+{
+    std::array<bool, 256> taken;
+    for (int c = 0; c < 256; ++c) taken[static_cast<std::size_t>(c)] = c != 0 && in_character_set(type, static_cast<char>(c), profile);
+    bool all = true;
+    for (int p = 0; p < text.length(); ++p) all &= taken[static_cast<unsigned char>(text.text()[p])];
+    return all;
 }
 
 // Removes the trailing blanks and tabs of a content that ends with a blank.
@@ -156,6 +169,11 @@ int HaploDef::read_data(my_string& text, ProfileSettings& profile)
         content = text;
         trim_trailing_blanks(content);
         return 1;
+    }
+    if (taken_as_it_is(type, profile, text)) {   // what the scan would keep, at once
+        content = text;
+        trim_trailing_blanks(content);
+        return content.is_null() ? 0 : 1;
     }
     ContentScan scan(type, profile, content);
     scan.reserve(static_cast<std::size_t>(text.length()));   // the content is at most the text

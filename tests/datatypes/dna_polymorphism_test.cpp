@@ -192,3 +192,52 @@ TEST(PolymorphismScan, ShorterSequencesAreMissingBeyondTheirEnd)
     EXPECT_DOUBLE_EQ(s.missing_share[2], 2.0 / 3.0);
     EXPECT_EQ(s.transition_sites, 1);
 }
+
+namespace {
+
+std::string repeated(std::string const& motif, std::size_t times)
+{
+    std::string out;
+    for (std::size_t k = 0; k < times; ++k) out += motif;
+    return out;
+}
+
+}  // namespace
+
+// Long sequences are scanned in blocks of sites: a worked sample repeated
+// past several blocks (ending inside one) gives its counts times the
+// repeats and its per-site results at every repeat, and a sequence ending
+// inside a later block is missing beyond its end.
+TEST(PolymorphismScan, RepeatedSamplesAcrossBlocksOfSites)
+{
+    std::size_t const times = 613;   // 12,260 sites: three blocks and part of a fourth
+    std::string const a = repeated("ACGTACGTACCCACGTACGC", times);
+    std::string const b = repeated("ACGTGCGTACATACGTCCCT", times);
+    std::string const c = repeated("GCGTACTTACCCTCGTACGA", times);
+    PolymorphismScan const s = scan({{a, 2}, {b, 1}, {c, 1}});
+    // ReferenceSampleFD3, counted by hand, times 613.
+    EXPECT_EQ(s.transitions, 4 * 613);
+    EXPECT_EQ(s.transversions, 6 * 613);
+    EXPECT_EQ(s.substitution_sites, 9 * 613);
+    EXPECT_EQ(s.polymorphic_sites, 9 * 613);
+    EXPECT_EQ(s.usable_sites, 20 * 613);
+    std::vector<int> expected_polymorphic(20, 0);
+    for (int j : {0, 4, 6, 10, 11, 12, 16, 18, 19}) expected_polymorphic[static_cast<std::size_t>(j)] = 1;
+    for (std::size_t j = 0; j < s.polymorphic.size(); ++j)
+        ASSERT_EQ(s.polymorphic[j], expected_polymorphic[j % 20]) << "site " << j;
+
+    // MissingDataLevel repeated: site 1 of each pair missing in 1 of 4
+    // copies; the third sequence stops at site 9,000, so that its copy is
+    // missing too beyond it (share 1/4, then 2/4 at the odd sites).
+    std::string const ac = repeated("AC", 5000);
+    std::string const aq = repeated("A?", 5000);
+    std::string const gt = repeated("GT", 4500);
+    PolymorphismScan const m = scan({{ac, 2}, {aq, 1}, {gt, 1}}, {}, 0.25);
+    for (std::size_t j : {std::size_t{1}, std::size_t{4095}, std::size_t{8999}})
+        EXPECT_DOUBLE_EQ(m.missing_share[j], 0.25) << "site " << j;
+    EXPECT_DOUBLE_EQ(m.missing_share[9000], 0.25);
+    EXPECT_DOUBLE_EQ(m.missing_share[9001], 0.5);
+    EXPECT_DOUBLE_EQ(m.missing_share[4096], 0.0);
+    EXPECT_EQ(m.usable_sites, 10000 - 500);   // the odd sites past 9,000 are over the level
+    EXPECT_EQ(m.transition_sites, 9000);      // A/G and C/T up to site 9,000
+}

@@ -124,3 +124,40 @@ TEST(SiteDifferences, RandomSamplesMatchEveryPairCompared)
 }
 
 }  // namespace
+
+namespace {
+
+// Sites are counted in blocks: the hand-worked sample repeated past
+// several blocks, ending inside one, gives its differences times the
+// repeats; a character other than a base at the very last site is found
+// there, and masking that site out leaves the repeated value.
+TEST(SiteDifferences, RepeatedSampleAcrossBlocksOfSites)
+{
+    std::size_t const times = 2501;   // 10,004 sites
+    std::string x;
+    std::string y;
+    std::string z;
+    for (std::size_t k = 0; k < times; ++k) {
+        x += "AAGC";
+        y += "GATC";
+        z += "AAGT";
+    }
+    std::vector<SequenceCount> const s = {{x, 2}, {y, 1}, {z, 1}};
+    auto const d = site_pair_differences(s, every_site(x.size()));
+    ASSERT_TRUE(d.has_value());
+    EXPECT_EQ(d->transitions, 6 * 2501);   // SampleWorkedByHand times the repeats
+    EXPECT_EQ(d->transversions, 3 * 2501);
+
+    std::string gap = z;
+    gap.back() = '-';
+    std::vector<SequenceCount> const with_gap = {{x, 2}, {y, 1}, {gap, 1}};
+    EXPECT_FALSE(site_pair_differences(with_gap, every_site(x.size())).has_value());
+    std::vector<int> mask = every_site(x.size());
+    mask.back() = 0;
+    auto const masked = site_pair_differences(with_gap, mask);
+    ASSERT_TRUE(masked.has_value());
+    EXPECT_EQ(masked->transitions, 6 * 2501 - 3);   // the last site's C/T against three copies go
+    EXPECT_EQ(masked->transversions, 3 * 2501);
+}
+
+}  // namespace

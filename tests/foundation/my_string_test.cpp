@@ -274,6 +274,19 @@ TEST(MyStringCase, ReverseLowerUpper)
     EXPECT_EQ(str(s), "\xC9Z-1BA");
     s.Lower();
     EXPECT_EQ(str(s), "\xC9z-1ba");
+
+    // Every byte value but NUL, in a text long enough to be converted many
+    // bytes at a time: only 'a' to 'z' change, by the ASCII offset of 32.
+    std::string all;
+    for (int c = 1; c < 256; ++c) all += static_cast<char>(c);
+    my_string every(all.c_str());
+    every.Upper();
+    std::string const upper = str(every);
+    ASSERT_EQ(upper.size(), all.size());
+    for (std::size_t k = 0; k < all.size(); ++k) {
+        unsigned char const c = static_cast<unsigned char>(all[k]);
+        EXPECT_EQ(static_cast<unsigned char>(upper[k]), c >= 'a' && c <= 'z' ? c - 32 : c) << "byte " << int(c);
+    }
 }
 
 TEST(MyStringPaths, PathAndExtensionSurgery)

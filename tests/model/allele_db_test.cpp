@@ -381,6 +381,25 @@ std::vector<std::string> dump(TAlleleDB const& db)
     return out;
 }
 
+// Enters texts with weight 0.1 into two databases made ready by prepare,
+// one insertion per text and site into the one and locus by locus into
+// the other; expects the same databases and gives their number of loci.
+template <class Prepare>
+long expect_entry_equals_one_by_one(std::vector<std::string> const& texts, Prepare prepare)
+{
+    TAlleleDB locusByLocus(10);
+    TAlleleDB oneByOne(10);
+    prepare(locusByLocus);
+    prepare(oneByOne);
+    double w = 0.1;
+    for (std::string const& t : texts)
+        for (std::size_t p = 0; p < t.size(); ++p) (void)oneByOne.InsertAllPos(static_cast<int>(p), t[p], w, 0);
+    std::vector<std::string_view> const views(texts.begin(), texts.end());
+    locusByLocus.enter_characters(views, 0.1);
+    EXPECT_EQ(dump(locusByLocus), dump(oneByOne));
+    return locusByLocus.loci.count();
+}
+
 }  // namespace
 
 // Entering many texts locus by locus leaves the database that one
@@ -392,16 +411,47 @@ TEST_F(AlleleDBTest, EnteringCharactersLocusByLocusEqualsOneByOne)
 {
     std::vector<std::string> texts = {"ACGT", "AC", "TTGTA", "", "G-?N"};
     for (int i = 0; i < 300; ++i) texts.push_back(i % 7 == 0 ? "CAGT" : "ACGA");
-    TAlleleDB locusByLocus(10);
-    TAlleleDB oneByOne(10);
-    for (TAlleleDB* db : {&locusByLocus, &oneByOne}) (void)db->InsertAllPos(1, my_string("?"), 0.0);
-    double w = 0.1;
-    for (std::string const& t : texts)
-        for (std::size_t p = 0; p < t.size(); ++p) (void)oneByOne.InsertAllPos(static_cast<int>(p), t[p], w, 0);
-    std::vector<std::string_view> const views(texts.begin(), texts.end());
-    locusByLocus.enter_characters(views, 0.1);
-    EXPECT_EQ(dump(locusByLocus), dump(oneByOne));
-    EXPECT_EQ(locusByLocus.loci.count(), 5);
+    long const loci = expect_entry_equals_one_by_one(texts, [](TAlleleDB& db) {
+        (void)db.InsertAllPos(1, my_string("?"), 0.0);
+    });
+    EXPECT_EQ(loci, 5);
+}
+
+// The same over texts longer than the block of sites tallied at a time:
+// texts of unequal lengths (some ending inside a block, one empty) that
+// share most of their characters with a pseudo-random first text and
+// differ from it at random sites, with loci that already hold alleles of
+// non-zero count, so that both the tabulated sums and the one-at-a-time
+// sums are taken. The first text is of middle length, then empty.
+namespace {
+
+void check_long_texts(std::size_t emptyText)
+{
+    std::vector<std::string> texts;
+    unsigned state = 12345;
+    auto next = [&state] { return state = state * 1103515245u + 12345u, (state >> 16) & 0x7fff; };
+    std::string common(6000, 'A');
+    for (char& c : common) c = "ACGT"[next() % 4];
+    for (std::size_t n = 0; n < 40; ++n) {
+        std::string t = common.substr(0, n == emptyText ? 0 : 3000 + next() % 3000);
+        for (char& c : t)
+            if (next() % 50 == 0) c = "ACGTACGTACGT-?Na"[next() % 16];
+        texts.push_back(t);
+    }
+    (void)expect_entry_equals_one_by_one(texts, [](TAlleleDB& db) {
+        (void)db.InsertAllPos(0, my_string("G"), 0.7);
+        (void)db.InsertAllPos(1, my_string("T"), 0.0);
+    });
+}
+
+}  // namespace
+
+TEST_F(AlleleDBTest, EnteringLongCharacterTextsLocusByLocusEqualsOneByOne)
+{
+    for (std::size_t emptyText : {std::size_t{7}, std::size_t{0}}) {
+        SCOPED_TRACE(emptyText);
+        check_long_texts(emptyText);
+    }
 }
 
 TEST(AlleleName, NamesAPieceAsStrcmpWouldTheTextUpToItsFirstNul)

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <iomanip>
 #include <memory>
 #include <new>
@@ -102,19 +103,28 @@ Content gene_copy_content(Tokens const& tokens, std::size_t from)
 {
     char const separator = ProfileSettings::LocusSeparator;
     bool const separated = separator != '\0' && ProfileSettings::DataType != DNA;
-    // Sized once and filled character by character: the tokens of SNP data
-    // are one character each, tens of thousands to a line.
-    std::size_t size = 0;
-    for (std::size_t i = from; i < tokens.size(); ++i) size += tokens[i].size() + (separated ? 1 : 0);
-    std::string text(size, '\0');
-    char* out = text.data();
+    std::size_t length = 0;
     int filled = 0;
     for (std::size_t i = from; i < tokens.size(); ++i) {
-        if (separated) *out++ = separator;
-        for (char c : tokens[i]) *out++ = c;
+        length += tokens[i].size() + (separated ? 1 : 0);
         if (!tokens[i].empty()) ++filled;
     }
-    return {my_string(text.c_str()), separated ? filled : static_cast<int>(text.size())};
+    Content c;
+    c.loci = separated ? filled : static_cast<int>(length);
+    // A content past the longest string stays empty, as its assignment
+    // would leave it; otherwise it is filled in room made at once, a
+    // character at a time (the tokens of SNP data are one character each,
+    // tens of thousands to a line).
+    if (length > static_cast<std::size_t>(my_string::max_length)) return c;
+    c.text.reserve(static_cast<int>(length));
+    char* out = c.text.text();
+    for (std::size_t i = from; i < tokens.size(); ++i) {
+        if (separated) *out++ = separator;
+        for (char ch : tokens[i]) *out++ = ch;
+    }
+    // A NUL byte in a token ends the content there, as it ends a C string.
+    c.text.set_length(static_cast<int>(::strnlen(c.text.text(), length)));
+    return c;
 }
 
 // The alleles of a content in the form in which two contents are compared:
