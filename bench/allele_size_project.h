@@ -13,8 +13,8 @@
 
 #include "foundation/errors.h"
 #include "project/project.h"
-#include "run/batch_driver.h"
-#include "run/settings.h"
+#include "app/batch_driver.h"
+#include "config/settings.h"
 
 struct AlleleSizeProject {
     char const* directory;   // below the temporary directory

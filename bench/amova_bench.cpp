@@ -32,7 +32,7 @@
 #include "project/population.h"
 #include "project/samples.h"
 #include "project/structure.h"
-#include "run/settings.h"
+#include "config/settings.h"
 
 namespace {
 

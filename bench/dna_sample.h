@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "datatypes/popul_dna.h"
-#include "run/settings.h"
+#include "config/settings.h"
 
 struct DnaSample {
     std::vector<std::unique_ptr<HaploDef>> definitions;

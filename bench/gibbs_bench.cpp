@@ -15,7 +15,7 @@
 
 #include "coalescent_sample.h"
 #include "phase/gibbs_sample.h"
-#include "run/settings.h"
+#include "config/settings.h"
 
 namespace {
 

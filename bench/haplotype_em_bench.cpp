@@ -13,7 +13,7 @@
 #include <chrono>
 
 #include "coalescent_sample.h"
-#include "run/settings.h"
+#include "config/settings.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Entry point of tavicore. A MEMORY report ends the batch with an exception;
 // it is turned here into an orderly stop with a non-zero exit status.
 #include "foundation/errors.h"
-#include "run/entry_point.h"
+#include "app/entry_point.h"
 
 int main(int argc, char** argv)
 {

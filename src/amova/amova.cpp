@@ -15,9 +15,9 @@
 #include "project/result_anchors.h"
 #include "project/samples.h"
 #include "project/structure.h"
-#include "run/batch_streams.h"
-#include "run/settings.h"
-#include "run/tree_data.h"
+#include "report/batch_streams.h"
+#include "config/settings.h"
+#include "report/tree_data.h"
 
 namespace {
 

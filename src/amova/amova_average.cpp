@@ -12,7 +12,7 @@
 
 #include "amova/amova_table.h"
 #include "project/samples.h"
-#include "run/settings.h"
+#include "config/settings.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "project/dist_mat.h"
 #include "project/population.h"
 #include "project/structure.h"
-#include "run/settings.h"
+#include "config/settings.h"
 
 namespace amova {
 

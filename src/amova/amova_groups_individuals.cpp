@@ -15,7 +15,7 @@
 #include "amova/permutation_test.h"
 #include "foundation/errors.h"
 #include "project/population.h"
-#include "run/settings.h"
+#include "config/settings.h"
 
 namespace amova {
 

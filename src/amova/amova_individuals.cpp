@@ -20,8 +20,8 @@
 #include "project/population.h"
 #include "project/samples.h"
 #include "project/structure.h"
-#include "run/settings.h"
-#include "run/text_escape.h"
+#include "config/settings.h"
+#include "report/text_escape.h"
 
 namespace amova {
 

@@ -17,8 +17,8 @@
 #include "project/dist_mat.h"
 #include "project/population.h"
 #include "project/structure.h"
-#include "run/settings.h"
-#include "run/text_escape.h"
+#include "config/settings.h"
+#include "report/text_escape.h"
 
 namespace amova {
 

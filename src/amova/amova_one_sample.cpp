@@ -14,7 +14,7 @@
 #include "foundation/errors.h"
 #include "project/dist_mat.h"
 #include "project/population.h"
-#include "run/settings.h"
+#include "config/settings.h"
 
 namespace amova {
 

@@ -3,7 +3,7 @@
 #include <iomanip>
 #include <string>
 
-#include "run/citations.h"
+#include "report/citations.h"
 
 namespace amova {
 

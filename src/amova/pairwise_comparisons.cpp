@@ -28,8 +28,8 @@
 #include "project/population.h"
 #include "project/result_anchors.h"
 #include "project/samples.h"
-#include "run/settings.h"
-#include "run/tree_data.h"
+#include "config/settings.h"
+#include "report/tree_data.h"
 #include "structure_tests/mantel.h"
 
 namespace {

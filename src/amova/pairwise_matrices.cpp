@@ -8,11 +8,11 @@
 #include "amova/pairwise_kernels.h"
 #include "foundation/my_string.h"
 #include "project/population.h"
-#include "run/text_escape.h"
-#include "run/batch_streams.h"
-#include "run/citations.h"
-#include "run/settings.h"
-#include "run/xml_tags.h"
+#include "report/text_escape.h"
+#include "report/batch_streams.h"
+#include "report/citations.h"
+#include "config/settings.h"
+#include "report/xml_tags.h"
 
 PairwiseMatrices::PairwiseMatrices(int n, bool divergence, bool delta_mu)
     : npop(n),

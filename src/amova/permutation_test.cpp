@@ -11,7 +11,7 @@
 #include "amova/amova.h"
 #include "foundation/errors.h"
 #include "project/dist_mat.h"
-#include "run/settings.h"
+#include "config/settings.h"
 
 namespace amova {
 

@@ -10,7 +10,7 @@
 #include "model/haplo_db.h"
 #include "project/dist_mat.h"
 #include "project/population.h"
-#include "run/settings.h"
+#include "config/settings.h"
 
 namespace {
 

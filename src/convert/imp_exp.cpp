@@ -12,8 +12,8 @@
 #include "project/input/cleaner.h"
 #include "project/population.h"
 #include "project/project.h"
-#include "run/format_translation.h"
-#include "run/settings.h"
+#include "app/format_translation.h"
+#include "config/settings.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "datatypes/popul_dna.h"
 #include "model/haplo_db.h"
 #include "popstats/theta.h"
-#include "run/settings.h"
+#include "config/settings.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <sstream>
 
 #include "popstats/pop_genetics.h"
-#include "run/batch_streams.h"
-#include "run/settings.h"
+#include "report/batch_streams.h"
+#include "config/settings.h"
 #include "simulation/spatial_expansion.h"
 #include "simulation/sudden_expansion.h"
 

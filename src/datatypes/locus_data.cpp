@@ -11,7 +11,7 @@
 #include "datatypes/sequence_output.h"
 #include "popstats/stream_format.h"
 #include "popstats/pop_genetics.h"
-#include "run/settings.h"
+#include "config/settings.h"
 
 namespace datatypes {
 

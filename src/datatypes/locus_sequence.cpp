@@ -12,8 +12,8 @@
 #include "foundation/errors.h"
 #include "popstats/pop_genetics.h"
 #include "project/profile_settings.h"
-#include "run/batch_streams.h"
-#include "run/settings.h"
+#include "report/batch_streams.h"
+#include "config/settings.h"
 
 namespace datatypes {
 

@@ -15,8 +15,8 @@
 #include "foundation/fixed_format.h"
 #include "popstats/neutrality.h"
 #include "popstats/theta.h"
-#include "run/batch_streams.h"
-#include "run/settings.h"
+#include "report/batch_streams.h"
+#include "config/settings.h"
 
 namespace datatypes {
 

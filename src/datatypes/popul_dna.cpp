@@ -22,9 +22,9 @@
 #include "foundation/fixed_format.h"
 #include "popstats/stream_format.h"
 #include "project/input/project_reader.h"
-#include "run/batch_streams.h"
-#include "run/citations.h"
-#include "run/settings.h"
+#include "report/batch_streams.h"
+#include "report/citations.h"
+#include "config/settings.h"
 
 using datatypes::DistanceStatus;
 using datatypes::identify;

@@ -15,8 +15,8 @@
 #include "foundation/errors.h"
 #include "popstats/locus_scan.h"
 #include "popstats/stream_format.h"
-#include "run/batch_streams.h"
-#include "run/settings.h"
+#include "report/batch_streams.h"
+#include "config/settings.h"
 
 using popstats::Fixed;
 

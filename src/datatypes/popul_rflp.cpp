@@ -16,7 +16,7 @@
 #include "datatypes/standard_diversity.h"
 #include "foundation/errors.h"
 #include "popstats/stream_format.h"
-#include "run/settings.h"
+#include "config/settings.h"
 
 using datatypes::log_line;
 using popstats::Fixed;

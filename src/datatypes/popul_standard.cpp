@@ -11,10 +11,10 @@
 #include "datatypes/sequence_output.h"
 #include "foundation/errors.h"
 #include "popstats/stream_format.h"
-#include "run/batch_streams.h"
+#include "report/batch_streams.h"
 #include "foundation/rect_mat.h"
 #include "model/allele.h"
-#include "run/settings.h"
+#include "config/settings.h"
 
 using popstats::Fixed;
 

@@ -8,7 +8,7 @@
 #include "datatypes/neutrality_blocks.h"
 #include "datatypes/popul_rflp.h"
 #include "model/haplo_db.h"
-#include "run/settings.h"
+#include "config/settings.h"
 
 namespace {
 

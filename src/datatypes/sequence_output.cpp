@@ -8,9 +8,9 @@
 #include "project/population.h"
 #include "project/profile_settings.h"
 #include "project/input/project_reader.h"
-#include "run/citations.h"
-#include "run/settings.h"
-#include "run/text_escape.h"
+#include "report/citations.h"
+#include "config/settings.h"
+#include "report/text_escape.h"
 
 namespace datatypes {
 

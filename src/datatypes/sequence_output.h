@@ -14,7 +14,7 @@
 
 #include "foundation/my_string.h"
 #include "popstats/test_output.h"
-#include "run/batch_streams.h"
+#include "report/batch_streams.h"
 
 class Population;
 class settings;

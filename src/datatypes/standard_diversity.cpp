@@ -5,8 +5,8 @@
 #include "datatypes/sequence_output.h"
 #include "popstats/stream_format.h"
 #include "popstats/pop_genetics.h"
-#include "run/batch_streams.h"
-#include "run/settings.h"
+#include "report/batch_streams.h"
+#include "config/settings.h"
 
 using popstats::Fixed;
 

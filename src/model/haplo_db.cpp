@@ -5,7 +5,7 @@
 
 #include "foundation/errors.h"
 #include "project/dist_mat.h"
-#include "run/settings.h"
+#include "config/settings.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "foundation/errors.h"
 #include "model/allele_db.h"
 #include "model/locus.h"
-#include "run/text_escape.h"
+#include "report/text_escape.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "foundation/errors.h"
 #include "phase/gibbs_sample.h"
 #include "popstats/pop_genetics.h"
-#include "run/settings.h"
+#include "config/settings.h"
 
 int PopGenetics::comp_gam_phase_Gibbs(settings& s)
 {

@@ -15,10 +15,10 @@
 #include "model/locus.h"
 #include "model/phen_db.h"
 #include "project/profile_settings.h"
-#include "run/citations.h"
-#include "run/settings.h"
-#include "run/text_escape.h"
-#include "run/xml_tags.h"
+#include "report/citations.h"
+#include "config/settings.h"
+#include "report/text_escape.h"
+#include "report/xml_tags.h"
 
 namespace {
 

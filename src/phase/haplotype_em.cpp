@@ -13,7 +13,7 @@
 #include "model/phenotype.h"
 #include "phase/genotype_builder.h"
 #include "project/population.h"
-#include "run/settings.h"
+#include "config/settings.h"
 
 namespace {
 

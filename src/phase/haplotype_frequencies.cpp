@@ -18,9 +18,9 @@
 #include "model/allele_db.h"
 #include "phase/phase_output.h"
 #include "popstats/pop_genetics.h"
-#include "run/citations.h"
-#include "run/settings.h"
-#include "run/xml_tags.h"
+#include "report/citations.h"
+#include "config/settings.h"
+#include "report/xml_tags.h"
 
 namespace {
 

@@ -15,9 +15,9 @@
 #include "popstats/gene_copies.h"
 #include "popstats/pop_genetics.h"
 #include "project/profile_settings.h"
-#include "run/batch_streams.h"
-#include "run/settings.h"
-#include "run/text_escape.h"
+#include "report/batch_streams.h"
+#include "config/settings.h"
+#include "report/text_escape.h"
 
 namespace {
 

@@ -15,10 +15,10 @@
 #include "structure_tests/min_spa_net.h"
 #include "popstats/pop_genetics.h"
 #include "project/input/project_reader.h"
-#include "run/citations.h"
-#include "run/settings.h"
-#include "run/text_escape.h"
-#include "run/xml_tags.h"
+#include "report/citations.h"
+#include "config/settings.h"
+#include "report/text_escape.h"
+#include "report/xml_tags.h"
 
 namespace {
 

@@ -21,7 +21,7 @@
 #include "popstats/pop_genetics.h"
 #include "popstats/stream_format.h"
 #include "popstats/test_output.h"
-#include "run/settings.h"
+#include "config/settings.h"
 
 using popstats::Fixed;
 using popstats::line_end;

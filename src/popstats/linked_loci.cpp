@@ -14,8 +14,8 @@
 #include "popstats/pop_genetics.h"
 #include "popstats/stream_format.h"
 #include "popstats/test_output.h"
-#include "run/batch_streams.h"
-#include "run/settings.h"
+#include "report/batch_streams.h"
+#include "config/settings.h"
 
 using popstats::Fixed;
 using popstats::line_end;

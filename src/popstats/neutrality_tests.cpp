@@ -19,9 +19,9 @@
 #include "popstats/neutrality.h"
 #include "popstats/pop_genetics.h"
 #include "popstats/theta.h"
-#include "run/batch_streams.h"
-#include "run/settings.h"
-#include "run/xml_tags.h"
+#include "report/batch_streams.h"
+#include "config/settings.h"
+#include "report/xml_tags.h"
 
 using popstats::identify;
 

@@ -4,8 +4,8 @@
 
 #include "foundation/errors.h"
 #include "model/allele.h"
-#include "run/settings.h"
-#include "run/text_escape.h"
+#include "config/settings.h"
+#include "report/text_escape.h"
 
 namespace popstats {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "project/population.h"
-#include "run/settings.h"
+#include "config/settings.h"
 
 namespace popstats {
 

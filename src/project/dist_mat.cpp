@@ -6,9 +6,9 @@
 
 #include "foundation/conversions.h"
 #include "foundation/errors.h"
-#include "run/settings.h"
-#include "run/text_escape.h"
-#include "run/xml_tags.h"
+#include "config/settings.h"
+#include "report/text_escape.h"
+#include "report/xml_tags.h"
 
 namespace {
 

@@ -18,8 +18,8 @@
 #include "model/locus.h"
 #include "project/project.h"
 #include "project/result_anchors.h"
-#include "run/text_escape.h"
-#include "run/tree_data.h"
+#include "report/text_escape.h"
+#include "report/tree_data.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 #include "model/allele_db.h"
 #include "model/locus.h"
 #include "project/dist_mat.h"
-#include "run/settings.h"
-#include "run/text_escape.h"
-#include "run/tree_data.h"
-#include "run/xml_tags.h"
+#include "config/settings.h"
+#include "report/text_escape.h"
+#include "report/tree_data.h"
+#include "report/xml_tags.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include "foundation/errors.h"
 #include "foundation/file_helpers.h"
 #include "project/population.h"
-#include "run/batch_driver.h"
-#include "run/result_names.h"
+#include "app/batch_driver.h"
+#include "report/result_names.h"
 
 namespace {
 

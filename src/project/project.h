@@ -31,7 +31,7 @@
 #include "project/profile_settings.h"
 #include "project/samples.h"
 #include "project/structure.h"
-#include "run/settings.h"
+#include "config/settings.h"
 #include "structure_tests/mantel.h"
 
 class Population;

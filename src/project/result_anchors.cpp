@@ -1,8 +1,8 @@
 #include "project/result_anchors.h"
 
 #include "project/samples.h"
-#include "run/settings.h"
-#include "run/xml_tags.h"
+#include "config/settings.h"
+#include "report/xml_tags.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #pragma once
 
 #include "foundation/my_string.h"
-#include "run/tree_data.h"
+#include "report/tree_data.h"
 
 class settings;
 

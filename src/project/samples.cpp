@@ -5,7 +5,7 @@
 
 #include "foundation/errors.h"
 #include "model/allele_db.h"
-#include "run/settings.h"
+#include "config/settings.h"
 
 namespace {
 

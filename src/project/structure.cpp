@@ -12,7 +12,7 @@
 #include "foundation/errors.h"
 #include "project/population.h"
 #include "project/samples.h"
-#include "run/text_escape.h"
+#include "report/text_escape.h"
 
 namespace {
 

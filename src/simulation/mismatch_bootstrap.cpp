@@ -13,8 +13,8 @@
 #include "foundation/errors.h"
 #include "foundation/fixed_format.h"
 #include "popstats/pop_genetics.h"
-#include "run/settings.h"
-#include "run/xml_tags.h"
+#include "config/settings.h"
+#include "report/xml_tags.h"
 #include "simulation/sudden_expansion.h"
 
 namespace {

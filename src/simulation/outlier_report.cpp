@@ -9,9 +9,9 @@
 #include <string>
 
 #include "project/structure.h"
-#include "run/batch_streams.h"
-#include "run/settings.h"
-#include "run/xml_tags.h"
+#include "report/batch_streams.h"
+#include "config/settings.h"
+#include "report/xml_tags.h"
 #include "simulation/fst_het_pvalues.h"
 #include "simulation/outlier_scan.h"
 

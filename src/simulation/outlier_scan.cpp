@@ -29,8 +29,8 @@
 #include "model/locus.h"
 #include "popstats/pop_genetics.h"
 #include "project/project.h"
-#include "run/count_limits.h"
-#include "run/tree_data.h"
+#include "config/count_limits.h"
+#include "report/tree_data.h"
 #include "simulation/outlier_scan.h"
 
 namespace simulation {

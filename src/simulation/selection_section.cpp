@@ -8,8 +8,8 @@
 #include "project/input/project_reader.h"
 #include "project/project.h"
 #include "project/result_anchors.h"
-#include "run/citations.h"
-#include "run/tree_data.h"
+#include "report/citations.h"
+#include "report/tree_data.h"
 #include "simulation/outlier_scan.h"
 
 namespace simulation {

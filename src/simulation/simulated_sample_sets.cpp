@@ -14,7 +14,7 @@
 #include "popstats/pop_genetics.h"
 #include "project/samples.h"
 #include "project/structure.h"
-#include "run/settings.h"
+#include "config/settings.h"
 
 namespace {
 

@@ -11,10 +11,10 @@
 #include "model/phenotype.h"
 #include "project/population.h"
 #include "project/samples.h"
-#include "run/citations.h"
-#include "run/settings.h"
-#include "run/text_escape.h"
-#include "run/xml_tags.h"
+#include "report/citations.h"
+#include "config/settings.h"
+#include "report/text_escape.h"
+#include "report/xml_tags.h"
 
 namespace {
 

@@ -10,11 +10,11 @@
 #include "project/population.h"
 #include "project/result_anchors.h"
 #include "project/samples.h"
-#include "run/text_escape.h"
-#include "run/citations.h"
-#include "run/settings.h"
-#include "run/tree_data.h"
-#include "run/xml_tags.h"
+#include "report/text_escape.h"
+#include "report/citations.h"
+#include "config/settings.h"
+#include "report/tree_data.h"
+#include "report/xml_tags.h"
 
 namespace {
 

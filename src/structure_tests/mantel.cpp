@@ -11,7 +11,7 @@
 #include "foundation/errors.h"
 #include "foundation/text_input.h"
 #include "project/input/project_reader.h"
-#include "run/settings.h"
+#include "config/settings.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "foundation/conversions.h"
 #include "foundation/errors.h"
 #include "foundation/text_input.h"
-#include "run/settings.h"
+#include "config/settings.h"
 #include "structure_tests/mantel.h"
 
 namespace {

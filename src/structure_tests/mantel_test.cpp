@@ -18,9 +18,9 @@
 #include "foundation/errors.h"
 #include "project/population.h"
 #include "project/result_anchors.h"
-#include "run/settings.h"
-#include "run/text_escape.h"
-#include "run/tree_data.h"
+#include "config/settings.h"
+#include "report/text_escape.h"
+#include "report/tree_data.h"
 #include "structure_tests/mantel.h"
 
 namespace {

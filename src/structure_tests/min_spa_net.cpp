@@ -6,8 +6,8 @@
 
 #include "foundation/errors.h"
 #include "model/haplo_db.h"
-#include "run/citations.h"
-#include "run/text_escape.h"
+#include "report/citations.h"
+#include "report/text_escape.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "model/locus.h"
 #include "popstats/pop_genetics.h"
 #include "project/samples.h"
-#include "run/settings.h"
+#include "config/settings.h"
 
 namespace summaries {
 

@@ -17,7 +17,7 @@
 #include "model/locus.h"
 #include "popstats/pop_genetics.h"
 #include "project/samples.h"
-#include "run/settings.h"
+#include "config/settings.h"
 #include "summaries/summary_tables.h"
 
 using summaries::Cell;

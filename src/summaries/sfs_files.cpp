@@ -21,7 +21,7 @@
 #include "project/input/project_reader.h"
 #include "project/result_anchors.h"
 #include "project/samples.h"
-#include "run/settings.h"
+#include "config/settings.h"
 #include "summaries/allele_frequency_files.h"
 
 namespace {

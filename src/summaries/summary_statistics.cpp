@@ -21,8 +21,8 @@
 #include "popstats/pop_genetics.h"
 #include "project/project.h"
 #include "project/samples.h"
-#include "run/settings.h"
-#include "run/tree_data.h"
+#include "config/settings.h"
+#include "report/tree_data.h"
 #include "summaries/summary_tables.h"
 
 using summaries::Cell;

@@ -7,9 +7,9 @@
 #include "popstats/pop_genetics.h"
 #include "popstats/stream_format.h"
 #include "project/samples.h"
-#include "run/text_escape.h"
-#include "run/settings.h"
-#include "run/xml_tags.h"
+#include "report/text_escape.h"
+#include "config/settings.h"
+#include "report/xml_tags.h"
 
 using popstats::Fixed;
 

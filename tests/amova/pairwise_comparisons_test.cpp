@@ -23,7 +23,7 @@
 #include "amova/pairwise_matrices.h"
 #include "foundation/scripted_generator.h"
 #include "project/population.h"
-#include "run/settings.h"
+#include "config/settings.h"
 
 namespace {
 

@@ -365,7 +365,7 @@ TEST_F(F1ComponentTest, UnkeptValuesAreNotHeld)
 }
 
 // A request beyond what a test can run is refused by the settings reader
-// (tests/run/settings_test.cpp); one that reaches the test all the same is
+// (tests/config/settings_test.cpp); one that reaches the test all the same is
 // cut to the limit by the plan.
 TEST(PermutationPlan, RequestsBeyondTheLimitAreCut)
 {

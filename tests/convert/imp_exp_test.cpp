@@ -11,8 +11,8 @@
 #include <sstream>
 #include <string>
 
-#include "run/format_translation.h"
-#include "run/scratch_dir.h"
+#include "app/format_translation.h"
+#include "report/scratch_dir.h"
 
 namespace {
 

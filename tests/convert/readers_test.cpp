@@ -16,8 +16,8 @@
 #include <vector>
 #include <string>
 
-#include "run/format_translation.h"
-#include "run/scratch_dir.h"
+#include "app/format_translation.h"
+#include "report/scratch_dir.h"
 
 namespace {
 

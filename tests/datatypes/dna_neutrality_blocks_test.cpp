@@ -14,8 +14,8 @@
 
 #include "datatypes/popul_dna.h"
 #include "popstats/theta.h"
-#include "run/batch_streams.h"
-#include "run/settings.h"
+#include "report/batch_streams.h"
+#include "config/settings.h"
 #include "datatypes/sequence_fixture.h"
 
 namespace {

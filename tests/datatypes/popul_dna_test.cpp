@@ -19,8 +19,8 @@
 #include "foundation/fixed_format.h"
 #include "foundation/log_dir_fixture.h"
 #include "model/report_lines.h"
-#include "run/batch_streams.h"
-#include "run/settings.h"
+#include "report/batch_streams.h"
+#include "config/settings.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "model/allele_db.h"
 #include "model/haplo_db.h"
 #include "model/report_lines.h"
-#include "run/settings.h"
+#include "config/settings.h"
 
 namespace {
 

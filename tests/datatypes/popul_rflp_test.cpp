@@ -15,7 +15,7 @@
 #include "foundation/log_dir_fixture.h"
 #include "model/haplo_def.h"
 #include "model/report_lines.h"
-#include "run/settings.h"
+#include "config/settings.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "model/haplo_db.h"
 #include "model/phenotype.h"
 #include "model/report_lines.h"
-#include "run/settings.h"
+#include "config/settings.h"
 
 namespace {
 

@@ -15,8 +15,8 @@
 #include "foundation/log_dir_fixture.h"
 #include "model/haplo_def.h"
 #include "popstats/pop_genetics.h"
-#include "run/batch_streams.h"
-#include "run/settings.h"
+#include "report/batch_streams.h"
+#include "config/settings.h"
 
 namespace tavi_test {
 

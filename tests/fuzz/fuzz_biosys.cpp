@@ -1,7 +1,7 @@
 // libFuzzer target of the biosys reader of translate mode: any input file
 // becomes an intermediate project text without a crash or a hang.
 #include "convert_fuzz_common.h"
-#include "run/format_translation.h"
+#include "app/format_translation.h"
 
 extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size)
 {

@@ -3,7 +3,7 @@
 // project p.tvp and the default settings file are there for the run file
 // to name.
 #include "fuzz_common.h"
-#include "run/batch_driver.h"
+#include "app/batch_driver.h"
 
 extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size)
 {

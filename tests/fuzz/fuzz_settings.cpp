@@ -1,6 +1,6 @@
 // Fuzz target: the settings file reader.
 #include "fuzz_common.h"
-#include "run/settings.h"
+#include "config/settings.h"
 
 extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size)
 {

@@ -6,7 +6,7 @@
 #include <fstream>
 
 #include "convert_fuzz_common.h"
-#include "run/format_translation.h"
+#include "app/format_translation.h"
 
 extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size)
 {

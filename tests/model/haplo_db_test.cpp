@@ -15,7 +15,7 @@
 #include "model/haplo_db.h"
 #include "model/report_lines.h"
 #include "project/dist_mat.h"
-#include "run/settings.h"
+#include "config/settings.h"
 
 namespace {
 

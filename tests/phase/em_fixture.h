@@ -14,7 +14,7 @@
 #include "model/locus.h"
 #include "model/model_fixture.h"
 #include "popstats/pop_genetics.h"
-#include "run/settings.h"
+#include "config/settings.h"
 
 namespace tavi_test {
 

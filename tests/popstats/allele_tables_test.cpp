@@ -20,7 +20,7 @@
 #include "model/report_lines.h"
 #include "popstats/allele_tables.h"
 #include "popstats/pop_genetics.h"
-#include "run/settings.h"
+#include "config/settings.h"
 
 namespace {
 

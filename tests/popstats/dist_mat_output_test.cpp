@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "popstats/pop_genetics.h"
-#include "run/citations.h"
-#include "run/settings.h"
-#include "run/xml_tags.h"
+#include "report/citations.h"
+#include "config/settings.h"
+#include "report/xml_tags.h"
 
 namespace {
 

@@ -16,8 +16,8 @@
 #include "foundation/special_functions.h"
 #include "model/model_fixture.h"
 #include "popstats/pop_genetics.h"
-#include "run/batch_streams.h"
-#include "run/settings.h"
+#include "report/batch_streams.h"
+#include "config/settings.h"
 
 namespace {
 

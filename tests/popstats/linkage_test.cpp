@@ -20,7 +20,7 @@
 #include "model/model_fixture.h"
 #include "popstats/haplotype_em_seam.h"
 #include "popstats/pop_genetics.h"
-#include "run/settings.h"
+#include "config/settings.h"
 
 namespace {
 

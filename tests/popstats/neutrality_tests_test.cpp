@@ -17,7 +17,7 @@
 #include "model/haplo_db.h"
 #include "model/report_lines.h"
 #include "popstats/pop_genetics.h"
-#include "run/settings.h"
+#include "config/settings.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 
 #include "model/allele.h"
 #include "popstats/work_estimate.h"
-#include "run/settings.h"
+#include "config/settings.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include "foundation/log_dir_fixture.h"
 #include "model/report_lines.h"
 #include "project/dist_mat.h"
-#include "run/settings.h"
-#include "run/xml_tags.h"
+#include "config/settings.h"
+#include "report/xml_tags.h"
 
 namespace {
 

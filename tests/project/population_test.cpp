@@ -21,8 +21,8 @@
 #include "project/dist_mat.h"
 #include "project/population.h"
 #include "project/profile_settings.h"
-#include "run/settings.h"
-#include "run/xml_tags.h"
+#include "config/settings.h"
+#include "report/xml_tags.h"
 
 namespace {
 

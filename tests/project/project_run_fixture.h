@@ -9,10 +9,10 @@
 
 #include "foundation/errors.h"
 #include "project/profile_settings.h"
-#include "run/batch_driver.h"
-#include "run/scratch_dir.h"
-#include "run/settings.h"
-#include "run/xml_tags.h"
+#include "app/batch_driver.h"
+#include "report/scratch_dir.h"
+#include "config/settings.h"
+#include "report/xml_tags.h"
 
 class ProjectRunFixture : public ScratchDirTest {
 protected:

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "foundation/log_dir_fixture.h"
-#include "run/batch_driver.h"
+#include "app/batch_driver.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 
 #include "foundation/log_dir_fixture.h"
 #include "project/samples.h"
-#include "run/settings.h"
-#include "run/xml_tags.h"
+#include "config/settings.h"
+#include "report/xml_tags.h"
 
 namespace {
 

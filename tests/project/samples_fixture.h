@@ -16,7 +16,7 @@
 #include "model/report_lines.h"
 #include "project/profile_settings.h"
 #include "project/samples.h"
-#include "run/settings.h"
+#include "config/settings.h"
 
 namespace tavi_test {
 

@@ -15,7 +15,7 @@
 #include "model/phenotype.h"
 #include "project/population.h"
 #include "project/samples_fixture.h"
-#include "run/settings.h"
+#include "config/settings.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include "foundation/log_dir_fixture.h"
 #include "project/population.h"
 #include "project/structure.h"
-#include "run/batch_streams.h"
-#include "run/settings.h"
+#include "report/batch_streams.h"
+#include "config/settings.h"
 #include "simulation/outlier_scan.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "popstats/pop_genetics.h"
 #include "project/project.h"
 #include "project/project_run_fixture.h"
-#include "run/tree_data.h"
+#include "report/tree_data.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "model/report_lines.h"
 #include "project/samples.h"
 #include "project/structure.h"
-#include "run/settings.h"
+#include "config/settings.h"
 #include "simulation/genealogy.h"
 
 namespace {

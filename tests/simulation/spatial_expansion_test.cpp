@@ -20,8 +20,8 @@
 #include "datatypes/expansion_fits.h"
 #include "foundation/log_dir_fixture.h"
 #include "popstats/pop_genetics.h"
-#include "run/settings.h"
-#include "run/xml_tags.h"
+#include "config/settings.h"
+#include "report/xml_tags.h"
 
 namespace {
 

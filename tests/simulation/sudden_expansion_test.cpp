@@ -17,8 +17,8 @@
 #include "foundation/log_dir_fixture.h"
 #include "popstats/neutrality.h"
 #include "popstats/pop_genetics.h"
-#include "run/settings.h"
-#include "run/xml_tags.h"
+#include "config/settings.h"
+#include "report/xml_tags.h"
 
 namespace {
 

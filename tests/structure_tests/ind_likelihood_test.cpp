@@ -1,12 +1,12 @@
 // The genotype assignment test: the floor frequency of absent alleles, and
 // the likelihood matrices of a two-sample microsatellite project through
-// the tavicore run (end-to-end in tests/run/ind_likelihood_e2e_test.cpp).
+// the tavicore run (end-to-end in tests/app/ind_likelihood_e2e_test.cpp).
 #include <gtest/gtest.h>
 
 #include "model/phenotype.h"
 #include "project/population.h"
 #include "project/samples.h"
-#include "run/settings.h"
+#include "config/settings.h"
 #include "structure_tests/ind_likelihood.h"
 
 namespace {

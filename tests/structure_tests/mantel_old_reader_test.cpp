@@ -10,7 +10,7 @@
 #include <string>
 
 #include "foundation/errors.h"
-#include "run/scratch_dir.h"
+#include "report/scratch_dir.h"
 
 namespace {
 

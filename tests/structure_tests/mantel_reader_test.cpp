@@ -12,7 +12,7 @@
 #include "foundation/errors.h"
 #include "foundation/log_dir_fixture.h"
 #include "model/report_lines.h"
-#include "run/settings.h"
+#include "config/settings.h"
 #include "structure_tests/mantel.h"
 
 namespace {

@@ -20,8 +20,8 @@
 #include "popstats/pop_genetics.h"
 #include "project/profile_settings.h"
 #include "project/samples.h"
-#include "run/settings.h"
-#include "run/xml_tags.h"
+#include "config/settings.h"
+#include "report/xml_tags.h"
 #include "summaries/sfs_files.h"
 #include "summaries/summary_tables.h"
 

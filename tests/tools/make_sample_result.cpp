@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "run/result_document.h"
-#include "run/result_names.h"
-#include "run/text_escape.h"
-#include "run/tree_data.h"
-#include "run/xml_tags.h"
+#include "report/result_document.h"
+#include "report/result_names.h"
+#include "report/text_escape.h"
+#include "report/tree_data.h"
+#include "report/xml_tags.h"
 
 namespace {
 

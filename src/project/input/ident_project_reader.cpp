@@ -14,7 +14,7 @@
 #include "foundation/text_input.h"
 #include "project/input/profile_reader.h"
 #include "project/project.h"
-#include "run/settings.h"
+#include "config/settings.h"
 
 namespace {
 

@@ -22,7 +22,7 @@
 #include "foundation/text_input.h"
 #include "project/input/profile_reader.h"
 #include "project/samples.h"
-#include "run/settings.h"
+#include "config/settings.h"
 
 namespace {
 

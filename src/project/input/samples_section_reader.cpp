@@ -21,7 +21,7 @@
 #include "foundation/file_helpers.h"
 #include "model/locus.h"
 #include "project/samples.h"
-#include "run/settings.h"
+#include "config/settings.h"
 
 // What the reader knows of the sample being defined.
 struct Samples::PendingSample {

@@ -25,7 +25,7 @@
 
 #include "popstats/pop_genetics.h"
 #include "project/project.h"
-#include "run/tree_data.h"
+#include "report/tree_data.h"
 #include "simulation/outlier_scan.h"
 #include "structure_tests/ind_likelihood.h"
 

@@ -9,10 +9,10 @@
 #include "foundation/rect_mat.h"
 #include "project/project.h"
 #include "project/result_anchors.h"
-#include "run/citations.h"
-#include "run/global_objects.h"
-#include "run/text_escape.h"
-#include "run/xml_tags.h"
+#include "report/citations.h"
+#include "report/global_objects.h"
+#include "report/text_escape.h"
+#include "report/xml_tags.h"
 #include "structure_tests/min_spa_net.h"
 
 namespace {

@@ -24,7 +24,7 @@
 #include "model/allele_db.h"
 #include "project/input/project_reader.h"
 #include "project/samples.h"
-#include "run/settings.h"
+#include "config/settings.h"
 
 namespace {
 

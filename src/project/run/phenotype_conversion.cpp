@@ -24,7 +24,7 @@
 #include "model/haplo_def.h"
 #include "model/locus.h"
 #include "project/population.h"
-#include "run/settings.h"
+#include "config/settings.h"
 
 namespace {
 

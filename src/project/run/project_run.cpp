@@ -15,11 +15,11 @@
 #include "project/input/cleaner.h"
 #include "project/project.h"
 #include "project/input/project_reader.h"
-#include "run/batch_driver.h"
-#include "run/result_document.h"
-#include "run/result_names.h"
-#include "run/tree_data.h"
-#include "run/xml_tags.h"
+#include "app/batch_driver.h"
+#include "report/result_document.h"
+#include "report/result_names.h"
+#include "report/tree_data.h"
+#include "report/xml_tags.h"
 
 namespace {
 

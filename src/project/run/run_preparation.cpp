@@ -13,9 +13,9 @@
 #include "foundation/errors.h"
 #include "project/project.h"
 #include "project/input/project_reader.h"
-#include "run/tree_data.h"
-#include "run/text_escape.h"
-#include "run/xml_tags.h"
+#include "report/tree_data.h"
+#include "report/text_escape.h"
+#include "report/xml_tags.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include "foundation/rect_mat.h"
 #include "project/dist_mat.h"
 #include "project/samples.h"
-#include "run/text_escape.h"
-#include "run/xml_tags.h"
+#include "report/text_escape.h"
+#include "report/xml_tags.h"
 
 namespace {
 

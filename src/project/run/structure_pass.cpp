@@ -17,7 +17,7 @@
 #include "project/project.h"
 #include "project/input/project_reader.h"
 #include "project/result_anchors.h"
-#include "run/tree_data.h"
+#include "report/tree_data.h"
 #include "structure_tests/diff_inter_pop.h"
 
 namespace {

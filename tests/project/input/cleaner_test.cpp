@@ -12,7 +12,7 @@
 
 #include "project/input/cleaner.h"
 #include "project/profile_settings.h"
-#include "run/scratch_dir.h"
+#include "report/scratch_dir.h"
 
 namespace {
 

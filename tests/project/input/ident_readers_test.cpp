@@ -23,7 +23,7 @@
 #include "project/project.h"
 #include "project/samples.h"
 #include "project/structure.h"
-#include "run/settings.h"
+#include "config/settings.h"
 
 namespace {
 

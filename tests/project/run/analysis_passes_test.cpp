@@ -32,11 +32,11 @@
 #include "project/population.h"
 #include "project/project.h"
 #include "project/samples.h"
-#include "run/batch_driver.h"
+#include "app/batch_driver.h"
 #include "project/project_run_fixture.h"
-#include "run/scratch_dir.h"
-#include "run/settings.h"
-#include "run/xml_tags.h"
+#include "report/scratch_dir.h"
+#include "config/settings.h"
+#include "report/xml_tags.h"
 
 namespace fs = std::filesystem;
 

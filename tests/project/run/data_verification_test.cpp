@@ -17,7 +17,7 @@
 #include "model/report_lines.h"
 #include "project/population.h"
 #include "project/samples.h"
-#include "run/settings.h"
+#include "config/settings.h"
 
 namespace {
 

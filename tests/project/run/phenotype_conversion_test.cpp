@@ -21,7 +21,7 @@
 #include "project/population.h"
 #include "project/profile_settings.h"
 #include "project/samples.h"
-#include "run/settings.h"
+#include "config/settings.h"
 
 namespace {
 

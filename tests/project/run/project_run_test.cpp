@@ -18,10 +18,10 @@
 
 #include "foundation/errors.h"
 #include "project/population.h"
-#include "run/batch_driver.h"
+#include "app/batch_driver.h"
 #include "project/project_run_fixture.h"
-#include "run/scratch_dir.h"
-#include "run/xml_tags.h"
+#include "report/scratch_dir.h"
+#include "report/xml_tags.h"
 
 namespace fs = std::filesystem;
 

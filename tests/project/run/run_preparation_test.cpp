@@ -17,7 +17,7 @@
 #include "foundation/log_dir_fixture.h"
 #include "model/report_lines.h"
 #include "project/project.h"
-#include "run/xml_tags.h"
+#include "report/xml_tags.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "model/report_lines.h"
 #include "project/dist_mat.h"
 #include "project/samples.h"
-#include "run/xml_tags.h"
+#include "report/xml_tags.h"
 
 namespace {
 

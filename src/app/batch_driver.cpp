@@ -1,0 +1,360 @@
+#include "app/batch_driver.h"
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <istream>
+#include <string>
+#include <system_error>
+#include <string_view>
+#include <utility>
+
+#include "foundation/conversions.h"
+#include "foundation/errors.h"
+#include "foundation/file_helpers.h"
+#include "foundation/random.h"
+#include "popstats/pop_genetics.h"
+#include "report/batch_streams.h"
+#include "app/format_translation.h"
+#include "report/global_objects.h"
+#include "app/progress_reporter.h"
+#include "config/settings.h"
+
+std::unique_ptr<Project> PPP;
+my_string TavimoroExeDirectory;
+my_string proj_file;
+my_string set_file;
+my_string run_file;
+
+namespace {
+
+constexpr char default_settings_name[] = "tav_run.tvs";
+constexpr long seed_from_clock = 1;
+
+enum class Mode { translate, specific_settings, associated_settings, explore, default_settings };
+
+Mode mode_of(my_string const& word)
+{
+    std::string_view const w(word.text());
+    if (w == "translate") return Mode::translate;
+    if (w == "use_spe_settings") return Mode::specific_settings;
+    if (w == "use_ass_settings") return Mode::associated_settings;
+    if (w == "explore") return Mode::explore;
+    return Mode::default_settings;
+}
+
+// Format names of the translation block and their codes; 0 for a name
+// that is not in the table.
+int format_code(my_string const& name)
+{
+    static constexpr std::pair<std::string_view, FormatCode> formats[] = {
+        {"Genepop", GenepopFormat}, {"Phylip", PhylipFormat},     {"Mega", MegaFormat},
+        {"Biosys", BiosysFormat},   {"Veltrano", VeltranoFormat}, {"Tavimoro", TavimoroFormat},
+    };
+    for (auto const& [format, code] : formats)
+        if (format == name.text()) return code;
+    return 0;
+}
+
+template <class... Parts>
+void log(Parts const&... parts)
+{
+    if (_AOS_) (*_AOS_ << ... << parts);
+}
+
+// Projects of the batch that were started and that failed: the end of the
+// batch names the count on standard error.
+int projects_started = 0;
+int projects_failed = 0;
+
+// One line on standard error, where a user running a batch from a shell
+// looks first: the log may not exist or not be where they look.
+template <class... Parts>
+void tell(Parts const&... parts)
+{
+    ((std::cerr << "tavicore: ") << ... << parts) << std::endl;
+}
+
+// The same failure in the log, when one is open, and on standard error.
+template <class... Parts>
+void report_failure(Parts const&... parts)
+{
+    if (E.is_open) log("ERROR: ", parts..., '\n');
+    tell(parts...);
+}
+
+// Why a path cannot serve as a project file; empty when it can be read.
+std::string unreadable_project_reason(char const* path)
+{
+    std::error_code ec;
+    auto const status = std::filesystem::status(path, ec);
+    if (!std::filesystem::exists(status)) return "project file not found: ";
+    if (std::filesystem::is_directory(status)) return "project path is a directory, not a file: ";
+    if (!std::ifstream(path).is_open()) return std::string("project file cannot be read (") + std::strerror(errno) + "): ";
+    return "";
+}
+
+// The next line of the run file without its carriage returns and line
+// feeds; a stream that has failed gives the empty line.
+my_string next_line(std::istream& run)
+{
+    my_string line;
+    line.read_line(run);
+    line.remove_eol_and_lf();
+    return line;
+}
+
+bool can_read(my_string const& path)
+{
+    return std::ifstream(path.text()).is_open();
+}
+
+// True when the settings file set_file opens; otherwise logs the complaint
+// with the path.
+bool settings_found(char const* complaint)
+{
+    if (can_read(set_file)) return true;
+    log(complaint, "\n    ", set_file, '\n');
+    return false;
+}
+
+// Opens the log at path and logs its name and the working directory.
+void open_log(my_string const& path)
+{
+    E.init_log_file(path, false);
+    log("Log file path: ", path, '\n', "Core Program Directory: ", TavimoroExeDirectory, '\n');
+}
+
+// End of a batch: the summary files are closed and the shared line buffer
+// released. The log of a project that stopped the batch stays open.
+int end_batch(int result)
+{
+    if (projects_failed > 0) tell(projects_failed, " of ", projects_started, " projects failed");
+    projects_started = projects_failed = 0;
+    close_all_global_streams();
+    my_string::release_buffer();
+    return result;
+}
+
+// Reads the two flag lines of a project block while the run file can be
+// read: the append flag and the keep-null-distributions flag.
+void read_project_flags(std::istream& run, settings& s)
+{
+    if (run.good()) s.append_flag = my_atoi(next_line(run).text());
+    if (run.good()) s.KeepNullDistrib = my_atoi(next_line(run).text());
+}
+
+// Runs (or in explore mode scans) the current project and logs the
+// outcome; returns the project's result.
+int run_project(Mode mode)
+{
+    if (mode == Mode::explore) {
+        log("Exploring  ", proj_file, " ...\n");
+        int explored = PPP->explore(TavimoroExeDirectory.text());
+        if (!explored) PPP->print_error_message();
+        log("done!\n");
+        return explored;
+    }
+    PPP->ValidProject = 1;
+    log("Opening next project...\n", proj_file, '\n');
+    std::string const project = std::string("Project ") + proj_file.text();
+    console_progress().start(project);
+    int ran = PPP->run();
+    console_progress().finish(project + (ran ? " done" : " failed"));
+    log(ran ? "Successful run of " : "Error during run of ", proj_file, '\n');
+    if (!ran)
+        tell("run of ", proj_file, " failed, see ", E.log_file_name);
+    else if (E.reports_in_log > 0)
+        tell(proj_file, " ran with ", E.reports_in_log, " warnings or errors, see ", E.log_file_name);
+    return ran;
+}
+
+// One project of the batch, from its path in proj_file to the reading of
+// the next project line. Returns false when the batch must end at once;
+// clears all_ran when the project failed.
+bool process_project(std::istream& run, Mode mode, bool& all_ran)
+{
+    settings::input_file = proj_file;
+    PPP->build_res_bac_names();
+    ++projects_started;
+    my_string result_dir;
+    if (!create_log_dir(TavimoroExeDirectory.text(), proj_file.text(), result_dir)) {
+        ++projects_failed;
+        return false;
+    }
+    open_log(result_dir + "Tavimoro_log.txt");
+    if (!E.is_open) {
+        report_failure("cannot write the log ", result_dir, "Tavimoro_log.txt (", std::strerror(errno), ")");
+        ++projects_failed;
+        return false;
+    }
+    if (mode != Mode::explore && !settings_found("Core Routine did not find its settings in:")) {
+        tell("settings file not found: ", set_file);
+        ++projects_failed;
+        return false;
+    }
+    initialize_ran3(seed_from_clock);
+    log("Reading project profile section...\n", "done !\n");
+    if (mode == Mode::associated_settings) {
+        set_file = settings::input_file;
+        set_file.remove_extension();
+        set_file += ".tvs";
+        if (!settings_found("The Core Routine did not find the associated settings:")) {
+            tell("settings file not found: ", set_file);
+            ++projects_failed;
+            return false;
+        }
+    }
+    PPP->Settings.read_settings(set_file);
+    read_project_flags(run, PPP->Settings);
+    settings::input_file = proj_file;
+    PPP->build_res_bac_names();
+    if (!run_project(mode)) {
+        all_ran = false;
+        ++projects_failed;
+    }
+    proj_file = next_line(run);
+    E.CloseLog_file();
+    if (PPP->Settings.stop_flag) proj_file = "end";
+    ++settings::num_proj_done;
+    return true;
+}
+
+bool is_terminator(my_string const& line)
+{
+    std::string_view const w(line.text());
+    return w == "end" || w == "END";
+}
+
+int run_projects(std::istream& run, Mode mode)
+{
+    proj_file = next_line(run);
+    bool all_ran = true;
+    while (!is_terminator(proj_file) && !run.fail())
+        if (!process_project(run, mode, all_ran)) return end_batch(0);
+    return end_batch(all_ran ? 1 : 0);
+}
+
+// The directory part of a path: everything up to and including its last
+// '/' or '\\', empty when there is none.
+my_string directory_part(my_string const& path)
+{
+    my_string dir = path;
+    dir.extract_path();
+    return dir;
+}
+
+// Translate mode: reads the translation block, opens the log next to the
+// input file and hands the file to the translator.
+int translate(std::istream& run)
+{
+    TranslationRequest request;
+    my_string const input_format = next_line(run);
+    my_string const output_format = next_line(run);
+    request.input_file = next_line(run);
+    request.output_file = next_line(run);
+    open_log(directory_part(request.input_file) + "Tavimoro_log.txt");
+    initialize_ran3(seed_from_clock);
+    request.input_code = format_code(input_format);
+    if (request.input_code == GenepopFormat) request.genotypic = my_atoi(next_line(run).text());
+    if (request.input_code == VeltranoFormat) {
+        request.dist_matrix_file = next_line(run);
+        request.pop_file_dir = next_line(run);
+    }
+    request.working_dir = TavimoroExeDirectory;
+    request.output_code = format_code(output_format);
+    if (!request.output_code) request.output_code = MegaFormat;
+    if (!request.input_code) {
+        log("\tUnknown input format \"", input_format, "\": nothing was converted\n");
+        return end_batch(0);
+    }
+    if (request.input_code == request.output_code) return end_batch(1);
+    std::string const failure = translate_data_file(request);
+    if (!failure.empty()) report_failure(failure);
+    E.CloseLog_file();
+    return end_batch(failure.empty() ? 1 : 0);
+}
+
+// The working directory of line 1, ending in a separator unless empty.
+void read_working_directory(std::istream& run)
+{
+    TavimoroExeDirectory = next_line(run);
+    int const n = TavimoroExeDirectory.length();
+    if (n > 0 && TavimoroExeDirectory.text()[n - 1] != '/' && TavimoroExeDirectory.text()[n - 1] != '\\')
+        TavimoroExeDirectory += '/';
+}
+
+}  // namespace
+
+my_string getTavRunString()
+{
+    return "tav_run.txt";
+}
+
+void write_error_signal(char const* working_dir)
+{
+    std::ofstream(my_string(my_string(working_dir) + "tav_pro.txt").text(), std::ios::trunc) << "error\n";
+}
+
+int create_log_dir(char const* working_dir, char const* project_path, my_string& result_dir)
+{
+    std::string const unreadable = unreadable_project_reason(project_path);
+    if (!unreadable.empty()) {
+        write_error_signal(working_dir);
+        tell(unreadable, project_path);
+        return 0;
+    }
+    result_dir = project_path;
+    result_dir.remove_extension();
+    result_dir += ".res/";
+    errno = 0;
+    MY_CreateDirectory(result_dir.text());
+    int const mkdir_error = errno;
+    std::error_code ec;
+    // The log, the cleaned copies and the results go into the result
+    // directory: through a link they would overwrite and then delete files
+    // of another directory of the user.
+    std::string const own_name(result_dir.text(), static_cast<std::size_t>(result_dir.length() - 1));
+    if (std::filesystem::is_symlink(std::filesystem::symlink_status(own_name, ec))) {
+        write_error_signal(working_dir);
+        tell("result directory ", result_dir,
+             " is a symbolic link: the run writes only into a result directory of its own; nothing was run");
+        return 0;
+    }
+    if (!std::filesystem::is_directory(result_dir.text(), ec)) {
+        write_error_signal(working_dir);
+        tell("result directory ", result_dir, " cannot be made: ",
+             std::filesystem::exists(std::filesystem::path(result_dir.text()).parent_path(), ec)
+                 ? "a file of that name exists"
+                                                             : std::strerror(mkdir_error));
+        return 0;
+    }
+    return 1;
+}
+
+int tavistart(char const* start_dir)
+{
+    my_string::create_buffer();
+    PPP = std::make_unique<Project>();
+    PopGenetics::globalAllelicDB.destroy();
+    TavimoroExeDirectory = start_dir;
+    read_global_flags(start_dir);
+    initialize_tavimoro_global_objects();
+    proj_file = "";
+    set_file = "";
+    run_file = my_string(start_dir) + getTavRunString();
+
+    std::ifstream run(run_file.text());
+    if (!run) return end_batch(0);
+    read_working_directory(run);
+    settings::num_proj_done = 0;
+    Mode const mode = mode_of(next_line(run));
+    if (mode == Mode::translate) return translate(run);
+    if (mode == Mode::specific_settings)
+        set_file = next_line(run);
+    else
+        set_file = TavimoroExeDirectory + default_settings_name;
+    return run_projects(run, mode);
+}

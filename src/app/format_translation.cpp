@@ -1,0 +1,81 @@
+#include "app/format_translation.h"
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+
+#include "convert/imp_exp.h"
+#include "project/project.h"
+#include "app/batch_driver.h"
+
+namespace {
+
+// The intermediate file: the six X become characters that make a name no
+// file has; the suffix keeps the project extension.
+constexpr char intermediate_pattern[] = "dum_tav_XXXXXX.tvp";
+constexpr int intermediate_suffix_length = 4;
+
+// True when both paths name one existing file (through links or other
+// spellings too).
+bool same_file(my_string const& a, my_string const& b)
+{
+    std::error_code error;
+    return std::filesystem::equivalent(a.text(), b.text(), error);
+}
+
+// Makes the intermediate file in the working directory under a fresh name,
+// so that no file of the user is ever written or deleted in its place.
+// Returns its path; empty, with the reason in failure, when it cannot be
+// made.
+std::string make_intermediate(my_string const& working_dir, std::string& failure)
+{
+    std::string path = std::string(working_dir.text()) + intermediate_pattern;
+    int const fd = mkstemps(path.data(), intermediate_suffix_length);
+    if (fd < 0) {
+        failure = std::string("the translator's intermediate file cannot be made in the working directory ") +
+                  (working_dir.is_null() ? "." : working_dir.text()) + " (" + std::strerror(errno) +
+                  "): nothing was written";
+        return "";
+    }
+    close(fd);
+    return path;
+}
+
+}  // namespace
+
+std::string translate_data_file(TranslationRequest const& request)
+{
+    if (same_file(request.output_file, request.input_file))
+        return std::string("translation refused, the output file is the input file: ") + request.input_file.text() +
+               " -> " + request.output_file.text() + "; nothing was written";
+    std::string failure;
+    std::string const intermediate = make_intermediate(request.working_dir, failure);
+    if (intermediate.empty()) return failure;
+    PPP->TranslatorFiles.push_back(intermediate);
+
+    imp_exp translator;
+    translator.project = PPP.get();
+    translator.genepop_genotypic = request.genotypic;
+    translator.matrix_file = request.dist_matrix_file;
+    translator.pop_directory = request.pop_file_dir;
+    translator.working_directory = request.working_dir;
+
+    {
+        std::ofstream out(intermediate, std::ios::trunc);
+        translator.import_data(request.input_code, request.input_file.text(), intermediate.c_str(), &out);
+        out.close();
+        if (out.fail())
+            failure = "the translator's intermediate file " + intermediate + " could not be written (" +
+                      std::strerror(errno) + "): nothing was written";
+    }
+    if (!failure.empty()) {
+        PPP->clean();   // deletes the intermediate file
+        return failure;
+    }
+    return translator.export_data(request.output_code, intermediate.c_str(), request.output_file.text());
+}

@@ -1,0 +1,104 @@
+#include "config/count_limits.h"
+
+#include <algorithm>
+#include <iterator>
+
+namespace count_limits {
+
+namespace {
+
+// Units whose cost is time alone (a permutation, a chain step, an EM
+// iteration, a simulation whose statistics are folded as they come): the
+// largest count that int loops and the 32-bit block counts of the tests
+// hold with room, and far beyond days of work. The AMOVA and the Mantel test
+// had this bound before the others.
+constexpr std::int64_t time_only = 2000000000;
+// Demes of one simulated genealogy: every deme gets its lineage list and
+// rates before the first event (about 150 bytes each), so 100,000 demes hold
+// about 15 MB; a group takes a list of its demes.
+constexpr std::int64_t most_demes = 100000;
+// Coalescent simulations of the outlier scan: each keeps its FST and
+// heterozygosity for the null distribution and writes a line of
+// "fdist2_simOut.txt" (about 60 bytes in all), and runs a whole AMOVA.
+constexpr std::int64_t most_scan_simulations = 1000000;
+// Random starts of one EM: each is a whole EM run, and every distinct
+// maximum found is kept and compared with each later start.
+constexpr std::int64_t most_em_starts = 1000000;
+
+struct Row {
+    char const* key;
+    Bound bound;
+};
+
+const Row table[] = {
+    {"NumPermutationsAMOVA", {time_only, "permutations a test can run", "no permutation test is made"}},
+    {"NumPermutationsFST", {time_only, "permutations a test can run"}},
+    {"NumPermMantel", {time_only, "permutations a test can run"}},
+    {"NumPermutPopDiff", {time_only, "steps a Markov chain can run"}},
+    {"NumDememoPopDiff", {time_only, "steps a Markov chain can run"}},
+    {"MarkovChainStepsHW", {time_only, "steps a Markov chain can run"}},
+    {"MarkovChainDememorisationStepsHW", {time_only, "steps a Markov chain can run"}},
+    {"MarkovChainStepsLD", {time_only, "steps a Markov chain can run"}},
+    {"MarkovChainDememorisationStepsLD", {time_only, "steps a Markov chain can run"}},
+    {"MaximumNumOfIterationsEM", {time_only, "iterations an EM can run"}},
+    {"NumBootstrapReplicatesEM", {time_only, "bootstrap replicates an EM can run"}},
+    {"EMNumZipRandOrders", {time_only, "orders an EM can run"}},
+    {"GibbsBurnIn", {time_only, "steps a Gibbs sampler can run"}},
+    {"GibbsSamplingInterval", {time_only, "steps a Gibbs sampler can run"}},
+    {"NumIterationsNeutralityTests", {time_only, "simulations a test can run"}},
+    {"NumSimulFuTest", {time_only, "simulations a test can run"}},
+    {"InitialConditionsEM", {most_em_starts, "starts an EM can run"}},
+    {"InitialCondEMLD", {most_em_starts, "starts an EM can run"}},
+    {"NumInitCondBootstrapEM", {most_em_starts, "starts an EM can run"}},
+    // Each sample of the Gibbs sampler may add an entry per individual to
+    // its tallies, and with GibbsOutputGamPhase it is one phase file.
+    {"GibbsNumSamples", {1000000, "samples a Gibbs sampler can keep"}},
+    // Each replicate keeps about 500 values (its fitted parameters and the
+    // frequency of every mismatch class) for the percentile intervals: 4 kB,
+    // so 10,000 replicates hold 40 MB.
+    {"NumBootExpDem", {10000, "bootstrap replicates a fit can keep"}},
+    // Each replicate is a directory of spectra files under "bootSFS".
+    {"NumBootSFS", {10000, "bootstrap directories a run can write"}},
+    {"NumberOfDemesForFDist2", {most_demes, "demes a simulation can hold"}},
+    {"NumberOfGroupsForFDist2", {most_demes, "demes a simulation can hold"}},
+    {simulated_demes, {most_demes, "demes a simulation can hold", "no coalescent simulation is made"}},
+    {"NumberOfSimsForFDist2", {most_scan_simulations, "simulations a scan can run"}},
+    // The parameter file: every data set is a project file written beside
+    // the project; its loci replace the simulations of the scan.
+    {exported_data_sets, {10000, "data sets an export can write", "no data set is exported"}},
+    {exported_loci, {most_scan_simulations, "simulations a scan can run", "no data set is exported"}},
+    {exported_groups, {most_demes, "demes a simulation can hold", "no data set is exported"}},
+    {exported_demes, {most_demes, "demes a simulation can hold", "no data set is exported"}},
+};
+
+// The text as the user wrote it, without the blanks and line ends around it.
+std::string_view trimmed(std::string_view text)
+{
+    auto const blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+    return text;
+}
+
+}  // namespace
+
+std::optional<Bound> bound_of(std::string_view key)
+{
+    auto const row = std::find_if(std::begin(table), std::end(table), [key](Row const& r) { return key == r.key; });
+    if (row == std::end(table)) return std::nullopt;
+    return row->bound;
+}
+
+bool accepted(std::string_view key, std::string_view text, std::optional<std::int64_t> value, std::int64_t low,
+              Bound const& bound, std::string_view consequence, std::ostream* log)
+{
+    if (value && *value >= low && *value <= bound.most) return true;
+    std::string_view const written = trimmed(text);
+    bool const below = value ? *value < low : !written.empty() && written.front() == '-';
+    if (log)
+        *log << "WARNING: " << key << "=" << written << " is " << (below ? "less" : "more") << " than the "
+               << (below ? low : bound.most) << " " << bound.units << ": " << consequence << "\n";
+    return false;
+}
+
+}  // namespace count_limits

@@ -1,0 +1,420 @@
+// The settings file reader.
+//
+// A settings file is not parsed into sections or records: each key is looked
+// up on its own in the first 2000 lines, and takes the text after the first
+// '=' of the first line that contains the key's name anywhere and has a
+// character after that '=' within the line's first 100 characters (400 for
+// the simulation file name). Section headers and comment lines count only
+// when they contain a key's name and a '='. A key whose name lies inside
+// another's (DistanceMethod in MismatchDistanceMethod) so takes the other's
+// line when that line comes first: files written in the order of the table
+// below give every key its own line.
+//
+// A key that the file does not give a value (absent, or present with nothing
+// after its '=') takes its initial value, not 0, and the read logs once
+// which keys did; the EM and Gibbs keys keep their current value instead.
+// A distance-method code or gamma shape without a meaning takes its initial
+// value with a WARNING naming key and value. So does an integer value that
+// its field cannot hold (it never wraps) or a count beyond its bound in
+// count_limits; a refused NumPermutationsAMOVA turns the AMOVA's tests off.
+#include <algorithm>
+#include <cstdint>
+#include <fstream>
+#include <istream>
+#include <iterator>
+#include <limits>
+#include <optional>
+#include <sstream>
+#include <span>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <variant>
+#include <vector>
+
+#include "foundation/conversions.h"
+#include "foundation/errors.h"
+#include "config/count_limits.h"
+#include "config/settings.h"
+
+namespace {
+
+constexpr int max_lines = 2000;         // lines of the file that are examined
+constexpr int value_size = 100;         // characters of a line that count for a value
+constexpr int text_value_size = 400;    // the same for the file-name key
+
+// One key to look up and what the scan found for it.
+struct key_lookup {
+    char const* key;
+    int size;
+    bool found = false;
+    my_string value;
+};
+
+// The value that a line gives to a key looked up with `size`: the text after
+// its first '=', cut at position size - 1; empty when there is none.
+std::string_view value_in_line(std::string_view line, int size)
+{
+    auto const equal = line.find('=');
+    if (equal == std::string_view::npos || size <= 0)
+        return {};
+    auto const start = equal + 1;
+    auto const end = std::min(line.size(), static_cast<std::size_t>(size));
+    return start < end ? line.substr(start, end - start) : std::string_view{};
+}
+
+// Reads the first 2000 lines of `in` once and gives every lookup the value of
+// the first line that contains its key and has a value for it. Lines are read
+// as the string class reads them: a line longer than its limit ends the scan
+// like the end of the file, and a NUL byte ends a line's text.
+void scan_settings_lines(std::istream& in, std::span<key_lookup> lookups)
+{
+    std::vector<char> buffer(my_string::max_line + 1);
+    for (int n = 0; n < max_lines && in.getline(buffer.data(), std::ssize(buffer)); ++n) {
+        std::string_view const line(buffer.data());
+        for (auto& lookup : lookups) {
+            if (lookup.found || line.find(lookup.key) == std::string_view::npos)
+                continue;
+            auto const value = value_in_line(line, lookup.size);
+            if (value.empty())
+                continue;
+            lookup.value = std::string(value).c_str();
+            lookup.found = true;
+        }
+    }
+}
+
+// How a value text becomes a field's value beyond what the field's type says.
+enum class conv {
+    by_type,        // integers and flags by my_atol, reals by my_atof, texts as they are
+    integer_real,   // a real read by my_atol: a decimal point is skipped like any other character
+};
+
+using field = std::variant<int settings::*, std::int64_t settings::*, double settings::*,
+                           bool settings::*, my_string settings::*>;
+
+struct key_entry {
+    char const* name;
+    field target;
+    conv how = conv::by_type;
+};
+
+// Stores a value text into one field. Every value read by the integer rule
+// is checked first (count_limits): one beyond what its field holds, or
+// beyond the bound of a count, is refused with a WARNING and the key takes
+// its initial value (0 for a count whose refusal turns its analysis off).
+struct store_value {
+    settings& s;
+    settings const& initial;
+    char const* key;
+    char const* text;
+    conv how;
+
+    void operator()(int settings::*f) const { store_integer(f); }
+    void operator()(std::int64_t settings::*f) const { store_integer(f); }
+    void operator()(double settings::*f) const
+    {
+        if (how == conv::integer_real)
+            store_integer(f);
+        else
+            s.*f = my_atof(text);
+    }
+    void operator()(bool settings::*f) const { store_integer(f); }
+    void operator()(my_string settings::*f) const { s.*f = text; }
+
+    // An int field holds the int range, the others (64-bit integers, flags
+    // and the real read as an integer) the 64-bit range.
+    template <class T>
+    void store_integer(T settings::*f) const
+    {
+        using range = std::numeric_limits<std::conditional_t<std::is_same_v<T, int>, int, std::int64_t>>;
+        count_limits::Bound bound =
+            count_limits::bound_of(key).value_or(count_limits::Bound{range::max(), "an integer key can hold"});
+        bound.most = std::min<std::int64_t>(bound.most, range::max());
+        std::ostringstream consequence;
+        if (bound.skipped)
+            consequence << bound.skipped;
+        else
+            consequence << "its initial value " << initial.*f << " is used instead";
+        std::optional<std::int64_t> const value = exact_integer_value(text);
+        if (count_limits::accepted(key, text, value, range::min(), bound, consequence.str(), _AOS_))
+            s.*f = static_cast<T>(*value);
+        else
+            s.*f = bound.skipped ? T{} : initial.*f;
+    }
+};
+
+// Keys stored at every read, in lookup order. A key that the file does not
+// give a value takes its initial value: a hand-written file that sets only
+// the analysis keys must not turn the DNA weights or the allowed level of
+// missing data into 0.
+const key_entry always_read[] = {
+    {"TaskNumber", &settings::TaskNumber},
+    {"XMLOutput", &settings::XMLOutput},
+    {"tavicore64", &settings::tavicore64},
+    {"DeletionWeight", &settings::DeletionWeight},
+    {"TransitionWeight", &settings::TransitionWeight},
+    {"TranversionWeight", &settings::TranversionWeight},
+    {"ComputeSumStatsWithinGroups", &settings::ComputeSumStatsWithinGroups},
+    {"InferHaplotypeDefinitionFromDistanceMatrix", &settings::InferHaplotypeDefinitionFromDistanceMatrix},
+    {"EliminateRedondHaplodefs", &settings::EliminateRedondHaplodefs},
+    {"AllowedLevelOfMissingData", &settings::AllowedLevelOfMissingData},
+    {"GameticPhaseIsKnown", &settings::GameticPhaseIsKnown},
+    {"HardyWeinbergTestType", &settings::HardyWeinbergTestType},
+    {"MakeHWExactTest", &settings::MakeHWExactTest},
+    {"MarkovChainStepsHW", &settings::MarkovChainStepsHW},
+    {"MarkovChainDememorisationStepsHW", &settings::MarkovChainDememorisationStepsHW},
+    {"PrecisionOnPValueHW", &settings::PrecisionOnPValueHW},
+    {"SignificanceLevelHW", &settings::SignificanceLevelHW},
+    {"TypeOfTestHW", &settings::TypeOfTestHW},
+    {"LinkageDisequilibriumTestType", &settings::LinkageDisequilibriumTestType},
+    {"MakeExactTestLD", &settings::MakeExactTestLD},
+    {"MarkovChainStepsLD", &settings::MarkovChainStepsLD},
+    {"MarkovChainDememorisationStepsLD", &settings::MarkovChainDememorisationStepsLD},
+    {"PrecisionOnPValueLD", &settings::PrecisionOnPValueLD},
+    {"SignificanceLevelLD", &settings::SignificanceLevelLD},
+    {"PrintFlagHistogramLD", &settings::PrintFlagHistogramLD},
+    {"InitialCondEMLD", &settings::InitialCondEMLD},
+    {"ComputeDvalues", &settings::ComputeDvalues},
+    {"ComputeStandardDiversityIndices", &settings::ComputeStandardDiversityIndices},
+    {"ComputeAllAlleleFreqs", &settings::ComputeAllAlleleFreqs},
+    {"ComputeMissDataFreq", &settings::ComputeMissDataFreq},
+    {"DistanceMethod", &settings::DistanceMethod},
+    {"GammaAValue", &settings::GammaAValue},
+    {"PrintHaplDistMat", &settings::PrintHaplDistMat},
+    {"ComputeTheta", &settings::ComputeTheta},
+    {"PrintPopDistMat", &settings::PrintPopDistMat},
+    {"ComputePopSFS", &settings::ComputePopSFS},
+    {"ComputeJointSFS", &settings::ComputeJointSFS},
+    {"ComputeMultiSFS", &settings::ComputeMultiSFS},
+    {"NumBootSFS", &settings::NumBootSFS},
+    {"MismatchDistanceMethod", &settings::MismatchDistanceMethod},
+    {"MismatchDemogExp", &settings::MismatchDemogExp},
+    {"MismatchSpatialExp", &settings::MismatchSpatialExp},
+    {"MismatchSpatialExpNumParams", &settings::MismatchSpatialExpNumParams},
+    {"MismatchGammaAValue", &settings::MismatchGammaAValue},
+    {"NumBootExpDem", &settings::NumBootExpDem},
+    {"InitialConditionsEM", &settings::InitialConditionsEM},
+    {"MaximumNumOfIterationsEM", &settings::MaximumNumOfIterationsEM},
+    {"RecessiveAllelesEM", &settings::RecessiveAllelesEM},
+    {"CompactHaplotypeDataBaseEM", &settings::CompactHaplotypeDataBaseEM},
+    {"NumBootstrapReplicatesEM", &settings::NumBootstrapReplicatesEM},
+    {"NumInitCondBootstrapEM", &settings::NumInitCondBootstrapEM},
+    {"ComputeAllSubHaplotypesEM", &settings::ComputeAllSubHaplotypesEM},
+    {"ComputeAllHaplotypesEM", &settings::ComputeAllHaplotypesEM},
+    {"ComputeAllAllelesEM", &settings::ComputeAllAllelesEM},
+    {"EpsilonValue", &settings::EpsilonValue},
+    {"FrequencyThreshold", &settings::FrequencyThreshold},
+    {"ComputeConventionalFST", &settings::ComputeConventionalFST},
+    {"IncludeIndividualLevel", &settings::IncludeIndividualLevel},
+    {"HaplAMOVA", &settings::HaplAMOVA},
+    {"LocByLocAMOVA", &settings::LocByLocAMOVA},
+    {"PopSpecificFST", &settings::PopSpecificFST},
+    {"PopSpecificFIS", &settings::PopSpecificFIS},
+    {"ComputeDistanceMatrixAMOVA", &settings::ComputeDistanceMatrixAMOVA},
+    {"DistanceMethodAMOVA", &settings::DistanceMethodAMOVA},
+    {"GammaAValueAMOVA", &settings::GammaAValueAMOVA},
+    {"PrintDistanceMatrix", &settings::PrintDistanceMatrix},
+    {"TestSignificancePairewiseFST", &settings::TestSignificancePairewiseFST},
+    {"NumPermutationsFST", &settings::NumPermutationsFST},
+    {"ComputePairwiseFST", &settings::ComputePairwiseFST},
+    {"ComputeDeltaMuSqr", &settings::ComputeDeltaMuSqr},
+    {"FSTSignifLevel", &settings::FSTSignifLevel},
+    {"TestSignificanceAMOVA", &settings::TestSignificanceAMOVA},
+    {"NumPermutationsAMOVA", &settings::NumPermutationsAMOVA},
+    {"NumPermutPopDiff", &settings::NumPermutPopDiff},
+    {"NumDememoPopDiff", &settings::NumDememoPopDiff},
+    {"PrecProbPopDiff", &settings::PrecProbPopDiff, conv::integer_real},
+    {"PrintHistoPopDiff", &settings::PrintHistoPopDiff},
+    {"SignLevelPopDiff", &settings::SignLevelPopDiff},
+    {"DetectSelectedLoci", &settings::DetectSelectedLoci},
+    {"UseHierarchicalIslandModel", &settings::UseHierarchicalIslandModel},
+    {"NumberOfGroupsForFDist2", &settings::NumberOfGroupsForFDist2},
+    {"NumberOfDemesForFDist2", &settings::NumberOfDemesForFDist2},
+    {"NumberOfSimsForFDist2", &settings::NumberOfSimsForFDist2},
+    {"UseSimFileForFDist2", &settings::UseSimFileForFDist2},
+    {"SimFileNameForFDist2", &settings::SimFileNameForFDist2},
+    {"TargetHetLowBound", &settings::TargetHetLowBound},
+    {"TargetHetHighBound", &settings::TargetHetHighBound},
+    {"MinDafFreq", &settings::MinDafFreq},
+    {"IterativeProcForFDist2", &settings::IterativeProcForFDist2},
+    {"EwensWattersonHomozygosityTest", &settings::EwensWattersonHomozygosityTest},
+    {"NumIterationsNeutralityTests", &settings::NumIterationsNeutralityTests},
+    {"NumSimulFuTest", &settings::NumSimulFuTest},
+    {"NumPermMantel", &settings::NumPermMantel},
+    {"IsFontKnown", &settings::IsFontKnown},
+    {"NbFrontSegments", &settings::NbFrontSegments},
+    {"SegmentLength", &settings::SegmentLength},
+    {"NumOfGroups", &settings::NumOfGroups},
+    {"DiffusionMode", &settings::DiffusionMode},
+    {"NbFrontPerm", &settings::NbFrontPerm},
+    {"PrintFstVals", &settings::PrintFstVals},
+    {"PrintConcestryCoeff", &settings::PrintConcestryCoeff},
+    {"PrintSlatkinsDist", &settings::PrintSlatkinsDist},
+    {"PrintMissIntermatchs", &settings::PrintMissIntermatchs},
+    {"UnequalPopSizeDiv", &settings::UnequalPopSizeDiv},
+    {"PrintMinSpannNetworkPop", &settings::PrintMinSpannNetworkPop},
+    {"PrintMinSpannNetworkGlob", &settings::PrintMinSpannNetworkGlob},
+    {"KeepNullDistrib", &settings::KeepNullDistrib},
+};
+
+// EM and Gibbs keys, read after the others and stored only when present, so
+// that a missing one keeps its value from an earlier file of the batch.
+// EMEstimHaplFreqs is the second key of ComputeAllHaplotypesEM.
+const key_entry read_when_present[] = {
+    {"EMEstimHaplFreqs", &settings::ComputeAllHaplotypesEM},
+    {"EMEstimateInbreedingCoeff", &settings::EMEstimateInbreedingCoeff},
+    {"EMInbreedingFixedVal", &settings::EMInbreedingFixedVal},
+    {"EMUseZipper", &settings::EMUseZipper},
+    {"EMWinSize", &settings::EMWinSize},
+    {"EMLociRandOrder", &settings::EMLociRandOrder},
+    {"EMInbreedingEachLocus", &settings::EMInbreedingEachLocus},
+    {"EMCheckPhenRedundancy", &settings::EMCheckPhenRedundancy},
+    {"EMCompGamPhaseForAllInitConds", &settings::EMCompGamPhaseForAllInitConds},
+    {"EMNumZipRandOrders", &settings::EMNumZipRandOrders},
+    {"GibbsInferGamPhase", &settings::GibbsInferGamPhase},
+    {"GibbsBurnIn", &settings::GibbsBurnIn},
+    {"GibbsSamplingInterval", &settings::GibbsSamplingInterval},
+    {"GibbsNumSamples", &settings::GibbsNumSamples},
+    {"GibbsAlphaInitValue", &settings::GibbsAlphaInitValue},
+    {"GibbsEpsilonValue", &settings::GibbsEpsilonValue},
+    {"GibbsGamma", &settings::GibbsGamma},
+    {"GibbsHetSiteInfluenceZone", &settings::GibbsHetSiteInfluenceZone},
+    {"GibbsPercentageOfRecSteps", &settings::GibbsPercentageOfRecSteps},
+    {"GibbsOutputGamPhase", &settings::GibbsOutputGamPhase},
+};
+
+static_assert(std::size(always_read) + std::size(read_when_present) == 127);
+
+key_lookup lookup_for(key_entry const& entry)
+{
+    bool const is_text = std::holds_alternative<my_string settings::*>(entry.target);
+    return {entry.name, is_text ? text_value_size : value_size, false, my_string()};
+}
+
+// Copies one field's value from `from` into `to`.
+struct copy_value {
+    settings& to;
+    settings const& from;
+
+    template <class T>
+    void operator()(T settings::*f) const { to.*f = from.*f; }
+};
+
+// Keys whose values have a meaning only within a range: a distance method
+// code of no data type (0 to 6 are the codes of DNA, the widest set) or a
+// negative gamma shape would leave the method blank or the distances
+// undefined.
+struct ranged_key {
+    char const* name;
+    field target;
+    double low;
+    double high;
+};
+
+const ranged_key ranged_keys[] = {
+    {"DistanceMethod", &settings::DistanceMethod, 0, 6},
+    {"MismatchDistanceMethod", &settings::MismatchDistanceMethod, 0, 6},
+    {"DistanceMethodAMOVA", &settings::DistanceMethodAMOVA, 0, 6},
+    {"GammaAValue", &settings::GammaAValue, 0, 1e300},
+    {"MismatchGammaAValue", &settings::MismatchGammaAValue, 0, 1e300},
+    {"GammaAValueAMOVA", &settings::GammaAValueAMOVA, 0, 1e300},
+};
+
+// Gives every ranged key outside its range its initial value, with a
+// WARNING in the log naming the key, the value read and the value used.
+void keep_in_range(settings& s, settings const& initial)
+{
+    for (auto const& key : ranged_keys) {
+        double const value =
+            std::visit([&s](auto f) -> double {
+                if constexpr (std::is_arithmetic_v<std::remove_reference_t<decltype(s.*f)>>)
+                    return static_cast<double>(s.*f);
+                else
+                    return 0.0;
+            }, key.target);
+        if (value >= key.low && value <= key.high) continue;
+        std::visit(copy_value{s, initial}, key.target);
+        if (_AOS_)
+            *_AOS_ << "WARNING: settings key " << key.name << "=" << value
+                   << " has no meaning; its initial value is used instead\n";
+    }
+}
+
+// Logs once per read which keys were absent and took their initial value.
+void log_absent_keys(my_string const& file, std::vector<char const*> const& absent)
+{
+    if (absent.empty() || _AOS_ == nullptr)
+        return;
+    *_AOS_ << "Settings: " << absent.size() << " keys not in " << file << ", initial values used: ";
+    char const* separator = "";
+    for (auto const* key : absent) {
+        *_AOS_ << separator << key;
+        separator = ", ";
+    }
+    *_AOS_ << '\n';
+}
+
+} // namespace
+
+int GetPrivateProfileString(char const* /*section*/, char const* key, char const* /*default_value*/,
+                            my_string& value, int size, char const* file)
+{
+    key_lookup lookup{key, size, false, my_string()};
+    std::ifstream in(file);
+    if (in)
+        scan_settings_lines(in, {&lookup, 1});
+    value = lookup.value;
+    return lookup.found ? 1 : 0;
+}
+
+void settings::read_settings(my_string const& file)
+{
+    // One scan of the file serves every key: each gets the line that a scan
+    // of its own would give. A file that cannot be opened finds nothing.
+    std::vector<key_lookup> lookups;
+    for (auto const& entry : always_read)
+        lookups.push_back(lookup_for(entry));
+    for (auto const& entry : read_when_present)
+        lookups.push_back(lookup_for(entry));
+    std::ifstream in(file.text());
+    if (in)
+        scan_settings_lines(in, lookups);
+
+    settings const initial;
+    std::vector<char const*> absent;
+    auto lookup = lookups.begin();
+    for (auto const& entry : always_read) {
+        if (lookup->found) {
+            std::visit(store_value{*this, initial, entry.name, lookup->value.text(), entry.how}, entry.target);
+        } else {
+            std::visit(copy_value{*this, initial}, entry.target);
+            absent.push_back(entry.name);
+        }
+        // A PrintPopDistMat line overrides PrintHaplDistMat: both keys print
+        // the same matrix.
+        if (lookup->found && entry.target == field{&settings::PrintPopDistMat})
+            PrintHaplDistMat = PrintPopDistMat;
+        ++lookup;
+    }
+    for (auto const& entry : read_when_present) {
+        if (lookup->found)
+            std::visit(store_value{*this, initial, entry.name, lookup->value.text(), entry.how}, entry.target);
+        ++lookup;
+    }
+
+    phase_estimation_wanted =
+        ComputeAllAllelesEM != 0 || ComputeAllHaplotypesEM != 0 || GibbsInferGamPhase != 0;
+    log_absent_keys(file, absent);
+    keep_in_range(*this, initial);
+}
+
+void settings::copy_keys(settings const& from)
+{
+    auto const copy = [&](auto member) { this->*member = from.*member; };
+    for (auto const& entry : always_read)
+        std::visit(copy, entry.target);
+    for (auto const& entry : read_when_present)
+        std::visit(copy, entry.target);
+    phase_estimation_wanted = from.phase_estimation_wanted;
+}

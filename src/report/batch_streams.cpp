@@ -1,0 +1,243 @@
+#include "report/batch_streams.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "foundation/errors.h"
+
+int _GENE_DIVERSITY_ = 0;
+int _NUCLEOTIDE_COMPOSITION_ = 0;
+int _MOLECULAR_DIVERSITY_ = 0;
+int _MISMATCH_ = 0;
+int _THETA_ = 0;
+int _LINKAGE_DISEQUILIBRIUM_ = 0;
+int _HARDY_WEINBERG_ = 0;
+int _TAJIMA_ = 0;
+int _FU_FS_ = 0;
+int _EWENS_WATTERSON_ = 0;
+int _CHAKRABORTY_ = 0;
+int _PAIRWISE_DIST_ = 0;
+int _AMOVA_RES_ = 0;
+int _ALLELE_FREQS_ = 0;
+int _DETECT_SELECTION_ = 0;
+
+BatchStream ofs_gen_div;
+BatchStream ofs_nuc_comp;
+BatchStream ofs_mol_div;
+BatchStream ofs_mismatch;
+BatchStream ofs_mismatch_sp3;
+BatchStream ofs_mismatch_sp4;
+BatchStream ofs_only_mismatch;
+BatchStream ofs_theta;
+BatchStream ofs_link_dis;
+BatchStream ofs_link_dis_pro;
+BatchStream ofs_link_dis_pro_inbreeding;
+BatchStream ofs_distrib_LD;
+BatchStream ofs_HW;
+BatchStream ofs_tajima;
+BatchStream ofs_fu_fs;
+BatchStream ofs_ewens_watt;
+BatchStream ofs_chakra;
+BatchStream ofs_pairw_dist;
+BatchStream ofs_FST_dist;
+BatchStream ofs_varComp_dist;
+BatchStream ofs_pairw_diffs;
+BatchStream ofs_tau_uneq;
+BatchStream ofs_concest;
+BatchStream ofs_slatkins;
+BatchStream ofs_NM_vals;
+BatchStream ofs_amova_res;
+BatchStream ofs_selection_res;
+BatchStream ofs_allele_freqs;
+
+my_string _batch_dir;
+
+namespace {
+
+constexpr int not_enough_memory = 0;       // message code
+constexpr std::size_t max_start_dir = 350;  // longer start directories select nothing
+constexpr int max_flag_lines = 200;         // lines read after the first one
+
+struct FlagWord {
+    char const* word;
+    int* flag;
+};
+
+const std::array<FlagWord, 15> flag_words = {{
+    {"_GENE_DIVERSITY_", &_GENE_DIVERSITY_},
+    {"_NUCLEOTIDE_COMPOSITION_", &_NUCLEOTIDE_COMPOSITION_},
+    {"_MOLECULAR_DIVERSITY_", &_MOLECULAR_DIVERSITY_},
+    {"_MISMATCH_", &_MISMATCH_},
+    {"_THETA_", &_THETA_},
+    {"_LINKAGE_DISEQUILIBRIUM_", &_LINKAGE_DISEQUILIBRIUM_},
+    {"_HARDY_WEINBERG_", &_HARDY_WEINBERG_},
+    {"_TAJIMA_", &_TAJIMA_},
+    {"_FU_FS_", &_FU_FS_},
+    {"_EWENS_WATTERSON_", &_EWENS_WATTERSON_},
+    {"_CHAKRABORTY_", &_CHAKRABORTY_},
+    {"_PAIRWISE_DIST_", &_PAIRWISE_DIST_},
+    {"_AMOVA_RES_", &_AMOVA_RES_},
+    {"_ALLELE_FREQS_", &_ALLELE_FREQS_},
+    {"_DETECT_SELECTION_", &_DETECT_SELECTION_},
+}};
+
+// How a summary file is opened and what every batch writes first into it.
+struct SummaryFile {
+    int* flag;
+    BatchStream* stream;
+    char const* name;
+    bool banner;     // the common banner precedes the header
+    bool rewrite;    // created or truncated instead of appended to
+    char const* header;
+};
+
+// Opening order of the files; several tables share one flag.
+const std::array<SummaryFile, 28> summary_files = {{
+    {&_GENE_DIVERSITY_, &ofs_gen_div, "gen_div.sum", true, false,
+     "Gene diversity indices:\n"
+     "file_name\tpop_name\tnb_gene_copies\tnb_haplotypes\t[orig_nb_haplotypes]\tnum_loci\t"
+     "_nb_usable_loci\t_nb_pol_sites\tgene_diversity\n"},
+    {&_NUCLEOTIDE_COMPOSITION_, &ofs_nuc_comp, "nucl_comp.sum", true, false,
+     "Nucleotide composition\n"
+     "file_name\tpop_name\tC\tT\tA\tG\tsum(CTAG)\n"},
+    {&_MOLECULAR_DIVERSITY_, &ofs_mol_div, "mold_div.sum", true, false,
+     "Molecular diversity indices\n"
+     "file_name\tpop_name\tindel_w\tts_w\ttv_w\tmiss_lev\t#ts_s\t#tv_s\t#subs_s\t#del_s\t"
+     "#pol_s\t#nucl_s\t#usa_loci\tdist_met\tgamma_a\tmol_div\tnucl_div\n"},
+    {&_MISMATCH_, &ofs_mismatch, "mismatch.sum", true, false,
+     "Mismatch distribution\n"
+     "file_name\tpop_name\tDistance\tgamma_a\tmean\tvariance\ttheta0\ttau"
+     "\tMismatch distribution starting from the zero difference class\n"},
+    {&_MISMATCH_, &ofs_mismatch_sp3, "mismatch_sp3.sum", true, false,
+     "Mismatch distribution\n"
+     "file_name\tpop_name\tDistance\tgamma_a\tmean\tvariance\ttau\ttheta\tM"
+     "\tMismatch distribution starting from the zero difference class\n"},
+    {&_MISMATCH_, &ofs_mismatch_sp4, "mismatch_sp4.sum", true, false,
+     "Mismatch distribution\n"
+     "file_name\tpop_name\tDistance\tgamma_a\tmean\tvariance\ttheta0\ttau\ttheta\tM"
+     "\tMismatch distribution starting from the zero difference class\n"},
+    {&_MISMATCH_, &ofs_only_mismatch, "only_mismatch_sp.txt", false, true,
+     "Mismatch distributions\n"},
+    {&_THETA_, &ofs_theta, "theta.sum", true, false, "\tfile_name\n"},
+    {&_LINKAGE_DISEQUILIBRIUM_, &ofs_link_dis, "link_dis.sum", true, false,
+     "Linkage disequilibrium indices\n"
+     "alpha_lev\ty\t#usable_loci\n"},
+    {&_LINKAGE_DISEQUILIBRIUM_, &ofs_link_dis_pro, "l_d_pro.sum", true, false,
+     "Linkage disequilibrium probabilities\n"
+     "file_name\tpop_name\tloc_1\tloc_2\t#resampl\tl_d_proba\ts.d.\n"},
+    {&_LINKAGE_DISEQUILIBRIUM_, &ofs_link_dis_pro_inbreeding, "l_d_proIBD.sum", true, false,
+     "Linkage disequilibrium likelihood ration test with inbreeding\n"
+     "file_name\tpop_name\tComp_inbreeding \tlnLHoodLDf \tf_coeff_LD \tlnLHoodLEf \tf_coeff_LE"
+     "\tChi2f \tdf \tP_Chi2f\t"
+     "Comp_inbreeding \tlnLHoodLDf \tf_coeff_LD \tlnLHoodLE \tf_coeff_LE\tChi2 \tdf \tP_Chi2\t"
+     "\tP_Chi2_resamp\tnum_boot\n"},
+    {&_LINKAGE_DISEQUILIBRIUM_, &ofs_distrib_LD, "l_d_val.sum", true, false,
+     "Linkage disequilibrium values\n"
+     "file_name\tpop_name\tloc_1\tloc_2\tD\tDprime\tD_hedrick\tR\tR2\tR2_hedrick\n"},
+    {&_HARDY_WEINBERG_, &ofs_HW, "hw.sum", true, false,
+     "file_name\tpop_name\nlocus\tHetObs\tHetExp\tHWEPval\tdeltaPval\n"},
+    {&_TAJIMA_, &ofs_tajima, "tajima.sum", true, false,
+     "Tajima's D indices:\n"
+     "file_name\tpop_name\tnum gene copies\tnum polym sites\ttheta_S\ttheta_pi\tTajima's D"
+     "\tP-value beta approx.\tP-value simul.\tProb(Simulated D <= 0)\tNum. simulations\n"},
+    {&_FU_FS_, &ofs_fu_fs, "fu_fs.sum", true, false,
+     "file_name\tpop_name\tNo. of Genes copies\tNo. of Haplotypes\tTheta\tFs"
+     "\tProb(sim_Fs <=obs_Fs)\tP( Fs <= 0\tNo. Simulations\n"},
+    {&_EWENS_WATTERSON_, &ofs_ewens_watt, "ewens.sum", true, false,
+     "Ewens-Watterson neutrality test indices\n"
+     "file_name\tpop_name\tnb_genes\t[nb_orig_hapl]\tnb_#all\tobs_F\texp_F\tp_Ewens_Watt"
+     "\tp_exact_Slatkin\n"},
+    {&_CHAKRABORTY_, &ofs_chakra, "chakra.sum", true, false,
+     "Chakraborty's neutrality test indices\n"
+     "file_name\tpop_name\tnb_genes\tnb_haplotypes\thomozygosity\texp_k(hom)\tp_k_all\tp_>=k_all\n"},
+    {&_PAIRWISE_DIST_, &ofs_pairw_dist, "pairdist.sum", true, false, "\tfile_name\n"},
+    {&_PAIRWISE_DIST_, &ofs_FST_dist, "FSTdist.sum", true, false, "\tfile_name\n"},
+    {&_PAIRWISE_DIST_, &ofs_varComp_dist, "VCompdist.sum", true, false, "\n"},
+    {&_PAIRWISE_DIST_, &ofs_pairw_diffs, "pairdiff.sum", true, false, "\tfile_name\n"},
+    {&_PAIRWISE_DIST_, &ofs_tau_uneq, "tau_uneq.sum", true, false, "\tfile_name\n"},
+    {&_PAIRWISE_DIST_, &ofs_concest, "coanst_c.sum", true, false, "\tfile_name\n"},
+    {&_PAIRWISE_DIST_, &ofs_slatkins, "slatkin.sum", true, false, "\tfile_name\n"},
+    {&_PAIRWISE_DIST_, &ofs_NM_vals, "NM_value.sum", true, false, "\tfile_name\n"},
+    {&_AMOVA_RES_, &ofs_amova_res, "amovares.sum", false, false,
+     "\nAMOVA computations ...\nfile_name\n"},
+    {&_DETECT_SELECTION_, &ofs_selection_res, "selectionDetection.sum", false, false,
+     "\nDetection of loci under selection:"
+     "\nfileName\tnumSims\tNumTestedLoci"
+     "\tnumLowFSTLociBelow_1e-3\tnumLowFSTLociBelow_5e-3\tnumLowFSTLociBelow_1e-2"
+     "\tnumLowFSTLociBelow_2.5e-2\tnumLociBelow_5e-2"
+     "\tnumHighFCTLociBelow_1e-3\tnumHighFCTLociBelow_5e-3\tnumHighFCTLociBelow_1e-2"
+     "\tnumHighFCTLociBelow_2.5e-2\tnumHighFCTLociBelow_5e-2"
+     "\tnumLowFCTLociBelow_1e-3\tnumLowFCTLociBelow_5e-3\tnumLowFCTLociBelow_1e-2"
+     "\tnumLowFCTLociBelow_2.5e-2\tnumLociBelow_5e-2"
+     "\tnumHighFCTLociBelow_1e-3\tnumHighFCTLociBelow_5e-3\tnumHighFCTLociBelow_1e-2"
+     "\tnumHighFCTLociBelow_2.5e-2\tnumHighFCTLociBelow_5e-2\n"},
+    {&_ALLELE_FREQS_, &ofs_allele_freqs, "allele_freqs.sum", true, false,
+     "Allele frequencies\nfile_name\n"
+     "Population 1 id\tFreq. all. 1\tFreq. all. 2\t...\t"
+     "Population 2 id\tFreq. all. 1\tFreq. all. 2\t...\n"},
+}};
+
+std::string banner()
+{
+    return "\n\n" + std::string(67, '-') + "\nTavimoro batch run summary file\n";
+}
+
+void open_summary_file(SummaryFile const& file, std::string const& banner_text)
+{
+    my_string path = _batch_dir + file.name;
+    auto mode = file.rewrite ? std::ios::out | std::ios::trunc : std::ios::out | std::ios::app;
+    // A file that cannot be opened keeps its stream in the failed state,
+    // which drops what is written to it.
+    *file.stream = std::make_unique<std::ofstream>(path.text(), mode);
+    std::ofstream& out = **file.stream;
+    if (file.banner) out << banner_text;
+    out << file.header << std::flush;
+}
+
+}  // namespace
+
+void read_global_flags(char const* start_dir)
+{
+    for (FlagWord const& f : flag_words) *f.flag = 0;
+    if (std::strlen(start_dir) > max_start_dir) return;
+
+    std::ifstream in(std::string(start_dir) + "glbstreams.txt");
+    std::string line;
+    if (!std::getline(in, line)) return;   // the first line is not examined
+    for (int n = 0; n < max_flag_lines && std::getline(in, line); ++n) {
+        std::transform(line.begin(), line.end(), line.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+        for (FlagWord const& f : flag_words)
+            if (line.find(f.word) != std::string::npos) *f.flag = 1;
+    }
+}
+
+void close_all_global_streams()
+{
+    for (SummaryFile const& file : summary_files)
+        file.stream->reset();   // deleting a stream closes its file
+    for (FlagWord const& f : flag_words) *f.flag = 0;
+}
+
+namespace run {
+
+void open_batch_streams()
+{
+    try {
+        std::string const banner_text = banner();
+        for (SummaryFile const& file : summary_files) {
+            file.stream->reset();
+            if (*file.flag) open_summary_file(file, banner_text);
+        }
+    } catch (std::bad_alloc const&) {
+        // No table is kept half-open, and no flag points at a missing stream.
+        close_all_global_streams();
+        E.error(MEMORY, "initialize_tavimoro_global_objects()", not_enough_memory);
+    }
+}
+
+}  // namespace run

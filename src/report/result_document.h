@@ -1,0 +1,52 @@
+// The result document of a project run: its head and foot in the HTML and
+// the XML form, its opening (anew or continuing the document of an earlier
+// run) and the opening sequence of a run, which writes the browser pages,
+// starts or continues the navigation tree and the document, and enters the
+// run's header and its "Run of" folder.
+//
+// An HTML document is a <PRE> text continued by appending. An XML document
+// is one Tavimoro root element holding data blocks; a continued XML document
+// is reopened just after its last data block, so the new run overwrites the
+// closing lines and its own foot writes them again: the document keeps
+// exactly one root end tag. A document that lacks that foot (its run
+// stopped early) loses nothing: the new run is appended at its end.
+#pragma once
+
+#include <fstream>
+#include <ostream>
+
+#include "foundation/my_string.h"
+#include "report/result_names.h"
+
+// Writes the head of the document (XML when xml is set) and flushes. The XML
+// head names the style sheet TavimoroStyleSheet.xsl in the directory of
+// tree_style_path.
+void print_html_results_header(std::ostream& doc, bool xml, my_string const& tree_style_path);
+
+// Writes the foot of the document and flushes.
+void print_html_results_footer(std::ostream& doc, bool xml);
+
+// Opens the run's result document at path into doc. With append unset the
+// document is created anew and the old tree data file and tree page are
+// deleted. With append set an existing document is continued (an XML one
+// just after its last data block) and a missing one created. Returns true
+// when an earlier document is continued. A document that cannot be opened
+// leaves doc failed, and the run's writes to it are lost.
+bool open_result_document(std::fstream& doc, my_string const& path, bool xml, bool append);
+
+// What the opening sequence of a run needs besides the names.
+struct RunOpening {
+    bool xml = false;              // XMLOutput
+    bool append = false;           // append flag of the project block
+    bool doc_continued = false;    // what open_result_document returned
+    my_string project_file;        // project path; its file name titles the tree and the pages
+    my_string project_dir;         // result directory (taken by the tree head, not written)
+    my_string log_file_name;       // the log the tree's log entry opens
+    my_string run_time;            // the run's time stamp, "%d/%m/%y at %H:%M:%S"
+};
+
+// The opening sequence of a run: the frame and tree pages; the tree head,
+// log entry and document head, or the continuation text of an earlier
+// document; the header "Tavimoro results" and the level-1 folder "Run of "
+// followed by the run's time.
+void begin_result_run(ResultDocNames const& names, std::ostream& doc, RunOpening const& run);

@@ -1,0 +1,181 @@
+// End-to-end runs of the exact test of sample differentiation through the
+// tavicore binary: the section of two haplotypic samples with its global
+// line, pair matrix, significance table and histogram; the number of
+// steps of a short chain; genotypic data of unknown phase; samples that
+// all carry one haplotype (no table can be built); one sample (no
+// section); and the symmetry of the significance table of three samples.
+//
+// Expected P values are Fisher's exact test on the table of samples by
+// haplotypes (or genotypes), by full enumeration of the tables with the
+// same margins (python3, summing the hypergeometric probabilities of the
+// tables not more probable than the observed one; the same enumeration is
+// in contingency_chain_test.cpp): 10/2/0 against 3/6/5 gives 0.00432;
+// the genotypic fixture (genotype counts 1/1/1/0/0 against 0/1/0/1/1)
+// gives 1.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "app/genotypic_project.h"
+#include "app/tavicore_fixture.h"
+
+namespace {
+
+// A STANDARD-data project of haplotypic samples on one list of haplotypes
+// h1, h2, h3; every sample is given as counts of the three haplotypes.
+std::string haplotypic_project(std::vector<std::vector<int>> const& samples)
+{
+    std::string text = "[Profile]\n  Title=\"Exact test\"\n  NbSamples=" + std::to_string(samples.size()) +
+                       "\n  DataType=STANDARD\n  GenotypicData=0\n  LocusSeparator=WHITESPACE\n  MissingData='?'\n"
+                       "[Data]\n[[HaplotypeDefinition]]\n  HaplListName=\"list\"\n  HaplList={\n"
+                       "    h1 1\n    h2 2\n    h3 3\n}\n[[Samples]]\n";
+    for (std::size_t s = 0; s < samples.size(); ++s) {
+        int size = 0;
+        for (int c : samples[s]) size += c;
+        text += "  SampleName=\"S" + std::to_string(s + 1) + "\"\n  SampleSize=" + std::to_string(size) +
+                "\n  SampleData={\n";
+        for (std::size_t h = 0; h < samples[s].size(); ++h)
+            if (samples[s][h] > 0) text += "    h" + std::to_string(h + 1) + " " + std::to_string(samples[s][h]) + "\n";
+        text += "}\n";
+    }
+    return text;
+}
+
+using tavi_test::genotypic_project;
+
+std::string exact_settings(long steps)
+{
+    return "TaskNumber=8192\nNumPermutPopDiff=" + std::to_string(steps) +
+           "\nNumDememoPopDiff=10000\nSignLevelPopDiff=0.05\nPrintHistoPopDiff=1\nXMLOutput=0\n";
+}
+
+class ExactTestE2E : public TavicoreTest {
+protected:
+    // Runs the project with the settings; returns the result document.
+    std::string run(std::string const& project, std::string const& settings)
+    {
+        write_file("p.tvp", project);
+        write_file("p.tvs", settings);
+        TavicoreRun const r = tavicore({"p.tvp", "p.tvs"});
+        EXPECT_EQ(r.status, 0) << r.out;
+        return read_file("p.res/p.htm");
+    }
+    std::string log() { return read_file("p.res/Tavimoro_log.txt"); }
+
+    // The number after a label, up to the next blank.
+    static double number_after(std::string const& text, std::string const& label)
+    {
+        size_t const at = text.find(label);
+        if (at == std::string::npos) {
+            ADD_FAILURE() << "no " << label << " in " << text;
+            return -2.0;
+        }
+        return std::strtod(text.c_str() + at + label.size(), nullptr);
+    }
+};
+
+TEST_F(ExactTestE2E, TwoHaplotypicSamples)
+{
+    std::string const doc = run(haplotypic_project({{10, 2, 0}, {3, 6, 5}}), exact_settings(100000));
+    std::string const rule80(80, '=');
+    EXPECT_NE(doc.find("\n" + rule80 + "\n== Exact Test of Sample Differentiation Based on Haplotype Frequencies\n" +
+                       rule80 + "\n"),
+              std::string::npos)
+        << doc;
+    std::string const global = "\n Non-differentiation: Exact P value = ";
+    double const p = number_after(doc, global);
+    double const sd = number_after(doc.substr(doc.find(global)), " +- ");
+    EXPECT_NEAR(p, 0.00432, 4.0 * sd + 0.01);
+    EXPECT_NE(doc.find("  (100000 Markov steps done)"), std::string::npos);
+    EXPECT_NE(doc.find("\nMarkov chain length : 100000 steps)\n\nNon-differentiation exact P values :\n\n"
+                       "                1\n\n           2   0.00"),
+              std::string::npos)
+        << doc;
+    // The pair is significant at 5 %: "+" off the diagonal, counted once
+    // for each sample.
+    EXPECT_NE(doc.find("                     1         2\n           1                   +\n"
+                       "           2         +          \n"),
+              std::string::npos)
+        << doc;
+    std::string const dashes(24, '-');
+    EXPECT_NE(doc.find(dashes + "\n|         1|         2|\n" + dashes + "\n|         1|         1|\n" + dashes + "\n"),
+              std::string::npos)
+        << doc;
+    EXPECT_EQ(log().find("ERROR"), std::string::npos) << log();
+}
+
+TEST_F(ExactTestE2E, ShortChainRunsTenBatchesOf2000Steps)
+{
+    std::string const doc = run(haplotypic_project({{5, 3, 2}, {3, 4, 3}}), exact_settings(5000));
+    EXPECT_NE(doc.find("  (20000 Markov steps done)"), std::string::npos) << doc;
+    EXPECT_NE(doc.find("\nMarkov chain length : 5000 steps)\n"), std::string::npos) << doc;
+}
+
+TEST_F(ExactTestE2E, GenotypicDataOfUnknownPhase)
+{
+    std::string const doc = run(genotypic_project, exact_settings(20000));
+    EXPECT_NE(doc.find("\n== Exact Test of Sample Differentiation Based on Genotype Frequencies\n"),
+              std::string::npos)
+        << doc;
+    std::string const global = "\n Non-differentiation: Exact P value = ";
+    EXPECT_NEAR(number_after(doc, global), 1.0, 1e-9);
+}
+
+TEST_F(ExactTestE2E, OneHaplotypeEverywhereCannotBeTested)
+{
+    std::string const doc = run(haplotypic_project({{4, 0, 0}, {6, 0, 0}}), exact_settings(20000));
+    EXPECT_NE(doc.find("\n Non-differentiation: Exact P value = -1.00000 +- 1.00000  (0 Markov steps done)"),
+              std::string::npos)
+        << doc;
+    EXPECT_NE(doc.find("\n           2  -1.00000+-1.0000\n"), std::string::npos) << doc;
+    EXPECT_NE(doc.find("\nAt for one population pair the test was not possible to\n"
+                       "be done. This is indicated by an absurde P-value of -1:"),
+              std::string::npos)
+        << doc;
+    EXPECT_NE(log().find("from function \"DiffInterPop::make_diff_test()\" : unable to build haplotype table"),
+              std::string::npos)
+        << log();
+}
+
+TEST_F(ExactTestE2E, OneSampleWritesNoSection)
+{
+    std::string const doc = run(haplotypic_project({{4, 3, 1}}), exact_settings(20000));
+    EXPECT_EQ(doc.find("Exact Test of Sample Differentiation"), std::string::npos) << doc;
+}
+
+TEST_F(ExactTestE2E, SignificanceTableIsSymmetricWithBlankDiagonal)
+{
+    // S1 and S2 alike, S3 apart from both: the pairs (1,3) and (2,3) are
+    // significant, (1,2) is not.
+    std::string const doc =
+        run(haplotypic_project({{12, 2, 0}, {11, 3, 0}, {0, 3, 12}}), exact_settings(20000));
+    EXPECT_NE(doc.find("                     1         2         3\n"
+                       "           1                   -         +\n"
+                       "           2         -                   +\n"
+                       "           3         +         +          \n"),
+              std::string::npos)
+        << doc;
+    std::string const dashes(35, '-');
+    EXPECT_NE(doc.find("|         1|         1|         2|\n" + dashes + "\n"), std::string::npos) << doc;
+}
+
+TEST_F(ExactTestE2E, XmlLabelListEscapesNames)
+{
+    std::string project = haplotypic_project({{5, 3, 0}, {2, 4, 4}});
+    project.replace(project.find("\"S1\""), 4, "\"S&1\"");
+    write_file("p.tvp", project);
+    std::string settings = exact_settings(2000);
+    settings.replace(settings.find("XMLOutput=0"), 11, "XMLOutput=1");
+    write_file("p.tvs", settings);
+    ASSERT_EQ(tavicore({"p.tvp", "p.tvs"}).status, 0);
+    std::string const doc = read_file("p.res/p.xml");
+    EXPECT_NE(doc.find("<exactTestPopLabels time="), std::string::npos) << doc;
+    EXPECT_NE(doc.find("Label  \tPopulation name\n-----  \t---------------\n  1\tS&amp;1\n  2\tS2\n\n"
+                       "</exactTestPopLabels> <data>\n"),
+              std::string::npos)
+        << doc;
+}
+
+}  // namespace

@@ -1,0 +1,120 @@
+// End-to-end runs of the pass on samples pooled by group and of the section
+// that prints the distance matrix of the genetic-structure analyses with its
+// spanning network.
+//
+// Expected values worked out independently:
+//   Group-level AMOVA of the four-sample fixture pooled into {P1, P2} and
+//   {P3, P4}: G1 = H1 6, H2 7, H3 5, H4 1; G2 = H2 1, H3 3, H4 7, H5 9;
+//   over every pair of gene copies with the formulas of the analysis of
+//   molecular variance (python3, one line per pair of copies): SSD among
+//   12.306, within 18.258, Va 0.60618, Vb 0.49346, FST 0.55126.
+//   Minimum spanning tree over H1..H5 (pairwise differences): the chain
+//   H1-H2-H3-H4-H5, four links of one difference each (by hand).
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/tavicore_fixture.h"
+
+namespace {
+
+std::string const two_groups = tavi_test::two_groups_of_two_text;
+
+std::string const one_group = tavi_test::one_group_of_four_text;
+
+std::string settings_with(std::string const& extra)
+{
+    return "TaskNumber=513\nHaplAMOVA=1\nNumPermutationsAMOVA=100\nComputeDistanceMatrixAMOVA=1\n"
+           "DistanceMethodAMOVA=0\nIncludeIndividualLevel=0\nXMLOutput=0\nKeepNullDistrib=0\n"
+           "DeletionWeight=1\nTransitionWeight=1\nTranversionWeight=1\nAllowedLevelOfMissingData=0.05\n" +
+           extra;
+}
+
+class GroupPassEndToEnd : public TavicoreTest {
+protected:
+    // Runs F1.tvp with settings; the run file's block sets the
+    // keep-null-distributions flag as given. Returns the result document.
+    std::string run_f1(std::string const& structure, std::string const& settings, int keep_null = 0)
+    {
+        write_file("F1.tvp", four_sample_project() + structure);
+        write_file("s.tvs", settings);
+        write_file("tav_run.txt", cwd() + "\nuse_spe_settings\ns.tvs\nF1.tvp\n0\n" + std::to_string(keep_null) +
+                                      "\nend\n");
+        TavicoreRun const r = tavicore();
+        EXPECT_EQ(r.status, 0) << r.out;
+        return read_file("F1.res/F1.htm");
+    }
+};
+
+TEST_F(GroupPassEndToEnd, PooledGroupsAreAnalysedBeforeThePopulations)
+{
+    std::string const doc = run_f1(two_groups, settings_with("ComputeSumStatsWithinGroups=1\n"));
+    size_t const groups = doc.find("\n== ANALYSES AT THE INTRA-GROUP LEVEL\n");
+    size_t const populations = doc.find("\n== ANALYSES AT THE INTRA-POPULATION LEVEL\n");
+    ASSERT_NE(groups, std::string::npos);
+    ASSERT_NE(populations, std::string::npos);
+    EXPECT_LT(groups, populations);
+    // The project's own structure follows the group heading.
+    EXPECT_LT(doc.find("StructureName = \"Two groups\"", groups), doc.find("== Sample : \tGroup1"));
+    size_t const fst = doc.find(" Fixation Index      FST :      0.55126", groups);
+    EXPECT_LT(fst, populations);
+    EXPECT_NE(doc.find("== Sample : \tGroup2"), std::string::npos);
+    // The population pass then runs the three-level design of the two groups.
+    EXPECT_NE(doc.find(" groups           1         12.306        0.56864 Va            51.71", populations),
+              std::string::npos);
+    EXPECT_NE(read_file("F1.res/F1.js").find("Genetic structure (samp=group)"), std::string::npos);
+    EXPECT_NE(read_file("F1.res/Tavimoro_log.txt").find("Population 'Group1' : "), std::string::npos);
+}
+
+TEST_F(GroupPassEndToEnd, NoGroupPassUnlessAsked)
+{
+    std::string const doc = run_f1(two_groups, settings_with("ComputeSumStatsWithinGroups=0\n"));
+    EXPECT_EQ(doc.find("INTRA-GROUP"), std::string::npos);
+    EXPECT_EQ(doc.find("== Sample : \tGroup1"), std::string::npos);
+    EXPECT_EQ(doc.find("Pooled flat structure"), std::string::npos);
+}
+
+// The settings after the group pass are those the population pass would
+// have had without it: here the run file's keep-null flag, which the
+// settings file contradicts, still makes the population-level AMOVA keep
+// its null distributions.
+TEST_F(GroupPassEndToEnd, RunFileKeepNullFlagSurvivesTheGroupPass)
+{
+    std::string const doc = run_f1(one_group, settings_with("ComputeSumStatsWithinGroups=1\n"), 1);
+    size_t const populations = doc.find("\n== ANALYSES AT THE INTRA-POPULATION LEVEL\n");
+    ASSERT_NE(populations, std::string::npos);
+    EXPECT_NE(doc.find("Histogram of variance components null distributions", populations), std::string::npos);
+    EXPECT_NE(read_file("F1.res/F1.va").find("   4 : P4\n"), std::string::npos);
+}
+
+TEST_F(GroupPassEndToEnd, DistanceMatrixSectionListsTheHaplotypes)
+{
+    std::string const doc = run_f1(one_group, settings_with("PrintDistanceMatrix=1\n"));
+    EXPECT_NE(doc.find("Matrix of Euclidian square distances used in the genetic structure section:\n"),
+              std::string::npos);
+    EXPECT_TRUE(has_line(doc, "     Distance method: Pairwise difference"));
+    EXPECT_TRUE(has_line(doc, "Ext_Id  \tFreq."));
+    for (char const* line : {"H1\t6\tACGTAC", "H2\t8\tACGTAT", "H3\t8\tACTTAT", "H4\t8\tGCTTAT", "H5\t9\tGCTAAT"})
+        EXPECT_TRUE(has_line(doc, line)) << line;
+    EXPECT_EQ(doc.find("MINIMUM SPANNING TREE"), std::string::npos);
+    EXPECT_NE(read_file("F1.res/F1.js").find("Euclidean distances"), std::string::npos);
+}
+
+TEST_F(GroupPassEndToEnd, SpanningNetworkOfTheStructureMatrix)
+{
+    std::string const doc = run_f1(one_group, settings_with("PrintMinSpannNetworkGlob=1\n"));
+    EXPECT_EQ(doc.find("Matrix of Euclidian square distances"), std::string::npos);
+    size_t const tree = doc.find("MINIMUM SPANNING TREE between        5 OTUs\n");
+    ASSERT_NE(tree, std::string::npos);
+    // Four links of length one join the chain H1-H2-H3-H4-H5.
+    size_t at = tree;
+    int links = 0;
+    while ((at = doc.find("            1.00000\n", at + 1)) != std::string::npos && at < doc.find("#NEXUS", tree))
+        ++links;
+    EXPECT_EQ(links, 4);
+    EXPECT_NE(doc.find("#NEXUS", tree), std::string::npos);
+    EXPECT_NE(doc.find("MST_AMOVA", tree), std::string::npos);
+    EXPECT_NE(read_file("F1.res/F1.js").find("Minimum Spanning Network"), std::string::npos);
+}
+
+}  // namespace

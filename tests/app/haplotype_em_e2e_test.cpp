@@ -1,0 +1,112 @@
+// End-to-end runs of the haplotype-frequency block on unphased genotypic
+// data through the tavicore binary: the F-EM sample of 20 individuals at
+// two sites, estimated conventionally with and without bootstrap.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "app/tavicore_fixture.h"
+
+namespace {
+
+// 6 AC/AC, 5 GT/GT, 5 AC/GT, 2 AC/AT, 2 AT/GT.
+char const* const fem_project = R"([Profile]
+  Title="F-EM"
+  NbSamples=1
+  DataType=DNA
+  GenotypicData=1
+  GameticPhase=0
+  LocusSeparator=NONE
+  MissingData='?'
+[Data]
+[[Samples]]
+  SampleName="P1"
+  SampleSize=20
+  SampleData={
+    i1 6 AC
+         AC
+    i2 5 GT
+         GT
+    i3 5 AC
+         GT
+    i4 2 AC
+         AT
+    i5 2 AT
+         GT
+}
+)";
+
+std::string em_settings(int replicates)
+{
+    return "TaskNumber=8\nXMLOutput=0\nComputeAllHaplotypesEM=1\nInitialConditionsEM=20\n"
+           "MaximumNumOfIterationsEM=5000\nEpsilonValue=0.0000000001\nFrequencyThreshold=0.00001\n"
+           "NumInitCondBootstrapEM=5\nNumBootstrapReplicatesEM=" +
+           std::to_string(replicates) + "\n";
+}
+
+class HaplotypeEmEndToEnd : public TavicoreTest {
+protected:
+    // Runs the F-EM project with that many bootstrap replicates and returns
+    // its result document.
+    std::string run_fem(int replicates)
+    {
+        write_file("F.tvp", fem_project);
+        write_file("F.tvs", em_settings(replicates));
+        TavicoreRun const r = tavicore({"F.tvp", "F.tvs", "run_silent"});
+        EXPECT_EQ(r.status, 0);
+        return read_file("F.res/F.htm");
+    }
+
+    // The number after label on the first line that starts with it.
+    static double value_after(std::string const& text, std::string const& label)
+    {
+        std::size_t const at = ("\n" + text).find("\n" + label);
+        if (at == std::string::npos) return -1e300;
+        return std::strtod(text.c_str() + at + label.size(), nullptr);
+    }
+
+    // The frequency and s.d. columns of a haplotype line "... freq sd\tTEXT".
+    static std::pair<double, double> haplotype_row(std::string const& doc, std::string const& haplotype)
+    {
+        std::size_t const end = doc.find("\t" + haplotype + "\n");
+        if (end == std::string::npos) return {-1.0, -1.0};
+        std::size_t const start = doc.rfind('\n', end) + 1;
+        std::string const line = doc.substr(start, end - start);
+        // id, name, freq, s.d.
+        char* next = nullptr;
+        (void)std::strtol(line.c_str(), &next, 10);
+        while (*next == ' ') ++next;
+        while (*next != ' ' && *next != '\t') ++next;
+        double const freq = std::strtod(next, &next);
+        double const sd = std::strtod(next, nullptr);
+        return {freq, sd};
+    }
+};
+
+// Reference values: haplo.stats' haplo.em on the same 20 genotypes
+// (Rscript, haplo.em(g, control=haplo.em.control(n.try=20, tol=1e-10))):
+// AC 0.475, AT 0.100, GT 0.425, lnlike -31.66270864.
+TEST_F(HaplotypeEmEndToEnd, FEmFrequenciesWithoutBootstrap)
+{
+    std::string const doc = run_fem(0);
+    EXPECT_NE(doc.find("== Haplotypes frequency estimation : (P1)"), std::string::npos) << doc;
+    EXPECT_TRUE(has_line(doc, "No. of different maximum likelihoods found  : 1")) << doc;
+    EXPECT_NEAR(value_after(doc, "LogLHood  : "), -31.6627, 1e-4);
+    EXPECT_TRUE(has_line(doc, "Standard deviations not computed ")) << doc;
+    EXPECT_NEAR(haplotype_row(doc, "AC").first, 0.475, 1e-4);
+    EXPECT_NEAR(haplotype_row(doc, "AT").first, 0.100, 1e-4);
+    EXPECT_NEAR(haplotype_row(doc, "GT").first, 0.425, 1e-4);
+    // GC has frequency 0: below the output threshold, not listed.
+    EXPECT_EQ(doc.find("\tGC\n"), std::string::npos);
+    EXPECT_EQ(haplotype_row(doc, "AC").second, 0.0);
+}
+
+TEST_F(HaplotypeEmEndToEnd, BootstrapGivesNonZeroStandardDeviations)
+{
+    std::string const doc = run_fem(100);
+    EXPECT_TRUE(has_line(doc, "No. of bootstraps for generating s.d.'s      : 100")) << doc;
+    for (char const* h : {"AC", "AT", "GT"}) EXPECT_GT(haplotype_row(doc, h).second, 0.0) << h;
+}
+
+}  // namespace

@@ -1,0 +1,140 @@
+// End-to-end runs of the genotype assignment test: a two-sample genotypic
+// microsatellite project, with unknown and with known gametic phase, and
+// the same with a third sample in two groups, assigned among the groups in
+// the group pass.
+//
+// Expected cells: python3, from the genotypes listed below, allele
+// frequencies counted per sample and locus, ln of the product over loci of
+// p1 p2 (times 2 when heterozygous), absent alleles at 1 - 0.95^(1/(2n)):
+//   a1 -1.504 -7.829, a2 -2.197 -3.753, a3 -2.197 -9.707,
+//   b1 -5.577 -1.962, b2 -11.730 -1.151.
+// With a sample C and the groups {A, B} and {C}, the group pass: pooled
+// allele frequencies counted by hand, Group1 locus 1 10:0.4 12:0.3 14:0.3,
+// locus 2 20:0.5 22:0.5; Group2 locus 1 10:0.25 12:0.25 14:0.5, locus 2
+// 20:0.5 22:0.5; each cell ln of the product over loci of p1 p2 (times 2 when heterozygous), e.g.
+// a1 (10/12, 20/20) in Group1: ln(2*0.4*0.3 * 0.5*0.5) = ln 0.06 = -2.813
+// (python3 math.log for the others).
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/tavicore_fixture.h"
+
+namespace {
+
+// Samples A and B; with groups, a sample C and the structure {A, B}, {C}.
+std::string project(int phase, bool with_groups = false)
+{
+    return R"([Profile]
+  Title="Assignment"
+  NbSamples=)" + std::string(with_groups ? "3" : "2") + R"(
+  DataType=MICROSAT
+  GenotypicData=1
+  GameticPhase=)" + std::to_string(phase) +
+           R"(
+  RecessiveData=0
+  LocusSeparator=WHITESPACE
+  MissingData='?'
+[Data]
+[[Samples]]
+  SampleName="A"
+  SampleSize=3
+  SampleData={
+    a1 1 10 20
+         12 20
+    a2 1 10 22
+         10 20
+    a3 1 12 20
+         12 22
+}
+  SampleName="B"
+  SampleSize=2
+  SampleData={
+    b1 1 14 20
+         10 22
+    b2 1 14 22
+         14 22
+}
+)" + (with_groups ? R"(  SampleName="C"
+  SampleSize=2
+  SampleData={
+    c1 1 14 20
+         12 22
+    c2 1 10 22
+         14 20
+}
+[[Structure]]
+  StructureName="two groups"
+  NbGroups=2
+  Group={ "A" "B" }
+  Group={ "C" }
+)" : "");
+}
+
+class GenotypeAssignmentEndToEnd : public TavicoreTest {};
+
+TEST_F(GenotypeAssignmentEndToEnd, LikelihoodMatrices)
+{
+    for (int phase : {0, 1}) {
+        SCOPED_TRACE(phase);
+        write_file("G.tvp", project(phase));
+        write_file("s.tvs", "TaskNumber=32768\nXMLOutput=0\n");
+        write_file("tav_run.txt", cwd() + "\nuse_spe_settings\ns.tvs\nG.tvp\n0\n0\nend\n");
+        TavicoreRun const r = tavicore();
+        EXPECT_EQ(r.status, 0) << r.out;
+        std::string const doc = read_file("G.res/G.htm");
+        std::string const head = "\n" + std::string(59, '=') +
+                                 "\n== LIKELIHOOD OF INDIVIDUAL GENOTYPES IN ALL POPULATIONS ==\n" +
+                                 std::string(59, '=') + "\n\n";
+        EXPECT_NE(doc.find(head), std::string::npos) << doc;
+        EXPECT_NE(doc.find("Sample label  \tSample name\n------------  \t----------\n       1:\tA\n       2:\tB\n"),
+                  std::string::npos);
+        std::string const columns = "                   1         2\n";
+        EXPECT_NE(doc.find("Sample1\n----------\n" + columns + "        a1\t    -1.504    -7.829\n"
+                           "        a2\t    -2.197    -3.753\n        a3\t    -2.197    -9.707\n\n"),
+                  std::string::npos)
+            << doc;
+        EXPECT_NE(doc.find("Sample2\n----------\n" + columns + "        b1\t    -5.577    -1.962\n"
+                           "        b2\t   -11.730    -1.151\n"),
+                  std::string::npos);
+        EXPECT_NE(read_file("G.res/G.js").find("\"Genotype assignment\""), std::string::npos);
+    }
+}
+
+// The group pass assigns the individuals among the pooled groups before its
+// per-sample analyses; the population pass then assigns them among the
+// samples.
+TEST_F(GenotypeAssignmentEndToEnd, GroupPassAssignsAmongTheGroups)
+{
+    write_file("G.tvp", project(0, true));
+    write_file("G.tvs", "TaskNumber=32769\nXMLOutput=0\nComputeSumStatsWithinGroups=1\n");
+    TavicoreRun const r = tavicore({"G.tvp", "G.tvs", "run_silent"});
+    EXPECT_EQ(r.status, 0) << r.out;
+    std::string const doc = read_file("G.res/G.htm");
+    std::string const title = "== LIKELIHOOD OF INDIVIDUAL GENOTYPES IN ALL POPULATIONS ==";
+    size_t const first = doc.find(title);
+    size_t const groups = doc.find("\n== ANALYSES AT THE INTRA-GROUP LEVEL\n");
+    size_t const second = doc.find(title, first + 1);
+    size_t const populations = doc.find("\n== ANALYSES AT THE INTRA-POPULATION LEVEL\n");
+    ASSERT_NE(second, std::string::npos) << doc;
+    EXPECT_EQ(doc.find(title, second + 1), std::string::npos);
+    EXPECT_LT(first, groups);
+    EXPECT_LT(groups, second);
+    EXPECT_LT(second, populations);
+
+    std::string const group_section = doc.substr(first, groups - first);
+    EXPECT_NE(group_section.find("       1:\tGroup1\n       2:\tGroup2\n"), std::string::npos) << group_section;
+    std::string const columns = "                   1         2\n";
+    EXPECT_NE(group_section.find("Sample1\n----------\n" + columns + "        a1\t    -2.813    -3.466\n"
+                                 "        a2\t    -2.526    -3.466\n        a3\t    -3.101    -3.466\n"
+                                 "        b1\t    -2.120    -2.079\n        b2\t    -3.794    -2.773\n\n"),
+              std::string::npos)
+        << group_section;
+    EXPECT_NE(group_section.find("Sample2\n----------\n" + columns + "        c1\t    -2.408    -2.079\n"
+                                 "        c2\t    -2.120    -2.079\n"),
+              std::string::npos);
+    EXPECT_NE(doc.find("       1:\tA\n       2:\tB\n       3:\tC\n", second), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,260 @@
+// End-to-end runs of the microsatellite and standard (frequency) sequences
+// of analyses through the tavicore binary: the per-locus table with the
+// allele-size columns, the molecular diversity sections and their summary
+// lines, the refusals of the neutrality tests, the frequency-data refusals,
+// the theta notices of standard data, recessive standard data, and a
+// 17-sample, 9-locus microsatellite project with missing data under every
+// per-sample task.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <sstream>
+#include <string>
+#include <tuple>
+
+#include "app/tavicore_fixture.h"
+
+namespace {
+
+std::string project(char const* profile, char const* samples, int numSamples = 1)
+{
+    return "[Profile]\n  Title=\"Locus data\"\n  NbSamples=" + std::to_string(numSamples) + "\n" + profile +
+           "  MissingData='?'\n[Data]\n[[Samples]]\n" + samples;
+}
+
+char const* const microsat_haplotypes = "  DataType=MICROSAT\n  GenotypicData=0\n  LocusSeparator=WHITESPACE\n";
+
+class LocusDataEndToEnd : public TavicoreTest {
+protected:
+    std::string run(std::string const& text, std::string const& settings)
+    {
+        write_file("P.tvp", text);
+        write_file("P.tvs", "XMLOutput=0\nAllowedLevelOfMissingData=0.05\n" + settings);
+        write_file("glbstreams.txt", "summary tables\n_MOLECULAR_DIVERSITY_ _THETA_ _GENE_DIVERSITY_\n");
+        TavicoreRun const r = tavicore({"P.tvp", "P.tvs", "run_silent"});
+        EXPECT_EQ(r.status, 0);
+        return read_file("P.res/P.htm");
+    }
+};
+
+// Alleles 100, 104, 106: range 6, statistic 3 / 7; expected heterozygosity
+// 3/2 (1 - 3/9) = 1.
+TEST_F(LocusDataEndToEnd, MicrosatelliteSizeColumns)
+{
+    std::string const doc = run(project(microsat_haplotypes,
+                                         "  SampleName=\"M\"\n  SampleSize=3\n  SampleData={\n"
+                                         "    a 1 100\n    b 1 104\n    c 1 106\n}\n"),
+                                "TaskNumber=1\n");
+    EXPECT_TRUE(has_line(doc, "           gene     Num.        Exp.   Allelic        G-W")) << doc;
+    EXPECT_TRUE(has_line(doc, "     1         3         3   1.00000         6     0.42857")) << doc;
+    EXPECT_TRUE(has_line(doc, "No. haplotypes           : 3")) << doc;
+    EXPECT_TRUE(has_line(read_file("gen_div.sum"), "\"P.res/P.tvp\"\t\"M\"\t3\t3\t1\t1\t1\t1.000000"));
+}
+
+// Haplotypes (12, 20) and (15, 20): one locus differs, pi = 1 with
+// V = (3*2*3 + 2*9) / 36 = 1; per usable locus 0.5 with
+// V = 3 * 0.5 / 6 + 18 * 0.25 / 18 = 0.5, s.d. 0.707107. All copies differ:
+// no theta(Hom), whose summary value stays -1.
+TEST_F(LocusDataEndToEnd, MicrosatelliteMolecularDiversity)
+{
+    std::string const doc = run(project(microsat_haplotypes,
+                                        "  SampleName=\"M\"\n  SampleSize=2\n  SampleData={\n"
+                                        "    a 1 12 20\n    b 1 15 20\n}\n"),
+                                "TaskNumber=2\nComputeTheta=15\n");
+    for (char const* line : {
+             "Distance method                     : No. of different alleles",
+             "Mean number of pairwise differences :     1.000000 +/-     1.000000",
+             "Average gene diversity over loci    :     0.500000 +/-     0.707107",
+             "Unable to compute some theta values for microsatellite data type",
+             "Unable to compute theta(Hom) when all gene copies are different",
+         })
+        EXPECT_TRUE(has_line(doc, line)) << line << "\n" << doc;
+    std::string const id = "\"P.res/P.tvp\"\t\"M\"\t";
+    EXPECT_TRUE(has_line(read_file("mold_div.sum"),
+                         id + "none\tnone\tnone\t0.05\tnone\tnone\tnone\tnone\t1\tnone\t2\t1.000000\t0.500000"));
+    EXPECT_TRUE(has_line(read_file("theta.sum"), id + "-1\t(Hom)\t"));
+}
+
+// Under the squared difference in repeat numbers the one pair of (12, 20)
+// and (15, 20) lies at 3^2 + 0 = 9: classes 0 to 8 empty, class 9 holding
+// the pair, mean 9 and variance 0 (no expansion fit).
+TEST_F(LocusDataEndToEnd, MicrosatelliteMismatchDistribution)
+{
+    std::string const doc = run(project(microsat_haplotypes,
+                                        "  SampleName=\"M\"\n  SampleSize=2\n  SampleData={\n"
+                                        "    a 1 12 20\n    b 1 15 20\n}\n"),
+                                "TaskNumber=4\nMismatchDistanceMethod=1\n");
+    EXPECT_NE(doc.find("== Mismatch distribution : (M)\n"), std::string::npos) << doc;
+    EXPECT_TRUE(has_line(doc, "       0       0       0.000")) << doc;
+    EXPECT_TRUE(has_line(doc, "       8       0       0.000")) << doc;
+    EXPECT_NE(doc.find("\n       9       1"), std::string::npos) << doc;
+    EXPECT_EQ(doc.find("\n      10 "), std::string::npos) << doc;
+    EXPECT_TRUE(has_line(doc, "Mismatch observed mean              :        9.000")) << doc;
+    EXPECT_TRUE(has_line(doc, "Mismatch observed variance          :        0.000")) << doc;
+    EXPECT_EQ(read_file("P.res/Tavimoro_log.txt").find("not available"), std::string::npos);
+}
+
+// Ewens-Watterson and Chakraborty on standard haplotypes 3 x (A, B) and
+// 1 x (C, B): F = (3/4)^2 + (1/4)^2 = 0.625. (The run preparation drops
+// both tasks for microsatellite projects.)
+TEST_F(LocusDataEndToEnd, StandardDataEwensWattersonAndChakraborty)
+{
+    std::string const doc = run(project("  DataType=STANDARD\n  GenotypicData=0\n  LocusSeparator=WHITESPACE\n",
+                                        "  SampleName=\"M\"\n  SampleSize=4\n  SampleData={\n"
+                                        "    a 3 A B\n    b 1 C B\n}\n"),
+                                "TaskNumber=384\nNumIterationsNeutralityTests=100\n");
+    EXPECT_NE(doc.find("== Ewens-Watterson tests of selective neutrality : (M)\n"), std::string::npos) << doc;
+    EXPECT_TRUE(has_line(doc, "Observed F value                       :     0.62500")) << doc;
+    EXPECT_NE(doc.find("== Chakraborty's test of selective neutrality : (M)\n"), std::string::npos) << doc;
+    EXPECT_TRUE(has_line(doc, "Observed Homozygosity        :     0.50000")) << doc;
+}
+
+// STANDARD genotypic data of unknown phase, one locus: AA 3, AC 1, AG 4,
+// CC 2, CG 0, GG 2. Exact P of Levene's conditional distribution, summed
+// by enumerating every table of allele counts A 11, C 5, G 8 (python, the
+// probabilities at most the observed one): 0.065379, within 4 s.d. of the
+// chain (its printed s.d.) + 0.003. Without
+// MakeHWExactTest the locus row stays empty, as the test is off by default.
+TEST_F(LocusDataEndToEnd, StandardGenotypicHardyWeinberg)
+{
+    std::ostringstream samples;
+    samples << "  SampleName=\"S\"\n  SampleSize=12\n  SampleData={\n";
+    int id = 0;
+    for (auto const& [a, b, n] : {std::tuple{'A', 'A', 3}, {'A', 'C', 1}, {'A', 'G', 4}, {'C', 'C', 2}, {'G', 'G', 2}})
+        for (int i = 0; i < n; ++i) samples << "    i" << ++id << " 1 " << a << "\n          " << b << "\n";
+    samples << "}\n";
+    std::string const text =
+        project("  DataType=STANDARD\n  GenotypicData=1\n  GameticPhase=0\n  LocusSeparator=WHITESPACE\n",
+                samples.str().c_str());
+    std::string const rule(72, '-');
+    std::string doc = run(text, "TaskNumber=32\nMarkovChainStepsHW=100000\nMarkovChainDememorisationStepsHW=1000\n");
+    EXPECT_NE(doc.find("Steps done\n" + rule + "\n\n" + rule + "\n"), std::string::npos) << doc;
+
+    doc = run(text, "TaskNumber=32\nMakeHWExactTest=1\nMarkovChainStepsHW=100000\n"
+                    "MarkovChainDememorisationStepsHW=1000\n");
+    std::size_t const row = doc.find("\n    1      12       0.41667      0.66304");
+    ASSERT_NE(row, std::string::npos) << doc;
+    std::istringstream values(doc.substr(row + 1));
+    double locus = 0, genotypes = 0, observed = 0, expected = 0, p = 0, sd = 0;
+    values >> locus >> genotypes >> observed >> expected >> p >> sd;
+    EXPECT_GT(sd, 0.0) << doc;
+    EXPECT_NEAR(p, 0.065379, 4 * sd + 0.003) << doc;   // the chain's own s.d., as the exact-test checks use
+}
+
+// With ComputeMissDataFreq the pooled allele counts are rebuilt sample by
+// sample with the missing-data state as an allele: at locus 1, S1 holds
+// A 2, ? 1, C 1 of 4 copies and S2 A 2, C 1 of 3; at locus 2 S2 holds one
+// missing copy of 3.
+TEST_F(LocusDataEndToEnd, MissingDataCountedAsAnAllele)
+{
+    (void)run(project("  DataType=STANDARD\n  GenotypicData=0\n  LocusSeparator=WHITESPACE\n",
+                      "  SampleName=\"S1\"\n  SampleSize=4\n  SampleData={\n"
+                      "    a 2 A B\n    b 1 ? B\n    c 1 C B\n}\n"
+                      "  SampleName=\"S2\"\n  SampleSize=3\n  SampleData={\n    d 2 A B\n    e 1 C ?\n}\n",
+                      2),
+              "TaskNumber=1\nComputeMissDataFreq=1\nComputeAllAlleleFreqs=1\nAllowedLevelOfMissingData=0.5\n");
+    EXPECT_EQ(read_file("P.res/AllFreqLocus_1.txt"), "      Allele       Pop_1       Pop_2\n"
+                                                      "           ?     0.25000     0.00000\n"
+                                                      "           A     0.50000     0.66667\n"
+                                                      "           C     0.25000     0.33333\n");
+    EXPECT_NE(read_file("P.res/AllAlleleFreqs.txt").find("Locus_2\t?\t0\t0.33333\t"), std::string::npos);
+}
+
+TEST_F(LocusDataEndToEnd, MicrosatellitesRefuseTajimaAndFu)
+{
+    std::string const doc = run(project(microsat_haplotypes,
+                                        "  SampleName=\"M\"\n  SampleSize=2\n  SampleData={\n"
+                                        "    a 1 12 20\n    b 1 15 20\n}\n"),
+                                "TaskNumber=16448\n");
+    EXPECT_NE(doc.find("\n\n Tajima's test is not possible for Microsatellite data\n\n\n"), std::string::npos) << doc;
+    EXPECT_NE(doc.find("\n\n Fu's Fs test is not possible for Microsatellite data\n\n\n"), std::string::npos) << doc;
+    EXPECT_LT(doc.find("Tajima's test is not"), doc.find("Fu's Fs test is not"));
+}
+
+// Frequency data: no molecular diversity ("none" twice on the summary
+// line), and the mismatch distribution is refused after its heading.
+TEST_F(LocusDataEndToEnd, FrequencyDataRefusals)
+{
+    std::string const doc = run(project("  DataType=FREQUENCY\n  GenotypicData=0\n",
+                                        "  SampleName=\"F\"\n  SampleSize=3\n  SampleData={\n    f1 2\n    f2 1\n}\n"),
+                                "TaskNumber=6\n");
+    EXPECT_NE(doc.find("Mismatch distribution cannot be computed \nin case of FREQUENCY data type.\n"),
+              std::string::npos)
+        << doc;
+    EXPECT_EQ(doc.find("Mean number of pairwise differences"), std::string::npos);
+    std::string const row = read_file("mold_div.sum");
+    EXPECT_NE(row.find("\"P.res/P.tvp\"\t\"F\"\tnone\tnone\tnone\t0.05\tnone\tnone\tnone\tnone\t0\tnone\t0\tnone\tnone\n"),
+              std::string::npos)
+        << row;
+}
+
+// Standard data: copies AB, AB, AC differ at one locus in two of the
+// three pairs: pi = 2/3, V = (3*3*4*2/3 + 2*15*4/9) / 84 = 4/9, s.d. 2/3.
+// Theta(S) and theta(Pi) cannot be computed.
+TEST_F(LocusDataEndToEnd, StandardDataThetaNotices)
+{
+    std::string const doc = run(project("  DataType=STANDARD\n  GenotypicData=0\n  LocusSeparator=WHITESPACE\n",
+                                        "  SampleName=\"S\"\n  SampleSize=3\n  SampleData={\n"
+                                        "    s1 2 A B\n    s2 1 A C\n}\n"),
+                                "TaskNumber=2\nComputeTheta=15\n");
+    for (char const* line : {
+             "Mean number of pairwise differences           :     0.666667 +/-     0.666667",
+             "Unable to compute theta(S) for standard data type ",
+             "Unable to compute theta(Pi) for standard data type ",
+         })
+        EXPECT_TRUE(has_line(doc, line)) << line << "\n" << doc;
+    EXPECT_NE(doc.find("Theta(Hom) :"), std::string::npos) << doc;
+    EXPECT_NE(doc.find("Theta(k) :"), std::string::npos) << doc;
+}
+
+TEST_F(LocusDataEndToEnd, RecessiveStandardData)
+{
+    std::string const doc = run(project("  DataType=STANDARD\n  GenotypicData=0\n  LocusSeparator=WHITESPACE\n",
+                                        "  SampleName=\"S\"\n  SampleSize=3\n  SampleData={\n"
+                                        "    s1 2 A B\n    s2 1 A C\n}\n"),
+                                "TaskNumber=3\nRecessiveAllelesEM=1\n");
+    EXPECT_NE(doc.find("Most standard diversity indices cannot be computed \nfor recessive data\n\n"
+                       "No. of gene copies in sample       : 3\n"),
+              std::string::npos)
+        << doc;
+    EXPECT_NE(doc.find("Molecular diversity indices cannot be computed \nfor recessive data\n"), std::string::npos);
+    EXPECT_EQ(read_file("gen_div.sum").find("\"S\""), std::string::npos);
+}
+
+// 17 samples of 3 to 6 individuals typed at 9 loci, about one allele in
+// twelve missing, unknown phase; every per-sample task and the distance
+// matrix.
+TEST_F(LocusDataEndToEnd, SeventeenSamplesOfNineLociWithMissingData)
+{
+    std::mt19937 gen(11);
+    std::ostringstream samples;
+    char const* const sizes[] = {"100", "102", "104", "106", "110"};
+    auto allele = [&] { return gen() % 12 == 0 ? "?" : sizes[gen() % 5]; };
+    for (int s = 1; s <= 17; ++s) {
+        int const n = 3 + static_cast<int>(gen() % 4);
+        samples << "  SampleName=\"pop" << s << "\"\n  SampleSize=" << n << "\n  SampleData={\n";
+        for (int i = 0; i < n; ++i) {
+            samples << "    i" << s << "_" << i << " 1";
+            for (int l = 0; l < 9; ++l) samples << " " << allele();
+            samples << "\n         ";
+            for (int l = 0; l < 9; ++l) samples << " " << allele();
+            samples << "\n";
+        }
+        samples << "}\n";
+    }
+    std::string const doc =
+        run(project("  DataType=MICROSAT\n  GenotypicData=1\n  GameticPhase=0\n  LocusSeparator=WHITESPACE\n",
+                    samples.str().c_str(), 17),
+            // The linkage test of unphased genotypes runs the EM on every
+            // permutation of every pair of loci: short runs keep this quick.
+            "TaskNumber=18943\nComputeTheta=15\nPrintHaplDistMat=1\nAllowedLevelOfMissingData=0.2\n"
+            "MarkovChainStepsLD=20\nInitialConditionsEM=2\nMarkovChainStepsHW=1000\n");
+    size_t from = 0;
+    for (int s = 1; s <= 17; ++s) {
+        from = doc.find("== Sample : \tpop" + std::to_string(s) + "\n", from);
+        ASSERT_NE(from, std::string::npos) << s;
+    }
+    EXPECT_NE(read_file("P.res/Tavimoro_log.txt").find("Successful run of P.tvp"), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,113 @@
+// End-to-end runs of the later blocks of the across-sample summary section
+// on the four-sample DNA project: with the standard indices, molecular
+// diversity, mismatch and Tajima tasks and both expansion fits, the section
+// gains its three tables, and every sample cell shows what that sample's own
+// section printed; the spatial fit leaves its results sheet "glob_res.xl"
+// in the working directory.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/tavicore_fixture.h"
+
+namespace {
+
+std::string const settings_text =
+    "TaskNumber=71\nXMLOutput=0\nComputeTheta=15\nNumSimulFuTest=200\nMismatchDemogExp=1\n"
+    "MismatchSpatialExp=1\nMismatchSpatialExpNumParams=3\nNumBootExpDem=0\nMismatchDistanceMethod=0\n"
+    "DeletionWeight=1\nTransitionWeight=1\nTranversionWeight=1\nAllowedLevelOfMissingData=0.05\n";
+
+// The section of sample `name`: from its banner to the next sample's banner
+// or the summary section.
+std::string sample_section(std::string const& doc, std::string const& name)
+{
+    std::size_t const start = doc.find("== Sample : \t" + name + "\n");
+    if (start == std::string::npos) return "";
+    std::size_t const next = doc.find("\n== Sample : ", start + 4);
+    std::size_t const end = std::min(next, doc.find("\n== Summary", start));
+    return doc.substr(start, end - start);
+}
+
+// The number after the n-th (from 0) "label   : " line of a text.
+double value_after(std::string const& text, std::string const& label, int n = 0)
+{
+    std::size_t at = 0;
+    for (int i = 0; i <= n; ++i) {
+        at = text.find("\n" + label, at + 1);
+        if (at == std::string::npos) return NAN;
+    }
+    return std::stod(text.substr(text.find(':', at) + 1));
+}
+
+// The four sample cells of the summary row `label` after `from`.
+std::vector<std::string> row_cells(std::string const& doc, std::string const& label, std::size_t from)
+{
+    std::size_t const at = doc.find(" " + label + " ", from);
+    if (at == std::string::npos) return {};
+    std::istringstream words(doc.substr(at + label.size() + 1, doc.find('\n', at) - at - label.size() - 1));
+    std::vector<std::string> cells;
+    for (std::string w; cells.size() < 4 && words >> w;) cells.push_back(w);
+    return cells;
+}
+
+class MismatchSummariesEndToEnd : public TavicoreTest {};
+
+TEST_F(MismatchSummariesEndToEnd, SummaryCellsRepeatTheSampleSections)
+{
+    write_file("four.tvp", four_sample_project());
+    write_file("four.tvs", settings_text);
+    TavicoreRun const r = tavicore({"four.tvp", "four.tvs", "run_silent"});
+    ASSERT_EQ(r.status, 0);
+    std::string const doc = read_file("four.res/four.htm");
+    std::size_t const summary = doc.find("== Summary of computations done within populations");
+    ASSERT_NE(summary, std::string::npos) << doc;
+    std::size_t const moldiv = doc.find("\nMolecular diversity indexes\n", summary);
+    std::size_t const neutral = doc.find("\nNeutrality tests\n", summary);
+    std::size_t const mismatch = doc.find("\nMismatch analysis\n", summary);
+    ASSERT_NE(moldiv, std::string::npos);
+    ASSERT_NE(neutral, std::string::npos);
+    ASSERT_NE(mismatch, std::string::npos);
+    EXPECT_LT(moldiv, neutral);
+    EXPECT_LT(neutral, mismatch);
+    std::size_t const spatial = doc.find("\nSpatial expansion\n", mismatch);
+    ASSERT_NE(spatial, std::string::npos);
+
+    char const* const names[] = {"P1", "P2", "P3", "P4"};
+    std::vector<std::string> const tajima = row_cells(doc, "Tajima's D", neutral);
+    std::vector<std::string> const pvalue = row_cells(doc, "Tajima's D p-value", neutral);
+    std::vector<std::string> const suddenTau = row_cells(doc, "Tau", mismatch);
+    std::vector<std::string> const spatialTau = row_cells(doc, "Tau", spatial);
+    std::vector<std::string> const theta = row_cells(doc, "Theta", spatial);
+    std::vector<std::string> const M = row_cells(doc, "M", spatial);
+    ASSERT_EQ(tajima.size(), 4u);
+    ASSERT_EQ(M.size(), 4u);
+    for (int p = 0; p < 4; ++p) {
+        std::string const own = sample_section(doc, names[p]);
+        ASSERT_FALSE(own.empty()) << names[p];
+        // Both written with 5 decimals: the same text.
+        std::ostringstream d;
+        d.setf(std::ios::fixed);
+        d.precision(5);
+        d << value_after(own, "Tajima's D                            ");
+        EXPECT_EQ(tajima[p], d.str()) << names[p];
+        EXPECT_NEAR(std::stod(pvalue[p]), value_after(own, "P(D simul &lt; D obs)"), 5e-6) << names[p];
+        // The fits print 3 decimals in the sample's section, 5 here: the two
+        // texts of one value differ by at most the two half-steps of their
+        // rounding (a value such as 1.12150 prints 1.122 and 1.12150).
+        double const rounding = 5e-4 + 5e-6;
+        EXPECT_NEAR(std::stod(suddenTau[p]), value_after(own, "Tau "), rounding) << names[p];
+        EXPECT_NEAR(std::stod(spatialTau[p]), value_after(own, "Tau ", 1), rounding) << names[p];
+        EXPECT_NEAR(std::stod(theta[p]), value_after(own, "Theta "), rounding) << names[p];
+        EXPECT_NEAR(std::stod(M[p]), value_after(own, "M "), rounding) << names[p];
+        EXPECT_NE(own.find("Parameters of the spatial expansion assuming constant deme size"), std::string::npos);
+    }
+    EXPECT_EQ(read_file("glob_res.xl"),
+              "Data file\tTau\tC.I. Tau\tTheta1\tC.I. Theta1\tTheta0\tC.I. Theta0\tP-value\tSignif. 5%\tTau (R-H)"
+              "\tTheta1 (R-H)\tTheta0 (R-H)\n");
+}
+
+}  // namespace

@@ -1,0 +1,210 @@
+// End-to-end runs of small hand-made samples through the tavicore binary,
+// each value worked out independently: haplotype counts after merging and
+// after dropping an all-missing entry, mismatch pair counts past 2^31,
+// Tajima's D of RFLP data with an indel, zeros that must print without a
+// sign and the lines of the batch summary files.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/tavicore_fixture.h"
+
+namespace {
+
+// A project of haplotypic data: its profile, then the samples as given.
+std::string project(int samples, char const* type, char const* separator, std::string const& body)
+{
+    return "[Profile]\n  NbSamples=" + std::to_string(samples) + "\n  DataType=" + type +
+           "\n  GenotypicData=0\n  LocusSeparator=" + separator + "\n  MissingData='?'\n[Data]\n[[Samples]]\n" + body;
+}
+
+// One sample in a DNA project.
+std::string dna_sample(int size, std::string const& entries)
+{
+    return project(1, "DNA", "NONE",
+                   "  SampleName=\"P1\"\n  SampleSize=" + std::to_string(size) + "\n  SampleData={\n" + entries + "}\n");
+}
+
+// Gene copies of six sites: H1 ACGTAC x2, H2 ACGTAT, H3 GCTTAT, given
+// either with a fifth copy missing at every site or as four entries of one
+// copy, two of them identical.
+std::string const with_missing_copy =
+    dna_sample(5, "    H1 2 ACGTAC\n    H2 1 ACGTAT\n    H3 1 GCTTAT\n    H4 1 ??????\n");
+std::string const with_identical_entries =
+    dna_sample(4, "    H1 1 ACGTAC\n    H2 1 ACGTAC\n    H3 1 ACGTAT\n    H4 1 GCTTAT\n");
+
+// Two DNA samples of six sites.
+std::string const two_samples = project(2, "DNA", "NONE", R"(  SampleName="A"
+  SampleSize=4
+  SampleData={
+    h1 2 ACGTAC
+    h2 1 ACGTAT
+    h3 1 GCTTAT
+}
+  SampleName="B"
+  SampleSize=4
+  SampleData={
+    h4 1 ACGTCC
+    h5 3 GCTTTT
+}
+)");
+
+class SmallSamplesEndToEnd : public TavicoreTest {
+protected:
+    std::string run_project(std::string const& project_text, std::string const& settings_text)
+    {
+        write_file("p.tvp", project_text);
+        write_file("p.tvs", settings_text);
+        TavicoreRun const r = tavicore({"p.tvp", "p.tvs", "run_silent"});
+        EXPECT_EQ(r.status, 0) << r.out;
+        return read_file("p.res/p.htm");
+    }
+
+    // The number of times part occurs in text.
+    static int occurrences(std::string const& text, std::string const& part)
+    {
+        int n = 0;
+        for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+        return n;
+    }
+};
+
+// The sample as analysed holds k = 3 haplotypes in n = 4 copies (2, 1, 1):
+// H = 4/3 (1 - 6/16) = 0.8333; theta(Hom) = 4.042026 solves
+// theta (1 + 2 (1 + theta) / ((2 + theta)(3 + theta))) = 5 (bisection in
+// Python). Chakraborty's test at that theta, Ewens probabilities
+// |s(4, k)| theta^k / theta(theta+1)(theta+2)(theta+3) enumerated over
+// k = 1..4 in Python: E[k] 3.04464, P(K = 3) 0.45695, P(K >= 3) 0.76478;
+// observed homozygosity 1 - H = 0.16667. The listed count before merging
+// stays 4 in every section, whether the distance matrix is printed or not.
+TEST_F(SmallSamplesEndToEnd, EstimatorsTakeTheHaplotypesAsAnalysed)
+{
+    std::string const estimates[] = {
+        "Gene diversity           :  0.8333 +/-  0.2224",
+        "       Theta(Hom) :     4.042026",
+    };
+    std::string const chakraborty[] = {
+        "Observed Homozygosity        :     0.16667",
+        "Exp. No. of alleles          :     3.04464",
+        "P(exactly k alleles)         :     0.45695",
+        "P(k or more alleles)         :     0.76478",
+    };
+    // The same values from the class list that the merging leaves.
+    std::string const chakraborty_classes[] = {
+        "Obs. Homozygosity                         :     0.16667",
+        "Exp. No. of alleles                       :     3.04464",
+        "P(exactly k alleles)                      :     0.45695",
+        "P(k or more alleles)                      :     0.76478",
+    };
+    std::string doc = run_project(with_missing_copy, "TaskNumber=259\nXMLOutput=0\nComputeTheta=1\n");
+    for (std::string const& line : estimates) EXPECT_TRUE(has_line(doc, line)) << line << "\n" << doc;
+    for (std::string const& line : chakraborty) EXPECT_TRUE(has_line(doc, line)) << line << "\n" << doc;
+
+    for (int print_matrix : {0, 1}) {
+        SCOPED_TRACE(print_matrix);
+        doc = run_project(with_identical_entries,
+                          "TaskNumber=259\nXMLOutput=0\nComputeTheta=1\nInferHaplotypeDefinitionFromDistanceMatrix=1\n"
+                          "NumIterationsNeutralityTests=100\nPrintHaplDistMat=" +
+                              std::to_string(print_matrix) + "\n");
+        for (std::string const& line : estimates) EXPECT_TRUE(has_line(doc, line)) << line << "\n" << doc;
+        for (std::string const& line : chakraborty_classes) EXPECT_TRUE(has_line(doc, line)) << line << "\n" << doc;
+        EXPECT_TRUE(has_line(doc, "No. of original haplotypes in sample         : 4")) << doc;
+        EXPECT_TRUE(has_line(doc, "No. of original haplotypes in sample      :           4")) << doc;
+        EXPECT_EQ(doc.find("original haplotypes in sample      :           3"), std::string::npos) << doc;
+    }
+    doc = run_project(with_identical_entries,
+                      "TaskNumber=386\nXMLOutput=0\nInferHaplotypeDefinitionFromDistanceMatrix=1\nPrintHaplDistMat=1\n"
+                      "NumIterationsNeutralityTests=100\n");
+    EXPECT_TRUE(has_line(doc, "No. of original haplotypes in sample         : 4")) << doc;
+    EXPECT_TRUE(has_line(doc, "No. of original haplotypes in sample   :           4")) << doc;
+    EXPECT_TRUE(has_line(doc, "No. of original haplotypes in sample      :           4")) << doc;
+}
+
+// 60000 + 40000 copies one site apart: 2599950000 pairs at 0 differences
+// (60000 x 59999 / 2 + 40000 x 39999 / 2) and 2400000000 at 1, mean
+// 0.4800048 (by hand).
+TEST_F(SmallSamplesEndToEnd, MismatchPairCountsPastTwoToThe31)
+{
+    write_file("glbstreams.txt", "summary tables\n_MISMATCH_\n");
+    std::string const doc = run_project(dna_sample(100000, "    H1 60000 ACGTAC\n    H2 40000 ACGTAT\n"),
+                                        "TaskNumber=4\nXMLOutput=0\nMismatchDemogExp=1\nNumBootExpDem=0\n");
+    EXPECT_TRUE(has_line(doc, "Mismatch observed mean              :        0.480")) << doc;
+    EXPECT_EQ(doc.find("to small"), std::string::npos) << doc;
+    EXPECT_TRUE(has_line(read_file("only_mismatch_sp.txt"), "\"p.res/p.tvp\"\t\"P1\"\t2599950000\t2400000000\t"));
+}
+
+// RFLP 1001 x3 and 10-0 x1 with DeletionWeight 1: the indel site is a
+// difference in pi (1.0) and a segregating site (S = 2): D = -0.7099 from
+// Tajima's (1989) formula for n = 4 (Python). The simulated samples give
+// D values on both sides of it, so P is neither 0 nor 1 (it was 1 with
+// D = 6.1237).
+TEST_F(SmallSamplesEndToEnd, RflpTajimaCountsTheIndelInSAndPi)
+{
+    std::string const doc = run_project(project(1, "RFLP", "NONE",
+                                                "  SampleName=\"P1\"\n  SampleSize=4\n  SampleData={\n"
+                                                "    a 3 1001\n    b 1 10-0\n}\n"),
+                                        "TaskNumber=64\nXMLOutput=0\nNumSimulFuTest=200\nDeletionWeight=1\n");
+    EXPECT_TRUE(has_line(doc, "No. of segregating sites (S)          :        2")) << doc;
+    EXPECT_TRUE(has_line(doc, "Mean No. of pairwise differences (Pi) :   1.0000")) << doc;
+    EXPECT_TRUE(has_line(doc, "Tajima's D                            :  -0.7099")) << doc;
+    EXPECT_EQ(doc.find("P(D simul &lt; D obs)                    :  1.00000"), std::string::npos) << doc;
+    EXPECT_EQ(doc.find("P(D simul &lt; D obs)                    :  0.00000"), std::string::npos) << doc;
+}
+
+// A negative number of simulations runs none, as 0 does: no mean or P
+// value is a quotient by it, so none prints as "-0.00000".
+TEST_F(SmallSamplesEndToEnd, NegativeSimulationCountPrintsNoNegativeZero)
+{
+    std::string const doc = run_project(two_samples, "TaskNumber=16448\nXMLOutput=0\nNumSimulFuTest=-3\n");
+    EXPECT_NE(doc.find("Tajima's D                            :"), std::string::npos) << doc;
+    EXPECT_NE(doc.find("Fs                           :"), std::string::npos) << doc;
+    EXPECT_EQ(doc.find("-0.00000"), std::string::npos) << doc;
+    EXPECT_EQ(doc.find("No. of simulations"), std::string::npos) << doc;
+}
+
+// Every sample's line of mismatch_sp4.sum and allele_freqs.sum is ended
+// before the next sample's begins; without the allele frequencies the
+// latter holds the project and the sample's name.
+TEST_F(SmallSamplesEndToEnd, BatchSummaryLinesEndPerSample)
+{
+    write_file("glbstreams.txt", "summary tables\n_MISMATCH_\n_ALLELE_FREQS_\n");
+    (void)run_project(two_samples, "TaskNumber=12\nXMLOutput=0\n");
+    std::string const sp4 = read_file("mismatch_sp4.sum");
+    EXPECT_TRUE(has_line(sp4, "\"p.res/p.tvp\"\t\"A\"\t#Diff\t inf\t")) << sp4;
+    EXPECT_TRUE(has_line(sp4, "\"p.res/p.tvp\"\t\"B\"\t#Diff\t inf\t")) << sp4;
+    std::string const freqs = read_file("allele_freqs.sum");
+    EXPECT_TRUE(has_line(freqs, "\"p.res/p.tvp\"\t\tSample \"A\"")) << freqs;
+    EXPECT_TRUE(has_line(freqs, "\"p.res/p.tvp\"\t\tSample \"B\"")) << freqs;
+    EXPECT_EQ(freqs.back(), '\n') << freqs;
+}
+
+// The exact linkage test on phase-known data of two samples: each
+// sample's two tables in ld_dis.xl follow its name.
+TEST_F(SmallSamplesEndToEnd, LinkedLociTablesNameTheirSample)
+{
+    (void)run_project(project(2, "STANDARD", "WHITESPACE", R"(  SampleName="North"
+  SampleSize=8
+  SampleData={
+    h1 4 1 1 1
+    h2 3 2 2 1
+    h3 1 1 2 2
+}
+  SampleName="South"
+  SampleSize=8
+  SampleData={
+    h4 2 1 1 2
+    h5 5 2 2 2
+    h6 1 2 1 1
+}
+)"),
+                      "TaskNumber=16\nXMLOutput=0\nMakeExactTestLD=1\nPrintFlagHistogramLD=1\nMarkovChainStepsLD=10000\n");
+    std::string const file = read_file("p.res/ld_dis.xl");
+    std::size_t const north = file.find("Histogram for population : North\n\ny\\Locus: ");
+    std::size_t const south = file.find("Histogram for population : South\n\ny\\Locus: ");
+    ASSERT_EQ(north, 0u) << file;
+    ASSERT_NE(south, std::string::npos) << file;
+    EXPECT_EQ(occurrences(file.substr(0, south), "y\\Locus: "), 2) << file;
+    EXPECT_EQ(occurrences(file.substr(south), "y\\Locus: "), 2) << file;
+}
+
+}  // namespace

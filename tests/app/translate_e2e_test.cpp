@@ -1,0 +1,302 @@
+// End-to-end runs of translate mode through the tavicore binary: the
+// start-up check of a translate run file (the input file is checked, the
+// output file never), the own format to the own format (nothing done), the
+// refusal to write over the input file, the temporary files (made under
+// fresh names, removed only when the run made them, also from a working
+// directory other than the current one), the log next to the input, and
+// the failures that write no output and say so on standard error.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/tavicore_fixture.h"
+
+namespace {
+
+char const* const small_project = R"([Profile]
+  Title="Cats"
+  NbSamples=2
+  GenotypicData=0
+  DataType=STANDARD
+  LocusSeparator=WHITESPACE
+  MissingData='?'
+[Data]
+[[HaplotypeDefinition]]
+  HaplListName="list"
+  HaplList={
+    h1 1 2
+    h2 2 2
+    h3 3 3
+}
+[[Samples]]
+  SampleName="A"
+  SampleSize=3
+  SampleData={
+    h1 2
+    h2 1
+}
+  SampleName="B"
+  SampleSize=2
+  SampleData={
+    h1 1
+    h3 1
+}
+)";
+
+class TranslateE2E : public TavicoreTest {
+protected:
+    void write_run_file(std::vector<std::string> const& lines)
+    {
+        std::string text;
+        for (auto const& line : lines) text += line + "\n";
+        write_file("tav_run.txt", text);
+    }
+    // Names in the directory that begin like the intermediate files
+    // ("dum_tav_" and six characters).
+    static std::set<std::string> intermediates_in(std::string const& where)
+    {
+        std::set<std::string> names;
+        for (auto const& entry : std::filesystem::directory_iterator(where)) {
+            std::string const name = entry.path().filename().string();
+            if (name.rfind("dum_tav_", 0) == 0) names.insert(name);
+        }
+        return names;
+    }
+    // Checks a translation that failed: exit status 1, the reason once on
+    // standard error and in the log, no "Writing ... done." and no output.
+    void expect_failed(TavicoreRun const& r, std::string const& reason, std::string const& output,
+                       std::string const& log_name = "Tavimoro_log.txt")
+    {
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "tavicore: " + reason + "\n");
+        std::string const log = read_file(log_name);
+        EXPECT_TRUE(has_line(log, "ERROR: " + reason)) << log;
+        EXPECT_EQ(log.find("Writing"), std::string::npos) << log;
+        EXPECT_FALSE(exists(output));
+    }
+};
+
+TEST_F(TranslateE2E, StartUpChecksTheInputNeverTheOutput)
+{
+    // The output file "cats.tvp" does not exist yet: the check must not
+    // stop the run on it.
+    write_file("cats.gen", "Title line\nLoc1\nPop\nind1, 0101\n");
+    write_run_file({cwd(), "translate", "Genepop", "Tavimoro", "cats.gen", "cats.tvp", "1"});
+    TavicoreRun const r = tavicore();
+    EXPECT_EQ(r.out.find("does not exist, aborting"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out, "Tavicore terminated gracefully\n");
+    EXPECT_TRUE(exists("Tavimoro_log.txt"));
+    EXPECT_EQ(read_file("cats.gen"), "Title line\nLoc1\nPop\nind1, 0101\n");
+    // The project written runs.
+    ASSERT_TRUE(exists("cats.tvp"));
+    write_file("s.tvs", "TaskNumber=1\nXMLOutput=0\n");
+    EXPECT_EQ(tavicore({"cats.tvp", "s.tvs"}).status, 0);
+    EXPECT_TRUE(has_line(read_file("cats.res/Tavimoro_log.txt"), "Successful run of cats.tvp"));
+}
+
+TEST_F(TranslateE2E, MissingInputStillAborts)
+{
+    write_run_file({cwd(), "translate", "Genepop", "Tavimoro", "cats.gen", "cats.tvp", "1"});
+    TavicoreRun const r = tavicore();
+    expect_console_stop(r.out, "Project file 'cats.gen' listed in tav_run.txt does not exist, aborting tavicore");
+    EXPECT_FALSE(exists("cats.tvp"));
+}
+
+TEST_F(TranslateE2E, OwnFormatToOwnFormatDoesNothing)
+{
+    write_file("cats.tvp", small_project);
+    write_run_file({cwd(), "translate", "Tavimoro", "Tavimoro", "cats.tvp", "copy.tvp"});
+    TavicoreRun const r = tavicore();
+    EXPECT_EQ(r.status, 0);
+    EXPECT_FALSE(exists("copy.tvp"));
+    EXPECT_FALSE(exists("dum_tav.tvp"));
+    EXPECT_EQ(read_file("cats.tvp"), small_project);
+}
+
+TEST_F(TranslateE2E, NeverWritesOverItsInput)
+{
+    write_file("cats.tvp", small_project);
+    std::filesystem::create_symlink("cats.tvp", "link.meg");
+    std::filesystem::create_directory("sub");
+    for (std::string const output : {"cats.tvp", "./cats.tvp", "sub/../cats.tvp", "link.meg"}) {
+        SCOPED_TRACE(output);
+        write_run_file({cwd(), "translate", "Tavimoro", "Mega", "cats.tvp", output});
+        TavicoreRun const r = tavicore();
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(read_file("cats.tvp"), small_project);
+        std::string const reason =
+            "translation refused, the output file is the input file: cats.tvp -> " + output + "; nothing was written";
+        EXPECT_EQ(r.err, "tavicore: " + reason + "\n");
+        EXPECT_TRUE(has_line(read_file("Tavimoro_log.txt"), "ERROR: " + reason));
+        EXPECT_TRUE(intermediates_in(".").empty());
+    }
+}
+
+// The intermediate file takes a fresh name: a user's file "dum_tav.tvp",
+// or a link of that name to a file elsewhere, is neither written nor
+// deleted, and such a file can be the input or the output of a translation.
+TEST_F(TranslateE2E, UsersFilesNamedLikeTheIntermediateAreNeverTouched)
+{
+    write_file("in.gen", "Title\nLoc1, Loc2\nPop\ntom, 0101 0102\nfelix, 0202 0101\nPOP\nkit, 0102 0202\n");
+    std::filesystem::create_directory("outside");
+    write_file("outside/keep.txt", "user file outside the working directory\n");
+    write_run_file({cwd(), "translate", "Genepop", "Mega", "in.gen", "out.meg", "1"});
+
+    write_file("dum_tav.tvp", "my own notes\n");
+    EXPECT_EQ(tavicore().status, 0);
+    EXPECT_EQ(read_file("dum_tav.tvp"), "my own notes\n");
+    EXPECT_TRUE(exists("out.meg"));
+
+    std::filesystem::remove("dum_tav.tvp");
+    std::filesystem::create_symlink("outside/keep.txt", "dum_tav.tvp");
+    EXPECT_EQ(tavicore().status, 0);
+    EXPECT_TRUE(std::filesystem::is_symlink("dum_tav.tvp"));
+    EXPECT_EQ(read_file("outside/keep.txt"), "user file outside the working directory\n");
+    EXPECT_TRUE(intermediates_in(".").empty());
+
+    // Output, then input, named "dum_tav.tvp".
+    std::filesystem::remove("dum_tav.tvp");
+    write_run_file({cwd(), "translate", "Genepop", "Tavimoro", "in.gen", "dum_tav.tvp", "1"});
+    EXPECT_EQ(tavicore().status, 0);
+    std::string const translated = read_file("dum_tav.tvp");
+    EXPECT_NE(translated.find("SampleName="), std::string::npos) << translated;
+    write_run_file({cwd(), "translate", "Tavimoro", "Mega", "dum_tav.tvp", "again.meg"});
+    EXPECT_EQ(tavicore().status, 0);
+    EXPECT_EQ(read_file("dum_tav.tvp"), translated);
+    EXPECT_TRUE(exists("again.meg"));
+    EXPECT_TRUE(intermediates_in(".").empty());
+}
+
+TEST_F(TranslateE2E, TemporaryFilesGoOnlyWhenTheRunMadeThem)
+{
+    write_file("cats.tvp", small_project);
+    write_run_file({cwd(), "translate", "Tavimoro", "Mega", "cats.tvp", "out.meg"});
+    EXPECT_EQ(tavicore().status, 0);
+    EXPECT_TRUE(exists("out.meg"));
+    EXPECT_FALSE(exists("dum_tav.tvp"));
+    EXPECT_FALSE(exists("trans_out.txt"));
+
+    // A file of the user named "trans_out.txt" stays as it was.
+    write_file("trans_out.txt", "mine");
+    EXPECT_EQ(tavicore().status, 0);
+    EXPECT_EQ(read_file("trans_out.txt"), "mine");
+
+    // A project run deletes neither of the two names.
+    write_file("dum_tav.tvp", "mine too");
+    write_file("s.tvs", "TaskNumber=0\n");
+    EXPECT_EQ(tavicore({"cats.tvp", "s.tvs"}).status, 0);
+    EXPECT_EQ(read_file("trans_out.txt"), "mine");
+    EXPECT_EQ(read_file("dum_tav.tvp"), "mine too");
+}
+
+TEST_F(TranslateE2E, IntermediateGoesFromAnotherWorkingDirectoryToo)
+{
+    std::filesystem::create_directory("work");
+    std::filesystem::create_directory("in");
+    write_file("in/cats.tvp", small_project);
+    write_run_file({cwd() + "/work", "translate", "Tavimoro", "Mega", "in/cats.tvp", "out.meg"});
+    EXPECT_EQ(tavicore().status, 0);
+    EXPECT_TRUE(std::filesystem::is_empty("work"));
+    EXPECT_FALSE(exists("trans_out.txt"));
+    std::string const log = read_file("in/Tavimoro_log.txt");
+    EXPECT_NE(log.find("Log file path: in/Tavimoro_log.txt\nCore Program Directory: " + cwd() + "/work/\n"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("\tReading  in/cats.tvp ...\tdone.\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("    Writing  out.meg... done.\n"), std::string::npos) << log;
+}
+
+TEST_F(TranslateE2E, MantelSectionInTheIdentifierSyntax)
+{
+    std::string project = small_project;
+    project += "[[Mantel]]\n"
+               "  matrixsize = 3\n"
+               "  matrixnumber = 2\n"
+               "  ymatrix = \"fst\"\n"
+               "  ymatrixlabels = \"A\" \"B\" \"C\"\n"
+               "  distmatmantel = {\n0\n1 0\n2 3 0\n}\n"
+               "  usedymatrixlabels = { \"A\" \"B\" }\n";
+    write_file("m.tvp", project);
+    write_run_file({cwd(), "translate", "Tavimoro", "Genepop", "m.tvp", "m.gen"});
+    EXPECT_EQ(tavicore().status, 0);
+    std::string const log = read_file("Tavimoro_log.txt");
+    EXPECT_EQ(log.find("Translator is unable to open the Tavimoro File"), std::string::npos) << log;
+    EXPECT_NE(log.find("\tReading mantel section ...\tdone ! ("), std::string::npos) << log;
+    EXPECT_EQ(read_file("m.gen").substr(0, 20), "Title line:\"Cats\"\nLo");
+}
+
+// A translation that cannot write its output says so: an output file whose
+// directory does not exist, a working directory where the intermediate file
+// cannot be made.
+TEST_F(TranslateE2E, OutputThatCannotBeWrittenIsReported)
+{
+    write_file("cats.tvp", small_project);
+    write_run_file({cwd(), "translate", "Tavimoro", "Mega", "cats.tvp", "nodir/out.meg"});
+    expect_failed(tavicore(),
+                  "the output file nodir/out.meg cannot be created (No such file or directory): nothing was written",
+                  "nodir/out.meg");
+
+    write_run_file({cwd() + "/nowhere", "translate", "Tavimoro", "Mega", "cats.tvp", "out.meg"});
+    expect_failed(tavicore(),
+                  "the translator's intermediate file cannot be made in the working directory " + cwd() +
+                      "/nowhere/ (No such file or directory): nothing was written",
+                  "out.meg");
+    EXPECT_EQ(read_file("cats.tvp"), small_project);
+}
+
+// A project that fails to load (sample B names an undefined haplotype)
+// gives no output lacking that sample: the failure is reported and the exit
+// status is 1.
+TEST_F(TranslateE2E, ProjectThatCannotBeLoadedWritesNoOutput)
+{
+    std::string project = small_project;
+    project.replace(project.find("h3 1\n}"), 4, "h9 1");
+    write_file("m.tvp", project);
+    write_run_file({cwd(), "translate", "Tavimoro", "Genepop", "m.tvp", "m.gen"});
+    TavicoreRun const r = tavicore();
+    expect_failed(r, "the project read from m.tvp cannot be loaded (see Tavimoro_log.txt): m.gen was not written",
+                  "m.gen");
+    EXPECT_NE(read_file("Tavimoro_log.txt").find("Translator is unable to open the Tavimoro File"), std::string::npos);
+    EXPECT_TRUE(intermediates_in(".").empty());
+    EXPECT_FALSE(exists("trans_out.txt"));
+}
+
+// BIOSYS input that the reader refuses (a format of negative width, a
+// frequency that is no number) leaves an intermediate project without
+// data: nothing is written.
+TEST_F(TranslateE2E, RefusedBiosysInputWritesNoOutput)
+{
+    std::string const head = "Freq\nNOTU=1, NLOC=1\nSTEP DATA\nDATYP=3\n";
+    for (std::string const body : {"(5X,2(1X,A2,A-8,1X,F4.3))\nHill\nsize:   30\n      0101  333 0102 0667\n",
+                                   "(5X,2(1X,A2,A2,1X,F9.3))\nHill\nsize:   30\n      0101 0d9999999 0102 0d9999999\n"}) {
+        SCOPED_TRACE(body);
+        write_file("in.bio", head + body);
+        write_run_file({cwd(), "translate", "Biosys", "Tavimoro", "in.bio", "out.tvp"});
+        expect_failed(tavicore(),
+                      "the project read from in.bio cannot be loaded (see Tavimoro_log.txt): out.tvp was not written",
+                      "out.tvp");
+        EXPECT_NE(read_file("Tavimoro_log.txt").find("\t\tBIOSYS input: "), std::string::npos);
+    }
+}
+
+// An own-format input whose result directory links to another directory:
+// the cleaned copy is not written there, and the translation fails.
+TEST_F(TranslateE2E, OwnFormatInputWithALinkedResultDirectory)
+{
+    write_file("cats.tvp", small_project);
+    std::filesystem::create_directory("archive");
+    write_file("archive/cats.tvp", "another project");
+    std::filesystem::create_directory_symlink("archive", "cats.res");
+    write_run_file({cwd(), "translate", "Tavimoro", "Mega", "cats.tvp", "out.meg"});
+    expect_failed(tavicore(),
+                  "the project read from cats.tvp cannot be loaded (see Tavimoro_log.txt): out.meg was not written",
+                  "out.meg");
+    EXPECT_NE(read_file("Tavimoro_log.txt").find("\tThe result directory cats.res/ is a symbolic link"),
+              std::string::npos);
+    EXPECT_EQ(read_file("archive/cats.tvp"), "another project");
+}
+
+}  // namespace
