@@ -128,6 +128,13 @@ void my_string::reserve(int n)
     capacity_ = n + 2;
 }
 
+void my_string::swap(my_string& other) noexcept
+{
+    std::swap(text_, other.text_);
+    std::swap(length_, other.length_);
+    std::swap(capacity_, other.capacity_);
+}
+
 void my_string::set_length(int n)
 {
     if (n < 0 || n >= capacity_) return;

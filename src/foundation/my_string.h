@@ -50,6 +50,8 @@ public:
     // Room for n characters without a further allocation, the text kept
     // (nothing happens when there is room already or n passes the limit).
     void reserve(int n);
+    // Exchanges text and storage with other, without copying either.
+    void swap(my_string& other) noexcept;
 
     bool is_null() const { return length_ == 0; }
     int contains(char c) const;

@@ -160,19 +160,36 @@ bool HaploDef::operator==(HaploDef const& other) const
 
 int HaploDef::read_data(my_string& text, ProfileSettings& profile)
 {
+    return read_text(text, profile, false);
+}
+
+int HaploDef::read_data(my_string&& text, ProfileSettings& profile)
+{
+    return read_text(text, profile, true);
+}
+
+int HaploDef::read_text(my_string& text, ProfileSettings& profile, bool take_storage)
+{
     TDataType const type = ProfileSettings::DataType;
     if (type == FREQUENCY) {
         content = "";
         return 1;
     }
-    if (!is_checked(type)) {   // STANDARD: taken as it is
-        content = text;
+    // A long sequence is stored once: its text's storage becomes the
+    // content when the caller gives the text up.
+    auto keep_text = [&] {
+        if (take_storage)
+            content.swap(text);
+        else
+            content = text;
         trim_trailing_blanks(content);
+    };
+    if (!is_checked(type)) {   // STANDARD: taken as it is
+        keep_text();
         return 1;
     }
     if (taken_as_it_is(type, profile, text)) {   // what the scan would keep, at once
-        content = text;
-        trim_trailing_blanks(content);
+        keep_text();
         return content.is_null() ? 0 : 1;
     }
     ContentScan scan(type, profile, content);

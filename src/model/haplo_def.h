@@ -45,6 +45,9 @@ public:
     // it in content: 1 accepted, 0 refused (an invalid character is
     // reported; an empty content is not).
     [[nodiscard]] int read_data(my_string& text, ProfileSettings& profile);
+    // The same, taking text's storage for the content where the text is
+    // kept as it is (text is then left with the old content's storage).
+    [[nodiscard]] int read_data(my_string&& text, ProfileSettings& profile);
     // The same for the rest of the current line of in, line end included.
     [[nodiscard]] int read_data(std::istream& in, ProfileSettings& profile);
 
@@ -56,6 +59,11 @@ public:
     // 1 when other holds this definition's allele object at every locus of
     // this definition, else 0.
     [[nodiscard]] int hasSameAllelicContent(HaploDef const& other) const;
+
+private:
+    // The two forms of read_data from a text: take_storage swaps the text
+    // into the content instead of copying it.
+    int read_text(my_string& text, ProfileSettings& profile, bool take_storage);
 };
 
 // build_haplovect without a locus separator for every definition of defs,

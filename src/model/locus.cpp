@@ -14,9 +14,11 @@ bool is_character(my_string const& name, char c)
 
 }  // namespace
 
-TLocus::TLocus(int index) : name("Locus ")
+// The name is made in one piece: a name grown by appending would keep room
+// for a hundred more characters, in each of the hundreds of thousands of
+// loci of a long sequence.
+TLocus::TLocus(int index) : name(("Locus " + std::to_string(index)).c_str())
 {
-    name += std::to_string(index).c_str();
 }
 
 TLocus& TLocus::operator=(TLocus const& other)

@@ -8,6 +8,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "foundation/errors.h"
@@ -82,6 +83,20 @@ TEST_P(ReadDataTable, TextForm)
     HaploDef h;
     my_string text(c.text);
     EXPECT_EQ(h.read_data(text, profile), c.result);
+    EXPECT_STREQ(h.content.text(), c.content);
+    expect_report(c.message);
+}
+
+// A text given up to the definition gives the same content and report as
+// one that the caller keeps.
+TEST_P(ReadDataTable, TextGivenUp)
+{
+    ContentCase const& c = GetParam();
+    use(c.type, c.separator);
+    HaploDef h;
+    h.content = "previous content";
+    my_string text(c.text);
+    EXPECT_EQ(h.read_data(std::move(text), profile), c.result);
     EXPECT_STREQ(h.content.text(), c.content);
     expect_report(c.message);
 }

@@ -17,6 +17,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "foundation/conversions.h"
@@ -332,7 +333,7 @@ bool set_new_content(Population& p, HaploDef& def, Tokens const& tokens, std::si
     Content c = gene_copy_content(tokens, from);
     if (!same_loci(c, state, "haplotype", tokens[0], lineNumber, gametic_origin, haplotype_loci_differ, ""))
         return false;
-    if (!def.read_data(c.text, p.profile)) {
+    if (!def.read_data(std::move(c.text), p.profile)) {
         p.haplotypeEntries.Flush();
         log_line("\tUnable to read haplotype definition on line ", lineNumber, ", aborting reading procedure");
         E.error(ERROR, gametic_origin, unable_to_read_sample_data);
@@ -357,7 +358,7 @@ bool check_repeated_content(Population& p, HaploDef const& def, Tokens const& to
     if (!same_loci(c, state, "haplotype", id, lineNumber, gametic_origin, haplotype_loci_differ, ""))
         return false;
     HaploDef again;
-    if (!again.read_data(c.text, p.profile)) {
+    if (!again.read_data(std::move(c.text), p.profile)) {
         p.haplotypeEntries.Flush();
         log_line("\tUnable to read haplotype definition on line ", lineNumber, ". Aborting reading project.");
         E.error(ERROR, gametic_origin, unable_to_read_haplotype_data);
