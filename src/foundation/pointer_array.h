@@ -37,6 +37,7 @@
 #include <algorithm>
 #include <climits>
 #include <memory>
+#include <new>
 
 #include "foundation/value_array.h"
 
@@ -241,3 +242,29 @@ private:
         return a != nullptr && b != nullptr && sort_order<T>::before(*a, *b);
     }
 };
+
+// Moves every element of from to the end of to, in order; from keeps its
+// owning flag and is left empty. When to cannot grow (reported by to)
+// std::bad_alloc is thrown; the elements not yet taken stay in from, and
+// each element is then held by exactly one of the two (an owning to has
+// deleted the one it could not take).
+template <class T>
+void move_elements(MY_TIArrayAsVector<T>& from, MY_TIArrayAsVector<T>& to)
+{
+    long moved = 0;
+    bool failed = false;
+    for (; moved < from.count(); ++moved)
+        if (to.Add(from[moved]) == 0) {
+            failed = true;
+            break;
+        }
+    long const gone = moved + (failed && to.owns_elements() ? 1 : 0);
+    bool const owns = from.owns_elements();
+    from.set_owns_elements(false);
+    if (gone == from.count())
+        from.Flush();
+    else
+        for (long k = 0; k < gone; ++k) from.Detach(0);
+    from.set_owns_elements(owns);
+    if (failed) throw std::bad_alloc();
+}

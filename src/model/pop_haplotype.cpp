@@ -34,7 +34,6 @@ void write_allele(std::ostream& os, TAllele const* a, char separator)
 // slots so that the copy never grows while it fills.
 void replace_alleles(HaploAlleles& target, std::vector<TAllele*> const& taken, long src_loci)
 {
-    target.Flush();
     target.Reallocate(static_cast<int>(src_loci) + 1);
     for (TAllele* a : taken) target.Add(a);
 }

@@ -113,19 +113,6 @@ bool single_mutation_type(int data_type)
     return data_type == DNA || data_type == RFLP;
 }
 
-// Moves every element of from to the end of to; from keeps its owning
-// flag and is left empty.
-template <class T>
-void move_elements(MY_TIArrayAsVector<T>& from, MY_TIArrayAsVector<T>& to)
-{
-    for (long i = 0; i < from.count(); ++i)
-        if (to.Add(from[i]) == 0) throw std::bad_alloc();
-    bool const owns = from.owns_elements();
-    from.set_owns_elements(false);
-    from.Flush();
-    from.set_owns_elements(owns);
-}
-
 // Gene diversity n/(n-1) (1 - sum (n_a/n)^2) of every locus of a sample
 // over its gene copies with data (0 for a locus with fewer than two).
 std::vector<double> gene_diversities(Population const& sample, int loci, bool genotypic, char missing)

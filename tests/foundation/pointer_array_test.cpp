@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <new>
 #include <ostream>
 #include <sstream>
 #include <string>
@@ -384,6 +385,35 @@ TEST_F(PointerArray, FailedAddKeepsTheElementsAlreadyStored)
     std::string const text = log.text();
     EXPECT_NE(text.find("from function \"MY_TIArrayAsVector::Add()\" : not enough memory"), std::string::npos);
     EXPECT_NE(text.find("from function \"MY_TISArrayAsVector::Add()\" : not enough memory"), std::string::npos);
+}
+
+TEST_F(PointerArray, MoveElementsHandsEachElementToOneArray)
+{
+    LogCapture log;
+    {
+        MY_TIArrayAsVector<Tracked> from(1, 1);
+        MY_TIArrayAsVector<Tracked> to(0, 1);
+        to.Add(make(0));
+        for (int k = 1; k < 4; ++k) from.Add(make(k));
+        move_elements(from, to);
+        EXPECT_EQ(ids(to), (std::vector<int>{0, 1, 2, 3}));
+        EXPECT_EQ(from.count(), 0);
+        EXPECT_TRUE(from.owns_elements());
+        EXPECT_EQ(deleted, std::vector<int>(40, 0));
+
+        // A destination that cannot grow takes the first, deletes the
+        // second (an owning array deletes what it fails to take), and the
+        // third stays where it was.
+        MY_TIArrayAsVector<Tracked> source(2, 1);
+        MY_TIArrayAsVector<Tracked> full(0, LONG_MAX - 1);
+        for (int k = 4; k < 7; ++k) source.Add(make(k));
+        EXPECT_THROW(move_elements(source, full), std::bad_alloc);
+        EXPECT_EQ(ids(full), std::vector<int>{4});
+        EXPECT_EQ(ids(source), std::vector<int>{6});
+        EXPECT_EQ(deleted[5], 1);
+    }
+    // Every element deleted once, by the one array holding it.
+    EXPECT_EQ(std::vector<int>(deleted.begin(), deleted.begin() + 7), std::vector<int>(7, 1));
 }
 
 class PointerArrayDeathTest : public testing::Test {

@@ -12,14 +12,11 @@
 #include <ctime>
 #include <memory>
 #include <ostream>
-#include <utility>
-#include <vector>
 
 #include "datatypes/sample_factory.h"
 #include "foundation/conversions.h"
 #include "foundation/errors.h"
 #include "foundation/file_helpers.h"
-#include "model/locus.h"
 #include "project/samples.h"
 #include "config/settings.h"
 
@@ -98,20 +95,6 @@ void report_count(int listed, int declared, bool adjusted)
     else
         log_line("Warning: ", listed, " samples are actually listed in project file, while ", declared,
                  " are defined in the [[Profile]] section\n");
-}
-
-// Every element of an owning list, handed over to the caller; the list is
-// left empty.
-template <class T>
-std::vector<std::unique_ptr<T>> take_all(MY_TIArrayAsVector<T>& list)
-{
-    std::vector<std::unique_ptr<T>> taken;
-    taken.reserve(static_cast<std::size_t>(list.count()));
-    for (long i = 0; i < list.count(); ++i) taken.emplace_back(list[i]);
-    list.set_owns_elements(false);
-    list.Flush();
-    list.set_owns_elements(true);
-    return taken;
 }
 
 }  // namespace
@@ -215,10 +198,10 @@ int Samples::read_sample(std::ifstream& in, Haplo_DB& list, int& lineNumber, my_
     // The sample of the data type's class takes the individuals over rather
     // than copying them: their texts are most of a genotypic project's
     // memory, and a copy would hold them twice at once.
-    std::vector<std::unique_ptr<TPhenotype>> individuals = take_all(sample.phenotypes.phenotypes);
+    MY_TIArrayAsVector<TPhenotype> individuals(sample.phenotypes.phenotypes.count(), 1);
+    move_elements(sample.phenotypes.phenotypes, individuals);
     std::unique_ptr<Population> typed = datatypes::make_sample_for_type(ProfileSettings::DataType, sample);
-    for (std::unique_ptr<TPhenotype>& individual : individuals)
-        model::adopt(typed->phenotypes.phenotypes, std::move(individual));
+    move_elements(individuals, typed->phenotypes.phenotypes);
     // An append that fails has been reported by the list.
     if (Populations.Add(typed.release()) == 0) return 0;
     pending.waiting = false;
