@@ -5,9 +5,10 @@
 //   BM_TajimaRun          Tajima's D of 1,000 sequences of 500,000 sites
 //                         (a 0.5 GB project), without simulations;
 //   BM_HardyWeinbergRun   2,500 diploid individuals at 60,000 SNP loci (a
-//                         0.6 GB project), reading, allele vectors and a
-//                         chain of 1,000 steps per locus, so that the time
-//                         is that of reading and preparing the data.
+//                         0.6 GB project): reading, allele vectors and the
+//                         exact test with a chain of 1,000 steps per locus;
+//                         the run's log times reading and allele vectors
+//                         apart from the test.
 //
 // The counter "peak_rss_MB" is the largest resident set of the runs (the
 // maximum over the waited-for child processes, so the generator, a smaller

@@ -79,8 +79,8 @@ void write_hardy(std::filesystem::path const& dir, int individuals, int snps, un
             p << line << "\n";
         }
     p << "}\n";
-    std::ofstream(dir / "big.tvs") << "TaskNumber=32\nXMLOutput=0\nMarkovChainStepsHW=1000\n"
-                                      "MarkovChainDememorisationStepsHW=500\n";
+    std::ofstream(dir / "big.tvs") << "TaskNumber=32\nXMLOutput=0\nMakeHWExactTest=1\n"
+                                      "MarkovChainStepsHW=1000\nMarkovChainDememorisationStepsHW=500\n";
 }
 
 }  // namespace
