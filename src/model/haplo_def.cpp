@@ -47,7 +47,8 @@ bool in_character_set(TDataType type, char c, ProfileSettings const& profile)
 bool taken_as_it_is(TDataType type, ProfileSettings const& profile, my_string const& text)
 {
     std::array<bool, 256> taken;
-    for (int c = 0; c < 256; ++c) taken[static_cast<std::size_t>(c)] = c != 0 && in_character_set(type, static_cast<char>(c), profile);
+    for (int c = 0; c < 256; ++c)
+        taken[static_cast<std::size_t>(c)] = c != 0 && in_character_set(type, static_cast<char>(c), profile);
     bool all = true;
     for (int p = 0; p < text.length(); ++p) all &= taken[static_cast<unsigned char>(text.text()[p])];
     return all;
@@ -268,7 +269,8 @@ void build_character_vectors(std::span<HaploDef* const> defs, TAlleleDB& db, dou
 {
     std::vector<std::string_view> texts;
     texts.reserve(defs.size());
-    for (HaploDef const* def : defs) texts.emplace_back(def->content.text(), static_cast<std::size_t>(def->content.length()));
+    for (HaploDef const* def : defs)
+        texts.emplace_back(def->content.text(), static_cast<std::size_t>(def->content.length()));
     db.enter_characters(texts, w);
     // Locus p received character p (each text appends at most the next
     // locus), and the allele found or created there is the first of the

@@ -5,10 +5,11 @@
 // also gives one borrowed TAllele pointer per locus into the project's
 // allele database (HaploAlleles, which derives them from the content when
 // every locus is one character), so that two definitions hold the same
-// haplotype exactly when their pointers are equal at every locus. It knows its row in the
-// distance matrix between haplotypes it has been associated with and how
-// many copies of it the samples hold. The haplotype list (Haplo_DB) owns
-// the definitions; samples refer to them through PHaploDef entries.
+// haplotype exactly when their pointers are equal at every locus. It knows
+// its row in the distance matrix between haplotypes it has been associated
+// with and how many copies of it the samples hold. The haplotype list
+// (Haplo_DB) owns the definitions; samples refer to them through PHaploDef
+// entries.
 #pragma once
 
 #include <istream>
