@@ -79,6 +79,7 @@ using simulation::OutlierObserved;
 
 constexpr std::int64_t amova_task = 512;
 constexpr int fewest_loci = 10;
+constexpr int invalid_value = 55;   // "invalid value assigned to keyword"
 
 // Fixed mutation parameters of every simulated locus: one site, no rate
 // heterogeneity, transition probability 1/3, no bound.
@@ -215,6 +216,16 @@ public:
     std::ostream& log() { return log_ ? *log_ : quiet_; }
     std::ostream& doc() { return doc_ ? *doc_ : quiet_; }
     std::ostream& quiet() { return quiet_; }
+    // Counts a refusal that the scan has described in its log as a WARNING
+    // of the run, so that the project is named as ending with warnings: the
+    // report goes to the scan's own log, not to the quiet stream.
+    void warn(char const* origin, int code)
+    {
+        std::ostream* const quiet = _AOS_;
+        _AOS_ = log_;
+        E.error(WARNING, origin, code);
+        _AOS_ = quiet;
+    }
     // The scan's messages that go to both.
     void tell(std::string const& text)
     {
@@ -319,32 +330,70 @@ std::optional<std::int64_t> leading_integer(std::string const& line)
     return value;
 }
 
-// Reads the parameter file at path into e. A count beyond its bound
-// (count_limits) is refused with a WARNING in log: no data set is exported.
+// True when the line starts (after blanks) with a number: digits, or a sign
+// or a point before a digit. A label written where the file has a value
+// does not; strtoll and strtod would read it as 0.
+bool starts_with_number(std::string const& line)
+{
+    std::size_t i = line.find_first_not_of(" \t");
+    if (i == std::string::npos) return false;
+    if (line[i] == '+' || line[i] == '-') ++i;
+    if (i < line.size() && line[i] == '.') ++i;
+    return i < line.size() && line[i] >= '0' && line[i] <= '9';
+}
+
+// The text of a line as the WARNING quotes it, without its line end.
+std::string quoted(std::string const& line)
+{
+    std::size_t const end = line.find_last_not_of("\r\n");
+    return "\"" + (end == std::string::npos ? std::string() : line.substr(0, end + 1)) + "\"";
+}
+
+// Reads the parameter file at path into e: lines 3, 5, 7 and 9 hold the
+// counts, lines 11 and 13 FSC and FCT, the others are labels. The file is
+// refused, with a WARNING in log naming it and the line, when a value line
+// does not start with a number (a file that puts its labels and values on
+// other lines than these), when a count lies beyond its bound
+// (count_limits), or when it asks for no data set: no data set is exported.
 ExportFile read_export_parameters(my_string const& path, ExportParameters& e, std::ostream& log)
 {
     std::ifstream in(path.text());
     if (!in.is_open()) return ExportFile::absent;
     std::string lines[13];
     for (std::string& line : lines) std::getline(in, line);
+    std::string const file = path.text();
+    auto const refuse = [&log, &file](int line, char const* what, std::string const& why) {
+        log << "WARNING: " << file << " line " << line << " (" << what << ") " << why << ": no data set is exported\n";
+        return ExportFile::refused;
+    };
+    struct Value {
+        int line;
+        char const* what;
+    } const values[] = {{3, "data sets"}, {5, "loci per data set"}, {7, "groups"},
+                        {9, "demes per group"}, {11, "FSC"}, {13, "FCT"}};
+    for (Value const& v : values)
+        if (!starts_with_number(lines[v.line - 1]))
+            return refuse(v.line, v.what, "reads " + quoted(lines[v.line - 1]) + ", not a number");
     struct Count {
-        char const* name;
-        std::string const& line;
-        int& value;
+        char const* bound_name;
+        Value const& value;
+        int& count;
     } const counts[] = {
-        {count_limits::exported_data_sets, lines[2], e.data_sets},
-        {count_limits::exported_loci, lines[4], e.loci},
-        {count_limits::exported_groups, lines[6], e.groups},
-        {count_limits::exported_demes, lines[8], e.demes},
+        {count_limits::exported_data_sets, values[0], e.data_sets},
+        {count_limits::exported_loci, values[1], e.loci},
+        {count_limits::exported_groups, values[2], e.groups},
+        {count_limits::exported_demes, values[3], e.demes},
     };
     for (Count const& count : counts) {
-        count_limits::Bound const bound = *count_limits::bound_of(count.name);
-        std::optional<std::int64_t> const value = leading_integer(count.line);
-        if (!count_limits::accepted(count.name, count.line, value, std::numeric_limits<int>::min(), bound,
-                                    bound.skipped, &log))
+        count_limits::Bound const bound = *count_limits::bound_of(count.bound_name);
+        std::string const& line = lines[count.value.line - 1];
+        std::string const name = file + " line " + std::to_string(count.value.line) + " (" + count.value.what + ")";
+        std::optional<std::int64_t> const value = leading_integer(line);
+        if (!count_limits::accepted(name, line, value, std::numeric_limits<int>::min(), bound, bound.skipped, &log))
             return ExportFile::refused;
-        count.value = static_cast<int>(*value);
+        count.count = static_cast<int>(*value);
     }
+    if (e.data_sets <= 0) return refuse(3, "data sets", "asks for " + std::to_string(e.data_sets) + " data sets");
     e.FSC = std::strtod(lines[10].c_str(), nullptr);
     e.FCT = std::strtod(lines[12].c_str(), nullptr);
     return ExportFile::read;
@@ -518,7 +567,10 @@ void Project::detectSelectedLociFromFSTHetComparison(bool hierarchical)
     bool export_mode = false;
     for (my_string const& path : export_parameter_paths(s.result_dir)) {
         ExportFile const parameters = read_export_parameters(path, exported, state.log());
-        if (parameters == ExportFile::refused) return;
+        if (parameters == ExportFile::refused) {
+            state.warn("Project::detectSelectedLociFromFSTHetComparison()", invalid_value);
+            return;
+        }
         if (parameters == ExportFile::absent) continue;
         export_mode = true;
         state.log() << "\tExporting simulated data sets with the parameters read from " << path << "\n";

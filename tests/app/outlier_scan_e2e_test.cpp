@@ -252,7 +252,7 @@ TEST_F(OutlierScanEndToEnd, CountsBeyondTheirBoundAreRefused)
     std::filesystem::remove("scan.res/scan_sim1.tvp");   // the ordinary scan writes it too
     write_file("scan.res/simParamFile.txt", "x\nx\n2000000000\nx\n2000000000\nx\n1\nx\n20\nx\n0.1\nx\n0.0\n");
     ASSERT_EQ(run_project(scan_project(10), scan_settings(20)).status, 0);
-    EXPECT_NE(log().find("WARNING: simParamFile.txt line 3 (data sets)=2000000000 is more than the 10000 data sets "
+    EXPECT_NE(log().find("WARNING: scan.res/simParamFile.txt line 3 (data sets)=2000000000 is more than the 10000 data sets "
                          "an export can write: no data set is exported\n"),
               std::string::npos)
         << log();
@@ -312,3 +312,55 @@ TEST_F(OutlierScanEndToEnd, ParameterFileBesideTheProjectComesFirst)
 }
 
 }  // namespace
+
+// A parameter file that gives no data set, or whose value line does not
+// start with a number, is refused with a WARNING naming the file and the
+// line; the log claims no export, no data set is written, and the project is
+// named on standard error as ending with warnings. A file written as
+// "label, value, label, value" (its count on line 2) once exported nothing
+// with exit 0, a silent standard error and a log claiming the export; the
+// same values with a free first line export two data sets.
+TEST_F(OutlierScanEndToEnd, ParameterFileWithoutADataSetIsRefused)
+{
+    std::string const tail = "Groups\n1\nDemes per group\n100\nFSC\n0.05\nFCT\n0\n";
+    struct Case {
+        char const* file;      // simParamFile.txt in scan.res/
+        char const* warning;   // the WARNING line, or "" for a file that exports
+    };
+    Case const cases[] = {
+        {"Number of data sets\n2\nNumber of loci per data set\n12\nNumber of groups\n1\nNumber of demes per group\n"
+         "100\nFSC\n0.05\nFCT\n0\n",
+         "WARNING: scan.res/simParamFile.txt line 3 (data sets) reads \"Number of loci per data set\", not a number: "
+         "no data set is exported"},
+        {"Simulation parameters\nNumber of data sets\n2\nNumber of loci per data set\n12\nNumber of groups\n1\n"
+         "Number of demes per group\n100\nFSC\n0.05\nFCT\n0\n",
+         ""},
+        {"x\nx\n0\nx\n12\nx\n1\nx\n100\nx\n0.05\nx\n0\n",
+         "WARNING: scan.res/simParamFile.txt line 3 (data sets) asks for 0 data sets: no data set is exported"},
+        {"x\nx\n-1\nx\n12\nx\n1\nx\n100\nx\n0.05\nx\n0\n",
+         "WARNING: scan.res/simParamFile.txt line 3 (data sets) asks for -1 data sets: no data set is exported"},
+        {"x\nx\n2\nx\n12\nx\n1\nx\n100\nx\n0.05\nx\nnone\r\n",
+         "WARNING: scan.res/simParamFile.txt line 13 (FCT) reads \"none\", not a number: no data set is exported"},
+        {"x\nx\n2\nx\n12\nx\n1\nx\n100\n",
+         "WARNING: scan.res/simParamFile.txt line 11 (FSC) reads \"\", not a number: no data set is exported"},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.file);
+        std::filesystem::remove_all("scan.res");
+        std::filesystem::create_directory("scan.res");
+        write_file("scan.res/simParamFile.txt", c.file);
+        TavicoreRun const r = run_project(scan_project(10), scan_settings(20));
+        EXPECT_EQ(r.status, 0) << r.err;
+        bool const refused = *c.warning != '\0';
+        if (refused)
+            EXPECT_TRUE(has_line(log(), c.warning)) << log();
+        else
+            EXPECT_EQ(log().find("simParamFile.txt line"), std::string::npos) << log();
+        EXPECT_EQ(log().find("Exporting simulated data sets") == std::string::npos, refused) << log();
+        EXPECT_EQ(log().find(" #[WARNING") != std::string::npos, refused) << log();
+        EXPECT_EQ(r.err.find("warnings or errors, see scan.res/Tavimoro_log.txt") != std::string::npos, refused)
+            << r.err;
+        EXPECT_EQ(exists("scan.res/sims.tvb"), !refused);
+        EXPECT_EQ(exists("scan.res/scan_sim2.tvp"), !refused);
+    }
+}
