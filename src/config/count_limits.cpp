@@ -82,16 +82,15 @@ const Row table[] = {
     {exported_demes, {int_least, most_demes, "demes a simulation can hold", "no data set is exported"}},
 };
 
-// The text as the user wrote it, without the blanks and line ends around it.
-std::string_view trimmed(std::string_view text)
+}  // namespace
+
+std::string_view as_written(std::string_view text)
 {
     auto const blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
     while (!text.empty() && blank(text.front())) text.remove_prefix(1);
     while (!text.empty() && blank(text.back())) text.remove_suffix(1);
     return text;
 }
-
-}  // namespace
 
 std::optional<Bound> bound_of(std::string_view key)
 {
@@ -104,7 +103,7 @@ bool accepted(std::string_view key, std::string_view text, std::optional<std::in
               std::string_view consequence, std::ostream* log)
 {
     if (value && *value >= bound.least && *value <= bound.most) return true;
-    std::string_view const written = trimmed(text);
+    std::string_view const written = as_written(text);
     bool const below = value ? *value < bound.least : !written.empty() && written.front() == '-';
     if (log)
         *log << "WARNING: " << key << "=" << written << " is " << (below ? "less" : "more") << " than the "

@@ -40,6 +40,10 @@ inline constexpr char const* exported_demes = "simParamFile.txt line 9 (demes pe
 // simulates, held to the bound of the demes.
 inline constexpr char const* simulated_demes = "NumberOfGroupsForFDist2 x NumberOfDemesForFDist2";
 
+// A value text as the user wrote it, without the blanks, tabs and line ends
+// around it: the form in which the WARNINGs name it.
+std::string_view as_written(std::string_view text);
+
 // The bound of `key`, or nullopt when the table has no count of that name.
 std::optional<Bound> bound_of(std::string_view key);
 

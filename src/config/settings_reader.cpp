@@ -97,21 +97,12 @@ void find_values(std::span<std::string const> lines, std::span<key_lookup> looku
     }
 }
 
-// The text without the blanks, tabs and line ends around it.
-std::string_view trimmed(std::string_view text)
-{
-    auto const blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-    while (!text.empty() && blank(text.front())) text.remove_prefix(1);
-    while (!text.empty() && blank(text.back())) text.remove_suffix(1);
-    return text;
-}
-
 // True for a line that no lookup can use although it looks like a setting:
 // it holds a '=' and no key's name. Blank lines, section headers "[...]"
 // and comment lines starting with '#' mean nothing to the reader.
 bool holds_no_key(std::string_view line, std::span<key_lookup const> lookups)
 {
-    std::string_view const text = trimmed(line);
+    std::string_view const text = count_limits::as_written(line);
     if (text.empty() || text.front() == '#' || text.front() == '[' || text.find('=') == std::string_view::npos)
         return false;
     return std::none_of(lookups.begin(), lookups.end(), [line](key_lookup const& lookup) {
@@ -123,7 +114,7 @@ bool holds_no_key(std::string_view line, std::span<key_lookup const> lookups)
 // with an optional leading '-': the digit rule reads it as written.
 bool plain_integer(std::string_view text)
 {
-    text = trimmed(text);
+    text = count_limits::as_written(text);
     if (!text.empty() && text.front() == '-')
         text.remove_prefix(1);
     return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
@@ -199,9 +190,13 @@ struct store_value {
         std::ostringstream warning;
         if (count_limits::accepted(key, text, value, bound, consequence.str(), &warning)) {
             s.*f = static_cast<T>(*value);
+            // A flag holds 0 or 1; every other field the value read.
+            std::int64_t taken = *value;
+            if constexpr (std::is_same_v<T, bool>)
+                taken = s.*f ? 1 : 0;
             if (!plain_integer(text))
-                warning << "WARNING: " << key << "=" << trimmed(text)
-                        << " holds characters other than digits: the value " << s.*f << " is used\n";
+                warning << "WARNING: " << key << "=" << count_limits::as_written(text)
+                        << " holds characters other than digits: the value " << taken << " is used\n";
         } else {
             s.*f = bound.skipped ? T{} : initial.*f;
         }
@@ -430,7 +425,7 @@ void log_lines_without_key(my_string const& file, std::span<std::string const> l
         if (!holds_no_key(lines[n], lookups))
             continue;
         std::ostringstream warning;
-        warning << "WARNING: line " << n + 1 << " of " << file << ", \"" << trimmed(lines[n])
+        warning << "WARNING: line " << n + 1 << " of " << file << ", \"" << count_limits::as_written(lines[n])
                 << "\", holds no settings key: the line is ignored\n";
         log_warning(warning.str());
     }

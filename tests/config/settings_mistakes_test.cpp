@@ -121,7 +121,11 @@ TEST_F(SettingsMistakesTest, IntegerWithOtherCharactersIsNamedWithTheValueTaken)
         // A flag is stored as 0 or 1; "yes" has no digit and reads 0.
         {"MismatchDemogExp=yes", &settings::MismatchDemogExp, 0,
          "WARNING: MismatchDemogExp=yes holds characters other than digits: the value 0 is used\n"},
+        {"MismatchDemogExp=2x", &settings::MismatchDemogExp, 1,
+         "WARNING: MismatchDemogExp=2x holds characters other than digits: the value 1 is used\n"},
         // The real read by the integer rule loses its point.
+        {"PrecProbPopDiff=1234567.0", &settings::PrecProbPopDiff, 12345670,
+         "WARNING: PrecProbPopDiff=1234567.0 holds characters other than digits: the value 12345670 is used\n"},
         {"PrecProbPopDiff=0.01", &settings::PrecProbPopDiff, 1,
          "WARNING: PrecProbPopDiff=0.01 holds characters other than digits: the value 1 is used\n"},
         // A value refused as a count gets that WARNING alone.
