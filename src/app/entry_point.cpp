@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -64,10 +65,12 @@ struct CommandLine {
     bool help = false;
     my_string project;         // empty when none was given
     my_string settings_path;   // empty when none was given
+    std::optional<std::string> not_understood;   // the first argument that no test matched
 };
 
 // Examines every argument after the program path; the first test that
-// matches the lower-case copy decides.
+// matches the lower-case copy decides. An argument that none matches is
+// kept: the run must not go on without what the user meant by it.
 CommandLine examine_arguments(int argc, char** argv)
 {
     CommandLine line;
@@ -84,6 +87,8 @@ CommandLine examine_arguments(int argc, char** argv)
             line.project = argument;
         } else if (lower.contains(".tvs")) {
             line.settings_path = argument;
+        } else if (!line.not_understood) {
+            line.not_understood = argv[i];
         }
     }
     return line;
@@ -277,6 +282,12 @@ int tavicore_main(int argc, char** argv)
     set_file = "";
     run_file = "";
     CommandLine const line = examine_arguments(argc, argv);
+    if (line.not_understood)
+        return abort_run("argument '" + *line.not_understood +
+                             "' is not understood: expected a project file (.tvp), a settings file (.tvs), "
+                             "run_silent or -help; nothing was run",
+                         my_string("The argument '") + line.not_understood->c_str() +
+                             "' is not understood, aborting tavicore");
     if (line.help) {
         showHelp();
         return 0;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <limits>
 
 namespace count_limits {
 
@@ -25,62 +26,71 @@ constexpr std::int64_t most_scan_simulations = 1000000;
 // maximum found is kept and compared with each later start.
 constexpr std::int64_t most_em_starts = 1000000;
 
+// The least value of a count: 0 where 0 asks for none (no test, no
+// burn-in, no replicate, no sample kept), else 1 (a chain, an EM or a
+// simulation needs at least one step, start or deme).
+constexpr std::int64_t none = 0;
+constexpr std::int64_t one = 1;
+// The parameter file's counts are taken down to the int range: the scan
+// treats a count of 0 or less there as "nothing to export".
+constexpr std::int64_t int_least = std::numeric_limits<int>::min();
+
 struct Row {
     char const* key;
     Bound bound;
 };
 
 const Row table[] = {
-    {"NumPermutationsAMOVA", {time_only, "permutations a test can run", "no permutation test is made"}},
-    {"NumPermutationsFST", {time_only, "permutations a test can run"}},
-    {"NumPermMantel", {time_only, "permutations a test can run"}},
-    {"NumPermutPopDiff", {time_only, "steps a Markov chain can run"}},
-    {"NumDememoPopDiff", {time_only, "steps a Markov chain can run"}},
-    {"MarkovChainStepsHW", {time_only, "steps a Markov chain can run"}},
-    {"MarkovChainDememorisationStepsHW", {time_only, "steps a Markov chain can run"}},
-    {"MarkovChainStepsLD", {time_only, "steps a Markov chain can run"}},
-    {"MarkovChainDememorisationStepsLD", {time_only, "steps a Markov chain can run"}},
-    {"MaximumNumOfIterationsEM", {time_only, "iterations an EM can run"}},
-    {"NumBootstrapReplicatesEM", {time_only, "bootstrap replicates an EM can run"}},
-    {"EMNumZipRandOrders", {time_only, "orders an EM can run"}},
-    {"GibbsBurnIn", {time_only, "steps a Gibbs sampler can run"}},
-    {"GibbsSamplingInterval", {time_only, "steps a Gibbs sampler can run"}},
-    {"NumIterationsNeutralityTests", {time_only, "simulations a test can run"}},
-    {"NumSimulFuTest", {time_only, "simulations a test can run"}},
-    {"InitialConditionsEM", {most_em_starts, "starts an EM can run"}},
-    {"InitialCondEMLD", {most_em_starts, "starts an EM can run"}},
-    {"NumInitCondBootstrapEM", {most_em_starts, "starts an EM can run"}},
+    {"NumPermutationsAMOVA", {none, time_only, "permutations a test can run", "no permutation test is made"}},
+    {"NumPermutationsFST", {none, time_only, "permutations a test can run"}},
+    {"NumPermMantel", {none, time_only, "permutations a test can run"}},
+    {"NumPermutPopDiff", {one, time_only, "steps a Markov chain can run"}},
+    {"NumDememoPopDiff", {none, time_only, "steps a Markov chain can run"}},
+    {"MarkovChainStepsHW", {one, time_only, "steps a Markov chain can run"}},
+    {"MarkovChainDememorisationStepsHW", {none, time_only, "steps a Markov chain can run"}},
+    {"MarkovChainStepsLD", {one, time_only, "steps a Markov chain can run"}},
+    {"MarkovChainDememorisationStepsLD", {none, time_only, "steps a Markov chain can run"}},
+    {"MaximumNumOfIterationsEM", {one, time_only, "iterations an EM can run"}},
+    {"NumBootstrapReplicatesEM", {none, time_only, "bootstrap replicates an EM can run"}},
+    // 0 orders: the one order of the loci as given.
+    {"EMNumZipRandOrders", {none, time_only, "orders an EM can run"}},
+    {"GibbsBurnIn", {none, time_only, "steps a Gibbs sampler can run"}},
+    {"GibbsSamplingInterval", {one, time_only, "steps a Gibbs sampler can run"}},
+    {"NumIterationsNeutralityTests", {none, time_only, "simulations a test can run"}},
+    {"NumSimulFuTest", {none, time_only, "simulations a test can run"}},
+    {"InitialConditionsEM", {one, most_em_starts, "starts an EM can run"}},
+    {"InitialCondEMLD", {one, most_em_starts, "starts an EM can run"}},
+    {"NumInitCondBootstrapEM", {one, most_em_starts, "starts an EM can run"}},
     // Each sample of the Gibbs sampler may add an entry per individual to
     // its tallies, and with GibbsOutputGamPhase it is one phase file.
-    {"GibbsNumSamples", {1000000, "samples a Gibbs sampler can keep"}},
+    {"GibbsNumSamples", {none, 1000000, "samples a Gibbs sampler can keep"}},
     // Each replicate keeps about 500 values (its fitted parameters and the
     // frequency of every mismatch class) for the percentile intervals: 4 kB,
     // so 10,000 replicates hold 40 MB.
-    {"NumBootExpDem", {10000, "bootstrap replicates a fit can keep"}},
+    {"NumBootExpDem", {none, 10000, "bootstrap replicates a fit can keep"}},
     // Each replicate is a directory of spectra files under "bootSFS".
-    {"NumBootSFS", {10000, "bootstrap directories a run can write"}},
-    {"NumberOfDemesForFDist2", {most_demes, "demes a simulation can hold"}},
-    {"NumberOfGroupsForFDist2", {most_demes, "demes a simulation can hold"}},
-    {simulated_demes, {most_demes, "demes a simulation can hold", "no coalescent simulation is made"}},
-    {"NumberOfSimsForFDist2", {most_scan_simulations, "simulations a scan can run"}},
+    {"NumBootSFS", {none, 10000, "bootstrap directories a run can write"}},
+    {"NumberOfDemesForFDist2", {one, most_demes, "demes a simulation can hold"}},
+    {"NumberOfGroupsForFDist2", {one, most_demes, "demes a simulation can hold"}},
+    {simulated_demes, {one, most_demes, "demes a simulation can hold", "no coalescent simulation is made"}},
+    {"NumberOfSimsForFDist2", {one, most_scan_simulations, "simulations a scan can run"}},
     // The parameter file: every data set is a project file written beside
     // the project; its loci replace the simulations of the scan.
-    {exported_data_sets, {10000, "data sets an export can write", "no data set is exported"}},
-    {exported_loci, {most_scan_simulations, "simulations a scan can run", "no data set is exported"}},
-    {exported_groups, {most_demes, "demes a simulation can hold", "no data set is exported"}},
-    {exported_demes, {most_demes, "demes a simulation can hold", "no data set is exported"}},
+    {exported_data_sets, {int_least, 10000, "data sets an export can write", "no data set is exported"}},
+    {exported_loci, {int_least, most_scan_simulations, "simulations a scan can run", "no data set is exported"}},
+    {exported_groups, {int_least, most_demes, "demes a simulation can hold", "no data set is exported"}},
+    {exported_demes, {int_least, most_demes, "demes a simulation can hold", "no data set is exported"}},
 };
 
-// The text as the user wrote it, without the blanks and line ends around it.
-std::string_view trimmed(std::string_view text)
+}  // namespace
+
+std::string_view as_written(std::string_view text)
 {
     auto const blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
     while (!text.empty() && blank(text.front())) text.remove_prefix(1);
     while (!text.empty() && blank(text.back())) text.remove_suffix(1);
     return text;
 }
-
-}  // namespace
 
 std::optional<Bound> bound_of(std::string_view key)
 {
@@ -89,15 +99,15 @@ std::optional<Bound> bound_of(std::string_view key)
     return row->bound;
 }
 
-bool accepted(std::string_view key, std::string_view text, std::optional<std::int64_t> value, std::int64_t low,
-              Bound const& bound, std::string_view consequence, std::ostream* log)
+bool accepted(std::string_view key, std::string_view text, std::optional<std::int64_t> value, Bound const& bound,
+              std::string_view consequence, std::ostream* log)
 {
-    if (value && *value >= low && *value <= bound.most) return true;
-    std::string_view const written = trimmed(text);
-    bool const below = value ? *value < low : !written.empty() && written.front() == '-';
+    if (value && *value >= bound.least && *value <= bound.most) return true;
+    std::string_view const written = as_written(text);
+    bool const below = value ? *value < bound.least : !written.empty() && written.front() == '-';
     if (log)
         *log << "WARNING: " << key << "=" << written << " is " << (below ? "less" : "more") << " than the "
-               << (below ? low : bound.most) << " " << bound.units << ": " << consequence << "\n";
+             << (below ? bound.least : bound.most) << " " << bound.units << ": " << consequence << "\n";
     return false;
 }
 

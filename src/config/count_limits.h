@@ -3,10 +3,11 @@
 //
 // A count sizes work (permutations, chain steps, simulations, replicates),
 // memory (demes), or files (phase files, bootstrap directories). A value
-// beyond what the engine can hold or run is taken as a mistake: the reader
-// refuses it with a WARNING naming the key and the value as written, and
-// the key takes its initial value (or, for the AMOVA permutations, the test
-// is not made). The one table of bounds and the one check live here, so
+// beyond what the engine can hold or run, or below the least that has a
+// meaning (0 where 0 means "none" or "no test", else 1), is taken as a
+// mistake: the reader refuses it with a WARNING naming the key and the value
+// as written, and the key takes its initial value (or, for the AMOVA
+// permutations, the test is not made). The one table of bounds and the one check live here, so
 // that the settings reader and the scan's parameter reader apply the same
 // rule.
 #pragma once
@@ -18,9 +19,10 @@
 
 namespace count_limits {
 
-// The bound of one count: the most it may be and what its units are, as the
-// WARNING names them ("permutations a test can run").
+// The bounds of one count: the least and the most it may be and what its
+// units are, as the WARNING names them ("permutations a test can run").
 struct Bound {
+    std::int64_t least;
     std::int64_t most;
     char const* units;
     // Set for a count whose refusal turns its analysis off (the key then
@@ -38,14 +40,19 @@ inline constexpr char const* exported_demes = "simParamFile.txt line 9 (demes pe
 // simulates, held to the bound of the demes.
 inline constexpr char const* simulated_demes = "NumberOfGroupsForFDist2 x NumberOfDemesForFDist2";
 
+// A value text as the user wrote it, without the blanks, tabs and line ends
+// around it: the form in which the WARNINGs name it.
+std::string_view as_written(std::string_view text);
+
 // The bound of `key`, or nullopt when the table has no count of that name.
 std::optional<Bound> bound_of(std::string_view key);
 
-// True when value lies within low .. bound.most. Otherwise (also when value
-// is nullopt: a number beyond 64 bits) writes into log (when not null)
-// "WARNING: <key>=<text> is more than the <most> <units>: <consequence>"
-// ("less than the <low>" for a value below low) and returns false.
+// True when value lies within bound.least .. bound.most. Otherwise (also
+// when value is nullopt: a number beyond 64 bits) writes into log (when not
+// null) "WARNING: <key>=<text> is more than the <most> <units>:
+// <consequence>" ("less than the <least>" for a value below least) and
+// returns false.
 [[nodiscard]] bool accepted(std::string_view key, std::string_view text, std::optional<std::int64_t> value,
-                            std::int64_t low, Bound const& bound, std::string_view consequence, std::ostream* log);
+                            Bound const& bound, std::string_view consequence, std::ostream* log);
 
 }  // namespace count_limits

@@ -34,7 +34,9 @@ public:
     settings& operator=(settings const&) = delete;
 
     // Reads every key of the settings file at `file` into the object; a key
-    // without a value in the file takes its initial value (settings_reader.cpp).
+    // without a value in the file takes its initial value. A line without a
+    // key, an integer with other characters than digits and a value refused
+    // are named by WARNINGs in the log (settings_reader.cpp).
     void read_settings(my_string const& file);
     // Gives every key of the settings file the value it has in from; the
     // run-time state (result document, data pointers, stop flag) stays.

@@ -15,8 +15,13 @@
 // which keys did; the EM and Gibbs keys keep their current value instead.
 // A distance-method code or gamma shape without a meaning takes its initial
 // value with a WARNING naming key and value. So does an integer value that
-// its field cannot hold (it never wraps) or a count beyond its bound in
+// its field cannot hold (it never wraps) or a count outside its bounds in
 // count_limits; a refused NumPermutationsAMOVA turns the AMOVA's tests off.
+// An integer value written with other characters than digits (an optional
+// leading '-' aside) is read by the digit rule all the same, with a WARNING
+// naming the value taken. A key = value line that holds no key's name is
+// used by no lookup: it gets a WARNING naming it. Every WARNING counts
+// among the project's reports, so that the run ends naming its log.
 #include <algorithm>
 #include <cstdint>
 #include <fstream>
@@ -63,15 +68,23 @@ std::string_view value_in_line(std::string_view line, int size)
     return start < end ? line.substr(start, end - start) : std::string_view{};
 }
 
-// Reads the first 2000 lines of `in` once and gives every lookup the value of
-// the first line that contains its key and has a value for it. Lines are read
-// as the string class reads them: a line longer than its limit ends the scan
-// like the end of the file, and a NUL byte ends a line's text.
-void scan_settings_lines(std::istream& in, std::span<key_lookup> lookups)
+// The first 2000 lines of `in`, read as the string class reads them: a line
+// longer than its limit ends the reading like the end of the file, and a
+// NUL byte ends a line's text.
+std::vector<std::string> settings_lines(std::istream& in)
 {
+    std::vector<std::string> lines;
     std::vector<char> buffer(my_string::max_line + 1);
-    for (int n = 0; n < max_lines && in.getline(buffer.data(), std::ssize(buffer)); ++n) {
-        std::string_view const line(buffer.data());
+    while (std::ssize(lines) < max_lines && in.getline(buffer.data(), std::ssize(buffer)))
+        lines.emplace_back(buffer.data());
+    return lines;
+}
+
+// Gives every lookup the value of the first line that contains its key and
+// has a value for it.
+void find_values(std::span<std::string const> lines, std::span<key_lookup> lookups)
+{
+    for (std::string_view const line : lines) {
         for (auto& lookup : lookups) {
             if (lookup.found || line.find(lookup.key) == std::string_view::npos)
                 continue;
@@ -82,6 +95,40 @@ void scan_settings_lines(std::istream& in, std::span<key_lookup> lookups)
             lookup.found = true;
         }
     }
+}
+
+// True for a line that no lookup can use although it looks like a setting:
+// it holds a '=' and no key's name. Blank lines, section headers "[...]"
+// and comment lines starting with '#' mean nothing to the reader.
+bool holds_no_key(std::string_view line, std::span<key_lookup const> lookups)
+{
+    std::string_view const text = count_limits::as_written(line);
+    if (text.empty() || text.front() == '#' || text.front() == '[' || text.find('=') == std::string_view::npos)
+        return false;
+    return std::none_of(lookups.begin(), lookups.end(), [line](key_lookup const& lookup) {
+        return line.find(lookup.key) != std::string_view::npos;
+    });
+}
+
+// True when text, without the blanks around it, is a whole number in digits
+// with an optional leading '-': the digit rule reads it as written.
+bool plain_integer(std::string_view text)
+{
+    text = count_limits::as_written(text);
+    if (!text.empty() && text.front() == '-')
+        text.remove_prefix(1);
+    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// A WARNING line of the reader in the project's log, counted among the
+// log's reports.
+void log_warning(std::string_view line)
+{
+    if (_AOS_ == nullptr)
+        return;
+    *_AOS_ << line;
+    if (E.is_open)
+        ++E.reports_in_log;
 }
 
 // How a value text becomes a field's value beyond what the field's type says.
@@ -101,8 +148,10 @@ struct key_entry {
 
 // Stores a value text into one field. Every value read by the integer rule
 // is checked first (count_limits): one beyond what its field holds, or
-// beyond the bound of a count, is refused with a WARNING and the key takes
+// outside the bounds of a count, is refused with a WARNING and the key takes
 // its initial value (0 for a count whose refusal turns its analysis off).
+// A value taken although written with other characters than digits gets a
+// WARNING naming the value taken.
 struct store_value {
     settings& s;
     settings const& initial;
@@ -128,8 +177,9 @@ struct store_value {
     void store_integer(T settings::*f) const
     {
         using range = std::numeric_limits<std::conditional_t<std::is_same_v<T, int>, int, std::int64_t>>;
-        count_limits::Bound bound =
-            count_limits::bound_of(key).value_or(count_limits::Bound{range::max(), "an integer key can hold"});
+        count_limits::Bound bound = count_limits::bound_of(key).value_or(
+            count_limits::Bound{range::min(), range::max(), "an integer key can hold"});
+        bound.least = std::max<std::int64_t>(bound.least, range::min());
         bound.most = std::min<std::int64_t>(bound.most, range::max());
         std::ostringstream consequence;
         if (bound.skipped)
@@ -137,10 +187,21 @@ struct store_value {
         else
             consequence << "its initial value " << initial.*f << " is used instead";
         std::optional<std::int64_t> const value = exact_integer_value(text);
-        if (count_limits::accepted(key, text, value, range::min(), bound, consequence.str(), _AOS_))
+        std::ostringstream warning;
+        if (count_limits::accepted(key, text, value, bound, consequence.str(), &warning)) {
             s.*f = static_cast<T>(*value);
-        else
+            // A flag holds 0 or 1; every other field the value read.
+            std::int64_t taken = *value;
+            if constexpr (std::is_same_v<T, bool>)
+                taken = s.*f ? 1 : 0;
+            if (!plain_integer(text))
+                warning << "WARNING: " << key << "=" << count_limits::as_written(text)
+                        << " holds characters other than digits: the value " << taken << " is used\n";
+        } else {
             s.*f = bound.skipped ? T{} : initial.*f;
+        }
+        if (!warning.str().empty())
+            log_warning(warning.str());
     }
 };
 
@@ -335,9 +396,10 @@ void keep_in_range(settings& s, settings const& initial)
             }, key.target);
         if (value >= key.low && value <= key.high) continue;
         std::visit(copy_value{s, initial}, key.target);
-        if (_AOS_)
-            *_AOS_ << "WARNING: settings key " << key.name << "=" << value
-                   << " has no meaning; its initial value is used instead\n";
+        std::ostringstream warning;
+        warning << "WARNING: settings key " << key.name << "=" << value
+                << " has no meaning; its initial value is used instead\n";
+        log_warning(warning.str());
     }
 }
 
@@ -355,6 +417,20 @@ void log_absent_keys(my_string const& file, std::vector<char const*> const& abse
     *_AOS_ << '\n';
 }
 
+// Gives every line that holds no key's name a WARNING naming it.
+void log_lines_without_key(my_string const& file, std::span<std::string const> lines,
+                           std::span<key_lookup const> lookups)
+{
+    for (std::size_t n = 0; n < lines.size(); ++n) {
+        if (!holds_no_key(lines[n], lookups))
+            continue;
+        std::ostringstream warning;
+        warning << "WARNING: line " << n + 1 << " of " << file << ", \"" << count_limits::as_written(lines[n])
+                << "\", holds no settings key: the line is ignored\n";
+        log_warning(warning.str());
+    }
+}
+
 } // namespace
 
 int GetPrivateProfileString(char const* /*section*/, char const* key, char const* /*default_value*/,
@@ -363,7 +439,7 @@ int GetPrivateProfileString(char const* /*section*/, char const* key, char const
     key_lookup lookup{key, size, false, my_string()};
     std::ifstream in(file);
     if (in)
-        scan_settings_lines(in, {&lookup, 1});
+        find_values(settings_lines(in), {&lookup, 1});
     value = lookup.value;
     return lookup.found ? 1 : 0;
 }
@@ -377,9 +453,11 @@ void settings::read_settings(my_string const& file)
         lookups.push_back(lookup_for(entry));
     for (auto const& entry : read_when_present)
         lookups.push_back(lookup_for(entry));
-    std::ifstream in(file.text());
-    if (in)
-        scan_settings_lines(in, lookups);
+    std::vector<std::string> lines;
+    if (std::ifstream in(file.text()); in)
+        lines = settings_lines(in);
+    find_values(lines, lookups);
+    log_lines_without_key(file, lines, lookups);
 
     settings const initial;
     std::vector<char const*> absent;

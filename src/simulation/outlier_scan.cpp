@@ -389,7 +389,7 @@ ExportFile read_export_parameters(my_string const& path, ExportParameters& e, st
         std::string const& line = lines[count.value.line - 1];
         std::string const name = file + " line " + std::to_string(count.value.line) + " (" + count.value.what + ")";
         std::optional<std::int64_t> const value = leading_integer(line);
-        if (!count_limits::accepted(name, line, value, std::numeric_limits<int>::min(), bound, bound.skipped, &log))
+        if (!count_limits::accepted(name, line, value, bound, bound.skipped, &log))
             return ExportFile::refused;
         count.count = static_cast<int>(*value);
     }
@@ -605,7 +605,7 @@ void Project::detectSelectedLociFromFSTHetComparison(bool hierarchical)
         // Every deme of every group is made before the first event.
         std::int64_t const demes = std::int64_t{g} * d;
         count_limits::Bound const bound = *count_limits::bound_of(count_limits::simulated_demes);
-        if (!count_limits::accepted(count_limits::simulated_demes, std::to_string(demes), demes, 1, bound,
+        if (!count_limits::accepted(count_limits::simulated_demes, std::to_string(demes), demes, bound,
                                     bound.skipped, &state.log()))
             return;
         for (auto const& group : real_structure.Groups) {

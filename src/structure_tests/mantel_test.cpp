@@ -8,6 +8,8 @@
 // always come from the project file. Statistics over the n (n - 1) / 2
 // pairs below the diagonal: means, sums of squares SS, Z = sum of products,
 // SP = Z - pairs * mean * mean, r = SP / sqrt(SS SS).
+#include <algorithm>
+#include <limits>
 #include <cmath>
 #include <ctime>
 #include <iomanip>
@@ -159,7 +161,10 @@ double Mantel::do_mantel_test(TriMat& fst, Population** samples, int nSamples, s
     if (partial_test) print_matrix(out, "  X2={", X2);
     print_matrix(out, (std::string("  Y (") + yType.text() + ")={").c_str(), Y);
 
-    int const permutation_count = nPermutations > 0x7fffffff ? 0x7fffffff : static_cast<int>(nPermutations);
+    // A count that is not positive makes no test; one beyond the int loop
+    // runs as many permutations as the loop can count.
+    int const permutation_count =
+        static_cast<int>(std::clamp<std::int64_t>(nPermutations, 0, std::numeric_limits<int>::max()));
     if (partial_test) {
         compute_correlation(Y, X1, X2);
         print_correlations(out);

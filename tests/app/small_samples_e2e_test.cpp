@@ -151,15 +151,20 @@ TEST_F(SmallSamplesEndToEnd, RflpTajimaCountsTheIndelInSAndPi)
     EXPECT_EQ(doc.find("P(D simul &lt; D obs)                    :  0.00000"), std::string::npos) << doc;
 }
 
-// A negative number of simulations runs none, as 0 does: no mean or P
-// value is a quotient by it, so none prints as "-0.00000".
+// A number of simulations of 0 runs none: no mean or P value is a quotient
+// by it, so none prints as "-0.00000". A negative number is refused by the
+// settings reader, and the initial 1000 simulations run.
 TEST_F(SmallSamplesEndToEnd, NegativeSimulationCountPrintsNoNegativeZero)
 {
-    std::string const doc = run_project(two_samples, "TaskNumber=16448\nXMLOutput=0\nNumSimulFuTest=-3\n");
-    EXPECT_NE(doc.find("Tajima's D                            :"), std::string::npos) << doc;
-    EXPECT_NE(doc.find("Fs                           :"), std::string::npos) << doc;
-    EXPECT_EQ(doc.find("-0.00000"), std::string::npos) << doc;
-    EXPECT_EQ(doc.find("No. of simulations"), std::string::npos) << doc;
+    for (char const* count : {"0", "-3"}) {
+        SCOPED_TRACE(count);
+        std::string const doc =
+            run_project(two_samples, std::string("TaskNumber=16448\nXMLOutput=0\nNumSimulFuTest=") + count + "\n");
+        EXPECT_NE(doc.find("Tajima's D                            :"), std::string::npos) << doc;
+        EXPECT_NE(doc.find("Fs                           :"), std::string::npos) << doc;
+        EXPECT_EQ(doc.find("-0.00000"), std::string::npos) << doc;
+        EXPECT_EQ(doc.find("No. of simulations") == std::string::npos, std::string(count) == "0") << doc;
+    }
 }
 
 // Every sample's line of mismatch_sp4.sum and allele_freqs.sum is ended

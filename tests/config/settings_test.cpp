@@ -793,7 +793,9 @@ TEST_F(SettingsFileTest, CountsBeyondTheirBoundAreRefused)
         {"NumPermMantel=2000000001", &settings::NumPermMantel, false, 1000,
          "WARNING: NumPermMantel=2000000001 is more than the 2000000000 permutations a test can run: its initial "
          "value 1000 is used instead"},
-        {"NumPermMantel=-1", &settings::NumPermMantel, true, -1, ""},
+        {"NumPermMantel=-1", &settings::NumPermMantel, false, 1000,
+         "WARNING: NumPermMantel=-1 is less than the 0 permutations a test can run: its initial value 1000 is used "
+         "instead"},
         {"MarkovChainStepsHW=9000000000000000000", &settings::MarkovChainStepsHW, false, 1000000,
          "WARNING: MarkovChainStepsHW=9000000000000000000 is more than the 2000000000 steps a Markov chain can run: "
          "its initial value 1000000 is used instead"},

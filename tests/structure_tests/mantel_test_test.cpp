@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -220,7 +222,7 @@ protected:
     {
         for (char const* l : labels) mantel.usedLabels.Add(my_string(l));
     }
-    std::string run(int permutations = 0)
+    std::string run(std::int64_t permutations = 0)
     {
         mantel.do_mantel_test(fst, samples.data(), 4, &doc, permutations);
         return doc.str();
@@ -277,6 +279,21 @@ TEST_F(MantelSection, UnknownLabel)
     mantel.yLabels[3] = "Q4";
     use({"P1", "P2", "Q4"});
     EXPECT_EQ(run().rfind("  Error while checking matrices", 0), 0u);
+}
+
+// A permutation count that is not positive makes no test; one below the
+// int range must not wrap into a positive count (-4294967196 + 2^32 = 100).
+TEST_F(MantelSection, CountThatIsNotPositiveMakesNoTest)
+{
+    use({"P1", "P2", "P3", "P4"});
+    for (std::int64_t const count : {std::int64_t{0}, std::int64_t{-1}, std::int64_t{-4294967196},
+                                     std::numeric_limits<std::int64_t>::min() + 1}) {
+        SCOPED_TRACE(count);
+        doc.str("");
+        std::string const text = run(count);
+        EXPECT_NE(text.find("Correlation coefficient (rY1)"), std::string::npos) << text;
+        EXPECT_EQ(text.find("Significance testing"), std::string::npos) << text;
+    }
 }
 
 }  // namespace

@@ -1,0 +1,146 @@
+// End-to-end runs with a user's mistakes in the settings file: a misspelt
+// key, an integer written with other characters than digits, and counts
+// below their least value. Each is named by a WARNING in the log, the run
+// ends naming the log on standard error, and the analyses run with the
+// value the WARNING names: no count prints negative and no EM prints the
+// likelihood of a run that never started.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/genotypic_project.h"
+#include "app/tavicore_fixture.h"
+
+namespace {
+
+// Three samples of STANDARD haplotypes and a Mantel test of their pairwise
+// FST against a distance matrix.
+constexpr char const* mantel_project = R"([Profile]
+NbSamples=3
+DataType=STANDARD
+GenotypicData=0
+LocusSeparator=WHITESPACE
+MissingData='?'
+[Data]
+[[Samples]]
+SampleName="A"
+SampleSize=6
+SampleData={
+a1 3 x y
+a2 3 x z
+}
+SampleName="B"
+SampleSize=6
+SampleData={
+b1 1 x y
+b2 5 w z
+}
+SampleName="C"
+SampleSize=6
+SampleData={
+c1 5 w y
+c2 1 x z
+}
+[[Mantel]]
+MatrixSize=3
+MatrixNumber=2
+YMatrix="fst"
+YMatrixLabels={
+"A" "B" "C"
+}
+DistMatMantel={
+0
+10 0
+30 20 0
+}
+UsedYMatrixLabels={
+"A" "B" "C"
+}
+)";
+
+class SettingsMistakes : public TavicoreTest {
+protected:
+    struct Outcome {
+        TavicoreRun run;
+        std::string log;
+        std::string doc;
+    };
+
+    Outcome run_project(std::string const& project_text, std::string const& settings_text)
+    {
+        write_file("p.tvp", project_text);
+        write_file("p.tvs", settings_text);
+        Outcome o{tavicore({"p.tvp", "p.tvs", "run_silent"}), "", ""};
+        o.log = read_file("p.res/Tavimoro_log.txt");
+        o.doc = read_file("p.res/p.htm");
+        return o;
+    }
+};
+
+struct Case {
+    char const* what;
+    std::string project;
+    std::string settings;
+    std::string warning;                // the log's line
+    std::vector<std::string> shown;     // lines of the result document
+    std::vector<std::string> absent;    // texts it must not hold
+};
+
+TEST_F(SettingsMistakes, MistakeIsNamedAndTheRunUsesTheValueNamed)
+{
+    std::vector<Case> const cases = {
+        {"misspelt key", four_sample_project(), "TaskNumbr=1\nXMLOutput=0\n",
+         // The run reads the copy of the settings file that the command
+         // line made: the same lines.
+         "WARNING: line 1 of " + cwd() + "/tav_run.tvs, \"TaskNumbr=1\", holds no settings key: the line is ignored",
+         {" Active Tasks:", " -------------"},
+         {"Standard indices:"}},
+        {"integer with other characters", tavi_test::genotypic_project,
+         "TaskNumber=32\nXMLOutput=0\nMakeHWExactTest=1\nMarkovChainStepsHW=1e3\nMarkovChainDememorisationStepsHW=10\n",
+         "WARNING: MarkovChainStepsHW=1e3 holds characters other than digits: the value 13 is used",
+         {"        No. of steps in Markov chain      = 13"},
+         {}},
+        {"no EM start for the linkage test", tavi_test::genotypic_project,
+         "TaskNumber=16\nXMLOutput=0\nMakeExactTestLD=1\nMarkovChainStepsLD=20\nInitialCondEMLD=0\n",
+         "WARNING: InitialCondEMLD=0 is less than the 1 starts an EM can run: its initial value 2 is used instead",
+         {"        No. of Initial conditions    = 2"},
+         {"e+38", "nan"}},
+        {"no EM start for the haplotype frequencies", tavi_test::genotypic_project,
+         "TaskNumber=8\nXMLOutput=0\nComputeAllHaplotypesEM=1\nInitialConditionsEM=0\n",
+         "WARNING: InitialConditionsEM=0 is less than the 1 starts an EM can run: its initial value 50 is used "
+         "instead",
+         {"        Initial Conditions               = 50"},
+         {"e+38", "nan"}},
+        // Below INT_MIN the count used to wrap into a positive int.
+        {"negative Mantel permutations", mantel_project,
+         "TaskNumber=66560\nXMLOutput=0\nComputePairwiseFST=1\nNumPermutationsFST=0\n"
+         "NumPermMantel=-9223372036854775807\n",
+         "WARNING: NumPermMantel=-9223372036854775807 is less than the 0 permutations a test can run: its initial "
+         "value 1000 is used instead",
+         {"        No. of permutations for Mantel test  = 1000"},
+         {"= -", "(1 permutations"}},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        Outcome const o = run_project(c.project, c.settings);
+        EXPECT_EQ(o.run.status, 0) << o.run.err;
+        EXPECT_NE(o.run.err.find("tavicore: p.tvp ran with "), std::string::npos) << o.run.err;
+        EXPECT_NE(o.run.err.find(" warnings or errors, see p.res/Tavimoro_log.txt\n"), std::string::npos)
+            << o.run.err;
+        EXPECT_TRUE(has_line(o.log, c.warning)) << o.log;
+        for (std::string const& line : c.shown) EXPECT_TRUE(has_line(o.doc, line)) << line << "\n" << o.doc;
+        for (std::string const& text : c.absent) EXPECT_EQ(o.doc.find(text), std::string::npos) << text;
+    }
+}
+
+// The Mantel test runs the permutations that its settings line names.
+TEST_F(SettingsMistakes, MantelTestRunsTheInitialPermutationsAfterARefusal)
+{
+    Outcome const o = run_project(mantel_project,
+                                  "TaskNumber=66560\nXMLOutput=0\nComputePairwiseFST=1\nNumPermutationsFST=0\n"
+                                  "NumPermMantel=-4294967196\n");
+    EXPECT_NE(o.doc.find("Significance testing (1000 permutations for Mantel test)"), std::string::npos) << o.doc;
+}
+
+}  // namespace

@@ -1,0 +1,227 @@
+// What the settings reader says about a user's mistakes: a key = value line
+// whose key is no settings key, an integer value written with other
+// characters than digits, and a count below the least value that has a
+// meaning. Each gets one WARNING in the log, counted among the log's
+// reports; the layout of a valid file (section header, comments, blank
+// lines, carriage returns, blanks around a value) gets none.
+#include "config/settings.h"
+#include "foundation/errors.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "foundation/log_dir_fixture.h"
+
+namespace {
+
+using number_field = std::variant<int settings::*, std::int64_t settings::*, double settings::*,
+                                  bool settings::*>;
+
+double value_of(settings const& s, number_field field)
+{
+    return std::visit([&s](auto member) { return static_cast<double>(s.*member); }, field);
+}
+
+// Reads settings texts written into the directory of an open log.
+class SettingsMistakesTest : public tavi_test::LogDirTest {
+protected:
+    // The path of the file as the reader names it in its messages.
+    std::string path() const { return (dir / "s.tvs").string(); }
+
+    // Reads text as a settings file into s; returns the WARNING lines that
+    // the read logged, in order.
+    std::string read(settings& s, std::string const& text)
+    {
+        std::size_t const before = log_lines().size();
+        write_file("s.tvs", text);
+        s.read_settings(my_string(path().c_str()));
+        std::vector<std::string> const lines = log_lines();
+        std::string found;
+        for (std::size_t n = before; n < lines.size(); ++n)
+            if (lines[n].rfind("WARNING", 0) == 0) found += lines[n] + "\n";
+        return found;
+    }
+};
+
+// The layout of the shipped settings files and what else means nothing to
+// the reader: no WARNING. A line that holds a key's name anywhere is one the
+// lookups can use (the substring rule), so it is never named.
+TEST_F(SettingsMistakesTest, ValidLayoutGivesNoWarning)
+{
+    settings s;
+    std::string const warnings = read(s,
+         "# comment naming nothing = with an equal sign\n"
+         "   # an indented comment = too\n"
+         "[Setting for Calculations]\r\n"
+         "\n"
+         "   \t\r\n"
+         "TaskNumber=1\r\n"
+         "XMLOutput=  0\n"
+         "MarkovChainStepsHW = 1000 \n"
+         "NumPermutationsFST=0\n"
+         "NumPermMantel=0\n"
+         "NumBootExpDem=0\n"
+         "GibbsHetSiteInfluenceZone=-1\n"
+         "MaximumNumOfIterationsEM=1\n"
+         "OldMarkovChainStepsLD=500\n"   // holds the key MarkovChainStepsLD
+         "a line without an equal sign\n"
+         "TaskNumber=7\n");   // a second line of a key: the first one wins
+    EXPECT_EQ(warnings, "");
+    EXPECT_EQ(s.TaskNumber, 1);
+    EXPECT_EQ(s.MarkovChainStepsHW, 1000);
+    EXPECT_EQ(s.MarkovChainStepsLD, 500);
+    EXPECT_EQ(s.GibbsHetSiteInfluenceZone, -1);
+}
+
+// A line whose key is misspelt: the key keeps its initial value (the
+// reader's rule) and the line is named with its number and its text.
+TEST_F(SettingsMistakesTest, LineWithoutKeyIsNamed)
+{
+    settings s;
+    std::string const warnings =
+        read(s, "[Setting for Calculations]\nTaskNumbr=16967\nXMLOutput=0\n  NumPermutationsAmova = 10\r\n");
+    EXPECT_EQ(s.TaskNumber, 0);
+    EXPECT_EQ(s.NumPermutationsAMOVA, 1000);
+    EXPECT_EQ(warnings,
+              "WARNING: line 2 of " + path() + ", \"TaskNumbr=16967\", holds no settings key: the line is ignored\n"
+              "WARNING: line 4 of " + path() +
+                  ", \"NumPermutationsAmova = 10\", holds no settings key: the line is ignored\n");
+}
+
+// An integer value with other characters than digits is read by the digit
+// rule (right to left, '-' negating what stands to its right, every other
+// character skipped), and the WARNING names the value as written and the
+// value taken.
+TEST_F(SettingsMistakesTest, IntegerWithOtherCharactersIsNamedWithTheValueTaken)
+{
+    struct Case {
+        char const* line;
+        number_field field;
+        double taken;        // worked out by the digit rule by hand
+        char const* warning;
+    };
+    Case const cases[] = {
+        {"MarkovChainStepsHW=1e3", &settings::MarkovChainStepsHW, 13,
+         "WARNING: MarkovChainStepsHW=1e3 holds characters other than digits: the value 13 is used\n"},
+        {"MarkovChainStepsHW=1.5", &settings::MarkovChainStepsHW, 15,
+         "WARNING: MarkovChainStepsHW=1.5 holds characters other than digits: the value 15 is used\n"},
+        // 9, then '-' gives -9, then 9 at the tens gives 90 - 9 = 81.
+        {"MarkovChainStepsHW=9-9", &settings::MarkovChainStepsHW, 81,
+         "WARNING: MarkovChainStepsHW=9-9 holds characters other than digits: the value 81 is used\n"},
+        {"MarkovChainStepsHW=0x10", &settings::MarkovChainStepsHW, 10,
+         "WARNING: MarkovChainStepsHW=0x10 holds characters other than digits: the value 10 is used\n"},
+        {"XMLOutput=+1\r", &settings::XMLOutput, 1,
+         "WARNING: XMLOutput=+1 holds characters other than digits: the value 1 is used\n"},
+        {"TaskNumber=1 024", &settings::TaskNumber, 1024,
+         "WARNING: TaskNumber=1 024 holds characters other than digits: the value 1024 is used\n"},
+        // A flag is stored as 0 or 1; "yes" has no digit and reads 0.
+        {"MismatchDemogExp=yes", &settings::MismatchDemogExp, 0,
+         "WARNING: MismatchDemogExp=yes holds characters other than digits: the value 0 is used\n"},
+        {"MismatchDemogExp=2x", &settings::MismatchDemogExp, 1,
+         "WARNING: MismatchDemogExp=2x holds characters other than digits: the value 1 is used\n"},
+        // The real read by the integer rule loses its point.
+        {"PrecProbPopDiff=1234567.0", &settings::PrecProbPopDiff, 12345670,
+         "WARNING: PrecProbPopDiff=1234567.0 holds characters other than digits: the value 12345670 is used\n"},
+        {"PrecProbPopDiff=0.01", &settings::PrecProbPopDiff, 1,
+         "WARNING: PrecProbPopDiff=0.01 holds characters other than digits: the value 1 is used\n"},
+        // A value refused as a count gets that WARNING alone.
+        {"InitialConditionsEM=-1e3", &settings::InitialConditionsEM, 50,
+         "WARNING: InitialConditionsEM=-1e3 is less than the 1 starts an EM can run: its initial value 50 is used "
+         "instead\n"},
+        // Reals read by the real rule are not integer values.
+        {"EpsilonValue=1e-7", &settings::EpsilonValue, 1e-7, ""},
+        {"GibbsHetSiteInfluenceZone=-3", &settings::GibbsHetSiteInfluenceZone, -3, ""},
+    };
+    for (Case const& c : cases) {
+        settings s;
+        std::string const warnings = read(s, std::string(c.line) + "\n");
+        EXPECT_EQ(value_of(s, c.field), c.taken) << c.line;
+        EXPECT_EQ(warnings, c.warning) << c.line;
+    }
+}
+
+// A count below the least value with a meaning (0 where 0 asks for none,
+// else 1) is refused like one above its bound: the initial value, or no
+// AMOVA test. The least value itself is taken.
+TEST_F(SettingsMistakesTest, CountsBelowTheirLeastValueAreRefused)
+{
+    struct Case {
+        char const* line;
+        number_field field;
+        double taken;
+        char const* warning;   // "" when the value is taken
+    };
+    Case const cases[] = {
+        {"NumPermMantel=-9223372036854775807", &settings::NumPermMantel, 1000,
+         "WARNING: NumPermMantel=-9223372036854775807 is less than the 0 permutations a test can run: its initial "
+         "value 1000 is used instead\n"},
+        {"NumPermMantel=-4294967196", &settings::NumPermMantel, 1000,
+         "WARNING: NumPermMantel=-4294967196 is less than the 0 permutations a test can run: its initial value 1000 "
+         "is used instead\n"},
+        {"NumPermMantel=0", &settings::NumPermMantel, 0, ""},
+        {"NumPermutationsAMOVA=-1", &settings::NumPermutationsAMOVA, 0,
+         "WARNING: NumPermutationsAMOVA=-1 is less than the 0 permutations a test can run: no permutation test is "
+         "made\n"},
+        {"NumPermutationsAMOVA=0", &settings::NumPermutationsAMOVA, 0, ""},
+        {"NumPermutationsFST=-5", &settings::NumPermutationsFST, 100,
+         "WARNING: NumPermutationsFST=-5 is less than the 0 permutations a test can run: its initial value 100 is "
+         "used instead\n"},
+        {"InitialCondEMLD=0", &settings::InitialCondEMLD, 2,
+         "WARNING: InitialCondEMLD=0 is less than the 1 starts an EM can run: its initial value 2 is used instead\n"},
+        {"InitialCondEMLD=1", &settings::InitialCondEMLD, 1, ""},
+        {"InitialConditionsEM=0", &settings::InitialConditionsEM, 50,
+         "WARNING: InitialConditionsEM=0 is less than the 1 starts an EM can run: its initial value 50 is used "
+         "instead\n"},
+        {"NumInitCondBootstrapEM=-2", &settings::NumInitCondBootstrapEM, 10,
+         "WARNING: NumInitCondBootstrapEM=-2 is less than the 1 starts an EM can run: its initial value 10 is used "
+         "instead\n"},
+        {"MaximumNumOfIterationsEM=0", &settings::MaximumNumOfIterationsEM, 1000,
+         "WARNING: MaximumNumOfIterationsEM=0 is less than the 1 iterations an EM can run: its initial value 1000 is "
+         "used instead\n"},
+        {"MarkovChainStepsHW=0", &settings::MarkovChainStepsHW, 1000000,
+         "WARNING: MarkovChainStepsHW=0 is less than the 1 steps a Markov chain can run: its initial value 1000000 "
+         "is used instead\n"},
+        {"MarkovChainDememorisationStepsHW=0", &settings::MarkovChainDememorisationStepsHW, 0, ""},
+        {"NumPermutPopDiff=-1", &settings::NumPermutPopDiff, 100000,
+         "WARNING: NumPermutPopDiff=-1 is less than the 1 steps a Markov chain can run: its initial value 100000 is "
+         "used instead\n"},
+        {"NumSimulFuTest=-3", &settings::NumSimulFuTest, 1000,
+         "WARNING: NumSimulFuTest=-3 is less than the 0 simulations a test can run: its initial value 1000 is used "
+         "instead\n"},
+        {"NumSimulFuTest=0", &settings::NumSimulFuTest, 0, ""},
+        {"NumBootstrapReplicatesEM=-1", &settings::NumBootstrapReplicatesEM, 0,
+         "WARNING: NumBootstrapReplicatesEM=-1 is less than the 0 bootstrap replicates an EM can run: its initial "
+         "value 0 is used instead\n"},
+        {"GibbsNumSamples=-7", &settings::GibbsNumSamples, 2000,
+         "WARNING: GibbsNumSamples=-7 is less than the 0 samples a Gibbs sampler can keep: its initial value 2000 is "
+         "used instead\n"},
+        {"NumberOfDemesForFDist2=0", &settings::NumberOfDemesForFDist2, 100,
+         "WARNING: NumberOfDemesForFDist2=0 is less than the 1 demes a simulation can hold: its initial value 100 is "
+         "used instead\n"},
+        {"NumberOfSimsForFDist2=0", &settings::NumberOfSimsForFDist2, 20000,
+         "WARNING: NumberOfSimsForFDist2=0 is less than the 1 simulations a scan can run: its initial value 20000 is "
+         "used instead\n"},
+    };
+    for (Case const& c : cases) {
+        settings s;
+        std::string const warnings = read(s, std::string(c.line) + "\n");
+        EXPECT_EQ(value_of(s, c.field), c.taken) << c.line;
+        EXPECT_EQ(warnings, c.warning) << c.line;
+    }
+}
+
+// Every WARNING of the reader counts among the reports of the open log, so
+// that the run ends naming the log on standard error.
+TEST_F(SettingsMistakesTest, WarningsCountAmongTheLogsReports)
+{
+    settings s;
+    int const before = E.reports_in_log;
+    (void)read(s, "TaskNumbr=1\nMarkovChainStepsHW=1e3\nInitialCondEMLD=0\nDistanceMethod=99\n");
+    EXPECT_EQ(E.reports_in_log - before, 4);
+}
+
+}  // namespace
