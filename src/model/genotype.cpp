@@ -4,14 +4,16 @@
 
 namespace {
 
-// One haplotype column: its printed id right-aligned in 12, a TAB, its
-// alleles and the line end.
+// One haplotype column of the result document: its printed id
+// right-aligned in 12, a TAB, its alleles and the line end.
 void write_haplotype(std::ostream& out, TPopHaplotype const* h)
 {
-    if (h != nullptr)
-        out << std::setw(12) << h->printedId << '\t' << *h;
-    else
+    if (h != nullptr) {
+        out << std::setw(12) << h->printedId << '\t';
+        write_markup(out, *h);
+    } else {
         out << std::setw(12) << ' ' << '\t';
+    }
     out << '\n';
 }
 

@@ -12,6 +12,7 @@
 #include "foundation/errors.h"
 #include "model/allele_db.h"
 #include "model/locus.h"
+#include "report/text_escape.h"
 
 namespace {
 
@@ -23,11 +24,17 @@ char const* name_of(TAllele const* a)
     return a != nullptr ? a->name.text() : "";
 }
 
-// Writes the allele's name (nothing for an empty slot) and the separator.
-void write_allele(std::ostream& os, TAllele const* a, char separator)
+// Writes the allele's name (nothing for an empty slot), escaped for the
+// result document when markup is set, and the separator.
+void write_allele(std::ostream& os, TAllele const* a, char separator, bool markup)
 {
-    if (a != nullptr) os << *a;
+    if (a != nullptr) os << (markup ? escape_markup(a->name) : a->name);
     if (separator != '\0') os << separator;
+}
+
+void write_alleles(std::ostream& os, TPopHaplotype const& h, bool markup)
+{
+    for (long i = 0; i < h.alleles.count(); ++i) write_allele(os, h.alleles[i], h.separator, markup);
 }
 
 // Replaces the alleles of `target` by `taken`, in storage of src_loci + 1
@@ -130,8 +137,13 @@ void TPopHaplotype::build_sampled_haplo(int number, TAllele* a, TAllele* b)
 
 std::ostream& operator<<(std::ostream& os, TPopHaplotype const& h)
 {
-    for (long i = 0; i < h.alleles.count(); ++i) write_allele(os, h.alleles[i], h.separator);
+    write_alleles(os, h, false);
     return os;
+}
+
+void write_markup(std::ostream& os, TPopHaplotype const& h)
+{
+    write_alleles(os, h, true);
 }
 
 bool sort_order<TPopHaplotype>::before(TPopHaplotype const& a, TPopHaplotype const& b)
@@ -337,7 +349,9 @@ void TPopHaploDB::print_line(std::ostream& out, TPopHaplotype const& h, bool com
 {
     out << std::setw(5) << h.printedId << std::setw(12) << h.name;
     if (!compacted) {
-        out << std::setw(10) << h.freq << std::setw(12) << h.sumSq << '\t' << h << '\n';
+        out << std::setw(10) << h.freq << std::setw(12) << h.sumSq << '\t';
+        write_markup(out, h);
+        out << '\n';
         return;
     }
     out << '\t' << std::setw(10) << h.freq << std::setw(10) << h.sumSq << '\t';
@@ -348,7 +362,7 @@ void TPopHaploDB::print_line(std::ostream& out, TPopHaplotype const& h, bool com
         TAllele const* a = reference->alleles[p];
         if (polymorphicLoci[p] == 1)
             a = next < h.alleles.count() ? h.alleles[next++] : nullptr;
-        write_allele(out, a, h.separator);
+        write_allele(out, a, h.separator, true);
     }
     out << '\n';
 }

@@ -79,6 +79,9 @@ private:
 // The allele names in order, each followed by the separator unless it is NUL.
 std::ostream& operator<<(std::ostream& os, TPopHaplotype const& h);
 
+// The same text with each allele name escaped for the result document.
+void write_markup(std::ostream& os, TPopHaplotype const& h);
+
 // Haplotypes sort by their allele names compared locus by locus as text;
 // the first locus that differs decides, and when one haplotype is a prefix
 // of the other the shorter one comes first.

@@ -307,8 +307,10 @@ void TGenotSample::apply_phase(int i, std::vector<std::uint64_t> const& bits, TG
         if (bit(bits, l)) target.exchange_at(l);
 }
 
-void TGenotSample::write_tokens(std::ostream& out, TGamete const& g, int loci) const
+void TGenotSample::write_tokens(std::ostream& out, TGamete const& g, int loci, bool markup) const
 {
+    my_string const missing(std::string(1, missingChar).c_str());
+    auto write = [&](my_string const& token) { out << (markup ? escape_markup(token) : token) << ' '; };
     int k = 0;
     for (int j = 0; j < loci; ++j) {
         bool const polymorphic = static_cast<std::size_t>(j) < polymorphicLocus.size() && polymorphicLocus[static_cast<std::size_t>(j)];
@@ -316,17 +318,13 @@ void TGenotSample::write_tokens(std::ostream& out, TGamete const& g, int loci) c
             int const value = g.alleles[static_cast<std::size_t>(k++)];
             TLocus const* locus = alleleDB != nullptr && j < alleleDB->loci.count() ? alleleDB->loci[j] : nullptr;
             if (value == missingCode || locus == nullptr || value < 0 || value >= locus->alleles.count())
-                out << missingChar;
+                write(missing);
             else
-                out << *locus->alleles[value];
+                write(locus->alleles[value]->name);
         } else {
             TAllele const* ref = static_cast<std::size_t>(j) < referenceAlleles.size() ? referenceAlleles[static_cast<std::size_t>(j)] : nullptr;
-            if (ref != nullptr)
-                out << *ref;
-            else
-                out << missingChar;
+            write(ref != nullptr ? ref->name : missing);
         }
-        out << ' ';
     }
 }
 
@@ -357,9 +355,9 @@ void TGenotSample::write_sampled_files(std::vector<MY_TArrayAsVector<phase::Samp
             if (!f.is_open()) continue;
             apply_phase(j, tally[chosen].exchanged, state);
             f << "\t\t\t" << phenotypes->phenotypes[j]->name << "\t" << "1 \t";
-            write_tokens(f, state.gamete1, numLoci);
+            write_tokens(f, state.gamete1, numLoci, false);
             f << "\n" << "\t\t\t\t" << std::string(11, ' ') << "\t";
-            write_tokens(f, state.gamete2, numLoci);
+            write_tokens(f, state.gamete2, numLoci, false);
             f << "\n";
         }
     }
@@ -496,7 +494,7 @@ void TGenotSample::writeResults(std::ostream* result)
         << std::setw(3) << " " << "===========\t" << "===========\t" << "====================\n";
     for (long h = 0; h < estimatedHaplotypes.count(); ++h) {
         out << std::setw(3) << " " << "[ " << std::setw(5) << h + 1 << "]\t" << std::setw(12) << estimatedHaplotypes[h].copies << "\t";
-        write_tokens(out, estimatedHaplotypes[h], loci);
+        write_tokens(out, estimatedHaplotypes[h], loci, true);
         out << "\n";
     }
 
@@ -516,16 +514,16 @@ void TGenotSample::writeResults(std::ostream* result)
         my_string const& name = phenotypes->phenotypes[i]->name;
         out << std::setw(w) << escape_markup(name) << "\t" << std::setw(11) << static_cast<double>(M.count) / N << "\t" << "[ "
             << std::setw(5) << M.gamete1.haplotypeId + 1 << "]\t";
-        write_tokens(out, M.gamete1, loci);
+        write_tokens(out, M.gamete1, loci, true);
         out << "\n" << std::setw(w) << " " << "\t" << std::setw(11) << " " << "\t" << "[ " << std::setw(5)
             << M.gamete2.haplotypeId + 1 << "]\t";
-        write_tokens(out, M.gamete2, loci);
+        write_tokens(out, M.gamete2, loci, true);
         out << "\n";
         if (best != nullptr) {
             *best << std::setw(w) << name << "\t" << std::setw(11) << "1" << "\t";
-            write_tokens(*best, M.gamete1, loci);
+            write_tokens(*best, M.gamete1, loci, false);
             *best << "\n" << std::setw(w) << " " << "\t" << std::setw(11) << " " << "\t";
-            write_tokens(*best, M.gamete2, loci);
+            write_tokens(*best, M.gamete2, loci, false);
             *best << "\n";
         }
     }

@@ -124,8 +124,10 @@ public:
     // best-phase file.
     void writeResults(std::ostream* result);
 
-    // The tokens of a gamete over all numLoci loci, each followed by a blank.
-    void write_tokens(std::ostream& out, TGamete const& g, int loci) const;
+    // The tokens of a gamete over all numLoci loci, each followed by a blank;
+    // escaped for the result document when markup is set, as written for
+    // the phase files otherwise.
+    void write_tokens(std::ostream& out, TGamete const& g, int loci, bool markup) const;
 
 private:
     template <bool withMissing>

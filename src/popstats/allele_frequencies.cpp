@@ -227,7 +227,7 @@ void PopGenetics::calc_hapl_dat_hapl_freq(settings& s)
         for (std::size_t k = 0; k < tally.alleles.size(); ++k) {
             double const p = tally.counts[k] / tally.total;
             if (dna && out) {
-                *out << tally.alleles[k]->name << " : ";
+                *out << escape_markup(tally.alleles[k]->name) << " : ";
                 out->precision(4);
                 put_frequency(*out, p, 0);
                 *out << "\t";
@@ -235,7 +235,7 @@ void PopGenetics::calc_hapl_dat_hapl_freq(settings& s)
                 *out << std::setw(5) << k + 1;
                 put_frequency(*out, p, 10);
                 put_frequency(*out, popstats::frequency_sd(p, sampleSize), 10);
-                *out << "   " << tally.alleles[k]->name << "\n";
+                *out << "   " << escape_markup(tally.alleles[k]->name) << "\n";
             }
             if (summary) *summary << "\t" << p;
         }

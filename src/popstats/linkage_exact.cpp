@@ -18,6 +18,7 @@
 #include "report/batch_streams.h"
 #include "report/citations.h"
 #include "config/settings.h"
+#include "report/text_escape.h"
 
 using popstats::Fixed;
 using popstats::line_end;
@@ -40,9 +41,16 @@ int index_of(std::vector<TAllele const*> const& list, TAllele const* x)
     return it == list.end() ? -1 : static_cast<int>(it - list.begin());
 }
 
-std::string label_of(TAllele const* a)
+// The width of an allele's name as the reader sees it (0 for none).
+std::size_t label_width(TAllele const* a)
 {
-    return a ? std::string(a->name.text()) : std::string();
+    return a ? static_cast<std::size_t>(a->name.length()) : 0;
+}
+
+// The allele's name as the result document carries it ("" for none).
+my_string label_of(TAllele const* a)
+{
+    return a ? escape_markup(a->name) : my_string();
 }
 
 // The summary files of the linkage tests, when selected.
@@ -288,8 +296,8 @@ int PopGenetics::calc_d_sd_values(int* descriptor, settings& s, double& sumD, do
     int const ra = t.rows();
     int const rb = t.columns();
     std::size_t longest = 3;
-    for (TAllele const* x : pairRows_) longest = std::max(longest, label_of(x).size());
-    for (TAllele const* x : pairColumns_) longest = std::max(longest, label_of(x).size());
+    for (TAllele const* x : pairRows_) longest = std::max(longest, label_width(x));
+    for (TAllele const* x : pairColumns_) longest = std::max(longest, label_width(x));
     int const W = static_cast<int>(longest);
     std::vector<double> rowSum(static_cast<std::size_t>(ra), 0.0);
     std::vector<double> columnSum(static_cast<std::size_t>(rb), 0.0);
@@ -306,7 +314,9 @@ int PopGenetics::calc_d_sd_values(int* descriptor, settings& s, double& sumD, do
         out << std::right << std::setw(15) << label << "|";
         for (TAllele const* y : pairColumns_) out << std::setw(width) << label_of(y) << "|";
     };
-    auto rowLabel = [&](int i) { out << std::right << std::setw(15) << label_of(pairRows_[static_cast<std::size_t>(i)]) << "|"; };
+    auto rowLabel = [&](int i) {
+        out << std::right << std::setw(15) << label_of(pairRows_[static_cast<std::size_t>(i)]) << "|";
+    };
 
     out << "\n  1: Observed contingency table\n" << line_end;
     head(W + 1);

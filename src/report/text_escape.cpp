@@ -1,5 +1,16 @@
 #include "report/text_escape.h"
 
+namespace {
+
+// A byte that is no character of XML 1.0: the controls below 0x20 but TAB,
+// LF and CR. (NUL cannot occur: it ends the text.)
+bool refused_by_xml(unsigned char c)
+{
+    return c < 0x20 && c != '\t' && c != '\n' && c != '\r';
+}
+
+}  // namespace
+
 my_string escape_markup(my_string const& text)
 {
     my_string result;
@@ -10,7 +21,11 @@ my_string escape_markup(my_string const& text)
         case '<': result += "&lt;"; break;
         case '>': result += "&gt;"; break;
         case '"': result += "&quot;"; break;
-        default: result += c;
+        default:
+            if (refused_by_xml(static_cast<unsigned char>(c)))
+                result += "&#xFFFD;";
+            else
+                result += c;
         }
     }
     return result;

@@ -1,17 +1,24 @@
 // Escaping of names and texts that the result writers place inside markup or
 // inside the string literals of the navigation-tree script.
 //
-// Sample names, project file names and directories come from the user's
-// files and may hold any character. Written unchanged, a '<' or '&' breaks
-// an XML result document and a double quote or backslash breaks the tree
-// script. Ordinary names contain none of these characters and come out
-// byte for byte unchanged.
+// Sample, individual, haplotype and allele names, project file names and
+// directories come from the user's files and may hold any byte. Written
+// unchanged, a '<' or '&' breaks an XML result document, a control byte is
+// a character that XML 1.0 refuses everywhere (even as a character
+// reference), and a double quote or backslash breaks the tree script.
+// Ordinary names contain none of these and come out byte for byte unchanged.
+// The result document declares ISO-8859-1, in which every byte from 0x80
+// up is a character XML allows, so such bytes are kept as they are.
 #pragma once
 
 #include "foundation/my_string.h"
 
 // The text with '&', '<', '>' and '"' written as character entities, fit for
-// XML or HTML element content and double-quoted attribute values.
+// XML or HTML element content and double-quoted attribute values. Each
+// byte below 0x20 other than TAB, LF and CR, which XML 1.0 refuses, is
+// replaced by the replacement character U+FFFD (as "&#xFFFD;") rather than
+// dropped, so that the reader sees that something stood there and names
+// that differ only in such bytes still differ.
 my_string escape_markup(my_string const& text);
 
 // The text fit for a JavaScript string literal in single or double quotes:

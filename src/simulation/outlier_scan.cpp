@@ -14,7 +14,6 @@
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
-#include <map>
 #include <memory>
 #include <limits>
 #include <new>
@@ -22,6 +21,7 @@
 #include <sstream>
 #include <algorithm>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "foundation/errors.h"
@@ -114,11 +114,15 @@ bool single_mutation_type(int data_type)
     return data_type == DNA || data_type == RFLP;
 }
 
-// Gene diversity n/(n-1) (1 - sum (n_a/n)^2) of every locus of a sample
-// over its gene copies with data (0 for a locus with fewer than two).
-std::vector<double> gene_diversities(Population const& sample, int loci, bool genotypic, char missing)
+// Gene diversity n/(n-1) (1 - sum (n_a/n)^2) of every locus of the allele
+// database over the sample's gene copies with data (0 for a locus with fewer
+// than two). The sums run over the alleles in their order in the database,
+// so that the result is the same to the last bit from run to run whatever
+// addresses the alleles were given.
+std::vector<double> gene_diversities(Population const& sample, TAlleleDB const& db, bool genotypic, char missing)
 {
-    std::vector<std::map<TAllele const*, double>> counts(static_cast<std::size_t>(loci));
+    int const loci = static_cast<int>(db.loci.count());
+    std::vector<std::unordered_map<TAllele const*, double>> counts(static_cast<std::size_t>(loci));
     auto add = [&](auto const* item, double weight) {
         if (item == nullptr) return;
         for (int l = 0; l < loci && l < item->alleles.count(); ++l) {
@@ -138,13 +142,17 @@ std::vector<double> gene_diversities(Population const& sample, int loci, bool ge
             add(sample.haplotypeEntries[k]->def, sample.haplotypeEntries[k]->count);
     }
     std::vector<double> h(static_cast<std::size_t>(loci), 0.0);
-    for (std::size_t l = 0; l < counts.size(); ++l) {
+    for (int l = 0; l < loci; ++l) {
+        std::unordered_map<TAllele const*, double> const& at = counts[static_cast<std::size_t>(l)];
+        MY_TIArrayAsVector<TAllele> const& alleles = db.loci[l]->alleles;
         double n = 0.0, sum_sq = 0.0;
-        for (auto const& [allele, c] : counts[l]) {
-            n += c;
-            sum_sq += c * c;
+        for (long i = 0; i < alleles.count(); ++i) {
+            auto const found = at.find(alleles[i]);
+            if (found == at.end()) continue;
+            n += found->second;
+            sum_sq += found->second * found->second;
         }
-        if (n > 1.0) h[l] = n / (n - 1.0) * (1.0 - sum_sq / (n * n));
+        if (n > 1.0) h[static_cast<std::size_t>(l)] = n / (n - 1.0) * (1.0 - sum_sq / (n * n));
     }
     return h;
 }
@@ -468,7 +476,7 @@ void Project::computeMeanHeterozygosityOverSamplesInStructure(Samples const& sam
     for (auto const& group : structure.Groups) {
         for (long j = 0; j < group->count(); ++j) {
             Population const& sample = *(*group)[j];
-            std::vector<double> const h = gene_diversities(sample, loci, genotypic, Profile.MissingData);
+            std::vector<double> const h = gene_diversities(sample, AlleleDatabase, genotypic, Profile.MissingData);
             for (std::size_t l = 0; l < h.size(); ++l) weighted[l] += sample.sampleSize * h[l];
             total += sample.sampleSize;
         }

@@ -192,12 +192,15 @@ std::string haplotypic(bool with_list)
     return text + structure + mantel("fst", "\"R&D <n>\" \"b\" \"c\" \"d\"");
 }
 
+// STANDARD allele names holding every markup character and two control
+// bytes that XML refuses.
+char const* const alleles[] = {"A&<1>", "B\"'", "C\x01>", "D\x1b"};
+
 // Genotypes of four individuals per sample, the first named "I&<1>":
 // STANDARD data of unknown phase at five loci labelled "L&<1>" ... with a
 // custom Mantel matrix, or DNA of known phase.
 std::string genotypic(bool standard)
 {
-    char const* const alleles[] = {"A", "B", "C", "D"};
     std::string text = head + (standard ? "DataType=STANDARD\nGenotypicData=1\nGameticPhase=0\nLocusSeparator=WHITESPACE\n"
                                           "NbLoci=5\nLociLabels={L&<1> L2 L3 L4 L5}\n"
                                         : "DataType=DNA\nGenotypicData=1\nGameticPhase=1\nLocusSeparator=NONE\n") +
@@ -216,6 +219,24 @@ std::string genotypic(bool standard)
         text += "}\n";
     }
     return text + structure + (standard ? mantel("custom", "\"M&<1>\" \"M2\" \"M3\" \"M4\"") : "");
+}
+
+// STANDARD haplotypes at three loci, the first named "H&<1>", of the
+// alleles above.
+std::string standard_haplotypes()
+{
+    std::string text = head + "DataType=STANDARD\nGenotypicData=0\nLocusSeparator=WHITESPACE\nMissingData='?'\n"
+                              "[Data]\n[[Samples]]\n";
+    for (int p = 0; p < 4; ++p) {
+        text += "SampleName=\"" + std::string(sample_names[p]) + "\"\nSampleSize=6\nSampleData={\n";
+        for (int h = 0; h < 3; ++h) {
+            text += (p + h == 0 ? std::string("H&<1>") : "h" + std::to_string(p) + std::to_string(h)) + " 2";
+            for (int l = 0; l < 3; ++l) text += std::string(" ") + alleles[(p + h * (l + 1)) % 4];
+            text += "\n";
+        }
+        text += "}\n";
+    }
+    return text + structure;
 }
 
 // Haplotype frequencies, the first haplotype named "F&<1>".
@@ -246,10 +267,10 @@ std::string const every_analysis =
 
 }  // namespace markup
 
-// Names with markup characters are escaped wherever they meet the markup:
-// the XML result document stays well-formed through every analysis
-// (checked with xmllint when the machine has it; scripts/deps.sh installs
-// it), and neither it nor the HTML form holds a name unescaped. Each case
+// Names with markup characters or control bytes are escaped wherever they
+// meet the markup: the XML result document stays well-formed through every
+// analysis (checked with xmllint when the machine has it; scripts/deps.sh
+// installs it), and neither it nor the HTML form holds a name unescaped. Each case
 // lists texts that show its analyses ran and wrote the escaped names.
 TEST_F(BadInputs, NamesWithMarkupAreEscapedInEveryAnalysis)
 {
@@ -287,7 +308,14 @@ TEST_F(BadInputs, NamesWithMarkupAreEscapedInEveryAnalysis)
         {"STANDARD genotypes of unknown phase: assignment, EM, Gibbs sampler, custom Mantel labels",
          markup::genotypic(true), markup::every_analysis,
          {"LIKELIHOOD OF INDIVIDUAL GENOTYPES", "Estimated gametic phase", "   \"M&amp;&lt;1&gt;\"\n",
-          "Population specific FIS", "I&amp;&lt;1&gt;\t"}},
+          "Population specific FIS", "I&amp;&lt;1&gt;\t", "Maximum-likelihood haplotype frequencies",
+          "A&amp;&lt;1&gt; ", "B&quot;' ", "C&#xFFFD;&gt; ", "D&#xFFFD; "}},
+        {"STANDARD genotypes of unknown phase: zipper EM", markup::genotypic(true),
+         markup::every_analysis + "EMUseZipper=1\nEMWinSize=2\n",
+         {"Zipper version of the EM algorithm", "A&amp;&lt;1&gt; ", "B&quot;' ", "C&#xFFFD;&gt; ", "D&#xFFFD; "}},
+        {"STANDARD haplotypes: EM, linkage", markup::standard_haplotypes(), markup::every_analysis,
+         {"Alleles for the locus", "Observed contingency table", "A&amp;&lt;1&gt;", "B&quot;'", "C&#xFFFD;&gt;",
+          "D&#xFFFD;"}},
         {"DNA genotypes of known phase: AMOVA with individuals", markup::genotypic(false), markup::every_analysis,
          {"LIKELIHOOD OF INDIVIDUAL GENOTYPES", "I&amp;&lt;1&gt;\t"}},
         {"haplotype frequencies", markup::frequencies, markup::every_analysis, {"F&amp;&lt;1&gt;\n"}},
@@ -300,7 +328,8 @@ TEST_F(BadInputs, NamesWithMarkupAreEscapedInEveryAnalysis)
             TavicoreRun const r = run_p(c.project, c.settings + "XMLOutput=" + (xml ? "1\n" : "0\n"));
             EXPECT_EQ(r.status, 0) << r.err;
             std::string const doc = read_file(xml ? "p.res/p.xml" : "p.res/p.htm");
-            for (char const* raw : {"&<", "R&D <"}) EXPECT_EQ(doc.find(raw), std::string::npos) << raw;
+            for (char const* raw : {"&<", "R&D <", "B\"", "\x01", "\x1b"})
+                EXPECT_EQ(doc.find(raw), std::string::npos) << raw;
             for (std::string const& text : c.shown) EXPECT_NE(doc.find(text), std::string::npos) << text;
             if (xml && xmllint) {
                 EXPECT_EQ(std::system("xmllint --noout p.res/p.xml"), 0);

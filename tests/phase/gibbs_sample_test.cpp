@@ -41,7 +41,7 @@ protected:
     static std::string tokens(TGenotSample const& g, TGamete const& gamete)
     {
         std::ostringstream out;
-        g.write_tokens(out, gamete, g.numLoci);
+        g.write_tokens(out, gamete, g.numLoci, false);
         return out.str();
     }
 };
