@@ -64,10 +64,12 @@ void log(Parts const&... parts)
     if (_AOS_) (*_AOS_ << ... << parts);
 }
 
-// Projects of the batch that were started and that failed: the end of the
-// batch names the count on standard error.
+// Projects of the batch that were started, that failed, and that were
+// listed after the project at which the batch stopped: the end of the batch
+// names the counts on standard error.
 int projects_started = 0;
 int projects_failed = 0;
+int projects_not_run = 0;
 
 // One line on standard error, where a user running a batch from a shell
 // looks first: the log may not exist or not be where they look.
@@ -131,8 +133,12 @@ void open_log(my_string const& path)
 // released. The log of a project that stopped the batch stays open.
 int end_batch(int result)
 {
-    if (projects_failed > 0) tell(projects_failed, " of ", projects_started, " projects failed");
-    projects_started = projects_failed = 0;
+    int const listed = projects_started + projects_not_run;
+    if (projects_failed > 0 && projects_not_run > 0)
+        tell(projects_failed, " of ", listed, " projects failed, ", projects_not_run, " not run");
+    else if (projects_failed > 0)
+        tell(projects_failed, " of ", listed, " projects failed");
+    projects_started = projects_failed = projects_not_run = 0;
     close_all_global_streams();
     my_string::release_buffer();
     return result;
@@ -228,12 +234,32 @@ bool is_terminator(my_string const& line)
     return w == "end" || w == "END";
 }
 
+// The batch stopped at proj_file, before its flag lines: names on standard
+// error each project listed after it, which is not run.
+void report_projects_not_run(std::istream& run)
+{
+    auto const skip_flags = [&run] {
+        for (int flag = 0; flag < 2 && run.good(); ++flag) next_line(run);
+    };
+    skip_flags();
+    for (my_string project = next_line(run); !is_terminator(project) && !run.fail(); project = next_line(run)) {
+        if (projects_not_run++ == 0)
+            tell("the batch stopped at ", proj_file, "; the projects listed after it were not run:");
+        tell("not run: ", project);
+        skip_flags();
+    }
+}
+
 int run_projects(std::istream& run, Mode mode)
 {
     proj_file = next_line(run);
     bool all_ran = true;
-    while (!is_terminator(proj_file) && !run.fail())
-        if (!process_project(run, mode, all_ran)) return end_batch(0);
+    while (!is_terminator(proj_file) && !run.fail()) {
+        if (!process_project(run, mode, all_ran)) {
+            report_projects_not_run(run);
+            return end_batch(0);
+        }
+    }
     return end_batch(all_ran ? 1 : 0);
 }
 
@@ -272,7 +298,11 @@ int translate(std::istream& run)
     }
     if (request.input_code == request.output_code) return end_batch(1);
     std::string const failure = translate_data_file(request);
-    if (!failure.empty()) report_failure(failure);
+    if (!failure.empty())
+        report_failure(failure);
+    else if (E.reports_in_log > 0)
+        tell("translation of ", request.input_file, " into ", request.output_file, " ended with ", E.reports_in_log,
+             " warnings or errors, see ", E.log_file_name);
     E.CloseLog_file();
     return end_batch(failure.empty() ? 1 : 0);
 }

@@ -22,7 +22,12 @@
 // Besides the specified log and console texts, every failed project gets
 // one line on standard error naming its path and the reason (or the log to
 // read), a project whose log holds warnings or errors one line naming the
-// log, and a batch with failures a last line "N of M projects failed".
+// log, a batch that stops at a project one line naming that project and
+// one naming each project listed after it ("not run: <path>"), and a batch
+// with failures a last line "N of M projects failed" (M counts every
+// listed project; ", K not run" follows when the batch stopped early). A
+// translation that is written with warnings or errors in its log gets one
+// line naming the input and the log.
 #pragma once
 
 #include <memory>

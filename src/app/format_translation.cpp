@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "convert/imp_exp.h"
+#include "foundation/errors.h"
 #include "project/project.h"
 #include "app/batch_driver.h"
 
@@ -26,6 +27,24 @@ bool same_file(my_string const& a, my_string const& b)
 {
     std::error_code error;
     return std::filesystem::equivalent(a.text(), b.text(), error);
+}
+
+// Why the input cannot be translated: it is missing, a directory, or does
+// not open. Empty when it is a file that opens.
+std::string unreadable_input(my_string const& input)
+{
+    std::error_code error;
+    auto const status = std::filesystem::status(input.text(), error);
+    std::string why;
+    if (!std::filesystem::exists(status))
+        why = "is not found";
+    else if (std::filesystem::is_directory(status))
+        why = "is a directory, not a file";
+    else if (!std::ifstream(input.text()).is_open())
+        why = std::string("cannot be read (") + std::strerror(errno) + ")";
+    if (why.empty()) return why;
+    return std::string("the input file ") + input.text() + " " + why + " (see " + E.log_file_name.text() +
+           "): nothing was written";
 }
 
 // Makes the intermediate file in the working directory under a fresh name,
@@ -50,6 +69,8 @@ std::string make_intermediate(my_string const& working_dir, std::string& failure
 
 std::string translate_data_file(TranslationRequest const& request)
 {
+    std::string const unreadable = unreadable_input(request.input_file);
+    if (!unreadable.empty()) return unreadable;
     if (same_file(request.output_file, request.input_file))
         return std::string("translation refused, the output file is the input file: ") + request.input_file.text() +
                " -> " + request.output_file.text() + "; nothing was written";

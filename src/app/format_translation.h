@@ -11,7 +11,9 @@
 // that no file of the user is written or deleted in its place, and is
 // deleted at the end of the translation. A translation never writes over a
 // file it reads: an output file that is the input file (under any name) is
-// refused and nothing is written.
+// refused and nothing is written. Nor does it write anything from an input
+// that is not a readable file, or whose data logged an ERROR while they
+// were read and prepared: the output would be empty or damaged.
 #pragma once
 
 #include <string>
@@ -41,6 +43,7 @@ struct TranslationRequest {
 
 // Converts the input file into the output file with the driver's project
 // PPP. Returns the empty text when the output was written; otherwise why it
-// was not (refused, the intermediate project could not be made or read, or
-// the output could not be written), for the caller to report.
+// was not (refused, the input is no readable file, the intermediate project
+// could not be made or read, its data logged an ERROR, or the output could
+// not be written), for the caller to report.
 [[nodiscard]] std::string translate_data_file(TranslationRequest const& request);

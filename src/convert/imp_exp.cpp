@@ -117,6 +117,7 @@ void imp_exp::import_data(int code, char const* input_path, char const* intermed
 {
     input_name = input_path;
     source_name = input_path;
+    errors_before_reading = E.errors_in_log;
     output_name = intermediate_path;
     log("\tReading  ", input_name, " ...");
     out_stream = out;
@@ -199,7 +200,10 @@ std::string imp_exp::export_data(int code, char const* intermediate_path, char c
     std::string failure;
     if (project->open()) {
         prepare_samples();
-        failure = write_output(code);
+        if (E.errors_in_log > errors_before_reading)
+            failure = reading_errors_failure();
+        else
+            failure = write_output(code);
     } else {
         // The output would lack what could not be read: none is written.
         log_line("\t\tTranslator is unable to open the Tavimoro File");
@@ -211,6 +215,15 @@ std::string imp_exp::export_data(int code, char const* intermediate_path, char c
     s.result_file = nullptr;
     project->clean();
     return failure;
+}
+
+std::string imp_exp::reading_errors_failure() const
+{
+    // The data would be damaged (as individuals merged for a missing
+    // comma): none is written.
+    log_line("\t\tThe data read hold errors: no output is written");
+    return std::string("reading ") + source_name.text() + " logged errors (see " + E.log_file_name.text() +
+           "): " + output_name.text() + " was not written";
 }
 
 void imp_exp::prepare_samples()

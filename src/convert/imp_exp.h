@@ -40,8 +40,10 @@ public:
     // the format of code to the file output_path, then empties the project.
     // Returns the empty text when the output was written; otherwise why not:
     // an intermediate project that cannot be loaded writes no output (it
-    // would lack what could not be read), an output file that cannot be
-    // created is named, and so is one whose writing failed.
+    // would lack what could not be read), nor does one whose reading,
+    // loading or preparation logged an ERROR since import_data began (its
+    // data would be damaged); an output file that cannot be created is
+    // named, and so is one whose writing failed.
     [[nodiscard]] std::string export_data(int code, char const* intermediate_path, char const* output_path);
 
     // The two comment lines (and an empty line) that open an intermediate
@@ -86,6 +88,11 @@ public:
     my_string matrix_file;         // Veltrano input: the distance-matrix file
     int genepop_genotypic = 0;     // GenePop input: the file holds genotypes
     my_string source_name;         // the input file of the translation, kept by import_data
+    int errors_before_reading = 0;   // ERROR reports in the log when import_data began
+
+private:
+    // Why no output is written after errors in the data read.
+    std::string reading_errors_failure() const;
 };
 
 namespace convert {

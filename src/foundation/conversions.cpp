@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "foundation/errors.h"
+#include "foundation/source_lines.h"
 
 namespace {
 
@@ -106,8 +107,9 @@ double digit_form_value(char const* text)
 void log_keyword_problem(int lineNumber, char const* problem, char const* key, char const* tail)
 {
     if (!_AOS_) return;
-    *_AOS_ << "\tProject file, Line #" << lineNumber << " : " << problem << " after keyword '"
-           << (key ? key : "") << tail << '\n' << std::flush;
+    *_AOS_ << "\tProject file, Line #" << source_lines::user_line(lineNumber) << " : " << problem << " after keyword '"
+           << (key ? key : "") << tail << source_lines::place(lineNumber) << '\n'
+           << std::flush;
 }
 
 void report_bad_value(int lineNumber, char const* problem, char const* key, char const* tail)

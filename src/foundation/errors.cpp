@@ -267,7 +267,7 @@ void Errors::init_log_file(const my_string& name, bool append)
     log_file = new std::ofstream(name.text(), append ? std::ios::app : std::ios::trunc);
     is_open = log_file->is_open() ? 1 : 0;
     log_file_name = name;
-    reports_in_log = 0;
+    reports_in_log = errors_in_log = 0;
     _AOS_ = log_file;
 }
 
@@ -295,6 +295,7 @@ void Errors::error(ErrorType type, my_string where, int code)
     }
     Kind kind = kind_of(type);
     if (type == WARNING || type == ERROR || type == MEMORY) ++reports_in_log;
+    if (type == ERROR || type == MEMORY) ++errors_in_log;
     int number = mess_count++;
     int count = (*kind.counter)++;
     bool debug = static_cast<unsigned>(type) == DEBUG;

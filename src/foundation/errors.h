@@ -41,6 +41,7 @@ public:
 
     int is_open = 0;
     int reports_in_log = 0;   // WARNING, ERROR and MEMORY reports since the log was opened
+    int errors_in_log = 0;    // of them, the ERROR and MEMORY reports
     std::ofstream* log_file = nullptr;
     my_string log_file_name;
     std::ostream* result_file = nullptr;   // borrowed: the open result document

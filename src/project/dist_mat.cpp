@@ -6,6 +6,7 @@
 
 #include "foundation/conversions.h"
 #include "foundation/errors.h"
+#include "foundation/source_lines.h"
 #include "config/settings.h"
 #include "report/text_escape.h"
 #include "report/xml_tags.h"
@@ -141,9 +142,10 @@ bool read_label_line(DistMat& m, my_string const& line, int n, int lineNumber)
         cursor.skip_blanks();
         my_string label = cursor.token();
         if (label.is_null()) {
-            log_line("\tMissing labels on line ", lineNumber, ". Only ", k, " labels were found while ", n,
-                     " were expected. Last correctly read label was \"", k > 0 ? m.labels[k - 1] : my_string(),
-                     "\". Aborting reading Distance Matrix");
+            log_line("\tMissing labels on line ", source_lines::user_line(lineNumber), ". Only ", k,
+                     " labels were found while ", n, " were expected. Last correctly read label was \"",
+                     k > 0 ? m.labels[k - 1] : my_string(), "\". Aborting reading Distance Matrix",
+                     source_lines::place(lineNumber));
             E.error(ERROR, read_origin, bad_labels);
             return false;
         }
@@ -153,7 +155,8 @@ bool read_label_line(DistMat& m, my_string const& line, int n, int lineNumber)
     // Only the one blank or tab that ended the last label is passed over.
     if (n > 0) cursor.skip_one();
     if (!cursor.token().is_null()) {
-        log_line("\tWarning: More labels than anticipated (", m.numLabels, ") are declared on line ", lineNumber);
+        log_line("\tWarning: More labels than anticipated (", m.numLabels, ") are declared on line ",
+                 source_lines::user_line(lineNumber), source_lines::place(lineNumber));
         E.error(WARNING, read_origin, bad_matrix_size);
     }
     return true;
@@ -169,13 +172,15 @@ bool read_row_values(DistMat& m, LineCursor& cursor, int i, bool after_item, int
         cursor.skip_blanks();
         my_string token = cursor.token();
         if (token.is_null()) {
-            log_line("\tUnable to read distance #", col + 1, " on line ", lineNumber, aborting);
+            log_line("\tUnable to read distance #", col + 1, " on line ", source_lines::user_line(lineNumber), aborting,
+                     source_lines::place(lineNumber));
             E.error(ERROR, read_origin, bad_distances);
             return false;
         }
         double value = 0.0;
         if (!parse_distance(token, value)) {
-            log_line("\tBad value (\"", token, "\") for distance #", col + 1, " on line ", lineNumber, aborting);
+            log_line("\tBad value (\"", token, "\") for distance #", col + 1, " on line ",
+                     source_lines::user_line(lineNumber), aborting, source_lines::place(lineNumber));
             E.error(ERROR, read_origin, bad_distances);
             return false;
         }
@@ -184,8 +189,8 @@ bool read_row_values(DistMat& m, LineCursor& cursor, int i, bool after_item, int
     }
     cursor.skip_blanks();
     if (!cursor.at_end()) {
-        log_line("\tWarning:  Too many distances are defined on line ", lineNumber, "(", i + 2, " instead of ", i + 1,
-                 ")");
+        log_line("\tWarning:  Too many distances are defined on line ", source_lines::user_line(lineNumber), "(", i + 2,
+                 " instead of ", i + 1, ")", source_lines::place(lineNumber));
         E.error(WARNING, read_origin, bad_matrix_size);
     }
     return true;
@@ -205,7 +210,8 @@ int DistMat::ReadDistanceMatrix(std::istream& in, bool external, int& lineNumber
     if (labelPosition == LINE) {
         next_line(in, line, lineNumber);   // at the end of the input the label line is empty
         if (line.contains('}')) {
-            log_line("\tUnexpected closing brace found on line ", lineNumber, aborting);
+            log_line("\tUnexpected closing brace found on line ", source_lines::user_line(lineNumber), aborting,
+                     source_lines::place(lineNumber));
             E.error(ERROR, read_origin, bad_labels);
             return 0;
         }
@@ -226,8 +232,8 @@ int DistMat::ReadDistanceMatrix(std::istream& in, bool external, int& lineNumber
             cursor.skip_blanks();
             my_string label = cursor.token();
             if (label.is_null()) {
-                log_line("\tUnable to read label #", rows + 1, " on line ", lineNumber,
-                         ". Aborting reading Distance Matrix");
+                log_line("\tUnable to read label #", rows + 1, " on line ", source_lines::user_line(lineNumber),
+                         ". Aborting reading Distance Matrix", source_lines::place(lineNumber));
                 E.error(ERROR, read_origin, bad_labels);
                 return 0;
             }

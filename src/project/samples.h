@@ -238,7 +238,8 @@ private:
     void read_size(std::ifstream& in, my_string const& line, int lineNumber, PendingSample& pending);
     [[nodiscard]] int read_sample(std::ifstream& in, Haplo_DB& list, int& lineNumber, my_string& line,
                                   PendingSample& pending);
-    [[nodiscard]] bool open_external(std::ifstream& file, my_string const& line, int lineNumber,
+    // Opens the external file named on line into file, and gives its path.
+    [[nodiscard]] bool open_external(std::ifstream& file, my_string& path, my_string const& line, int lineNumber,
                                      my_string const& sampleName) const;
     int end_at_header(int namesRead);
     void end_at_file_end(int namesRead);

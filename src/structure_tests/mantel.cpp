@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <ctime>
 #include <sstream>
 #include <string>
@@ -10,6 +11,7 @@
 #include "foundation/conversions.h"
 #include "foundation/errors.h"
 #include "foundation/text_input.h"
+#include "foundation/source_lines.h"
 #include "project/input/project_reader.h"
 #include "config/settings.h"
 
@@ -119,11 +121,12 @@ bool read_row(my_string const& line, TriMat& m, int i, int lineNumber)
         my_string const token = cursor.token();
         double value = 0.0;
         if (token.is_null()) {
-            log_line("\tUnable to read distance #", j + 1, " on line ", lineNumber,
-                     ". Aborting reading distance matrix.");
+            log_line("\tUnable to read distance #", j + 1, " on line ", source_lines::user_line(lineNumber),
+                     ". Aborting reading distance matrix.", source_lines::place(lineNumber));
         } else if (!parse_distance(token, value)) {
-            log_line("\tBad value (\"", token, "\") for distance #", j + 1, " on line ", lineNumber,
-                     ". Aborting reading distance matrix.");
+            log_line("\tBad value (\"", token, "\") for distance #", j + 1, " on line ",
+                     source_lines::user_line(lineNumber), ". Aborting reading distance matrix.",
+                     source_lines::place(lineNumber));
         } else {
             m(i, j) = value;
             continue;
@@ -133,8 +136,8 @@ bool read_row(my_string const& line, TriMat& m, int i, int lineNumber)
     }
     cursor.skip_blanks();
     if (!cursor.at_end()) {
-        log_line("\tWarning:  Too many distances are defined on line ", lineNumber, "(", i + 2, " instead of ",
-                 i + 1, ")");
+        log_line("\tWarning:  Too many distances are defined on line ", source_lines::user_line(lineNumber), "(", i + 2,
+                 " instead of ", i + 1, ")", source_lines::place(lineNumber));
         E.error(WARNING, matrix_origin, invalid_size);
     }
     return true;
@@ -226,14 +229,14 @@ bool SectionReader::read_y_matrix()
 {
     marks_.yMatrix = true;
     if (!checkForPresenceOfEqualSign(line_, "YMatrix", lineNumber_)) {
-        log_line("\tMissing '=' sign after keyword \"YMatrix\" on line ", lineNumber_,
-                 ". Aborting reading project.");
+        log_line("\tMissing '=' sign after keyword \"YMatrix\" on line ", source_lines::user_line(lineNumber_),
+                 ". Aborting reading project.", source_lines::place(lineNumber_));
         return fail(unreadable_value);
     }
     my_string value;
     if (!getQuotedString(line_, value, "YMatrix", lineNumber_) || value.is_null()) {
-        log_line("\tProject file, Line #", lineNumber_, " : Invalid value ('", value,
-                 "\") assigned to keyword \"YMatrix\"");
+        log_line("\tProject file, Line #", source_lines::user_line(lineNumber_), " : Invalid value ('", value,
+                 "\") assigned to keyword \"YMatrix\"", source_lines::place(lineNumber_));
         return fail(unreadable_value);
     }
     my_string const type = lower_case(value);
@@ -245,7 +248,8 @@ bool SectionReader::read_y_matrix()
         if (!custom && profile_.RunSettings) profile_.RunSettings->ComputeDistanceMatrixAMOVA = 1;
         return true;
     }
-    log_line("\tInvalid YMatrix type (\"", value, "\")defined on line ", lineNumber_, ". Aborting reading project.");
+    log_line("\tInvalid YMatrix type (\"", value, "\")defined on line ", source_lines::user_line(lineNumber_),
+             ". Aborting reading project.", source_lines::place(lineNumber_));
     return fail(invalid_type);
 }
 
@@ -253,19 +257,20 @@ bool SectionReader::read_matrix_size()
 {
     marks_.size = true;
     if (!checkForPresenceOfEqualSign(line_, "MatrixSize", lineNumber_)) {
-        log_line("\tMissing '=' sign after keyword \"MatrixSize\" on line ", lineNumber_,
-                 ". Aborting reading project.");
+        log_line("\tMissing '=' sign after keyword \"MatrixSize\" on line ", source_lines::user_line(lineNumber_),
+                 ". Aborting reading project.", source_lines::place(lineNumber_));
         return fail(unreadable_value);
     }
     double size = 0.0;
     if (!getValue(line_, size, "MatrixSize", lineNumber_)) {
-        log_line("Bad value (\"", size, "\") assigned to MatrixSize on line ", lineNumber_,
-                 ". Aborting reading project.");
+        log_line("Bad value (\"", size, "\") assigned to MatrixSize on line ", source_lines::user_line(lineNumber_),
+                 ". Aborting reading project.", source_lines::place(lineNumber_));
         return fail(unreadable_size);
     }
     if (size < fewest_rows) {
-        log_line("\tInvalid value assigned to MatrixSize on line ", lineNumber_,
-                 ". Value of MatrixSize needs to be at least 3. Aborting reading project.");
+        log_line("\tInvalid value assigned to MatrixSize on line ", source_lines::user_line(lineNumber_),
+                 ". Value of MatrixSize needs to be at least 3. Aborting reading project.",
+                 source_lines::place(lineNumber_));
         return fail(invalid_size);
     }
     // The matrices are sized when the first of them is read, and the labels
@@ -296,14 +301,14 @@ bool SectionReader::read_matrix_number()
     if (!checkForPresenceOfEqualSign(line_, "MatrixNumber", lineNumber_)) return fail(invalid_number);
     double value = 0.0;
     if (!getValue(line_, value, "MatrixNumber", lineNumber_)) {
-        log_line("Bad value (\"", value, "\") assigned to MatrixNumber on line ", lineNumber_,
-                 ". Aborting reading project.");
+        log_line("Bad value (\"", value, "\") assigned to MatrixNumber on line ", source_lines::user_line(lineNumber_),
+                 ". Aborting reading project.", source_lines::place(lineNumber_));
         return fail(unreadable_number);
     }
     int const number = project::truncated(value);
     if (number < 2 || number > 3) {
-        log_line("Invalid value (", number, ") assigned to MatrixNumber on line ", lineNumber_,
-                 ". Value needs to be either 2 or 3. Aborting reading project.");
+        log_line("Invalid value (", number, ") assigned to MatrixNumber on line ", source_lines::user_line(lineNumber_),
+                 ". Value needs to be either 2 or 3. Aborting reading project.", source_lines::place(lineNumber_));
         return fail(invalid_number);
     }
     m_.matrixNumber = number;
@@ -314,8 +319,8 @@ bool SectionReader::read_y_labels()
 {
     marks_.labels = true;
     if (m_.matrixSize == 0) {
-        log_line("\tKeyword YMatrixLabels found on line ", lineNumber_,
-                 " before MatrixSize has been defined. Abort reading matrix.");
+        log_line("\tKeyword YMatrixLabels found on line ", source_lines::user_line(lineNumber_),
+                 " before MatrixSize has been defined. Abort reading matrix.", source_lines::place(lineNumber_));
         return fail(unreadable_value);
     }
     m_.yLabels.clear();
@@ -335,8 +340,8 @@ bool SectionReader::read_used_labels()
     marks_.used = true;
     m_.usedLabels.set_count(0);
     if (m_.matrixSize == 0) {
-        log_line("\tKeyword UsedYMatrixLabels found on line ", lineNumber_,
-                 " before MatrixSize has been defined. Abort reading matrix.");
+        log_line("\tKeyword UsedYMatrixLabels found on line ", source_lines::user_line(lineNumber_),
+                 " before MatrixSize has been defined. Abort reading matrix.", source_lines::place(lineNumber_));
         return fail(unreadable_value);
     }
     int count = 0;
@@ -407,13 +412,15 @@ bool SectionReader::take_labels(my_string text, bool used, bool keywordLine, int
     for (in >> std::ws; in.peek() != std::char_traits<char>::eof(); in >> std::ws) {
         if (!get_qstring(in, label)) {
             // A label that cannot be read would be dropped without a trace.
-            log_line("\tUnable to read a label on line ", lineNumber_, ". Check ",
-                     used ? "UsedYMatrixLabels" : "YMatrixLabels", " definition. Abort reading project.");
+            log_line("\tUnable to read a label on line ", source_lines::user_line(lineNumber_), ". Check ",
+                     used ? "UsedYMatrixLabels" : "YMatrixLabels", " definition. Abort reading project.",
+                     source_lines::place(lineNumber_));
             return fail(bad_labels);
         }
         if (count >= m_.matrixSize) {
-            log_line("\tToo many labels found on line ", lineNumber_, ". Check ",
-                     used ? "UsedYMatrixLabels" : "YMatrixLabels", " definition. Abort reading project.");
+            log_line("\tToo many labels found on line ", source_lines::user_line(lineNumber_), ". Check ",
+                     used ? "UsedYMatrixLabels" : "YMatrixLabels", " definition. Abort reading project.",
+                     source_lines::place(lineNumber_));
             return fail(bad_labels);
         }
         if (!used) {
@@ -424,8 +431,9 @@ bool SectionReader::take_labels(my_string text, bool used, bool keywordLine, int
         bool known = keywordLine;
         for (my_string const& y : m_.yLabels) known = known || same(y, label);
         if (!known) {
-            log_line("\tLabel \"", label, "\" defined on line ", lineNumber_,
-                     " has not been defined previously in YMatrixLabels section. Aborting reading project.");
+            log_line("\tLabel \"", label, "\" defined on line ", source_lines::user_line(lineNumber_),
+                     " has not been defined previously in YMatrixLabels section. Aborting reading project.",
+                     source_lines::place(lineNumber_));
             return fail(unknown_used_label);
         }
         m_.usedLabels.Add(label);
@@ -439,19 +447,23 @@ bool SectionReader::read_matrix()
     marks_.matrix = true;
     ++m_.matricesDefined;
     std::ifstream file;
+    std::optional<source_lines::ReadingFile> reading;
     bool const external = line_.contains("EXTERN") != 0;
     if (external) {
         my_string name;
         if (!getQuotedString(line_, name, "Extern Distance Matrix ", lineNumber_)) {
             // No file name can be taken from the line (reported above).
-            log_line("\tNo quoted file name after EXTERN on line ", lineNumber_, ". Aborting reading project");
+            log_line("\tNo quoted file name after EXTERN on line ", source_lines::user_line(lineNumber_),
+                     ". Aborting reading project", source_lines::place(lineNumber_));
             return fail(unopened_file, ERROR, project_origin);
         }
         my_string const dir = profile_.RunSettings ? profile_.RunSettings->project_dir : my_string("");
         file.open(project::external_path(name, dir).text());
+        reading.emplace(project::external_path(name, dir).text());
         if (!file) {
-            log_line("\tWarning: External file \"", name, "\" listed on line ", lineNumber_,
-                     " cannot be open. Check that it exists. Aborting reading project");
+            log_line("\tWarning: External file \"", name, "\" listed on line ", source_lines::user_line(lineNumber_),
+                     " cannot be open. Check that it exists. Aborting reading project",
+                     source_lines::place(lineNumber_));
             return fail(unopened_file, ERROR, project_origin);
         }
         log_line("\tReading Distance Matrix in external file \"", name, "\"");
@@ -524,8 +536,9 @@ int Mantel::newReadMatrixData(std::istream& in, TriMat& m, bool external, int& l
     }
     while (!external && !closing) {
         if (!read_next(in, line, lineNumber)) {
-            log_line("\tNo closing brace in distance matrix definition up to line ", lineNumber,
-                     ". Aborting reading project.");
+            log_line("\tNo closing brace in distance matrix definition up to line ",
+                     source_lines::user_line(lineNumber), ". Aborting reading project.",
+                     source_lines::place(lineNumber));
             E.error(ERROR, matrix_origin, no_closing_brace);
             return 0;
         }

@@ -6,10 +6,12 @@
 #include <fstream>
 #include <string>
 #include <system_error>
+#include <utility>
 
 #include "foundation/conversions.h"
 #include "foundation/errors.h"
 #include "foundation/file_helpers.h"
+#include "foundation/source_lines.h"
 
 namespace {
 
@@ -137,6 +139,12 @@ char project_separator(char const* path)
 
 cleaner::cleaner() : sourceFiles(5, 5), copyFiles(5, 5), kinds(5, 5) {}
 
+cleaner::~cleaner()
+{
+    for (long k = 0; k < copyFiles.count(); ++k)
+        if (!copyFiles[k].is_null()) source_lines::forget_copy(copyFiles[k].text());
+}
+
 int cleaner::execute(char, char const* path)
 {
     projectPath = path;
@@ -178,13 +186,21 @@ bool cleaner::clean_proj_file(int const& k)
     }
     std::ofstream out(copy.text(), std::ios::trunc);
     copyFiles[k] = copy;
+    // The reader's messages name the user's lines: the copy lacks the empty
+    // ones.
+    LineOrigins origins(path.text());
+    long userLine = 0;
     read_project_lines(in, line, [&] {
+        ++userLine;
         clean_curr_line();
         line_has_external();
         line_locus_sep();
-        if (line.length() > 0) out << line << '\n';
+        if (line.length() == 0) return;
+        out << line << '\n';
+        origins.add(userLine);
     });
     out << '\n' << std::flush;
+    source_lines::register_copy(copy.text(), std::move(origins));
     if (out) return true;
     log_line("\tThe cleaned copy ", copy, " of the project could not be written (", std::strerror(errno),
              "); nothing was run");
@@ -217,6 +233,8 @@ int cleaner::clean_haplo_file(int const& k)
         return 0;
     }
     std::ofstream out(copyFiles[k].text(), std::ios::trunc);
+    // Every line is copied, so the copy's lines are the file's.
+    source_lines::register_copy(copyFiles[k].text(), LineOrigins(source_path(k).text()));
     while (in.good()) {
         line.read_line(in);
         clean_curr_line();

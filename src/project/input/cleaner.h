@@ -8,6 +8,9 @@
 // separator becomes a blank while the line declaring it is rewritten to
 // declare the blank. The readers then meet no tab and no comment. After the
 // run rm_clean_files deletes the copies; the destructor deletes no file.
+// For each copy the cleaner registers which line of the user's file each
+// of its lines came from (foundation/source_lines.h), so that the readers
+// name the user's lines; the destructor withdraws these records.
 //
 // The cleaner reads the user's files where they are and writes or deletes
 // nothing but its copies in the result directory:
@@ -56,7 +59,7 @@ public:
     cleaner();
     cleaner(cleaner const&) = delete;
     cleaner& operator=(cleaner const&) = delete;
-    ~cleaner() = default;
+    ~cleaner();
 
     // Makes all copies of the project projectPath; returns 1 whatever
     // happened (a file that could not be copied is left to the reader).

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <memory>
 #include <new>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -15,6 +16,7 @@
 #include "foundation/errors.h"
 #include "foundation/file_helpers.h"
 #include "foundation/text_input.h"
+#include "foundation/source_lines.h"
 #include "project/project.h"
 
 namespace {
@@ -136,15 +138,16 @@ bool add_definition(Haplo_DB& list, std::vector<my_string> const& tokens, Profil
     my_string const& id = tokens[0];
     if (holds_id(list, id)) {
         list.haplotypes.Flush();
-        log_line("\tHaplotype \"", id, "\" listed on line ", lineNumber,
-                 " is already defined previously, aborting reading procedure...");
+        log_line("\tHaplotype \"", id, "\" listed on line ", source_lines::user_line(lineNumber),
+                 " is already defined previously, aborting reading procedure...", source_lines::place(lineNumber));
         E.error(ERROR, list_origin, duplicate_haplotype);
         return false;
     }
     Content content = assemble_content(tokens);
     if (listLoci != -1 && content.loci != listLoci) {
         log_line("\tNumber of loci for haplotype \"", id, "\" is different (", content.loci,
-                 ") from that previously defined (", listLoci, ") on line ", lineNumber);
+                 ") from that previously defined (", listLoci, ") on line ", source_lines::user_line(lineNumber),
+                 source_lines::place(lineNumber));
         E.error(ERROR, list_origin, unequal_loci);
         return false;
     }
@@ -152,7 +155,8 @@ bool add_definition(Haplo_DB& list, std::vector<my_string> const& tokens, Profil
     def->id = id;
     if (!def->read_data(content.text, profile)) {
         list.haplotypes.Flush();
-        log_line("\tUnable to read haplotype definition on line ", lineNumber, ", aborting reading procedure");
+        log_line("\tUnable to read haplotype definition on line ", source_lines::user_line(lineNumber),
+                 ", aborting reading procedure", source_lines::place(lineNumber));
         E.error(ERROR, list_origin, unreadable_haplotype);
         return false;
     }
@@ -285,15 +289,16 @@ int ProjectFileReader::read()
         if (++lineNumber_ > most_lines) {
             if (in_.peek() != std::char_traits<char>::eof())
                 log_line("\tProject file: only the first ", most_lines, " lines are read; line ",
-                         lineNumber_, " and the following ones are ignored.");
+                         source_lines::user_line(lineNumber_), " and the following ones are ignored.",
+                         source_lines::place(lineNumber_));
             break;
         }
         line_.read_line(in_);
         if (in_.fail() && !in_.eof()) {
             // read_line cut the line at the string limit (and reported it):
             // whatever follows can no longer be read, so the project is not.
-            log_line("\tProject file, Line #", lineNumber_, " : line longer than ", my_string::max_line,
-                     " characters. Aborting reading project.");
+            log_line("\tProject file, Line #", source_lines::user_line(lineNumber_), " : line longer than ",
+                     my_string::max_line, " characters. Aborting reading project.", source_lines::place(lineNumber_));
             return 0;
         }
         if (line_.is_null()) continue;
@@ -440,8 +445,8 @@ bool ProjectFileReader::read_locus_separator()
         if (!single_character(value, separator)) {
             E.error(WARNING, origin, invalid_locus_separator);
             separator = LocusSeparatorDefault;
-            log_line("\tProject file, Line #", lineNumber_, " : Invalid value ('", value,
-                     "\") assigned to keyword \"LocusSeparator\"");
+            log_line("\tProject file, Line #", source_lines::user_line(lineNumber_), " : Invalid value ('", value,
+                     "\") assigned to keyword \"LocusSeparator\"", source_lines::place(lineNumber_));
         }
     }
     return true;
@@ -476,8 +481,8 @@ bool ProjectFileReader::read_recessive_allele()
     p_.Profile.RecessiveAllele = RecessiveAlleleDefault;
     p_.Profile.RecessiveData = 0;
     E.error(WARNING, origin, invalid_recessive_allele);
-    log_line("\tProject file, Line #", lineNumber_, " : Invalid value (\"", value,
-             "\") assigned to keyword \"RecessiveAllele\"");
+    log_line("\tProject file, Line #", source_lines::user_line(lineNumber_), " : Invalid value (\"", value,
+             "\") assigned to keyword \"RecessiveAllele\"", source_lines::place(lineNumber_));
     return true;
 }
 
@@ -488,8 +493,8 @@ bool ProjectFileReader::read_missing_data()
     my_string value = quoted_value("MissingData");
     value.remove_blanks();
     if (single_character(value, p_.Profile.MissingData)) return true;
-    log_line("\tProject file, Line #", lineNumber_, " : Invalid value (\"", value,
-             "\") assigned to keyword \"MissingData\"");
+    log_line("\tProject file, Line #", source_lines::user_line(lineNumber_), " : Invalid value (\"", value,
+             "\") assigned to keyword \"MissingData\"", source_lines::place(lineNumber_));
     p_.Profile.MissingData = MissingDataDefault;
     E.error(WARNING, origin, invalid_missing_data);
     return true;
@@ -504,8 +509,8 @@ bool ProjectFileReader::read_frequency()
     } else if (value.contains("REL")) {
         p_.Profile.Frequency = 1;
     } else {
-        log_text("\tProject file, Line #", lineNumber_, " : Invalid value (\"", value,
-                 "\") assigned to keyword \"Frequency\"\n");
+        log_text("\tProject file, Line #", source_lines::user_line(lineNumber_), " : Invalid value (\"", value,
+                 "\") assigned to keyword \"Frequency\"", source_lines::place(lineNumber_), "\n");
         p_.Profile.Frequency = FrequencyDefault;
         E.error(WARNING, origin, invalid_frequency);
     }
@@ -514,9 +519,10 @@ bool ProjectFileReader::read_frequency()
 
 bool ProjectFileReader::note_comp_dist_matrix()
 {
-    log_line("\tProject file, Line #", lineNumber_,
+    log_line("\tProject file, Line #", source_lines::user_line(lineNumber_),
              " : Keyword \"CompDistMatrix\" is now obsolete. Please set this parameter directly throug the "
-             "interface\n");
+             "interface",
+             source_lines::place(lineNumber_), "\n");
     return true;
 }
 
@@ -545,8 +551,9 @@ bool ProjectFileReader::note_data()
 bool ProjectFileReader::start_haplotype_section()
 {
     if (!m_.data)
-        log_line("\tProject file, Line #", lineNumber_,
-                 " : HaplotypeDefinition keyword declared before the beginning of the 'Data' section...");
+        log_line("\tProject file, Line #", source_lines::user_line(lineNumber_),
+                 " : HaplotypeDefinition keyword declared before the beginning of the 'Data' section...",
+                 source_lines::place(lineNumber_));
     p_.HaplotypeList.profile = p_.Profile;
     m_.haplotypeSection = true;
     if (p_.HaplotypeList.haplotypes.count() != 0) p_.HaplotypeList.haplotypes.Flush();
@@ -556,8 +563,9 @@ bool ProjectFileReader::start_haplotype_section()
 bool ProjectFileReader::read_list_name()
 {
     if (!m_.haplotypeSection)
-        log_line("\tProject file, Line #", lineNumber_,
-                 " : HaplListName keyword declared before the beginning of the 'HaplotypeDefinition' section...");
+        log_line("\tProject file, Line #", source_lines::user_line(lineNumber_),
+                 " : HaplListName keyword declared before the beginning of the 'HaplotypeDefinition' section...",
+                 source_lines::place(lineNumber_));
     if (!has_equal_sign("HaplListName")) return true;
     my_string value;
     if (getQuotedString(line_, value, "HaplListName", lineNumber_)) {
@@ -574,8 +582,9 @@ bool ProjectFileReader::read_haplotype_list()
 {
     if (!has_equal_sign("HaplList")) return true;
     if (!m_.haplotypeSection) {
-        log_text("\tProject file, Line #", lineNumber_,
-                 " : HaplList keyword declared before the beginning of the 'HaplotypeDefinition' section...\n");
+        log_text("\tProject file, Line #", source_lines::user_line(lineNumber_),
+                 " : HaplList keyword declared before the beginning of the 'HaplotypeDefinition' section...",
+                 source_lines::place(lineNumber_), "\n");
         log_line("\t Stopping reading input file!");
         return false;
     }
@@ -586,6 +595,7 @@ bool ProjectFileReader::read_haplotype_list()
         my_string name;
         if (!open_external("Extern haplotype list", file, name)) return false;
         log_line("\tReading haplotype list in external file \"", name, "\"");
+        source_lines::ReadingFile const reading(project::external_path(name, p_.Settings.project_dir).text());
         int fileLine = 0;
         if (!project::NewReadHaplotypeList(p_.HaplotypeList, file, p_.Profile, true, fileLine)) return false;
     } else if (!project::NewReadHaplotypeList(p_.HaplotypeList, in_, p_.Profile, false, lineNumber_)) {
@@ -603,14 +613,15 @@ bool ProjectFileReader::open_external(char const* key, std::ifstream& file, my_s
     if (!getQuotedString(line_, name, key, lineNumber_)) {
         // No file name can be taken from the line (reported above): there
         // is nothing to read the block from.
-        log_line("\tNo quoted file name after EXTERN on line ", lineNumber_, ". Aborting reading project");
+        log_line("\tNo quoted file name after EXTERN on line ", source_lines::user_line(lineNumber_),
+                 ". Aborting reading project", source_lines::place(lineNumber_));
         E.error(ERROR, origin, unopened_external_file);
         return false;
     }
     file.open(project::external_path(name, p_.Settings.project_dir).text());
     if (file) return true;
-    log_line("\tWarning: External file \"", name, "\" listed on line ", lineNumber_,
-             " cannot be open. Check that it exists. Aborting reading project");
+    log_line("\tWarning: External file \"", name, "\" listed on line ", source_lines::user_line(lineNumber_),
+             " cannot be open. Check that it exists. Aborting reading project", source_lines::place(lineNumber_));
     E.error(ERROR, origin, unopened_external_file);
     return false;
 }
@@ -621,9 +632,9 @@ bool ProjectFileReader::start_matrix_section()
 {
     p_.DistanceMatrix.profile = p_.Profile;
     if (!m_.data) {
-        log_line("\tProject file, Line #", lineNumber_,
+        log_line("\tProject file, Line #", source_lines::user_line(lineNumber_),
                  " : DistanceMatrix keyword declared before the beginning of the 'Data' section..., ",
-                 "aborting project reading!");
+                 "aborting project reading!", source_lines::place(lineNumber_));
         return false;
     }
     m_.matrixSection = true;
@@ -639,7 +650,8 @@ bool ProjectFileReader::read_matrix_name()
         return true;
     }
     in_.close();
-    log_line("\tWarning: Unable to read MatrixName on line ", lineNumber_);
+    log_line("\tWarning: Unable to read MatrixName on line ", source_lines::user_line(lineNumber_),
+             source_lines::place(lineNumber_));
     E.error(WARNING, origin, unreadable_matrix_name);
     p_.DistanceMatrix.name = "undefined";
     return true;
@@ -652,19 +664,21 @@ bool ProjectFileReader::read_matrix_size()
     double size = 0.0;
     if (!getValue(line_, size, "MatrixSize", lineNumber_)) {
         in_.close();
-        log_line("\tWarning: Unable to read MatrixSize on line ", lineNumber_, ". Aborting project reading.");
+        log_line("\tWarning: Unable to read MatrixSize on line ", source_lines::user_line(lineNumber_),
+                 ". Aborting project reading.", source_lines::place(lineNumber_));
         E.error(ERROR, origin, invalid_matrix_size);
         return false;
     }
     if (size <= 0) {
-        log_line("\tBad size (", size, ") for distance matrix \"", p_.DistanceMatrix.name, "\". Check size (",
-                 size, ") reported on line ", lineNumber_);
+        log_line("\tBad size (", size, ") for distance matrix \"", p_.DistanceMatrix.name, "\". Check size (", size,
+                 ") reported on line ", source_lines::user_line(lineNumber_), source_lines::place(lineNumber_));
         E.error(ERROR, origin, invalid_matrix_size);
         return false;
     }
     if (size >= 2147483648.0) {   // no matrix of that many rows can be held
-        log_line("\tUnable to allocate memory for distance matrix \"", p_.DistanceMatrix.name,
-                 "\". Required size (", size, ") reported on line ", lineNumber_, " is probably too big...");
+        log_line("\tUnable to allocate memory for distance matrix \"", p_.DistanceMatrix.name, "\". Required size (",
+                 size, ") reported on line ", source_lines::user_line(lineNumber_), " is probably too big...",
+                 source_lines::place(lineNumber_));
         E.error(MEMORY, origin, not_enough_memory);
         return false;
     }
@@ -688,14 +702,17 @@ bool ProjectFileReader::size_matrix_for(std::istream& in)
     std::int64_t const lines = p_.DistanceMatrix.data_lines(n);
     if (lines > left) {
         log_line("\tMatrixSize (", n, ") of distance matrix \"", p_.DistanceMatrix.name, "\" on line ",
-                 matrixSizeLine_, " is larger than its data can be: ", static_cast<long long>(left),
-                 " lines follow for ", static_cast<long long>(lines), " lines of labels and rows. Check MatrixSize.");
+                 source_lines::user_line(matrixSizeLine_),
+                 " is larger than its data can be: ", static_cast<long long>(left), " lines follow for ",
+                 static_cast<long long>(lines), " lines of labels and rows. Check MatrixSize.",
+                 source_lines::place(matrixSizeLine_));
         E.error(ERROR, origin, invalid_matrix_size);
         return false;
     }
     auto too_big = [&] {
-        log_line("\tUnable to allocate memory for distance matrix \"", p_.DistanceMatrix.name,
-                 "\". Required size (", n, ") reported on line ", matrixSizeLine_, " is probably too big...");
+        log_line("\tUnable to allocate memory for distance matrix \"", p_.DistanceMatrix.name, "\". Required size (", n,
+                 ") reported on line ", source_lines::user_line(matrixSizeLine_), " is probably too big...",
+                 source_lines::place(matrixSizeLine_));
     };
     try {
         p_.DistanceMatrix.initializeMatrixAndArrays(n);
@@ -722,7 +739,8 @@ bool ProjectFileReader::read_label_position()
     } else if (upper_.contains("COLUMN")) {
         p_.DistanceMatrix.labelPosition = DistMat::COLUMN;
     } else {
-        log_line("\tInvalid keyword for LabelPosition on line", lineNumber_, ". Aborting reading project.");
+        log_line("\tInvalid keyword for LabelPosition on line", source_lines::user_line(lineNumber_),
+                 ". Aborting reading project.", source_lines::place(lineNumber_));
         E.error(ERROR, origin, invalid_label_position);
         return false;
     }
@@ -733,10 +751,12 @@ bool ProjectFileReader::read_matrix_data()
 {
     if (!has_equal_sign("MatrixData")) return true;
     std::ifstream file;
+    std::optional<source_lines::ReadingFile> reading;
     bool const external = line_.contains("EXTERN") != 0;
     if (external) {
         my_string name;
         if (!open_external("Extern Distance Matrix ", file, name)) return false;
+        reading.emplace(project::external_path(name, p_.Settings.project_dir).text());
         log_line("\tReading Distance Matrix in external file \"", name, "\"");
         E.error(WARNING, origin, external_matrix);
     }
@@ -959,5 +979,6 @@ int Project::newOpen()
     // The batch reuses one project: a file starts from the default label
     // position, which emptying the matrix between runs does not restore.
     DistanceMatrix.labelPosition = DistMat::LINE;
+    source_lines::ReadingFile const reading(settings::input_file.text());
     return ProjectFileReader(*this, in).read();
 }

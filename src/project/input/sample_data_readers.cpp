@@ -22,6 +22,7 @@
 
 #include "foundation/conversions.h"
 #include "foundation/errors.h"
+#include "foundation/source_lines.h"
 #include "model/haplo_db.h"
 #include "model/locus.h"
 #include "model/phenotype.h"
@@ -36,6 +37,7 @@ constexpr int unable_to_read_haplotype_data = 33;
 constexpr int unable_to_read_sample_data = 63;
 constexpr int phenotype_loci_differ = 69;
 constexpr int haplotype_loci_differ = 70;
+constexpr int allele_not_integer = 121;   // "microsatellite allele not coded as an integer value"
 constexpr int haplotype_sum_adjusted = 141;
 constexpr int unable_to_read_haplotype_frequency = 144;
 constexpr int data_already_defined = 146;
@@ -89,6 +91,31 @@ std::size_t first_filled(Tokens const& tokens, std::size_t from)
 {
     while (from < tokens.size() && tokens[from].empty()) ++from;
     return from;
+}
+
+bool is_whole_number(std::string const& text)
+{
+    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// Microsatellite alleles are allele sizes, whole numbers: the analyses read
+// a text such as "20A" (a typing slip for 204) as far as it is a number,
+// 20. Each allele of tokens[from..] that is neither a whole number nor the
+// missing-data character is named once, where the reader meets it.
+void warn_non_integer_alleles(Population const& p, Tokens const& tokens, std::size_t from, char const* what,
+                              std::string const& id, int lineNumber, char const* origin)
+{
+    if (ProfileSettings::DataType != MICROSAT || ProfileSettings::LocusSeparator == '\0') return;
+    int locus = 0;
+    for (std::size_t i = from; i < tokens.size(); ++i) {
+        std::string const& allele = tokens[i];
+        if (allele.empty()) continue;
+        ++locus;
+        if (is_whole_number(allele) || (allele.size() == 1 && allele[0] == p.profile.MissingData)) continue;
+        E.error(WARNING, origin, allele_not_integer);
+        log_line("\tWarning: allele \"", allele, "\" at locus ", locus, " of ", what, " \"", id, "\" in sample \"",
+                 p.name, "\" is not a whole number", source_lines::place(lineNumber));
+    }
 }
 
 // A gene copy's allelic content and its number of loci.
@@ -237,7 +264,8 @@ public:
     int report_new_section() const
     {
         log_line("\tMissing closing brace for sample \"", p_.name, "\". New section found on line ",
-                 lineNumber_, " before finding closing brace.  Aborting reading procedure");
+                 source_lines::user_line(lineNumber_), " before finding closing brace.  Aborting reading procedure",
+                 source_lines::place(lineNumber_));
         E.error(ERROR, origin_, missing_closing_brace);
         return 0;
     }
@@ -267,8 +295,8 @@ bool same_loci(Content const& c, ReadState const& state, char const* what, std::
                int lineNumber, char const* origin, int code, char const* tail)
 {
     if (state.loci < 0 || c.loci == state.loci) return true;
-    log_line("\tNumber of loci for ", what, " \"", id, "\" is different (", c.loci,
-             ") from that previously defined (", state.loci, ") on line ", lineNumber, tail);
+    log_line("\tNumber of loci for ", what, " \"", id, "\" is different (", c.loci, ") from that previously defined (",
+             state.loci, ") on line ", source_lines::user_line(lineNumber), tail, source_lines::place(lineNumber));
     E.error(ERROR, origin, code);
     return false;
 }
@@ -319,8 +347,9 @@ HaploDef* definition_for(Haplo_DB& list, std::string const& id, bool& known, int
         found = list.find_id(probe.id.text());
     }
     if (found != INT_MAX) return list.haplotypes[found];
-    log_line("\tHaplotype defined on line ", lineNumber,
-             " could not be entered into Haplotype data base, aborting reading procedure");
+    log_line("\tHaplotype defined on line ", source_lines::user_line(lineNumber),
+             " could not be entered into Haplotype data base, aborting reading procedure",
+             source_lines::place(lineNumber));
     E.error(ERROR, gametic_origin, unable_to_read_sample_data);
     return nullptr;
 }
@@ -330,12 +359,14 @@ HaploDef* definition_for(Haplo_DB& list, std::string const& id, bool& known, int
 bool set_new_content(Population& p, HaploDef& def, Tokens const& tokens, std::size_t from,
                      ReadState& state, int lineNumber)
 {
+    warn_non_integer_alleles(p, tokens, from, "haplotype", tokens[0], lineNumber, gametic_origin);
     Content c = gene_copy_content(tokens, from);
     if (!same_loci(c, state, "haplotype", tokens[0], lineNumber, gametic_origin, haplotype_loci_differ, ""))
         return false;
     if (!def.read_data(std::move(c.text), p.profile)) {
         p.haplotypeEntries.Flush();
-        log_line("\tUnable to read haplotype definition on line ", lineNumber, ", aborting reading procedure");
+        log_line("\tUnable to read haplotype definition on line ", source_lines::user_line(lineNumber),
+                 ", aborting reading procedure", source_lines::place(lineNumber));
         E.error(ERROR, gametic_origin, unable_to_read_sample_data);
         return false;
     }
@@ -351,7 +382,8 @@ bool check_repeated_content(Population& p, HaploDef const& def, Tokens const& to
     std::string const& id = tokens[0];
     std::string const where = std::string(gametic_origin) + ",  " + id + " : ";
     E.error(WARNING, where.c_str(), data_already_defined);
-    log_line("\tHaplotype ", id, " defined on line ", lineNumber, " has already been defined previously...");
+    log_line("\tHaplotype ", id, " defined on line ", source_lines::user_line(lineNumber),
+             " has already been defined previously...", source_lines::place(lineNumber));
     // Built as the first content of a definition in a sample is, so that
     // the number of loci is counted the same way.
     Content c = gene_copy_content(tokens, from);
@@ -360,14 +392,15 @@ bool check_repeated_content(Population& p, HaploDef const& def, Tokens const& to
     HaploDef again;
     if (!again.read_data(std::move(c.text), p.profile)) {
         p.haplotypeEntries.Flush();
-        log_line("\tUnable to read haplotype definition on line ", lineNumber, ". Aborting reading project.");
+        log_line("\tUnable to read haplotype definition on line ", source_lines::user_line(lineNumber),
+                 ". Aborting reading project.", source_lines::place(lineNumber));
         E.error(ERROR, gametic_origin, unable_to_read_haplotype_data);
         return false;
     }
     if (comparable(again.content) != comparable(def.content)) {
         p.haplotypeEntries.Flush();
-        log_line("\tDefinition of haplotype ", id, " defined on line ", lineNumber,
-                 " does not match its previous definition, aborting reading project.");
+        log_line("\tDefinition of haplotype ", id, " defined on line ", source_lines::user_line(lineNumber),
+                 " does not match its previous definition, aborting reading project.", source_lines::place(lineNumber));
         E.error(ERROR, gametic_origin, haplotype_already_defined);
         return false;
     }
@@ -382,8 +415,8 @@ bool take_haplotype_content(Population& p, HaploDef& def, bool known, Tokens con
 {
     if (first_filled(tokens, from) == tokens.size()) {
         if (known) return true;
-        log_line("\tHaplotype \"", tokens[0], "\" listed on line ", lineNumber,
-                 " is undefined. Aborting reading project.");
+        log_line("\tHaplotype \"", tokens[0], "\" listed on line ", source_lines::user_line(lineNumber),
+                 " is undefined. Aborting reading project.", source_lines::place(lineNumber));
         E.error(ERROR, gametic_origin, unable_to_read_sample_data);
         return false;
     }
@@ -402,8 +435,8 @@ bool read_haplotype_entry(Population& p, Haplo_DB& list, Tokens const& tokens, R
 
     std::size_t const f = first_filled(tokens, 1);
     if (f == tokens.size()) {
-        log_line("\tUnable to read haplotype \"", id, "\" frequency on line ", lineNumber,
-                 ", aborting reading procedure");
+        log_line("\tUnable to read haplotype \"", id, "\" frequency on line ", source_lines::user_line(lineNumber),
+                 ", aborting reading procedure", source_lines::place(lineNumber));
         E.error(ERROR, gametic_origin, unable_to_read_haplotype_frequency);
         return false;
     }
@@ -412,8 +445,8 @@ bool read_haplotype_entry(Population& p, Haplo_DB& list, Tokens const& tokens, R
     double count = 0.0;
     if (!read_frequency(tokens[f], value) ||
         !entry_count(p, value, static_cast<double>(INT_MAX - def->totalCount), state, count)) {
-        log_line("\tProblem reading haplotype frequency (\"", tokens[f], "\") on line ", lineNumber,
-                 " . Aborting reading file");
+        log_line("\tProblem reading haplotype frequency (\"", tokens[f], "\") on line ",
+                 source_lines::user_line(lineNumber), " . Aborting reading file", source_lines::place(lineNumber));
         E.error(ERROR, gametic_origin, unable_to_read_haplotype_frequency);
         return false;
     }
@@ -432,11 +465,13 @@ bool read_haplotype_entry(Population& p, Haplo_DB& list, Tokens const& tokens, R
     return true;
 }
 
-// The gene copy of an individual on its own line (tokens[from..]); false
-// after a report when its number of loci differs from the sample's.
-bool gene_copy(Tokens const& tokens, std::size_t from, std::string const& id, ReadState const& state,
-               int lineNumber, Content& c)
+// The gene copy of an individual of sample p on its own line
+// (tokens[from..]); false after a report when its number of loci differs
+// from the sample's.
+bool gene_copy(Population const& p, Tokens const& tokens, std::size_t from, std::string const& id,
+               ReadState const& state, int lineNumber, Content& c)
 {
+    warn_non_integer_alleles(p, tokens, from, "individual", id, lineNumber, genotypic_origin);
     c = gene_copy_content(tokens, from);
     bool const extraLine = ProfileSettings::LocusSeparator != '\0' && ProfileSettings::DataType != DNA;
     return same_loci(c, state, "genotype", id, lineNumber, genotypic_origin, phenotype_loci_differ,
@@ -457,30 +492,34 @@ bool read_individual_head(Population const& p, Tokens const& tokens, int lineNum
 {
     std::string const& id = tokens[0];
     if (tokens.size() == 1) {
-        log_line("\tUnable to read genotype ID on line ", lineNumber, ", aborting reading procedure");
+        log_line("\tUnable to read genotype ID on line ", source_lines::user_line(lineNumber),
+                 ", aborting reading procedure", source_lines::place(lineNumber));
         return false;
     }
     std::size_t const f = first_filled(tokens, 1);
     if (f == tokens.size()) {
-        log_line("\tUnable to read read genotype frequency on line ", lineNumber, ". Aborting reading project");
+        log_line("\tUnable to read read genotype frequency on line ", source_lines::user_line(lineNumber),
+                 ". Aborting reading project", source_lines::place(lineNumber));
         E.error(ERROR, "New_read_genotypic_data()", unable_to_read_genotype_frequency);
         return false;
     }
     if (!read_frequency(tokens[f], head.value) || !entry_count(p, head.value, INT_MAX, state, head.count)) {
-        log_line("\tProblem reading genotype frequency (\"", tokens[f], "\") on line ", lineNumber,
-                 " . Aborting reading project");
+        log_line("\tProblem reading genotype frequency (\"", tokens[f], "\") on line ",
+                 source_lines::user_line(lineNumber), " . Aborting reading project", source_lines::place(lineNumber));
         E.error(ERROR, genotypic_origin, unable_to_read_genotype_frequency);
         return false;
     }
     state.counts += head.count;
     head.firstCopy = f + 1;
     if (head.firstCopy == tokens.size()) {
-        log_line("\tUnable to read genotype \"", id, "\" definition on line ", lineNumber, ". Aborting reading project");
+        log_line("\tUnable to read genotype \"", id, "\" definition on line ", source_lines::user_line(lineNumber),
+                 ". Aborting reading project", source_lines::place(lineNumber));
         E.error(ERROR, genotypic_origin, unable_to_read_genotype_frequency);
         return false;
     }
     if (first_filled(tokens, head.firstCopy) == tokens.size()) {
-        log_line("\tUnable to read phenotype \"", id, "\" definition on line ", lineNumber, ". Aborting reading project");
+        log_line("\tUnable to read phenotype \"", id, "\" definition on line ", source_lines::user_line(lineNumber),
+                 ". Aborting reading project", source_lines::place(lineNumber));
         E.error(ERROR, genotypic_origin, unable_to_read_genotype_data);
         return false;
     }
@@ -496,7 +535,7 @@ bool read_individual(Population& p, BlockLines& lines, Tokens const& tokens, Rea
     if (!read_individual_head(p, tokens, lines.line_number(), state, head)) return false;
     auto phenotype = std::make_unique<TPhenotype>(my_string(id.c_str()), head.count);
     Content copy;
-    if (!gene_copy(tokens, head.firstCopy, id, state, lines.line_number(), copy)) return false;
+    if (!gene_copy(p, tokens, head.firstCopy, id, state, lines.line_number(), copy)) return false;
     state.loci = copy.loci;
     phenotype->alleles1 = copy.text;
     ++p.numEntries;
@@ -512,7 +551,7 @@ bool read_individual(Population& p, BlockLines& lines, Tokens const& tokens, Rea
     case BlockLines::new_section: return lines.report_new_section() != 0;
     default: break;   // the end of the input reads as an empty line
     }
-    if (!gene_copy(lines.spare(), 0, id, state, lines.line_number(), copy)) return false;
+    if (!gene_copy(p, lines.spare(), 0, id, state, lines.line_number(), copy)) return false;
     phenotype->alleles2 = copy.text;
     ++p.numEntries;
     model::adopt(p.phenotypes.phenotypes, std::move(phenotype));

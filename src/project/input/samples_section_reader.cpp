@@ -11,12 +11,14 @@
 #include <cmath>
 #include <ctime>
 #include <memory>
+#include <optional>
 #include <ostream>
 
 #include "datatypes/sample_factory.h"
 #include "foundation/conversions.h"
 #include "foundation/errors.h"
 #include "foundation/file_helpers.h"
+#include "foundation/source_lines.h"
 #include "project/samples.h"
 #include "config/settings.h"
 
@@ -178,7 +180,11 @@ int Samples::read_sample(std::ifstream& in, Haplo_DB& list, int& lineNumber, my_
 
     int const external = line.contains("EXTERN") != 0 ? 1 : 0;
     std::ifstream file;
-    if (external != 0 && !open_external(file, line, lineNumber, sample.name)) return 0;
+    my_string path;
+    if (external != 0 && !open_external(file, path, line, lineNumber, sample.name)) return 0;
+    // Messages on the lines of an external file name that file.
+    std::optional<source_lines::ReadingFile> reading;
+    if (external != 0) reading.emplace(path.text());
 
     log_line("\tReading ", sample.name, " ... ");
     std::clock_t const start = std::clock();
@@ -211,7 +217,7 @@ int Samples::read_sample(std::ifstream& in, Haplo_DB& list, int& lineNumber, my_
 // A file that cannot be opened is only noted in the log: the data reader
 // then finds no line in it and the sample stays without data. A data line
 // whose file name cannot be read leaves no file to read: unreadable data.
-bool Samples::open_external(std::ifstream& file, my_string const& line, int lineNumber,
+bool Samples::open_external(std::ifstream& file, my_string& path, my_string const& line, int lineNumber,
                             my_string const& sampleName) const
 {
     E.error(INFO, origin, external_data);
@@ -220,10 +226,11 @@ bool Samples::open_external(std::ifstream& file, my_string const& line, int line
         E.error(ERROR, origin, unreadable_data);
         return false;
     }
-    file.open(external_path(name, Profile).text());
+    path = external_path(name, Profile);
+    file.open(path.text());
     if (!file.is_open())
-        log_line("\tWarning: External file \"", name, "\" listed on line ", lineNumber,
-                 " cannot be open. Check that it exists...\n");
+        log_line("\tWarning: External file \"", name, "\" listed on line ", source_lines::user_line(lineNumber),
+                 " cannot be open. Check that it exists...", source_lines::place(lineNumber), "\n");
     else
         log_line("\tReading sample data for population \"", sampleName, "\" in external file\"", name, "\"");
     return true;

@@ -28,6 +28,7 @@
 #include "foundation/conversions.h"
 #include "foundation/errors.h"
 #include "foundation/text_input.h"
+#include "foundation/source_lines.h"
 #include "project/population.h"
 #include "project/samples.h"
 #include "project/structure.h"
@@ -145,8 +146,9 @@ int StructureReader::read(Marks marks)
             log_line("\tWarning: Keyword \"DistMatLabel\" is obsolete. Skipping keyword.");
         } else if (upper.contains("INDIVIDUALLEVEL")) {
             marks.individualLevel = true;
-            log_line("\tWarning: Keyword \"IndividualLevel\" defined on line ", lineNumber_,
-                     " is obsolete. Activation of this option is now made through the interface.");
+            log_line("\tWarning: Keyword \"IndividualLevel\" defined on line ", source_lines::user_line(lineNumber_),
+                     " is obsolete. Activation of this option is now made through the interface.",
+                     source_lines::place(lineNumber_));
         } else if (upper.contains("GROUP")) {
             marks.group = true;
             next = read_group();
@@ -174,7 +176,8 @@ Next StructureReader::read_name()
     }
     // No further line of the project file is read after a bad value.
     in_.close();
-    log_line("\tWarning: Bad value assigned to StructureName on line ", lineNumber_);
+    log_line("\tWarning: Bad value assigned to StructureName on line ", source_lines::user_line(lineNumber_),
+             source_lines::place(lineNumber_));
     E.error(WARNING, origin, invalid_structure_name);
     return Next::check_count;
 }
@@ -196,16 +199,16 @@ Next StructureReader::read_nb_groups()
     long const most = samples_.Populations.count();
     if (groups < 0.0 || groups > static_cast<double>(most)) {
         log_line("\tError: Invalid number of groups (", groups, ") assigned to \"NbGroups\" on line ",
-                 lineNumber_, ". It must lie between 0 and the number of samples (", most, ").\n",
-                 "\tAborting reading project.");
+                 source_lines::user_line(lineNumber_), ". It must lie between 0 and the number of samples (", most,
+                 ").\n", "\tAborting reading project.", source_lines::place(lineNumber_));
         E.error(ERROR, origin, invalid_nb_groups);
         return Next::fail;
     }
     int const n = static_cast<int>(groups);
     if (!s_.Groups.empty() && n != static_cast<int>(s_.Groups.size())) {
-        log_line("\tError: \"NbGroups\" redefined as ", n, " on line ", lineNumber_, " after ",
-                 s_.Groups.size(), " groups were announced and their reading began.\n",
-                 "\tAborting reading project.");
+        log_line("\tError: \"NbGroups\" redefined as ", n, " on line ", source_lines::user_line(lineNumber_), " after ",
+                 s_.Groups.size(), " groups were announced and their reading began.\n", "\tAborting reading project.",
+                 source_lines::place(lineNumber_));
         E.error(ERROR, origin, invalid_nb_groups);
         return Next::fail;
     }
@@ -230,9 +233,9 @@ bool StructureReader::make_groups()
 Next StructureReader::read_group()
 {
     if (s_.NbGroups == 0) {
-        log_line("\tError: Unexpected \"Group\" section found on line ", lineNumber_,
+        log_line("\tError: Unexpected \"Group\" section found on line ", source_lines::user_line(lineNumber_),
                  ". Expected number of group is zero. Check that \"NbGroups\" has ",
-                 "been previously defined. Aborting reading project.");
+                 "been previously defined. Aborting reading project.", source_lines::place(lineNumber_));
         E.error(ERROR, origin, unknown_group_count);
         return Next::fail;
     }
@@ -349,8 +352,8 @@ bool StructureReader::add_member(my_string const& name)
 {
     auto unknown = [&] {
         log_line("\tError: Sample ", '"', name, '"', " defined in Group #", group_ + 1, " on line ",
-                 lineNumber_, " has not been defined in the [Samples] section.\n",
-                 "\tAborting reading project.");
+                 source_lines::user_line(lineNumber_), " has not been defined in the [Samples] section.\n",
+                 "\tAborting reading project.", source_lines::place(lineNumber_));
         E.error(ERROR, origin, unknown_sample);
         return false;
     };
@@ -361,8 +364,8 @@ bool StructureReader::add_member(my_string const& name)
         for (long k = 0; k < members.count(); ++k) {
             if (members[k] != sample) continue;
             log_line("\tError: Sample ", '"', name, '"', " defined in Group #", group_ + 1, " on line ",
-                     lineNumber_, " has been alredy included in group #", g + 1, ".\n",
-                     "\tAborting reading project.");
+                     source_lines::user_line(lineNumber_), " has been alredy included in group #", g + 1, ".\n",
+                     "\tAborting reading project.", source_lines::place(lineNumber_));
             E.error(ERROR, origin, sample_twice);
             return false;
         }

@@ -1,0 +1,106 @@
+// What standard error says at the end of a batch that stopped early and of
+// a translation whose input could not give a sound output: the user learns
+// which listed projects were not run, and a damaged or empty translation is
+// never written.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "app/tavicore_fixture.h"
+
+namespace {
+
+std::string const one_sample_project =
+    "[Profile]\nNbSamples=1\nDataType=DNA\nGenotypicData=0\nLocusSeparator=NONE\n[Data]\n[[Samples]]\n"
+    "SampleName=\"a\"\nSampleSize=2\nSampleData={\nh1 1 A\nh2 1 C\n}\n";
+
+class BatchReports : public TavicoreTest {};
+
+// Three projects listed, the second missing: the batch stops there, names
+// the third as not run, and counts all three.
+TEST_F(BatchReports, StoppedBatchNamesEveryProjectItDidNotRun)
+{
+    write_file("a.tvp", one_sample_project);
+    write_file("c.tvp", one_sample_project);
+    write_file("d.tvp", one_sample_project);
+    write_file("s.tvs", "TaskNumber=1\nXMLOutput=0\n");
+    write_file("tav_run.txt",
+               cwd() + "\nuse_spe_settings\ns.tvs\na.tvp\n0\n0\nnosuch.tvp\n0\n0\nc.tvp\n0\n0\nd.tvp\n1\n0\nend\n");
+    TavicoreRun const r = tavicore();
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err,
+              "tavicore: project file not found: nosuch.tvp\n"
+              "tavicore: the batch stopped at nosuch.tvp; the projects listed after it were not run:\n"
+              "tavicore: not run: c.tvp\n"
+              "tavicore: not run: d.tvp\n"
+              "tavicore: 1 of 4 projects failed, 2 not run\n");
+    EXPECT_TRUE(exists("a.res"));
+    EXPECT_FALSE(exists("c.res"));
+    EXPECT_FALSE(exists("d.res"));
+}
+
+// A missing project listed last stops nothing that was listed: the count is
+// the one it was.
+TEST_F(BatchReports, MissingLastProjectLeavesNothingUnrun)
+{
+    write_file("a.tvp", one_sample_project);
+    write_file("s.tvs", "TaskNumber=1\nXMLOutput=0\n");
+    write_file("tav_run.txt", cwd() + "\nuse_spe_settings\ns.tvs\na.tvp\n0\n0\nnosuch.tvp\n0\n0\nend\n");
+    TavicoreRun const r = tavicore();
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "tavicore: project file not found: nosuch.tvp\ntavicore: 1 of 2 projects failed\n");
+}
+
+class TranslationReports : public TavicoreTest {
+protected:
+    TavicoreRun translate(std::string const& from, std::string const& to, std::string const& input,
+                          std::string const& output)
+    {
+        write_file("tav_run.txt", cwd() + "\ntranslate\n" + from + "\n" + to + "\n" + input + "\n" + output + "\n1\n");
+        return tavicore();
+    }
+};
+
+// An individual without its comma merges two individuals into one of three
+// loci: the data check logs an ERROR, and no damaged project is written.
+TEST_F(TranslationReports, ErrorInTheDataWritesNothing)
+{
+    write_file("bad.gen", "title\nloc1\nPop\nind1, 0102\nind2 0303\nind3, 01\n");
+    TavicoreRun const r = translate("Genepop", "Tavimoro", "bad.gen", "bad.tvp");
+    EXPECT_EQ(r.status, 1);
+    std::string const reason = "reading bad.gen logged errors (see Tavimoro_log.txt): bad.tvp was not written";
+    EXPECT_EQ(r.err, "tavicore: " + reason + "\n");
+    std::string const log = read_file("Tavimoro_log.txt");
+    EXPECT_TRUE(has_line(log, "ERROR: " + reason)) << log;
+    EXPECT_EQ(log.find("Writing"), std::string::npos) << log;
+    EXPECT_FALSE(exists("bad.tvp"));
+}
+
+// An input that is a directory gave an empty output and "done.".
+TEST_F(TranslationReports, InputThatIsADirectoryWritesNothing)
+{
+    std::filesystem::create_directory("indir");
+    TavicoreRun const r = translate("Genepop", "Mega", "indir", "out.meg");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err,
+              "tavicore: the input file indir is a directory, not a file (see Tavimoro_log.txt): nothing was "
+              "written\n");
+    EXPECT_EQ(read_file("Tavimoro_log.txt").find("done."), std::string::npos);
+    EXPECT_FALSE(exists("out.meg"));
+}
+
+// Warnings only (a sample size that the individuals do not match): the
+// output is written and standard error says how the translation ended.
+TEST_F(TranslationReports, WarningsOnlyWriteTheOutputAndSaySo)
+{
+    write_file("ok.gen", "title\nloc1\nPop\nind1, 0102\nind2, 0303\n");
+    TavicoreRun const r = translate("Genepop", "Tavimoro", "ok.gen", "ok.tvp");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(exists("ok.tvp"));
+    EXPECT_EQ(r.err,
+              "tavicore: translation of ok.gen into ok.tvp ended with 1 warnings or errors, see "
+              "Tavimoro_log.txt\n");
+}
+
+}  // namespace
