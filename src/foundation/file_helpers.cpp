@@ -3,8 +3,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <fstream>
+#include <iostream>
+#include <vector>
 #include <string>
+
+#include "foundation/errors.h"
 
 namespace {
 
@@ -35,6 +40,15 @@ bool may_write(char const* path)
            (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0;
 }
 
+// The directory entry that path names: "dir/" names what a link "dir" leads
+// to, the entry itself is the name without its final separators.
+std::string entry_name(char const* path)
+{
+    std::string own = path;
+    while (own.size() > 1 && own.back() == '/') own.pop_back();
+    return own;
+}
+
 }  // namespace
 
 int MY_CreateDirectory(char const* path)
@@ -47,6 +61,112 @@ int MY_DeleteFile(char const* path)
 {
     if (may_write(path)) unlink(path);
     return 1;
+}
+
+bool remove_link(char const* path)
+{
+    std::string const own = entry_name(path);
+    struct stat st;
+    if (lstat(own.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return true;
+    return unlink(own.c_str()) == 0;
+}
+
+void report_not_written(char const* path, char const* what, int error)
+{
+    if (_AOS_) *_AOS_ << "ERROR: " << what << ' ' << path << " (" << std::strerror(error) << ")" << std::endl;
+    std::cerr << "tavicore: " << what << ' ' << path << " (" << std::strerror(error) << ")" << std::endl;
+}
+
+bool make_own_directory(char const* path)
+{
+    remove_link(path);
+    errno = 0;
+    if (mkdir(path, 0755) == 0) return true;
+    int const error = errno;
+    struct stat st;
+    if (error == EEXIST && lstat(entry_name(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return true;
+    report_not_written(path, "cannot make the directory", error);
+    return false;
+}
+
+FileDescriptor& FileDescriptor::operator=(FileDescriptor&& other) noexcept
+{
+    if (this != &other) {
+        if (fd_ >= 0) close(fd_);
+        fd_ = other.release();
+    }
+    return *this;
+}
+
+FileDescriptor::~FileDescriptor()
+{
+    if (fd_ >= 0) close(fd_);
+}
+
+int FileDescriptor::release()
+{
+    int const fd = fd_;
+    fd_ = -1;
+    return fd;
+}
+
+bool identity_of(int fd, FileIdentity& id)
+{
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    id.device = st.st_dev;
+    id.inode = st.st_ino;
+    id.size = static_cast<unsigned long long>(st.st_size);
+    std::uint64_t hash = 14695981039346656037ULL;
+    std::vector<char> block(1 << 16);
+    for (off_t at = 0;;) {
+        ssize_t const n = pread(fd, block.data(), block.size(), at);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        if (n == 0) break;
+        for (ssize_t i = 0; i < n; ++i) {
+            hash ^= static_cast<unsigned char>(block[static_cast<std::size_t>(i)]);
+            hash *= 1099511628211ULL;
+        }
+        at += n;
+    }
+    id.hash = hash;
+    return true;
+}
+
+DescriptorStreamBuf::DescriptorStreamBuf(int fd) : fd_(fd)
+{
+    setp(buffer_, buffer_ + sizeof buffer_);
+}
+
+DescriptorStreamBuf::~DescriptorStreamBuf()
+{
+    write_out();
+}
+
+DescriptorStreamBuf::int_type DescriptorStreamBuf::overflow(int_type c)
+{
+    if (!write_out()) return traits_type::eof();
+    if (!traits_type::eq_int_type(c, traits_type::eof())) sputc(traits_type::to_char_type(c));
+    return traits_type::not_eof(c);
+}
+
+int DescriptorStreamBuf::sync()
+{
+    return write_out() ? 0 : -1;
+}
+
+bool DescriptorStreamBuf::write_out()
+{
+    char const* next = pbase();
+    while (next < pptr()) {
+        ssize_t const n = write(fd_, next, static_cast<std::size_t>(pptr() - next));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        next += n;
+    }
+    setp(buffer_, buffer_ + sizeof buffer_);
+    return true;
 }
 
 bool MY_CopyFile(char const* target, char const* source)
