@@ -49,6 +49,33 @@ std::string entry_name(char const* path)
     return own;
 }
 
+// The directory that a HeldDirectory holds: its name with the final '/',
+// its identity, and whether its loss has been reported.
+struct Held {
+    std::string prefix;
+    unsigned long long device = 0, inode = 0;
+    HeldDirectory const* holder = nullptr;
+    bool reported = false;
+};
+Held held;
+
+// False, reported once, when path lies under the held directory and that
+// name no longer leads to it.
+bool still_in_place(char const* path)
+{
+    if (!held.holder || std::strncmp(path, held.prefix.c_str(), held.prefix.size()) != 0) return true;
+    struct stat st;
+    if (lstat(entry_name(held.prefix.c_str()).c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
+        st.st_dev == held.device && st.st_ino == held.inode)
+        return true;
+    if (!held.reported)
+        report_not_written("cannot write", path,
+                           "the result directory was moved or replaced while the run went on: nothing more is "
+                           "written there");
+    held.reported = true;
+    return false;
+}
+
 }  // namespace
 
 int MY_CreateDirectory(char const* path)
@@ -71,22 +98,44 @@ bool remove_link(char const* path)
     return unlink(own.c_str()) == 0;
 }
 
-void report_not_written(char const* path, char const* what, int error)
+void report_not_written(char const* what, char const* path, char const* reason)
 {
-    if (_AOS_) *_AOS_ << "ERROR: " << what << ' ' << path << " (" << std::strerror(error) << ")" << std::endl;
-    std::cerr << "tavicore: " << what << ' ' << path << " (" << std::strerror(error) << ")" << std::endl;
+    if (_AOS_) {
+        *_AOS_ << "ERROR: " << what << ' ' << path << " (" << reason << ")" << std::endl;
+        ++E.reports_in_log;   // so that the end of the run points at the log
+    }
+    std::cerr << "tavicore: " << what << ' ' << path << " (" << reason << ")" << std::endl;
+}
+
+bool prepare_for_writing(char const* path)
+{
+    if (!still_in_place(path)) return false;
+    remove_link(path);
+    return true;
 }
 
 bool make_own_directory(char const* path)
 {
-    remove_link(path);
+    if (!prepare_for_writing(path)) return false;
     errno = 0;
     if (mkdir(path, 0755) == 0) return true;
     int const error = errno;
     struct stat st;
     if (error == EEXIST && lstat(entry_name(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return true;
-    report_not_written(path, "cannot make the directory", error);
+    report_not_written("cannot make the directory", path, std::strerror(error));
     return false;
+}
+
+void HeldDirectory::hold(char const* path, int fd)
+{
+    struct stat st;
+    if (fstat(fd, &st) != 0) return;
+    held = {path, st.st_dev, st.st_ino, this, false};
+}
+
+HeldDirectory::~HeldDirectory()
+{
+    if (held.holder == this) held = {};
 }
 
 FileDescriptor& FileDescriptor::operator=(FileDescriptor&& other) noexcept

@@ -20,6 +20,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <ios>
 #include <ostream>
 #include <streambuf>
@@ -40,8 +41,13 @@ int MY_DeleteFile(char const* path);
 bool remove_link(char const* path);
 
 // Reports in the log (when one is open) and on standard error that path
-// could not be written or made, with the system's reason for error.
-void report_not_written(char const* path, char const* what, int error);
+// could not be written or made ("<what> <path> (<reason>)").
+void report_not_written(char const* what, char const* path, char const* reason);
+
+// True when a file may be written at path: not under a held result
+// directory whose name now leads elsewhere (reported once per hold), and
+// no symbolic link at path (one there is removed).
+[[nodiscard]] bool prepare_for_writing(char const* path);
 
 // Opens path for writing (mode gets std::ios::out) as a file of its own
 // directory: a symbolic link at path is removed first, so the stream never
@@ -49,11 +55,26 @@ void report_not_written(char const* path, char const* what, int error);
 template <class FileStream>
 FileStream open_for_writing(char const* path, std::ios::openmode mode)
 {
-    remove_link(path);
+    if (!prepare_for_writing(path)) return FileStream();
     FileStream file(path, mode | std::ios::out);
-    if (!file.is_open()) report_not_written(path, "cannot write", errno);
+    if (!file.is_open()) report_not_written("cannot write", path, std::strerror(errno));
     return file;
 }
+
+// The result directory of a run, held from hold() until the holder goes:
+// once its name leads elsewhere than the directory open at fd (moved away,
+// replaced by a link) open_for_writing and make_own_directory write
+// nothing under that name. One directory is held at a time.
+class HeldDirectory {
+public:
+    HeldDirectory() = default;
+    HeldDirectory(HeldDirectory const&) = delete;
+    HeldDirectory& operator=(HeldDirectory const&) = delete;
+    ~HeldDirectory();
+
+    // path names the directory with its final '/'.
+    void hold(char const* path, int fd);
+};
 
 // Makes the directory path (mode 0755) unless one is there, after removing
 // a symbolic link of that name. True when a directory of the run's own (not

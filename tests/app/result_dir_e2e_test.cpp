@@ -109,9 +109,10 @@ TEST_F(ResultDirectory, AKilledRunDoesNotBlockTheNextOne)
 }
 
 // The result directory moved away and replaced by a link to another
-// directory while the run goes on: the other directory's p.tvp stays, and
-// the copy goes from the directory the run made.
-TEST_F(ResultDirectory, SwappedForALinkDuringTheRunDeletesNothingElsewhere)
+// directory while the run goes on: the other directory's p.tvp stays,
+// nothing is written there, and the copy goes from the directory the run
+// made.
+TEST_F(ResultDirectory, SwappedForALinkDuringTheRunTouchesNothingElsewhere)
 {
     fs::create_directory("outside");
     write_file("outside/p.tvp", "the user project in another directory\n");
@@ -121,10 +122,124 @@ TEST_F(ResultDirectory, SwappedForALinkDuringTheRunDeletesNothingElsewhere)
     ASSERT_GT(pid, 0);
     fs::rename("p.res", "p.res.moved");
     fs::create_directory_symlink("outside", "p.res");
-    wait_for(pid);
+    EXPECT_EQ(wait_for(pid), 0);
     EXPECT_EQ(read_file("outside/p.tvp"), "the user project in another directory\n");
+    EXPECT_EQ(std::distance(fs::directory_iterator("outside"), fs::directory_iterator()), 1);
     EXPECT_FALSE(exists("p.res.moved/p.tvp"));
     EXPECT_FALSE(exists("p.res.moved/p_copies.txt"));
+}
+
+// Two DNA samples: the spectra and their two bootstrap replicates go into
+// p.res and p.res/bootSFS.
+char const* const dna_project = R"([Profile]
+NbSamples=2
+DataType=DNA
+GenotypicData=0
+LocusSeparator=NONE
+MissingData='?'
+[Data]
+[[Samples]]
+SampleName="P1"
+SampleSize=6
+SampleData={
+h1 2 ACGTACGTAC
+h2 2 ACGAACGTTC
+h3 2 TCGTACCTAC
+}
+SampleName="P2"
+SampleSize=6
+SampleData={
+h4 3 ACGAACGTAC
+h5 3 TCGTACGTTC
+}
+)";
+char const* const sfs_settings = "TaskNumber=1\nXMLOutput=0\nComputeStandardDiversityIndices=1\nComputePopSFS=1\n"
+                                 "ComputeJointSFS=1\nNumBootSFS=2\n";
+
+// Microsatellite genotypes of unknown phase: the Gibbs sampler writes its
+// phase files into p.res/PhaseDistribution.
+char const* const microsat_project = R"([Profile]
+NbSamples=1
+DataType=MICROSAT
+GenotypicData=1
+GameticPhase=0
+RecessiveData=0
+LocusSeparator=WHITESPACE
+MissingData='?'
+[Data]
+[[Samples]]
+SampleName="A"
+SampleSize=4
+SampleData={
+i1 1 150 200 300
+     152 202 302
+i2 1 150 202 300
+     154 200 304
+i3 1 152 200 302
+     150 204 300
+i4 1 154 202 304
+     150 200 302
+}
+)";
+char const* const gibbs_settings = "TaskNumber=8\nXMLOutput=0\nGibbsInferGamPhase=1\nGibbsBurnIn=20\n"
+                                   "GibbsSamplingInterval=2\nGibbsNumSamples=3\nGibbsOutputGamPhase=1\n";
+
+// A link planted in an existing result directory, at a name the run
+// writes, is replaced by the run's own file or directory: nothing is
+// written where it leads.
+TEST_F(ResultDirectory, LinksPlantedInsideAreReplacedNotFollowed)
+{
+    struct Case {
+        char const* link;      // in p.res
+        char const* target;    // from p.res
+        char const* project;
+        char const* settings;
+        char const* made;      // what the run then writes there
+    };
+    Case const cases[] = {
+        {"bootSFS", "../outside", dna_project, sfs_settings, "p.res/bootSFS/p_1/p_MAFpop0.obs"},
+        {"PhaseDistribution", "../outside", microsat_project, gibbs_settings,
+         "p.res/PhaseDistribution/QMS_Best_Phases.tvp"},
+        {"Tavimoro_log.txt", "../outside/keep.txt", dna_project, sfs_settings, "p.res/Tavimoro_log.txt"},
+        {"p.htm", "../outside/keep.txt", dna_project, sfs_settings, "p.res/p.htm"},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.link);
+        fs::remove_all("p.res");
+        fs::remove_all("outside");
+        fs::create_directory("outside");
+        write_file("outside/keep.txt", "keep me\n");
+        fs::create_directory("p.res");
+        fs::create_symlink(c.target, std::string("p.res/") + c.link);
+        write_file("p.tvp", c.project);
+        write_file("p.tvs", c.settings);
+        TavicoreRun const r = tavicore({"p.tvp", "p.tvs"});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_FALSE(fs::is_symlink(std::string("p.res/") + c.link));
+        EXPECT_TRUE(exists(c.made));
+        EXPECT_EQ(read_file("outside/keep.txt"), "keep me\n");
+        EXPECT_EQ(std::distance(fs::directory_iterator("outside"), fs::directory_iterator()), 1);
+    }
+}
+
+// bootSFS taken by a file: the file stays, no replicate is written, and the
+// document, the log and standard error say so.
+TEST_F(ResultDirectory, ADirectoryThatCannotBeMadeIsReported)
+{
+    fs::create_directory("p.res");
+    write_file("p.res/bootSFS", "a file of the user\n");
+    write_file("p.tvp", dna_project);
+    write_file("p.tvs", sfs_settings);
+    TavicoreRun const r = tavicore({"p.tvp", "p.tvs"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(read_file("p.res/bootSFS"), "a file of the user\n");
+    std::string const message = "cannot make the directory p.res/bootSFS/ (File exists)";
+    EXPECT_NE(r.err.find("tavicore: " + message + "\n"), std::string::npos) << r.err;
+    EXPECT_NE(read_file("p.res/Tavimoro_log.txt").find("ERROR: " + message + "\n"), std::string::npos);
+    std::string const doc = read_file("p.res/p.htm");
+    EXPECT_NE(doc.find("(not written: the subdirectory \"bootSFS\" cannot be made)"), std::string::npos);
+    EXPECT_EQ(doc.find("results written in subdirectory"), std::string::npos);
+    EXPECT_TRUE(exists("p.res/p_MAFpop0.obs"));   // the observed spectra are written
 }
 
 }  // namespace

@@ -248,7 +248,9 @@ int cleaner::open_result_dir()
     std::string directory = resultDir.text();
     directory.pop_back();
     resultDirHandle = FileDescriptor(open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    return resultDirHandle.is_open() ? 0 : errno;
+    if (!resultDirHandle.is_open()) return errno;
+    held.hold(resultDir.text(), resultDirHandle.get());
+    return 0;
 }
 
 std::string cleaner::copy_place_refusal(my_string const& copy, int open_error) const

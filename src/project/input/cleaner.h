@@ -36,7 +36,9 @@
 // - The result directory is opened once, when the project is cleaned, and
 //   every copy is made, checked and deleted through that descriptor: a
 //   result directory replaced by a link while the run goes on leads no
-//   copy and no deletion elsewhere. A copy is created new (never over an
+//   copy and no deletion elsewhere. While the cleaner lives, the run's
+//   writers write nothing more under the result directory's name once it
+//   leads elsewhere (HeldDirectory). A copy is created new (never over an
 //   existing file or link), and rm_clean_files deletes only a file that is
 //   still byte for byte the one the run wrote (same file, size and hash).
 // - Each copy, once written, is listed with its identity (device, inode,
@@ -99,6 +101,7 @@ private:
     my_string projectDir;    // directory part of the project path, with its '/'
     my_string resultDir;     // project path without extension, then ".res/"
     FileDescriptor resultDirHandle;   // the result directory, opened when the project is cleaned
+    HeldDirectory held;               // the same, for the run's writers
     struct MadeCopy {
         std::string name;   // in the result directory
         FileIdentity identity;
