@@ -255,9 +255,16 @@ int cleaner::open_result_dir()
 
 std::string cleaner::copy_place_refusal(my_string const& copy, int open_error) const
 {
-    if (open_error == ELOOP)
-        return " is a symbolic link: the run writes its copies only into a result directory of its own";
-    if (open_error != 0) return std::string(" cannot be opened (") + std::strerror(open_error) + ")";
+    if (open_error != 0) {
+        // Opening a link without following it fails with ELOOP or ENOTDIR:
+        // the entry itself tells.
+        std::string directory = resultDir.text();
+        directory.pop_back();
+        struct stat st;
+        if (lstat(directory.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
+            return " is a symbolic link: the run writes its copies only into a result directory of its own";
+        return std::string(" cannot be opened (") + std::strerror(open_error) + ")";
+    }
     struct stat st;
     if (fstatat(resultDirHandle.get(), name_in_result_dir(copy), &st, AT_SYMLINK_NOFOLLOW) == 0)
         return std::string(" holds a file ").append(name_in_result_dir(copy)) +
