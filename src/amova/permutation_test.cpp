@@ -10,6 +10,7 @@
 
 #include "amova/amova.h"
 #include "foundation/errors.h"
+#include "foundation/file_helpers.h"
 #include "project/dist_mat.h"
 #include "config/settings.h"
 
@@ -118,7 +119,7 @@ my_string const& Amova::null_distribution_file(int component) const
 void Amova::write_null_distribution(amova::ComponentTest const& test, MY_TArrayAsVector<double>& sorted, long ms)
 {
     my_string const& name = null_distribution_file(test.component);
-    std::ofstream file(name.text(), std::ios::out | std::ios::trunc);
+    std::ofstream file = open_for_writing<std::ofstream>(name.text(), std::ios::trunc);
     amova::write_null_file_head(file, run_date, permutations, ms, amova::component_name(test.component));
     if (test.list_populations) print_popvect(&file);
     if (test.arrangements) {

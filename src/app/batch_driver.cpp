@@ -190,6 +190,8 @@ bool process_project(std::istream& run, Mode mode, bool& all_ran)
         ++projects_failed;
         return false;
     }
+    // The log is the run's own file: a link at its name is not written through.
+    remove_link((result_dir + "Tavimoro_log.txt").text());
     open_log(result_dir + "Tavimoro_log.txt");
     if (!E.is_open) {
         report_failure("cannot write the log ", result_dir, "Tavimoro_log.txt (", std::strerror(errno), ")");

@@ -3,8 +3,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <fstream>
+#include <iostream>
+#include <vector>
 #include <string>
+
+#include "foundation/errors.h"
 
 namespace {
 
@@ -35,6 +40,42 @@ bool may_write(char const* path)
            (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0;
 }
 
+// The directory entry that path names: "dir/" names what a link "dir" leads
+// to, the entry itself is the name without its final separators.
+std::string entry_name(char const* path)
+{
+    std::string own = path;
+    while (own.size() > 1 && own.back() == '/') own.pop_back();
+    return own;
+}
+
+// The directory that a HeldDirectory holds: its name with the final '/',
+// its identity, and whether its loss has been reported.
+struct Held {
+    std::string prefix;
+    unsigned long long device = 0, inode = 0;
+    HeldDirectory const* holder = nullptr;
+    bool reported = false;
+};
+Held held;
+
+// False, reported once, when path lies under the held directory and that
+// name no longer leads to it.
+bool still_in_place(char const* path)
+{
+    if (!held.holder || std::strncmp(path, held.prefix.c_str(), held.prefix.size()) != 0) return true;
+    struct stat st;
+    if (lstat(entry_name(held.prefix.c_str()).c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
+        st.st_dev == held.device && st.st_ino == held.inode)
+        return true;
+    if (!held.reported)
+        report_not_written("cannot write", path,
+                           "the result directory was moved or replaced while the run went on: nothing more is "
+                           "written there");
+    held.reported = true;
+    return false;
+}
+
 }  // namespace
 
 int MY_CreateDirectory(char const* path)
@@ -47,6 +88,134 @@ int MY_DeleteFile(char const* path)
 {
     if (may_write(path)) unlink(path);
     return 1;
+}
+
+bool remove_link(char const* path)
+{
+    std::string const own = entry_name(path);
+    struct stat st;
+    if (lstat(own.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return true;
+    return unlink(own.c_str()) == 0;
+}
+
+void report_not_written(char const* what, char const* path, char const* reason)
+{
+    if (_AOS_) {
+        *_AOS_ << "ERROR: " << what << ' ' << path << " (" << reason << ")" << std::endl;
+        ++E.reports_in_log;   // so that the end of the run points at the log
+    }
+    std::cerr << "tavicore: " << what << ' ' << path << " (" << reason << ")" << std::endl;
+}
+
+bool prepare_for_writing(char const* path)
+{
+    if (!still_in_place(path)) return false;
+    remove_link(path);
+    return true;
+}
+
+bool make_own_directory(char const* path)
+{
+    if (!prepare_for_writing(path)) return false;
+    errno = 0;
+    if (mkdir(path, 0755) == 0) return true;
+    int const error = errno;
+    struct stat st;
+    if (error == EEXIST && lstat(entry_name(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return true;
+    report_not_written("cannot make the directory", path, std::strerror(error));
+    return false;
+}
+
+void HeldDirectory::hold(char const* path, int fd)
+{
+    struct stat st;
+    if (fstat(fd, &st) != 0) return;
+    held = {path, st.st_dev, st.st_ino, this, false};
+}
+
+HeldDirectory::~HeldDirectory()
+{
+    if (held.holder == this) held = {};
+}
+
+FileDescriptor& FileDescriptor::operator=(FileDescriptor&& other) noexcept
+{
+    if (this != &other) {
+        if (fd_ >= 0) close(fd_);
+        fd_ = other.release();
+    }
+    return *this;
+}
+
+FileDescriptor::~FileDescriptor()
+{
+    if (fd_ >= 0) close(fd_);
+}
+
+int FileDescriptor::release()
+{
+    int const fd = fd_;
+    fd_ = -1;
+    return fd;
+}
+
+bool identity_of(int fd, FileIdentity& id)
+{
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    id.device = st.st_dev;
+    id.inode = st.st_ino;
+    id.size = static_cast<unsigned long long>(st.st_size);
+    std::uint64_t hash = 14695981039346656037ULL;
+    std::vector<char> block(1 << 16);
+    for (off_t at = 0;;) {
+        ssize_t const n = pread(fd, block.data(), block.size(), at);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        if (n == 0) break;
+        for (ssize_t i = 0; i < n; ++i) {
+            hash ^= static_cast<unsigned char>(block[static_cast<std::size_t>(i)]);
+            hash *= 1099511628211ULL;
+        }
+        at += n;
+    }
+    id.hash = hash;
+    return true;
+}
+
+DescriptorStreamBuf::DescriptorStreamBuf(int fd) : fd_(fd)
+{
+    setp(buffer_, buffer_ + sizeof buffer_);
+}
+
+DescriptorStreamBuf::~DescriptorStreamBuf()
+{
+    write_out();
+}
+
+DescriptorStreamBuf::int_type DescriptorStreamBuf::overflow(int_type c)
+{
+    if (!write_out()) return traits_type::eof();
+    if (!traits_type::eq_int_type(c, traits_type::eof())) sputc(traits_type::to_char_type(c));
+    return traits_type::not_eof(c);
+}
+
+int DescriptorStreamBuf::sync()
+{
+    return write_out() ? 0 : -1;
+}
+
+bool DescriptorStreamBuf::write_out()
+{
+    char const* next = pbase();
+    while (next < pptr()) {
+        ssize_t const n = write(fd_, next, static_cast<std::size_t>(pptr() - next));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        next += n;
+    }
+    setp(buffer_, buffer_ + sizeof buffer_);
+    return true;
 }
 
 bool MY_CopyFile(char const* target, char const* source)

@@ -6,11 +6,24 @@
 // old result files, copy a file line by line, normalise and test paths
 // ('/' is the separator), and write the head of a project file of phased
 // genotypic data with its sample blocks, so that a phase file is read again
-// as a project. None of them reports anything: a failed directory creation
-// or deletion leaves the file system as it was.
+// as a project. A failed directory creation or deletion leaves the file
+// system as it was.
+//
+// Every writer into a result directory makes its subdirectories with
+// make_own_directory and opens its files with open_for_writing: neither
+// follows a symbolic link planted at the name (the link is removed, what it
+// leads to is left as it is), so the run writes only into files and
+// directories of its own; and both report a failure in the log and on
+// standard error, so that a result that could not be written is never
+// taken for one that was.
 #pragma once
 
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <ios>
 #include <ostream>
+#include <streambuf>
 
 #include "foundation/my_string.h"
 
@@ -22,6 +35,105 @@ int MY_CreateDirectory(char const* path);
 // a missing path stays as it is); a symbolic link is removed, never its
 // target. The file is not emptied first. Returns 1.
 int MY_DeleteFile(char const* path);
+
+// Removes a symbolic link standing at path (never what it leads to); true
+// when no link is left there.
+bool remove_link(char const* path);
+
+// Reports in the log (when one is open) and on standard error that path
+// could not be written or made ("<what> <path> (<reason>)").
+void report_not_written(char const* what, char const* path, char const* reason);
+
+// True when a file may be written at path: not under a held result
+// directory whose name now leads elsewhere (reported once per hold), and
+// no symbolic link at path (one there is removed).
+[[nodiscard]] bool prepare_for_writing(char const* path);
+
+// Opens path for writing (mode gets std::ios::out) as a file of its own
+// directory: a symbolic link at path is removed first, so the stream never
+// writes through it. A file that cannot be opened is reported.
+template <class FileStream>
+FileStream open_for_writing(char const* path, std::ios::openmode mode)
+{
+    if (!prepare_for_writing(path)) return FileStream();
+    FileStream file(path, mode | std::ios::out);
+    if (!file.is_open()) report_not_written("cannot write", path, std::strerror(errno));
+    return file;
+}
+
+// The result directory of a run, held from hold() until the holder goes:
+// once its name leads elsewhere than the directory open at fd (moved away,
+// replaced by a link) open_for_writing and make_own_directory write
+// nothing under that name. One directory is held at a time.
+class HeldDirectory {
+public:
+    HeldDirectory() = default;
+    HeldDirectory(HeldDirectory const&) = delete;
+    HeldDirectory& operator=(HeldDirectory const&) = delete;
+    ~HeldDirectory();
+
+    // path names the directory with its final '/'.
+    void hold(char const* path, int fd);
+};
+
+// Makes the directory path (mode 0755) unless one is there, after removing
+// a symbolic link of that name. True when a directory of the run's own (not
+// a link) stands at path; false, reported, when none can be made (a file of
+// that name, a missing parent, no permission).
+[[nodiscard]] bool make_own_directory(char const* path);
+
+// An open file descriptor, closed when its owner goes; -1 holds none.
+class FileDescriptor {
+public:
+    FileDescriptor() = default;
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    FileDescriptor(FileDescriptor const&) = delete;
+    FileDescriptor& operator=(FileDescriptor const&) = delete;
+    FileDescriptor(FileDescriptor&& other) noexcept : fd_(other.release()) {}
+    FileDescriptor& operator=(FileDescriptor&& other) noexcept;
+    ~FileDescriptor();
+
+    int get() const { return fd_; }
+    bool is_open() const { return fd_ >= 0; }
+    int release();
+
+private:
+    int fd_ = -1;
+};
+
+// The identity of a regular file: the file (device and inode), its size and
+// an FNV-1a hash of its bytes. Two identities are equal only for the same
+// file holding the same bytes (a hash collision aside).
+struct FileIdentity {
+    unsigned long long device = 0, inode = 0, size = 0;
+    std::uint64_t hash = 0;
+    bool operator==(FileIdentity const&) const = default;
+};
+
+// The identity of the regular file open for reading at fd, read from its
+// start; false when it is not a regular file or cannot be read.
+[[nodiscard]] bool identity_of(int fd, FileIdentity& id);
+
+// The buffer of an output stream that writes to a file descriptor it does
+// not own (std::ostream out(&buffer)); a failed write sets the stream's
+// badbit at the next flush.
+class DescriptorStreamBuf : public std::streambuf {
+public:
+    explicit DescriptorStreamBuf(int fd);
+    DescriptorStreamBuf(DescriptorStreamBuf const&) = delete;
+    DescriptorStreamBuf& operator=(DescriptorStreamBuf const&) = delete;
+    ~DescriptorStreamBuf() override;
+
+protected:
+    int_type overflow(int_type c) override;
+    int sync() override;
+
+private:
+    bool write_out();
+
+    int fd_;
+    char buffer_[1 << 16];
+};
 
 // Copies the file source to the path target (target first), line by line:
 // every line of the source is written with a newline, and one more newline

@@ -13,6 +13,7 @@
 
 #include "foundation/batch_spread.h"
 #include "foundation/errors.h"
+#include "foundation/file_helpers.h"
 #include "foundation/special_functions.h"
 #include "foundation/tri_mat.h"
 #include "model/phenotype.h"
@@ -199,7 +200,7 @@ double PopGenetics::calc_link_dis_recess(int* descriptor, TPhenDB const& list, s
 
 void PopGenetics::make_xl_file(char const* fileName, int n, int const* linkedCounts)
 {
-    std::ofstream file(fileName, std::ios::app);
+    std::ofstream file = open_for_writing<std::ofstream>(fileName, std::ios::app);
     file << "Histogram for population : " << name << "\n\n"
          << "Loci \t  Number of linked loci\t Polymorphic Locus"
          << "\n";

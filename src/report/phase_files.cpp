@@ -28,27 +28,29 @@ std::string project_head(char const* title, int numSamples, int data_type)
 
 void PhaseFiles::start(my_string const& directory, int numSamples, int data_type)
 {
-    MY_CreateDirectory(directory.text());
+    made_ = 0;
+    frame_.clear();
     prefix_ = directory + "/";
     list_name_ = prefix_ + "QMS_PhaseDistribution.tvb";
-    std::ofstream(list_name_.text(), std::ios::trunc) << best_phases_file << "\n";
-    std::ofstream(name(0).text(), std::ios::trunc) << project_head(best_phases_title, numSamples, data_type);
+    if (!make_own_directory(directory.text())) return;
+    open_for_writing<std::ofstream>(list_name_.text(), std::ios::trunc) << best_phases_file << "\n";
+    open_for_writing<std::ofstream>(name(0).text(), std::ios::trunc)
+        << project_head(best_phases_title, numSamples, data_type);
     head_of_sampled_ = project_head(estimated_phase_title, numSamples, data_type);
-    frame_.clear();
     made_ = 1;
 }
 
 void PhaseFiles::append_to_all(std::string const& text)
 {
     frame_ += text;
-    for (int entry = 0; entry < made_; ++entry) std::ofstream(name(entry).text(), std::ios::app) << text;
+    for (int entry = 0; entry < made_; ++entry) open_for_writing<std::ofstream>(name(entry).text(), std::ios::app) << text;
 }
 
 std::ofstream PhaseFiles::open(int entry)
 {
     if (!started() || entry < 0) return {};
     while (made_ <= entry) make_next();
-    return std::ofstream(name(entry).text(), std::ios::app);
+    return open_for_writing<std::ofstream>(name(entry).text(), std::ios::app);
 }
 
 my_string PhaseFiles::name(int entry) const
@@ -58,7 +60,7 @@ my_string PhaseFiles::name(int entry) const
 
 void PhaseFiles::make_next()
 {
-    std::ofstream(name(made_).text(), std::ios::trunc) << head_of_sampled_ << frame_;
-    std::ofstream(list_name_.text(), std::ios::app) << file_of(made_) << "\n";
+    open_for_writing<std::ofstream>(name(made_).text(), std::ios::trunc) << head_of_sampled_ << frame_;
+    open_for_writing<std::ofstream>(list_name_.text(), std::ios::app) << file_of(made_) << "\n";
     ++made_;
 }

@@ -25,9 +25,11 @@
 class PhaseFiles {
 public:
     // Starts the files of a pass of numSamples samples of data type
-    // data_type in directory (created when missing): the list file and the
-    // best-phase file are written anew with their heads; no sampled-phase
-    // file is made yet. A second pass starts anew.
+    // data_type in directory (made when missing, a link of that name
+    // replaced): the list file and the best-phase file are written anew
+    // with their heads; no sampled-phase file is made yet. A second pass
+    // starts anew. A directory that cannot be made is reported, and nothing
+    // is started.
     void start(my_string const& directory, int numSamples, int data_type);
     bool started() const { return made_ > 0; }
     // Number of entries made in this pass (0 before start).

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "foundation/errors.h"
+#include "foundation/file_helpers.h"
 #include "report/browser_pages.h"
 #include "report/text_escape.h"
 #include "report/tree_data.h"
@@ -72,7 +73,7 @@ void continue_xml_document(std::fstream& doc, my_string const& path)
     std::error_code failure;
     std::uintmax_t const size = std::filesystem::file_size(path.text(), failure);
     if (!failure) std::filesystem::resize_file(path.text(), xml_continue_position(path, size), failure);
-    doc.open(path.text(), std::ios::out | std::ios::app);
+    doc = open_for_writing<std::fstream>(path.text(), std::ios::app);
 }
 
 }  // namespace
@@ -107,22 +108,25 @@ void print_html_results_footer(std::ostream& doc, bool xml)
 
 bool open_result_document(std::fstream& doc, my_string const& path, bool xml, bool append)
 {
+    // A link at the document's name is not the run's document: it is
+    // neither continued nor written through.
+    remove_link(path.text());
     bool const existed = file_exists(path);
     if (!append) {
-        doc.open(path.text(), std::ios::out | std::ios::trunc);
+        doc = open_for_writing<std::fstream>(path.text(), std::ios::trunc);
         my_string const stem = result_doc_stem(path);
         std::remove((stem + ".js").text());
         std::remove((stem + "_tree.htm").text());
         return false;
     }
     if (!existed) {
-        doc.open(path.text(), std::ios::out | std::ios::trunc);
+        doc = open_for_writing<std::fstream>(path.text(), std::ios::trunc);
         return false;
     }
     if (xml)
         continue_xml_document(doc, path);
     else
-        doc.open(path.text(), std::ios::out | std::ios::app);
+        doc = open_for_writing<std::fstream>(path.text(), std::ios::app);
     return true;
 }
 
@@ -135,7 +139,7 @@ void begin_result_run(ResultDocNames const& names, std::ostream& doc, RunOpening
     print_html_frames_output(names, run.project_file);
     bool const tree_continued = run.doc_continued && file_exists(names.tree_data_path);
     if (!tree_continued) {
-        std::ofstream tree(names.tree_data_path.text(), std::ios::trunc);
+        std::ofstream tree = open_for_writing<std::ofstream>(names.tree_data_path.text(), std::ios::trunc);
         my_string project_name = run.project_file;
         project_name.rm_path();
         TJSOut(tree).foldersTree(names.script_dir, run.project_dir,

@@ -8,6 +8,7 @@
 #include <ostream>
 #include <string>
 
+#include "foundation/file_helpers.h"
 #include "project/structure.h"
 #include "report/batch_streams.h"
 #include "config/settings.h"
@@ -112,7 +113,7 @@ bool report_outlier_scan(std::ostream& doc, settings& run, Structure const& stru
                          OutlierObserved const& observed, OutlierNullDistribution const& null,
                          OutlierModel const& model)
 {
-    std::ofstream file((run.result_dir + "fdist2_ObsOut.txt").text(), std::ios::out | std::ios::trunc);
+    std::ofstream file = open_for_writing<std::ofstream>((run.result_dir + "fdist2_ObsOut.txt").text(), std::ios::trunc);
     doc << rule(25, '-') << "\n" << "Tested Genetic Structure:\n" << rule(25, '-') << "\n\n"
         << "No. of groups : " << structure.NbGroups << "\n\n";
     structure.print_in_document(doc);

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "foundation/errors.h"
+#include "foundation/file_helpers.h"
 #include "foundation/random.h"
 #include "model/locus.h"
 #include "popstats/pop_genetics.h"
@@ -586,7 +587,7 @@ void Project::detectSelectedLociFromFSTHetComparison(bool hierarchical)
     }
     std::ofstream list_file;
     if (export_mode) {
-        list_file.open((s.result_dir + "sims.tvb").text(), std::ios::out | std::ios::trunc);
+        list_file = open_for_writing<std::ofstream>((s.result_dir + "sims.tvb").text(), std::ios::trunc);
         mean_fst = 1 - (1 - exported.FSC) * (1 - exported.FCT);
         mean_fct = exported.FCT;
         if (exported.loci > 0) model.simulations = exported.loci;
@@ -638,7 +639,7 @@ void Project::detectSelectedLociFromFSTHetComparison(bool hierarchical)
         OutlierNullDistribution null;   // grows with the simulations made
         std::ofstream sim_out;
         if (exported.data_sets == 1) {
-            sim_out.open((s.result_dir + "fdist2_simOut.txt").text(), std::ios::out | std::ios::trunc);
+            sim_out = open_for_writing<std::ofstream>((s.result_dir + "fdist2_simOut.txt").text(), std::ios::trunc);
             sim_out << "FST\tTarget Het.\t" << (model.hierarchical ? "ExpHetBP" : "MeanHetBP")
                     << "\tMeanHetWP\tNumMutsOnTree\tTarget Mean FST = " << mean_fst << "\n";
         }
@@ -732,7 +733,7 @@ void Project::detectSelectedLociFromFSTHetComparison(bool hierarchical)
         std::string const suffix = "_sim" + std::to_string(i) + ".tvp";
         name += suffix;
         if (accumulate_ok) {
-            std::ofstream project_file(name, std::ios::out | std::ios::trunc);
+            std::ofstream project_file = open_for_writing<std::ofstream>(name.c_str(), std::ios::trunc);
             project_file << Profile << "\n" << accumulated << "\n" << real_structure << std::endl;
         } else {
             state.log() << "\tSimulated data set " << i << " is not written: the data of an individual exceed "

@@ -207,12 +207,12 @@ void SpectrumRun::per_sample(std::vector<int> const& idx, std::string const& pre
             labels += std::to_string(i);
         }
         if (F != L) {
-            std::ofstream file(dir + dName);
+            std::ofstream file = open_for_writing<std::ofstream>((dir + dName).c_str(), std::ios::trunc);
             file << "1 observation\n" << labels << discarded_note() << "\n";
             write_whole(file, derived);
             file << "\n";
         }
-        std::ofstream file(dir + mName);
+        std::ofstream file = open_for_writing<std::ofstream>((dir + mName).c_str(), std::ios::trunc);
         file << "1 observation\n" << labels << discarded_note() << "\n";
         write_real(file, folded);
         file << "\n";
@@ -224,7 +224,7 @@ void SpectrumRun::number_of_sites()
     int polymorphic = 0;
     for (int l = 0; l < L; ++l)
         if (pooled.loci[l]->is_polymorph(missing, samples.Profile.RecessiveAllele)) ++polymorphic;
-    std::ofstream file(dir + base + "_numPolymSites.obs");
+    std::ofstream file = open_for_writing<std::ofstream>((dir + base + "_numPolymSites.obs").c_str(), std::ios::trunc);
     file << " 1 observation  (tot num. simulated sites and num. polym. sites on next line)\n"
          << L << "\t" << polymorphic << "\n";
 }
@@ -265,10 +265,10 @@ void SpectrumRun::joint(std::vector<int> const& idx, std::string const& prefix, 
                 }
             };
             if (F != L) {
-                std::ofstream file(dir + dName);
+                std::ofstream file = open_for_writing<std::ofstream>((dir + dName).c_str(), std::ios::trunc);
                 write(file, derived);
             }
-            std::ofstream file(dir + mName);
+            std::ofstream file = open_for_writing<std::ofstream>((dir + mName).c_str(), std::ios::trunc);
             write(file, folded);
         }
     }
@@ -324,14 +324,14 @@ void SpectrumRun::multidimensional(std::vector<int> const& idx, std::string cons
         file << "\n";
     };
     if (F != L) {
-        std::ofstream file(dir + dName);
+        std::ofstream file = open_for_writing<std::ofstream>((dir + dName).c_str(), std::ios::trunc);
         head(file);
         file.setf(std::ios::fixed, std::ios::floatfield);
         file.precision(0);
         for (std::size_t i = 0; i < derived.size(); ++i) file << (i ? "\t" : "") << derived[i];
         file << "\n";
     }
-    std::ofstream file(dir + mName);
+    std::ofstream file = open_for_writing<std::ofstream>((dir + mName).c_str(), std::ios::trunc);
     head(file);
     file.setf(std::ios::fixed, std::ios::floatfield);
     for (std::size_t i = 0; i < folded.size(); ++i) {
@@ -452,18 +452,22 @@ void Samples::computeAndOutputSFS(settings& s)
         if (run.minor[static_cast<std::size_t>(l)] && run.N - smallest == smallest)
             run.oneHalf[static_cast<std::size_t>(l)] = 1;
     }
+    bool replicates_written = true;
     for (int b = 0; s.NumBootSFS >= 0 && b <= s.NumBootSFS; ++b) {
         std::string prefix;
         if (b == 1) {
+            replicates_written = make_own_directory((run.dir + "bootSFS/").c_str());
             if (run.print && run.out)
-                *run.out << "\n   Computing SFS on " << s.NumBootSFS
-                         << " boostraps of assumed independent sites  (results written in subdirectory \"bootSFS\")\n";
-            (void)MY_CreateDirectory((run.dir + "bootSFS/").c_str());
+                *run.out << "\n   Computing SFS on " << s.NumBootSFS << " boostraps of assumed independent sites  "
+                         << (replicates_written ? "(results written in subdirectory \"bootSFS\")\n"
+                                                : "(not written: the subdirectory \"bootSFS\" cannot be made)\n");
         }
         if (b >= 1) {
             for (int k = 0; k < run.L; ++k) idx[static_cast<std::size_t>(k)] = static_cast<int>(global_ran3().next() * run.L);
             prefix = "bootSFS/" + run.base + "_" + std::to_string(b - 1) + "/";
-            (void)MY_CreateDirectory((run.dir + prefix).c_str());
+            // A replicate with nowhere to go is skipped after its draws, so
+            // that the analyses after it draw the same numbers.
+            if (!replicates_written || !make_own_directory((run.dir + prefix).c_str())) continue;
         }
         bool const first = b == 0;
         if (s.ComputePopSFS) run.per_sample(idx, prefix, first);

@@ -16,6 +16,7 @@
 
 #include "datatypes/popul_dna.h"
 #include "foundation/errors.h"
+#include "foundation/file_helpers.h"
 #include "model/allele_db.h"
 #include "model/locus.h"
 #include "popstats/pop_genetics.h"
@@ -285,7 +286,7 @@ void write_block_one(Samples& self, settings& run, std::ostream& out, int W);
 // The folder of the section in the navigation tree.
 void write_folder_line(settings const& s, bool groups)
 {
-    std::ofstream tree(s.tree_data_path.text(), std::ios::app);
+    std::ofstream tree = open_for_writing<std::ofstream>(s.tree_data_path.text(), std::ios::app);
     if (!tree) return;
     TJSOut(tree).aux(2, groups ? "Within-groups summary" : "Within-samples summary", "");
 }

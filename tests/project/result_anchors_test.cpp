@@ -11,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "foundation/log_dir_fixture.h"
 #include "project/samples.h"
@@ -115,14 +116,15 @@ TEST_F(ResultAnchorsTest, AnchorNameMakesOnlyTheStampSafe)
               "05_03_24at14_07_09_gr_comp_sum_Basic");
 }
 
-// Without a tree file to write to, the anchor is still written and nothing
-// is reported.
+// Without a tree file to write to, the anchor is still written and the
+// tree file that cannot be written is reported.
 TEST_F(ResultAnchorsTest, UnwritableTreeFileStillGivesTheAnchor)
 {
     run.tree_data_path = (dir.string() + "/missing/F1.js").c_str();
     samples.print_computation_anchor(2, run, "Basic", "Basic indices");
     EXPECT_EQ(doc.str(), "<A NAME=\"13_12_26at10_59_00_comp_sum_Basic\"></A>\n");
-    EXPECT_TRUE(log_lines().empty());
+    EXPECT_EQ(log_lines(), std::vector<std::string>{"ERROR: cannot write " + dir.string() +
+                                                    "/missing/F1.js (No such file or directory)"});
 }
 
 }  // namespace

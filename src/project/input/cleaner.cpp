@@ -1,12 +1,19 @@
 #include "project/input/cleaner.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
+#include <sstream>
 #include <string>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 #include "foundation/conversions.h"
 #include "foundation/errors.h"
@@ -19,6 +26,8 @@ constexpr long max_project_lines = 5000000;   // lines of a project file copied
 constexpr int max_cleaned_length = 10000;      // longer lines are copied as read
 constexpr int max_external_line = 1000;        // longer lines name no external file
 constexpr char no_separator = '\0';
+constexpr std::size_t max_record_size = 1 << 20;   // a longer copies record is read this far
+constexpr int copy_mode = 0666;                     // as a stream creates a file: the umask applies
 char const* const whitespace_declaration = "LocusSeparator=WHITESPACE";
 
 // The project reader tests these keywords before "LOCUSSEPARATOR": a line
@@ -135,6 +144,38 @@ char project_separator(char const* path)
     return found;
 }
 
+// The text of the file open at fd, at most max_record_size bytes.
+std::string text_of(int fd)
+{
+    std::string text;
+    char block[4096];
+    ssize_t n;
+    while (text.size() < max_record_size && ((n = read(fd, block, sizeof block)) > 0 || (n < 0 && errno == EINTR)))
+        if (n > 0) text.append(block, static_cast<std::size_t>(n));
+    return text;
+}
+
+// A name the record may list: one entry of the result directory itself.
+bool plain_name(std::string const& name)
+{
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
+}
+
+// Deletes the file of the result directory dir that a record line
+// ("device inode size hash name") lists, when it is still that file
+// exactly.
+void remove_listed(int dir, std::string const& entry)
+{
+    std::istringstream fields(entry);
+    FileIdentity listed;
+    fields >> listed.device >> listed.inode >> listed.size >> listed.hash;
+    std::string name;
+    if (!fields || fields.get() != ' ' || !std::getline(fields, name) || !plain_name(name)) return;
+    FileDescriptor file(openat(dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    FileIdentity found;
+    if (file.is_open() && identity_of(file.get(), found) && found == listed) unlinkat(dir, name.c_str(), 0);
+}
+
 }  // namespace
 
 cleaner::cleaner() : sourceFiles(5, 5), copyFiles(5, 5), kinds(5, 5) {}
@@ -179,48 +220,119 @@ bool cleaner::clean_proj_file(int const& k)
     name.rm_path();
     my_string const copy = resultDir + name;
     copyFiles.Add("");   // no copy until it is written: nothing to delete
-    std::string const refusal = copy_place_refusal(copy);
+    int const open_error = open_result_dir();
+    if (open_error == 0) remove_leftovers();
+    std::string const refusal = copy_place_refusal(copy, open_error);
     if (!refusal.empty()) {
         log_line("\tThe result directory ", resultDir, refusal, "; nothing was run");
         return false;
     }
-    std::ofstream out(copy.text(), std::ios::trunc);
-    copyFiles[k] = copy;
-    // The reader's messages name the user's lines: the copy lacks the empty
-    // ones.
-    LineOrigins origins(path.text());
-    long userLine = 0;
-    read_project_lines(in, line, [&] {
-        ++userLine;
-        clean_curr_line();
-        line_has_external();
-        line_locus_sep();
-        if (line.length() == 0) return;
-        out << line << '\n';
-        origins.add(userLine);
-    });
-    out << '\n' << std::flush;
-    source_lines::register_copy(copy.text(), std::move(origins));
-    if (out) return true;
+    FileDescriptor const made_copy = create_copy(copy);
+    DescriptorStreamBuf buffer(made_copy.get());
+    std::ostream out(&buffer);
+    if (made_copy.is_open()) {
+        copyFiles[k] = copy;
+        // The reader's messages name the user's lines: the copy lacks the
+        // empty ones.
+        LineOrigins origins(path.text());
+        long userLine = 0;
+        read_project_lines(in, line, [&] {
+            ++userLine;
+            clean_curr_line();
+            line_has_external();
+            line_locus_sep();
+            if (line.length() == 0) return;
+            out << line << '\n';
+            origins.add(userLine);
+        });
+        out << '\n' << std::flush;
+        source_lines::register_copy(copy.text(), std::move(origins));
+        if (out) {
+            record_copy(copy, made_copy.get());
+            return true;
+        }
+    }
     log_line("\tThe cleaned copy ", copy, " of the project could not be written (", std::strerror(errno),
              "); nothing was run");
     return false;
 }
 
-std::string cleaner::copy_place_refusal(my_string const& copy) const
+int cleaner::open_result_dir()
 {
     // The directory itself, not what a link leads to: the name without its
     // final separator.
     std::string directory = resultDir.text();
     directory.pop_back();
-    std::error_code ec;
-    if (std::filesystem::is_symlink(std::filesystem::symlink_status(directory, ec)))
-        return " is a symbolic link: the run writes its copies only into a result directory of its own";
-    if (std::filesystem::exists(std::filesystem::symlink_status(copy.text(), ec)))
-        return std::string(" holds a file ").append(copy.text() + resultDir.length()) +
+    resultDirHandle = FileDescriptor(open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!resultDirHandle.is_open()) return errno;
+    held.hold(resultDir.text(), resultDirHandle.get());
+    return 0;
+}
+
+std::string cleaner::copy_place_refusal(my_string const& copy, int open_error) const
+{
+    if (open_error != 0) {
+        // Opening a link without following it fails with ELOOP or ENOTDIR:
+        // the entry itself tells.
+        std::string directory = resultDir.text();
+        directory.pop_back();
+        struct stat st;
+        if (lstat(directory.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
+            return " is a symbolic link: the run writes its copies only into a result directory of its own";
+        return std::string(" cannot be opened (") + std::strerror(open_error) + ")";
+    }
+    struct stat st;
+    if (fstatat(resultDirHandle.get(), name_in_result_dir(copy), &st, AT_SYMLINK_NOFOLLOW) == 0)
+        return std::string(" holds a file ").append(name_in_result_dir(copy)) +
                " that this run did not make: the cleaned copy of the project would overwrite it, and it is left as "
                "it is";
     return "";
+}
+
+std::string cleaner::record_name() const
+{
+    my_string stem = projectPath;
+    stem.rm_path();
+    stem.remove_extension();
+    return std::string(stem.text()) + "_copies.txt";
+}
+
+void cleaner::remove_leftovers() const
+{
+    int const dir = resultDirHandle.get();
+    std::string const record = record_name();
+    FileDescriptor const in(openat(dir, record.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (in.is_open()) {
+        std::istringstream lines(text_of(in.get()));
+        for (std::string entry; std::getline(lines, entry);) remove_listed(dir, entry);
+    }
+    unlinkat(dir, record.c_str(), 0);
+}
+
+FileDescriptor cleaner::create_copy(my_string const& copy)
+{
+    return FileDescriptor(openat(resultDirHandle.get(), name_in_result_dir(copy),
+                                 O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, copy_mode));
+}
+
+void cleaner::record_copy(my_string const& copy, int fd)
+{
+    FileIdentity id;
+    if (!identity_of(fd, id)) return;
+    made.push_back({name_in_result_dir(copy), id});
+    FileDescriptor const record(openat(resultDirHandle.get(), record_name().c_str(),
+                                       O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, copy_mode));
+    if (!record.is_open()) return;
+    std::string const entry = std::to_string(id.device) + ' ' + std::to_string(id.inode) + ' ' +
+                              std::to_string(id.size) + ' ' + std::to_string(id.hash) + ' ' +
+                              name_in_result_dir(copy) + '\n';
+    // One write: a run stopped meanwhile leaves a whole line or none.
+    (void)!write(record.get(), entry.data(), entry.size());
+}
+
+char const* cleaner::name_in_result_dir(my_string const& path) const
+{
+    return path.text() + resultDir.length();
 }
 
 int cleaner::clean_haplo_file(int const& k)
@@ -228,11 +340,13 @@ int cleaner::clean_haplo_file(int const& k)
     if (k < 0 || k >= sourceFiles.count()) return 0;
     if (k >= copyFiles.count() || copyFiles[k].is_null()) return 0;
     std::ifstream in(source_path(k).text());
-    if (!in || is_a_source(copyFiles[k].text())) {
+    FileDescriptor const made_copy = in && !is_a_source(copyFiles[k].text()) ? create_copy(copyFiles[k]) : FileDescriptor();
+    if (!made_copy.is_open()) {
         copyFiles[k] = "";   // never written, so never deleted
         return 0;
     }
-    std::ofstream out(copyFiles[k].text(), std::ios::trunc);
+    DescriptorStreamBuf buffer(made_copy.get());
+    std::ostream out(&buffer);
     // Every line is copied, so the copy's lines are the file's.
     source_lines::register_copy(copyFiles[k].text(), LineOrigins(source_path(k).text()));
     while (in.good()) {
@@ -240,6 +354,8 @@ int cleaner::clean_haplo_file(int const& k)
         clean_curr_line();
         out << line << std::endl;
     }
+    out << std::flush;
+    record_copy(copyFiles[k], made_copy.get());
     return 1;
 }
 
@@ -300,8 +416,19 @@ char const* cleaner::get_proj_dir() const
 
 void cleaner::rm_clean_files()
 {
-    for (long k = 0; k < copyFiles.count(); ++k)
-        if (readable_file(copyFiles[k].text())) MY_DeleteFile(copyFiles[k].text());
+    int const dir = resultDirHandle.get();
+    if (dir < 0) return;
+    bool all_gone = true;
+    for (MadeCopy const& copy : made) {
+        FileDescriptor const file(openat(dir, copy.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        if (!file.is_open() && errno == ENOENT) continue;   // already gone
+        FileIdentity found;
+        bool const same = file.is_open() && identity_of(file.get(), found) && found == copy.identity;
+        if (!same || unlinkat(dir, copy.name.c_str(), 0) != 0) all_gone = false;
+    }
+    made.clear();
+    // A copy left in place stays listed, for the next run to recognise.
+    if (all_gone) unlinkat(dir, record_name().c_str(), 0);
 }
 
 my_string cleaner::source_path(long k) const
@@ -325,8 +452,8 @@ my_string cleaner::copy_name_for(my_string const& base) const
         my_string const path = resultDir + candidate.c_str();
         // A file already there is not the run's: a copy would overwrite it
         // and then delete it.
-        std::error_code ec;
-        if (std::filesystem::exists(std::filesystem::symlink_status(path.text(), ec))) return true;
+        struct stat st;
+        if (fstatat(resultDirHandle.get(), candidate.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return true;
         for (long j = 0; j < copyFiles.count(); ++j)
             if (same_text(copyFiles[j], path)) return true;
         return false;

@@ -31,10 +31,27 @@
 // - The copies go only into a result directory that the run owns. A result
 //   directory that is a symbolic link (to the project's own directory, or
 //   to any other directory of the user), or that holds a file of the
-//   project copy's name, gives the project no copy: the run stops with a
-//   log line and nothing is written or deleted there. An external file's
-//   copy never takes the name of a file already in the result directory:
-//   it gets a number as a clash with another copy does.
+//   project copy's name that no earlier run left, gives the project no
+//   copy: the run stops with a log line and nothing is written or deleted
+//   there. An external file's copy never takes the name of a file already
+//   in the result directory: it gets a number as a clash with another copy
+//   does.
+// - The result directory is opened once, when the project is cleaned, and
+//   every copy is made, checked and deleted through that descriptor: a
+//   result directory replaced by a link while the run goes on leads no
+//   copy and no deletion elsewhere. While the cleaner lives, the run's
+//   writers write nothing more under the result directory's name once it
+//   leads elsewhere (HeldDirectory). A copy is created new (never over an
+//   existing file or link), and rm_clean_files deletes only a file that is
+//   still byte for byte the one the run wrote (same file, size and hash).
+// - Each copy, once written, is listed with its identity (device, inode,
+//   size and a hash of its bytes) in the copies record "<project>_copies.txt"
+//   of the result directory, which rm_clean_files deletes with the copies.
+//   A run that was stopped before its end (Ctrl-C, kill) leaves copies and
+//   record behind; the next run deletes each listed file that is still
+//   byte for byte the one listed (same file, same size, same hash) and
+//   then the record. A file that is not exactly what a run wrote, or that
+//   no record lists, stays as it is.
 // - A copy never takes the name of a file that the run writes into the
 //   result directory (the log "Tavimoro_log.txt", "ld_dis.xl", and every
 //   name made of the project's name followed by '.' or '_'): such a name
@@ -50,7 +67,9 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
+#include "foundation/file_helpers.h"
 #include "foundation/my_string.h"
 #include "foundation/value_array.h"
 
@@ -71,7 +90,8 @@ public:
     char const* get_clean_proj() const;
     // The result directory, ending with '/' ("" before a project was read).
     char const* get_proj_dir() const;
-    // Deletes every copy that exists; a missing one is skipped silently.
+    // Deletes every copy that this run created and that is still the file it
+    // created (a missing one is skipped silently), then the copies record.
     void rm_clean_files();
 
 private:
@@ -83,6 +103,13 @@ private:
     char separator = '\0';   // the locus separator turned to blanks; NUL: none
     my_string projectDir;    // directory part of the project path, with its '/'
     my_string resultDir;     // project path without extension, then ".res/"
+    FileDescriptor resultDirHandle;   // the result directory, opened when the project is cleaned
+    HeldDirectory held;               // the same, for the run's writers
+    struct MadeCopy {
+        std::string name;   // in the result directory
+        FileIdentity identity;
+    };
+    std::vector<MadeCopy> made;   // the copies this run wrote, as written
 
     // Copies source k as a project file; false when it cannot be opened.
     bool clean_proj_file(int const& k);
@@ -105,9 +132,26 @@ private:
     // True when name (a last component) is a name that the run writes into
     // the result directory: no copy may take it.
     bool is_a_run_file_name(std::string const& name) const;
+    // Opens the result directory, not through a link; 0, or the system's
+    // error when it is a link or cannot be opened.
+    int open_result_dir();
     // Why the project copy may not be written at copy (the result directory
-    // is a link, or a file of that name is there); empty when it may.
-    std::string copy_place_refusal(my_string const& copy) const;
+    // is a link or could not be opened with open_error, or a file of that
+    // name is there); empty when it may.
+    std::string copy_place_refusal(my_string const& copy, int open_error) const;
+    // The name of the copies record in the result directory.
+    std::string record_name() const;
+    // Deletes the copies that an earlier run of the project left, as its
+    // record lists them, and the record.
+    void remove_leftovers() const;
+    // Creates the copy, a new file (not over a file or a link), open for
+    // reading and writing; not open when it cannot be created.
+    FileDescriptor create_copy(my_string const& copy);
+    // Notes the copy, written through fd, for rm_clean_files and in the
+    // copies record.
+    void record_copy(my_string const& copy, int fd);
+    // The name of a path inside the result directory.
+    char const* name_in_result_dir(my_string const& path) const;
     // True when path is the same file as one of the sources.
     bool is_a_source(char const* path) const;
 };

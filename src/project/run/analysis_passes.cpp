@@ -23,6 +23,7 @@
 #include <ostream>
 #include <string>
 
+#include "foundation/file_helpers.h"
 #include "popstats/pop_genetics.h"
 #include "project/project.h"
 #include "report/tree_data.h"
@@ -38,7 +39,7 @@ constexpr int heading_width = 78;
 // The level-2 folder titled title, without a link, in the navigation tree.
 void add_tree_folder(settings const& run, char const* title)
 {
-    std::ofstream tree(run.tree_data_path.text(), std::ios::app);
+    std::ofstream tree = open_for_writing<std::ofstream>(run.tree_data_path.text(), std::ios::app);
     TJSOut(tree).aux(2, title, "");
 }
 
