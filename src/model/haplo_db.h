@@ -36,7 +36,10 @@ public:
     void reset();
 
     // The first definition whose content is exactly text, or null. The
-    // gene copies of every genotype are looked up.
+    // gene copies of every genotype are looked up, once the readers have
+    // given every definition its content: a content changed within the
+    // list after a lookup by content is seen when it is found, not when
+    // its new text is looked up.
     HaploDef* find(my_string& text);
 
     // Position of the first definition with identifier id; INT_MAX when
