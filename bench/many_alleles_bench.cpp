@@ -88,11 +88,13 @@ std::filesystem::path written(bool genotypic, long n)
     std::ofstream out(dir / "big.tvp");
     out << "[Profile]\n  Title=\"many\"\n  NbSamples=" << (genotypic ? 1 : 2)
         << "\n  DataType=STANDARD\n  GenotypicData=" << (genotypic ? 1 : 0)
-        << (genotypic ? "\n  GameticPhase=0" : "") << "\n  LocusSeparator=WHITESPACE\n  MissingData=\"?\"\n[Data]\n[[Samples]]\n";
+        << (genotypic ? "\n  GameticPhase=0" : "")
+        << "\n  LocusSeparator=WHITESPACE\n  MissingData=\"?\"\n[Data]\n[[Samples]]\n";
     if (genotypic) {
         out << "  SampleName=\"S\"\n  SampleSize=" << n / 2 << "\n  SampleData={\n";
         for (long i = 0; i < n / 2; ++i)
-            out << "    i" << i << " 1 a" << 2 * i << " b" << i % 3 << "\n       a" << 2 * i + 1 << " b" << (i + 1) % 3 << "\n";
+            out << "    i" << i << " 1 a" << 2 * i << " b" << i % 3 << "\n       a" << 2 * i + 1 << " b"
+                << (i + 1) % 3 << "\n";
         out << "}\n";
         return dir;
     }
@@ -118,7 +120,9 @@ void BM_GenotypicRun(benchmark::State& state)
 
 BENCHMARK(BM_EnterAlleles)->RangeMultiplier(4)->Range(smallest, largest)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ConvertGeneCopies)->RangeMultiplier(4)->Range(smallest, largest)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_HaplotypicRun)->RangeMultiplier(4)->Range(smallest, largest)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
-BENCHMARK(BM_GenotypicRun)->RangeMultiplier(4)->Range(smallest, largest)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_HaplotypicRun)->RangeMultiplier(4)->Range(smallest, largest)->Unit(benchmark::kMillisecond)
+    ->Iterations(1)->UseRealTime();
+BENCHMARK(BM_GenotypicRun)->RangeMultiplier(4)->Range(smallest, largest)->Unit(benchmark::kMillisecond)
+    ->Iterations(1)->UseRealTime();
 
 BENCHMARK_MAIN();

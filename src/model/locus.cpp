@@ -66,7 +66,8 @@ int TLocus::get_allele_index(TAllele const* allele) const
 
 int TLocus::find_name(std::string_view name) const
 {
-    return static_cast<int>(names_.find(model::name_part(name), alleles.count(), [this](long k) { return name_at(k); }));
+    long const at = names_.find(model::name_part(name), alleles.count(), [this](long k) { return name_at(k); });
+    return static_cast<int>(at);
 }
 
 int TLocus::find_first_char(char c) const

@@ -28,7 +28,8 @@ void expect_agrees(Index& index, std::vector<std::string> const& keys)
 {
     auto const key_at = [&keys](long k) { return std::string_view(keys[static_cast<std::size_t>(k)]); };
     long const n = static_cast<long>(keys.size());
-    for (std::string const& key : keys) EXPECT_EQ(index.find(std::string_view(key), n, key_at), walked(keys, key)) << key;
+    for (std::string const& key : keys)
+        EXPECT_EQ(index.find(std::string_view(key), n, key_at), walked(keys, key)) << key;
     EXPECT_EQ(index.find(std::string_view("absent"), n, key_at), -1);
     EXPECT_TRUE(index.verify(n, key_at));
 }
@@ -67,7 +68,8 @@ TEST(PositionIndex, AShorterListIsTakenInAnew)
     expect_agrees(index, keys);
     keys.resize(40);
     expect_agrees(index, keys);
-    EXPECT_EQ(index.find(std::string_view("k90"), 40, [&keys](long k) { return std::string_view(keys[static_cast<std::size_t>(k)]); }), -1);
+    auto const key_at = [&keys](long k) { return std::string_view(keys[static_cast<std::size_t>(k)]); };
+    EXPECT_EQ(index.find(std::string_view("k90"), 40, key_at), -1);
 }
 
 TEST(PositionIndex, AReplacedKeyNeedsClearAndVerifyTellsIt)

@@ -117,8 +117,8 @@ public:
         auto const j = static_cast<std::size_t>(k - first_);
         std::vector<Allele>& list = loci_[j];
         std::string_view const name = model::name_part(piece);
-        long const p = names_[j].find(name, static_cast<long>(list.size()),
-                                      [&list](long q) { return std::string_view(list[static_cast<std::size_t>(q)].name); });
+        auto const name_at = [&list](long q) { return std::string_view(list[static_cast<std::size_t>(q)].name); };
+        long const p = names_[j].find(name, static_cast<long>(list.size()), name_at);
         if (p >= 0) {
             list[static_cast<std::size_t>(p)].count += w;
             return static_cast<std::uint32_t>(p);

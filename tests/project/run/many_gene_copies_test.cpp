@@ -146,7 +146,8 @@ TEST_F(ManyGeneCopies, AllelesOfManyCopiesEnterAsOneByOne)
     for (int i = 0; i < n; i += 17) {
         TPhenotype const& ph = *p->phenotypes.phenotypes[i];
         std::string const text = copy_text(2 * i);
-        EXPECT_EQ(std::string(ph.pseudoHapl1->alleles[0]->name.text()) + " " + ph.pseudoHapl1->alleles[1]->name.text(), text);
+        TPopHaplotype const& h = *ph.pseudoHapl1;
+        EXPECT_EQ(std::string(h.alleles[0]->name.text()) + " " + h.alleles[1]->name.text(), text);
     }
 }
 
