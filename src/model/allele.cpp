@@ -64,3 +64,8 @@ bool model::is_named(char const* name, std::string_view text)
     }
     return *name == '\0';
 }
+
+std::string_view model::name_part(std::string_view text)
+{
+    return text.substr(0, text.find('\0'));
+}

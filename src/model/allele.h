@@ -53,4 +53,8 @@ namespace model {
 // the test by which an allele's name stands for a piece of a longer text.
 bool is_named(char const* name, std::string_view text);
 
+// The text up to its end or its first NUL: the name that is_named finds
+// a text standing for.
+std::string_view name_part(std::string_view text);
+
 }  // namespace model

@@ -162,12 +162,10 @@ TLocus& TAlleleDB::locus_for(int const& i)
 int TAlleleDB::insert_text(int const& i, std::string_view allele, double w)
 {
     TLocus& locus = locus_for(i);
-    for (long k = 0; k < locus.alleles.count(); ++k) {
-        TAllele& stored = *locus.alleles[k];
-        if (model::is_named(stored.name.text(), allele)) {
-            stored.count += w;
-            return static_cast<int>(k);
-        }
+    int const k = locus.find_name(allele);
+    if (k >= 0) {
+        locus.alleles[k]->count += w;
+        return k;
     }
     locus.append(std::make_unique<TAllele>(std::string(allele).c_str(), w, i));
     return static_cast<int>(locus.alleles.count() - 1);

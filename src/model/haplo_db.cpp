@@ -35,6 +35,12 @@ void log_unmatched_summary(int unmatched)
     _AOS_->flush();
 }
 
+// The whole content, as find compares it: every byte of its length.
+std::string_view content_key(my_string const& content)
+{
+    return {content.text(), static_cast<std::size_t>(content.length())};
+}
+
 }  // namespace
 
 Haplo_DB::Haplo_DB()
@@ -46,44 +52,49 @@ void Haplo_DB::reset()
 {
     name = "no_name";
     haplotypes.Flush();
+    follow_list();
 }
 
 HaploDef* Haplo_DB::find(my_string& text)
 {
-    for (long k = 0; k < haplotypes.count(); ++k) {
-        HaploDef* const def = haplotypes[k];
-        if (def->content.length() == text.length() &&
-            std::memcmp(def->content.text(), text.text(), static_cast<std::size_t>(text.length())) == 0)
-            return def;
-    }
-    return nullptr;
-}
-
-void Haplo_DB::index_ids()
-{
-    long const n = haplotypes.count();
-    if (indexed_ > n || (indexed_ > 0 && haplotypes[indexed_ - 1] != lastIndexed_)) {
-        idIndex_.clear();
-        indexed_ = 0;
-    }
-    for (; indexed_ < n; ++indexed_) idIndex_.try_emplace(haplotypes[indexed_]->id.text(), indexed_);
-    lastIndexed_ = n > 0 ? haplotypes[n - 1] : nullptr;
+    long const at = lookup(contents_, content_key(text), [](HaploDef const& def) { return content_key(def.content); });
+    return at < 0 ? nullptr : haplotypes[at];
 }
 
 int Haplo_DB::find_id(char const* id)
 {
-    index_ids();
-    auto const at = idIndex_.find(id);
-    if (at == idIndex_.end()) return INT_MAX;
-    // A definition renamed or moved within the list since it was entered.
-    if (std::strcmp(haplotypes[at->second]->id.text(), id) != 0) {
-        indexed_ = 0;
-        idIndex_.clear();
-        index_ids();
-        auto const again = idIndex_.find(id);
-        return again == idIndex_.end() ? INT_MAX : static_cast<int>(again->second);
+    long const at = lookup(ids_, id, [](HaploDef const& def) { return std::string_view(def.id.text()); });
+    return at < 0 ? INT_MAX : static_cast<int>(at);
+}
+
+void Haplo_DB::follow_list()
+{
+    long const n = haplotypes.count();
+    if (seen_ > n || (seen_ > 0 && haplotypes[seen_ - 1] != lastSeen_)) {
+        ids_.clear();
+        contents_.clear();
     }
-    return static_cast<int>(at->second);
+    seen_ = n;
+    lastSeen_ = n > 0 ? haplotypes[n - 1] : nullptr;
+}
+
+long Haplo_DB::lookup(TextIndex& index, std::string_view key, KeyOf key_of)
+{
+    follow_list();
+    auto const key_at = [&](long k) { return key_of(*haplotypes[k]); };
+    long at = index.find(key, seen_, key_at);
+    if (at >= 0 && key_at(at) != key) {   // a definition's key changed within the list
+        index.clear();
+        at = index.find(key, seen_, key_at);
+    }
+    return at;
+}
+
+bool Haplo_DB::verify() const
+{
+    long const n = haplotypes.count();
+    return ids_.verify(n, [&](long k) { return std::string_view(haplotypes[k]->id.text()); }) &&
+           contents_.verify(n, [&](long k) { return content_key(haplotypes[k]->content); });
 }
 
 int Haplo_DB::associate_with1(DistMat const& m)
@@ -96,9 +107,8 @@ int Haplo_DB::associate_with1(DistMat const& m)
     int unmatched = 0;
     for (int row = 0; row < m.numLabels; ++row) {
         my_string const& label = m.labels[row];
-        long k = 0;
-        while (k < haplotypes.count() && std::strcmp(haplotypes[k]->id.text(), label.text()) != 0) ++k;
-        if (k < haplotypes.count()) {
+        int const k = find_id(label.text());
+        if (k != INT_MAX) {
             haplotypes[k]->matrixRow = row;
             continue;
         }

@@ -4,16 +4,18 @@
 // the list's name (HaplListName) and its own copy of the project profile.
 // Identifiers are unique within a list (the readers refuse a repeated one),
 // so lookups take the first match. The list finds a definition by its
-// allelic content, ties its definitions to the rows of a distance matrix
-// between haplotypes (by the matrix's labels or by position), and resolves
-// the names of external files for the readers.
+// identifier or its allelic content, through indexes kept beside it, ties
+// its definitions to the rows of a distance matrix between haplotypes (by
+// the matrix's labels or by position), and resolves the names of external
+// files for the readers.
 #pragma once
 
 #include <string>
-#include <unordered_map>
+#include <string_view>
 
 #include "foundation/my_string.h"
 #include "foundation/pointer_array.h"
+#include "foundation/position_index.h"
 #include "model/haplo_def.h"
 #include "project/profile_settings.h"
 
@@ -33,15 +35,19 @@ public:
     // Deletes every definition and names the list "no_name" again.
     void reset();
 
-    // The first definition whose content is exactly text, or null.
+    // The first definition whose content is exactly text, or null. The
+    // gene copies of every genotype are looked up, once the readers have
+    // given every definition its content: a content changed within the
+    // list after a lookup by content is seen when it is found, not when
+    // its new text is looked up.
     HaploDef* find(my_string& text);
 
     // Position of the first definition with identifier id; INT_MAX when
-    // there is none. Readers look up every sample entry, so the positions
-    // are kept in a hash table, brought up to date from the list itself
-    // whenever it has changed since (a definition keeps its identifier
-    // once it is in the list).
+    // there is none. Readers look up every sample entry.
     int find_id(char const* id);
+
+    // True when the indexes beside the list agree with it.
+    [[nodiscard]] bool verify() const;
 
     // Gives every definition the row of the matrix whose label equals its
     // identifier. Labels matching no definition are warned about; 0 when
@@ -57,11 +63,19 @@ public:
     void build_ext_name(my_string& out, char const* name);
 
 private:
-    // Brings the table up to date with the list: appended definitions are
-    // added; any other change rebuilds it.
-    void index_ids();
+    using TextIndex = foundation::PositionIndex<std::string, foundation::TextHash>;
+    using KeyOf = std::string_view (*)(HaploDef const&);
 
-    std::unordered_map<std::string, long> idIndex_;   // first position of each identifier
-    long indexed_ = 0;                                // definitions entered in the table
-    HaploDef const* lastIndexed_ = nullptr;           // the definition at indexed_ - 1 then
+    // Position of the first definition whose key_of is key, -1 when none.
+    // The list is public: definitions appended since the last lookup are
+    // taken in; any other change found (a shorter list, another definition
+    // at the last position seen, a found definition whose key changed)
+    // makes the indexes start again from the list.
+    long lookup(TextIndex& index, std::string_view key, KeyOf key_of);
+    void follow_list();
+
+    TextIndex ids_;
+    TextIndex contents_;
+    long seen_ = 0;                          // definitions in the list at the last lookup
+    HaploDef const* lastSeen_ = nullptr;     // the definition at seen_ - 1 then
 };

@@ -28,6 +28,8 @@ TLocus& TLocus::operator=(TLocus const& other)
     if (&other != this) {
         alleles.Flush();
         firstChars_.clear();
+        names_.clear();
+        objects_.clear();
         for (long i = 0; i < other.alleles.count(); ++i) {
             auto copy = std::make_unique<TAllele>();
             *copy = *other.alleles[i];
@@ -59,9 +61,13 @@ int TLocus::is_polymorph(char missing, my_string const& recessive) const
 
 int TLocus::get_allele_index(TAllele const* allele) const
 {
-    for (long i = 0; i < alleles.count(); ++i)
-        if (alleles[i] == allele) return static_cast<int>(i);
-    return -1;
+    return static_cast<int>(objects_.find(allele, alleles.count(), [this](long k) { return object_at(k); }));
+}
+
+int TLocus::find_name(std::string_view name) const
+{
+    long const at = names_.find(model::name_part(name), alleles.count(), [this](long k) { return name_at(k); });
+    return static_cast<int>(at);
 }
 
 int TLocus::find_first_char(char c) const
@@ -74,6 +80,16 @@ int TLocus::find_first_char(char c) const
     for (long k = 0; k < n; ++k)
         if (alleles[k]->name.text()[0] == c) return static_cast<int>(k);
     return -1;
+}
+
+bool TLocus::verify() const
+{
+    long const n = alleles.count();
+    if (static_cast<long>(firstChars_.size()) == n)
+        for (long k = 0; k < n; ++k)
+            if (firstChars_[static_cast<std::size_t>(k)] != alleles[k]->name.text()[0]) return false;
+    return names_.verify(n, [this](long k) { return name_at(k); }) &&
+           objects_.verify(n, [this](long k) { return object_at(k); });
 }
 
 void TLocus::append(std::unique_ptr<TAllele> allele)

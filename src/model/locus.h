@@ -3,15 +3,20 @@
 // A locus owns its alleles, kept in the order of their first insertion, and
 // carries its name ("Locus " and the index it was created for) and twelve
 // per-locus result values that the locus-by-locus AMOVA fills. It answers
-// whether the locus is polymorphic and where an allele object stands in it.
+// whether the locus is polymorphic and where an allele, by name or as an
+// object, stands in it. Alleles are only ever appended (append) or copied
+// in by assignment, so that the indexes beside the list stay in step: a
+// locus of 65,536 distinct alleles is entered in linear time.
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include <memory>
 #include <new>
 
 #include "foundation/my_string.h"
+#include "foundation/position_index.h"
 #include "foundation/pointer_array.h"
 #include "model/allele.h"
 
@@ -63,6 +68,10 @@ public:
     // Position of this very allele object in the locus, -1 when absent.
     [[nodiscard]] int get_allele_index(TAllele const* allele) const;
 
+    // Position of the allele named name (read up to its end or its first
+    // NUL, as model::is_named reads it), -1 when none is.
+    [[nodiscard]] int find_name(std::string_view name) const;
+
     // Position of the first allele whose name begins with c, -1 when none.
     // The one-character alleles of sequence data are looked up once per
     // site and copy, so the first characters are kept in a string beside
@@ -72,6 +81,15 @@ public:
     // Appends an allele, keeping the first characters in step.
     void append(std::unique_ptr<TAllele> allele);
 
+    // True when the indexes beside the list agree with it.
+    [[nodiscard]] bool verify() const;
+
 private:
+    std::string_view name_at(long k) const { return alleles[k]->name.text(); }
+    TAllele const* object_at(long k) const { return alleles[k]; }
+
     std::string firstChars_;   // first character of every allele, in list order
+    // Lookups bring them up to date with the alleles appended since.
+    mutable foundation::PositionIndex<std::string, foundation::TextHash> names_;
+    mutable foundation::PositionIndex<TAllele const*> objects_;
 };

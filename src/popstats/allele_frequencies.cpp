@@ -53,11 +53,12 @@ namespace popstats {
 void AlleleCounts::add(TAllele* a, double w)
 {
     total += w;
-    for (std::size_t k = 0; k < alleles.size(); ++k)
-        if (alleles[k] == a) {
-            counts[k] += w;
-            return;
-        }
+    long const k = index_.find(a, static_cast<long>(alleles.size()),
+                               [this](long q) { return alleles[static_cast<std::size_t>(q)]; });
+    if (k >= 0) {
+        counts[static_cast<std::size_t>(k)] += w;
+        return;
+    }
     alleles.push_back(a);
     counts.push_back(w);
 }

@@ -11,6 +11,7 @@
 
 #include <vector>
 
+#include "foundation/position_index.h"
 #include "model/allele.h"
 
 class Population;
@@ -33,13 +34,17 @@ std::vector<LocusCopies> entry_copies(Population const& p, long i);
 std::vector<LocusCopies> phenotype_copies(Population const& p, long i, bool whole);
 
 // The distinct allele objects of a locus, in the order first met, with
-// their summed weights.
+// their summed weights. The alleles are found through an index beside
+// them, and only add changes them.
 struct AlleleCounts {
     std::vector<TAllele*> alleles;
     std::vector<double> counts;
     double total = 0.0;
 
     void add(TAllele* a, double w);
+
+private:
+    foundation::PositionIndex<TAllele const*> index_;
 };
 
 // Writes the sample's relative allele frequencies at locus i into the

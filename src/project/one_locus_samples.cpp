@@ -1,13 +1,14 @@
 // The samples of a project cut down to one locus, for the AMOVA of that
 // locus alone: each sample keeps the gene copies that are not missing at
 // the locus, each copy now a one-locus haplotype named after its allele.
-#include <cstring>
 #include <memory>
 #include <new>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "foundation/errors.h"
+#include "foundation/position_index.h"
 #include "model/allele.h"
 #include "model/haplo_db.h"
 #include "model/phenotype.h"
@@ -36,13 +37,13 @@ public:
 
     // The definition of allele, added to the list when none has its name:
     // row and identifier "h" the number of definitions before it, content
-    // the allele's name.
+    // the allele's name. Every gene copy is looked up, so the definitions
+    // are found through an index of their first alleles' names.
     HaploDef* definition(TAllele* allele)
     {
-        for (long k = 0; k < list_.haplotypes.count(); ++k) {
-            HaploDef* def = list_.haplotypes[k];
-            if (def->alleles.count() > 0 && std::strcmp(def->alleles[0]->name.text(), allele->name.text()) == 0) return def;
-        }
+        long const found = names_.find(std::string_view(allele->name.text()), list_.haplotypes.count(),
+                                       [this](long k) { return first_name(*list_.haplotypes[k]); });
+        if (found >= 0) return list_.haplotypes[found];
         auto def = std::make_unique<HaploDef>();
         int const row = static_cast<int>(list_.haplotypes.count());
         def->alleles.Add(allele);
@@ -56,8 +57,16 @@ public:
     }
 
 private:
+    // The name of the definition's first allele; a text no allele name
+    // can be (a NUL) when it has none.
+    static std::string_view first_name(HaploDef const& def)
+    {
+        return def.alleles.count() > 0 ? std::string_view(def.alleles[0]->name.text()) : std::string_view("", 1);
+    }
+
     Haplo_DB& list_;
     std::string missing_;
+    foundation::PositionIndex<std::string, foundation::TextHash> names_;   // the list only grows here
 };
 
 void add_entry(Population::EntryList& entries, HaploDef* def, int count)

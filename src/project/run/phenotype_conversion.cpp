@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "foundation/errors.h"
+#include "foundation/position_index.h"
 #include "model/allele_db.h"
 #include "model/haplo_db.h"
 #include "model/haplo_def.h"
@@ -86,10 +87,10 @@ std::string_view next_piece(GeneCopy& copy, char separator)
 
 // The alleles of a block of loci of the database while the gene copies
 // are entered: for each locus its stored alleles' names and counts, then
-// the alleles met for the first time, in order. Short names stand inline,
-// so matching a piece touches no allele object; the counts receive the
-// same additions in the same order as the stored alleles would, and go
-// back to the database when the block is done.
+// the alleles met for the first time, in order, with an index of their
+// names. Short names stand inline, so matching a piece touches no allele
+// object; the counts receive the same additions in the same order as the
+// stored alleles would, and go back to the database when the block is done.
 class LocusBlock {
 public:
     // Takes loci first .. first + n - 1 (those db holds).
@@ -97,9 +98,11 @@ public:
     {
         first_ = first;
         loci_.resize(static_cast<std::size_t>(n));
+        names_.resize(static_cast<std::size_t>(n));
         for (long j = 0; j < n; ++j) {
             std::vector<Allele>& list = loci_[static_cast<std::size_t>(j)];
             list.clear();
+            names_[static_cast<std::size_t>(j)].clear();
             if (first + j >= db.loci.count()) continue;
             TLocus const& locus = *db.loci[first + j];
             for (long p = 0; p < locus.alleles.count(); ++p)
@@ -111,13 +114,16 @@ public:
     // grows by w; a new name takes the next position with count w.
     std::uint32_t enter(long k, std::string_view piece, double w)
     {
-        std::vector<Allele>& list = loci_[static_cast<std::size_t>(k - first_)];
-        for (std::size_t p = 0; p < list.size(); ++p)
-            if (model::is_named(list[p].name.c_str(), piece)) {
-                list[p].count += w;
-                return static_cast<std::uint32_t>(p);
-            }
-        list.push_back({std::string(piece), w, false});
+        auto const j = static_cast<std::size_t>(k - first_);
+        std::vector<Allele>& list = loci_[j];
+        std::string_view const name = model::name_part(piece);
+        auto const name_at = [&list](long q) { return std::string_view(list[static_cast<std::size_t>(q)].name); };
+        long const p = names_[j].find(name, static_cast<long>(list.size()), name_at);
+        if (p >= 0) {
+            list[static_cast<std::size_t>(p)].count += w;
+            return static_cast<std::uint32_t>(p);
+        }
+        list.push_back({std::string(name), w, false});
         return static_cast<std::uint32_t>(list.size() - 1);
     }
 
@@ -146,6 +152,7 @@ private:
     };
     long first_ = 0;
     std::vector<std::vector<Allele>> loci_;
+    std::vector<foundation::PositionIndex<std::string, foundation::TextHash>> names_;   // beside loci_
 };
 
 // Enters the k-th piece of every gene copy at locus k with the copy's
@@ -265,14 +272,18 @@ HaploDef* definition_of(Haplo_DB& list, my_string const& geneCopy, int w, long& 
     return list.haplotypes[list.haplotypes.count() - 1];
 }
 
-// Adds w copies of def to the entry of def in entries, or appends one.
-void count_on(Population::EntryList& entries, HaploDef* def, int w)
+// The definitions of a sample's entries, by position.
+using EntryIndex = foundation::PositionIndex<HaploDef const*>;
+
+// Adds w copies of def to the entry of def in entries, or appends one;
+// index is that of the entries, which change only here.
+void count_on(Population::EntryList& entries, EntryIndex& index, HaploDef* def, int w)
 {
-    for (long i = 0; i < entries.count(); ++i)
-        if (entries[i]->def == def) {
-            entries[i]->count += w;
-            return;
-        }
+    long const at = index.find(def, entries.count(), [&entries](long k) { return entries[k]->def; });
+    if (at >= 0) {
+        entries[at]->count += w;
+        return;
+    }
     model::adopt(entries, std::make_unique<PHaploDef>(PHaploDef{def, w}));
 }
 
@@ -303,6 +314,7 @@ void Population::phen_to_gam(Haplo_DB* list, ProfileSettings*, settings* s)
     if (list == nullptr) return;
     bool const byGeneCopy = s != nullptr && (s->TaskNumber & (amova_task | pairwise_fst_task)) != 0;
     long number = list->haplotypes.count();
+    EntryIndex entryIndex;
     try {
         // The gene copies are known before the loop: one block of their
         // number, instead of a block grown and copied once per hundred.
@@ -331,8 +343,8 @@ void Population::phen_to_gam(Haplo_DB* list, ProfileSettings*, settings* s)
                     model::adopt(geneCopyEntries, std::make_unique<PHaploDef>(PHaploDef{first, 1}));
                     model::adopt(geneCopyEntries, std::make_unique<PHaploDef>(PHaploDef{second, 1}));
                 }
-            count_on(haplotypeEntries, first, w);
-            count_on(haplotypeEntries, second, w);
+            count_on(haplotypeEntries, entryIndex, first, w);
+            count_on(haplotypeEntries, entryIndex, second, w);
         }
     } catch (std::bad_alloc const&) {
         E.error(MEMORY, "Population::phen_to_gam()", not_enough_memory);
@@ -368,21 +380,27 @@ void Population::haplotype_transf(Haplo_DB& list)
 }
 
 // The merge works in place: a later entry of a definition already met adds
-// its count to the first one and is dropped, so nothing is allocated and
-// the first entries keep their order.
+// its count to the first one and is dropped, and the first entries close
+// up in their order. The first entries are found through an index of the
+// definitions kept so far.
 int Population::check_phaplodef_redond()
 {
-    for (long i = 1; i < haplotypeEntries.count();) {
-        PHaploDef* const later = haplotypeEntries[i];
-        PHaploDef* first = nullptr;
-        for (long j = 0; j < i && first == nullptr; ++j)
-            if (haplotypeEntries[j]->def == later->def) first = haplotypeEntries[j];
-        if (first == nullptr) {
-            ++i;
+    PHaploDef** const entries = haplotypeEntries.items();
+    long const n = haplotypeEntries.count();
+    EntryIndex kept;
+    long size = 0;   // entries kept: entries[0 .. size - 1]
+    for (long i = 0; i < n; ++i) {
+        PHaploDef* const entry = entries[i];
+        long const first = kept.find(entry->def, size, [entries](long k) { return entries[k]->def; });
+        if (first < 0) {
+            entries[size++] = entry;
             continue;
         }
-        first->count += later->count;
-        haplotypeEntries.Detach(static_cast<int>(i));
+        entries[first]->count += entry->count;
+        if (haplotypeEntries.owns_elements()) delete entry;
     }
+    // The slots past the kept entries hold moved or deleted entries.
+    std::fill(entries + size, entries + n, nullptr);
+    haplotypeEntries.set_count(size);
     return 1;
 }
