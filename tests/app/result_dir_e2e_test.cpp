@@ -57,9 +57,10 @@ std::string amova_settings(long permutations)
 class ResultDirectory : public TavicoreTest {
 protected:
     // Starts tavicore p.tvp p.tvs in the scratch directory, its output
-    // dropped, and waits until its copies are made and recorded; the
-    // process id, or -1 when the copies did not appear in 60 s.
-    pid_t start_run()
+    // dropped, and waits until the file awaited (by default the record of
+    // its copies) is there; the process id, or -1 when the file did not
+    // appear in 60 s.
+    pid_t start_run(char const* awaited = "p.res/p_copies.txt")
     {
         std::string binary = TAVICORE_BINARY;
         std::string project = "p.tvp", settings = "p.tvs";
@@ -72,9 +73,9 @@ protected:
             execv(argv[0], argv);
             _exit(127);
         }
-        for (int i = 0; i < 600 && !exists("p.res/p_copies.txt"); ++i)
+        for (int i = 0; i < 600 && !exists(awaited); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        return exists("p.res/p_copies.txt") ? pid : -1;
+        return exists(awaited) ? pid : -1;
     }
 
     // The exit status of the run, -1 when it did not exit normally.
@@ -118,7 +119,10 @@ TEST_F(ResultDirectory, SwappedForALinkDuringTheRunTouchesNothingElsewhere)
     write_file("outside/p.tvp", "the user project in another directory\n");
     write_file("p.tvp", amova_project);
     write_file("p.tvs", amova_settings(300000));
-    pid_t const pid = start_run();
+    // Swapped once the result document is open: a run that cannot open its
+    // document under the directory's name fails, and that is not what this
+    // test is about.
+    pid_t const pid = start_run("p.res/p.htm");
     ASSERT_GT(pid, 0);
     fs::rename("p.res", "p.res.moved");
     fs::create_directory_symlink("outside", "p.res");
