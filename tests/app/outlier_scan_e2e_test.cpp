@@ -109,17 +109,28 @@ TEST_F(OutlierScanEndToEnd, ScanOfTwentyLoci)
     double const target = std::stod(sims[0][5].substr(std::string("Target Mean FST = ").size()));
     EXPECT_GT(target, 0);
     std::vector<double> H, F;
-    double mean = 0;
+    double weighted_fst = 0, weight = 0;
     for (std::size_t k = 1; k < sims.size(); ++k) {
         ASSERT_EQ(sims[k].size(), 5u);
         F.push_back(std::stod(sims[k][0]));
         H.push_back(std::stod(sims[k][2]));
-        mean += F.back();
+        if (F.back() != -2) {
+            weighted_fst += F.back() * H.back();
+            weight += H.back();
+        }
     }
-    mean /= 2000;
-    // The island model of 100 demes aims at the target mean FST; 2,000
-    // single loci, a third of them monomorphic (FST 0), bring it within 30 %.
-    EXPECT_NEAR(mean, target, 0.3 * target);
+    // The target is the mean of the observed FSTs weighted by their
+    // between-sample heterozygosity H_B, and the migration rate of the 100
+    // islands is set so that the expected FST equals it; the simulated loci
+    // meet it when averaged the same way. (Their plain mean does not: about
+    // 14 % of the loci get no mutation, FST 0 and weight 0, and the loci of
+    // low heterozygosity fall short, so the plain mean lies near 0.80 of the
+    // target, and under 0.70 in about 1 run in 100.) Over 181 runs from
+    // clock seeds, this weighted mean divided by the target had mean 0.990,
+    // standard deviation 0.044, extremes 0.875 and 1.131: 25 % is over five
+    // standard deviations.
+    ASSERT_GT(weight, 0);
+    EXPECT_NEAR(weighted_fst / weight, target, 0.25 * target);
 
     // The observed loci: a header and 20 rows whose P-values equal the
     // reference computed from the simulated columns (the 6 significant
