@@ -19,11 +19,9 @@
 #pragma once
 
 #include <cerrno>
-#include <cstdint>
 #include <cstring>
 #include <ios>
 #include <ostream>
-#include <streambuf>
 
 #include "foundation/my_string.h"
 
@@ -81,59 +79,6 @@ public:
 // a link) stands at path; false, reported, when none can be made (a file of
 // that name, a missing parent, no permission).
 [[nodiscard]] bool make_own_directory(char const* path);
-
-// An open file descriptor, closed when its owner goes; -1 holds none.
-class FileDescriptor {
-public:
-    FileDescriptor() = default;
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    FileDescriptor(FileDescriptor const&) = delete;
-    FileDescriptor& operator=(FileDescriptor const&) = delete;
-    FileDescriptor(FileDescriptor&& other) noexcept : fd_(other.release()) {}
-    FileDescriptor& operator=(FileDescriptor&& other) noexcept;
-    ~FileDescriptor();
-
-    int get() const { return fd_; }
-    bool is_open() const { return fd_ >= 0; }
-    int release();
-
-private:
-    int fd_ = -1;
-};
-
-// The identity of a regular file: the file (device and inode), its size and
-// an FNV-1a hash of its bytes. Two identities are equal only for the same
-// file holding the same bytes (a hash collision aside).
-struct FileIdentity {
-    unsigned long long device = 0, inode = 0, size = 0;
-    std::uint64_t hash = 0;
-    bool operator==(FileIdentity const&) const = default;
-};
-
-// The identity of the regular file open for reading at fd, read from its
-// start; false when it is not a regular file or cannot be read.
-[[nodiscard]] bool identity_of(int fd, FileIdentity& id);
-
-// The buffer of an output stream that writes to a file descriptor it does
-// not own (std::ostream out(&buffer)); a failed write sets the stream's
-// badbit at the next flush.
-class DescriptorStreamBuf : public std::streambuf {
-public:
-    explicit DescriptorStreamBuf(int fd);
-    DescriptorStreamBuf(DescriptorStreamBuf const&) = delete;
-    DescriptorStreamBuf& operator=(DescriptorStreamBuf const&) = delete;
-    ~DescriptorStreamBuf() override;
-
-protected:
-    int_type overflow(int_type c) override;
-    int sync() override;
-
-private:
-    bool write_out();
-
-    int fd_;
-    char buffer_[1 << 16];
-};
 
 // Copies the file source to the path target (target first), line by line:
 // every line of the source is written with a newline, and one more newline

@@ -12,6 +12,7 @@
 #include <iterator>
 #include <string>
 
+#include "foundation/file_descriptor.h"
 #include "foundation/file_helpers.h"
 #include "foundation/log_dir_fixture.h"
 

@@ -69,6 +69,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/file_descriptor.h"
 #include "foundation/file_helpers.h"
 #include "foundation/my_string.h"
 #include "foundation/value_array.h"
