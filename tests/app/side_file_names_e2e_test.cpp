@@ -45,12 +45,16 @@ TEST_F(SideFileNames, PhaseFilesKeepAlleleNamesAsWritten)
     TavicoreRun const r = tavicore({"p.tvp", "p.tvs"});
     ASSERT_EQ(r.status, 0) << r.err;
     std::string const doc = read_file("p.res/p.xml");
-    EXPECT_NE(doc.find("x&amp;y a&lt;b "), std::string::npos);
+    // The sampler draws the phases, so which alleles share a haplotype may
+    // differ from run to run: each name is looked for on its own.
+    EXPECT_NE(doc.find("x&amp;y "), std::string::npos);
+    EXPECT_NE(doc.find("a&lt;b "), std::string::npos);
     EXPECT_EQ(doc.find("x&y"), std::string::npos);
     for (char const* file : {"QMS_Best_Phases.tvp", "QMS_EstimatedPhase#0.tvp"}) {
         SCOPED_TRACE(file);
         std::string const phases = read_file(std::string("p.res/PhaseDistribution/") + file);
-        EXPECT_NE(phases.find("x&y a<b "), std::string::npos) << phases;
+        EXPECT_NE(phases.find("x&y "), std::string::npos) << phases;
+        EXPECT_NE(phases.find("a<b "), std::string::npos) << phases;
         EXPECT_EQ(phases.find("&amp;"), std::string::npos);
     }
 }
