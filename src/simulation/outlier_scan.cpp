@@ -21,7 +21,6 @@
 #include <sstream>
 #include <algorithm>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "foundation/errors.h"
@@ -117,19 +116,22 @@ bool single_mutation_type(int data_type)
 
 // Gene diversity n/(n-1) (1 - sum (n_a/n)^2) of every locus of the allele
 // database over the sample's gene copies with data (0 for a locus with fewer
-// than two). The sums run over the alleles in their order in the database,
-// so that the result is the same to the last bit from run to run whatever
-// addresses the alleles were given.
+// than two). The counts stand at the alleles' positions in the database and
+// are summed in that order, so that the result is the same to the last bit
+// from run to run whatever addresses the alleles were given.
 std::vector<double> gene_diversities(Population const& sample, TAlleleDB const& db, bool genotypic, char missing)
 {
     int const loci = static_cast<int>(db.loci.count());
-    std::vector<std::unordered_map<TAllele const*, double>> counts(static_cast<std::size_t>(loci));
+    std::vector<std::vector<double>> counts(static_cast<std::size_t>(loci));
+    for (int l = 0; l < loci; ++l)
+        counts[static_cast<std::size_t>(l)].assign(static_cast<std::size_t>(db.loci[l]->alleles.count()), 0.0);
     auto add = [&](auto const* item, double weight) {
         if (item == nullptr) return;
         for (int l = 0; l < loci && l < item->alleles.count(); ++l) {
             TAllele const* a = item->alleles[l];
             if (a == nullptr || (a->name.length() == 1 && a->name.text()[0] == missing)) continue;
-            counts[static_cast<std::size_t>(l)][a] += weight;
+            int const k = db.loci[l]->get_allele_index(a);
+            if (k >= 0) counts[static_cast<std::size_t>(l)][static_cast<std::size_t>(k)] += weight;
         }
     };
     if (genotypic) {
@@ -144,14 +146,10 @@ std::vector<double> gene_diversities(Population const& sample, TAlleleDB const& 
     }
     std::vector<double> h(static_cast<std::size_t>(loci), 0.0);
     for (int l = 0; l < loci; ++l) {
-        std::unordered_map<TAllele const*, double> const& at = counts[static_cast<std::size_t>(l)];
-        MY_TIArrayAsVector<TAllele> const& alleles = db.loci[l]->alleles;
         double n = 0.0, sum_sq = 0.0;
-        for (long i = 0; i < alleles.count(); ++i) {
-            auto const found = at.find(alleles[i]);
-            if (found == at.end()) continue;
-            n += found->second;
-            sum_sq += found->second * found->second;
+        for (double c : counts[static_cast<std::size_t>(l)]) {
+            n += c;
+            sum_sq += c * c;
         }
         if (n > 1.0) h[static_cast<std::size_t>(l)] = n / (n - 1.0) * (1.0 - sum_sq / (n * n));
     }
