@@ -337,7 +337,8 @@ void cleaner::compare_project_copy(LeftoverCopy& left, std::vector<NamedCopy>& e
             compare_external_line(left, ref, externals);
         } else {
             line_locus_sep();
-            if (line.length() > 0) left.expect(std::string(line.text(), line.length()) + '\n');
+            // As the copy is written: the line's text up to a NUL byte, if any.
+            if (line.length() > 0) left.expect(std::string(line.text()) + '\n');
         }
         if (left.differs()) in.setstate(std::ios::failbit);   // no need to read further
     });
@@ -394,7 +395,7 @@ void cleaner::remove_external_leftover(NamedCopy const& external, std::vector<Na
     std::ifstream in(external_source(my_string(external.name.c_str())).text());
     if (!in) return;
     for_each_external_line(in, [&] {
-        left.expect(std::string(line.text(), line.length()) + '\n');
+        left.expect(std::string(line.text()) + '\n');
         if (left.differs()) in.setstate(std::ios::failbit);
     });
     if (left.verdict() != LeftoverCopy::Verdict::other) remove_if_same(dir, external.copy.c_str(), left.fd());
