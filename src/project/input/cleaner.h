@@ -148,6 +148,7 @@ private:
     // is a link or could not be opened with open_error, or a file of that
     // name is there); empty when it may.
     std::string copy_place_refusal(my_string const& copy, int open_error) const;
+
     // An external name on the line being copied: the line up to and with
     // the opening quote, the name, and the line from the closing quote.
     struct ExternalName {
@@ -185,6 +186,7 @@ private:
     // file's cleaned bytes or a beginning of them and is no file the
     // project reads.
     void remove_external_leftover(NamedCopy const& external, std::vector<NamedCopy> const& externals);
+    // The pair of externals for the name as written; null when none.
     static NamedCopy const* copy_named(std::vector<NamedCopy> const& externals, std::string const& name);
     // Reads the lines of an external file into line, normalised, and hands
     // each to use.
