@@ -57,10 +57,9 @@ std::string amova_settings(long permutations)
 class ResultDirectory : public TavicoreTest {
 protected:
     // Starts tavicore p.tvp p.tvs in the scratch directory, its output
-    // dropped, and waits until the file awaited (by default the record of
-    // its copies) is there; the process id, or -1 when the file did not
-    // appear in 60 s.
-    pid_t start_run(char const* awaited = "p.res/p_copies.txt")
+    // dropped, and waits until the file awaited is there; the process id,
+    // or -1 when the file did not appear in 60 s.
+    pid_t start_run(char const* awaited)
     {
         std::string binary = TAVICORE_BINARY;
         std::string project = "p.tvp", settings = "p.tvs";
@@ -87,13 +86,14 @@ protected:
     }
 };
 
-// A run killed after it made its copies leaves them; the next run
-// recognises them as a run's own, replaces them and runs.
+// A run killed after it made its copies (its document is open) leaves
+// them; the next run recognises them as a run's own, replaces them and
+// runs.
 TEST_F(ResultDirectory, AKilledRunDoesNotBlockTheNextOne)
 {
     write_file("p.tvp", amova_project);
     write_file("p.tvs", amova_settings(100000000));
-    pid_t const pid = start_run();
+    pid_t const pid = start_run("p.res/p.htm");
     ASSERT_GT(pid, 0);
     kill(pid, SIGKILL);
     wait_for(pid);
@@ -105,8 +105,28 @@ TEST_F(ResultDirectory, AKilledRunDoesNotBlockTheNextOne)
     EXPECT_EQ(r.err, "");
     EXPECT_NE(read_file("p.res/Tavimoro_log.txt").find("Successful run"), std::string::npos);
     EXPECT_FALSE(exists("p.res/p.tvp"));
-    EXPECT_FALSE(exists("p.res/p_copies.txt"));
     EXPECT_EQ(read_file("p.tvp"), amova_project);
+}
+
+// A run stopped while it wrote the project's copy leaves a beginning of it
+// (here cut within a line, at a line end, and whole): the next run runs and
+// leaves no copy. The project needs no cleaning, so its copy is the
+// project followed by one more line end.
+TEST_F(ResultDirectory, ACopyCutByAStopDoesNotBlockTheNextOne)
+{
+    std::string const copy = std::string(amova_project) + "\n";
+    for (std::size_t cut : {std::size_t{0}, std::size_t{25}, copy.find("[Data]"), copy.size()}) {
+        SCOPED_TRACE(cut);
+        fs::remove_all("p.res");
+        fs::create_directory("p.res");
+        write_file("p.res/p.tvp", copy.substr(0, cut));
+        write_file("p.tvp", amova_project);
+        write_file("p.tvs", amova_settings(10));
+        TavicoreRun const r = tavicore({"p.tvp", "p.tvs"});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+        EXPECT_FALSE(exists("p.res/p.tvp"));
+    }
 }
 
 // The result directory moved away and replaced by a link to another
@@ -130,7 +150,6 @@ TEST_F(ResultDirectory, SwappedForALinkDuringTheRunTouchesNothingElsewhere)
     EXPECT_EQ(read_file("outside/p.tvp"), "the user project in another directory\n");
     EXPECT_EQ(std::distance(fs::directory_iterator("outside"), fs::directory_iterator()), 1);
     EXPECT_FALSE(exists("p.res.moved/p.tvp"));
-    EXPECT_FALSE(exists("p.res.moved/p_copies.txt"));
 }
 
 // Two DNA samples: the spectra and their two bootstrap replicates go into
