@@ -11,10 +11,13 @@
 // project names (external sample data, a haplotype list): it is written
 // beside the project. Each run must end without a WARNING or an ERROR in its
 // log and without a word on standard error: the manual shows projects and
-// settings as they should be written.
+// settings as they should be written. The manual's scripts that convert
+// data of other programs are run on its examples and must write the
+// projects it shows.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -136,6 +139,51 @@ std::string test_name(::testing::TestParamInfo<Snippet> const& info)
 }
 
 INSTANTIATE_TEST_SUITE_P(Docs, ManualSnippet, ::testing::ValuesIn(manual_snippets()), test_name);
+
+// The text of the block of docs/ whose info string names `name` ("```sh
+// fasta2tvp.sh"); empty when there is none.
+std::string named_block(std::string const& name)
+{
+    for (auto const& entry : std::filesystem::directory_iterator(TAVICORE_DOCS)) {
+        if (entry.path().extension() != ".md") continue;
+        for (Fence const& fence : fences_of(entry.path())) {
+            std::vector<std::string> const info = words_of(fence.info);
+            if (info.size() > 1 && info[1] == name) return fence.text;
+        }
+    }
+    return "";
+}
+
+// The conversion scripts of the manual, run on the manual's input, write
+// the project that the manual shows next (and that the snippet test runs).
+struct Conversion {
+    char const* script;
+    char const* input;
+    char const* args;      // after the input file
+    char const* project;   // the block holding what the script must write
+};
+
+class ManualConversion : public ScratchDirTest, public ::testing::WithParamInterface<Conversion> {};
+
+TEST_P(ManualConversion, WritesTheProjectShown)
+{
+    Conversion const& c = GetParam();
+    std::string const script = named_block(c.script);
+    std::string const input = named_block(c.input);
+    std::string const project = named_block(c.project);
+    ASSERT_FALSE(script.empty());
+    ASSERT_FALSE(input.empty());
+    ASSERT_FALSE(project.empty());
+    write_file(c.script, script);
+    write_file(c.input, input);
+    std::string const command = std::string("sh ") + c.script + " " + c.input + " " + c.args + " > written.tvp";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    EXPECT_EQ(read_file("written.tvp"), project);
+}
+
+INSTANTIATE_TEST_SUITE_P(Docs, ManualConversion,
+                         ::testing::Values(Conversion{"fasta2tvp.sh", "three.fas", "mice", "three.tvp"},
+                                           Conversion{"table2tvp.sh", "genotypes.txt", "", "genotypes.tvp"}));
 
 // The manual shows one whole project of every data type, so an empty or
 // misread docs/ folder cannot pass for a manual whose projects all run.
