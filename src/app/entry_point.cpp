@@ -227,11 +227,6 @@ std::string copy_to_default_settings(my_string const& path)
     if (std::string_view(path.text()) == default_settings_name ||
         std::filesystem::equivalent(path.text(), default_settings_name, error))
         return "";
-    // A named pipe or a device there would hold the run up or take the copy.
-    InputKind const target = input_kind(default_settings_name);
-    if (target != InputKind::regular && target != InputKind::missing)
-        return std::string("the default settings file ") + default_settings_name + " " + why_unreadable(target) +
-               ": the settings file cannot be copied there; nothing was run";
     errno = 0;
     if (!copy_settings_file(path.text(), default_settings_name))
         return std::string("cannot copy ") + path.text() + " to " + default_settings_name + " (" +
@@ -256,6 +251,14 @@ int check_before_batch(CommandLine const& line)
         if (std::string const failure = unreadable("settings file", line.settings_path); !failure.empty())
             return abort_run(failure, my_string("The setting file '") + line.settings_path +
                                           "' does not exist, aborting tavicore");
+        // A named pipe or a device at the copy's name would hold the run up
+        // or take the copy.
+        if (input_kind(default_settings_name) == InputKind::not_regular)
+            return abort_run(std::string("the default settings file ") + default_settings_name + " " +
+                                 why_unreadable(InputKind::not_regular) +
+                                 ": the settings file cannot be copied there; nothing was run",
+                             my_string("The setting file '") + line.settings_path +
+                                 "' could not be copied, aborting tavicore");
     }
     if (!line.project.is_null()) {
         // Reading an older run file would run whatever it says, or nothing.

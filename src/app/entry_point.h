@@ -11,9 +11,8 @@
 // regular file), checks the first project or translation input of the run
 // file alike, copies what the reader uses of a named settings file to the
 // default "tav_run.tvs", writes "tavimoro.ini" and calls the batch driver
-// once. Its messages, the help
-// text and "Tavicore terminated gracefully" are the only console output of
-// a batch: the analyses write into files.
+// once. Its messages, the help text and "Tavicore terminated gracefully"
+// are the only console output of a batch: the analyses write into files.
 #pragma once
 
 #include "foundation/my_string.h"

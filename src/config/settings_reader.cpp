@@ -40,6 +40,7 @@
 
 #include "foundation/conversions.h"
 #include "foundation/errors.h"
+#include "foundation/file_helpers.h"
 #include "config/count_limits.h"
 #include "config/settings.h"
 
@@ -96,6 +97,17 @@ std::string_view key_of_line(std::string_view line)
 {
     auto const equal = line.find('=');
     return equal == std::string_view::npos ? std::string_view{} : count_limits::as_written(line.substr(0, equal));
+}
+
+// The first 2000 lines of the settings file at path; none when it is not a
+// regular file that opens (a named pipe would hold the read up, a device
+// never end it).
+std::vector<std::string> settings_lines(char const* path)
+{
+    if (input_kind(path) != InputKind::regular)
+        return {};
+    std::ifstream in(path);
+    return settings_lines(in);
 }
 
 // Gives every lookup the value of the first line whose key is its name and
@@ -484,9 +496,7 @@ int GetPrivateProfileString(char const* /*section*/, char const* key, char const
                             my_string& value, int size, char const* file)
 {
     key_lookup lookup{key, size, false, my_string(), 0, false};
-    std::ifstream in(file);
-    if (in)
-        find_values(settings_lines(in), {&lookup, 1});
+    find_values(settings_lines(file), {&lookup, 1});
     value = lookup.value;
     return lookup.found ? 1 : 0;
 }
@@ -500,9 +510,7 @@ void settings::read_settings(my_string const& file)
         lookups.push_back(lookup_for(entry));
     for (auto const& entry : read_when_present)
         lookups.push_back(lookup_for(entry));
-    std::vector<std::string> lines;
-    if (std::ifstream in(file.text()); in)
-        lines = settings_lines(in);
+    std::vector<std::string> const lines = settings_lines(file.text());
     find_values(lines, lookups);
     log_lines_without_key(file, lines, lookups);
     log_values_not_by_name(file, lines, lookups);
@@ -547,6 +555,8 @@ void settings::copy_keys(settings const& from)
 
 bool copy_settings_file(char const* from, char const* to)
 {
+    if (input_kind(from) != InputKind::regular)
+        return false;
     std::ifstream in(from, std::ios::binary);
     if (!in)
         return false;

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -622,9 +624,13 @@ TEST_F(SettingsFileTest, EMAndGibbsKeysKeepTheirValueWhenAbsent)
 }
 
 // Keys 1 to 107 take their initial values, the EM and Gibbs keys keep theirs.
+// A path that is not a regular file reads like a missing file: a named pipe
+// is never waited for and a device never read without end.
 TEST_F(SettingsFileTest, FileThatCannotBeOpened)
 {
-    for (auto const& path : {dir / "missing.tvs", dir / "no_dir" / "run.tvs", dir}) {
+    ASSERT_EQ(mkfifo((dir / "pipe.tvs").c_str(), 0600), 0);
+    for (auto const& path : {dir / "missing.tvs", dir / "no_dir" / "run.tvs", dir, dir / "pipe.tvs",
+                             fs::path("/dev/zero")}) {
         settings s;
         read(s, "TaskNumber=8\nSimFileNameForFDist2=sims.txt\nEMWinSize=4\nGibbsInferGamPhase=1\n");
         s.read_settings(my_string(path.c_str()));
