@@ -3,6 +3,8 @@
 // section heading and the log lines.
 #pragma once
 
+#include <string>
+
 #include <ostream>
 
 #include "foundation/my_string.h"
@@ -31,6 +33,9 @@ void identify(std::ostream& os, my_string const& sample);
 
 // Writes text into the log, when one is open.
 void log_line(char const* text);
+
+// "1 individual" or "n individuals".
+std::string individuals(long n);
 
 // Sets the progress text and calls the progress hook.
 void progress(char const* text);
