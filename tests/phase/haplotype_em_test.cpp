@@ -171,17 +171,25 @@ TEST(GenotypeBuilder, IndexFindsHaplotypesAlreadyInTheList)
 //            control=haplo.em.control(n.try=20, tol=1e-10))
 // g holding the 20 genotypes: hap.freq AC 0.475, AT 0.100, GT 0.425,
 // lnlike -31.66270864. The tolerance 1e-6 covers the stopping epsilon.
-TEST(EmCore, EstimatesTheFEmDataAsHaploStats)
+// One estimation of the phenotypes of data without inbreeding: 20 starts
+// iterated to 1e-10, the draws from a generator seeded with 12345; list
+// receives the estimate and maxima the number of distinct maxima.
+double estimate_plain(EmSample& data, TPopHaploDB& list, int& maxima)
 {
-    EmSample data(tavi_test::fem_genotypes());
     settings s;
-    TPopHaploDB list;
-    int maxima = -1;
     double F = 0.0;
     Ran3Generator gen;
     gen.seed(12345);
-    double const lnL = data.sample.calc_ML_hapl_freq_krel95_LD(data.sample.phenotypes, list, s, maxima, 0, F,
-                                                              nullptr, nullptr, 0, 20, 5000, 1e-10, gen);
+    return data.sample.calc_ML_hapl_freq_krel95_LD(data.sample.phenotypes, list, s, maxima, 0, F, nullptr, nullptr,
+                                                   0, 20, 5000, 1e-10, gen);
+}
+
+TEST(EmCore, EstimatesTheFEmDataAsHaploStats)
+{
+    EmSample data(tavi_test::fem_genotypes());
+    TPopHaploDB list;
+    int maxima = -1;
+    double const lnL = estimate_plain(data, list, maxima);
     EXPECT_NEAR(lnL, -31.66270864, 1e-6);
     EXPECT_EQ(maxima, 1);
     auto const f = frequencies(list);
@@ -206,14 +214,9 @@ TEST(EmCore, IndividualsWithMissingDataAreLeftOutAsByHaploStatsOnCompleteCases)
 {
     EmSample data(tavi_test::incomplete_genotypes());
     data.sample.profile.MissingData = '?';
-    settings s;
     TPopHaploDB list;
     int maxima = -1;
-    double F = 0.0;
-    Ran3Generator gen;
-    gen.seed(12345);
-    double const lnL = data.sample.calc_ML_hapl_freq_krel95_LD(data.sample.phenotypes, list, s, maxima, 0, F,
-                                                              nullptr, nullptr, 0, 20, 5000, 1e-10, gen);
+    double const lnL = estimate_plain(data, list, maxima);
     EXPECT_NEAR(lnL, -26.97582833, 1e-6);
     std::map<std::string, double> const expected = {{"ACA", 0.45632865}, {"ACG", 0.08533802},
                                                     {"ATA", 0.04166667}, {"GCA", 0.04166667},
