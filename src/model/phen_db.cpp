@@ -272,7 +272,6 @@ void TPhenDB::check_pheno_redundancy()
     remove_if([](TPhenotype const& p) { return p.redundant != 0; });
 }
 
-
 void TPhenDB::resample(int const& n, TPopHaploDB& list1, TPopHaploDB& list2, long& seed,
                        TAlleleDB* alleleDB, Ran3Generator& gen)
 {

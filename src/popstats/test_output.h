@@ -3,9 +3,8 @@
 // section heading and the log lines.
 #pragma once
 
-#include <string>
-
 #include <ostream>
+#include <string>
 
 #include "foundation/my_string.h"
 #include "popstats/exact_tests.h"
