@@ -132,6 +132,8 @@ int PopGenetics::comp_gam_phase_EM(settings& s)
             *out << " \n \n" << std::string(61, '*') << " \n\n" << title << " : \n\n"
                  << "(" << s.NumBootstrapReplicatesEM << " bootstrap replicates)\n";
         log_text(logLine);
+        if (long const left = phenotypes.missing_individuals(profile.MissingData); left > 0)
+            log_text(("\t\t" + popstats::left_out_where_missing(left, "the estimates over the loci") + "\n").c_str());
         if (out)
             (this->*tables)(*out, phenotypes, s, run.starts, s.NumBootstrapReplicatesEM, run.iterations,
                             run.epsilon);

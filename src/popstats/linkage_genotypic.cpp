@@ -252,10 +252,7 @@ void PopGenetics::calc_all_link_dis(std::ostream& out, TPhenDB const& list, sett
         << "\nNumber of initial conditions for EM  : " << s.InitialCondEMLD << "\n\n";
     if (L == 1) out << "\nThe permutation test is not possible with only 1 locus" << line_end;
     if (long const left = list.missing_individuals(profile.MissingData); L > 1 && left > 0) {
-        bool const one = left == 1;
-        std::string const note = popstats::individuals(left) + " with missing data " + (one ? "was" : "were") +
-                                 " left out of the tests of the pairs of loci at which " +
-                                 (one ? "it is" : "they are") + " missing";
+        std::string const note = popstats::left_out_where_missing(left, "the tests of the pairs of loci");
         out << note << "\n\n";
         popstats::log_line(("\t\t" + note + "\n").c_str());
     }

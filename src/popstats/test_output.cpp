@@ -46,6 +46,13 @@ std::string individuals(long n)
     return std::to_string(n) + (n == 1 ? " individual" : " individuals");
 }
 
+std::string left_out_where_missing(long n, std::string const& what)
+{
+    bool const one = n == 1;
+    return individuals(n) + " with missing data " + (one ? "was" : "were") + " left out of " + what + " at which " +
+           (one ? "it is" : "they are") + " missing";
+}
+
 void progress(char const* text)
 {
     settings::message = text;

@@ -36,6 +36,10 @@ void log_line(char const* text);
 // "1 individual" or "n individuals".
 std::string individuals(long n);
 
+// "n individuals with missing data were left out of <what> at which they
+// are missing", in the singular for one.
+std::string left_out_where_missing(long n, std::string const& what);
+
 // Sets the progress text and calls the progress hook.
 void progress(char const* text);
 

@@ -207,6 +207,9 @@ TEST_F(EmDriver, IndividualsWithMissingDataAreLeftOut)
     EXPECT_LT(position(text, "Conventional EM algorithm"), position(text, all));
     EXPECT_LT(position(text, all), position(text, "Maximum-likelihood haplotype frequencies :"));
     EXPECT_NE(log_text().find("\t\t" + all), std::string::npos) << log_text();
+    EXPECT_NE(log_text().find("\t\t4 individuals with missing data were left out of the estimates over the loci at "
+                              "which they are missing\n"),
+              std::string::npos);
     for (Case const& c : cases) {
         std::size_t const from = position(text, "Allele frequencies for the locus " + std::to_string(c.locus) + "\n");
         std::size_t const to = text.find("Allele frequencies for the locus", from + 1);
