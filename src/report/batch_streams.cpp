@@ -122,7 +122,7 @@ const std::array<SummaryFile, 28> summary_files = {{
      "\tMismatch distribution starting from the zero difference class\n"},
     {&_MISMATCH_, &ofs_only_mismatch, "only_mismatch_sp.txt", false, true,
      "Mismatch distributions\n"},
-    {&_THETA_, &ofs_theta, "theta.sum", true, false, "\tfile_name\n"},
+    {&_THETA_, &ofs_theta, "theta.sum", true, false, "file_name\tpop_name\ttheta\testimator\n"},
     {&_LINKAGE_DISEQUILIBRIUM_, &ofs_link_dis, "link_dis.sum", true, false,
      "Linkage disequilibrium indices\n"
      "alpha_lev\ty\t#usable_loci\n"},
@@ -170,13 +170,9 @@ const std::array<SummaryFile, 28> summary_files = {{
      "\nDetection of loci under selection:"
      "\nfileName\tnumSims\tNumTestedLoci"
      "\tnumLowFSTLociBelow_1e-3\tnumLowFSTLociBelow_5e-3\tnumLowFSTLociBelow_1e-2"
-     "\tnumLowFSTLociBelow_2.5e-2\tnumLociBelow_5e-2"
-     "\tnumHighFCTLociBelow_1e-3\tnumHighFCTLociBelow_5e-3\tnumHighFCTLociBelow_1e-2"
-     "\tnumHighFCTLociBelow_2.5e-2\tnumHighFCTLociBelow_5e-2"
-     "\tnumLowFCTLociBelow_1e-3\tnumLowFCTLociBelow_5e-3\tnumLowFCTLociBelow_1e-2"
-     "\tnumLowFCTLociBelow_2.5e-2\tnumLociBelow_5e-2"
-     "\tnumHighFCTLociBelow_1e-3\tnumHighFCTLociBelow_5e-3\tnumHighFCTLociBelow_1e-2"
-     "\tnumHighFCTLociBelow_2.5e-2\tnumHighFCTLociBelow_5e-2\n"},
+     "\tnumLowFSTLociBelow_2.5e-2\tnumLowFSTLociBelow_5e-2"
+     "\tnumHighFSTLociBelow_1e-3\tnumHighFSTLociBelow_5e-3\tnumHighFSTLociBelow_1e-2"
+     "\tnumHighFSTLociBelow_2.5e-2\tnumHighFSTLociBelow_5e-2\n"},
     {&_ALLELE_FREQS_, &ofs_allele_freqs, "allele_freqs.sum", true, false,
      "Allele frequencies\nfile_name\n"
      "Population 1 id\tFreq. all. 1\tFreq. all. 2\t...\t"

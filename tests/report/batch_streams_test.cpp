@@ -73,7 +73,7 @@ const std::vector<SummaryCase> summary_cases = {
      "Mismatch distribution\nfile_name\tpop_name\tDistance\tgamma_a\tmean\tvariance\ttheta0\ttau\t"
      "theta\tM\tMismatch distribution starting from the zero difference class\n"},
     {"_MISMATCH_", &ofs_only_mismatch, "only_mismatch_sp.txt", false, "Mismatch distributions\n"},
-    {"_THETA_", &ofs_theta, "theta.sum", true, "\tfile_name\n"},
+    {"_THETA_", &ofs_theta, "theta.sum", true, "file_name\tpop_name\ttheta\testimator\n"},
     {"_LINKAGE_DISEQUILIBRIUM_", &ofs_link_dis, "link_dis.sum", true,
      "Linkage disequilibrium indices\nalpha_lev\ty\t#usable_loci\n"},
     {"_LINKAGE_DISEQUILIBRIUM_", &ofs_link_dis_pro, "l_d_pro.sum", true,
@@ -114,12 +114,9 @@ const std::vector<SummaryCase> summary_cases = {
     {"_DETECT_SELECTION_", &ofs_selection_res, "selectionDetection.sum", false,
      "\nDetection of loci under selection:\nfileName\tnumSims\tNumTestedLoci\t"
      "numLowFSTLociBelow_1e-3\tnumLowFSTLociBelow_5e-3\tnumLowFSTLociBelow_1e-2\t"
-     "numLowFSTLociBelow_2.5e-2\tnumLociBelow_5e-2\tnumHighFCTLociBelow_1e-3\t"
-     "numHighFCTLociBelow_5e-3\tnumHighFCTLociBelow_1e-2\tnumHighFCTLociBelow_2.5e-2\t"
-     "numHighFCTLociBelow_5e-2\tnumLowFCTLociBelow_1e-3\tnumLowFCTLociBelow_5e-3\t"
-     "numLowFCTLociBelow_1e-2\tnumLowFCTLociBelow_2.5e-2\tnumLociBelow_5e-2\t"
-     "numHighFCTLociBelow_1e-3\tnumHighFCTLociBelow_5e-3\tnumHighFCTLociBelow_1e-2\t"
-     "numHighFCTLociBelow_2.5e-2\tnumHighFCTLociBelow_5e-2\n"},
+     "numLowFSTLociBelow_2.5e-2\tnumLowFSTLociBelow_5e-2\tnumHighFSTLociBelow_1e-3\t"
+     "numHighFSTLociBelow_5e-3\tnumHighFSTLociBelow_1e-2\tnumHighFSTLociBelow_2.5e-2\t"
+     "numHighFSTLociBelow_5e-2\n"},
     {"_ALLELE_FREQS_", &ofs_allele_freqs, "allele_freqs.sum", true,
      "Allele frequencies\nfile_name\nPopulation 1 id\tFreq. all. 1\tFreq. all. 2\t...\t"
      "Population 2 id\tFreq. all. 1\tFreq. all. 2\t...\n"},
@@ -306,7 +303,7 @@ TEST_F(BatchStreamsTest, FilesAreCreatedInTheCurrentDirectory)
     _batch_dir = "elsewhere/";
     start_batch();
     close_all_global_streams();
-    EXPECT_EQ(read_file("theta.sum"), banner + "\tfile_name\n");
+    EXPECT_EQ(read_file("theta.sum"), banner + "file_name\tpop_name\ttheta\testimator\n");
     EXPECT_TRUE(std::filesystem::is_empty("elsewhere"));
 }
 
