@@ -174,9 +174,9 @@ const std::array<SummaryFile, 28> summary_files = {{
      "\tnumHighFSTLociBelow_1e-3\tnumHighFSTLociBelow_5e-3\tnumHighFSTLociBelow_1e-2"
      "\tnumHighFSTLociBelow_2.5e-2\tnumHighFSTLociBelow_5e-2\n"},
     {&_ALLELE_FREQS_, &ofs_allele_freqs, "allele_freqs.sum", true, false,
-     "Allele frequencies\nfile_name\n"
-     "Population 1 id\tFreq. all. 1\tFreq. all. 2\t...\t"
-     "Population 2 id\tFreq. all. 1\tFreq. all. 2\t...\n"},
+     "Allele frequencies\n"
+     "file_name\t\tsample\tLocus_1\tFreq. all. 1\tFreq. all. 2\t...\t"
+     "Locus_2\tFreq. all. 1\tFreq. all. 2\t...\n"},
 }};
 
 std::string banner()

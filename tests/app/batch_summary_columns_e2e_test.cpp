@@ -75,10 +75,10 @@ protected:
                    "all summaries\n_GENE_DIVERSITY_ _NUCLEOTIDE_COMPOSITION_ _MOLECULAR_DIVERSITY_ _MISMATCH_ _THETA_\n"
                    "_LINKAGE_DISEQUILIBRIUM_ _HARDY_WEINBERG_ _TAJIMA_ _FU_FS_ _EWENS_WATTERSON_ _CHAKRABORTY_\n"
                    "_PAIRWISE_DIST_ _AMOVA_RES_ _ALLELE_FREQS_ _DETECT_SELECTION_\n");
-        // The DNA example again with the neutrality tests of haplotype
-        // counts, merged haplotypes, no sudden-expansion fit, no spatial
+        // The DNA example again with the allele frequencies, the
+        // neutrality tests of haplotype counts, merged haplotypes, no sudden-expansion fit, no spatial
         // model chosen, and an AMOVA without permutations.
-        write_file("other.tvs", "TaskNumber=17351\nXMLOutput=0\nComputeTheta=15\n"
+        write_file("other.tvs", "TaskNumber=17359\nXMLOutput=0\nComputeTheta=15\nComputeAllAllelesEM=1\n"
                                 "InferHaplotypeDefinitionFromDistanceMatrix=1\nMismatchDemogExp=0\nHaplAMOVA=1\n"
                                 "MismatchSpatialExp=1\nMismatchSpatialExpNumParams=5\nNumBootExpDem=0\n"
                                 "NumPermutationsAMOVA=0\n");
@@ -134,6 +134,25 @@ TEST_F(BatchSummaryColumns, EveryRowHoldsTheColumnsItsHeaderNames)
                 EXPECT_TRUE(row[i] == "(Hom)" || row[i] == "(S)" || row[i] == "(k)" || row[i] == "(Pi)") << row[i];
         }
     }
+    // allele_freqs.sum: the sample, then each locus's name and the
+    // frequencies of its alleles.
+    std::size_t frequencyRows = 0;
+    for (Table const& t : tables_of(read_file("allele_freqs.sum"), "file_name\t")) {
+        EXPECT_EQ(t.header[3], "Locus_1");
+        for (auto const& row : t.rows) {
+            ++frequencyRows;
+            ASSERT_GE(row.size(), 5u) << row[0];
+            EXPECT_EQ(row[2].rfind("Sample ", 0), 0u) << row[2];
+            EXPECT_EQ(row[3], "Locus_1");
+            int locus = 1;
+            for (std::size_t i = 4; i < row.size(); ++i)
+                if (row[i].rfind("Locus_", 0) == 0)
+                    EXPECT_EQ(row[i], "Locus_" + std::to_string(++locus));
+                else
+                    EXPECT_NO_THROW((void)std::stod(row[i])) << row[i];
+        }
+    }
+    EXPECT_EQ(frequencyRows, 4u);   // P1 .. P4 of the second run
     // hw.sum: a line per sample under the first header line, a line per
     // locus under the second.
     std::size_t loci = 0;

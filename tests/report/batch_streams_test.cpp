@@ -118,8 +118,8 @@ const std::vector<SummaryCase> summary_cases = {
      "numHighFSTLociBelow_5e-3\tnumHighFSTLociBelow_1e-2\tnumHighFSTLociBelow_2.5e-2\t"
      "numHighFSTLociBelow_5e-2\n"},
     {"_ALLELE_FREQS_", &ofs_allele_freqs, "allele_freqs.sum", true,
-     "Allele frequencies\nfile_name\nPopulation 1 id\tFreq. all. 1\tFreq. all. 2\t...\t"
-     "Population 2 id\tFreq. all. 1\tFreq. all. 2\t...\n"},
+     "Allele frequencies\nfile_name\t\tsample\tLocus_1\tFreq. all. 1\tFreq. all. 2\t...\t"
+     "Locus_2\tFreq. all. 1\tFreq. all. 2\t...\n"},
 };
 
 std::string block_of(SummaryCase const& c)
