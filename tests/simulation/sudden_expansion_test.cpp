@@ -51,6 +51,17 @@ protected:
         sample.sampleSize = copies;
         sample.name = "pop1";
     }
+
+    // The document text of a fit of the observed distribution, with the
+    // search settings of the sample's analysis and num_boot replicates.
+    std::string fit_text(ann_missmatch& fit, int num_boot = 0)
+    {
+        fit.init_data(0, 0, 0, 1);
+        fit.num_boot = num_boot;
+        std::ostringstream out;
+        fit.solve_least_square_rh(out);
+        return out.str();
+    }
 };
 
 TEST(SuddenExpansionModel, LimitsAndTotal)
@@ -224,9 +235,7 @@ TEST_F(SuddenExpansionTest, RunawayTheta1IsReportedWhereTheSearchStopped)
     // passes 10000, long before the 2000 iterations.
     observed({13, 18, 5}, 9);
     ann_missmatch fit(&sample, &run);
-    fit.init_data(0, 0, 0, 1);
-    std::ostringstream out;
-    fit.solve_least_square_rh(out);
+    std::string const text = fit_text(fit);
     EXPECT_EQ(fit.not_converged, 1);
     ASSERT_NE(fit.runaway_parameter, nullptr);
     EXPECT_STREQ(fit.runaway_parameter, "Theta1");
@@ -234,11 +243,11 @@ TEST_F(SuddenExpansionTest, RunawayTheta1IsReportedWhereTheSearchStopped)
     EXPECT_LT(fit.search_iterations, 2000);
     // The document and the log count the same iterations.
     std::string const n = std::to_string(fit.search_iterations);
-    EXPECT_NE(out.str().find("did not converge after 2000steps \n(The search stopped after " + n +
-                             " iterations, when the step of Theta1 passed 10000;\n the values reported are where "
-                             "it stopped, not a least-squares estimate.)\n"),
+    EXPECT_NE(text.find("did not converge after 2000steps \n(The search stopped after " + n +
+                        " iterations, when the step of Theta1 passed 10000;\n the values reported are where it "
+                        "stopped, not a least-squares estimate.)\n"),
               std::string::npos)
-        << out.str();
+        << text;
     bool logged = false;
     for (std::string const& line : log_lines()) logged |= line.find("\t\tno convergence after " + n + " steps") == 0;
     EXPECT_TRUE(logged);
@@ -251,18 +260,14 @@ TEST_F(SuddenExpansionTest, BootstrapOfAnUnconvergedFitSaysWhereItsEstimatesCame
     observed({13, 18, 5}, 9);
     global_ran3().seed(-99);
     ann_missmatch fit(&sample, &run);
-    fit.init_data(0, 0, 0, 1);
-    fit.num_boot = 5;
-    std::ostringstream out;
-    fit.solve_least_square_rh(out);
-    ASSERT_GT(fit.replicates_fitted, 0) << out.str();
+    std::string const text = fit_text(fit, 5);
+    ASSERT_GT(fit.replicates_fitted, 0) << text;
     EXPECT_EQ(fit.replicates_fitted, fit.num_boot);
     EXPECT_EQ(fit.not_converged, 1);
     EXPECT_STREQ(fit.runaway_parameter, "Theta1");
     std::string const note = "(Est. val.: where the search on the observed data stopped without converging;\n the "
                              "bounds and means come from the " +
                              std::to_string(fit.replicates_fitted) + " replicates whose search converged.)\n";
-    std::string const text = out.str();
     std::size_t count = 0;
     for (std::size_t at = text.find(note); at != std::string::npos; at = text.find(note, at + 1)) ++count;
     EXPECT_EQ(count, 3u) << text;   // beside each level's intervals
