@@ -469,17 +469,16 @@ void mismatch_observed_counts(PopGenetics const& sample, std::vector<std::ostrea
     identify(*only, sample.name);
     int const last = sample.mmLastClass > 0 ? sample.mmLastClass : sample.maxDifference;
     std::vector<std::ostream*> lines = fitLines;
+    lines.push_back(only);
     if (last == 0 || !sample.mismatchObs || !sample.mismatchExp) {
         long const pairs = static_cast<long>(sample.sampleSize * (sample.sampleSize - 1.0) / 2.0);
         for (std::ostream* os : fitLines)
             if (os) *os << pairs;
     } else {
-        lines.push_back(only);
         for (int i = 0; i <= sample.maxDifference; ++i)
             for (std::ostream* os : lines)
                 if (os) *os << sample.mismatchObs[i] << "\t";
     }
-    lines.push_back(only);
     for (std::ostream* os : lines)
         if (os) *os << std::endl;
 }

@@ -130,7 +130,9 @@ TEST_F(SmallSamplesEndToEnd, MismatchPairCountsPastTwoToThe31)
                                         "TaskNumber=4\nXMLOutput=0\nMismatchDemogExp=1\nNumBootExpDem=0\n");
     EXPECT_TRUE(has_line(doc, "Mismatch observed mean              :        0.480")) << doc;
     EXPECT_EQ(doc.find("to small"), std::string::npos) << doc;
-    EXPECT_TRUE(has_line(read_file("only_mismatch_sp.txt"), "\"p.res/p.tvp\"\t\"P1\"\t2599950000\t2400000000\t"));
+    // The listing: its title, then one ended line per sample.
+    EXPECT_EQ(read_file("only_mismatch_sp.txt"),
+              "Mismatch distributions\n\"p.res/p.tvp\"\t\"P1\"\t2599950000\t2400000000\t\n");
 }
 
 // RFLP 1001 x3 and 10-0 x1 with DeletionWeight 1: the indel site is a
