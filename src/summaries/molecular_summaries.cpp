@@ -98,9 +98,9 @@ struct Rows {
     {
         row(label, per_sample(samples, value), decimals, NaStatistics::if_any_or_mean);
     }
-    // A row whose samples where computed() is false have no value: "N.A."
-    // cells, left out of the Mean and s.d. (both "N.A." when no sample has
-    // a value).
+    // A row in which the samples for which computed() is false have no
+    // value: "N.A." cells, left out of the Mean and s.d. (both "N.A." when
+    // no sample has a value).
     void where(std::string const& label, Getter const& value, std::function<bool(PopGenetics&)> const& computed,
                int decimals)
     {
@@ -300,6 +300,12 @@ Getter fit_value(bool spatial, int index)
     };
 }
 
+// How a sample's expansion fit ended.
+PopGenetics::ExpansionFitEnd const& fit_end(PopGenetics const& p, bool spatial)
+{
+    return spatial ? p.spatialExpEnd : p.suddenExpEnd;
+}
+
 void mismatch_analysis(Samples& samples, settings& s, std::ostream& out, int W)
 {
     SummaryTable t(samples, s, out, W,
@@ -314,7 +320,7 @@ void mismatch_analysis(Samples& samples, settings& s, std::ostream& out, int W)
     // A bootstrap quantile or p-value: none where no replicate was fitted.
     auto boot_row = [&](bool spatial, std::string const& label, int index) {
         rows.where(label, fit_value(spatial, index), [spatial](PopGenetics& p) {
-            return (spatial ? p.spatialExpEnd : p.suddenExpEnd).replicates > 0;
+            return fit_end(p, spatial).replicates > 0;
         }, 5);
     };
     // A parameter row with its four bootstrap quantiles (stored from
@@ -370,7 +376,7 @@ void mismatch_analysis(Samples& samples, settings& s, std::ostream& out, int W)
         std::string names;
         for (long i = 0; i < samples.count(); ++i) {
             PopGenetics& p = stats_of(samples, i);
-            if ((spatial ? p.spatialExpEnd : p.suddenExpEnd).converged) continue;
+            if (fit_end(p, spatial).converged) continue;
             if (!names.empty()) names += ", ";
             names += escape_markup(p.name).text();
         }
