@@ -288,6 +288,7 @@ void Amova::begin_batch_line()
     }
     *ofs_amova_res << settings::input_file << "\t";
     batch_line_open_ = true;
+    batch_fields_ = 0;
 }
 
 std::ostream* Amova::batch_line() const
@@ -297,7 +298,13 @@ std::ostream* Amova::batch_line() const
 
 void Amova::end_batch_line()
 {
-    if (std::ostream* batch = batch_line()) *batch << "\n";
+    // After the file name: 4 degrees of freedom, 4 variance components, 4
+    // indices, the permutations and 4 p-values.
+    constexpr int batch_columns = 17;
+    if (std::ostream* batch = batch_line()) {
+        for (; batch_fields_ < batch_columns; ++batch_fields_) *batch << (batch_fields_ == 0 ? "" : "\t") << -1;
+        *batch << "\n";
+    }
     batch_line_open_ = false;
 }
 
@@ -306,9 +313,11 @@ void Amova::write_batch_fields(std::initializer_list<double> fields) const
     std::ostream* const batch = batch_line();
     if (batch == nullptr) return;
     char const* separator = "";
+    if (batch_fields_ > 0) separator = "\t";
     for (double field : fields) {
         *batch << separator << field;
         separator = "\t";
+        ++batch_fields_;
     }
 }
 
@@ -317,6 +326,7 @@ void Amova::finish_batch_line(std::initializer_list<double> p_values)
     if (std::ostream* batch = batch_line()) {
         *batch << "\t" << permutations;
         for (double p : p_values) *batch << "\t" << p;
+        batch_fields_ += 1 + static_cast<int>(p_values.size());
     }
     end_batch_line();
 }

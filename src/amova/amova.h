@@ -220,7 +220,10 @@ private:
     void begin_batch_line();
     // The AMOVA batch summary while this run's line is open, else null.
     std::ostream* batch_line() const;
-    // Ends this run's line of the AMOVA batch summary, when open.
+    // Ends this run's line of the AMOVA batch summary, when open; the
+    // columns its design did not write (no design ran, no test asked for,
+    // a stopped test) are written as -1, so that every line holds all of
+    // them.
     void end_batch_line();
 
     // The design of one group of samples at the level of gene copies
@@ -276,6 +279,7 @@ private:
     int locus_by_locus_ = 0;
     std::int64_t asked_permutations_ = 0;   // the number asked for by the first test of the design
     bool batch_line_open_ = false;   // this run's batch summary line awaits its end
+    mutable int batch_fields_ = 0;   // columns written on it after the file name
 };
 
 // Writes the distance-matrix row of every gene copy of X, then of Y, into

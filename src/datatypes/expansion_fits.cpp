@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "popstats/pop_genetics.h"
+#include "popstats/test_output.h"
 #include "report/batch_streams.h"
 #include "config/settings.h"
 #include "simulation/spatial_expansion.h"
@@ -27,6 +28,11 @@ std::array<double, 19> fit_values(ann_missmatch const& fit, double third, std::a
     return r;
 }
 
+PopGenetics::ExpansionFitEnd fit_end(ann_missmatch const& fit)
+{
+    return {fit.not_converged == 0, fit.replicates_fitted};
+}
+
 }  // namespace
 
 int est_demog_mis(PopGenetics& sample, settings& s, std::ostream* out)
@@ -43,6 +49,7 @@ int est_demog_mis(PopGenetics& sample, settings& s, std::ostream* out)
     if (_MISMATCH_ && ofs_mismatch)
         *ofs_mismatch << fit.theta0 << "\t" << fit.tau << "\t" << fit.theta1 << "\t";
     sample.suddenExpFit = fit_values(fit, fit.theta1, fit.theta1_quantiles);
+    sample.suddenExpEnd = fit_end(fit);
     return fit.failed;
 }
 
@@ -57,6 +64,7 @@ int est_spatial_mis(PopGenetics& sample, settings& s, std::ostream* out)
     std::ostringstream discard;
     discard.setstate(std::ios::badbit);
     std::ostream& document = out ? *out : discard;
+    bool fitted = true;
     switch (s.MismatchSpatialExpNumParams) {
     case 3:
         fit.solve_least_square_spatial_expansion_3_par(document);
@@ -69,11 +77,17 @@ int est_spatial_mis(PopGenetics& sample, settings& s, std::ostream* out)
         fit.solve_least_square_spatial_expansion_3_par(document);
         break;
     default:
+        fitted = false;
         break;
     }
-    if (_MISMATCH_ && ofs_mismatch_sp3)
-        *ofs_mismatch_sp3 << fit.theta0 << "\t" << fit.tau << "\t" << fit.theta1 << "\t" << fit.M << "\t";
+    if (_MISMATCH_ && ofs_mismatch_sp3) {
+        if (fitted)
+            *ofs_mismatch_sp3 << fit.theta0 << "\t" << fit.tau << "\t" << fit.theta1 << "\t" << fit.M << "\t";
+        else
+            popstats::not_computed(*ofs_mismatch_sp3, 4);
+    }
     sample.spatialExpFit = fit_values(fit, fit.M, fit.M_quantiles);
+    sample.spatialExpEnd = fit_end(fit);
     return fit.failed;
 }
 

@@ -138,7 +138,7 @@ void write_locus_diversity_row_start(std::ostream* row, PopGenetics const& p)
     identify(*row, p.name);
     row->precision(3);
     *row << "none\t" << "none\t" << "none\t" << p.allowedMissingLevel << "\t" << "none\t" << "none\t" << "none\t"
-         << "none\t" << p.numPolymLoci << "\t" << "none\t" << p.numUsableLoci << "\t";
+         << "none\t" << p.numPolymLoci << "\t" << "none\t" << p.numUsableLoci << "\t" << "none\t" << "none\t";
 }
 
 void write_theta_hom_and_k(PopGenetics& p, settings& s, std::ostream* result, ThetaStyle const& style)

@@ -75,8 +75,9 @@ int locus_molecular_diversity(PopGenetics& p, settings& s, char const* origin108
                               double scale, DiversityMembers out);
 
 // The identification and the first fields of the molecular-diversity
-// summary line: "none" where a field belongs to DNA data only, the allowed
-// level of missing data, the polymorphic and the usable loci.
+// summary line: "none" where a field belongs to DNA data only (the
+// distance method and gamma_a among them), the allowed level of missing
+// data, the polymorphic and the usable loci.
 void write_locus_diversity_row_start(std::ostream* row, PopGenetics const& p);
 
 // The theta(Hom) and theta(k) estimates of the standard and RFLP

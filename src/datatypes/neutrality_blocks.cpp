@@ -8,6 +8,7 @@
 #include <new>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "datatypes/expansion_fits.h"
 #include "datatypes/sequence_output.h"
@@ -444,15 +445,13 @@ bool ewens_watterson_and_chakraborty(NeutralitySample& sample, NeutralityTexts c
 namespace {
 
 // The observed mean and variance that open an expansion fit, under heading
-// in the result document and on the fit's batch line; false (after the
-// notice written in place of the fit) when the distribution has no
-// variance to fit.
-bool mismatch_fit_moments(PopGenetics const& sample, std::ostream* result, char const* heading, std::ostream* line)
+// in the result document; false (after the notice written in place of the
+// fit) when the distribution has no variance to fit.
+bool mismatch_fit_moments(PopGenetics const& sample, std::ostream* result, char const* heading)
 {
     if (result)
         *result << heading << "\n\nMismatch observed mean              : " << Fixed{sample.mmObsMean, 12, 3}
                 << "\nMismatch observed variance          : " << Fixed{sample.mmObsVariance, 12, 3};
-    if (line) *line << sample.mmObsMean << "\t" << sample.mmObsVariance << "\t";
     if (sample.mmObsVariance > 1e-07) return true;
     if (result)
         *result << "\n\n    The variance of the mismatch distribution is to small,\n"
@@ -461,18 +460,19 @@ bool mismatch_fit_moments(PopGenetics const& sample, std::ostream* result, char 
 }
 
 // The observed counts of the mismatch distribution at the end of the lines
-// of the two fit files and of the counts-only file (with its names), each
-// line then ended.
-void mismatch_observed_counts(PopGenetics const& sample, std::ostream* sudden, std::ostream* spatial)
+// of the fit files and of the counts-only file (with its names), each line
+// then ended.
+void mismatch_observed_counts(PopGenetics const& sample, std::vector<std::ostream*> const& fitLines)
 {
     std::ostream* const only = summary(_MISMATCH_, ofs_only_mismatch);
     if (!only) return;
     identify(*only, sample.name);
     int const last = sample.mmLastClass > 0 ? sample.mmLastClass : sample.maxDifference;
-    std::ostream* const lines[] = {sudden, spatial, only};
+    std::vector<std::ostream*> lines = fitLines;
+    lines.push_back(only);
     if (last == 0 || !sample.mismatchObs || !sample.mismatchExp) {
         long const pairs = static_cast<long>(sample.sampleSize * (sample.sampleSize - 1.0) / 2.0);
-        for (std::ostream* os : {sudden, spatial})
+        for (std::ostream* os : fitLines)
             if (os) *os << pairs;
     } else {
         for (int i = 0; i <= sample.maxDifference; ++i)
@@ -512,20 +512,27 @@ bool mismatch_block(NeutralitySample& sample, NeutralityTexts const& texts, sett
     std::ostream* const sudden = summary(_MISMATCH_, ofs_mismatch);
     std::ostream* const spatial = summary(_MISMATCH_, ofs_mismatch_sp3);
     std::ostream* const fourParameters = texts.fourParameterLine ? summary(_MISMATCH_, ofs_mismatch_sp4) : nullptr;
+    // Every line holds the names, the distance, the moments, the fit's
+    // parameters (-1 where no fit ran) and the observed counts.
     for (std::ostream* os : {sudden, spatial, fourParameters}) {
         if (!os) continue;
         identify(*os, p.name);
         sample.write_mismatch_tag(*os);
+        *os << p.mmObsMean << "\t" << p.mmObsVariance << "\t";
     }
-    if (s.MismatchDemogExp && mismatch_fit_moments(p, result, texts.suddenHeading, sudden)) {
+    if (s.MismatchDemogExp && mismatch_fit_moments(p, result, texts.suddenHeading)) {
         (void)est_demog_mis(p, s, result);
         if (result) *result << std::endl;
+    } else if (sudden) {
+        popstats::not_computed(*sudden, 3);
     }
-    if (s.MismatchSpatialExp && mismatch_fit_moments(p, result, texts.spatialHeading, spatial))
+    if (s.MismatchSpatialExp && mismatch_fit_moments(p, result, texts.spatialHeading))
         (void)est_spatial_mis(p, s, result);
-    mismatch_observed_counts(p, sudden, spatial);
-    // No four-parameter fit is made: the line keeps its names and tags only.
-    if (fourParameters) *fourParameters << std::endl;
+    else if (spatial)
+        popstats::not_computed(*spatial, 4);
+    // No four-parameter fit is written there.
+    if (fourParameters) popstats::not_computed(*fourParameters, 4);
+    mismatch_observed_counts(p, {sudden, spatial, fourParameters});
     if (result) *result << std::endl;
     log_done("\t", start);
     return true;

@@ -97,7 +97,7 @@ public:
         datatypes::write_mismatch_table(out, rflp_);
     }
 
-    void write_mismatch_tag(std::ostream& os) override { os << method_text(rflp_.distanceMethod) << " inf\t"; }
+    void write_mismatch_tag(std::ostream& os) override { os << method_text(rflp_.distanceMethod) << "\t inf\t"; }
 
     // The simulated sample is analysed with its own method (number of
     // differences) and weight (1).

@@ -37,6 +37,8 @@ void write_standard_diversity(PopGenetics& p, settings& s, StandardDiversityLabe
     if (labels.originalLine && s.InferHaplotypeDefinitionFromDistanceMatrix && haplotypic) {
         if (out) *out << "\nNo. of original " << labels.original << p.numEntries;
         if (row) *row << p.numEntries << "\t";
+    } else if (row) {
+        popstats::not_computed(*row, 1);   // no haplotypes were merged
     }
     int const loci = p.numLoci != 0 ? p.numLoci : p.num_loci();
     if (out) {

@@ -91,7 +91,9 @@ FuFs fu_fs_from_tail(double s)
 
 double expansion_expected_pairs(double T, double theta0, double tau, int d)
 {
-    if (tau > 0.0 && theta0 <= 0.0) return 0.0;
+    // theta0 = 0 (the moment estimate when the mean exceeds the variance):
+    // the formula's limit, a Poisson count of mean tau.
+    if (tau > 0.0 && theta0 <= 0.0) return std::exp(std::log(T) - tau + d * std::log(tau) - std::lgamma(d + 1.0));
     double const a = 1.0 + theta0;
     if (tau <= 0.0) return T * std::pow(theta0, d) / std::pow(a, d + 1);
     // Each term in logarithms: theta0^d and (tau a / theta0)^j overflow on
@@ -130,12 +132,16 @@ MismatchSummary mismatch_summary(std::vector<std::int64_t> const& observed)
         r.tau = r.theta0 <= r.mean ? r.mean - r.theta0 : 0.0;
     }
     r.expected.assign(static_cast<std::size_t>(2 * L + 1), 0.0);
+    // The goodness of fit runs up to the last class expected above 1e-5.
+    // Only a fit with theta0 > 0 stores it as the last class: the
+    // least-squares fits read that class and, when it is 0, fit the
+    // observed classes instead.
+    int K = 0;
     for (int d = 0; d <= 2 * L; ++d) {
-        r.expected[d] = expansion_expected_pairs(T, r.theta0, r.tau, d);
-        if (r.tau > 0.0 && r.theta0 > 0.0 && r.expected[d] > 1e-5) r.lastClass = d;
+        r.expected[d] = T > 0.0 ? expansion_expected_pairs(T, r.theta0, r.tau, d) : 0.0;
+        if (r.tau > 0.0 && r.expected[d] > 1e-5) K = d;
     }
-
-    int const K = r.lastClass;
+    if (r.theta0 > 0.0) r.lastClass = K;
     if (K == 0) return r;
     // Goodness of fit: classes expected below 5 are pooled with the next
     // ones, in order, until the pool reaches 5; what stays below 5 is dropped.

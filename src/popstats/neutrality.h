@@ -50,6 +50,8 @@ struct MismatchSummary {
     double raggedness = 0.0;  // (sum_{d=1}^{L} (o_d - o_{d-1})^2 + o_L^2) / T^2
     std::vector<double> expected;   // 2L + 1 expected counts
     int lastClass = 0;        // largest d with an expected count above 1e-5 (when tau, theta0 > 0)
+    // The goodness of fit is computed up to that class; with theta0 = 0 and
+    // tau > 0 up to the largest d expected above 1e-5, lastClass staying 0.
     double chi2 = 0.0;
     double chi2P = 0.0;       // -1 for degrees of freedom <= 0
     int chi2DF = 0;
@@ -58,7 +60,8 @@ MismatchSummary mismatch_summary(std::vector<std::int64_t> const& observed);
 
 // Expected number of pairs at d differences after a sudden expansion of age
 // tau from theta0 (theta1 infinite), for T pairs:
-// T e^-tau theta0^d / (1 + theta0)^(d+1) sum_{j<=d} (tau (1 + theta0) / theta0)^j / j!.
+// T e^-tau theta0^d / (1 + theta0)^(d+1) sum_{j<=d} (tau (1 + theta0) / theta0)^j / j!;
+// with theta0 = 0 its limit, the Poisson T e^-tau tau^d / d!.
 double expansion_expected_pairs(double T, double theta0, double tau, int d);
 
 // The size of one class of a random sample of N gene copies in m classes

@@ -355,10 +355,10 @@ void print_obs_hapl_freq(std::ostream& out, PopGenetics::ClassList const& classe
         << std::endl;
 }
 
-// The lines opening both refusals of the Ewens-Watterson tests and their
-// summary line's counts.
+// The lines opening both refusals of the Ewens-Watterson tests, and their
+// summary line: the counts, and no F value and no P.
 void ew_refusal(std::ostream& out, settings const& s, PopGenetics const& p, int m, char const* originalLabel,
-                char const* why, char const* summaryWhy)
+                char const* why)
 {
     bool const original = s.InferHaplotypeDefinitionFromDistanceMatrix && p.profile.GenotypicData == 0;
     out << "No. of genes in sample   : " << p.sampleSize << "\n";
@@ -370,8 +370,14 @@ void ew_refusal(std::ostream& out, settings const& s, PopGenetics const& p, int 
     std::ostream& os = *ofs_ewens_watt;
     identify(os, p.name);
     os << static_cast<int>(p.sampleSize) << "\t";
-    if (original) os << p.numEntries << "\t";
-    os << m << summaryWhy;
+    if (original)
+        os << p.numEntries << "\t";
+    else
+        popstats::not_computed(os, 1);
+    // No F value and no P: the result document says why.
+    os << m << "\t";
+    popstats::not_computed(os, 4);
+    os << "\n";
 }
 
 }  // namespace
@@ -403,14 +409,12 @@ void PopGenetics::EW_neutrality_tests(settings& s, std::ostream& out, ClassList&
     int const N = static_cast<int>(n);
     if (static_cast<double>(m) == n) {
         ew_refusal(out, s, *this, m, "No. of original alleles in sample      :",
-                   "\nThe test is impossible because all gene copies are different",
-                   "\tEwens-Watterson test is impossible because all gene copies are different\n");
+                   "\nThe test is impossible because all gene copies are different");
         return;
     }
     if (m == 1) {
         ew_refusal(out, s, *this, 1, "No. of original alleles in sample   :",
-                   "\nThe test is impossible because there is only one allele in \nthe sample",
-                   "\tEwens-Watterson test is impossible because there is only one allele in the sample\n");
+                   "\nThe test is impossible because there is only one allele in \nthe sample");
         return;
     }
     if (m > max_alleles || n > max_gene_copies) {
@@ -507,7 +511,10 @@ void PopGenetics::EW_neutrality_tests(settings& s, std::ostream& out, ClassList&
         std::ostream& os = *ofs_ewens_watt;
         identify(os, name);
         os << N << "\t";
-        if (original) os << numEntries << "\t";
+        if (original)
+            os << numEntries << "\t";
+        else
+            popstats::not_computed(os, 1);
         os << printedCount << "\t";
         os.precision(5);
         os << obsF << "\t" << meanF << "\t" << pEW << "\t" << pS << "\n";

@@ -97,6 +97,8 @@ void PopGenetics::reset_results()
     chakrabortyPkOrMore = -1.0;
     suddenExpFit = {};
     spatialExpFit = {};
+    suddenExpEnd = {};
+    spatialExpEnd = {};
     numPrivateSubstSites = 0;
     modGWMean = 0.0;
     modGWSD = 0.0;

@@ -325,6 +325,14 @@ public:
     double chakrabortyPkOrMore = -1.0;
     std::array<double, 19> suddenExpFit{};
     std::array<double, 19> spatialExpFit{};
+    // How each expansion fit ended: whether its search converged and how
+    // many bootstrap replicates it fitted (0 when no bootstrap or no fit ran).
+    struct ExpansionFitEnd {
+        bool converged = true;
+        int replicates = 0;
+    };
+    ExpansionFitEnd suddenExpEnd;
+    ExpansionFitEnd spatialExpEnd;
     int numPrivateSubstSites = 0;
     double modGWMean = 0.0;   // mean and s.d. of the modified Garza-Williamson index,
     double modGWSD = 0.0;     // written by the across-sample summary tables

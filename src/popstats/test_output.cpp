@@ -36,6 +36,11 @@ void identify(std::ostream& os, my_string const& sample)
     os << '"' << settings::input_file << "\"\t\"" << sample << "\"\t";
 }
 
+void not_computed(std::ostream& os, int count)
+{
+    for (int i = 0; i < count; ++i) os << "-1\t";
+}
+
 void log_line(char const* text)
 {
     if (_AOS_) *_AOS_ << text << std::flush;

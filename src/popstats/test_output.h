@@ -30,6 +30,10 @@ void write_section_heading(std::ostream& out, char const* title, my_string const
 // sample name, each followed by a tab.
 void identify(std::ostream& os, my_string const& sample);
 
+// count columns of a batch summary line whose value was not computed: "-1"
+// and a tab each.
+void not_computed(std::ostream& os, int count);
+
 // Writes text into the log, when one is open.
 void log_line(char const* text);
 

@@ -99,7 +99,7 @@ struct SummaryFile {
 const std::array<SummaryFile, 28> summary_files = {{
     {&_GENE_DIVERSITY_, &ofs_gen_div, "gen_div.sum", true, false,
      "Gene diversity indices:\n"
-     "file_name\tpop_name\tnb_gene_copies\tnb_haplotypes\t[orig_nb_haplotypes]\tnum_loci\t"
+     "file_name\tpop_name\tnb_gene_copies\tnb_haplotypes\torig_nb_haplotypes\tnum_loci\t"
      "_nb_usable_loci\t_nb_pol_sites\tgene_diversity\n"},
     {&_NUCLEOTIDE_COMPOSITION_, &ofs_nuc_comp, "nucl_comp.sum", true, false,
      "Nucleotide composition\n"
@@ -110,11 +110,11 @@ const std::array<SummaryFile, 28> summary_files = {{
      "#pol_s\t#nucl_s\t#usa_loci\tdist_met\tgamma_a\tmol_div\tnucl_div\n"},
     {&_MISMATCH_, &ofs_mismatch, "mismatch.sum", true, false,
      "Mismatch distribution\n"
-     "file_name\tpop_name\tDistance\tgamma_a\tmean\tvariance\ttheta0\ttau"
+     "file_name\tpop_name\tDistance\tgamma_a\tmean\tvariance\ttheta0\ttau\ttheta1"
      "\tMismatch distribution starting from the zero difference class\n"},
     {&_MISMATCH_, &ofs_mismatch_sp3, "mismatch_sp3.sum", true, false,
      "Mismatch distribution\n"
-     "file_name\tpop_name\tDistance\tgamma_a\tmean\tvariance\ttau\ttheta\tM"
+     "file_name\tpop_name\tDistance\tgamma_a\tmean\tvariance\ttheta0\ttau\ttheta\tM"
      "\tMismatch distribution starting from the zero difference class\n"},
     {&_MISMATCH_, &ofs_mismatch_sp4, "mismatch_sp4.sum", true, false,
      "Mismatch distribution\n"
@@ -122,7 +122,7 @@ const std::array<SummaryFile, 28> summary_files = {{
      "\tMismatch distribution starting from the zero difference class\n"},
     {&_MISMATCH_, &ofs_only_mismatch, "only_mismatch_sp.txt", false, true,
      "Mismatch distributions\n"},
-    {&_THETA_, &ofs_theta, "theta.sum", true, false, "\tfile_name\n"},
+    {&_THETA_, &ofs_theta, "theta.sum", true, false, "file_name\tpop_name\ttheta\testimator\n"},
     {&_LINKAGE_DISEQUILIBRIUM_, &ofs_link_dis, "link_dis.sum", true, false,
      "Linkage disequilibrium indices\n"
      "alpha_lev\ty\t#usable_loci\n"},
@@ -149,7 +149,7 @@ const std::array<SummaryFile, 28> summary_files = {{
      "\tProb(sim_Fs <=obs_Fs)\tP( Fs <= 0\tNo. Simulations\n"},
     {&_EWENS_WATTERSON_, &ofs_ewens_watt, "ewens.sum", true, false,
      "Ewens-Watterson neutrality test indices\n"
-     "file_name\tpop_name\tnb_genes\t[nb_orig_hapl]\tnb_#all\tobs_F\texp_F\tp_Ewens_Watt"
+     "file_name\tpop_name\tnb_genes\tnb_orig_hapl\tnb_#all\tobs_F\texp_F\tp_Ewens_Watt"
      "\tp_exact_Slatkin\n"},
     {&_CHAKRABORTY_, &ofs_chakra, "chakra.sum", true, false,
      "Chakraborty's neutrality test indices\n"
@@ -163,22 +163,20 @@ const std::array<SummaryFile, 28> summary_files = {{
     {&_PAIRWISE_DIST_, &ofs_slatkins, "slatkin.sum", true, false, "\tfile_name\n"},
     {&_PAIRWISE_DIST_, &ofs_NM_vals, "NM_value.sum", true, false, "\tfile_name\n"},
     {&_AMOVA_RES_, &ofs_amova_res, "amovares.sum", false, false,
-     "\nAMOVA computations ...\nfile_name\n"},
+     "\nAMOVA computations ...\n"
+     "file_name\tdf_1\tdf_2\tdf_3\tdf_4\tVa\tVb\tVc\tVd\tindex_1\tindex_2\tindex_3\tindex_4"
+     "\tnum_permutations\tP(Va)\tP(Vb)\tP(Vc)\tP(Vd)\n"},
     {&_DETECT_SELECTION_, &ofs_selection_res, "selectionDetection.sum", false, false,
      "\nDetection of loci under selection:"
      "\nfileName\tnumSims\tNumTestedLoci"
      "\tnumLowFSTLociBelow_1e-3\tnumLowFSTLociBelow_5e-3\tnumLowFSTLociBelow_1e-2"
-     "\tnumLowFSTLociBelow_2.5e-2\tnumLociBelow_5e-2"
-     "\tnumHighFCTLociBelow_1e-3\tnumHighFCTLociBelow_5e-3\tnumHighFCTLociBelow_1e-2"
-     "\tnumHighFCTLociBelow_2.5e-2\tnumHighFCTLociBelow_5e-2"
-     "\tnumLowFCTLociBelow_1e-3\tnumLowFCTLociBelow_5e-3\tnumLowFCTLociBelow_1e-2"
-     "\tnumLowFCTLociBelow_2.5e-2\tnumLociBelow_5e-2"
-     "\tnumHighFCTLociBelow_1e-3\tnumHighFCTLociBelow_5e-3\tnumHighFCTLociBelow_1e-2"
-     "\tnumHighFCTLociBelow_2.5e-2\tnumHighFCTLociBelow_5e-2\n"},
+     "\tnumLowFSTLociBelow_2.5e-2\tnumLowFSTLociBelow_5e-2"
+     "\tnumHighFSTLociBelow_1e-3\tnumHighFSTLociBelow_5e-3\tnumHighFSTLociBelow_1e-2"
+     "\tnumHighFSTLociBelow_2.5e-2\tnumHighFSTLociBelow_5e-2\n"},
     {&_ALLELE_FREQS_, &ofs_allele_freqs, "allele_freqs.sum", true, false,
-     "Allele frequencies\nfile_name\n"
-     "Population 1 id\tFreq. all. 1\tFreq. all. 2\t...\t"
-     "Population 2 id\tFreq. all. 1\tFreq. all. 2\t...\n"},
+     "Allele frequencies\n"
+     "file_name\t\tsample\tLocus_1\tFreq. all. 1\tFreq. all. 2\t...\t"
+     "Locus_2\tFreq. all. 1\tFreq. all. 2\t...\n"},
 }};
 
 std::string banner()

@@ -156,6 +156,16 @@ void ann_missmatch::run_bootstrap(BootstrapModel const& bm, std::vector<double>&
     };
     std::array<double, 3> estimates{};
     for (std::size_t i = 0; i < 3; ++i) estimates[i] = *bm.parameters[i].field;
+    // The replicates' searches overwrite how the search on the observed
+    // data ended; it is what the fit reports.
+    int const observedNotConverged = not_converged;
+    int const observedIterations = search_iterations;
+    char const* const observedRunaway = runaway_parameter;
+    auto restore_observed_end = [&] {
+        not_converged = observedNotConverged;
+        search_iterations = observedIterations;
+        runaway_parameter = observedRunaway;
+    };
     int const n_tips = static_cast<int>(sample->sampleSize);
     (void)sample->tree.allocate_tree(n_tips);
     double raggedExceed = 0.0;
@@ -169,7 +179,10 @@ void ann_missmatch::run_bootstrap(BootstrapModel const& bm, std::vector<double>&
         ++attempts;
         settings::global_work_done += 1;
         settings::print_message();
-        if (run_settings && run_settings->stop_flag) return;
+        if (run_settings && run_settings->stop_flag) {
+            restore_observed_end();
+            return;
+        }
         restore();
         if (!bm.simulate()) continue;
         double const g = compute_raggedness_index(classes, freqs, points);
@@ -193,7 +206,9 @@ void ann_missmatch::run_bootstrap(BootstrapModel const& bm, std::vector<double>&
     for (auto& list : lists.perClass) std::sort(list.begin(), list.end());
     int const n = r;
     num_boot = n;
+    replicates_fitted = n;
     restore();
+    restore_observed_end();
     if (n < B) {
         if (_AOS_)
             *_AOS_ << "\t\tOnly " << n << " of " << B << " bootstrap replicates could be fitted after " << attempts
@@ -244,7 +259,11 @@ void ann_missmatch::run_bootstrap(BootstrapModel const& bm, std::vector<double>&
         out << "\n\nConfidence intervals (Percentile method):\t alpha=\t";
         out.setf(std::ios::fixed, std::ios::floatfield);
         out.precision(3);
-        out << alpha << "\nBased on " << n << " replicates\n" << "\n"
+        out << alpha << "\nBased on " << n << " replicates\n";
+        if (not_converged)
+            out << "(Est. val.: where the search on the observed data stopped without converging;\n"
+                << " the bounds and means come from the " << n << " replicates whose search converged.)\n";
+        out << "\n"
             << rule(91)
             << "                  Variable:       Est. val:     Low. bound:      Up. bound:     Mean Value:\n"
             << rule(91);

@@ -171,6 +171,8 @@ int mismatchSpatialExpansion::hook_jeeves_spatial_exp_3_par(std::vector<double> 
     double bestTheta = theta1, bestTau = tau, bestM = M;
     bool remembered = false;
     bool converged = false;
+    int bestIterations = 0;
+    char const* bestRunaway = nullptr;
     for (int start = 0; start < 3; ++start) {
         double const u1 = uniform(), u2 = uniform(), u3 = uniform();
         theta1 = theta0 = 5.0 * u1;
@@ -179,15 +181,25 @@ int mismatchSpatialExpansion::hook_jeeves_spatial_exp_3_par(std::vector<double> 
         double sM = 0.5 * scale.Ms + 0.5, sTheta = 0.95, sTau = 0.5 + 0.5 * scale.m;
         double D = 0.95;
         int t = 0;
+        char const* runaway = nullptr;
         if (steps > 0 && eps < 0.95) {
             for (;;) {
                 double R = ssd();
                 coordinate_turn(M, sM, eps, R, 4.0, 0.5, ssd, nothing);
-                if (sM > largest_step) break;
+                if (sM > largest_step) {
+                    runaway = "M";
+                    break;
+                }
                 coordinate_turn(theta1, sTheta, eps, R, 4.0, 0.5, ssd, theta_follows);
-                if (sTheta > largest_step) break;
+                if (sTheta > largest_step) {
+                    runaway = "Theta";
+                    break;
+                }
                 coordinate_turn(tau, sTau, eps, R, 4.0, 0.5, ssd, nothing);
-                if (sTau > largest_step) break;
+                if (sTau > largest_step) {
+                    runaway = "Tau";
+                    break;
+                }
                 D = std::max({sTau, sTheta, sM / 20.0});
                 ++t;
                 if (t >= steps || D <= eps) break;
@@ -199,10 +211,14 @@ int mismatchSpatialExpansion::hook_jeeves_spatial_exp_3_par(std::vector<double> 
             bestTheta = theta1;
             bestTau = tau;
             bestM = M;
+            bestIterations = t;
+            bestRunaway = runaway;
             remembered = true;
         }
         if (eps > D) converged = true;
     }
+    search_iterations = bestIterations;
+    runaway_parameter = bestRunaway;
     last_ssd = Q;
     theta1 = theta0 = bestTheta;
     tau = bestTau;
@@ -224,6 +240,8 @@ int mismatchSpatialExpansion::hook_jeeves_spatial_exp_4_par(std::vector<double> 
     double Q = largest_float;
     double best0 = theta0, best1 = theta1, bestTau = tau, bestM = M;
     bool remembered = false;
+    int bestIterations = 0;
+    bool bestConverged = false;
     // The steps and the convergence measure carry over from one start to the
     // next: a start after a converged one only compares its random values.
     double s1 = 0.95, sTau = 0.89, sM = 1.1, s0 = 1.0, D = 0.95;
@@ -253,6 +271,8 @@ int mismatchSpatialExpansion::hook_jeeves_spatial_exp_4_par(std::vector<double> 
             best1 = theta1;
             bestTau = tau;
             bestM = M;
+            bestIterations = t + 1;
+            bestConverged = D <= eps;
             remembered = true;
         }
         if (D > eps) {
@@ -261,6 +281,9 @@ int mismatchSpatialExpansion::hook_jeeves_spatial_exp_4_par(std::vector<double> 
             not_converged = 1;
         }
     }
+    search_iterations = bestIterations;
+    runaway_parameter = nullptr;   // its steps never grow
+    keptStartConverged = bestConverged;
     last_ssd = Q;
     theta0 = best0;
     theta1 = best1;
@@ -281,9 +304,12 @@ void mismatchSpatialExpansion::solve_least_square_spatial_expansion_3_par(std::o
     if (out.good())
         out << "\n\n" << rule << "\n" << "Parameters of the spatial expansion assuming constant deme size\n" << rule
             << "\n\n";
-    if (not_converged)
+    if (not_converged) {
         out << "\nLeast-square procedure to fit expected to observed mismatch distribution\n"
-            << "did not converge after " << max_steps << " steps\n" << "\n";
+            << "did not converge after " << max_steps << " steps\n";
+        write_stop_note(out);
+        out << "\n";
+    }
     out << "\nTau                                 : " << Fixed{tau, 12, 3}
         << "\nTheta                               : " << Fixed{theta1, 12, 3}
         << "\nM                                   : " << Fixed{M, 12, 3} << "\n";
@@ -310,9 +336,13 @@ void mismatchSpatialExpansion::solve_least_square_spatial_expansion_4_par(std::o
         out << "\n\nParameters of the spatial expansion assuming different deme size before (theta0) and after "
                "(theta1) expansion\n"
             << std::string(109, '-') << "\n\n";
-        if (not_converged)
+        if (not_converged) {
             out << "\nLeast square procedure to fit model mismatch distribution\n"
-                << "and observed distribution did not converge after " << max_steps << "\n" << "steps\n" << "\n";
+                << "and observed distribution did not converge after " << max_steps << "\n" << "steps\n";
+            // Another start than the one reported may be the one that did not converge.
+            if (!keptStartConverged) write_stop_note(out);
+            out << "\n";
+        }
         out << "\nTau                                 : " << Fixed{tau, 12, 3}
             << "\nTheta0                              : " << Fixed{theta0, 12, 3}
             << "\nTheta1                              : " << Fixed{theta1, 12, 3}

@@ -60,6 +60,9 @@ public:
     std::array<double, 4> M_quantiles{};   // 2.5, 5, 95 and 97.5 %
 
 private:
+    // Whether the start the 4-parameter search kept converged.
+    bool keptStartConverged = false;
+
     // Sum over entries 1 .. points - 1 of (expected - observed)^2 under the
     // 3- or 4-parameter model.
     double ssd_3p(std::vector<double> const& classes, std::vector<double> const& freqs, int points);

@@ -153,6 +153,7 @@ int ann_missmatch::hook_jeeves_rh(std::vector<double> const& classes, std::vecto
     };
     auto nothing = [] {};
 
+    runaway_parameter = nullptr;
     if (!(steps <= 0 || eps >= 1.000001)) {
         double previousD = D;
         int previousK = k;
@@ -163,20 +164,16 @@ int ann_missmatch::hook_jeeves_rh(std::vector<double> const& classes, std::vecto
             theta1 = t1;
             if (!turn(theta1, s1, t1, R, nothing, [&] {
                     if (theta0 > theta1) theta0 = theta1;
-                })) {
-                D = previousD;
-                k = previousK;
-                break;
-            }
-            if (!turn(theta0, s0, t0, R, [&] {
-                    if (theta1 < theta0) theta1 = theta0;
-                },
-                      nothing)) {
-                D = previousD;
-                k = previousK;
-                break;
-            }
-            if (!turn(tau, st, t, R, nothing, nothing)) {
+                }))
+                runaway_parameter = "Theta1";
+            else if (!turn(theta0, s0, t0, R, [&] {
+                         if (theta1 < theta0) theta1 = theta0;
+                     },
+                           nothing))
+                runaway_parameter = "Theta0";
+            else if (!turn(tau, st, t, R, nothing, nothing))
+                runaway_parameter = "Tau";
+            if (runaway_parameter) {
                 D = previousD;
                 k = previousK;
                 break;
@@ -194,9 +191,20 @@ int ann_missmatch::hook_jeeves_rh(std::vector<double> const& classes, std::vecto
             *_AOS_ << "\t\tno convergence after " << k + 1 << " steps (#=" << D << ")\n";
         not_converged = 1;
     }
+    search_iterations = k + 1;
     last_ssd = ssd_now();
     if (theta1 > largest_theta1) theta1 = largest_theta1;
     return D <= eps ? 1 : 0;
+}
+
+void ann_missmatch::write_stop_note(std::ostream& out) const
+{
+    out << "(The search stopped after " << search_iterations << " iterations, ";
+    if (runaway_parameter)
+        out << "when the step of " << runaway_parameter << " passed " << static_cast<long>(largest_step);
+    else
+        out << "without converging";
+    out << ";\n the values reported are where it stopped, not a least-squares estimate.)\n";
 }
 
 double ann_missmatch::compute_raggedness_index(std::vector<double> const&, std::vector<double> const& freqs, int n)
@@ -251,10 +259,12 @@ void ann_missmatch::solve_least_square_rh(std::ostream& out)
         out << "\nTau                                 : " << Fixed{tau, 12, 3}
             << "\nTheta0                              : " << Fixed{theta0, 12, 3}
             << "\nTheta1                              : " << Fixed{theta1, 12, 3} << "\n";
-        if (not_converged)
+        if (not_converged) {
             out << "\nLeast-square procedure to fit expected and observed"
-                << "\nmismatch distribution did not converge after " << max_steps << "steps \n"
-                << "\n";
+                << "\nmismatch distribution did not converge after " << max_steps << "steps \n";
+            write_stop_note(out);
+            out << "\n";
+        }
     }
     obs_raggedness = compute_raggedness_index(classes, freqs, points);
     ssd = obs_ssd;

@@ -103,6 +103,18 @@ public:
     std::array<double, 4> theta1_quantiles{};
     my_string sample_name;
 
+    // How the last search ended: the iterations it ran (counted as the
+    // log's "no convergence" line counts them) and the parameter whose step
+    // passed 10000 and stopped it (null when it stopped otherwise).
+    int search_iterations = 0;
+    char const* runaway_parameter = nullptr;
+    // Replicates the bootstrap fitted (0 when none ran).
+    int replicates_fitted = 0;
+
+    // Beside a "did not converge" notice: how many iterations ran, why the
+    // search stopped, and that the values reported are where it stopped.
+    void write_stop_note(std::ostream& out) const;
+
     // Most attempts a bootstrap makes per replicate asked for before it
     // gives up on the replicates that would not fit.
     static constexpr int attempts_per_replicate = 10;

@@ -17,6 +17,7 @@
 #include "model/locus.h"
 #include "popstats/pop_genetics.h"
 #include "project/samples.h"
+#include "report/text_escape.h"
 #include "config/settings.h"
 #include "summaries/summary_tables.h"
 
@@ -96,6 +97,30 @@ struct Rows {
     void na(std::string const& label, Getter const& value, int decimals = 5)
     {
         row(label, per_sample(samples, value), decimals, NaStatistics::if_any_or_mean);
+    }
+    // A row in which the samples for which computed() is false have no
+    // value: "N.A." cells, left out of the Mean and s.d. (both "N.A." when
+    // no sample has a value).
+    void where(std::string const& label, Getter const& value, std::function<bool(PopGenetics&)> const& computed,
+               int decimals)
+    {
+        std::vector<Cell> cells;
+        std::vector<double> values;
+        for (long i = 0; i < samples.count(); ++i) {
+            PopGenetics& p = stats_of(samples, i);
+            if (!computed(p)) {
+                cells.push_back(Cell::Text("N.A."));
+                continue;
+            }
+            values.push_back(value(p));
+            cells.push_back(Cell::Real(values.back(), decimals));
+        }
+        if (values.empty()) {
+            table.row(label, cells, {Cell::Text("N.A."), Cell::Text("N.A.")});
+            return;
+        }
+        summaries::MeanSd const m = summaries::mean_sd(values);
+        table.row(label, cells, {Cell::Real(m.mean, 5), Cell::Real(m.sd, 5)});
     }
     void integer(std::string const& label, Getter const& value, int statDecimals, std::string const& tail = "")
     {
@@ -275,6 +300,12 @@ Getter fit_value(bool spatial, int index)
     };
 }
 
+// How a sample's expansion fit ended.
+PopGenetics::ExpansionFitEnd const& fit_end(PopGenetics const& p, bool spatial)
+{
+    return spatial ? p.spatialExpEnd : p.suddenExpEnd;
+}
+
 void mismatch_analysis(Samples& samples, settings& s, std::ostream& out, int W)
 {
     SummaryTable t(samples, s, out, W,
@@ -285,6 +316,12 @@ void mismatch_analysis(Samples& samples, settings& s, std::ostream& out, int W)
     auto value_row = [&](std::string const& label, Getter const& value) {
         rows.real(label, value, first ? 0 : 5);
         first = false;
+    };
+    // A bootstrap quantile or p-value: none where no replicate was fitted.
+    auto boot_row = [&](bool spatial, std::string const& label, int index) {
+        rows.where(label, fit_value(spatial, index), [spatial](PopGenetics& p) {
+            return fit_end(p, spatial).replicates > 0;
+        }, 5);
     };
     // A parameter row with its four bootstrap quantiles (stored from
     // quantileIndex on).
@@ -310,13 +347,13 @@ void mismatch_analysis(Samples& samples, settings& s, std::ostream& out, int W)
         }
         if (!boot) return;
         char const* const levels[] = {" qt 2.5%", " qt 5%", " qt 95%", " qt 97.5%"};
-        for (int q = 0; q < 4; ++q) value_row(label + levels[q], fit_value(spatial, quantileIndex + q));
+        for (int q = 0; q < 4; ++q) boot_row(spatial, label + levels[q], quantileIndex + q);
     };
     auto goodness = [&](bool spatial) {
         value_row("SSD", fit_value(spatial, 3));
-        if (boot) value_row("Model (SSD) p-value", fit_value(spatial, 4));
+        if (boot) boot_row(spatial, "Model (SSD) p-value", 4);
         value_row("Raggedness index", fit_value(spatial, 5));
-        if (boot) value_row("Raggedness p-value", fit_value(spatial, 6));
+        if (boot) boot_row(spatial, "Raggedness p-value", 6);
     };
     if (s.MismatchDemogExp) {
         sub_heading(out, "Demographic expansion", true);
@@ -333,6 +370,22 @@ void mismatch_analysis(Samples& samples, settings& s, std::ostream& out, int W)
         goodness(true);
     }
     t.close();
+    // The samples whose fit did not converge, by name under the table.
+    auto not_converged = [&](bool on, bool spatial, char const* model) {
+        if (!on) return;
+        std::string names;
+        for (long i = 0; i < samples.count(); ++i) {
+            PopGenetics& p = stats_of(samples, i);
+            if (fit_end(p, spatial).converged) continue;
+            if (!names.empty()) names += ", ";
+            names += escape_markup(p.name).text();
+        }
+        if (!names.empty())
+            out << model << ": the least-squares fit did not converge for " << names
+                << ";\n  their values are where the search stopped, not least-squares estimates.\n";
+    };
+    not_converged(s.MismatchDemogExp != 0, false, "Demographic expansion");
+    not_converged(s.MismatchSpatialExp != 0, true, "Spatial expansion");
 }
 
 }  // namespace

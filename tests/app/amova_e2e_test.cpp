@@ -202,7 +202,8 @@ TEST_F(AmovaEndToEnd, F1Table)
     // One batch line for the run: the result columns, then P' and the four
     // p-value columns.
     std::string const sum = read_file("amovares.sum");
-    std::string const head = "\nAMOVA computations ...\nfile_name\n";
+    std::string const head = "\nAMOVA computations ...\nfile_name\tdf_1\tdf_2\tdf_3\tdf_4\tVa\tVb\tVc\tVd\tindex_1\t"
+                             "index_2\tindex_3\tindex_4\tnum_permutations\tP(Va)\tP(Vb)\tP(Vc)\tP(Vd)\n";
     ASSERT_EQ(sum.substr(0, head.size()), head) << sum;
     std::string const line = sum.substr(head.size());
     EXPECT_EQ(std::count(line.begin(), line.end(), '\n'), 1) << sum;
@@ -260,8 +261,11 @@ TEST_F(AmovaEndToEnd, SingleSampleGivesTheHeadingAndNoDesign)
     EXPECT_TRUE(has_line(doc, "  AMOVA ANALYSIS"));
     EXPECT_EQ(doc.find("AMOVA design and results"), std::string::npos);
     EXPECT_EQ(doc.find("Significance tests"), std::string::npos);
+    // No design ran: the line holds the file name and every column as -1.
     std::string const sum = read_file("amovares.sum");
-    EXPECT_EQ(sum.substr(sum.size() - 6), ".tvp\t\n") << sum;
+    std::string none = ".tvp";
+    for (int i = 0; i < 17; ++i) none += "\t-1";
+    EXPECT_EQ(sum.substr(sum.size() - none.size() - 1), none + "\n") << sum;
 }
 
 TEST_F(AmovaEndToEnd, FrequencyDataWithAUnitMatrix)

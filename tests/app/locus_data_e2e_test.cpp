@@ -48,7 +48,7 @@ TEST_F(LocusDataEndToEnd, MicrosatelliteSizeColumns)
     EXPECT_TRUE(has_line(doc, "           gene     Num.        Exp.   Allelic        G-W")) << doc;
     EXPECT_TRUE(has_line(doc, "     1         3         3   1.00000         6     0.42857")) << doc;
     EXPECT_TRUE(has_line(doc, "No. haplotypes           : 3")) << doc;
-    EXPECT_TRUE(has_line(read_file("gen_div.sum"), "\"P.res/P.tvp\"\t\"M\"\t3\t3\t1\t1\t1\t1.000000"));
+    EXPECT_TRUE(has_line(read_file("gen_div.sum"), "\"P.res/P.tvp\"\t\"M\"\t3\t3\t-1\t1\t1\t1\t1.000000"));
 }
 
 // Haplotypes (12, 20) and (15, 20): one locus differs, pi = 1 with
@@ -71,13 +71,15 @@ TEST_F(LocusDataEndToEnd, MicrosatelliteMolecularDiversity)
         EXPECT_TRUE(has_line(doc, line)) << line << "\n" << doc;
     std::string const id = "\"P.res/P.tvp\"\t\"M\"\t";
     EXPECT_TRUE(has_line(read_file("mold_div.sum"),
-                         id + "none\tnone\tnone\t0.05\tnone\tnone\tnone\tnone\t1\tnone\t2\t1.000000\t0.500000"));
+                         id + "none\tnone\tnone\t0.05\tnone\tnone\tnone\tnone\t1\tnone\t2\tnone\tnone\t1.000000\t0.500000"));
     EXPECT_TRUE(has_line(read_file("theta.sum"), id + "-1\t(Hom)\t"));
 }
 
 // Under the squared difference in repeat numbers the one pair of (12, 20)
 // and (15, 20) lies at 3^2 + 0 = 9: classes 0 to 8 empty, class 9 holding
-// the pair, mean 9 and variance 0 (no expansion fit).
+// the pair, mean 9 and variance 0 (no expansion fit). The moment fit is
+// then theta0 = 0, tau = 9, whose expected counts are the Poisson
+// e^-9 9^d / d!: 0.000 at 0, 0.132 at 8 and 9 (python3: math.exp(-9)*9**d/math.factorial(d)).
 TEST_F(LocusDataEndToEnd, MicrosatelliteMismatchDistribution)
 {
     std::string const doc = run(project(microsat_haplotypes,
@@ -86,8 +88,8 @@ TEST_F(LocusDataEndToEnd, MicrosatelliteMismatchDistribution)
                                 "TaskNumber=4\nMismatchDistanceMethod=1\n");
     EXPECT_NE(doc.find("== Mismatch distribution : (M)\n"), std::string::npos) << doc;
     EXPECT_TRUE(has_line(doc, "       0       0       0.000")) << doc;
-    EXPECT_TRUE(has_line(doc, "       8       0       0.000")) << doc;
-    EXPECT_NE(doc.find("\n       9       1"), std::string::npos) << doc;
+    EXPECT_TRUE(has_line(doc, "       8       0       0.132")) << doc;
+    EXPECT_TRUE(has_line(doc, "       9       1       0.132")) << doc;
     EXPECT_EQ(doc.find("\n      10 "), std::string::npos) << doc;
     EXPECT_TRUE(has_line(doc, "Mismatch observed mean              :        9.000")) << doc;
     EXPECT_TRUE(has_line(doc, "Mismatch observed variance          :        0.000")) << doc;
@@ -183,7 +185,8 @@ TEST_F(LocusDataEndToEnd, FrequencyDataRefusals)
         << doc;
     EXPECT_EQ(doc.find("Mean number of pairwise differences"), std::string::npos);
     std::string const row = read_file("mold_div.sum");
-    EXPECT_NE(row.find("\"P.res/P.tvp\"\t\"F\"\tnone\tnone\tnone\t0.05\tnone\tnone\tnone\tnone\t0\tnone\t0\tnone\tnone\n"),
+    EXPECT_NE(row.find("\"P.res/P.tvp\"\t\"F\"\tnone\tnone\tnone\t0.05\tnone\tnone\tnone\tnone\t0\tnone\t0\tnone\tnone"
+                       "\tnone\tnone\n"),
               std::string::npos)
         << row;
 }

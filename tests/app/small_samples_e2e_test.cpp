@@ -130,7 +130,9 @@ TEST_F(SmallSamplesEndToEnd, MismatchPairCountsPastTwoToThe31)
                                         "TaskNumber=4\nXMLOutput=0\nMismatchDemogExp=1\nNumBootExpDem=0\n");
     EXPECT_TRUE(has_line(doc, "Mismatch observed mean              :        0.480")) << doc;
     EXPECT_EQ(doc.find("to small"), std::string::npos) << doc;
-    EXPECT_TRUE(has_line(read_file("only_mismatch_sp.txt"), "\"p.res/p.tvp\"\t\"P1\"\t2599950000\t2400000000\t"));
+    // The listing: its title, then one ended line per sample.
+    EXPECT_EQ(read_file("only_mismatch_sp.txt"),
+              "Mismatch distributions\n\"p.res/p.tvp\"\t\"P1\"\t2599950000\t2400000000\t\n");
 }
 
 // RFLP 1001 x3 and 10-0 x1 with DeletionWeight 1: the indel site is a
@@ -175,8 +177,15 @@ TEST_F(SmallSamplesEndToEnd, BatchSummaryLinesEndPerSample)
     write_file("glbstreams.txt", "summary tables\n_MISMATCH_\n_ALLELE_FREQS_\n");
     (void)run_project(two_samples, "TaskNumber=12\nXMLOutput=0\n");
     std::string const sp4 = read_file("mismatch_sp4.sum");
-    EXPECT_TRUE(has_line(sp4, "\"p.res/p.tvp\"\t\"A\"\t#Diff\t inf\t")) << sp4;
-    EXPECT_TRUE(has_line(sp4, "\"p.res/p.tvp\"\t\"B\"\t#Diff\t inf\t")) << sp4;
+    // Each line: the names, the distance, the moments, no fit (-1) and the
+    // counts.
+    for (char const* sample : {"A", "B"}) {
+        std::string const start = std::string("\"p.res/p.tvp\"\t\"") + sample + "\"\t#Diff\t inf\t";
+        std::size_t const at = sp4.find(start);
+        ASSERT_NE(at, std::string::npos) << sp4;
+        std::string const line = sp4.substr(at, sp4.find('\n', at) - at);
+        EXPECT_NE(line.find("\t-1\t-1\t-1\t-1\t"), std::string::npos) << line;
+    }
     std::string const freqs = read_file("allele_freqs.sum");
     EXPECT_TRUE(has_line(freqs, "\"p.res/p.tvp\"\t\tSample \"A\"")) << freqs;
     EXPECT_TRUE(has_line(freqs, "\"p.res/p.tvp\"\t\tSample \"B\"")) << freqs;

@@ -109,18 +109,42 @@ TEST(Mismatch, ExpectedCountsAreAPoissonGeometricConvolution)
     }
 }
 
-TEST(Mismatch, MeanAboveVarianceGivesNoExpansion)
+TEST(Mismatch, MeanAboveVarianceGivesThePoissonLimit)
 {
-    // 10 pairs all at 2 differences: m = 2, v = 0 -> theta0 = 0, tau = 2,
-    // expected all 0, last class 0, chi-square 0 with 0 d.f. and P 0.
-    popstats::MismatchSummary const m = popstats::mismatch_summary({0, 0, 10});
+    // North1 of the RFLP example: counts 19 30 15 2, T = 66, m = 66/66 = 1,
+    // v = (108 - 66) / 65 = 0.646 -> theta0 = 0, tau = 1. The expected
+    // counts are the limit theta0 -> 0, 66 e^-1 / d!: 24.280043 24.280043
+    // 12.140022 4.046674 1.011668 ... (python3: 66*math.exp(-1)/math.factorial(d)),
+    // above 1e-5 up to d = 9. Pooling: class 3 with 4 makes 5.058342
+    // (observed 2); classes 5..9 make 0.2413 and are dropped. Four classes,
+    // 2 d.f.: chi2 = 5.28^2/24.28 + 5.72^2/24.28 + 2.86^2/12.14 +
+    // 3.058^2/5.058 = 5.018620, P = e^(-chi2/2) = 0.081324.
+    popstats::MismatchSummary const m = popstats::mismatch_summary({19, 30, 15, 2});
     EXPECT_EQ(m.theta0, 0.0);
-    EXPECT_EQ(m.tau, 2.0);
-    for (double e : m.expected) EXPECT_EQ(e, 0.0);
+    EXPECT_DOUBLE_EQ(m.tau, 1.0);
+    double const expected[] = {24.280043117, 24.280043117, 12.140021559, 4.046673853, 1.011668463, 0.202333693, 0.033722282};
+    ASSERT_EQ(m.expected.size(), 7u);
+    for (std::size_t d = 0; d < 7; ++d) EXPECT_NEAR(m.expected[d], expected[d], 1e-8) << d;
+    // The least-squares fits read the last class only when theta0 > 0.
     EXPECT_EQ(m.lastClass, 0);
-    EXPECT_EQ(m.chi2, 0.0);
-    EXPECT_EQ(m.chi2DF, 0);
-    EXPECT_EQ(m.chi2P, 0.0);
+    EXPECT_NEAR(m.chi2, 5.018620103, 1e-8);
+    EXPECT_EQ(m.chi2DF, 2);
+    // Prob_of_chi_sq works in single precision.
+    EXPECT_NEAR(m.chi2P, 0.0813243295, 1e-5);
+
+    // 10 pairs all at 2 differences: m = 2, v = 0, the Poisson of mean 2:
+    // 10 e^-2 2^d / d! = 1.353353 2.706706 2.706706 1.804470 0.902235; no
+    // pool reaches 5 after the first one (classes 0..2 make 6.766764,
+    // observed 10), the rest stays below 5: one class, -1 d.f., P = -1.
+    popstats::MismatchSummary const single = popstats::mismatch_summary({0, 0, 10});
+    EXPECT_EQ(single.theta0, 0.0);
+    EXPECT_EQ(single.tau, 2.0);
+    EXPECT_NEAR(single.expected[4], 0.9022352, 1e-6);
+    EXPECT_EQ(single.lastClass, 0);
+    double const pooled = 10.0 * std::exp(-2.0) * 5.0;
+    EXPECT_NEAR(single.chi2, (pooled - 10.0) * (pooled - 10.0) / pooled, 1e-8);
+    EXPECT_EQ(single.chi2DF, -1);
+    EXPECT_EQ(single.chi2P, -1.0);
 }
 
 TEST(Mismatch, PooledChiSquareAgainstADirectSum)

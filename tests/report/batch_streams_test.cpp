@@ -49,26 +49,31 @@ struct SummaryCase {
     std::string header;
 };
 
+// The AMOVA summary's header: no banner, its title, then its column names.
+constexpr char amova_header[] =
+    "\nAMOVA computations ...\nfile_name\tdf_1\tdf_2\tdf_3\tdf_4\tVa\tVb\tVc\tVd\tindex_1\tindex_2\t"
+    "index_3\tindex_4\tnum_permutations\tP(Va)\tP(Vb)\tP(Vc)\tP(Vd)\n";
+
 const std::vector<SummaryCase> summary_cases = {
     {"_GENE_DIVERSITY_", &ofs_gen_div, "gen_div.sum", true,
      "Gene diversity indices:\nfile_name\tpop_name\tnb_gene_copies\tnb_haplotypes\t"
-     "[orig_nb_haplotypes]\tnum_loci\t_nb_usable_loci\t_nb_pol_sites\tgene_diversity\n"},
+     "orig_nb_haplotypes\tnum_loci\t_nb_usable_loci\t_nb_pol_sites\tgene_diversity\n"},
     {"_NUCLEOTIDE_COMPOSITION_", &ofs_nuc_comp, "nucl_comp.sum", true,
      "Nucleotide composition\nfile_name\tpop_name\tC\tT\tA\tG\tsum(CTAG)\n"},
     {"_MOLECULAR_DIVERSITY_", &ofs_mol_div, "mold_div.sum", true,
      "Molecular diversity indices\nfile_name\tpop_name\tindel_w\tts_w\ttv_w\tmiss_lev\t#ts_s\t"
      "#tv_s\t#subs_s\t#del_s\t#pol_s\t#nucl_s\t#usa_loci\tdist_met\tgamma_a\tmol_div\tnucl_div\n"},
     {"_MISMATCH_", &ofs_mismatch, "mismatch.sum", true,
-     "Mismatch distribution\nfile_name\tpop_name\tDistance\tgamma_a\tmean\tvariance\ttheta0\ttau\t"
+     "Mismatch distribution\nfile_name\tpop_name\tDistance\tgamma_a\tmean\tvariance\ttheta0\ttau\ttheta1\t"
      "Mismatch distribution starting from the zero difference class\n"},
     {"_MISMATCH_", &ofs_mismatch_sp3, "mismatch_sp3.sum", true,
-     "Mismatch distribution\nfile_name\tpop_name\tDistance\tgamma_a\tmean\tvariance\ttau\ttheta\tM\t"
+     "Mismatch distribution\nfile_name\tpop_name\tDistance\tgamma_a\tmean\tvariance\ttheta0\ttau\ttheta\tM\t"
      "Mismatch distribution starting from the zero difference class\n"},
     {"_MISMATCH_", &ofs_mismatch_sp4, "mismatch_sp4.sum", true,
      "Mismatch distribution\nfile_name\tpop_name\tDistance\tgamma_a\tmean\tvariance\ttheta0\ttau\t"
      "theta\tM\tMismatch distribution starting from the zero difference class\n"},
     {"_MISMATCH_", &ofs_only_mismatch, "only_mismatch_sp.txt", false, "Mismatch distributions\n"},
-    {"_THETA_", &ofs_theta, "theta.sum", true, "\tfile_name\n"},
+    {"_THETA_", &ofs_theta, "theta.sum", true, "file_name\tpop_name\ttheta\testimator\n"},
     {"_LINKAGE_DISEQUILIBRIUM_", &ofs_link_dis, "link_dis.sum", true,
      "Linkage disequilibrium indices\nalpha_lev\ty\t#usable_loci\n"},
     {"_LINKAGE_DISEQUILIBRIUM_", &ofs_link_dis_pro, "l_d_pro.sum", true,
@@ -92,7 +97,7 @@ const std::vector<SummaryCase> summary_cases = {
      "file_name\tpop_name\tNo. of Genes copies\tNo. of Haplotypes\tTheta\tFs\t"
      "Prob(sim_Fs <=obs_Fs)\tP( Fs <= 0\tNo. Simulations\n"},
     {"_EWENS_WATTERSON_", &ofs_ewens_watt, "ewens.sum", true,
-     "Ewens-Watterson neutrality test indices\nfile_name\tpop_name\tnb_genes\t[nb_orig_hapl]\t"
+     "Ewens-Watterson neutrality test indices\nfile_name\tpop_name\tnb_genes\tnb_orig_hapl\t"
      "nb_#all\tobs_F\texp_F\tp_Ewens_Watt\tp_exact_Slatkin\n"},
     {"_CHAKRABORTY_", &ofs_chakra, "chakra.sum", true,
      "Chakraborty's neutrality test indices\nfile_name\tpop_name\tnb_genes\tnb_haplotypes\t"
@@ -105,19 +110,16 @@ const std::vector<SummaryCase> summary_cases = {
     {"_PAIRWISE_DIST_", &ofs_concest, "coanst_c.sum", true, "\tfile_name\n"},
     {"_PAIRWISE_DIST_", &ofs_slatkins, "slatkin.sum", true, "\tfile_name\n"},
     {"_PAIRWISE_DIST_", &ofs_NM_vals, "NM_value.sum", true, "\tfile_name\n"},
-    {"_AMOVA_RES_", &ofs_amova_res, "amovares.sum", false, "\nAMOVA computations ...\nfile_name\n"},
+    {"_AMOVA_RES_", &ofs_amova_res, "amovares.sum", false, amova_header},
     {"_DETECT_SELECTION_", &ofs_selection_res, "selectionDetection.sum", false,
      "\nDetection of loci under selection:\nfileName\tnumSims\tNumTestedLoci\t"
      "numLowFSTLociBelow_1e-3\tnumLowFSTLociBelow_5e-3\tnumLowFSTLociBelow_1e-2\t"
-     "numLowFSTLociBelow_2.5e-2\tnumLociBelow_5e-2\tnumHighFCTLociBelow_1e-3\t"
-     "numHighFCTLociBelow_5e-3\tnumHighFCTLociBelow_1e-2\tnumHighFCTLociBelow_2.5e-2\t"
-     "numHighFCTLociBelow_5e-2\tnumLowFCTLociBelow_1e-3\tnumLowFCTLociBelow_5e-3\t"
-     "numLowFCTLociBelow_1e-2\tnumLowFCTLociBelow_2.5e-2\tnumLociBelow_5e-2\t"
-     "numHighFCTLociBelow_1e-3\tnumHighFCTLociBelow_5e-3\tnumHighFCTLociBelow_1e-2\t"
-     "numHighFCTLociBelow_2.5e-2\tnumHighFCTLociBelow_5e-2\n"},
+     "numLowFSTLociBelow_2.5e-2\tnumLowFSTLociBelow_5e-2\tnumHighFSTLociBelow_1e-3\t"
+     "numHighFSTLociBelow_5e-3\tnumHighFSTLociBelow_1e-2\tnumHighFSTLociBelow_2.5e-2\t"
+     "numHighFSTLociBelow_5e-2\n"},
     {"_ALLELE_FREQS_", &ofs_allele_freqs, "allele_freqs.sum", true,
-     "Allele frequencies\nfile_name\nPopulation 1 id\tFreq. all. 1\tFreq. all. 2\t...\t"
-     "Population 2 id\tFreq. all. 1\tFreq. all. 2\t...\n"},
+     "Allele frequencies\nfile_name\t\tsample\tLocus_1\tFreq. all. 1\tFreq. all. 2\t...\t"
+     "Locus_2\tFreq. all. 1\tFreq. all. 2\t...\n"},
 };
 
 std::string block_of(SummaryCase const& c)
@@ -219,16 +221,14 @@ TEST_F(BatchStreamsTest, OldContentIsKeptExceptInTheMismatchListing)
 
     EXPECT_EQ(read_file("mismatch.sum"), "lines of an earlier run\n" + block_of(summary_cases[3]));
     EXPECT_EQ(read_file("amovares.sum"),
-              "amova lines of an earlier run\n\nAMOVA computations ...\nfile_name\n");
+              std::string("amova lines of an earlier run\n") + amova_header);
     EXPECT_EQ(read_file("only_mismatch_sp.txt"), "Mismatch distributions\n");
 
     // A second batch again rewrites the listing and appends without banner.
     start_batch();
     close_all_global_streams();
     EXPECT_EQ(read_file("only_mismatch_sp.txt"), "Mismatch distributions\n");
-    EXPECT_EQ(read_file("amovares.sum"), "amova lines of an earlier run\n"
-                                         "\nAMOVA computations ...\nfile_name\n"
-                                         "\nAMOVA computations ...\nfile_name\n");
+    EXPECT_EQ(read_file("amovares.sum"), std::string("amova lines of an earlier run\n") + amova_header + amova_header);
 }
 
 struct SelectionCase {
@@ -303,7 +303,7 @@ TEST_F(BatchStreamsTest, FilesAreCreatedInTheCurrentDirectory)
     _batch_dir = "elsewhere/";
     start_batch();
     close_all_global_streams();
-    EXPECT_EQ(read_file("theta.sum"), banner + "\tfile_name\n");
+    EXPECT_EQ(read_file("theta.sum"), banner + "file_name\tpop_name\ttheta\testimator\n");
     EXPECT_TRUE(std::filesystem::is_empty("elsewhere"));
 }
 

@@ -340,10 +340,36 @@ TEST_F(SpatialExpansionTest, BootstrapWhoseFitsNeverConvergeEnds)
               std::string::npos)
         << out.str();
     EXPECT_NE(out.str().find("\nLeast-square procedure to fit expected to observed mismatch distribution\n"
-                             "did not converge after 1 steps\n"),
-              std::string::npos);
+                             "did not converge after 1 steps\n(The search stopped after 1 iterations, without "
+                             "converging;\n the values reported are where it stopped, not a least-squares "
+                             "estimate.)\n"),
+              std::string::npos)
+        << out.str();
     EXPECT_EQ(fit.p_ssd, 0.0);
     EXPECT_EQ(fit.M_quantiles, (std::array<double, 4>{}));
+    EXPECT_EQ(fit.replicates_fitted, 0);
+}
+
+TEST_F(SpatialExpansionTest, RunawayMIsReportedWhereTheSearchStopped)
+{
+    // P1 of the DNA example (13 18 5 pairs, mean above variance): M grows
+    // until its step passes 10000 in every start; the start kept is named.
+    observed({13, 18, 5}, 9);
+    global_ran3().seed(-7);
+    mismatchSpatialExpansion fit(&sample, &run);
+    fit.init_data(0, 0, 0, 0, 1);
+    std::ostringstream out;
+    fit.solve_least_square_spatial_expansion_3_par(out);
+    ASSERT_EQ(fit.not_converged, 1) << out.str();
+    ASSERT_NE(fit.runaway_parameter, nullptr);
+    EXPECT_STREQ(fit.runaway_parameter, "M");
+    EXPECT_GT(fit.M, 1000.0);
+    EXPECT_NE(out.str().find("did not converge after 2000 steps\n(The search stopped after " +
+                             std::to_string(fit.search_iterations) +
+                             " iterations, when the step of M passed 10000;\n the values reported are where it "
+                             "stopped, not a least-squares estimate.)\n"),
+              std::string::npos)
+        << out.str();
 }
 
 }  // namespace

@@ -51,6 +51,17 @@ protected:
         sample.sampleSize = copies;
         sample.name = "pop1";
     }
+
+    // The document text of a fit of the observed distribution, with the
+    // search settings of the sample's analysis and num_boot replicates.
+    std::string fit_text(ann_missmatch& fit, int num_boot = 0)
+    {
+        fit.init_data(0, 0, 0, 1);
+        fit.num_boot = num_boot;
+        std::ostringstream out;
+        fit.solve_least_square_rh(out);
+        return out.str();
+    }
 };
 
 TEST(SuddenExpansionModel, LimitsAndTotal)
@@ -207,6 +218,59 @@ TEST_F(SuddenExpansionTest, UnconvergedSearchIsReported)
     bool logged = false;
     for (std::string const& line : log_lines()) logged |= line.find("\t\tno convergence after 1 steps (#=") == 0;
     EXPECT_TRUE(logged);
+    // Beside the notice: the iterations run and that the values are not
+    // an estimate.
+    EXPECT_EQ(fit.search_iterations, 1);
+    EXPECT_EQ(fit.runaway_parameter, nullptr);
+    EXPECT_NE(out.str().find("steps \n(The search stopped after 1 iterations, without converging;\n the values "
+                             "reported are where it stopped, not a least-squares estimate.)\n"),
+              std::string::npos)
+        << out.str();
+}
+
+TEST_F(SuddenExpansionTest, RunawayTheta1IsReportedWhereTheSearchStopped)
+{
+    // P1 of the DNA example: 13 18 5 pairs, mean 0.778 above the variance
+    // 0.463, which no sudden expansion fits: theta1 grows until its step
+    // passes 10000, long before the 2000 iterations.
+    observed({13, 18, 5}, 9);
+    ann_missmatch fit(&sample, &run);
+    std::string const text = fit_text(fit);
+    EXPECT_EQ(fit.not_converged, 1);
+    ASSERT_NE(fit.runaway_parameter, nullptr);
+    EXPECT_STREQ(fit.runaway_parameter, "Theta1");
+    EXPECT_GT(fit.theta1, 1000.0);
+    EXPECT_LT(fit.search_iterations, 2000);
+    // The document and the log count the same iterations.
+    std::string const n = std::to_string(fit.search_iterations);
+    EXPECT_NE(text.find("did not converge after 2000steps \n(The search stopped after " + n +
+                        " iterations, when the step of Theta1 passed 10000;\n the values reported are where it "
+                        "stopped, not a least-squares estimate.)\n"),
+              std::string::npos)
+        << text;
+    bool logged = false;
+    for (std::string const& line : log_lines()) logged |= line.find("\t\tno convergence after " + n + " steps") == 0;
+    EXPECT_TRUE(logged);
+}
+
+TEST_F(SuddenExpansionTest, BootstrapOfAnUnconvergedFitSaysWhereItsEstimatesCameFrom)
+{
+    // The replicates' searches converge or not on their own; what the fit
+    // reports afterwards is how the search on the observed data ended.
+    observed({13, 18, 5}, 9);
+    global_ran3().seed(-99);
+    ann_missmatch fit(&sample, &run);
+    std::string const text = fit_text(fit, 5);
+    ASSERT_GT(fit.replicates_fitted, 0) << text;
+    EXPECT_EQ(fit.replicates_fitted, fit.num_boot);
+    EXPECT_EQ(fit.not_converged, 1);
+    EXPECT_STREQ(fit.runaway_parameter, "Theta1");
+    std::string const note = "(Est. val.: where the search on the observed data stopped without converging;\n the "
+                             "bounds and means come from the " +
+                             std::to_string(fit.replicates_fitted) + " replicates whose search converged.)\n";
+    std::size_t count = 0;
+    for (std::size_t at = text.find(note); at != std::string::npos; at = text.find(note, at + 1)) ++count;
+    EXPECT_EQ(count, 3u) << text;   // beside each level's intervals
 }
 
 TEST_F(SuddenExpansionTest, SearchThatCannotMoveKeepsTheStartValues)
@@ -285,6 +349,7 @@ TEST_F(SuddenExpansionTest, BootstrapWhoseFitsNeverConvergeEnds)
     std::ostringstream out;
     fit.solve_least_square_rh(out);
     EXPECT_EQ(fit.num_boot, 0);
+    EXPECT_EQ(fit.replicates_fitted, 0);
     EXPECT_NE(out.str().find("Only 0 of the 3 bootstrap replicates could be fitted after 30 attempts"),
               std::string::npos)
         << out.str();

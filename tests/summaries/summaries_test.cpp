@@ -559,14 +559,36 @@ TEST_F(MolecularSummariesTest, MismatchRows)
     }
     EXPECT_EQ(labels, (std::vector<std::string>{"Tau", "Theta0", "Theta1", "SSD", "Raggedness", "Tau", "Theta", "M",
                                                 "SSD", "Raggedness"}));
-    // With bootstrap replicates the quantile and p-value rows come in.
+    // Every fit converged: no sample is named under the table.
+    EXPECT_EQ(text.find("did not converge"), std::string::npos) << text;
+
+    // With bootstrap replicates the quantile and p-value rows come in. A
+    // sample whose bootstrap fitted no replicate has no value there and is
+    // left out of Mean and s.d.; a row without any value has none either.
     out.str("");
     run.NumBootExpDem = 10;
+    p[0]->spatialExpEnd.replicates = 10;
+    p[0]->spatialExpFit[18] = 3.0;   // M qt 97.5%
+    p[0]->spatialExpFit[4] = 0.2;    // Model (SSD) p-value
+    p[1]->spatialExpFit[4] = 0.0;    // left by the bootstrap that fitted nothing
+    p[1]->suddenExpEnd.converged = false;
     std::string const boot = summarise(4);
-    EXPECT_NE(boot.find(table_row("M qt 97.5%", 25, {"0.00000", "0.00000", "0.00000", "0.00000"})),
+    EXPECT_NE(boot.find(table_row("M qt 97.5%", 25, {"3.00000", "N.A.", "3.00000", "0.00000"})), std::string::npos)
+        << boot;
+    EXPECT_NE(boot.find(table_row("Model (SSD) p-value", 25, {"0.20000", "N.A.", "0.20000", "0.00000"})),
               std::string::npos)
         << boot;
-    EXPECT_NE(boot.find("     Model (SSD) p-value"), std::string::npos);
+    EXPECT_NE(boot.find(table_row("Model (SSD) p-value", 25, {"N.A.", "N.A.", "N.A.", "N.A."})),
+              std::string::npos)
+        << boot;
+    EXPECT_NE(boot.find(table_row("Theta1 qt 2.5%", 25, {"N.A.", "N.A.", "N.A.", "N.A."})), std::string::npos)
+        << boot;
+    // The fit that did not converge is named under the table, by its model.
+    std::string const closing = boot.substr(boot.rfind("-------\n"));
+    EXPECT_NE(closing.find("Demographic expansion: the least-squares fit did not converge for pop1;\n"),
+              std::string::npos)
+        << boot;
+    EXPECT_EQ(closing.find("Spatial expansion:"), std::string::npos) << boot;
 }
 
 }  // namespace
