@@ -108,11 +108,13 @@ void write_alleles(std::ostream& out, std::vector<Genotype> const& alleles, int 
 // Second alleles that haploid input (the run file's GenePop flag at 0)
 // leaves out: a file of diploid genotypes read with that flag loses them.
 struct DroppedAlleles {
-    long genotypes = 0;   // genotypes whose second allele is not missing
+    long read = 0;        // genotypes read
+    long genotypes = 0;   // of them, those whose second allele is not missing
     long different = 0;   // of them, those whose second allele differs from the first
     void count(std::vector<Genotype> const& alleles)
     {
         for (Genotype const& g : alleles) {
+            ++read;
             if (g.second == 0) continue;
             ++genotypes;
             if (g.second != g.first) ++different;
@@ -124,7 +126,7 @@ struct DroppedAlleles {
         if (genotypes == 0) return;
         E.error(WARNING, "imp_exp::read_gen_pop()", error_in_genotypic_data);
         if (_AOS_)
-            *_AOS_ << "\t\tGenePop input: " << genotypes << " genotypes of " << file
+            *_AOS_ << "\t\tGenePop input: " << genotypes << " of the " << read << " genotypes of " << file
                    << " have a second allele, which was dropped (" << different
                    << " of them differ from the first allele): the GenePop flag of the run file is 0 "
                       "(haploid data); it is 1 for diploid data\n";

@@ -367,7 +367,7 @@ TEST_F(TranslateE2E, GenepopReadAsHaploidCountsTheSecondAllelesItDrops)
     EXPECT_NE(log.find("from function \"imp_exp::read_gen_pop()\" : error while reading genotypic data"),
               std::string::npos)
         << log;
-    EXPECT_TRUE(has_line(log, "\t\tGenePop input: 3 genotypes of in.gen have a second allele, which was dropped (2 "
+    EXPECT_TRUE(has_line(log, "\t\tGenePop input: 3 of the 6 genotypes of in.gen have a second allele, which was dropped (2 "
                               "of them differ from the first allele): the GenePop flag of the run file is 0 "
                               "(haploid data); it is 1 for diploid data"))
         << log;
