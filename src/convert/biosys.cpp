@@ -36,9 +36,12 @@ constexpr std::size_t pair_scan_limit = 100;   // pairs must begin within the fi
 constexpr std::size_t value_length = 10;
 constexpr int max_records = 9;
 constexpr char format_error[] = " ***** ERROR *****";
-// Individuals of one sample of data types 2 and 3: a count field can claim
-// billions, which would exhaust the memory; the excess is reported.
+// Individuals of the whole translation of data types 2 and 3: a count field
+// (or a frequency times a size) can claim billions, which would exhaust the
+// memory and the disk; a file claiming more is refused before they are
+// made.
 constexpr long max_individuals = 1000000;
+constexpr int too_large_sample = 179;   // "too many alleles, or too large sample "
 
 struct Pair {
     std::size_t at;
@@ -104,6 +107,17 @@ void refuse(std::ostream& out, std::string const& reason)
     convert::write_line(out, format_error);
     convert::write_line(out, "# " + reason + ": the reading stops here");
     if (_AOS_) *_AOS_ << "\t\tBIOSYS input: " << reason << "; the translation has no data after it\n";
+}
+
+// Ends the reading at a group of sample `name` whose count would bring the
+// translation, which has made `made` individuals so far, beyond
+// max_individuals: an ERROR, so that no output is written.
+void refuse_individuals(std::ostream& out, std::string const& name, long count, long made)
+{
+    E.error(ERROR, "imp_exp::read_biosys()", too_large_sample);
+    refuse(out, "a genotype of sample \"" + name + "\" counts " + std::to_string(count) +
+                    " individuals, which would bring the translation from " + std::to_string(made) +
+                    " to more than the " + std::to_string(max_individuals) + " individuals it can make");
 }
 
 // Reads the format text left to right.
@@ -326,6 +340,7 @@ void read_genotype_counts(std::istream& in, std::ostream& out, Format const& f, 
 {
     std::vector<Group> groups;
     std::string bad_field;
+    long made = 0;   // individuals of the samples so far
     for (int s = 0; s < samples && in; ++s) {
         std::string name;
         (void)convert::read_line(in, name);
@@ -350,11 +365,11 @@ void read_genotype_counts(std::istream& in, std::ostream& out, Format const& f, 
                 }
                 for (Group const& g : groups) {
                     long count = g.count;
-                    if (locus == 0 && static_cast<long>(first.size()) + count > max_individuals) {
-                        convert::write_line(out, "# more than " + std::to_string(max_individuals) +
-                                                     " individuals in this sample: the rest are left out");
-                        count = std::max(0L, max_individuals - static_cast<long>(first.size()));
+                    if (locus == 0 && count > max_individuals - made) {
+                        refuse_individuals(out, name, count, made);
+                        return;
                     }
+                    if (locus == 0) made += std::max(0L, count);
                     // Later loci only add to the individuals of the first.
                     if (locus > 0) count = std::min(count, static_cast<long>(first.size() - index));
                     for (long k = 0; k < count; ++k) {

@@ -9,6 +9,8 @@
 // (haplotypic or genotypic as the run file says) with one sample per
 // population, named "Population1", "Population2", ...; every individual
 // becomes an entry named after it and its number within the population.
+// Haplotypic input keeps the first allele of each genotype token; a WARNING
+// in the log counts the genotypes whose second allele was left out.
 // The writer numbers the alleles of each locus by their position in the
 // allele database, with two digits per allele, or three when some locus has
 // more than 99 alleles.
@@ -22,6 +24,7 @@
 
 #include "convert/imp_exp.h"
 #include "foundation/conversions.h"
+#include "foundation/errors.h"
 #include "model/allele_db.h"
 #include "model/phenotype.h"
 #include "project/population.h"
@@ -32,6 +35,7 @@ namespace {
 constexpr std::size_t max_tokens = 10000;   // genotype tokens of one individual
 constexpr std::size_t max_token_length = 30;
 constexpr int entry_field = 35;
+constexpr int error_in_genotypic_data = 151;   // "error while reading genotypic data"
 
 // True when the line's keyword is "Pop" in any letter case: its first word
 // (up to a blank, tab or comma) and no comma on the line, which would make it
@@ -101,6 +105,34 @@ void write_alleles(std::ostream& out, std::vector<Genotype> const& alleles, int 
     }
 }
 
+// Second alleles that haploid input (the run file's GenePop flag at 0)
+// leaves out: a file of diploid genotypes read with that flag loses them.
+struct DroppedAlleles {
+    long read = 0;        // genotypes read
+    long genotypes = 0;   // of them, those whose second allele is not missing
+    long different = 0;   // of them, those whose second allele differs from the first
+    void count(std::vector<Genotype> const& alleles)
+    {
+        for (Genotype const& g : alleles) {
+            ++read;
+            if (g.second == 0) continue;
+            ++genotypes;
+            if (g.second != g.first) ++different;
+        }
+    }
+    // A WARNING in the log when some were dropped.
+    void report(char const* file) const
+    {
+        if (genotypes == 0) return;
+        E.error(WARNING, "imp_exp::read_gen_pop()", error_in_genotypic_data);
+        if (_AOS_)
+            *_AOS_ << "\t\tGenePop input: " << genotypes << " of the " << read << " genotypes of " << file
+                   << " have a second allele, which was dropped (" << different
+                   << " of them differ from the first allele): the GenePop flag of the run file is 0 "
+                      "(haploid data); it is 1 for diploid data\n";
+    }
+};
+
 void write_sample_head(std::ostream& out, int number, char const* note)
 {
     convert::write_line(out, "\t\t SampleName= \"Population" + std::to_string(number) + "\"");
@@ -150,6 +182,7 @@ void imp_exp::read_gen_pop()
 
     int sample = 1;
     int number = 1;
+    DroppedAlleles dropped;
     more = next_filled_line(in, line);
     // A sample without individuals: its "Pop" line is followed by another.
     while (more && is_pop_line(line)) {
@@ -176,6 +209,8 @@ void imp_exp::read_gen_pop()
             out << std::string(entry_field, ' ');
             write_alleles(out, alleles, &Genotype::second);
             convert::write_line(out, "");
+        } else {
+            dropped.count(alleles);
         }
         while (more && is_pop_line(line)) {
             convert::write_line(out, "     }\n");
@@ -185,6 +220,7 @@ void imp_exp::read_gen_pop()
         }
     }
     convert::write_line(out, "     }\n");
+    dropped.report(input_name.text());
 }
 
 namespace {

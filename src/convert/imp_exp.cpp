@@ -200,7 +200,7 @@ std::string imp_exp::export_data(int code, char const* intermediate_path, char c
     std::string failure;
     if (project->open()) {
         prepare_samples();
-        if (E.errors_in_log > errors_before_reading)
+        if (E.errors_in_log - project->MantelReadingErrors > errors_before_reading)
             failure = reading_errors_failure();
         else
             failure = write_output(code);

@@ -42,7 +42,8 @@ public:
     // an intermediate project that cannot be loaded writes no output (it
     // would lack what could not be read), nor does one whose reading,
     // loading or preparation logged an ERROR since import_data began (its
-    // data would be damaged); an output file that cannot be created is
+    // data would be damaged; ERRORs of the Mantel section, which no format
+    // holds, are left out); an output file that cannot be created is
     // named, and so is one whose writing failed.
     [[nodiscard]] std::string export_data(int code, char const* intermediate_path, char const* output_path);
 

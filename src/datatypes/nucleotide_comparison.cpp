@@ -105,6 +105,11 @@ bool is_ambiguity_code(char c)
     return c != '\0' && ambiguity_codes.find(c) != std::string_view::npos;
 }
 
+bool is_base_or_ambiguity_code(char c)
+{
+    return symbols[static_cast<unsigned char>(c)].kind == Kind::bases;
+}
+
 int compare_nucleotides(char a, char b)
 {
     return difference_table().cell[static_cast<unsigned char>(a)][static_cast<unsigned char>(b)];

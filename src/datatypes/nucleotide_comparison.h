@@ -35,6 +35,9 @@ inline constexpr std::string_view ambiguity_codes = "RYMKSWHBVDN";
 // True when c is one of the eleven upper-case ambiguity codes.
 bool is_ambiguity_code(char c);
 
+// True when c is one of the four upper-case bases or an ambiguity code.
+bool is_base_or_ambiguity_code(char c);
+
 // The difference between a and b; symmetric in its arguments. Two codes
 // whose sets of possible bases do not overlap certainly differ: by a
 // transition when both are single bases of one class, by a transversion when

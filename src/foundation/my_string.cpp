@@ -22,11 +22,6 @@ int limited_length(char const* s)
     return s ? static_cast<int>(strnlen(s, my_string::max_length + 1)) : 0;
 }
 
-bool is_byte_255(char c)
-{
-    return static_cast<unsigned char>(c) == 255;
-}
-
 }  // namespace
 
 void my_string::create_buffer()
@@ -450,14 +445,14 @@ void my_string::read_until(std::istream& is, Stop stop)
 void my_string::read_to_delim(std::istream& is, char delim)
 {
     read_until(is, [delim](char c) {
-        return c == delim || c == '\n' || c == '\0' || is_byte_255(c);
+        return c == delim || c == '\n' || c == '\0';
     });
 }
 
 void my_string::read_to_delim(std::istream& is)
 {
     read_until(is, [](char c) {
-        return c == ' ' || c == '\t' || c == '\n' || c == '\0' || is_byte_255(c);
+        return c == ' ' || c == '\t' || c == '\n' || c == '\0';
     });
 }
 
@@ -473,7 +468,7 @@ std::istream& operator>>(std::istream& is, my_string& s)
             is.unget();   // the line end belongs to the next read
             break;
         }
-        if (c == ' ' || c == '\r' || is_byte_255(c)) break;
+        if (c == ' ' || c == '\r') break;
         s += c;   // a NUL byte is dropped here
         if (!is.get(c)) break;
     }

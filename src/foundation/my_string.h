@@ -86,7 +86,9 @@ public:
 
     // Stream readers. Each empties the string first (GetNextQuota appends).
     // The character readers stop at the end of the stream: a word that ends
-    // there is complete, and the stream is left at its end and failed.
+    // there is complete, and the stream is left at its end and failed. Every
+    // byte but their delimiters belongs to the text, 0xFF (an ISO-8859-1
+    // letter) included.
     // read_line reads at most max_line characters: a longer line is cut
     // there, reported as a WARNING, and leaves the stream failed.
     int read_line(std::istream& is);

@@ -159,7 +159,9 @@ public:
     // Reads the project named by settings::input_file with the older
     // identifier-based reader: the profile, then the [Data] section's
     // subsections in the order in which they stand (at most four). 1 when
-    // the whole file was read, 0 after the failing reader's report.
+    // the whole file was read, 0 after the failing reader's report. The
+    // ERROR reports logged while reading the Mantel section, which no
+    // translation uses, are counted in MantelReadingErrors.
     [[nodiscard]] int open();
 
     // Explore mode: scans the project named by settings::input_file and
@@ -186,6 +188,7 @@ public:
     std::unique_ptr<Samples> SampleSet;            // never null; swapped only by the group pass
     std::unique_ptr<Structure> GeneticStructure;   // never null; swapped with SampleSet
     Mantel MantelData;           // the Mantel section
+    int MantelReadingErrors = 0;   // ERROR reports that open() logged in the Mantel section
     TAlleleDB AlleleDatabase{10};   // the project's alleles, borrowed by samples and definitions
     std::unique_ptr<Population> PooledSample;   // all samples together; set only while a distance matrix is computed
     long RunStartClock = 0;      // process clock at the start of the current run
@@ -202,7 +205,8 @@ private:
     // The steps of a run once its result document doc is open: reading,
     // project information, run check, analysis passes and end banner. 1 when
     // the run completed; the data are emptied on every way out.
-    int read_and_analyse(std::ostream& doc);
+    // project_file is the user's project, of which the run reads a copy.
+    int read_and_analyse(std::ostream& doc, my_string const& project_file);
     // The analysis passes of a run, between the run check and the end
     // banner (run/analysis_passes.cpp): the group pass when the settings ask
     // for it, then the population pass.

@@ -300,3 +300,123 @@ TEST_F(TranslateE2E, OwnFormatInputWithALinkedResultDirectory)
 }
 
 }  // namespace
+
+namespace {
+
+// A Mantel section in the syntax of a project run (its labels between
+// braces), which the older reader that loads a translation's project logs
+// as an ERROR.
+char const* const braced_mantel_section = R"([[Mantel]]
+  MatrixSize=3
+  MatrixNumber=2
+  YMatrix="fst"
+  YMatrixLabels={
+    "A" "B" "C"
+}
+  DistMatMantel={
+    0
+    12  0
+    45  36  0
+}
+  UsedYMatrixLabels={
+    "A" "B"
+}
+)";
+
+}  // namespace
+
+// No format holds the Mantel section: its errors leave the translation of
+// the samples as it is without the section, in every output format, while
+// an error in the samples still stops it.
+TEST_F(TranslateE2E, ErrorsOfTheMantelSectionDoNotStopATranslation)
+{
+    write_file("plain.tvp", small_project);
+    write_file("mantel.tvp", std::string(small_project) + braced_mantel_section);
+    for (char const* format : {"Genepop", "Phylip", "Mega", "Biosys"}) {
+        SCOPED_TRACE(format);
+        write_run_file({cwd(), "translate", "Tavimoro", format, "plain.tvp", "plain.out"});
+        ASSERT_EQ(tavicore().status, 0);
+        write_run_file({cwd(), "translate", "Tavimoro", format, "mantel.tvp", "mantel.out"});
+        TavicoreRun const r = tavicore();
+        EXPECT_EQ(r.status, 0);
+        EXPECT_NE(r.err.find("ended with 1 warnings or errors"), std::string::npos) << r.err;
+        EXPECT_NE(read_file("Tavimoro_log.txt").find("invalid character in input file"), std::string::npos);
+        EXPECT_EQ(read_file("mantel.out"), read_file("plain.out"));
+    }
+
+    std::string broken = std::string(small_project) + braced_mantel_section;
+    broken.replace(broken.find("h3 1\n}"), 4, "h3 x");
+    write_file("broken.tvp", broken);
+    write_run_file({cwd(), "translate", "Tavimoro", "Genepop", "broken.tvp", "broken.gen"});
+    EXPECT_EQ(tavicore().status, 1);
+    EXPECT_FALSE(exists("broken.gen"));
+}
+
+// GenePop input read as haploid (the run file's flag at 0) keeps the first
+// allele of each genotype; the second alleles it drops are counted in a
+// WARNING. Here 3 genotypes hold a second allele (0102, 0303, 0201), 2 of
+// them different from the first; "0100" and "0000" hold none.
+TEST_F(TranslateE2E, GenepopReadAsHaploidCountsTheSecondAllelesItDrops)
+{
+    write_file("in.gen", "Two loci\nL1\nL2\nPop\na1, 0102 0100\na2, 0303 0000\nPop\nb1, 0201 0100\n");
+    write_run_file({cwd(), "translate", "Genepop", "Tavimoro", "in.gen", "hap.tvp", "0"});
+    TavicoreRun const r = tavicore();
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.err.find("translation of in.gen into hap.tvp ended with"), std::string::npos) << r.err;
+    std::string const log = read_file("Tavimoro_log.txt");
+    EXPECT_NE(log.find("from function \"imp_exp::read_gen_pop()\" : error while reading genotypic data"),
+              std::string::npos)
+        << log;
+    EXPECT_TRUE(has_line(log, "\t\tGenePop input: 3 of the 6 genotypes of in.gen have a second allele, which was dropped (2 "
+                              "of them differ from the first allele): the GenePop flag of the run file is 0 "
+                              "(haploid data); it is 1 for diploid data"))
+        << log;
+    std::string const written = read_file("hap.tvp");
+    EXPECT_NE(written.find("a1_1   1  1 1 \n"), std::string::npos) << written;
+    EXPECT_NE(written.find("b1_1   1  2 1 \n"), std::string::npos) << written;
+
+    write_run_file({cwd(), "translate", "Genepop", "Tavimoro", "in.gen", "dip.tvp", "1"});
+    EXPECT_EQ(tavicore().status, 0);
+    EXPECT_EQ(read_file("Tavimoro_log.txt").find("GenePop input:"), std::string::npos);
+}
+
+// BIOSYS frequencies times sample sizes can claim millions of individuals:
+// the translation makes at most 1,000,000 in all, and a file that claims
+// more is refused with an ERROR naming the sample before any is made.
+TEST_F(TranslateE2E, BiosysIndividualsAreBoundedOverTheWholeTranslation)
+{
+    std::string const head = "Counts\nNOTU=2\nSTEP DATA\nDATYP=3\n(2X,1(1X,A4,A2,1X,I3))\n";
+    struct Case {
+        char const* samples;
+        char const* refused;   // the sample named, or none
+    };
+    Case const cases[] = {
+        {"S1\n        21000000\n   0101 01 9\nS2\n        21000000\n   0101 01 9\n", "S1"},
+        // A frequency field " 1" reads 0.1: 600,000 individuals in each
+        // sample, and the second one passes the bound.
+        {"S1\n         6000000\n   0101 01 1\nS2\n         6000000\n   0101 01 1\n", "S2"},
+        {"S1\n              50\n   0101 01 1\nS2\n              30\n   0101 01 1\n", nullptr},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.samples);
+        write_file("in.bio", head + c.samples);
+        write_run_file({cwd(), "translate", "Biosys", "Tavimoro", "in.bio", "out.tvp"});
+        TavicoreRun const r = tavicore();
+        std::string const log = read_file("Tavimoro_log.txt");
+        if (c.refused == nullptr) {
+            EXPECT_EQ(r.status, 0) << r.err;
+            std::string const out = read_file("out.tvp");
+            EXPECT_NE(out.find("ind5 "), std::string::npos) << out;
+            EXPECT_EQ(out.find("ind6 "), std::string::npos) << out;
+            continue;
+        }
+        EXPECT_EQ(r.status, 1);
+        EXPECT_FALSE(exists("out.tvp"));
+        EXPECT_NE(log.find("from function \"imp_exp::read_biosys()\" : too many alleles, or too large sample"),
+                  std::string::npos)
+            << log;
+        EXPECT_NE(log.find(std::string("\t\tBIOSYS input: a genotype of sample \"") + c.refused + "\" counts "),
+                  std::string::npos)
+            << log;
+    }
+}

@@ -426,14 +426,16 @@ TEST(MyStringRead, ReadToDelimiter)
     s.read_to_delim(in, ';');   // a failed stream yields nothing
     EXPECT_EQ(str(s), "");
 
-    std::string with_stops = std::string("a\0b", 3) + "\xFF" + "c";
+    // NUL stops both forms; the byte 0xFF (an ISO-8859-1 letter) is part
+    // of the text.
+    std::string with_stops = std::string("a\0b", 3) + "\xFF" + "c;d\xFF" + "e f";
     std::istringstream bytes(with_stops);
     s.read_to_delim(bytes, ';');
     EXPECT_EQ(str(s), "a");
     s.read_to_delim(bytes, ';');
-    EXPECT_EQ(str(s), "b");
-    s.read_to_delim(bytes, ';');
-    EXPECT_EQ(str(s), "c");
+    EXPECT_EQ(str(s), "b\xFF" "c");
+    s.read_to_delim(bytes);
+    EXPECT_EQ(str(s), "d\xFF" "e");
 }
 
 TEST(MyStringRead, WordOperator)
@@ -461,6 +463,10 @@ TEST(MyStringRead, WordOperator)
     EXPECT_EQ(str(s), "d");
     inner >> s;
     EXPECT_EQ(str(s), "e");   // complete at the end of the stream
+
+    std::istringstream latin("L'Ha\xFFy-les-Roses next");
+    latin >> s;
+    EXPECT_EQ(str(s), "L'Ha\xFFy-les-Roses");
 }
 
 using MyStringFileRead = tavi_test::LogDirTest;

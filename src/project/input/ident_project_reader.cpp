@@ -526,6 +526,16 @@ int read_samples(Project& p, std::ifstream& in, std::clock_t start)
     return 1;
 }
 
+// Reads the Mantel section, counting the ERROR reports logged meanwhile:
+// a translation, which uses nothing of this section, goes on after them.
+int read_mantel_section(Project& p, std::ifstream& in)
+{
+    int const errors_before = E.errors_in_log;
+    int const read = p.MantelData.get_settings(in);
+    p.MantelReadingErrors += E.errors_in_log - errors_before;
+    return read;
+}
+
 // Reads one subsection for Project::open.
 int read_subsection(Project& p, std::ifstream& in, int code)
 {
@@ -551,7 +561,7 @@ int read_subsection(Project& p, std::ifstream& in, int code)
         if (!samples_read(p)) return 0;
         log("\tReading mantel section ...");
         p.MantelData.profile = p.Profile;
-        if (!p.MantelData.get_settings(in)) return 0;
+        if (!read_mantel_section(p, in)) return 0;
         break;
     }
     log_done("\t", start);
@@ -683,6 +693,7 @@ void get_mat_name(std::ifstream& ifs, DistMat& m)
 int Project::open()
 {
     char const* const origin = "Project::open()";
+    MantelReadingErrors = 0;
     std::ifstream in(settings::input_file.text());
     if (!in) {
         E.error(WARNING, origin, unopened_project);

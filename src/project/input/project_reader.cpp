@@ -47,7 +47,7 @@ constexpr int duplicate_haplotype = 31;      // "haplotype already defined"
 constexpr int unreadable_haplotype = 33;     // "unable to read haplotype data"
 constexpr int unreadable_list = 40;          // "error while reading haplotype list"
 constexpr int unequal_loci = 70;             // "haplotypes have different number of loci"
-constexpr int missing_closing_brace = 194;   // "missing closing brace in Sampledata definition"
+constexpr int missing_list_braces = 39;   // "missing braces after HaplList"
 
 // The reader takes the first 499,999 lines of a project file.
 constexpr int most_lines = 499999;
@@ -922,8 +922,10 @@ int NewReadHaplotypeList(Haplo_DB& list, std::istream& in, ProfileSettings& prof
         E.error(ERROR, list_origin, unreadable_list);
         return 0;
     }
+    int const openingLine = lineNumber;   // the line of "HaplList"
     int listLoci = -1;   // undefined until the first definition
     bool closing = false;
+    bool sectionMet = false;   // the list ends at the line of a section
     my_string line;
     while (!in.fail()) {
         if (closing) return 1;
@@ -931,7 +933,10 @@ int NewReadHaplotypeList(Haplo_DB& list, std::istream& in, ProfileSettings& prof
         ++lineNumber;
         line.read_line(in);
         clearLineAfterPoundSign(line);
-        if (ends_list(upper_case(line))) break;
+        if (ends_list(upper_case(line))) {
+            sectionMet = true;
+            break;
+        }
         int const brace = line.find_first_of('}');
         if (brace >= 0) {
             closing = true;
@@ -942,8 +947,15 @@ int NewReadHaplotypeList(Haplo_DB& list, std::istream& in, ProfileSettings& prof
         if (!add_definition(list, tokens, profile, listLoci, lineNumber)) return 0;
     }
     if (!external && !closing) {
-        log_line("\tMissing closing brace in Haplotype definition list, aborting reading procedure");
-        E.error(ERROR, list_origin, missing_closing_brace);
+        if (sectionMet)
+            log_line("\tMissing closing brace in Haplotype definition list, aborting reading procedure: the "
+                     "section on line ", source_lines::user_line(lineNumber), " begins before it",
+                     source_lines::place(lineNumber));
+        else
+            log_line("\tMissing closing brace in Haplotype definition list, aborting reading procedure: the "
+                     "list opened on line ", source_lines::user_line(openingLine), " runs to the end of the file",
+                     source_lines::place(openingLine));
+        E.error(ERROR, list_origin, missing_list_braces);
         return 0;
     }
     return 1;

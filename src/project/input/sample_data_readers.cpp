@@ -8,6 +8,7 @@
 // external sample-data file.
 
 #include <algorithm>
+#include <cctype>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -20,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+#include "datatypes/nucleotide_comparison.h"
 #include "foundation/conversions.h"
 #include "foundation/errors.h"
 #include "foundation/source_lines.h"
@@ -32,6 +34,7 @@
 namespace {
 
 constexpr int not_enough_memory = 0;
+constexpr int invalid_dna = 26;   // "invalid DNA data"
 constexpr int haplotype_already_defined = 31;
 constexpr int unable_to_read_haplotype_data = 33;
 constexpr int unable_to_read_sample_data = 63;
@@ -65,7 +68,7 @@ using Tokens = std::vector<std::string>;
 
 bool is_token_break(char c)
 {
-    return c == ' ' || c == '\t' || c == '\n' || static_cast<unsigned char>(c) == 255;
+    return c == ' ' || c == '\t' || c == '\n';
 }
 
 // The tokens of a line, split at every blank and tab (two adjacent blanks
@@ -98,23 +101,31 @@ bool is_whole_number(std::string const& text)
     return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-// Microsatellite alleles are allele sizes, whole numbers: the analyses read
-// a text such as "20A" (a typing slip for 204) as far as it is a number,
-// 20. Each allele of tokens[from..] that is neither a whole number nor the
-// missing-data character is named once, where the reader meets it.
+// Microsatellite alleles are allele sizes, whole numbers. An allele that is
+// neither a whole number nor the missing-data character (a typing slip
+// such as "2O1" or "124a") has no size that an analysis could use: the
+// sample takes it as missing data.
+bool unreadable_size(Population const& p, std::string const& allele)
+{
+    return ProfileSettings::DataType == MICROSAT && ProfileSettings::LocusSeparator != '\0' && !allele.empty() &&
+           !is_whole_number(allele) && !(allele.size() == 1 && allele[0] == p.profile.MissingData);
+}
+
+// Names once, where the reader meets it, each allele of tokens[from..] that
+// is taken as missing data for want of a size.
 void warn_non_integer_alleles(Population const& p, Tokens const& tokens, std::size_t from, char const* what,
                               std::string const& id, int lineNumber, char const* origin)
 {
-    if (ProfileSettings::DataType != MICROSAT || ProfileSettings::LocusSeparator == '\0') return;
     int locus = 0;
     for (std::size_t i = from; i < tokens.size(); ++i) {
         std::string const& allele = tokens[i];
         if (allele.empty()) continue;
         ++locus;
-        if (is_whole_number(allele) || (allele.size() == 1 && allele[0] == p.profile.MissingData)) continue;
+        if (!unreadable_size(p, allele)) continue;
         E.error(WARNING, origin, allele_not_integer);
         log_line("\tWarning: allele \"", allele, "\" at locus ", locus, " of ", what, " \"", id, "\" in sample \"",
-                 p.name, "\" is not a whole number", source_lines::place(lineNumber));
+                 p.name, "\" is not a whole number: it is taken as missing data (\"", p.profile.MissingData, "\")",
+                 source_lines::place(lineNumber));
     }
 }
 
@@ -126,15 +137,21 @@ struct Content {
 
 // Content of a new definition or of a gene copy from tokens[from..]: DNA
 // tokens are concatenated; other data types put the locus separator (when
-// there is one) before every token, so that the content begins with it.
-Content gene_copy_content(Tokens const& tokens, std::size_t from)
+// there is one) before every token, so that the content begins with it. A
+// microsatellite allele without a size enters as the missing-data
+// character.
+Content gene_copy_content(Population const& p, Tokens const& tokens, std::size_t from)
 {
     char const separator = ProfileSettings::LocusSeparator;
     bool const separated = separator != '\0' && ProfileSettings::DataType != DNA;
+    std::string const missing(1, p.profile.MissingData);
+    auto entered = [&](std::string const& token) -> std::string const& {
+        return unreadable_size(p, token) ? missing : token;
+    };
     std::size_t length = 0;
     int filled = 0;
     for (std::size_t i = from; i < tokens.size(); ++i) {
-        length += tokens[i].size() + (separated ? 1 : 0);
+        length += entered(tokens[i]).size() + (separated ? 1 : 0);
         if (!tokens[i].empty()) ++filled;
     }
     Content c;
@@ -148,7 +165,7 @@ Content gene_copy_content(Tokens const& tokens, std::size_t from)
     char* out = c.text.text();
     for (std::size_t i = from; i < tokens.size(); ++i) {
         if (separated) *out++ = separator;
-        for (char ch : tokens[i]) *out++ = ch;
+        for (char ch : entered(tokens[i])) *out++ = ch;
     }
     // A NUL byte in a token ends the content there, as it ends a C string.
     c.text.set_length(static_cast<int>(::strnlen(c.text.text(), length)));
@@ -197,6 +214,7 @@ struct ReadState {
     int loci = -1;         // loci of the sample; -1 until the first content
     double counts = 0.0;   // sum of the entry counts
     double relative = 0.0; // sum of the relative frequencies read (REL)
+    bool unknownLetterNamed = false;   // a DNA letter of no base has been named
 };
 
 // The count of an entry from the value read: the value itself (ABS) or
@@ -354,15 +372,39 @@ HaploDef* definition_for(Haplo_DB& list, std::string const& id, bool& known, int
     return nullptr;
 }
 
+// A letter of a DNA sequence that is no base (A, C, G, T) and no ambiguity
+// code in either case (a "Z", an "O" for a zero; the run upper-cases the
+// sequences) is taken as an unknown base, which differs from nothing. The
+// first one of each sample is named, where the reader meets it.
+void warn_unknown_letter(Population const& p, Content const& c, char const* what, std::string const& id,
+                         int lineNumber, char const* origin, ReadState& state)
+{
+    if (ProfileSettings::DataType != DNA || state.unknownLetterNamed) return;
+    for (char const* ch = c.text.text(); *ch != '\0'; ++ch) {
+        bool const letter = std::isalpha(static_cast<unsigned char>(*ch)) != 0;
+        if (!letter || *ch == p.profile.MissingData || *ch == ProfileSettings::LocusSeparator ||
+            datatypes::is_base_or_ambiguity_code(static_cast<char>(std::toupper(static_cast<unsigned char>(*ch)))))
+            continue;
+        state.unknownLetterNamed = true;
+        E.error(WARNING, origin, invalid_dna);
+        log_line("\tWarning: letter \"", *ch, "\" in ", what, " \"", id, "\" of sample \"", p.name,
+                 "\" is no base and no ambiguity code: it is taken as an unknown base (further such letters of "
+                 "this sample are not named)",
+                 source_lines::place(lineNumber));
+        return;
+    }
+}
+
 // Gives def, met for the first time with a content, the content of
 // tokens[from..]; false after a report when it is refused.
 bool set_new_content(Population& p, HaploDef& def, Tokens const& tokens, std::size_t from,
                      ReadState& state, int lineNumber)
 {
     warn_non_integer_alleles(p, tokens, from, "haplotype", tokens[0], lineNumber, gametic_origin);
-    Content c = gene_copy_content(tokens, from);
+    Content c = gene_copy_content(p, tokens, from);
     if (!same_loci(c, state, "haplotype", tokens[0], lineNumber, gametic_origin, haplotype_loci_differ, ""))
         return false;
+    warn_unknown_letter(p, c, "haplotype", tokens[0], lineNumber, gametic_origin, state);
     if (!def.read_data(std::move(c.text), p.profile)) {
         p.haplotypeEntries.Flush();
         log_line("\tUnable to read haplotype definition on line ", source_lines::user_line(lineNumber),
@@ -386,7 +428,7 @@ bool check_repeated_content(Population& p, HaploDef const& def, Tokens const& to
              " has already been defined previously...", source_lines::place(lineNumber));
     // Built as the first content of a definition in a sample is, so that
     // the number of loci is counted the same way.
-    Content c = gene_copy_content(tokens, from);
+    Content c = gene_copy_content(p, tokens, from);
     if (!same_loci(c, state, "haplotype", id, lineNumber, gametic_origin, haplotype_loci_differ, ""))
         return false;
     HaploDef again;
@@ -469,10 +511,11 @@ bool read_haplotype_entry(Population& p, Haplo_DB& list, Tokens const& tokens, R
 // (tokens[from..]); false after a report when its number of loci differs
 // from the sample's.
 bool gene_copy(Population const& p, Tokens const& tokens, std::size_t from, std::string const& id,
-               ReadState const& state, int lineNumber, Content& c)
+               ReadState& state, int lineNumber, Content& c)
 {
     warn_non_integer_alleles(p, tokens, from, "individual", id, lineNumber, genotypic_origin);
-    c = gene_copy_content(tokens, from);
+    c = gene_copy_content(p, tokens, from);
+    warn_unknown_letter(p, c, "individual", id, lineNumber, genotypic_origin, state);
     bool const extraLine = ProfileSettings::LocusSeparator != '\0' && ProfileSettings::DataType != DNA;
     return same_loci(c, state, "genotype", id, lineNumber, genotypic_origin, phenotype_loci_differ,
                      extraLine ? "\n" : "");

@@ -339,10 +339,11 @@ bool StructureReader::scan_names(char const* text)
 // current group; false.
 bool StructureReader::unreadable(std::string const& text, char const* where) const
 {
-    log_line("	Error: Unreadable text \"", text, '"', where, group_ + 1, " on line ", lineNumber_,
+    log_line("\tError: Unreadable text \"", text, '"', where, group_ + 1, " on line ",
+             source_lines::user_line(lineNumber_),
              ". Sample names are written in double quotes between the group's braces, separated by "
              "blanks or commas.\n",
-             "\tAborting reading project.");
+             "\tAborting reading project.", source_lines::place(lineNumber_));
     E.error(ERROR, origin, bad_value);
     return false;
 }

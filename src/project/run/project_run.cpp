@@ -220,6 +220,7 @@ int Project::run()
         E.error(ERROR, "Project::run()", unable_to_open_project_file);
         return 0;
     }
+    my_string const project_file = settings::input_file;
     set_copy_names(Settings, *copies);
     Profile.RunSettings = &Settings;
     RunStartClock = std::clock();
@@ -249,14 +250,14 @@ int Project::run()
     write_run_banner(doc, RunNumber, start_time);
     write_log("\nReading Project: ", Profile.Title, end_of_line);
 
-    int const completed = read_and_analyse(doc);
+    int const completed = read_and_analyse(doc, project_file);
     print_html_results_footer(doc, xmlOutput);
     doc.close();
     copies->rm_clean_files();
     return completed;
 }
 
-int Project::read_and_analyse(std::ostream& doc)
+int Project::read_and_analyse(std::ostream& doc, my_string const& project_file)
 {
     Profile.initialize();
     Profile.RunSettings = &Settings;
@@ -264,7 +265,7 @@ int Project::read_and_analyse(std::ostream& doc)
     settings::print_message();
     PopGenetics::globalAllelicDB.destroy();
     if (!newOpen()) {
-        write_log("Error opening project... ", settings::input_file, end_of_line);
+        write_log("Error opening project... ", project_file, end_of_line);
         clean();
         print_error_message();
         return 0;

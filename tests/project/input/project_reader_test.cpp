@@ -215,8 +215,9 @@ BadInput const bad_inputs[] = {
      "\tNumber of loci for haplotype \"h2\" is different (7) from that previously defined (8) on line 13"},
     {"BadDnaInList", "h2 ACGTACGA", "h2 ACGTAC5A", "ERROR", list_reader, 33, false, 0,
      "\tUnable to read haplotype definition on line 13, aborting reading procedure"},
-    {"ListWithoutBrace", "  }\n[[Samples]]", "", "ERROR", list_reader, 194, false, 0,
-     "\tMissing closing brace in Haplotype definition list, aborting reading procedure"},
+    {"ListWithoutBrace", "  }\n[[Samples]]", "", "ERROR", list_reader, 39, false, 0,
+     "\tMissing closing brace in Haplotype definition list, aborting reading procedure: the section on line 14 "
+     "begins before it"},
     {"StructureBeforeSamples", "[[Samples]]", "[[Structure]]\n[[Samples]]", "ERROR", reader, 172, false, 0,
      "[STRUCTURE] section defined before the [SAMPLES] section. Aborting reading project"},
     {"StructureAfterNoSample", "[[Samples]]", "[[Samples]]\n[[Structure]]", "ERROR", reader, 172, false, 0,
@@ -636,8 +637,8 @@ ListFailure const list_failures[] = {
     {"LociDiffer", "a 1 2 3\nb 1 2 3 4\n}\n", MICROSAT, ' ', 70, 1},
     {"BadContent", "h1 ACGT\nh2 AC5T\n}\n", DNA, '\0', 33, 0},
     {"BraceEndingADnaLine", "h1 ACGT}\n", DNA, '\0', 33, 0},
-    {"NoBraceBeforeSamples", "h1 ACGT\n[[Samples]]\n", DNA, '\0', 194, 1},
-    {"NoBraceAtEndOfFile", "h1 ACGT\n", DNA, '\0', 194, 1},
+    {"NoBraceBeforeSamples", "h1 ACGT\n[[Samples]]\n", DNA, '\0', 39, 1},
+    {"NoBraceAtEndOfFile", "h1 ACGT\n", DNA, '\0', 39, 1},
 };
 
 INSTANTIATE_TEST_SUITE_P(Lists, HaplotypeListFailures, ::testing::ValuesIn(list_failures),

@@ -427,6 +427,28 @@ TEST_F(SampleReaderTest, GenotypicSampleOfThreeIndividuals)
     EXPECT_NE(out.str().find("\t\tSampleSize=3\n"), std::string::npos);
 }
 
+// A microsatellite allele that is not a whole number has no size: it enters
+// the content as the missing-data character, in haplotypes and in
+// genotypes, with one WARNING each; a repeated definition holding the same
+// text matches the first one.
+TEST_F(SampleReaderTest, MicrosatelliteAlleleWithoutASizeIsMissingData)
+{
+    use(MICROSAT, ';');
+    sample.profile.MissingData = '?';
+    sample.sampleSize = 3;
+    ASSERT_EQ(read_haplotypes(sample, "h1 1 152 2O1\nh2 1 124a 160\nh1 1 152 2O1\n}\n"), 1);
+    EXPECT_STREQ(listed("h1")->content.text(), ";152;?");
+    EXPECT_STREQ(listed("h2")->content.text(), ";?;160");
+    EXPECT_EQ(count_reports(log_lines(), "WARNING", gametic, "microsatellite allele not coded as an integer value"), 2);
+
+    Population genotypes;
+    genotypes.profile.MissingData = '?';
+    genotypes.sampleSize = 1;
+    ASSERT_EQ(read_genotypes(genotypes, "i1 1 101 -9\n 1e2 205\n}\n"), 1);
+    EXPECT_STREQ(genotypes.phenotypes.phenotypes[0]->alleles1.text(), ";101;?");
+    EXPECT_STREQ(genotypes.phenotypes.phenotypes[0]->alleles2.text(), ";?;205");
+}
+
 TEST_F(SampleReaderTest, GenotypicSeparatedLociAndRelativeFrequencies)
 {
     use(MICROSAT, ';');

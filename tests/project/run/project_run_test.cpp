@@ -219,7 +219,7 @@ TEST_F(ProjectRunTest, ReadingFailureClosesTheDocumentWithoutEndBanner)
     EXPECT_EQ(doc.find("Project information:"), std::string::npos) << doc;
     std::string const foot = "\n</body>\n</PRE>\n</html>\n\n";
     EXPECT_EQ(doc.substr(doc.size() - foot.size()), foot);
-    EXPECT_NE(log().find("\nError opening project... B.res/B.tvp\n"), std::string::npos) << log();
+    EXPECT_NE(log().find("\nError opening project... B.tvp\n"), std::string::npos) << log();
     EXPECT_EQ(read_file("tav_pro.txt"), "error\n");
     EXPECT_FALSE(fs::exists("B.res/B.tvp"));
     EXPECT_EQ(E.result_file, nullptr);
