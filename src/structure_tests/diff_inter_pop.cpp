@@ -5,6 +5,8 @@
 #include <ostream>
 #include <string>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "foundation/errors.h"
 #include "foundation/tri_mat.h"
@@ -30,11 +32,28 @@ std::string rule(int n, char c = '-')
     return std::string(static_cast<std::size_t>(n), c);
 }
 
+// True when every column of the table sums to 1: each haplotype (genotype)
+// of the compared samples occurs once.
+bool every_column_once(structure_tests::CountTable const& table)
+{
+    for (long c = 0; c < table.columns; ++c) {
+        long sum = 0;
+        for (int r = 0; r < table.rows; ++r) sum += table.cells[static_cast<std::size_t>(r * table.columns + c)];
+        if (sum != 1) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 bool DiffInterPop::genotype_table() const
 {
     return samples->Profile.GenotypicData != 0 && samples->Profile.GameticPhase == 0;
+}
+
+char const* DiffInterPop::column_word() const
+{
+    return genotype_table() ? "genotype" : "haplotype";
 }
 
 bool DiffInterPop::build_table(std::vector<Population*> const& rows, bool genotypes)
@@ -133,11 +152,13 @@ void DiffInterPop::run_test(std::vector<Population*> const& rows, structure_test
     // values of a test that was not possible, without the closing note.
     pValue = -1.0;
     pValueSD = 1.0;
+    everyOneOnce = false;
     if (chain.steps < 1) return;
     if (!build_table(rows, genotype_table())) {
         testNotPossible = 1;
         return;
     }
+    bool const once = every_column_once(countTable);
     structure_tests::ChainResult const r =
         structure_tests::run_differentiation_chain(countTable, chain, global_ran3(), [](std::int64_t batch) {
             settings::global_work_done += work_per_step * static_cast<double>(batch);
@@ -148,6 +169,7 @@ void DiffInterPop::run_test(std::vector<Population*> const& rows, structure_test
     pValue = r.p;
     pValueSD = r.sd;
     numStepsDone = r.steps;
+    everyOneOnce = once;
 }
 
 void DiffInterPop::make_sample_test()
@@ -193,6 +215,7 @@ void DiffInterPop::write_pair_matrix(TriMat& pValues)
 {
     std::ostream& out = *runSettings->result_file;
     long const n = samples->count();
+    std::vector<std::pair<long, long>> onceEach;   // pairs whose every haplotype (genotype) occurs once
     out << "\n\n" << rule(74) << "\nDifferentiation test between all pairs of samples:\n" << rule(50) << '\n';
     out << "\nMarkov chain length : " << runSettings->NumPermutPopDiff << " steps)\n\n";
     out << "Non-differentiation exact P values :\n\n";
@@ -210,9 +233,20 @@ void DiffInterPop::write_pair_matrix(TriMat& pValues)
             pValues(static_cast<int>(i), static_cast<int>(j)) = pValue;
             out << std::setprecision(5) << std::setw(10) << pValue << "+-" << std::setprecision(4) << std::setw(5)
                 << pValueSD;
+            if (everyOneOnce) onceEach.emplace_back(i, j);
         }
         out << '\n' << std::flush;
     }
+    for (auto const& [i, j] : onceEach) {
+        std::string const pair = "samples " + std::to_string(i + 1) + " and " + std::to_string(j + 1);
+        out << "\n WARNING: every " << column_word() << " of " << pair
+            << " occurs once, so the test of this pair cannot show differentiation";
+        E.report(WARNING, std::string("exact test of differentiation between ") + pair + " (" +
+                              samples->Populations[i]->name.text() + " and " + samples->Populations[j]->name.text() +
+                              "): every " + column_word() +
+                              " of the two samples occurs once, so the test cannot show differentiation");
+    }
+    if (!onceEach.empty()) out << '\n';
 }
 
 void DiffInterPop::write_significance(TriMat const& pValues)
@@ -268,6 +302,12 @@ void DiffInterPop::make_all_tests()
         out << '\n' << rule(74) << "\nGlobal test of differentiation among sample:\n" << rule(44) << '\n';
         out << "\n Non-differentiation: Exact P value = " << std::fixed << std::setprecision(5) << pValue << " +- "
             << std::setw(5) << pValueSD << "  (" << numStepsDone << " Markov steps done)";
+        if (everyOneOnce) {
+            out << "\n WARNING: every " << column_word()
+                << " of the compared samples occurs once, so the test cannot show differentiation";
+            E.report(WARNING, std::string("exact test of differentiation among all samples: every ") + column_word() +
+                                  " of the compared samples occurs once, so the test cannot show differentiation");
+        }
         out << std::fixed << std::right;
         TriMat pValues(static_cast<int>(n));
         write_pair_matrix(pValues);
