@@ -361,7 +361,10 @@ bool starts_with_number(std::string const& line)
 std::string quoted(std::string const& line)
 {
     std::size_t const end = line.find_last_not_of("\r\n");
-    return "\"" + (end == std::string::npos ? std::string() : line.substr(0, end + 1)) + "\"";
+    std::string text(1, '"');
+    if (end != std::string::npos) text.append(line, 0, end + 1);
+    text += '"';
+    return text;
 }
 
 // Reads the parameter file at path into e: lines 3, 5, 7 and 9 hold the
