@@ -81,6 +81,22 @@ struct SimpleTest {
     }
 };
 
+// A partial test of y against x1 and x2, its statistics computed.
+struct PartialTest {
+    Mantel mantel;
+    RectMat y{4, 4};
+    RectMat x1{4, 4};
+    RectMat x2{4, 4};
+    PartialTest(Matrix const& ym, Matrix const& x1m, Matrix const& x2m)
+    {
+        mantel.matrixNumber = 3;
+        fill(y, ym);
+        fill(x1, x1m);
+        fill(x2, x2m);
+        mantel.compute_correlation(y, x1, x2);
+    }
+};
+
 TEST(MantelStatistics, SimpleTestIsThePearsonCorrelationOfTheLowerTriangles)
 {
     SimpleTest t(fst_f1, x1_f1);
@@ -99,13 +115,8 @@ TEST(MantelStatistics, SimpleTestIsThePearsonCorrelationOfTheLowerTriangles)
 // variables, and the partial correlation as the correlation of residuals.
 TEST(MantelStatistics, PartialTestIsTheLeastSquaresFit)
 {
-    Mantel mantel;
-    mantel.matrixNumber = 3;
-    RectMat y(4, 4), x1(4, 4), x2(4, 4);
-    fill(y, fst_f1);
-    fill(x1, x1_f1);
-    fill(x2, x2_f1);
-    mantel.compute_correlation(y, x1, x2);
+    PartialTest t(fst_f1, x1_f1, x2_f1);
+    Mantel const& mantel = t.mantel;
 
     std::vector<double> const ly = lower(fst_f1), l1 = lower(x1_f1), l2 = lower(x2_f1);
     double const ry1 = pearson(ly, l1), ry2 = pearson(ly, l2), r12 = pearson(l1, l2);
@@ -166,15 +177,9 @@ TEST(MantelStatistics, DeterminationsArePrintedAsPercentages)
     EXPECT_NEAR(printed(one.str(), "Determination of Y by X1(%)      : "), 100 * r * r, 1e-6) << one.str();
     EXPECT_NEAR(printed(one.str(), "Determination of Y by X1(%)      : "), 87.4725, 1e-4);
 
-    Mantel partial;
-    partial.matrixNumber = 3;
-    RectMat y(4, 4), x1(4, 4), x2(4, 4);
-    fill(y, fst_f1);
-    fill(x1, x1_f1);
-    fill(x2, x2_f1);
-    partial.compute_correlation(y, x1, x2);
+    PartialTest partial(fst_f1, x1_f1, x2_f1);
     std::ostringstream two;
-    partial.print_correlations(two);
+    partial.mantel.print_correlations(two);
     std::vector<double> const ly = lower(fst_f1), l1 = lower(x1_f1), l2 = lower(x2_f1);
     double const ry1 = pearson(ly, l1), ry2 = pearson(ly, l2), r12 = pearson(l1, l2);
     double const b1 = (ry1 - r12 * ry2) / (1 - r12 * r12);
