@@ -40,10 +40,11 @@ public:
     // A report whose text the message table does not hold, naming the
     // data it is about: the line "WARNING: text" for a WARNING, "ERROR:
     // text" for any other type, in the project's log, counted among the
-    // log's reports (and the ERRORs among its errors). It goes to the log file itself rather
-    // than to the current log stream, so that a report made while an
-    // analysis runs with its output swallowed is still read. Nothing is
-    // written or counted without an open log; no exception is raised.
+    // log's reports (and, but for a WARNING, among its errors). It goes to
+    // the log file itself rather than to the current log stream, so that a
+    // report made while an analysis runs with its output swallowed is still
+    // read. Nothing is written or counted without an open log; no exception
+    // is raised.
     void report(ErrorType type, std::string_view text);
 
     // Text of a message code, or "" outside the table.

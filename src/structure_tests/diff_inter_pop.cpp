@@ -152,7 +152,7 @@ void DiffInterPop::run_test(std::vector<Population*> const& rows, structure_test
     // values of a test that was not possible, without the closing note.
     pValue = -1.0;
     pValueSD = 1.0;
-    everyOneOnce = false;
+    eachOccursOnce = false;
     if (chain.steps < 1) return;
     if (!build_table(rows, genotype_table())) {
         testNotPossible = 1;
@@ -169,7 +169,7 @@ void DiffInterPop::run_test(std::vector<Population*> const& rows, structure_test
     pValue = r.p;
     pValueSD = r.sd;
     numStepsDone = r.steps;
-    everyOneOnce = once;
+    eachOccursOnce = once;
 }
 
 void DiffInterPop::make_sample_test()
@@ -183,6 +183,14 @@ void DiffInterPop::make_diff_test()
 {
     run_test({samples->Populations[sampleIndex1], samples->Populations[sampleIndex2]},
              structure_tests::ChainKind::pair);
+}
+
+void DiffInterPop::warn_each_once(std::string const& compared, std::string const& names)
+{
+    std::string const finding = std::string("every ") + column_word() + " of " + compared;
+    std::string const consequence = " occurs once, so the test cannot show differentiation";
+    *runSettings->result_file << "\n WARNING: " << finding << consequence;
+    E.report(WARNING, "exact test of differentiation: " + finding + names + consequence);
 }
 
 void DiffInterPop::write_heading()
@@ -233,19 +241,14 @@ void DiffInterPop::write_pair_matrix(TriMat& pValues)
             pValues(static_cast<int>(i), static_cast<int>(j)) = pValue;
             out << std::setprecision(5) << std::setw(10) << pValue << "+-" << std::setprecision(4) << std::setw(5)
                 << pValueSD;
-            if (everyOneOnce) onceEach.emplace_back(i, j);
+            if (eachOccursOnce) onceEach.emplace_back(i, j);
         }
         out << '\n' << std::flush;
     }
-    for (auto const& [i, j] : onceEach) {
-        std::string const pair = "samples " + std::to_string(i + 1) + " and " + std::to_string(j + 1);
-        out << "\n WARNING: every " << column_word() << " of " << pair
-            << " occurs once, so the test of this pair cannot show differentiation";
-        E.report(WARNING, std::string("exact test of differentiation between ") + pair + " (" +
-                              samples->Populations[i]->name.text() + " and " + samples->Populations[j]->name.text() +
-                              "): every " + column_word() +
-                              " of the two samples occurs once, so the test cannot show differentiation");
-    }
+    for (auto const& [i, j] : onceEach)
+        warn_each_once("samples " + std::to_string(i + 1) + " and " + std::to_string(j + 1),
+                       std::string(" (") + samples->Populations[i]->name.text() + " and " +
+                           samples->Populations[j]->name.text() + ")");
     if (!onceEach.empty()) out << '\n';
 }
 
@@ -302,12 +305,7 @@ void DiffInterPop::make_all_tests()
         out << '\n' << rule(74) << "\nGlobal test of differentiation among sample:\n" << rule(44) << '\n';
         out << "\n Non-differentiation: Exact P value = " << std::fixed << std::setprecision(5) << pValue << " +- "
             << std::setw(5) << pValueSD << "  (" << numStepsDone << " Markov steps done)";
-        if (everyOneOnce) {
-            out << "\n WARNING: every " << column_word()
-                << " of the compared samples occurs once, so the test cannot show differentiation";
-            E.report(WARNING, std::string("exact test of differentiation among all samples: every ") + column_word() +
-                                  " of the compared samples occurs once, so the test cannot show differentiation");
-        }
+        if (eachOccursOnce) warn_each_once("the compared samples", "");
         out << std::fixed << std::right;
         TriMat pValues(static_cast<int>(n));
         write_pair_matrix(pValues);

@@ -25,6 +25,7 @@
 // log, that the test cannot show differentiation there.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "structure_tests/contingency_chain.h"
@@ -70,7 +71,7 @@ public:
     std::int64_t numStepsDone = 0;
     int testNotPossible = 0;
     // The last test's table holds one copy in each of its columns.
-    bool everyOneOnce = false;
+    bool eachOccursOnce = false;
     settings* runSettings;   // borrowed
     Samples* samples;        // borrowed
 
@@ -83,6 +84,10 @@ private:
     void run_test(std::vector<Population*> const& rows, structure_tests::ChainKind kind);
     // "genotype" or "haplotype": what a column of the tables stands for.
     char const* column_word() const;
+    // Writes beside the P value just written, and as a WARNING in the log
+    // (with the samples' names, when given), that every haplotype
+    // (genotype) of the compared samples occurs once.
+    void warn_each_once(std::string const& compared, std::string const& names);
     void write_heading();
     void write_labels();
     void write_pair_matrix(TriMat& pValues);

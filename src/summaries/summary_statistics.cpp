@@ -85,9 +85,9 @@ struct BlockOne {
     double pooled_gene_diversity() const
     {
         std::vector<double> const counts = summaries::pooled_haplotype_counts(samples);
+        if (counts.empty()) return 0.0;
         double n = 0.0;
         for (double c : counts) n += c;
-        if (counts.empty()) return 0.0;
         return popstats::gene_diversity(n, static_cast<double>(counts.size()), popstats::sum_freq_powers(counts, n, 2));
     }
 

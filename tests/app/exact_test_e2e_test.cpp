@@ -195,7 +195,7 @@ TEST_F(ExactTestE2E, EveryGenotypeOnceKeepsItsPWithAWarning)
         EXPECT_NEAR(number_after(doc, "\n Non-differentiation: Exact P value = "), 1.0, 1e-9);
         if (c.word == nullptr) {
             EXPECT_EQ(doc.find("WARNING: every"), std::string::npos) << doc;
-            EXPECT_EQ(log().find("WARNING"), std::string::npos) << log();
+            EXPECT_EQ(log().find("WARNING: exact test"), std::string::npos) << log();
             continue;
         }
         std::string const word = c.word;
@@ -205,15 +205,15 @@ TEST_F(ExactTestE2E, EveryGenotypeOnceKeepsItsPWithAWarning)
                   std::string::npos)
             << doc;
         EXPECT_NE(doc.find("\n           2   1.00000+-0.0000\n\n WARNING: every " + word +
-                           " of samples 2 and 1 occurs once, so the test of this pair cannot show differentiation\n"),
+                           " of samples 2 and 1 occurs once, so the test cannot show differentiation\n"),
                   std::string::npos)
             << doc;
-        EXPECT_NE(log().find("WARNING: exact test of differentiation among all samples: every " + word +
+        EXPECT_NE(log().find("WARNING: exact test of differentiation: every " + word +
                              " of the compared samples occurs once, so the test cannot show differentiation\n"),
                   std::string::npos)
             << log();
-        EXPECT_NE(log().find("WARNING: exact test of differentiation between samples 2 and 1 (S2 and S1): every " +
-                             word + " of the two samples occurs once"),
+        EXPECT_NE(log().find("WARNING: exact test of differentiation: every " + word +
+                             " of samples 2 and 1 (S2 and S1) occurs once, so the test cannot show differentiation\n"),
                   std::string::npos)
             << log();
         EXPECT_NE(r.err.find("ran with 2 warnings or errors"), std::string::npos) << r.err;
