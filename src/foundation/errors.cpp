@@ -281,6 +281,14 @@ char const* Errors::message(int code) const
     return code >= 0 && code < message_count ? messages[code] : "";
 }
 
+void Errors::report(ErrorType type, std::string_view text)
+{
+    if (!is_open || log_file == nullptr) return;
+    *log_file << (type == WARNING ? "WARNING: " : "ERROR: ") << text << '\n' << std::flush;
+    ++reports_in_log;
+    if (type != WARNING) ++errors_in_log;
+}
+
 void Errors::error(ErrorType type, my_string where, int code)
 {
     if (!is_open) {

@@ -11,6 +11,7 @@
 
 #include <fstream>
 #include <ostream>
+#include <string_view>
 
 #include "foundation/my_string.h"
 
@@ -35,6 +36,16 @@ public:
 
     // Writes one numbered report; code -1 resets the counters.
     void error(ErrorType type, my_string where, int code);
+
+    // A report whose text the message table does not hold, naming the
+    // data it is about: the line "WARNING: text" for a WARNING, "ERROR:
+    // text" for any other type, in the project's log, counted among the
+    // log's reports (and, but for a WARNING, among its errors). It goes to
+    // the log file itself rather than to the current log stream, so that a
+    // report made while an analysis runs with its output swallowed is still
+    // read. Nothing is written or counted without an open log; no exception
+    // is raised.
+    void report(ErrorType type, std::string_view text);
 
     // Text of a message code, or "" outside the table.
     char const* message(int code) const;

@@ -92,6 +92,17 @@ bool TLocus::verify() const
            objects_.verify(n, [this](long k) { return object_at(k); });
 }
 
+void TLocus::sort_by_name()
+{
+    TAllele** const first = alleles.items();
+    std::stable_sort(first, first + alleles.count(),
+                     [](TAllele const* a, TAllele const* b) { return std::strcmp(a->name.text(), b->name.text()) < 0; });
+    names_.clear();
+    objects_.clear();
+    firstChars_.clear();
+    for (long k = 0; k < alleles.count(); ++k) firstChars_ += alleles[k]->name.text()[0];
+}
+
 void TLocus::append(std::unique_ptr<TAllele> allele)
 {
     char const first = allele->name.text()[0];

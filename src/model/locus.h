@@ -4,9 +4,10 @@
 // carries its name ("Locus " and the index it was created for) and twelve
 // per-locus result values that the locus-by-locus AMOVA fills. It answers
 // whether the locus is polymorphic and where an allele, by name or as an
-// object, stands in it. Alleles are only ever appended (append) or copied
-// in by assignment, so that the indexes beside the list stay in step: a
-// locus of 65,536 distinct alleles is entered in linear time.
+// object, stands in it. Alleles are only ever appended (append), copied in
+// by assignment or sorted by name (sort_by_name), so that the indexes beside
+// the list stay in step: a locus of 65,536 distinct alleles is entered in
+// linear time.
 #pragma once
 
 #include <string>
@@ -80,6 +81,11 @@ public:
     [[nodiscard]] int find_first_char(char c) const;
     // Appends an allele, keeping the first characters in step.
     void append(std::unique_ptr<TAllele> allele);
+
+    // Puts the alleles in the byte order of their names, alleles of equal
+    // names in their present order, and brings the indexes beside the list
+    // in step with the new positions. The only way the list is reordered.
+    void sort_by_name();
 
     // True when the indexes beside the list agree with it.
     [[nodiscard]] bool verify() const;

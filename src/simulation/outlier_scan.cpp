@@ -118,20 +118,28 @@ bool single_mutation_type(int data_type)
 // database over the sample's gene copies with data (0 for a locus with fewer
 // than two). The counts stand at the alleles' positions in the database and
 // are summed in that order, so that the result is the same to the last bit
-// from run to run whatever addresses the alleles were given.
-std::vector<double> gene_diversities(Population const& sample, TAlleleDB const& db, bool genotypic, char missing)
+// from run to run whatever addresses the alleles were given. Every allele of
+// the sample belongs to the database; one that does not cannot be counted,
+// and the first such allele of each locus is left in unknown[l] (null when
+// there is none) for the caller to report.
+std::vector<double> gene_diversities(Population const& sample, TAlleleDB const& db, bool genotypic, char missing,
+                                     std::vector<TAllele const*>& unknown)
 {
     int const loci = static_cast<int>(db.loci.count());
     std::vector<std::vector<double>> counts(static_cast<std::size_t>(loci));
     for (int l = 0; l < loci; ++l)
         counts[static_cast<std::size_t>(l)].assign(static_cast<std::size_t>(db.loci[l]->alleles.count()), 0.0);
+    unknown.assign(static_cast<std::size_t>(loci), nullptr);
     auto add = [&](auto const* item, double weight) {
         if (item == nullptr) return;
         for (int l = 0; l < loci && l < item->alleles.count(); ++l) {
             TAllele const* a = item->alleles[l];
             if (a == nullptr || (a->name.length() == 1 && a->name.text()[0] == missing)) continue;
             int const k = db.loci[l]->get_allele_index(a);
-            if (k >= 0) counts[static_cast<std::size_t>(l)][static_cast<std::size_t>(k)] += weight;
+            if (k >= 0)
+                counts[static_cast<std::size_t>(l)][static_cast<std::size_t>(k)] += weight;
+            else if (unknown[static_cast<std::size_t>(l)] == nullptr)
+                unknown[static_cast<std::size_t>(l)] = a;
         }
     };
     if (genotypic) {
@@ -353,7 +361,10 @@ bool starts_with_number(std::string const& line)
 std::string quoted(std::string const& line)
 {
     std::size_t const end = line.find_last_not_of("\r\n");
-    return "\"" + (end == std::string::npos ? std::string() : line.substr(0, end + 1)) + "\"";
+    std::string text(1, '"');
+    if (end != std::string::npos) text.append(line, 0, end + 1);
+    text += '"';
+    return text;
 }
 
 // True for a line of blanks alone, or none: the file ended before it.
@@ -483,7 +494,15 @@ void Project::computeMeanHeterozygosityOverSamplesInStructure(Samples const& sam
     for (auto const& group : structure.Groups) {
         for (long j = 0; j < group->count(); ++j) {
             Population const& sample = *(*group)[j];
-            std::vector<double> const h = gene_diversities(sample, AlleleDatabase, genotypic, Profile.MissingData);
+            std::vector<TAllele const*> unknown;
+            std::vector<double> const h =
+                gene_diversities(sample, AlleleDatabase, genotypic, Profile.MissingData, unknown);
+            for (std::size_t l = 0; l < unknown.size(); ++l)
+                if (unknown[l] != nullptr)
+                    E.report(ERROR, std::string("outlier-locus scan: allele \"") + unknown[l]->name.text() +
+                                        "\" of sample " + sample.name.text() + " at locus " + std::to_string(l + 1) +
+                                        " is not in the allele database; its copies are left out of the "
+                                        "sample's heterozygosity");
             for (std::size_t l = 0; l < h.size(); ++l) weighted[l] += sample.sampleSize * h[l];
             total += sample.sampleSize;
         }

@@ -5,6 +5,8 @@
 #include <ostream>
 #include <string>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "foundation/errors.h"
 #include "foundation/tri_mat.h"
@@ -30,11 +32,28 @@ std::string rule(int n, char c = '-')
     return std::string(static_cast<std::size_t>(n), c);
 }
 
+// True when every column of the table sums to 1: each haplotype (genotype)
+// of the compared samples occurs once.
+bool every_column_once(structure_tests::CountTable const& table)
+{
+    for (long c = 0; c < table.columns; ++c) {
+        long sum = 0;
+        for (int r = 0; r < table.rows; ++r) sum += table.cells[static_cast<std::size_t>(r * table.columns + c)];
+        if (sum != 1) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 bool DiffInterPop::genotype_table() const
 {
     return samples->Profile.GenotypicData != 0 && samples->Profile.GameticPhase == 0;
+}
+
+char const* DiffInterPop::column_word() const
+{
+    return genotype_table() ? "genotype" : "haplotype";
 }
 
 bool DiffInterPop::build_table(std::vector<Population*> const& rows, bool genotypes)
@@ -133,11 +152,13 @@ void DiffInterPop::run_test(std::vector<Population*> const& rows, structure_test
     // values of a test that was not possible, without the closing note.
     pValue = -1.0;
     pValueSD = 1.0;
+    eachOccursOnce = false;
     if (chain.steps < 1) return;
     if (!build_table(rows, genotype_table())) {
         testNotPossible = 1;
         return;
     }
+    bool const once = every_column_once(countTable);
     structure_tests::ChainResult const r =
         structure_tests::run_differentiation_chain(countTable, chain, global_ran3(), [](std::int64_t batch) {
             settings::global_work_done += work_per_step * static_cast<double>(batch);
@@ -148,6 +169,7 @@ void DiffInterPop::run_test(std::vector<Population*> const& rows, structure_test
     pValue = r.p;
     pValueSD = r.sd;
     numStepsDone = r.steps;
+    eachOccursOnce = once;
 }
 
 void DiffInterPop::make_sample_test()
@@ -161,6 +183,14 @@ void DiffInterPop::make_diff_test()
 {
     run_test({samples->Populations[sampleIndex1], samples->Populations[sampleIndex2]},
              structure_tests::ChainKind::pair);
+}
+
+void DiffInterPop::warn_each_once(std::string const& compared, std::string const& names)
+{
+    std::string const finding = std::string("every ") + column_word() + " of " + compared;
+    std::string const consequence = " occurs once, so the test cannot show differentiation";
+    *runSettings->result_file << "\n WARNING: " << finding << consequence;
+    E.report(WARNING, "exact test of differentiation: " + finding + names + consequence);
 }
 
 void DiffInterPop::write_heading()
@@ -193,6 +223,7 @@ void DiffInterPop::write_pair_matrix(TriMat& pValues)
 {
     std::ostream& out = *runSettings->result_file;
     long const n = samples->count();
+    std::vector<std::pair<long, long>> onceEach;   // pairs whose every haplotype (genotype) occurs once
     out << "\n\n" << rule(74) << "\nDifferentiation test between all pairs of samples:\n" << rule(50) << '\n';
     out << "\nMarkov chain length : " << runSettings->NumPermutPopDiff << " steps)\n\n";
     out << "Non-differentiation exact P values :\n\n";
@@ -210,9 +241,15 @@ void DiffInterPop::write_pair_matrix(TriMat& pValues)
             pValues(static_cast<int>(i), static_cast<int>(j)) = pValue;
             out << std::setprecision(5) << std::setw(10) << pValue << "+-" << std::setprecision(4) << std::setw(5)
                 << pValueSD;
+            if (eachOccursOnce) onceEach.emplace_back(i, j);
         }
         out << '\n' << std::flush;
     }
+    for (auto const& [i, j] : onceEach)
+        warn_each_once("samples " + std::to_string(i + 1) + " and " + std::to_string(j + 1),
+                       std::string(" (") + samples->Populations[i]->name.text() + " and " +
+                           samples->Populations[j]->name.text() + ")");
+    if (!onceEach.empty()) out << '\n';
 }
 
 void DiffInterPop::write_significance(TriMat const& pValues)
@@ -268,6 +305,7 @@ void DiffInterPop::make_all_tests()
         out << '\n' << rule(74) << "\nGlobal test of differentiation among sample:\n" << rule(44) << '\n';
         out << "\n Non-differentiation: Exact P value = " << std::fixed << std::setprecision(5) << pValue << " +- "
             << std::setw(5) << pValueSD << "  (" << numStepsDone << " Markov steps done)";
+        if (eachOccursOnce) warn_each_once("the compared samples", "");
         out << std::fixed << std::right;
         TriMat pValues(static_cast<int>(n));
         write_pair_matrix(pValues);

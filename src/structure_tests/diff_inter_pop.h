@@ -18,8 +18,14 @@
 // the integer part of their counts. A table of fewer than two columns (all
 // copies of one haplotype or genotype) cannot be tested: the test then
 // shows the P value -1 and the section ends with a note and an ERROR report.
+// A table in which every haplotype (genotype) occurs once, as unphased
+// multi-locus genotypes often do, has every table of its margins as
+// probable as itself: its P value is 1 whatever the samples carry. The
+// section keeps that P value and writes beside it, and as a WARNING in the
+// log, that the test cannot show differentiation there.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "structure_tests/contingency_chain.h"
@@ -64,6 +70,8 @@ public:
     double pValueSD = 1.0;
     std::int64_t numStepsDone = 0;
     int testNotPossible = 0;
+    // The last test's table holds one copy in each of its columns.
+    bool eachOccursOnce = false;
     settings* runSettings;   // borrowed
     Samples* samples;        // borrowed
 
@@ -74,6 +82,12 @@ private:
     bool build_table(std::vector<Population*> const& rows, bool genotypes);
     // Runs one test on the table that build makes.
     void run_test(std::vector<Population*> const& rows, structure_tests::ChainKind kind);
+    // "genotype" or "haplotype": what a column of the tables stands for.
+    char const* column_word() const;
+    // Writes beside the P value just written, and as a WARNING in the log
+    // (with the samples' names, when given), that every haplotype
+    // (genotype) of the compared samples occurs once.
+    void warn_each_once(std::string const& compared, std::string const& names);
     void write_heading();
     void write_labels();
     void write_pair_matrix(TriMat& pValues);

@@ -30,6 +30,13 @@ namespace {
 constexpr double huge_value = 10000000.0;
 constexpr double log_huge_value = 16.11809565095832;   // ln 10000000
 
+// A share of the variance of Y (a fraction) as the percentage its label
+// announces.
+double percent(double fraction)
+{
+    return 100.0 * fraction;
+}
+
 // Position of the first label equal to label, or -1.
 int find_label(std::vector<my_string> const& labels, my_string const& label)
 {
@@ -273,7 +280,7 @@ void Mantel::print_correlations(std::ostream& out) const
             << "\nMean value  X1                     : " << meanX1 << "\nSums of squares X1                 : " << ssX1
             << "\nZY1                                : " << zY1 << "\nSum of products (SP(Y,X1))         : " << spY1
             << "\n\nRegression coefficient (bY1)     : " << bY1 << "\n\nCorrelation coefficient (rY1)    : " << rY1
-            << "\n\nDetermination of Y by X1(%)      : " << detTotal;
+            << "\n\nDetermination of Y by X1(%)      : " << percent(detTotal);
     } else {
         out << "\nMean value Y                      : " << meanY << "\nSums of squares Y                 : " << ssY
             << "\nMean value  X1                    : " << meanX1 << "\nSums of squares X1                : " << ssX1
@@ -286,10 +293,10 @@ void Mantel::print_correlations(std::ostream& out) const
             << "\n\nCorrelation coefficient (rY1)     : " << rY1 << "\nCorrelation coefficient (rY2)     : " << rY2
             << "\nCorrelation coefficient (r12)     : " << r12 << "\nPartial correlation  (rY1_2)      : " << rY1_2
             << "\nPartial correlation  (rY2_1)      : " << rY2_1
-            << "\n\nDetermination of Y by X1(%)       : " << betaY1 * betaY1 + betaY1 * betaY2 * r12
-            << "\nDetermination of Y by X2(%)       : " << betaY2 * betaY2 + betaY1 * betaY2 * r12
-            << "\nTotal determination of Y (%)      : " << detTotal
-            << "\nUnexplained variance of Y (%)     : " << unexplained;
+            << "\n\nDetermination of Y by X1(%)       : " << percent(betaY1 * betaY1 + betaY1 * betaY2 * r12)
+            << "\nDetermination of Y by X2(%)       : " << percent(betaY2 * betaY2 + betaY1 * betaY2 * r12)
+            << "\nTotal determination of Y (%)      : " << percent(detTotal)
+            << "\nUnexplained variance of Y (%)     : " << percent(unexplained);
     }
     out << "\n" << "\n";
 }

@@ -1,6 +1,5 @@
 #include "summaries/allele_frequency_files.h"
 
-#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <iomanip>
@@ -77,10 +76,7 @@ void Samples::computeAndOutputAlleFreqPerPop(settings& s)
         for (long j = 0; j < count(); ++j) table << std::setw(12) << ("Pop_" + std::to_string(j + 1));
         table << "\n";
         TLocus& locus = *pooled.loci[i];
-        TAllele** const first = locus.alleles.items();
-        std::stable_sort(first, first + locus.alleles.count(), [](TAllele const* a, TAllele const* b) {
-            return std::strcmp(a->name.text(), b->name.text()) < 0;
-        });
+        locus.sort_by_name();
         for (long a = 0; a < locus.alleles.count(); ++a) {
             TAllele const& allele = *locus.alleles[a];
             TAllele const* const own = project_allele(s, i, allele);

@@ -1,6 +1,5 @@
 #include "summaries/sfs_files.h"
 
-#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -140,13 +139,6 @@ struct SpectrumRun {
         *out << minorName << "\n";
     }
 };
-
-void sort_by_name(TLocus& locus)
-{
-    TAllele** const first = locus.alleles.items();
-    std::stable_sort(first, first + locus.alleles.count(),
-                     [](TAllele const* a, TAllele const* b) { return std::strcmp(a->name.text(), b->name.text()) < 0; });
-}
 
 void SpectrumRun::classify()
 {
@@ -431,7 +423,7 @@ void Samples::computeAndOutputSFS(settings& s)
     }
     // The minor allele of every site: the same in every pass.
     for (int l = 0; l < run.L; ++l) {
-        sort_by_name(*run.pooled.loci[l]);
+        run.pooled.loci[l]->sort_by_name();
         TAlleleDB const* db = s.current_allele_db;
         if (db == nullptr || l >= db->loci.count()) continue;
         TLocus const& site = *db->loci[l];

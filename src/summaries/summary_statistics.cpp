@@ -19,6 +19,7 @@
 #include "foundation/file_helpers.h"
 #include "model/allele_db.h"
 #include "model/locus.h"
+#include "popstats/gene_diversity.h"
 #include "popstats/pop_genetics.h"
 #include "project/project.h"
 #include "project/samples.h"
@@ -79,6 +80,17 @@ struct BlockOne {
         return l < db.loci.count() ? db.loci[l] : nullptr;
     }
 
+    // Nei's gene diversity of the samples' haplotypes pooled (0 without
+    // gene copies).
+    double pooled_gene_diversity() const
+    {
+        std::vector<double> const counts = summaries::pooled_haplotype_counts(samples);
+        if (counts.empty()) return 0.0;
+        double n = 0.0;
+        for (double c : counts) n += c;
+        return popstats::gene_diversity(n, static_cast<double>(counts.size()), popstats::sum_freq_powers(counts, n, 2));
+    }
+
     void basic_properties()
     {
         SummaryTable t(samples, s, out, W,
@@ -119,8 +131,10 @@ struct BlockOne {
             t.real_row("s.d.", per_sample(samples, [](PopGenetics& p) { return p.locusSummary[0][1]; }), 5, 5,
                        total_sd(totals, 5));
         } else {
+            // Data known only by their haplotypes: each sample's gene
+            // diversity, and that of the pooled gene copies.
             t.real_row("Mean", per_sample(samples, [](PopGenetics& p) { return p.geneDiversity; }), 5, 5,
-                       total_mean(totals, 5));
+                       Cell::Real(pooled_gene_diversity(), 5));
         }
         t.close();
     }
@@ -186,12 +200,18 @@ struct BlockOne {
                           per_sample(samples, [l](PopGenetics& p) { return at(p.locusNumAlleles, l); }), 3,
                           Cell::Int(kl));
         }
-        if (nLoci != 0) t.dash_line();
-        t.real_row("Mean", per_sample(samples, [](PopGenetics& p) { return p.locusSummary[3][0]; }), 3, 3,
-                   total_mean(k, 3));
-        if (nLoci != 0)
+        if (nLoci != 0) {
+            t.dash_line();
+            t.real_row("Mean", per_sample(samples, [](PopGenetics& p) { return p.locusSummary[3][0]; }), 3, 3,
+                       total_mean(k, 3));
             t.real_row("s.d.", per_sample(samples, [](PopGenetics& p) { return p.locusSummary[3][1]; }), 3, 3,
                        total_sd(ProfileSettings::DataType == DNA ? polymorphic : k, 3));
+        } else {
+            // Data known only by their haplotypes: the number of haplotypes
+            // of each sample and of the samples pooled.
+            t.real_row("Mean", per_sample(samples, [](PopGenetics& p) { return p.numDistinctHaplotypes; }), 3, 3,
+                       Cell::Real(static_cast<double>(summaries::pooled_haplotype_counts(samples).size()), 3));
+        }
         t.close();
     }
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <iomanip>
+#include <unordered_map>
 
 #include "model/locus.h"
 #include "popstats/pop_genetics.h"
@@ -41,6 +42,23 @@ void recount_sample_alleles(PopGenetics& sample, settings& s)
         sample.computeAlleFreqDipl(sample.phenotypes, s);
     else
         sample.computeAlleFreqHapl(s);
+}
+
+std::vector<double> pooled_haplotype_counts(Samples& samples)
+{
+    std::vector<double> counts;
+    std::unordered_map<HaploDef const*, std::size_t> column;
+    for (long i = 0; i < samples.count(); ++i) {
+        Population const& sample = *samples.Populations[i];
+        for (long k = 0; k < sample.haplotypeEntries.count(); ++k) {
+            PHaploDef const& entry = *sample.haplotypeEntries[k];
+            if (entry.count == 0) continue;
+            auto const [at, added] = column.try_emplace(entry.def, counts.size());
+            if (added) counts.push_back(0.0);
+            counts[at->second] += entry.count;
+        }
+    }
+    return counts;
 }
 
 MeanSd mean_sd(std::vector<double> const& values)

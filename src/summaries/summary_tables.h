@@ -110,6 +110,12 @@ private:
 // haplotype entries otherwise.
 void recount_sample_alleles(PopGenetics& sample, settings& s);
 
+// The gene copies of all samples pooled by haplotype, for data known only
+// by their haplotypes: for each haplotype definition of the samples'
+// entries, in order of first appearance, the sum of its counts (definitions
+// counted 0 times left out).
+std::vector<double> pooled_haplotype_counts(Samples& samples);
+
 // The label of a locus row: the locus number from 1 in 6 characters.
 std::string locus_label(int locus);
 

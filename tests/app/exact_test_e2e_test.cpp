@@ -139,6 +139,87 @@ TEST_F(ExactTestE2E, OneHaplotypeEverywhereCannotBeTested)
         << log();
 }
 
+// Two samples with no allele in common at two STANDARD loci, each of whose
+// six unphased genotypes occurs once: every table with the margins of the
+// observed one (one copy per column) has the same probability, the product
+// of the margins' factorials over n! and the cells' factorials, all 1, so
+// every step is a hit and P is exactly 1 (by hand), however different the
+// samples. The section keeps that P and says beside it, and in the log,
+// that the test cannot show differentiation.
+std::string const unique_genotypes = R"([Profile]
+  Title="Unique genotypes"
+  NbSamples=2
+  DataType=STANDARD
+  GenotypicData=1
+  GameticPhase=0
+  LocusSeparator=WHITESPACE
+  MissingData='?'
+[Data]
+[[Samples]]
+  SampleName="S1"
+  SampleSize=3
+  SampleData={
+    a1 1 10 20
+         11 21
+    a2 1 12 22
+         10 23
+    a3 1 11 20
+         12 22
+}
+  SampleName="S2"
+  SampleSize=3
+  SampleData={
+    b1 1 30 40
+         31 41
+    b2 1 32 42
+         30 43
+    b3 1 31 40
+         32 42
+}
+)";
+
+TEST_F(ExactTestE2E, EveryGenotypeOnceKeepsItsPWithAWarning)
+{
+    struct Case {
+        std::string project;
+        char const* word;   // "genotype", "haplotype", or null: no warning
+    };
+    for (Case const& c : {Case{unique_genotypes, "genotype"},
+                          Case{haplotypic_project({{1, 0, 0}, {0, 1, 1}}), "haplotype"},
+                          Case{genotypic_project, nullptr}}) {   // one genotype in both samples
+        write_file("p.tvp", c.project);
+        write_file("p.tvs", exact_settings(2000));
+        TavicoreRun const r = tavicore({"p.tvp", "p.tvs"});
+        ASSERT_EQ(r.status, 0) << r.out;
+        std::string const doc = read_file("p.res/p.htm");
+        EXPECT_NEAR(number_after(doc, "\n Non-differentiation: Exact P value = "), 1.0, 1e-9);
+        if (c.word == nullptr) {
+            EXPECT_EQ(doc.find("WARNING: every"), std::string::npos) << doc;
+            EXPECT_EQ(log().find("WARNING: exact test"), std::string::npos) << log();
+            continue;
+        }
+        std::string const word = c.word;
+        SCOPED_TRACE(word);
+        EXPECT_NE(doc.find(" Markov steps done)\n WARNING: every " + word +
+                           " of the compared samples occurs once, so the test cannot show differentiation\n"),
+                  std::string::npos)
+            << doc;
+        EXPECT_NE(doc.find("\n           2   1.00000+-0.0000\n\n WARNING: every " + word +
+                           " of samples 2 and 1 occurs once, so the test cannot show differentiation\n"),
+                  std::string::npos)
+            << doc;
+        EXPECT_NE(log().find("WARNING: exact test of differentiation: every " + word +
+                             " of the compared samples occurs once, so the test cannot show differentiation\n"),
+                  std::string::npos)
+            << log();
+        EXPECT_NE(log().find("WARNING: exact test of differentiation: every " + word +
+                             " of samples 2 and 1 (S2 and S1) occurs once, so the test cannot show differentiation\n"),
+                  std::string::npos)
+            << log();
+        EXPECT_NE(r.err.find("ran with 2 warnings or errors"), std::string::npos) << r.err;
+    }
+}
+
 TEST_F(ExactTestE2E, OneSampleWritesNoSection)
 {
     std::string const doc = run(haplotypic_project({{4, 3, 1}}), exact_settings(20000));

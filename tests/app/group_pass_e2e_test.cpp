@@ -117,4 +117,55 @@ TEST_F(GroupPassEndToEnd, SpanningNetworkOfTheStructureMatrix)
     EXPECT_NE(read_file("F1.res/F1.js").find("Minimum Spanning Network"), std::string::npos);
 }
 
+// Two samples in two groups at one locus of 18 alleles (a01 .. a18), sample
+// s carrying (i s mod 4) + 1 copies of allele i: 81 pooled gene copies.
+// Their gene diversity (81/80)(1 - sum (c_i/81)^2) = 0.94815 (python3 from
+// those counts) is the population-level total, whether or not a group pass
+// ran before, and whether or not the pooled locus was sorted by name (for
+// the allele-frequency files or the spectra) between the two passes.
+std::string eighteen_alleles_project()
+{
+    std::string text = "[Profile]\n  Title=\"sort\"\n  NbSamples=2\n  DataType=STANDARD\n  GenotypicData=0\n"
+                       "  LocusSeparator=WHITESPACE\n  MissingData='?'\n[Data]\n[[Samples]]\n";
+    for (int s = 1; s <= 2; ++s) {
+        text += "  SampleName=\"S" + std::to_string(s) + "\"\n  SampleData={\n";
+        for (int i = 18; i >= 1; --i)
+            text += "    h" + std::to_string(s) + "_" + std::to_string(i) + " " + std::to_string((i * s) % 4 + 1) +
+                    (i < 10 ? " a0" : " a") + std::to_string(i) + "\n";
+        text += "}\n";
+    }
+    return text + "[[Structure]]\n  StructureName=\"g\"\n  NbGroups=2\n  Group={\n    \"S1\"\n  }\n"
+                  "  Group={\n    \"S2\"\n  }\n";
+}
+
+// The last cell of the locus row of the heterozygosity table that follows
+// position from: the pooled total of locus 1.
+std::string locus_total_after(std::string const& doc, size_t from)
+{
+    size_t const row = doc.find("\n     1 ", doc.find("Tot. Het.", from));
+    if (from == std::string::npos || row == std::string::npos) return "no table";
+    std::string const line = doc.substr(row + 1, doc.find('\n', row + 1) - row - 1);
+    return line.substr(line.find_last_of(' ') + 1);
+}
+
+TEST_F(GroupPassEndToEnd, PopulationTotalsCountEveryCopyOnce)
+{
+    for (char const* extra : {"", "ComputeSumStatsWithinGroups=1\n",
+                              "ComputeSumStatsWithinGroups=1\nComputeAllAlleleFreqs=1\n",
+                              "ComputeSumStatsWithinGroups=1\nComputePopSFS=1\n"}) {
+        SCOPED_TRACE(extra);
+        write_file("p.tvp", eighteen_alleles_project());
+        write_file("p.tvs", std::string("TaskNumber=1\nXMLOutput=0\nComputeStandardDiversityIndices=1\n") + extra);
+        TavicoreRun const r = tavicore({"p.tvp", "p.tvs", "run_silent"});
+        ASSERT_EQ(r.status, 0) << r.out;
+        std::string const doc = read_file("p.res/p.htm");
+        EXPECT_EQ(locus_total_after(doc, doc.find("== Summary of computations done within populations")), "0.94815");
+        // The group-level total, when the group pass runs, is that of the
+        // same 81 copies.
+        if (extra[0] != '\0') {
+            EXPECT_EQ(locus_total_after(doc, doc.find("== Summary of computations done within groups")), "0.94815");
+        }
+    }
+}
+
 }  // namespace

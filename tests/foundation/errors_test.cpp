@@ -122,6 +122,26 @@ TEST_F(ErrorsTest, MemoryRaisesWithAndWithoutLog)
                                "   1 #[MEMORY # 1] from function \"x\" : not enough memory"});
 }
 
+// A report of free text goes to the log file even while the current log
+// stream swallows the output (as the outlier scan's simulations run), and
+// is counted by its type; without a log nothing is written or counted.
+TEST_F(ErrorsTest, FreeTextReportsReachTheLogFileAndAreCounted)
+{
+    std::ostringstream swallowed;
+    _AOS_ = &swallowed;
+    E.report(WARNING, "every genotype occurs once");
+    E.report(ERROR, "allele \"x\" is not in the database");
+    EXPECT_EQ(swallowed.str(), "");
+    EXPECT_EQ(E.reports_in_log, 2);
+    EXPECT_EQ(E.errors_in_log, 1);
+    E.is_open = 0;
+    E.report(ERROR, "not written");
+    E.is_open = 1;
+    EXPECT_EQ(E.reports_in_log, 2);
+    EXPECT_EQ(log_lines(), (std::vector<std::string>{"WARNING: every genotype occurs once",
+                                                     "ERROR: allele \"x\" is not in the database"}));
+}
+
 TEST_F(ErrorsTest, NewLogContinuesNumbering)
 {
     E.error(ERROR, "first", 105);

@@ -116,6 +116,35 @@ TEST(LocusIndex, DestroyThenEnterAgain)
     EXPECT_TRUE(db.loci[0]->verify());
 }
 
+// A locus sorted by name once its tables are made (more than 16 alleles, as
+// the allele-frequency files and the site frequency spectra sort the pooled
+// loci between two passes): every later entry goes to the allele of its
+// name, found at its new position, and the first characters follow.
+TEST(LocusIndex, SortedLocusFindsEveryAlleleAtItsNewPlace)
+{
+    TAlleleDB db(1);
+    for (int k = 18; k >= 1; --k) (void)db.insert_text(0, "a" + std::string(k < 10 ? "0" : "") + std::to_string(k), 1.0);
+    TLocus& locus = *db.loci[0];
+    ASSERT_EQ(locus.find_name("a18"), 0);   // the tables are made, in entry order
+    ASSERT_EQ(locus.find_first_char('a'), 0);
+    locus.sort_by_name();
+    ASSERT_TRUE(locus.verify());
+    for (int k = 1; k <= 18; ++k) {
+        std::string const name = "a" + std::string(k < 10 ? "0" : "") + std::to_string(k);
+        SCOPED_TRACE(name);
+        EXPECT_EQ(locus.alleles[k - 1]->name.text(), name);
+        EXPECT_EQ(locus.find_name(name), k - 1);
+        EXPECT_EQ(locus.get_allele_index(locus.alleles[k - 1]), k - 1);
+        // One more copy of each allele: 2 for a01 .. a18, each at its place.
+        EXPECT_EQ(db.insert_text(0, name, 1.0), k - 1);
+        EXPECT_EQ(locus.alleles[k - 1]->count, 2.0);
+    }
+    EXPECT_EQ(locus.alleles.count(), 18);
+    EXPECT_EQ(db.insert_text(0, "a00", 1.0), 18);   // a new name is appended
+    EXPECT_EQ(locus.find_name("a00"), 18);
+    EXPECT_TRUE(locus.verify());
+}
+
 // ---------------------------------------------------------------- the haplotype list
 
 class HaploListIndex : public ::testing::Test {

@@ -5,9 +5,13 @@
 // goes on to its end.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 
+#include "model/allele.h"
+#include "model/haplo_def.h"
 #include "popstats/pop_genetics.h"
 #include "project/project.h"
 #include "project/project_run_fixture.h"
@@ -140,6 +144,46 @@ TEST_F(OutlierScanState, GroupLargerThanTheDemesOfAGroup)
     EXPECT_NE(log().find(text), std::string::npos) << log();
     EXPECT_NE(read_file("O.res/O.htm").find(text), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists("O.res/fdist2_ObsOut.txt"));
+}
+
+
+// An allele of a sample that the project's allele database does not hold
+// cannot be counted in the sample's heterozygosity: the scan reports it
+// rather than leave it out without a word. One locus, alleles 10 and 11 in
+// the database; the sample carries 10 twice, 11 once and a stray 12 once:
+// its counted copies 2 and 1 give (3/2)(1 - 4/9 - 1/9) = 2/3 (by hand).
+class OutlierScanHeterozygosity : public ProjectRunFixture {};
+
+TEST_F(OutlierScanHeterozygosity, AlleleOutsideTheDatabaseIsReported)
+{
+    Project p;
+    (void)p.AlleleDatabase.InsertAllPos(0, my_string("10"), 1.0);
+    (void)p.AlleleDatabase.InsertAllPos(0, my_string("11"), 1.0);
+    TAllele stray("12", 1.0, 0);
+    HaploDef d10, d11, d12;
+    d10.alleles.Add(p.AlleleDatabase.loci[0]->alleles[0]);
+    d11.alleles.Add(p.AlleleDatabase.loci[0]->alleles[1]);
+    d12.alleles.Add(&stray);
+    Population sample;
+    sample.name = "P1";
+    sample.sampleSize = 4;
+    for (auto [def, count] : {std::pair{&d10, 2}, std::pair{&d11, 1}, std::pair{&d12, 1}}) {
+        auto entry = std::make_unique<PHaploDef>();
+        entry->def = def;
+        entry->count = count;
+        sample.haplotypeEntries.Add(entry.release());
+    }
+    Structure structure;
+    structure.make_groups(1);
+    structure.Groups[0]->Add(&sample);
+    Samples samples;
+    p.computeMeanHeterozygosityOverSamplesInStructure(samples, structure);
+    EXPECT_NEAR(p.AlleleDatabase.loci[0]->results[TLocus::mean_within_sample_het], 2.0 / 3.0, 1e-12);
+    EXPECT_NE(log().find("ERROR: outlier-locus scan: allele \"12\" of sample P1 at locus 1 is not in the allele "
+                         "database; its copies are left out of the sample's heterozygosity\n"),
+              std::string::npos)
+        << log();
+    EXPECT_EQ(E.errors_in_log, 1);
 }
 
 }  // namespace

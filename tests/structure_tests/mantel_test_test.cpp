@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <limits>
 #include <sstream>
 #include <string>
@@ -80,6 +81,22 @@ struct SimpleTest {
     }
 };
 
+// A partial test of y against x1 and x2, its statistics computed.
+struct PartialTest {
+    Mantel mantel;
+    RectMat y{4, 4};
+    RectMat x1{4, 4};
+    RectMat x2{4, 4};
+    PartialTest(Matrix const& ym, Matrix const& x1m, Matrix const& x2m)
+    {
+        mantel.matrixNumber = 3;
+        fill(y, ym);
+        fill(x1, x1m);
+        fill(x2, x2m);
+        mantel.compute_correlation(y, x1, x2);
+    }
+};
+
 TEST(MantelStatistics, SimpleTestIsThePearsonCorrelationOfTheLowerTriangles)
 {
     SimpleTest t(fst_f1, x1_f1);
@@ -98,13 +115,8 @@ TEST(MantelStatistics, SimpleTestIsThePearsonCorrelationOfTheLowerTriangles)
 // variables, and the partial correlation as the correlation of residuals.
 TEST(MantelStatistics, PartialTestIsTheLeastSquaresFit)
 {
-    Mantel mantel;
-    mantel.matrixNumber = 3;
-    RectMat y(4, 4), x1(4, 4), x2(4, 4);
-    fill(y, fst_f1);
-    fill(x1, x1_f1);
-    fill(x2, x2_f1);
-    mantel.compute_correlation(y, x1, x2);
+    PartialTest t(fst_f1, x1_f1, x2_f1);
+    Mantel const& mantel = t.mantel;
 
     std::vector<double> const ly = lower(fst_f1), l1 = lower(x1_f1), l2 = lower(x2_f1);
     double const ry1 = pearson(ly, l1), ry2 = pearson(ly, l2), r12 = pearson(l1, l2);
@@ -142,6 +154,46 @@ TEST(MantelStatistics, PartialTestIsTheLeastSquaresFit)
         den += e1[k] * e1[k];
     }
     EXPECT_NEAR(mantel.bY1_2, num / den, 1e-12);
+}
+
+// The number printed after a label, NaN when the label is missing.
+double printed(std::string const& text, std::string const& label)
+{
+    std::size_t const at = text.find(label);
+    return at == std::string::npos ? std::nan("") : std::strtod(text.c_str() + at + label.size(), nullptr);
+}
+
+// The lines labelled (%) give percentages: 100 r^2 for the simple test
+// (vegan's r 0.9352675 gives 87.4725), and for the partial test the shares
+// of X1 and X2, their total 100 R^2 and the rest, from the standardised
+// coefficients of the normal equations. Printed with 6 decimals: the
+// tolerance is one unit of the last decimal.
+TEST(MantelStatistics, DeterminationsArePrintedAsPercentages)
+{
+    SimpleTest simple(fst_f1, x1_f1);
+    std::ostringstream one;
+    simple.mantel.print_correlations(one);
+    double const r = pearson(lower(fst_f1), lower(x1_f1));
+    EXPECT_NEAR(printed(one.str(), "Determination of Y by X1(%)      : "), 100 * r * r, 1e-6) << one.str();
+    EXPECT_NEAR(printed(one.str(), "Determination of Y by X1(%)      : "), 87.4725, 1e-4);
+
+    PartialTest partial(fst_f1, x1_f1, x2_f1);
+    std::ostringstream two;
+    partial.mantel.print_correlations(two);
+    std::vector<double> const ly = lower(fst_f1), l1 = lower(x1_f1), l2 = lower(x2_f1);
+    double const ry1 = pearson(ly, l1), ry2 = pearson(ly, l2), r12 = pearson(l1, l2);
+    double const b1 = (ry1 - r12 * ry2) / (1 - r12 * r12);
+    double const b2 = (ry2 - r12 * ry1) / (1 - r12 * r12);
+    double const total = 100 * (b1 * ry1 + b2 * ry2);
+    struct Line {
+        char const* label;
+        double value;
+    };
+    for (Line const& line : {Line{"Determination of Y by X1(%)       : ", 100 * (b1 * b1 + b1 * b2 * r12)},
+                             Line{"Determination of Y by X2(%)       : ", 100 * (b2 * b2 + b1 * b2 * r12)},
+                             Line{"Total determination of Y (%)      : ", total},
+                             Line{"Unexplained variance of Y (%)     : ", 100 - total}})
+        EXPECT_NEAR(printed(two.str(), line.label), line.value, 1e-6) << line.label << two.str();
 }
 
 TEST(MantelStatistics, IdenticalMatricesHaveNoLargerPermutation)

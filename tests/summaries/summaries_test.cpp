@@ -10,11 +10,13 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "foundation/log_dir_fixture.h"
 #include "model/allele.h"
 #include "model/allele_db.h"
+#include "model/haplo_def.h"
 #include "datatypes/popul_dna.h"
 #include "model/locus.h"
 #include "popstats/pop_genetics.h"
@@ -231,6 +233,48 @@ TEST_F(SummariesTest, MicrosatelliteTables)
     auto const& second = static_cast<PopGenetics&>(*samples.Populations[1]);
     EXPECT_NEAR(second.modGWMean, 3.0 / 17 * 17 / 21, 1e-12);
     EXPECT_EQ(second.modGWSD, 0.0);   // one locus
+}
+
+// Data known only by their haplotypes (FREQUENCY: no per-locus values):
+// the Mean rows show each sample's number of haplotypes and gene diversity,
+// and the total column those of the gene copies pooled. Sample 1 carries
+// hA 3, hB 1, sample 2 hB 2, hC 2; pooled hA 3, hB 3, hC 2 of n = 8:
+// H = (8/7)(1 - (9 + 9 + 4)/64) = 0.75 over 3 haplotypes (by hand).
+TEST_F(SummariesTest, HaplotypeCountsPooledForFrequencyData)
+{
+    ProfileSettings::DataType = FREQUENCY;
+    HaploDef hA, hB, hC;
+    struct Sample {
+        std::vector<std::pair<HaploDef*, int>> entries;
+        double geneDiversity;
+    };
+    // Each sample's H as its analyses leave it: (4/3)(1 - 10/16) = 0.5 and
+    // (4/3)(1 - 8/16) = 0.66667.
+    for (Sample const& data : {Sample{{{&hA, 3}, {&hB, 1}}, 0.5}, Sample{{{&hB, 2}, {&hC, 2}}, 2.0 / 3.0}}) {
+        auto* sample = new PopGenetics;
+        sample->name = ("pop" + std::to_string(samples.count())).c_str();
+        sample->sampleSize = 4;
+        sample->numDistinctHaplotypes = 2;
+        sample->geneDiversity = data.geneDiversity;
+        for (auto [def, count] : data.entries) {
+            auto* entry = new PHaploDef;
+            entry->def = def;
+            entry->count = count;
+            sample->haplotypeEntries.Add(entry);
+        }
+        samples.Populations.Add(sample);
+    }
+    run.TaskNumber = 1;
+    samples.WriteSummaryStatistics(nullptr, run);
+    std::string const text = out.str();
+    std::size_t const het = text.find("Expected heterozygosity");
+    EXPECT_NE(text.find("\n  Mean     0.50000     0.66667     0.58333     0.11785     0.75000\n", het),
+              std::string::npos)
+        << text;
+    std::size_t const alleles = text.find("Number of alleles");
+    EXPECT_NE(text.find("\n  Mean       2.000       2.000       2.000       0.000       3.000\n", alleles),
+              std::string::npos)
+        << text;
 }
 
 TEST_F(SummariesTest, OtherTasksWriteNoTables)

@@ -59,8 +59,12 @@ void Project::run_analysis_passes()
     run_population_pass();
 }
 
+// Each pass starts from empty pooled allele counts: the per-sample analyses
+// add every sample's copies to them, so counts left by the group pass
+// would be counted again under the population pass's totals.
 void Project::analyse_current_samples()
 {
+    PopGenetics::globalAllelicDB.destroy();
     PopGenetics::globalSubstPolymSites.set_count(0);
     SampleSet->compute_stuff(this, Settings);
     if ((Settings.TaskNumber & genetic_structure_tasks) != 0) GenStructCalculations(Settings.result_file);
