@@ -165,14 +165,6 @@ int MY_DeleteFile(char const* path)
     return 1;
 }
 
-bool remove_link(char const* path)
-{
-    std::string const own = entry_name(path);
-    struct stat st;
-    if (lstat(own.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return true;
-    return unlink(own.c_str()) == 0;
-}
-
 void report_not_written(char const* what, char const* path, char const* reason)
 {
     if (_AOS_) {

@@ -35,10 +35,6 @@ int MY_CreateDirectory(char const* path);
 // target. The file is not emptied first. Returns 1.
 int MY_DeleteFile(char const* path);
 
-// Removes a symbolic link standing at path (never what it leads to); true
-// when no link is left there.
-bool remove_link(char const* path);
-
 // Reports in the log (when one is open) and on standard error that path
 // could not be written or made ("<what> <path> (<reason>)").
 void report_not_written(char const* what, char const* path, char const* reason);
