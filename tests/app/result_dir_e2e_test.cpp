@@ -325,7 +325,8 @@ TEST_F(ResultDirectory, HardLinksAndPipesInsideAreReplacedNotWrittenThrough)
             EXPECT_EQ(r.status, 0) << r.err;
             EXPECT_EQ(r.err, "");
             EXPECT_EQ(read_file("notes.txt"), "my notes, not a result\n");
-            EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(name)));
+            // Stop here when the pipe is still there: reading it would wait.
+            ASSERT_TRUE(fs::is_regular_file(fs::symlink_status(name)));
             EXPECT_EQ(fs::hard_link_count(name), 1u);
             EXPECT_FALSE(read_file(name).empty());
         }
