@@ -89,14 +89,17 @@ void report_failure(Parts const&... parts)
     tell(parts...);
 }
 
-// Why a path cannot serve as a project file; empty when it can be read.
+// Why a path cannot serve as a project file; empty when it is a regular
+// file that can be read.
 std::string unreadable_project_reason(char const* path)
 {
-    std::error_code ec;
-    auto const status = std::filesystem::status(path, ec);
-    if (!std::filesystem::exists(status)) return "project file not found: ";
-    if (std::filesystem::is_directory(status)) return "project path is a directory, not a file: ";
-    if (!std::ifstream(path).is_open()) return std::string("project file cannot be read (") + std::strerror(errno) + "): ";
+    switch (InputKind const kind = input_kind(path)) {
+    case InputKind::regular: return "";
+    case InputKind::missing: return "project file not found: ";
+    case InputKind::directory: return "project path is a directory, not a file: ";
+    case InputKind::not_regular:
+    case InputKind::unreadable: return "project file " + why_unreadable(kind) + ": ";
+    }
     return "";
 }
 
@@ -110,16 +113,11 @@ my_string next_line(std::istream& run)
     return line;
 }
 
-bool can_read(my_string const& path)
-{
-    return std::ifstream(path.text()).is_open();
-}
-
-// True when the settings file set_file opens; otherwise logs the complaint
-// with the path.
+// True when the settings file set_file is a regular file that opens;
+// otherwise logs the complaint with the path.
 bool settings_found(char const* complaint)
 {
-    if (can_read(set_file)) return true;
+    if (input_kind(set_file.text()) == InputKind::regular) return true;
     log(complaint, "\n    ", set_file, '\n');
     return false;
 }

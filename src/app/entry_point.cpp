@@ -1,5 +1,7 @@
 #include "app/entry_point.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -11,6 +13,7 @@
 #include <system_error>
 
 #include "foundation/errors.h"
+#include "foundation/file_helpers.h"
 #include "app/batch_driver.h"
 #include "report/batch_streams.h"
 #include "config/settings.h"
@@ -65,30 +68,67 @@ struct CommandLine {
     bool help = false;
     my_string project;         // empty when none was given
     my_string settings_path;   // empty when none was given
-    std::optional<std::string> not_understood;   // the first argument that no test matched
+    // The first argument refused: its standard-error line and its console
+    // line. The run must not go on without what the user meant by it.
+    std::optional<std::string> refused;
+    std::string refused_console;
 };
 
-// Examines every argument after the program path; the first test that
-// matches the lower-case copy decides. An argument that none matches is
-// kept: the run must not go on without what the user meant by it.
+bool ends_with(std::string const& text, std::string_view end)
+{
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// Takes a project or settings argument into slot, refusing a second one:
+// only one project runs with one settings file, and a later argument must
+// not silently replace an earlier one.
+void take_file(CommandLine& line, my_string& slot, char const* what, char const* argument)
+{
+    if (line.refused) return;
+    if (slot.is_null()) {
+        slot = argument;
+        return;
+    }
+    line.refused = std::string("a second ") + what + " '" + argument + "' is given after '" + slot.text() +
+                   "': one is taken at a time; nothing was run";
+    line.refused_console = std::string("The argument '") + argument + "' is a second " + what + ", aborting tavicore";
+}
+
+// Examines every argument after the program path, as a whole word: a
+// project ends in ".tvp", a settings file in ".tvs" and a keyword is
+// "run_silent" or "-help", in any case. An empty argument means nothing and
+// is passed over; any other is refused, so that a file name holding one of
+// these words is never taken for it.
 CommandLine examine_arguments(int argc, char** argv)
 {
     CommandLine line;
     for (int i = 1; i < argc; ++i) {
-        my_string const argument(argv[i]);
-        my_string lower = argument;
-        lower.Lower();
-        if (lower.contains("run_silent")) {
+        std::string const argument = argv[i];
+        std::string lower = argument;
+        std::transform(lower.begin(), lower.end(), lower.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        if (argument.empty()) {
+            continue;
+        } else if (lower == "run_silent") {
             silentTavimoro = 1;
             std::cout << "Running tavicore in silent mode ...\n";
-        } else if (lower.contains("-help")) {
+        } else if (lower == "-help") {
             line.help = true;
-        } else if (lower.contains(".tvp")) {
-            line.project = argument;
-        } else if (lower.contains(".tvs")) {
-            line.settings_path = argument;
-        } else if (!line.not_understood) {
-            line.not_understood = argv[i];
+        } else if (argument.size() > static_cast<std::size_t>(my_string::max_length - 1)) {
+            if (!line.refused) {
+                line.refused = "an argument of " + std::to_string(argument.size()) +
+                               " characters is longer than a path can be; nothing was run";
+                line.refused_console = "An argument is too long, aborting tavicore";
+            }
+        } else if (ends_with(lower, ".tvp")) {
+            take_file(line, line.project, "project file", argv[i]);
+        } else if (ends_with(lower, ".tvs")) {
+            take_file(line, line.settings_path, "settings file", argv[i]);
+        } else if (!line.refused) {
+            line.refused = "argument '" + argument +
+                           "' is not understood: expected a project file (.tvp), a settings file (.tvs), "
+                           "run_silent or -help; nothing was run";
+            line.refused_console = "The argument '" + argument + "' is not understood, aborting tavicore";
         }
     }
     return line;
@@ -142,16 +182,13 @@ bool first_listed_project(std::istream& run, my_string& project)
     return false;
 }
 
-bool can_read(my_string const& path)
-{
-    return std::ifstream(path.text()).is_open();
-}
-
-// The standard-error line of a file that cannot be read: what it is, its
-// path and the reason the system gave for the failed open.
+// The standard-error line of an input that is not a regular file that
+// opens: what it is, its path and why. Empty when it can be read.
 std::string unreadable(char const* what, my_string const& path)
 {
-    return std::string(what) + " " + path.text() + " cannot be read (" + std::strerror(errno) + ")";
+    InputKind const kind = input_kind(path.text());
+    if (kind == InputKind::regular) return "";
+    return std::string(what) + " " + path.text() + " " + why_unreadable(kind);
 }
 
 // The next run-file line without its carriage returns and line feeds.
@@ -181,60 +218,83 @@ bool translation_input(std::istream& run, my_string& input)
     return false;
 }
 
-// Copies the settings file byte for byte to the default settings file,
-// unless it is that file under whatever name.
-void copy_to_default_settings(my_string const& path)
+// Copies what the reader uses of the settings file to the default settings
+// file, unless it is that file under whatever name. Returns the
+// standard-error line of a failure, empty on success.
+std::string copy_to_default_settings(my_string const& path)
 {
     std::error_code error;
     if (std::string_view(path.text()) == default_settings_name ||
         std::filesystem::equivalent(path.text(), default_settings_name, error))
-        return;
-    std::ifstream source(path.text(), std::ios::binary);
-    std::ofstream target(default_settings_name, std::ios::binary | std::ios::trunc);
-    target << source.rdbuf();
+        return "";
+    errno = 0;
+    if (!copy_settings_file(path.text(), default_settings_name))
+        return std::string("cannot copy ") + path.text() + " to " + default_settings_name + " (" +
+               std::strerror(errno) + "); nothing was run";
+    return "";
 }
 
-// The checks before the batch: a run file exists (written for a project of
-// the command line), its first project opens and a named settings file
-// opens. Returns 0 when the batch may start, else the exit status after the
-// console stop.
+// The checks before the batch, made before anything is written: a project
+// and a settings file named on the command line are regular files that
+// open, the run file exists (written for a project of the command line) and
+// is a regular file, and its first project or translation input is a
+// regular file that opens. Returns 0 when the batch may start, else the
+// exit status after the console stop.
 int check_before_batch(CommandLine const& line)
 {
     my_string const run_name = getTavRunString();
     if (!line.project.is_null()) {
-        errno = 0;
-        if (!make_tav_run_txt(line.project)) {
-            // Reading it would run whatever an older run file, or nothing, says.
-            std::string const failure = std::string("cannot write ") + run_name.text() +
-                                        " in the working directory " + current_directory().text() + " (" +
-                                        std::strerror(errno) + ")";
-            return abort_run(failure, my_string("The necessary file ") + run_name +
-                                          " could not be written, aborting tavicore");
-        }
-    }
-    std::ifstream run(run_name.text());
-    if (!run && line.project.is_null())
-        return abort_run(unreadable("run file", run_name),
-                         my_string("The necessary file ") + run_name + " does not exist, aborting tavicore");
-    my_string project;
-    if (translation_input(run, project)) {
-        if (!can_read(project))
-            return abort_run(unreadable("input file", project), my_string("Project file '") + project +
-                                                                     "' listed in " + run_name +
-                                                                     " does not exist, aborting tavicore");
-    } else if (first_listed_project(run, project) && !can_read(project)) {
-        my_string where = line.project.is_null()
-                              ? my_string("' listed in ") + run_name + " does not exist"
-                              : my_string("' does not exist");
-        return abort_run(unreadable("project file", project),
-                         my_string("Project file '") + project + where + ", aborting tavicore");
+        if (std::string const failure = unreadable("project file", line.project); !failure.empty())
+            return abort_run(failure, my_string("Project file '") + line.project + "' does not exist, aborting tavicore");
     }
     if (!line.settings_path.is_null()) {
-        if (!can_read(line.settings_path))
-            return abort_run(unreadable("settings file", line.settings_path),
+        if (std::string const failure = unreadable("settings file", line.settings_path); !failure.empty())
+            return abort_run(failure, my_string("The setting file '") + line.settings_path +
+                                          "' does not exist, aborting tavicore");
+        // A named pipe or a device at the copy's name would hold the run up
+        // or take the copy.
+        if (input_kind(default_settings_name) == InputKind::not_regular)
+            return abort_run(std::string("the default settings file ") + default_settings_name + " " +
+                                 why_unreadable(InputKind::not_regular) +
+                                 ": the settings file cannot be copied there; nothing was run",
                              my_string("The setting file '") + line.settings_path +
-                                 "' does not exist, aborting tavicore");
-        copy_to_default_settings(line.settings_path);
+                                 "' could not be copied, aborting tavicore");
+    }
+    if (!line.project.is_null()) {
+        // Reading an older run file would run whatever it says, or nothing.
+        // A named pipe or a device at its name would hold the run up.
+        std::string why;
+        if (input_kind(run_name.text()) == InputKind::not_regular) {
+            why = "(it " + why_unreadable(InputKind::not_regular) + ")";
+        } else {
+            errno = 0;
+            if (!make_tav_run_txt(line.project)) why = std::string("(") + std::strerror(errno) + ")";
+        }
+        if (!why.empty())
+            return abort_run(std::string("cannot write ") + run_name.text() + " in the working directory " +
+                                 current_directory().text() + " " + why,
+                             my_string("The necessary file ") + run_name + " could not be written, aborting tavicore");
+    } else if (std::string const failure = unreadable("run file", run_name); !failure.empty()) {
+        return abort_run(failure, my_string("The necessary file ") + run_name + " does not exist, aborting tavicore");
+    }
+    std::ifstream run(run_name.text());
+    my_string project;
+    if (translation_input(run, project)) {
+        if (std::string const failure = unreadable("input file", project); !failure.empty())
+            return abort_run(failure, my_string("Project file '") + project + "' listed in " + run_name +
+                                          " does not exist, aborting tavicore");
+    } else if (first_listed_project(run, project)) {
+        if (std::string const failure = unreadable("project file", project); !failure.empty()) {
+            my_string where = line.project.is_null()
+                                  ? my_string("' listed in ") + run_name + " does not exist"
+                                  : my_string("' does not exist");
+            return abort_run(failure, my_string("Project file '") + project + where + ", aborting tavicore");
+        }
+    }
+    if (!line.settings_path.is_null()) {
+        if (std::string const failure = copy_to_default_settings(line.settings_path); !failure.empty())
+            return abort_run(failure, my_string("The setting file '") + line.settings_path +
+                                          "' could not be copied, aborting tavicore");
     }
     return 0;
 }
@@ -282,12 +342,7 @@ int tavicore_main(int argc, char** argv)
     set_file = "";
     run_file = "";
     CommandLine const line = examine_arguments(argc, argv);
-    if (line.not_understood)
-        return abort_run("argument '" + *line.not_understood +
-                             "' is not understood: expected a project file (.tvp), a settings file (.tvs), "
-                             "run_silent or -help; nothing was run",
-                         my_string("The argument '") + line.not_understood->c_str() +
-                             "' is not understood, aborting tavicore");
+    if (line.refused) return abort_run(*line.refused, line.refused_console.c_str());
     if (line.help) {
         showHelp();
         return 0;

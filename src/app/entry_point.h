@@ -1,15 +1,18 @@
 // The entry point's work: the command line, the run file written for a
 // project named there, the checks before a batch and the console messages.
 //
-// tavicore takes an optional project file (an argument containing ".tvp"),
-// an optional settings file (".tvs"), "run_silent" and "-help", recognised
-// by substring in the lower-case argument. With a project it writes the run
-// file "tav_run.txt" for it; otherwise the run file must exist. It checks
-// that the first project of the run file and a named settings file open,
-// copies a named settings file to the default "tav_run.tvs", writes
-// "tavimoro.ini" and calls the batch driver once. Its messages, the help
-// text and "Tavicore terminated gracefully" are the only console output of
-// a batch: the analyses write into files.
+// tavicore takes an optional project file (an argument ending in ".tvp"),
+// an optional settings file (ending in ".tvs"), "run_silent" and "-help",
+// in any case; an empty argument is passed over, and any other argument,
+// or a second project or settings file, stops it before anything is
+// written. It checks that a project and a settings file named on the
+// command line are regular files that open, writes the run file
+// "tav_run.txt" for the project (otherwise the run file must exist and be a
+// regular file), checks the first project or translation input of the run
+// file alike, copies what the reader uses of a named settings file to the
+// default "tav_run.tvs", writes "tavimoro.ini" and calls the batch driver
+// once. Its messages, the help text and "Tavicore terminated gracefully"
+// are the only console output of a batch: the analyses write into files.
 #pragma once
 
 #include "foundation/my_string.h"

@@ -11,6 +11,7 @@
 
 #include "convert/imp_exp.h"
 #include "foundation/errors.h"
+#include "foundation/file_helpers.h"
 #include "project/project.h"
 #include "app/batch_driver.h"
 
@@ -29,20 +30,14 @@ bool same_file(my_string const& a, my_string const& b)
     return std::filesystem::equivalent(a.text(), b.text(), error);
 }
 
-// Why the input cannot be translated: it is missing, a directory, or does
-// not open. Empty when it is a file that opens.
+// Why the input cannot be translated: it is missing, a directory, not a
+// regular file, or does not open. Empty when it is a regular file that
+// opens.
 std::string unreadable_input(my_string const& input)
 {
-    std::error_code error;
-    auto const status = std::filesystem::status(input.text(), error);
-    std::string why;
-    if (!std::filesystem::exists(status))
-        why = "is not found";
-    else if (std::filesystem::is_directory(status))
-        why = "is a directory, not a file";
-    else if (!std::ifstream(input.text()).is_open())
-        why = std::string("cannot be read (") + std::strerror(errno) + ")";
-    if (why.empty()) return why;
+    InputKind const kind = input_kind(input.text());
+    if (kind == InputKind::regular) return "";
+    std::string const why = kind == InputKind::missing ? "is not found" : why_unreadable(kind);
     return std::string("the input file ") + input.text() + " " + why + " (see " + E.log_file_name.text() +
            "): nothing was written";
 }

@@ -43,8 +43,11 @@ struct Row {
 const Row table[] = {
     {"NumPermutationsAMOVA", {none, time_only, "permutations a test can run", "no permutation test is made"}},
     {"NumPermutationsFST", {none, time_only, "permutations a test can run"}},
-    {"NumPermMantel", {none, time_only, "permutations a test can run"}},
-    {"NumPermutPopDiff", {one, time_only, "steps a Markov chain can run"}},
+    {"NumPermMantel",
+     {none, time_only, "permutations a test can run", nullptr, "no permutation test is made", 0}},
+    // A chain of no step makes no test; the section says so.
+    {"NumPermutPopDiff",
+     {none, time_only, "steps a Markov chain can run", nullptr, "the chain makes no step, no test is made", 0}},
     {"NumDememoPopDiff", {none, time_only, "steps a Markov chain can run"}},
     {"MarkovChainStepsHW", {one, time_only, "steps a Markov chain can run"}},
     {"MarkovChainDememorisationStepsHW", {none, time_only, "steps a Markov chain can run"}},
@@ -55,9 +58,12 @@ const Row table[] = {
     // 0 orders: the one order of the loci as given.
     {"EMNumZipRandOrders", {none, time_only, "orders an EM can run"}},
     {"GibbsBurnIn", {none, time_only, "steps a Gibbs sampler can run"}},
-    {"GibbsSamplingInterval", {one, time_only, "steps a Gibbs sampler can run"}},
+    // 0 steps: every sample copies the states the previous one left.
+    {"GibbsSamplingInterval",
+     {none, time_only, "steps a Gibbs sampler can run", nullptr, "no update is made between two samples", 0}},
     {"NumIterationsNeutralityTests", {none, time_only, "simulations a test can run"}},
-    {"NumSimulFuTest", {none, time_only, "simulations a test can run"}},
+    {"NumSimulFuTest",
+     {none, time_only, "simulations a test can run", nullptr, "no simulation is made", 0}},
     {"InitialConditionsEM", {one, most_em_starts, "starts an EM can run"}},
     {"InitialCondEMLD", {one, most_em_starts, "starts an EM can run"}},
     {"NumInitCondBootstrapEM", {one, most_em_starts, "starts an EM can run"}},
@@ -69,7 +75,9 @@ const Row table[] = {
     // so 10,000 replicates hold 40 MB.
     {"NumBootExpDem", {none, 10000, "bootstrap replicates a fit can keep"}},
     // Each replicate is a directory of spectra files under "bootSFS".
-    {"NumBootSFS", {none, 10000, "bootstrap directories a run can write"}},
+    // 0 writes the spectra of the data alone; a negative count none at all.
+    {"NumBootSFS",
+     {none, 10000, "bootstrap directories a run can write", nullptr, "no spectrum file is written", -1}},
     {"NumberOfDemesForFDist2", {one, most_demes, "demes a simulation can hold"}},
     {"NumberOfGroupsForFDist2", {one, most_demes, "demes a simulation can hold"}},
     {simulated_demes, {one, most_demes, "demes a simulation can hold", "no coalescent simulation is made"}},
@@ -109,6 +117,21 @@ bool accepted(std::string_view key, std::string_view text, std::optional<std::in
         *log << "WARNING: " << key << "=" << written << " is " << (below ? "less" : "more") << " than the "
              << (below ? bound.least : bound.most) << " " << bound.units << ": " << consequence << "\n";
     return false;
+}
+
+std::optional<std::int64_t> taken_value(std::string_view key, std::string_view text,
+                                        std::optional<std::int64_t> value, Bound const& bound,
+                                        std::string_view consequence, std::ostream* log)
+{
+    std::string_view const written = as_written(text);
+    bool const below = value ? *value < bound.least : !written.empty() && written.front() == '-';
+    if (below && bound.below_means) {
+        if (log) *log << "WARNING: " << key << "=" << written << " is less than " << bound.least << ": "
+                      << bound.below_means << "\n";
+        return bound.below_value;
+    }
+    if (!accepted(key, text, value, bound, consequence, log)) return std::nullopt;
+    return value;
 }
 
 }  // namespace count_limits

@@ -7,9 +7,12 @@
 // meaning (0 where 0 means "none" or "no test", else 1), is taken as a
 // mistake: the reader refuses it with a WARNING naming the key and the value
 // as written, and the key takes its initial value (or, for the AMOVA
-// permutations, the test is not made). The one table of bounds and the one check live here, so
-// that the settings reader and the scan's parameter reader apply the same
-// rule.
+// permutations, the test is not made). Where a value below the least one
+// has a meaning of its own (a negative NumPermMantel makes no test, a
+// negative NumBootSFS writes no spectrum file), it is taken in that meaning
+// with a WARNING instead. The one table of bounds and the one check live
+// here, so that the settings reader and the scan's parameter reader apply
+// the same rule.
 #pragma once
 
 #include <cstdint>
@@ -29,6 +32,11 @@ struct Bound {
     // takes 0) rather than giving it its initial value: the text says what
     // is not done.
     char const* skipped = nullptr;
+    // Set for a count to which a value below `least` has a meaning of its
+    // own: such a value is taken as `below_value` and the WARNING says what
+    // it does, instead of refusing it.
+    char const* below_means = nullptr;
+    std::int64_t below_value = 0;
 };
 
 // Names of the parameters of "simParamFile.txt" in the table.
@@ -54,5 +62,14 @@ std::optional<Bound> bound_of(std::string_view key);
 // returns false.
 [[nodiscard]] bool accepted(std::string_view key, std::string_view text, std::optional<std::int64_t> value,
                             Bound const& bound, std::string_view consequence, std::ostream* log);
+
+// The value a count takes: value itself when accepted; below the least
+// value of a count whose lower values have a meaning, bound.below_value,
+// with a WARNING into log (when not null) "WARNING: <key>=<text> is less
+// than <least>: <below_means>"; otherwise nullopt, after the WARNING of
+// accepted.
+[[nodiscard]] std::optional<std::int64_t> taken_value(std::string_view key, std::string_view text,
+                                                      std::optional<std::int64_t> value, Bound const& bound,
+                                                      std::string_view consequence, std::ostream* log);
 
 }  // namespace count_limits

@@ -268,10 +268,19 @@ public:
 };
 
 // Looks `key` up in the settings file `file`: the value is the text after the
-// first '=' of the first of the file's first 2000 lines that contains `key`
-// and has a character after that '=' within its first `size` characters.
+// first '=' of the first of the file's first 2000 lines whose key (the text
+// before that '=', blanks trimmed) is `key` and that has a character after
+// that '=' within its first `size` characters; failing such a line, of the
+// first line that contains `key` and has one. Comment lines ('#') count not.
 // Returns 1 with that text in `value`, or 0 with `value` empty when no line
 // gives one or the file cannot be opened. `section` and `default_value` are
 // accepted for the interface's sake and not used.
 int GetPrivateProfileString(char const* section, char const* key, char const* default_value,
                             my_string& value, int size, char const* file);
+
+// Copies to `to` what the reader uses of the settings file `from`: its
+// first 2000 lines, bytes unchanged, up to a line longer than the reader
+// takes, which ends the reading as the end of the file would. A file of any
+// size so never copies more. False when `from` cannot be read or `to` not
+// written whole.
+[[nodiscard]] bool copy_settings_file(char const* from, char const* to);

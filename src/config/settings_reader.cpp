@@ -1,14 +1,15 @@
 // The settings file reader.
 //
 // A settings file is not parsed into sections or records: each key is looked
-// up on its own in the first 2000 lines, and takes the text after the first
-// '=' of the first line that contains the key's name anywhere and has a
-// character after that '=' within the line's first 100 characters (400 for
-// the simulation file name). Section headers and comment lines count only
-// when they contain a key's name and a '='. A key whose name lies inside
-// another's (DistanceMethod in MismatchDistanceMethod) so takes the other's
-// line when that line comes first: files written in the order of the table
-// below give every key its own line.
+// up on its own in the first 2000 lines. It takes the text after the first
+// '=' of the first line whose key (the text before that '=', blanks trimmed)
+// is the key's name and that has a character after the '=' within the
+// line's first 100 characters (400 for the simulation file name). A line
+// starting with '#' is a comment and never sets a value, whatever it holds.
+// Only where no line names the key so is the first line that merely contains
+// the key's name and a value taken, with a WARNING naming that line: a key
+// whose name lies inside another's (DistanceMethod in DistanceMethodAMOVA)
+// thus keeps its own line in whatever order the file lists them.
 //
 // A key that the file does not give a value (absent, or present with nothing
 // after its '=') takes its initial value, not 0, and the read logs once
@@ -39,6 +40,7 @@
 
 #include "foundation/conversions.h"
 #include "foundation/errors.h"
+#include "foundation/file_helpers.h"
 #include "config/count_limits.h"
 #include "config/settings.h"
 
@@ -54,6 +56,8 @@ struct key_lookup {
     int size;
     bool found = false;
     my_string value;
+    std::size_t line = 0;    // index of the line that gave the value
+    bool by_name = false;    // that line's key is the key's name
 };
 
 // The value that a line gives to a key looked up with `size`: the text after
@@ -80,19 +84,55 @@ std::vector<std::string> settings_lines(std::istream& in)
     return lines;
 }
 
-// Gives every lookup the value of the first line that contains its key and
-// has a value for it.
+// A comment line: its first character after the blanks is '#'.
+bool is_comment(std::string_view line)
+{
+    std::string_view const text = count_limits::as_written(line);
+    return !text.empty() && text.front() == '#';
+}
+
+// The key that a line sets: the text before its first '=', without the
+// blanks around it; empty for a line without '='.
+std::string_view key_of_line(std::string_view line)
+{
+    auto const equal = line.find('=');
+    return equal == std::string_view::npos ? std::string_view{} : count_limits::as_written(line.substr(0, equal));
+}
+
+// The first 2000 lines of the settings file at path; none when it is not a
+// regular file that opens (a named pipe would hold the read up, a device
+// never end it).
+std::vector<std::string> settings_lines(char const* path)
+{
+    if (input_kind(path) != InputKind::regular)
+        return {};
+    std::ifstream in(path);
+    return settings_lines(in);
+}
+
+// Gives every lookup the value of the first line whose key is its name and
+// that has a value for it; failing that, of the first line that contains
+// its name and has a value. Comment lines give no value.
 void find_values(std::span<std::string const> lines, std::span<key_lookup> lookups)
 {
-    for (std::string_view const line : lines) {
-        for (auto& lookup : lookups) {
-            if (lookup.found || line.find(lookup.key) == std::string_view::npos)
+    for (bool const by_name : {true, false}) {
+        for (std::size_t n = 0; n < lines.size(); ++n) {
+            std::string_view const line = lines[n];
+            if (is_comment(line))
                 continue;
-            auto const value = value_in_line(line, lookup.size);
-            if (value.empty())
-                continue;
-            lookup.value = std::string(value).c_str();
-            lookup.found = true;
+            for (auto& lookup : lookups) {
+                if (lookup.found)
+                    continue;
+                if (by_name ? key_of_line(line) != lookup.key : line.find(lookup.key) == std::string_view::npos)
+                    continue;
+                auto const value = value_in_line(line, lookup.size);
+                if (value.empty())
+                    continue;
+                lookup.value = std::string(value).c_str();
+                lookup.found = true;
+                lookup.line = n;
+                lookup.by_name = by_name;
+            }
         }
     }
 }
@@ -186,15 +226,18 @@ struct store_value {
             consequence << bound.skipped;
         else
             consequence << "its initial value " << initial.*f << " is used instead";
-        std::optional<std::int64_t> const value = exact_integer_value(text);
         std::ostringstream warning;
-        if (count_limits::accepted(key, text, value, bound, consequence.str(), &warning)) {
+        std::optional<std::int64_t> const read = exact_integer_value(text);
+        std::optional<std::int64_t> const value =
+            count_limits::taken_value(key, text, read, bound, consequence.str(), &warning);
+        if (value) {
             s.*f = static_cast<T>(*value);
             // A flag holds 0 or 1; every other field the value read.
             std::int64_t taken = *value;
             if constexpr (std::is_same_v<T, bool>)
                 taken = s.*f ? 1 : 0;
-            if (!plain_integer(text))
+            // A value taken in the meaning of its sign has had its WARNING.
+            if (value == read && !plain_integer(text))
                 warning << "WARNING: " << key << "=" << count_limits::as_written(text)
                         << " holds characters other than digits: the value " << taken << " is used\n";
         } else {
@@ -350,7 +393,7 @@ static_assert(std::size(always_read) + std::size(read_when_present) == 127);
 key_lookup lookup_for(key_entry const& entry)
 {
     bool const is_text = std::holds_alternative<my_string settings::*>(entry.target);
-    return {entry.name, is_text ? text_value_size : value_size, false, my_string()};
+    return {entry.name, is_text ? text_value_size : value_size, false, my_string(), 0, false};
 }
 
 // Copies one field's value from `from` into `to`.
@@ -431,15 +474,29 @@ void log_lines_without_key(my_string const& file, std::span<std::string const> l
     }
 }
 
+// Gives every key whose value came from a line that only contains its name
+// (no line names it as its key) a WARNING naming that line.
+void log_values_not_by_name(my_string const& file, std::span<std::string const> lines,
+                            std::span<key_lookup const> lookups)
+{
+    for (auto const& lookup : lookups) {
+        if (!lookup.found || lookup.by_name)
+            continue;
+        std::ostringstream warning;
+        warning << "WARNING: no line of " << file << " sets " << lookup.key << "; the value of line "
+                << lookup.line + 1 << ", \"" << count_limits::as_written(lines[lookup.line])
+                << "\", which holds that name, is used for " << lookup.key << "\n";
+        log_warning(warning.str());
+    }
+}
+
 } // namespace
 
 int GetPrivateProfileString(char const* /*section*/, char const* key, char const* /*default_value*/,
                             my_string& value, int size, char const* file)
 {
-    key_lookup lookup{key, size, false, my_string()};
-    std::ifstream in(file);
-    if (in)
-        find_values(settings_lines(in), {&lookup, 1});
+    key_lookup lookup{key, size, false, my_string(), 0, false};
+    find_values(settings_lines(file), {&lookup, 1});
     value = lookup.value;
     return lookup.found ? 1 : 0;
 }
@@ -453,11 +510,10 @@ void settings::read_settings(my_string const& file)
         lookups.push_back(lookup_for(entry));
     for (auto const& entry : read_when_present)
         lookups.push_back(lookup_for(entry));
-    std::vector<std::string> lines;
-    if (std::ifstream in(file.text()); in)
-        lines = settings_lines(in);
+    std::vector<std::string> const lines = settings_lines(file.text());
     find_values(lines, lookups);
     log_lines_without_key(file, lines, lookups);
+    log_values_not_by_name(file, lines, lookups);
 
     settings const initial;
     std::vector<char const*> absent;
@@ -495,4 +551,24 @@ void settings::copy_keys(settings const& from)
     for (auto const& entry : read_when_present)
         std::visit(copy, entry.target);
     phase_estimation_wanted = from.phase_estimation_wanted;
+}
+
+bool copy_settings_file(char const* from, char const* to)
+{
+    if (input_kind(from) != InputKind::regular)
+        return false;
+    std::ifstream in(from, std::ios::binary);
+    if (!in)
+        return false;
+    std::ofstream out(to, std::ios::binary | std::ios::trunc);
+    std::vector<char> buffer(my_string::max_line + 1);
+    for (int n = 0; n < max_lines && in.getline(buffer.data(), std::ssize(buffer)); ++n) {
+        // gcount counts the line feed that ended the line, when there was one.
+        bool const ended = !in.eof();
+        out.write(buffer.data(), in.gcount() - (ended ? 1 : 0));
+        if (ended)
+            out.put('\n');
+    }
+    out.close();
+    return !out.fail() && !in.bad();
 }

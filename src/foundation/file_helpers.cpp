@@ -11,6 +11,7 @@
 #include <string>
 
 #include "foundation/errors.h"
+#include "foundation/file_descriptor.h"
 
 namespace {
 
@@ -163,6 +164,28 @@ int MY_DeleteFile(char const* path)
 {
     if (may_write(path)) unlink(path);
     return 1;
+}
+
+InputKind input_kind(char const* path)
+{
+    FileDescriptor const fd(::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (!fd.is_open()) return errno == ENOENT ? InputKind::missing : InputKind::unreadable;
+    struct stat st{};
+    if (::fstat(fd.get(), &st) != 0) return InputKind::unreadable;
+    if (S_ISDIR(st.st_mode)) return InputKind::directory;
+    return S_ISREG(st.st_mode) ? InputKind::regular : InputKind::not_regular;
+}
+
+std::string why_unreadable(InputKind kind)
+{
+    switch (kind) {
+    case InputKind::regular: return "";
+    case InputKind::directory: return "is a directory, not a file";
+    case InputKind::not_regular: return "is not a regular file (a named pipe or a device)";
+    case InputKind::missing:
+    case InputKind::unreadable: break;
+    }
+    return std::string("cannot be read (") + std::strerror(errno) + ")";
 }
 
 void report_not_written(char const* what, char const* path, char const* reason)

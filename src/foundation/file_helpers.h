@@ -22,6 +22,7 @@
 #include <cstring>
 #include <ios>
 #include <ostream>
+#include <string>
 
 #include "foundation/file_descriptor.h"
 #include "foundation/my_string.h"
@@ -34,6 +35,19 @@ int MY_CreateDirectory(char const* path);
 // a missing path stays as it is); a symbolic link is removed, never its
 // target. The file is not emptied first. Returns 1.
 int MY_DeleteFile(char const* path);
+
+// What stands at path as an input file: a regular file that opens for
+// reading, nothing, a directory, another kind of file (a named pipe or a
+// device: reading one may wait for ever or never end), or a file that does
+// not open (errno then tells why, as it does for a missing one). The test
+// opens without waiting, so a named pipe holds nothing up.
+enum class InputKind { regular, missing, directory, not_regular, unreadable };
+[[nodiscard]] InputKind input_kind(char const* path);
+
+// Why an input of the kind cannot be read, to follow its name: "is a
+// directory, not a file", "is not a regular file (a named pipe or a
+// device)", or "cannot be read (<errno's text>)"; empty for a regular file.
+std::string why_unreadable(InputKind kind);
 
 // Reports in the log (when one is open) and on standard error that path
 // could not be written or made ("<what> <path> (<reason>)").

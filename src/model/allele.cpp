@@ -69,3 +69,8 @@ std::string_view model::name_part(std::string_view text)
 {
     return text.substr(0, text.find('\0'));
 }
+
+bool model::is_missing(TAllele const* allele, char missing)
+{
+    return allele == nullptr || (allele->name.length() > 0 && allele->name.text()[0] == missing);
+}

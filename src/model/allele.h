@@ -57,4 +57,9 @@ bool is_named(char const* name, std::string_view text);
 // a text standing for.
 std::string_view name_part(std::string_view text);
 
+// An allele is missing data when it is absent or the first character of
+// its name is the missing-data character: no analysis counts it as an
+// allele.
+bool is_missing(TAllele const* allele, char missing);
+
 }  // namespace model

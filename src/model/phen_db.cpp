@@ -41,6 +41,18 @@ double log_likelihood(MY_TIArrayAsVector<TPhenotype> const& list, Probability pr
     return sum;
 }
 
+// The individuals of the phenotypes taken by `take`, each count truncated
+// to an integer; summed as doubles of whole values, so that no count
+// overflows.
+template <class Take>
+long whole_individuals(MY_TIArrayAsVector<TPhenotype> const& list, Take take)
+{
+    double total = 0.0;
+    for (long i = 0; i < list.count(); ++i)
+        if (take(*list[i])) total += static_cast<double>(model::whole_count(list[i]->count));
+    return model::whole_count(total);
+}
+
 // Running sums of the frequencies of a list: cum[0] = 0, cum[i + 1] = the
 // sum of the first i + 1 frequencies.
 std::vector<double> running_sums(TPopHaploDB const& list)
@@ -138,13 +150,43 @@ double TPhenDB::link_equil_ln_likelihood() const
     return log_likelihood(phenotypes, [](TPhenotype const& p) { return p.link_equil_pheno_prob(); });
 }
 
+template <class Drop>
+void TPhenDB::remove_if(Drop drop)
+{
+    TPhenotype** slots = phenotypes.items();
+    long const n = phenotypes.count();
+    long kept = 0;
+    for (long i = 0; i < n; ++i) {
+        TPhenotype* p = slots[i];
+        slots[i] = nullptr;
+        if (!drop(*p))
+            slots[kept++] = p;
+        else if (phenotypes.owns_elements())
+            delete p;
+    }
+    phenotypes.set_count(kept);
+}
+
 long TPhenDB::nb_individuals() const
 {
-    // Summed as doubles of whole values, so that no count overflows.
-    double total = 0.0;
-    for (long i = 0; i < phenotypes.count(); ++i)
-        total += static_cast<double>(model::whole_count(phenotypes[i]->count));
-    return model::whole_count(total);
+    return whole_individuals(phenotypes, [](TPhenotype const&) { return true; });
+}
+
+long TPhenDB::missing_individuals(char missing) const
+{
+    return whole_individuals(phenotypes, [missing](TPhenotype const& p) { return p.missing_data(missing); });
+}
+
+long TPhenDB::complete_individuals(char missing) const
+{
+    return whole_individuals(phenotypes, [missing](TPhenotype const& p) { return !p.missing_data(missing); });
+}
+
+long TPhenDB::leave_out_missing(char missing)
+{
+    long const removed = missing_individuals(missing);
+    remove_if([missing](TPhenotype const& p) { return p.missing_data(missing); });
+    return removed;
 }
 
 int TPhenDB::num_loci() const
@@ -227,17 +269,7 @@ void TPhenDB::check_pheno_redundancy()
         }
     }
     // The merged phenotypes are deleted; the others keep their order.
-    TPhenotype** slots = phenotypes.items();
-    long kept = 0;
-    for (long i = 0; i < n; ++i) {
-        TPhenotype* p = slots[i];
-        slots[i] = nullptr;
-        if (p->redundant == 0)
-            slots[kept++] = p;
-        else if (phenotypes.owns_elements())
-            delete p;
-    }
-    phenotypes.set_count(kept);
+    remove_if([](TPhenotype const& p) { return p.redundant != 0; });
 }
 
 void TPhenDB::resample(int const& n, TPopHaploDB& list1, TPopHaploDB& list2, long& seed,

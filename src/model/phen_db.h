@@ -51,6 +51,16 @@ public:
     // Sum of the counts truncated to integers, in 64 bits.
     long nb_individuals() const;
 
+    // The individuals (counts truncated as above) of the phenotypes with
+    // missing data at one of their loci, which the estimations leave out,
+    // and of the others.
+    long missing_individuals(char missing) const;
+    long complete_individuals(char missing) const;
+
+    // Removes the phenotypes with missing data at one of their loci, the
+    // others keeping their order; returns the individuals removed.
+    long leave_out_missing(char missing);
+
     // Number of loci of the first phenotype's first pseudo-haplotype.
     int num_loci() const;
 
@@ -87,6 +97,11 @@ public:
     [[nodiscard]] bool verify() const;
 
 private:
+    // Deletes the phenotypes for which drop(phenotype) holds; the others
+    // keep their order.
+    template <class Drop>
+    void remove_if(Drop drop);
+
     // This list becomes the restrictions of src's phenotypes made by
     // restrict(target, source).
     template <class Restrict>

@@ -197,6 +197,16 @@ int TPhenotype::operator==(TPhenotype const& other) const
     return 1;
 }
 
+bool TPhenotype::missing_data(char missing) const
+{
+    for (TPopHaplotype const* h : {pseudoHapl1.get(), pseudoHapl2.get()}) {
+        if (h == nullptr) continue;
+        for (long k = 0; k < h->alleles.count(); ++k)
+            if (model::is_missing(h->alleles[k], missing)) return true;
+    }
+    return false;
+}
+
 void TPhenotype::delete_pheno()
 {
     if (pseudoHapl1) pseudoHapl1->alleles.Flush();

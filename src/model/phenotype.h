@@ -71,6 +71,11 @@ public:
     // pseudo-haplotypes equals none.
     int operator==(TPhenotype const& other) const;
 
+    // True when a gene copy holds missing data (model::is_missing) at one
+    // of its loci: such an individual is left out of the estimations and
+    // tests over those loci.
+    bool missing_data(char missing) const;
+
     // Empties the pseudo-haplotypes (the alleles stay in the database), the
     // name and texts, and deletes the genotypes.
     void delete_pheno();

@@ -221,7 +221,8 @@ std::int32_t open_row(phase::EmData& flat, double count, std::int32_t homozygote
 
 }  // namespace
 
-bool build_all_genotypes(TPhenDB& phen, TPopHaploDB& list, EmData& flat, std::vector<PhenotypeRow>& rows)
+bool build_all_genotypes(TPhenDB& phen, TPopHaploDB& list, char missing, EmData& flat,
+                         std::vector<PhenotypeRow>& rows)
 {
     MY_TIArrayAsVector<TPhenotype>& phenotypes = phen.phenotypes;
     long const n = phenotypes.count();
@@ -250,6 +251,13 @@ bool build_all_genotypes(TPhenDB& phen, TPopHaploDB& list, EmData& flat, std::ve
             PhenotypeRow& row = rows[static_cast<std::size_t>(i)];
             p.genotypes.Flush();
             p.numGenotypes = 0;
+            if (p.missing_data(missing)) {
+                // Left out: a row without genotypes counts nothing.
+                row.row = open_row(flat, p.count, -1);
+                firstOfRow.push_back(i);
+                repeats.push_back(0.0);
+                continue;
+            }
             if (!heterozygous_loci(p, het)) {
                 p.numHetero = 0;
                 p.allHomozygous = 0;

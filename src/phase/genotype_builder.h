@@ -68,12 +68,14 @@ private:
 // recessive alleles), entering their haplotypes into list, and their flat
 // form in flat, one row per set of identical phenotypes; rows[i] tells
 // where phenotype i stands there. A phenotype's earlier genotypes are
-// discarded first. A phenotype with more than
+// discarded first. A phenotype with missing data gets no genotype (a row
+// of its own without genotypes), so that "?" never enters a haplotype. A
+// phenotype with more than
 // TPhenotype::max_enumerated_loci heterozygous loci, or without two gene
 // copies of equal length, is reported and gets no genotype (a row of its
 // own without genotypes). Returns false when the list could not grow or
 // the lists would be too large (reported).
-[[nodiscard]] bool build_all_genotypes(TPhenDB& phen, TPopHaploDB& list, EmData& flat,
+[[nodiscard]] bool build_all_genotypes(TPhenDB& phen, TPopHaploDB& list, char missing, EmData& flat,
                                        std::vector<PhenotypeRow>& rows);
 
 }  // namespace phase

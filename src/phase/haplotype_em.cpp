@@ -72,15 +72,16 @@ phase::EmData flatten(TPhenDB const& phen, TPopHaploDB const& list, std::vector<
 // Builds the genotype lists of every phenotype with their haplotypes in
 // list, and their flat form; false when that failed (reported).
 bool build_genotype_lists(TPhenDB& phen, TPopHaploDB& list, TPopHaploDB* previous, int* previousMask,
-                          TAlleleDB* alleleDB, int recessive, phase::EmData& flat,
+                          TAlleleDB* alleleDB, int recessive, char missing, phase::EmData& flat,
                           std::vector<phase::PhenotypeRow>& rows)
 {
-    if (previous == nullptr && recessive == 0) return phase::build_all_genotypes(phen, list, flat, rows);
+    if (previous == nullptr && recessive == 0) return phase::build_all_genotypes(phen, list, missing, flat, rows);
     for (long i = 0; i < phen.phenotypes.count(); ++i) {
         TPhenotype& p = *phen.phenotypes[i];
         // Genotypes of an earlier estimation point into its own list.
         p.genotypes.Flush();
         p.numGenotypes = 0;
+        if (p.missing_data(missing)) continue;   // left out: no genotypes
         if (previous != nullptr && previousMask != nullptr)
             p.build_compatible_genotypes(*previous, previousMask, list, alleleDB, recessive, 0.0);
         else
@@ -88,6 +89,15 @@ bool build_genotype_lists(TPhenDB& phen, TPopHaploDB& list, TPopHaploDB* previou
     }
     flat = flatten(phen, list, rows);
     return true;
+}
+
+// The summed counts of the phenotypes without missing data.
+double complete_count(TPhenDB const& phen, char missing)
+{
+    double sum = 0.0;
+    for (long i = 0; i < phen.phenotypes.count(); ++i)
+        if (!phen.phenotypes[i]->missing_data(missing)) sum += phen.phenotypes[i]->count;
+    return sum;
 }
 
 // Drops from every haplotype of list its alleles at the loci that have a
@@ -259,7 +269,8 @@ double Population::calc_ML_hapl_freq_krel95_LD(TPhenDB& phen, TPopHaploDB& haplo
     phase::EmData data;
     std::vector<phase::PhenotypeRow> rows;
     try {
-        if (!build_genotype_lists(phen, haplotypes, previous, previousMask, alleleDB, recessiveEM, data, rows)) {
+        if (!build_genotype_lists(phen, haplotypes, previous, previousMask, alleleDB, recessiveEM,
+                                  profile.MissingData, data, rows)) {
             numMaxima = 0;
             return impossible;
         }
@@ -272,9 +283,10 @@ double Population::calc_ML_hapl_freq_krel95_LD(TPhenDB& phen, TPopHaploDB& haplo
     phase::EmModel model;
     model.inbreeding = inbreedingSwitch != 0;
     model.estimateF = model.inbreeding && inbreeding == 0.0;
-    model.individuals = static_cast<double>(phen.nb_individuals());
-    model.geneCopies = sampleSize;
-    if (!(model.geneCopies > 0.0)) model.geneCopies = 2.0 * model.individuals;
+    // The individuals with missing data are left out of N and of the
+    // individuals over which F is estimated.
+    model.individuals = static_cast<double>(phen.complete_individuals(profile.MissingData));
+    model.geneCopies = 2.0 * complete_count(phen, profile.MissingData);
 
     phase::EmState state(data);
     std::vector<double> best(static_cast<std::size_t>(data.haplotypes), 0.0);

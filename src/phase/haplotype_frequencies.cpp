@@ -18,6 +18,7 @@
 #include "model/allele_db.h"
 #include "phase/phase_output.h"
 #include "popstats/pop_genetics.h"
+#include "popstats/test_output.h"
 #include "report/citations.h"
 #include "config/settings.h"
 #include "report/xml_tags.h"
@@ -76,6 +77,18 @@ int window_width(int requested, int loci)
     return requested < 1 ? 1 : std::max(loci, 1);
 }
 
+// Says in the document, and in the log when asked, how many individuals an
+// estimation left out for their missing data at the loci estimated; nothing
+// when it left none out.
+void note_left_out(std::ostream* out, long left, bool log)
+{
+    if (left <= 0) return;
+    std::string const note = popstats::individuals(left) + " with missing data at the loci estimated " +
+                             (left == 1 ? "was" : "were") + " left out";
+    if (out) *out << note << "\n";
+    if (log) log_text(("\t\t" + note + "\n").c_str());
+}
+
 }  // namespace
 
 bool PopGenetics::unphased_haplotype_frequencies(settings& s)
@@ -119,6 +132,8 @@ int PopGenetics::comp_gam_phase_EM(settings& s)
             *out << " \n \n" << std::string(61, '*') << " \n\n" << title << " : \n\n"
                  << "(" << s.NumBootstrapReplicatesEM << " bootstrap replicates)\n";
         log_text(logLine);
+        if (long const left = phenotypes.missing_individuals(profile.MissingData); left > 0)
+            log_text(("\t\t" + popstats::left_out_where_missing(left, "the estimates over the loci") + "\n").c_str());
         if (out)
             (this->*tables)(*out, phenotypes, s, run.starts, s.NumBootstrapReplicatesEM, run.iterations,
                             run.epsilon);
@@ -147,6 +162,7 @@ int PopGenetics::comp_gam_phase_EM(settings& s)
             if (run.inbreedingSwitch)
                 o << "Inbreeding coefficient                      : " << phenotypes.inbreedingCoeff << "\n";
         }
+        note_left_out(s.print_flag ? out : nullptr, phenotypes.missing_individuals(profile.MissingData), true);
         log_text("\t\tdone.\n");
 
         if (s.NumBootstrapReplicatesEM == 0) {
@@ -270,6 +286,7 @@ int PopGenetics::zipper_EM(settings& s, int& numMaxima, int const& inbreedingSwi
     o << bestLnL << "\n";
     if (inbreedingSwitch && best.phen)
         o << "Inbreeding coefficient                      : " << best.phen->inbreedingCoeff << "\n";
+    if (best.phen) note_left_out(&o, best.phen->missing_individuals(profile.MissingData), true);
     log_text("\t\tdone.\n");
     if (best.haplotypes) best.haplotypes->print(o, 1, s.FrequencyThreshold);
     o << "\n//" << std::string(54, '-') << "\n\n";
@@ -281,7 +298,9 @@ void Population::calc_sd_hapl_freq(TPhenDB& phen, TPopHaploDB& estimate, setting
                                    int const& replicates, int const& maxIterations, double const& epsilon,
                                    Ran3Generator& gen)
 {
-    int const individuals = static_cast<int>(std::min<long>(phen.nb_individuals(), INT32_MAX));
+    // Each replicate draws as many individuals as the estimate was made on.
+    int const individuals =
+        static_cast<int>(std::min<long>(phen.complete_individuals(profile.MissingData), INT32_MAX));
     int const noInbreeding = 0;
     int const noCompaction = 0;
     for (int r = 0; r < replicates; ++r) {
@@ -332,6 +351,7 @@ void Population::calc_subset_hapl_freq(std::ostream& out, int const* loci, TPhen
     out << s.EpsilonValue << "\n" << "Logarithm of the sample maximum-likelihood  : ";
     phase::add_float_flags(out, std::ios::fixed);
     out << lnL << "\n";
+    note_left_out(&out, subset.missing_individuals(profile.MissingData), false);
     list.print(out, 1, s.FrequencyThreshold);
     out << "\n\n";
 }

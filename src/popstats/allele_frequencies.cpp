@@ -77,8 +77,13 @@ std::vector<LocusCopies> entry_copies(Population const& p, long i)
 
 std::vector<LocusCopies> phenotype_copies(Population const& p, long i, bool whole)
 {
+    return phenotype_copies(p.phenotypes, i, whole);
+}
+
+std::vector<LocusCopies> phenotype_copies(TPhenDB const& phen, long i, bool whole)
+{
     std::vector<LocusCopies> copies;
-    MY_TIArrayAsVector<TPhenotype> const& list = p.phenotypes.phenotypes;
+    MY_TIArrayAsVector<TPhenotype> const& list = phen.phenotypes;
     copies.reserve(static_cast<std::size_t>(list.count()));
     for (long k = 0; k < list.count(); ++k) {
         TPhenotype const& ph = *list[k];
@@ -94,14 +99,18 @@ bool update_locus_allele_freq(Population const& p, long i)
 {
     bool const onEntries = p.profile.GenotypicData == 0 || p.profile.GameticPhase != 0;
     std::vector<LocusCopies> const copies = onEntries ? entry_copies(p, i) : phenotype_copies(p, i, false);
+    if (write_allele_freq(copies)) return true;
+    E.error(ERROR, "Population::update_allele_freq()", allele_frequencies_zero);
+    return false;
+}
+
+bool write_allele_freq(std::vector<LocusCopies> const& copies)
+{
     AlleleCounts tally;
     for (LocusCopies const& c : copies)
         for (TAllele* a : {c.first, c.second})
             if (a) tally.add(a, c.weight);
-    if (copies.empty() || tally.total <= 0.0) {
-        E.error(ERROR, "Population::update_allele_freq()", allele_frequencies_zero);
-        return false;
-    }
+    if (copies.empty() || tally.total <= 0.0) return false;
     for (std::size_t k = 0; k < tally.alleles.size(); ++k) tally.alleles[k]->count = tally.counts[k] / tally.total;
     return true;
 }

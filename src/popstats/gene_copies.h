@@ -15,6 +15,7 @@
 #include "model/allele.h"
 
 class Population;
+class TPhenDB;
 
 namespace popstats {
 
@@ -32,6 +33,8 @@ std::vector<LocusCopies> entry_copies(Population const& p, long i);
 // The sample's phenotypes at locus i (first and second gene copy), weighted
 // by the phenotype count, truncated to an integer when whole is set.
 std::vector<LocusCopies> phenotype_copies(Population const& p, long i, bool whole);
+// The same over any phenotype list.
+std::vector<LocusCopies> phenotype_copies(TPhenDB const& phen, long i, bool whole);
 
 // The distinct allele objects of a locus, in the order first met, with
 // their summed weights. The alleles are found through an index beside
@@ -53,5 +56,9 @@ private:
 // otherwise. False, after ERROR 158, when the gene copies there weigh
 // nothing.
 [[nodiscard]] bool update_locus_allele_freq(Population const& p, long i);
+
+// Writes the relative frequencies of the alleles among copies into the
+// allele objects; false when the copies weigh nothing.
+[[nodiscard]] bool write_allele_freq(std::vector<LocusCopies> const& copies);
 
 }  // namespace popstats

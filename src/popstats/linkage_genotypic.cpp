@@ -51,6 +51,7 @@ namespace {
 constexpr int not_enough_memory = 0;
 constexpr int no_haplotype_table = 58;       // "unable to build haplotype table"
 constexpr int invalid_locus_count = 118;     // "invalid number of selected loci"
+constexpr int allele_frequencies_zero = 158; // "sum of allele frequencies is zero"
 constexpr double largest_float = 3.4028234663852886e38;
 constexpr double statistic_tie = 1e-10;
 
@@ -80,14 +81,15 @@ double PopGenetics::link_dis_test(int* descriptor, TPhenDB const& list, settings
     int const j = descriptor[2];
     bool const kPoly = is_polymorphic(locusPolymorphic, k);
     bool const jPoly = is_polymorphic(locusPolymorphic, j);
-    if (resample ? (!kPoly && !jPoly) : (!kPoly || !jPoly)) {
+    auto untested = [&]() {
         s.PrecisionOnPValueLD = 0;
         s.PValueLD = 1;
         lnLikelihoodLD = lnLikelihoodLE = 0;
         chiSquare = 0;
         ldDegreesOfFreedom = 0;
-        return 1;
-    }
+        return 1.0;
+    };
+    if (resample ? (!kPoly && !jPoly) : (!kPoly || !jPoly)) return untested();
     if (descriptor[0] != 2) {
         E.error(ERROR, origin, invalid_locus_count);
         return 0;
@@ -99,13 +101,28 @@ double PopGenetics::link_dis_test(int* descriptor, TPhenDB const& list, settings
     }
     int const starts = s.InitialCondEMLD;
     try {
-        // The allele frequencies of the pair's two loci, which the likelihood
-        // under linkage equilibrium reads; list is the sample's own
-        // phenotypes.
-        if (!popstats::update_locus_allele_freq(*this, k) || !popstats::update_locus_allele_freq(*this, j)) return 0;
+        // The pair's two loci of the individuals with no missing data there:
+        // the test and its replicates are made on them alone. The allele
+        // frequencies written into the allele objects, which the likelihood
+        // under linkage equilibrium reads, are theirs.
+        TPhenDB complete;
+        (void)complete.create_temp_PhenDB(descriptor, list);
+        (void)complete.leave_out_missing(profile.MissingData);
+        if (complete.phenotypes.count() == 0) {
+            popstats::log_line(("\t\tPair(" + std::to_string(k) + ", " + std::to_string(j) +
+                                "): every individual has missing data at these loci; not tested\n")
+                                   .c_str());
+            return untested();
+        }
+        if (!popstats::write_allele_freq(popstats::phenotype_copies(complete, 0, false)) ||
+            !popstats::write_allele_freq(popstats::phenotype_copies(complete, 1, false))) {
+            E.error(ERROR, "Population::update_allele_freq()", allele_frequencies_zero);
+            return 0;
+        }
+        int const bothLoci[3] = {2, 0, 1};
         TPhenDB pair;
         TPopHaploDB estimated;
-        (void)pair.create_temp_PhenDB(descriptor, list);
+        (void)pair.create_temp_PhenDB(bothLoci, complete);
         lnLikelihoodLD = em(*this, pair, estimated, s, starts, maxIterations, epsilon);
         lnLikelihoodLE = pair.link_equil_ln_likelihood();
         double const observed = -2.0 * (lnLikelihoodLD - lnLikelihoodLE);
@@ -115,13 +132,13 @@ double PopGenetics::link_dis_test(int* descriptor, TPhenDB const& list, settings
         TPopHaploDB first;
         TPopHaploDB second;
         if (resample) {
-            int const lociK[2] = {1, k};
-            int const lociJ[2] = {1, j};
+            int const firstLocus[2] = {1, 0};
+            int const secondLocus[2] = {1, 1};
             TPhenDB single;
-            (void)single.create_temp_PhenDB(lociK, list);
+            (void)single.create_temp_PhenDB(firstLocus, complete);
             (void)em(*this, single, first, s, starts, maxIterations, epsilon);
             TPhenDB other;
-            (void)other.create_temp_PhenDB(lociJ, list);
+            (void)other.create_temp_PhenDB(secondLocus, complete);
             (void)em(*this, other, second, s, starts, maxIterations, epsilon);
         }
         estimated.empty();
@@ -143,7 +160,7 @@ double PopGenetics::link_dis_test(int* descriptor, TPhenDB const& list, settings
                 replicate.resample(static_cast<int>(individuals), first, second, seed, alleleDB);
                 replicate.convert_freq_to_real();
             } else {
-                (void)replicate.create_temp_PhenDB(descriptor, list);
+                (void)replicate.create_temp_PhenDB(bothLoci, complete);
                 replicate.explode_base();
                 descriptor[0] = 1;
                 replicate.permute_alleles(descriptor, seed);
@@ -234,6 +251,11 @@ void PopGenetics::calc_all_link_dis(std::ostream& out, TPhenDB const& list, sett
         << "\nNumber of permutations               : " << permutations
         << "\nNumber of initial conditions for EM  : " << s.InitialCondEMLD << "\n\n";
     if (L == 1) out << "\nThe permutation test is not possible with only 1 locus" << line_end;
+    if (long const left = list.missing_individuals(profile.MissingData); L > 1 && left > 0) {
+        std::string const note = popstats::left_out_where_missing(left, "the tests of the pairs of loci");
+        out << note << "\n\n";
+        popstats::log_line(("\t\t" + note + "\n").c_str());
+    }
     if (L > 1 && popstats::haplotype_em == nullptr) {
         // Without the estimator no pair can be tested: say so once.
         E.error(ERROR, "Population::calc_all_link_dis()", no_haplotype_table);

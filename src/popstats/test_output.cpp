@@ -11,7 +11,7 @@ namespace popstats {
 
 bool allele_missing(TAllele const* allele, char missing)
 {
-    return allele == nullptr || (allele->name.length() > 0 && allele->name.text()[0] == missing);
+    return model::is_missing(allele, missing);
 }
 
 ChainControl chain_control(settings& s)
@@ -39,6 +39,18 @@ void identify(std::ostream& os, my_string const& sample)
 void log_line(char const* text)
 {
     if (_AOS_) *_AOS_ << text << std::flush;
+}
+
+std::string individuals(long n)
+{
+    return std::to_string(n) + (n == 1 ? " individual" : " individuals");
+}
+
+std::string left_out_where_missing(long n, std::string const& what)
+{
+    bool const one = n == 1;
+    return individuals(n) + " with missing data " + (one ? "was" : "were") + " left out of " + what + " at which " +
+           (one ? "it is" : "they are") + " missing";
 }
 
 void progress(char const* text)

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <ostream>
+#include <string>
 
 #include "foundation/my_string.h"
 #include "popstats/exact_tests.h"
@@ -31,6 +32,13 @@ void identify(std::ostream& os, my_string const& sample);
 
 // Writes text into the log, when one is open.
 void log_line(char const* text);
+
+// "1 individual" or "n individuals".
+std::string individuals(long n);
+
+// "n individuals with missing data were left out of <what> at which they
+// are missing", in the singular for one.
+std::string left_out_where_missing(long n, std::string const& what);
 
 // Sets the progress text and calls the progress hook.
 void progress(char const* text);

@@ -356,12 +356,19 @@ std::string quoted(std::string const& line)
     return "\"" + (end == std::string::npos ? std::string() : line.substr(0, end + 1)) + "\"";
 }
 
+// True for a line of blanks alone, or none: the file ended before it.
+bool blank(std::string const& line)
+{
+    return line.find_first_not_of(" \t\r\n") == std::string::npos;
+}
+
 // Reads the parameter file at path into e: lines 3, 5, 7 and 9 hold the
-// counts, lines 11 and 13 FSC and FCT, the others are labels. The file is
-// refused, with a WARNING in log naming it and the line, when a value line
-// does not start with a number (a file that puts its labels and values on
-// other lines than these), when a count lies beyond its bound
-// (count_limits), or when it asks for no data set: no data set is exported.
+// counts, lines 11 and 13 FSC and FCT, the others are labels. A blank or
+// missing FSC or FCT line reads 0. The file is refused, with a WARNING in
+// log naming it and the line, when a value line holds something other than
+// a number (a file that puts its labels and values on other lines than
+// these), when a count lies beyond its bound (count_limits), or when it
+// asks for no data set: no data set is exported.
 ExportFile read_export_parameters(my_string const& path, ExportParameters& e, std::ostream& log)
 {
     std::ifstream in(path.text());
@@ -376,10 +383,11 @@ ExportFile read_export_parameters(my_string const& path, ExportParameters& e, st
     struct Value {
         int line;
         char const* what;
-    } const values[] = {{3, "data sets"}, {5, "loci per data set"}, {7, "groups"},
-                        {9, "demes per group"}, {11, "FSC"}, {13, "FCT"}};
+        bool blank_reads_0;
+    } const values[] = {{3, "data sets", false},      {5, "loci per data set", false}, {7, "groups", false},
+                        {9, "demes per group", false}, {11, "FSC", true},              {13, "FCT", true}};
     for (Value const& v : values)
-        if (!starts_with_number(lines[v.line - 1]))
+        if (!starts_with_number(lines[v.line - 1]) && !(v.blank_reads_0 && blank(lines[v.line - 1])))
             return refuse(v.line, v.what, "reads " + quoted(lines[v.line - 1]) + ", not a number");
     struct Count {
         char const* bound_name;

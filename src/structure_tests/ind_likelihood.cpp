@@ -75,7 +75,7 @@ void IndLikelihood::calc_alleles_freqs()
                 TPhenotype const& individual = *records[r];
                 for (TPopHaplotype const* copy : {individual.pseudoHapl1.get(), individual.pseudoHapl2.get()}) {
                     TAllele const* allele = allele_at(copy, k);
-                    if (allele == nullptr || allele->name.text()[0] == missing) continue;
+                    if (model::is_missing(allele, missing)) continue;
                     counts[allele] += individual.count;
                     copies += individual.count;
                 }
@@ -93,6 +93,7 @@ void IndLikelihood::likelihood_in_a_pop(Population* sample, std::ostream& out)
 {
     int const n = static_cast<int>(samples.count());
     MY_TIArrayAsVector<TPhenotype> const& records = sample->phenotypes.phenotypes;
+    char const missing = sample->profile.MissingData;
     for (long r = 0; r < records.count(); ++r) {
         TPhenotype const& individual = *records[r];
         out << std::setw(columnWidth) << escape_markup(individual.name) << "\t";
@@ -102,6 +103,9 @@ void IndLikelihood::likelihood_in_a_pop(Population* sample, std::ostream& out)
             for (long k = 0; k < loci_of(individual); ++k) {
                 TAllele const* a1 = allele_at(individual.pseudoHapl1.get(), k);
                 TAllele const* a2 = allele_at(individual.pseudoHapl2.get(), k);
+                // A locus where the genotype is not known says nothing of
+                // the population it comes from.
+                if (model::is_missing(a1, missing) || model::is_missing(a2, missing)) continue;
                 double p1 = frequency(a1, s);
                 double p2 = frequency(a2, s);
                 if (p1 < absent) p1 = q;

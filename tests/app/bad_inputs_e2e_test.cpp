@@ -440,7 +440,7 @@ TEST_F(BadInputs, PathsThatCannotServeAreNamed)
         {"result path is a file", [] { write_file("p.res", "x"); }, "p.tvp",
          "tavicore: result directory p.res/ cannot be made: a file of that name exists"},
         {"project path is a directory", [] { fs::create_directory("d.tvp"); }, "d.tvp",
-         "tavicore: project path is a directory, not a file: d.tvp"},
+         "tavicore: project file d.tvp is a directory, not a file"},
     };
     for (auto const& c : cases) {
         SCOPED_TRACE(c.what);

@@ -52,14 +52,14 @@ TEST_F(EntryPointTest, MissingRunFileStopsWithHelpAndWritesNothing)
     EXPECT_TRUE(files_here().empty());
 }
 
-TEST_F(EntryPointTest, MissingProjectOnCommandLineStopsAfterWritingRunFile)
+// The project is checked before the run file is written for it.
+TEST_F(EntryPointTest, MissingProjectOnCommandLineStopsBeforeWritingAnything)
 {
     TavicoreRun const r = tavicore({"nothere.tvp"});
     EXPECT_EQ(r.status, 1);
     expect_console_stop(r.out, "Project file 'nothere.tvp' does not exist, aborting tavicore");
     EXPECT_EQ(r.err, "tavicore: project file nothere.tvp cannot be read (No such file or directory)\n");
-    EXPECT_EQ(read_file("tav_run.txt"), cwd() + "\nuse_interf_settings\nnothere.tvp\n0\n0\nend\n");
-    EXPECT_EQ(files_here(), std::set<std::string>{"tav_run.txt"});
+    EXPECT_TRUE(files_here().empty());
 }
 
 TEST_F(EntryPointTest, MissingFirstProjectOfRunFileStops)

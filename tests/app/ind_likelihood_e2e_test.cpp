@@ -102,6 +102,26 @@ TEST_F(GenotypeAssignmentEndToEnd, LikelihoodMatrices)
     }
 }
 
+// An individual whose genotype is missing at a locus is assigned on its
+// other loci: a4 (? ?, 20 20) gets ln(0.75^2) = -0.575 in A, where 20 is 6
+// of the 8 copies of locus 2, and ln(0.25^2) = -2.773 in B (20 once among
+// 4 copies); "?" is no allele of either sample. The other rows of A keep
+// their locus-1 frequencies, counted on the 6 copies typed there.
+TEST_F(GenotypeAssignmentEndToEnd, LocusWithMissingDataIsLeftOut)
+{
+    std::string text = project(0);
+    std::string const a3 = "    a3 1 12 20\n         12 22\n";
+    ASSERT_NE(text.find(a3), std::string::npos);
+    text.replace(text.find(a3), a3.size(), a3 + "    a4 1 ? 20\n         ? 20\n");
+    text.replace(text.find("SampleSize=3"), 12, "SampleSize=4");
+    write_file("G.tvp", text);
+    write_file("G.tvs", "TaskNumber=32768\nXMLOutput=0\n");
+    TavicoreRun const r = tavicore({"G.tvp", "G.tvs", "run_silent"});
+    EXPECT_EQ(r.status, 0) << r.out;
+    std::string const doc = read_file("G.res/G.htm");
+    EXPECT_NE(doc.find("        a4\t    -0.575    -2.773\n"), std::string::npos) << doc;
+}
+
 // The group pass assigns the individuals among the pooled groups before its
 // per-sample analyses; the population pass then assigns them among the
 // samples.

@@ -57,7 +57,7 @@ std::string scan_settings(int simulations)
 {
     return "TaskNumber=0\nXMLOutput=0\nDetectSelectedLoci=1\nNumberOfSimsForFDist2=" + std::to_string(simulations) +
            "\nNumberOfDemesForFDist2=100\nNumberOfGroupsForFDist2=10\nTargetHetLowBound=0\nTargetHetHighBound=1\n"
-           "DistanceMethodAMOVA=0\nUseHierarchicalIslandModel=0\n";
+           "DistanceMethod=0\nDistanceMethodAMOVA=0\nUseHierarchicalIslandModel=0\n";
 }
 
 std::vector<std::vector<std::string>> table_of(std::string const& text)
@@ -325,9 +325,10 @@ TEST_F(OutlierScanEndToEnd, ParameterFileBesideTheProjectComesFirst)
 }  // namespace
 
 // A parameter file that gives no data set, or whose value line does not
-// start with a number, is refused with a WARNING naming the file and the
-// line; the log claims no export, no data set is written, and the project is
-// named on standard error as ending with warnings. A file written as
+// start with a number (a blank or missing FSC or FCT line aside, which
+// reads 0), is refused with a WARNING naming the file and the line; the
+// log claims no export, no data set is written, and the project is named
+// on standard error as ending with warnings. A file written as
 // "label, value, label, value" (its count on line 2) once exported nothing
 // with exit 0, a silent standard error and a log claiming the export; the
 // same values with a free first line export two data sets.
@@ -352,8 +353,14 @@ TEST_F(OutlierScanEndToEnd, ParameterFileWithoutADataSetIsRefused)
          "WARNING: scan.res/simParamFile.txt line 3 (data sets) asks for -1 data sets: no data set is exported"},
         {"x\nx\n2\nx\n12\nx\n1\nx\n100\nx\n0.05\nx\nnone\r\n",
          "WARNING: scan.res/simParamFile.txt line 13 (FCT) reads \"none\", not a number: no data set is exported"},
-        {"x\nx\n2\nx\n12\nx\n1\nx\n100\n",
-         "WARNING: scan.res/simParamFile.txt line 11 (FSC) reads \"\", not a number: no data set is exported"},
+        // A blank or missing FSC or FCT line reads 0.
+        {"x\nx\n2\nx\n12\nx\n1\nx\n100\n", ""},
+        {"Simulated data sets\n\n2\nLoci per data set\n12\nGroups\n1\nDemes per group\n100\nFSC\n0.05\nFCT\n", ""},
+        {"x\nx\n2\nx\n12\nx\n1\nx\n100\nx\n \t\r\nx\n\n", ""},
+        {"x\nx\n2\nx\n12\nx\n1\nx\n100\nx\nlow\nx\n\n",
+         "WARNING: scan.res/simParamFile.txt line 11 (FSC) reads \"low\", not a number: no data set is exported"},
+        {"x\nx\n\nx\n12\nx\n1\nx\n100\nx\n0.05\nx\n0\n",
+         "WARNING: scan.res/simParamFile.txt line 3 (data sets) reads \"\", not a number: no data set is exported"},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.file);

@@ -63,9 +63,9 @@ class ResultDirectory : public TavicoreTest {
 protected:
     // Starts tavicore p.tvp p.tvs in the scratch directory, its standard
     // output dropped and its standard error into run.err, and waits until
-    // the file awaited (by default the record of its copies) is there; the
+    // the file awaited is there; the
     // process id, or -1 when the file did not appear in 60 s.
-    pid_t start_run(char const* awaited = "p.res/p_copies.txt")
+    pid_t start_run(char const* awaited)
     {
         std::string binary = TAVICORE_BINARY;
         std::string project = "p.tvp", settings = "p.tvs";
@@ -94,13 +94,14 @@ protected:
     }
 };
 
-// A run killed after it made its copies leaves them; the next run
-// recognises them as a run's own, replaces them and runs.
+// A run killed after it made its copies (its document is open) leaves
+// them; the next run recognises them as a run's own, replaces them and
+// runs.
 TEST_F(ResultDirectory, AKilledRunDoesNotBlockTheNextOne)
 {
     write_file("p.tvp", amova_project);
     write_file("p.tvs", amova_settings(100000000));
-    pid_t const pid = start_run();
+    pid_t const pid = start_run("p.res/p.htm");
     ASSERT_GT(pid, 0);
     kill(pid, SIGKILL);
     wait_for(pid);
@@ -112,8 +113,28 @@ TEST_F(ResultDirectory, AKilledRunDoesNotBlockTheNextOne)
     EXPECT_EQ(r.err, "");
     EXPECT_NE(read_file("p.res/Tavimoro_log.txt").find("Successful run"), std::string::npos);
     EXPECT_FALSE(exists("p.res/p.tvp"));
-    EXPECT_FALSE(exists("p.res/p_copies.txt"));
     EXPECT_EQ(read_file("p.tvp"), amova_project);
+}
+
+// A run stopped while it wrote the project's copy leaves a beginning of it
+// (here cut within a line, at a line end, and whole): the next run runs and
+// leaves no copy. The project needs no cleaning, so its copy is the
+// project followed by one more line end.
+TEST_F(ResultDirectory, ACopyCutByAStopDoesNotBlockTheNextOne)
+{
+    std::string const copy = std::string(amova_project) + "\n";
+    for (std::size_t cut : {std::size_t{0}, std::size_t{25}, copy.find("[Data]"), copy.size()}) {
+        SCOPED_TRACE(cut);
+        fs::remove_all("p.res");
+        fs::create_directory("p.res");
+        write_file("p.res/p.tvp", copy.substr(0, cut));
+        write_file("p.tvp", amova_project);
+        write_file("p.tvs", amova_settings(10));
+        TavicoreRun const r = tavicore({"p.tvp", "p.tvs"});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+        EXPECT_FALSE(exists("p.res/p.tvp"));
+    }
 }
 
 // A second run of a project whose run goes on finds the result directory
@@ -140,7 +161,7 @@ TEST_F(ResultDirectory, ASecondRunOfARunningProjectWritesNothing)
     }
 
     write_file("p.tvs", amova_settings(100000000));
-    pid_t const first = start_run();
+    pid_t const first = start_run("p.res/p.htm");
     ASSERT_GT(first, 0);
     std::string const first_log = read_file("p.res/Tavimoro_log.txt");
     write_file("p.tvs", amova_settings(100));
@@ -162,7 +183,7 @@ TEST_F(ResultDirectory, ASecondRunOfARunningProjectWritesNothing)
 
 // The result directory moved away and replaced by a link to another
 // directory while the run goes on. The run is stopped once its document is
-// open and before it has deleted its copies record (a run that got past
+// open and before it has deleted its project copy (a run that got past
 // that before it could be stopped is made again, longer), the swap is made
 // and the run goes on: at whichever step it was stopped, it writes and
 // deletes nothing in the other directory, says on standard error that its
@@ -182,7 +203,7 @@ TEST_F(ResultDirectory, SwappedForALinkDuringTheRunFailsAndTouchesNothingElsewhe
         kill(pid, SIGSTOP);
         int status = 0;
         ASSERT_EQ(waitpid(pid, &status, WUNTRACED), pid);
-        if (WIFSTOPPED(status) && exists("p.res/p_copies.txt")) {
+        if (WIFSTOPPED(status) && exists("p.res/p.tvp")) {
             stopped = pid;
         } else if (WIFSTOPPED(status)) {
             kill(pid, SIGCONT);
@@ -197,7 +218,6 @@ TEST_F(ResultDirectory, SwappedForALinkDuringTheRunFailsAndTouchesNothingElsewhe
     EXPECT_EQ(read_file("outside/p.tvp"), "the user project in another directory\n");
     EXPECT_EQ(std::distance(fs::directory_iterator("outside"), fs::directory_iterator()), 1);
     EXPECT_FALSE(exists("p.res.moved/p.tvp"));
-    EXPECT_FALSE(exists("p.res.moved/p_copies.txt"));
     std::string const err = read_file("run.err");
     EXPECT_NE(err.find("the result directory was moved or replaced while the run went on"), std::string::npos)
         << err;

@@ -6,6 +6,7 @@
 // likelihood of a run that never started.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -116,10 +117,9 @@ TEST_F(SettingsMistakes, MistakeIsNamedAndTheRunUsesTheValueNamed)
         {"negative Mantel permutations", mantel_project,
          "TaskNumber=66560\nXMLOutput=0\nComputePairwiseFST=1\nNumPermutationsFST=0\n"
          "NumPermMantel=-9223372036854775807\n",
-         "WARNING: NumPermMantel=-9223372036854775807 is less than the 0 permutations a test can run: its initial "
-         "value 1000 is used instead",
-         {"        No. of permutations for Mantel test  = 1000"},
-         {"= -", "(1 permutations"}},
+         "WARNING: NumPermMantel=-9223372036854775807 is less than 0: no permutation test is made",
+         {"        No. of permutations for Mantel test  = 0"},
+         {"= -", "permutations for Mantel test)", "P(rY1 rand"}},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.what);
@@ -134,13 +134,34 @@ TEST_F(SettingsMistakes, MistakeIsNamedAndTheRunUsesTheValueNamed)
     }
 }
 
-// The Mantel test runs the permutations that its settings line names.
-TEST_F(SettingsMistakes, MantelTestRunsTheInitialPermutationsAfterARefusal)
+// Counts whose 0 or negative value has a meaning of its own: a negative
+// NumPermMantel writes no significance block, a negative NumBootSFS no
+// spectrum file, while NumBootSFS=0 writes the spectra of the data.
+TEST_F(SettingsMistakes, NegativeCountsKeepTheirMeaning)
 {
-    Outcome const o = run_project(mantel_project,
-                                  "TaskNumber=66560\nXMLOutput=0\nComputePairwiseFST=1\nNumPermutationsFST=0\n"
-                                  "NumPermMantel=-4294967196\n");
-    EXPECT_NE(o.doc.find("Significance testing (1000 permutations for Mantel test)"), std::string::npos) << o.doc;
+    Outcome const mantel = run_project(mantel_project,
+                                       "TaskNumber=66560\nXMLOutput=0\nComputePairwiseFST=1\nNumPermutationsFST=0\n"
+                                       "NumPermMantel=-4294967196\n");
+    EXPECT_NE(mantel.doc.find("MANTEL TESTS"), std::string::npos) << mantel.doc;
+    EXPECT_EQ(mantel.doc.find("Significance testing"), std::string::npos) << mantel.doc;
+    EXPECT_TRUE(has_line(mantel.log, "WARNING: NumPermMantel=-4294967196 is less than 0: no permutation test is made"))
+        << mantel.log;
+
+    struct Case {
+        char const* value;
+        bool spectra;
+    };
+    for (Case const c : {Case{"-1", false}, Case{"0", true}}) {
+        SCOPED_TRACE(c.value);
+        Outcome const o = run_project(four_sample_project(),
+                                      std::string("TaskNumber=1\nXMLOutput=0\nComputeStandardDiversityIndices=1\n"
+                                                  "ComputePopSFS=1\nNumBootSFS=") + c.value + "\n");
+        bool any_spectrum = false;
+        for (auto const& entry : std::filesystem::recursive_directory_iterator(dir / "p.res"))
+            any_spectrum = any_spectrum || entry.path().extension() == ".obs";
+        EXPECT_EQ(any_spectrum, c.spectra);
+        EXPECT_EQ(o.doc.find("boostraps"), std::string::npos);
+    }
 }
 
 }  // namespace

@@ -48,14 +48,16 @@ protected:
 };
 
 // The layout of the shipped settings files and what else means nothing to
-// the reader: no WARNING. A line that holds a key's name anywhere is one the
-// lookups can use (the substring rule), so it is never named.
+// the reader: no WARNING. A comment never sets a value, even one that reads
+// like a key's line.
 TEST_F(SettingsMistakesTest, ValidLayoutGivesNoWarning)
 {
     settings s;
     std::string const warnings = read(s,
          "# comment naming nothing = with an equal sign\n"
          "   # an indented comment = too\n"
+         "# TaskNumber=1\n"
+         "#DistanceMethodAMOVA=5\n"
          "[Setting for Calculations]\r\n"
          "\n"
          "   \t\r\n"
@@ -67,14 +69,34 @@ TEST_F(SettingsMistakesTest, ValidLayoutGivesNoWarning)
          "NumBootExpDem=0\n"
          "GibbsHetSiteInfluenceZone=-1\n"
          "MaximumNumOfIterationsEM=1\n"
-         "OldMarkovChainStepsLD=500\n"   // holds the key MarkovChainStepsLD
+         "DistanceMethodAMOVA=1\n"   // before the line of DistanceMethod, whose name it holds
+         "DistanceMethod=2\n"
          "a line without an equal sign\n"
          "TaskNumber=7\n");   // a second line of a key: the first one wins
     EXPECT_EQ(warnings, "");
     EXPECT_EQ(s.TaskNumber, 1);
     EXPECT_EQ(s.MarkovChainStepsHW, 1000);
-    EXPECT_EQ(s.MarkovChainStepsLD, 500);
+    EXPECT_EQ(s.DistanceMethod, 2);
+    EXPECT_EQ(s.DistanceMethodAMOVA, 1);
     EXPECT_EQ(s.GibbsHetSiteInfluenceZone, -1);
+}
+
+// A key that no line names as its key takes the first line that contains its
+// name; the WARNING names that line, since the user may have meant another
+// key there.
+TEST_F(SettingsMistakesTest, ValueFromALineThatOnlyContainsTheNameIsNamed)
+{
+    settings s;
+    std::string const warnings =
+        read(s, "# MarkovChainStepsLD=7\nOldMarkovChainStepsLD=500\nMismatchDistanceMethod=1\n");
+    EXPECT_EQ(s.MarkovChainStepsLD, 500);
+    EXPECT_EQ(s.DistanceMethod, 1);
+    EXPECT_EQ(s.MismatchDistanceMethod, 1);
+    EXPECT_EQ(warnings,
+              "WARNING: no line of " + path() + " sets MarkovChainStepsLD; the value of line 2, "
+              "\"OldMarkovChainStepsLD=500\", which holds that name, is used for MarkovChainStepsLD\n"
+              "WARNING: no line of " + path() + " sets DistanceMethod; the value of line 3, "
+              "\"MismatchDistanceMethod=1\", which holds that name, is used for DistanceMethod\n");
 }
 
 // A line whose key is misspelt: the key keeps its initial value (the
@@ -146,7 +168,11 @@ TEST_F(SettingsMistakesTest, IntegerWithOtherCharactersIsNamedWithTheValueTaken)
 
 // A count below the least value with a meaning (0 where 0 asks for none,
 // else 1) is refused like one above its bound: the initial value, or no
-// AMOVA test. The least value itself is taken.
+// AMOVA test. The least value itself is taken. Where a value below it has a
+// meaning of its own, the count takes that meaning with a WARNING, and no
+// negative count is kept to be printed: 0 (no Mantel test, no chain step,
+// no simulation, no update between Gibbs samples), or -1 for NumBootSFS
+// (no spectrum file at all, where 0 writes the spectra of the data).
 TEST_F(SettingsMistakesTest, CountsBelowTheirLeastValueAreRefused)
 {
     struct Case {
@@ -156,13 +182,23 @@ TEST_F(SettingsMistakesTest, CountsBelowTheirLeastValueAreRefused)
         char const* warning;   // "" when the value is taken
     };
     Case const cases[] = {
-        {"NumPermMantel=-9223372036854775807", &settings::NumPermMantel, 1000,
-         "WARNING: NumPermMantel=-9223372036854775807 is less than the 0 permutations a test can run: its initial "
-         "value 1000 is used instead\n"},
-        {"NumPermMantel=-4294967196", &settings::NumPermMantel, 1000,
-         "WARNING: NumPermMantel=-4294967196 is less than the 0 permutations a test can run: its initial value 1000 "
-         "is used instead\n"},
+        {"NumPermMantel=-9223372036854775807", &settings::NumPermMantel, 0,
+         "WARNING: NumPermMantel=-9223372036854775807 is less than 0: no permutation test is made\n"},
+        {"NumPermMantel=-99999999999999999999", &settings::NumPermMantel, 0,
+         "WARNING: NumPermMantel=-99999999999999999999 is less than 0: no permutation test is made\n"},
+        {"NumPermMantel=-4294967196", &settings::NumPermMantel, 0,
+         "WARNING: NumPermMantel=-4294967196 is less than 0: no permutation test is made\n"},
+        {"NumPermMantel=-1e3", &settings::NumPermMantel, 0,
+         "WARNING: NumPermMantel=-1e3 is less than 0: no permutation test is made\n"},
         {"NumPermMantel=0", &settings::NumPermMantel, 0, ""},
+        {"NumBootSFS=-1", &settings::NumBootSFS, -1,
+         "WARNING: NumBootSFS=-1 is less than 0: no spectrum file is written\n"},
+        {"NumBootSFS=-99999999999", &settings::NumBootSFS, -1,
+         "WARNING: NumBootSFS=-99999999999 is less than 0: no spectrum file is written\n"},
+        {"NumBootSFS=0", &settings::NumBootSFS, 0, ""},
+        {"GibbsSamplingInterval=0", &settings::GibbsSamplingInterval, 0, ""},
+        {"GibbsSamplingInterval=-5", &settings::GibbsSamplingInterval, 0,
+         "WARNING: GibbsSamplingInterval=-5 is less than 0: no update is made between two samples\n"},
         {"NumPermutationsAMOVA=-1", &settings::NumPermutationsAMOVA, 0,
          "WARNING: NumPermutationsAMOVA=-1 is less than the 0 permutations a test can run: no permutation test is "
          "made\n"},
@@ -186,12 +222,11 @@ TEST_F(SettingsMistakesTest, CountsBelowTheirLeastValueAreRefused)
          "WARNING: MarkovChainStepsHW=0 is less than the 1 steps a Markov chain can run: its initial value 1000000 "
          "is used instead\n"},
         {"MarkovChainDememorisationStepsHW=0", &settings::MarkovChainDememorisationStepsHW, 0, ""},
-        {"NumPermutPopDiff=-1", &settings::NumPermutPopDiff, 100000,
-         "WARNING: NumPermutPopDiff=-1 is less than the 1 steps a Markov chain can run: its initial value 100000 is "
-         "used instead\n"},
-        {"NumSimulFuTest=-3", &settings::NumSimulFuTest, 1000,
-         "WARNING: NumSimulFuTest=-3 is less than the 0 simulations a test can run: its initial value 1000 is used "
-         "instead\n"},
+        {"NumPermutPopDiff=-1", &settings::NumPermutPopDiff, 0,
+         "WARNING: NumPermutPopDiff=-1 is less than 0: the chain makes no step, no test is made\n"},
+        {"NumPermutPopDiff=0", &settings::NumPermutPopDiff, 0, ""},
+        {"NumSimulFuTest=-3", &settings::NumSimulFuTest, 0,
+         "WARNING: NumSimulFuTest=-3 is less than 0: no simulation is made\n"},
         {"NumSimulFuTest=0", &settings::NumSimulFuTest, 0, ""},
         {"NumBootstrapReplicatesEM=-1", &settings::NumBootstrapReplicatesEM, 0,
          "WARNING: NumBootstrapReplicatesEM=-1 is less than the 0 bootstrap replicates an EM can run: its initial "

@@ -6,10 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
@@ -450,20 +453,21 @@ TEST_F(SettingsFileTest, FileInLookupOrderFillsEveryField)
     EXPECT_EQ(s.phase_estimation_wanted, 1);
 }
 
-// In reverse order every key whose name lies inside a later key's name takes
-// that key's line, which now comes first.
-TEST_F(SettingsFileTest, KeyInsideAnotherKeyTakesTheFirstLineContainingIt)
+// In reverse order every key still takes its own line: a line whose key is
+// the key's name wins over an earlier line that only contains the name.
+TEST_F(SettingsFileTest, KeyInsideAnotherKeyTakesItsOwnLineInAnyOrder)
 {
     std::vector<key_field> const reversed(keys_in_lookup_order.rbegin(), keys_in_lookup_order.rend());
     settings s;
     read(s, numbered_file(reversed));
     auto line_of = [&](char const* key) { return 128.0 - lookup_number(key); };
     expect_values(s, {
-        {"DistanceMethod", &settings::DistanceMethod, numbered_value("DistanceMethod", line_of("DistanceMethodAMOVA"))},
+        {"DistanceMethod", &settings::DistanceMethod, numbered_value("DistanceMethod", line_of("DistanceMethod"))},
         {"MismatchDistanceMethod", &settings::MismatchDistanceMethod,
          numbered_value("MismatchDistanceMethod", line_of("MismatchDistanceMethod"))},
-        {"GammaAValue", &settings::GammaAValue, line_of("GammaAValueAMOVA")},
-        {"EpsilonValue", &settings::EpsilonValue, line_of("GibbsEpsilonValue")},
+        {"GammaAValue", &settings::GammaAValue, line_of("GammaAValue")},
+        {"EpsilonValue", &settings::EpsilonValue, line_of("EpsilonValue")},
+        {"MismatchSpatialExp", &settings::MismatchSpatialExp, 1},
         {"MismatchSpatialExpNumParams", &settings::MismatchSpatialExpNumParams,
          line_of("MismatchSpatialExpNumParams")},
         {"TaskNumber", &settings::TaskNumber, line_of("TaskNumber")},
@@ -479,11 +483,11 @@ struct rule_case {
 TEST_F(SettingsFileTest, SubstringRuleAndKeyOrder)
 {
     rule_case const cases[] = {
-        {"first line containing the name wins; blanks after '=' are skipped; "
+        {"the line of the key's own name wins; blanks after '=' are skipped; "
          "an empty value is the initial value",
          "MismatchDistanceMethod=1\nDistanceMethod=2\nXMLOutput=  0\nTaskNumber=\n"
          "DeletionWeight=\nAllowedLevelOfMissingData=\n",
-         {{"DistanceMethod", &settings::DistanceMethod, 1},
+         {{"DistanceMethod", &settings::DistanceMethod, 2},
           {"MismatchDistanceMethod", &settings::MismatchDistanceMethod, 1},
           {"XMLOutput", &settings::XMLOutput, 0},
           {"TaskNumber", &settings::TaskNumber, 0},
@@ -500,14 +504,26 @@ TEST_F(SettingsFileTest, SubstringRuleAndKeyOrder)
         {"a key is matched case-sensitively",
          "tasknumber=5\n",
          {{"TaskNumber", &settings::TaskNumber, 0}}},
-        {"section headers and comments count only with a key name and a '='",
+        {"section headers and comments set nothing, even with a key name and a '='",
          "[Setting for Calculations]\n"
          "#TaskNumber is the bit set of the analyses\n"
          "#EMNumZipRandOrders: random orders tried when EMLociRandOrder=1\n"
+         "  # TaskNumber=1\n"
          "EMNumZipRandOrders=5\nEMLociRandOrder=0\nTaskNumber=3\n",
          {{"TaskNumber", &settings::TaskNumber, 3},
-          {"EMNumZipRandOrders", &settings::EMNumZipRandOrders, 1},
-          {"EMLociRandOrder", &settings::EMLociRandOrder, 1}}},
+          {"EMNumZipRandOrders", &settings::EMNumZipRandOrders, 5},
+          {"EMLociRandOrder", &settings::EMLociRandOrder, 0}}},
+        {"a key written with blanks around it is the key's own line",
+         "DistanceMethodAMOVA=0\n  DistanceMethod\t = 2\n",
+         {{"DistanceMethod", &settings::DistanceMethod, 2},
+          {"DistanceMethodAMOVA", &settings::DistanceMethodAMOVA, 0}}},
+        {"without a line of its own name a key takes a line that contains it",
+         "MismatchDistanceMethod=1\nOldTaskNumber=\nOldTaskNumber2=9\n",
+         {{"DistanceMethod", &settings::DistanceMethod, 1},
+          {"TaskNumber", &settings::TaskNumber, 9}}},
+        {"a key's own line without a value gives way to a line that contains the name",
+         "TaskNumber=\nMyTaskNumber=6\n",
+         {{"TaskNumber", &settings::TaskNumber, 6}}},
         {"a comment whose '=' stands at position 99 gives no value",
          "#EMNumZipRandOrders specifies how many random orders have to be considered assuming "
          "EMLociRandOrder=1\n"
@@ -608,9 +624,13 @@ TEST_F(SettingsFileTest, EMAndGibbsKeysKeepTheirValueWhenAbsent)
 }
 
 // Keys 1 to 107 take their initial values, the EM and Gibbs keys keep theirs.
+// A path that is not a regular file reads like a missing file: a named pipe
+// is never waited for and a device never read without end.
 TEST_F(SettingsFileTest, FileThatCannotBeOpened)
 {
-    for (auto const& path : {dir / "missing.tvs", dir / "no_dir" / "run.tvs", dir}) {
+    ASSERT_EQ(mkfifo((dir / "pipe.tvs").c_str(), 0600), 0);
+    for (auto const& path : {dir / "missing.tvs", dir / "no_dir" / "run.tvs", dir, dir / "pipe.tvs",
+                             fs::path("/dev/zero")}) {
         settings s;
         read(s, "TaskNumber=8\nSimFileNameForFDist2=sims.txt\nEMWinSize=4\nGibbsInferGamPhase=1\n");
         s.read_settings(my_string(path.c_str()));
@@ -709,6 +729,86 @@ TEST_F(SettingsFileTest, SingleKeyLookup)
     }
 }
 
+// The value that the first of the first 2000 lines containing the key's
+// name anywhere gives it: how settings files were read before a line's own
+// key won. Written apart from the reader, as the reference for files that
+// list every key on its own line.
+std::string value_by_substring(fs::path const& file, std::string const& key, std::size_t size)
+{
+    std::ifstream in(file);
+    std::string line;
+    for (int n = 0; n < 2000 && std::getline(in, line); ++n) {
+        auto const equal = line.find('=');
+        if (line.find(key) == std::string::npos || equal == std::string::npos)
+            continue;
+        std::string const value = line.substr(0, size).substr(std::min(equal + 1, line.substr(0, size).size()));
+        if (!value.empty())
+            return value;
+    }
+    return "";
+}
+
+// Every settings file shipped with the program lists its keys one by one,
+// as any program that writes them does: each key reads exactly what the
+// first line containing its name gives.
+TEST_F(SettingsFileTest, ShippedFilesReadAsEveryKeysFirstLine)
+{
+    fs::path const root = fs::path(TAVICORE_TEST_DATA).parent_path().parent_path();
+    std::vector<fs::path> files;
+    for (fs::path const& dir : {root / "examples", root / "tests" / "data"})
+        for (auto const& entry : fs::recursive_directory_iterator(dir))
+            if (entry.path().extension() == ".tvs") files.push_back(entry.path());
+    ASSERT_GE(files.size(), 6u);
+    std::vector<std::string> keys;
+    for (auto const& k : keys_in_lookup_order) keys.push_back(k.key);
+    for (fs::path const& file : files) {
+        std::ifstream in(file);
+        std::string const text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        for (std::string const& key : keys) {
+            if (text.find(key) == std::string::npos) continue;   // no line can give it a value
+            int const size = key == "SimFileNameForFDist2" ? 400 : 100;
+            my_string value;
+            (void)GetPrivateProfileString("", key.c_str(), "", value, size, file.c_str());
+            EXPECT_EQ(value.text(), value_by_substring(file, key, static_cast<std::size_t>(size)))
+                << file << " " << key;
+        }
+    }
+}
+
+// The copy of a settings file holds what the reader uses of it, bytes
+// unchanged: the first 2000 lines, up to a line longer than the reader takes.
+TEST_F(SettingsFileTest, CopyHoldsWhatTheReaderUses)
+{
+    std::string lines_2000;
+    for (int i = 0; i < 2000; ++i) lines_2000 += "# line\r\n";
+    std::string const long_line(my_string::max_line + 1, 'x');
+    struct Case {
+        char const* what;
+        std::string file;
+        std::string copy;
+    };
+    std::vector<Case> const cases = {
+        {"carriage returns, a NUL byte, no last line feed", std::string("TaskNumber=1\r\nXML\0Output=0", 27),
+         std::string("TaskNumber=1\r\nXML\0Output=0", 27)},
+        {"empty", "", ""},
+        {"lines after the 2000th", lines_2000 + "TaskNumber=5\nXMLOutput=0\n", lines_2000},
+        {"a line longer than the reader takes", "TaskNumber=1\n" + long_line + "\nXMLOutput=0\n", "TaskNumber=1\n"},
+        {"the longest line the reader takes", "TaskNumber=1\n" + long_line.substr(1) + "\nXMLOutput=0\n",
+         "TaskNumber=1\n" + long_line.substr(1) + "\nXMLOutput=0\n"},
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.what);
+        my_string const from = write(c.file);
+        fs::path const to = dir / "copy.tvs";
+        ASSERT_TRUE(copy_settings_file(from.text(), to.c_str()));
+        std::ifstream in(to, std::ios::binary);
+        std::string const copy((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_TRUE(copy == c.copy) << copy.size() << " bytes";
+    }
+    EXPECT_FALSE(copy_settings_file((dir / "missing.tvs").c_str(), (dir / "copy.tvs").c_str()));
+    EXPECT_FALSE(copy_settings_file(write("x").text(), (dir / "no_dir" / "copy.tvs").c_str()));
+}
+
 } // namespace
 
 // A read logs once which keys were absent and took their initial value; a
@@ -793,9 +893,8 @@ TEST_F(SettingsFileTest, CountsBeyondTheirBoundAreRefused)
         {"NumPermMantel=2000000001", &settings::NumPermMantel, false, 1000,
          "WARNING: NumPermMantel=2000000001 is more than the 2000000000 permutations a test can run: its initial "
          "value 1000 is used instead"},
-        {"NumPermMantel=-1", &settings::NumPermMantel, false, 1000,
-         "WARNING: NumPermMantel=-1 is less than the 0 permutations a test can run: its initial value 1000 is used "
-         "instead"},
+        {"NumPermMantel=-1", &settings::NumPermMantel, false, 0,
+         "WARNING: NumPermMantel=-1 is less than 0: no permutation test is made"},
         {"MarkovChainStepsHW=9000000000000000000", &settings::MarkovChainStepsHW, false, 1000000,
          "WARNING: MarkovChainStepsHW=9000000000000000000 is more than the 2000000000 steps a Markov chain can run: "
          "its initial value 1000000 is used instead"},

@@ -136,6 +136,36 @@ TEST_F(FileHelpersTest, CopyRefusals)
     EXPECT_FALSE(fs::exists(dir / "target.txt"));
 }
 
+// What stands at a path as an input: only a regular file (also through a
+// link) is one; a named pipe is told apart without waiting for a writer.
+TEST_F(FileHelpersTest, InputKindTellsARegularFileApart)
+{
+    fs::path const file = write_file("p.tvp", "x\n");
+    fs::create_directory(dir / "d.tvs");
+    ASSERT_EQ(mkfifo((dir / "pipe.tvs").c_str(), 0600), 0);
+    fs::create_symlink(file, dir / "link.tvp");
+    fs::create_symlink("/dev/zero", dir / "zero.tvs");
+    struct Case {
+        fs::path path;
+        InputKind kind;
+        char const* why;
+    };
+    std::vector<Case> const cases = {
+        {file, InputKind::regular, ""},
+        {dir / "link.tvp", InputKind::regular, ""},
+        {dir / "missing.tvp", InputKind::missing, "cannot be read (No such file or directory)"},
+        {dir / "d.tvs", InputKind::directory, "is a directory, not a file"},
+        {dir / "pipe.tvs", InputKind::not_regular, "is not a regular file (a named pipe or a device)"},
+        {dir / "zero.tvs", InputKind::not_regular, "is not a regular file (a named pipe or a device)"},
+        {"/dev/null", InputKind::not_regular, "is not a regular file (a named pipe or a device)"},
+    };
+    for (auto const& c : cases) {
+        InputKind const kind = input_kind(c.path.c_str());
+        EXPECT_EQ(kind, c.kind) << c.path;
+        EXPECT_EQ(why_unreadable(kind), c.why) << c.path;
+    }
+}
+
 TEST_F(FileHelpersTest, DeleteRemovesWritableFilesOnly)
 {
     fs::path plain = write_file("plain.txt", "x\n");

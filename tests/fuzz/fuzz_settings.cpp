@@ -1,4 +1,5 @@
-// Fuzz target: the settings file reader.
+// Fuzz target: the settings file reader and the copy of a settings file
+// that the command line makes.
 #include "fuzz_common.h"
 #include "config/settings.h"
 
@@ -11,5 +12,6 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
     s.read_settings(path.c_str());
     my_string value;
     (void)GetPrivateProfileString("", "TaskNumber", "", value, 100, path.c_str());
+    (void)copy_settings_file(path.c_str(), (fuzz::work_dir() + "copy.tvs").c_str());
     return 0;
 }

@@ -490,3 +490,48 @@ TEST_F(PhenDBLogTest, ResampledListsForRecessiveData)
 }
 
 }  // namespace
+
+namespace {
+
+// Missing data: a phenotype holding the missing-data character (or a name
+// starting with it) at a locus of either gene copy is left out; a
+// phenotype without any is kept. Counts are truncated as nb_individuals
+// truncates them.
+TEST(PhenDB, PhenotypesWithMissingDataAreLeftOut)
+{
+    AlleleTable t({{"A", "C", "?"}, {"G", "A", "?", "?x"}});
+    struct Case {
+        char const* name;
+        double count;
+        std::vector<std::string> first;
+        std::vector<std::string> second;
+        bool missing;
+    };
+    std::vector<Case> const cases = {
+        {"complete", 2.0, {"A", "G"}, {"C", "A"}, false},
+        {"first copy, locus 0", 1.0, {"?", "G"}, {"C", "A"}, true},
+        {"second copy, locus 1", 3.5, {"A", "G"}, {"C", "?"}, true},
+        {"both copies", 1.0, {"?", "?"}, {"?", "?"}, true},
+        {"name starting with the character", 1.0, {"A", "?x"}, {"A", "G"}, true},
+        {"complete, homozygous", 4.0, {"C", "A"}, {"C", "A"}, false},
+    };
+    TPhenDB list;
+    for (Case const& c : cases) {
+        auto p = t.phenotype(c.name, c.count, c.first, c.second);
+        EXPECT_EQ(p->missing_data('?'), c.missing) << c.name;
+        EXPECT_FALSE(p->missing_data('-')) << c.name;
+        add(list, std::move(p));
+    }
+    EXPECT_EQ(list.nb_individuals(), 12);
+    EXPECT_EQ(list.missing_individuals('?'), 6);   // 1 + 3 + 1 + 1
+    EXPECT_EQ(list.complete_individuals('?'), 6);
+
+    EXPECT_EQ(list.leave_out_missing('?'), 6);
+    ASSERT_EQ(list.phenotypes.count(), 2);
+    EXPECT_STREQ(list.phenotypes[0]->name.text(), "complete");
+    EXPECT_STREQ(list.phenotypes[1]->name.text(), "complete, homozygous");
+    EXPECT_EQ(list.leave_out_missing('?'), 0);
+    EXPECT_TRUE(list.verify());
+}
+
+}  // namespace

@@ -84,4 +84,14 @@ inline std::vector<TextGenotype> fem_genotypes()
     return {{6, "AC", "AC"}, {5, "GT", "GT"}, {5, "AC", "GT"}, {2, "AC", "AT"}, {2, "AT", "GT"}};
 }
 
+// Twelve individuals typed at three biallelic loci, then four with missing
+// data ("?"): one at locus 1, one at locus 3, two at locus 2. The complete
+// ones come first, the incomplete ones after them.
+inline std::vector<TextGenotype> incomplete_genotypes()
+{
+    return {{3, "ACA", "ACA"}, {2, "GTG", "GTG"}, {2, "ACA", "GTG"}, {1, "ACG", "GTG"},
+            {1, "ACA", "ATA"}, {1, "GCA", "ACA"}, {1, "ACG", "ACA"}, {1, "GTA", "GTG"},
+            {1, "?CA", "ACA"}, {1, "AC?", "GT?"}, {2, "A?G", "G?G"}};
+}
+
 }  // namespace tavi_test

@@ -85,7 +85,7 @@ struct BothWays {
 
     explicit BothWays(std::vector<TextGenotype> const& genotypes) : fast(genotypes), slow(genotypes)
     {
-        EXPECT_TRUE(phase::build_all_genotypes(fast.sample.phenotypes, fastList, flat, rows));
+        EXPECT_TRUE(phase::build_all_genotypes(fast.sample.phenotypes, fastList, '?', flat, rows));
         for (long i = 0; i < slow.sample.phenotypes.phenotypes.count(); ++i)
             slow.sample.phenotypes.phenotypes[i]->build_genotypes(slowList, &slow.db, 0, false);
         EXPECT_EQ(listing(fastList), listing(slowList));
@@ -158,7 +158,7 @@ TEST(GenotypeBuilder, IndexFindsHaplotypesAlreadyInTheList)
     ASSERT_NE(list.insert(data.haplotype("GT"), 5.0), nullptr);
     phase::EmData flat;
     std::vector<phase::PhenotypeRow> rows;
-    ASSERT_TRUE(phase::build_all_genotypes(data.sample.phenotypes, list, flat, rows));
+    ASSERT_TRUE(phase::build_all_genotypes(data.sample.phenotypes, list, '?', flat, rows));
     // GT was there with weight 5 and gains 1; the others are new, in the
     // order of the enumeration (AC|GT, then AT|GC with the second first).
     EXPECT_EQ(listing(list),
@@ -171,17 +171,25 @@ TEST(GenotypeBuilder, IndexFindsHaplotypesAlreadyInTheList)
 //            control=haplo.em.control(n.try=20, tol=1e-10))
 // g holding the 20 genotypes: hap.freq AC 0.475, AT 0.100, GT 0.425,
 // lnlike -31.66270864. The tolerance 1e-6 covers the stopping epsilon.
-TEST(EmCore, EstimatesTheFEmDataAsHaploStats)
+// One estimation of the phenotypes of data without inbreeding: 20 starts
+// iterated to 1e-10, the draws from a generator seeded with 12345; list
+// receives the estimate and maxima the number of distinct maxima.
+double estimate_plain(EmSample& data, TPopHaploDB& list, int& maxima)
 {
-    EmSample data(tavi_test::fem_genotypes());
     settings s;
-    TPopHaploDB list;
-    int maxima = -1;
     double F = 0.0;
     Ran3Generator gen;
     gen.seed(12345);
-    double const lnL = data.sample.calc_ML_hapl_freq_krel95_LD(data.sample.phenotypes, list, s, maxima, 0, F,
-                                                              nullptr, nullptr, 0, 20, 5000, 1e-10, gen);
+    return data.sample.calc_ML_hapl_freq_krel95_LD(data.sample.phenotypes, list, s, maxima, 0, F, nullptr, nullptr,
+                                                   0, 20, 5000, 1e-10, gen);
+}
+
+TEST(EmCore, EstimatesTheFEmDataAsHaploStats)
+{
+    EmSample data(tavi_test::fem_genotypes());
+    TPopHaploDB list;
+    int maxima = -1;
+    double const lnL = estimate_plain(data, list, maxima);
     EXPECT_NEAR(lnL, -31.66270864, 1e-6);
     EXPECT_EQ(maxima, 1);
     auto const f = frequencies(list);
@@ -191,6 +199,41 @@ TEST(EmCore, EstimatesTheFEmDataAsHaploStats)
     EXPECT_NEAR(f.at("GC"), 0.0, 1e-6);
     EXPECT_NEAR(data.sample.phenotypes.lnL, lnL, 1e-12);
     EXPECT_TRUE(data.sample.phenotypes.verify());
+}
+
+// Individuals with missing data at a locus estimated are left out: the
+// estimate on incomplete_genotypes() is the one on its twelve complete
+// individuals. Reference: haplo.stats 1.9.3 on Debian, Rscript with
+//   set.seed(1); haplo.em(g, locus.label=c("l1","l2","l3"),
+//                         control=haplo.em.control(n.try=20, tol=1e-10))
+// g holding one row per complete individual (12 rows): hap.prob ACA
+// 0.45632865, ACG 0.08533802, ATA 0.04166667, GCA 0.04166667, GTA
+// 0.04367135, GTG 0.33132865; lnlike -26.97582833. The tolerance 1e-6
+// covers both stopping rules; no haplotype holds "?".
+TEST(EmCore, IndividualsWithMissingDataAreLeftOutAsByHaploStatsOnCompleteCases)
+{
+    EmSample data(tavi_test::incomplete_genotypes());
+    data.sample.profile.MissingData = '?';
+    TPopHaploDB list;
+    int maxima = -1;
+    double const lnL = estimate_plain(data, list, maxima);
+    EXPECT_NEAR(lnL, -26.97582833, 1e-6);
+    std::map<std::string, double> const expected = {{"ACA", 0.45632865}, {"ACG", 0.08533802},
+                                                    {"ATA", 0.04166667}, {"GCA", 0.04166667},
+                                                    {"GTA", 0.04367135}, {"GTG", 0.33132865}};
+    double sum = 0.0;
+    for (auto const& [text, f] : frequencies(list)) {
+        EXPECT_EQ(text.find('?'), std::string::npos) << text;
+        auto const known = expected.find(text);
+        EXPECT_NEAR(f, known == expected.end() ? 0.0 : known->second, 1e-6) << text;
+        sum += f;
+    }
+    EXPECT_NEAR(sum, 1.0, 1e-12);
+    // The individuals left out get no genotype; the others keep theirs.
+    for (long i = 0; i < data.sample.phenotypes.phenotypes.count(); ++i) {
+        TPhenotype const& p = *data.sample.phenotypes.phenotypes[i];
+        EXPECT_EQ(p.genotypes.count() == 0, p.missing_data('?')) << i;
+    }
 }
 
 // One biallelic locus, 8 AA, 4 Aa, 8 aa. Under the inbreeding model the

@@ -175,6 +175,66 @@ TEST_F(EmDriver, SingleLocusEstimateIsTheAlleleFrequency)
     EXPECT_NE(block.find("0.425000"), std::string::npos) << block;
 }
 
+// Individuals with missing data are left out of every estimation over a
+// locus where they are missing, and the document and log say how many. The
+// single-locus estimates are allele counts over the individuals typed
+// there (worked out by hand from incomplete_genotypes()):
+//   locus 1: 15 individuals, A 17 and G 13 of 30 copies (0.566667, 0.433333);
+//   locus 2: 14 individuals, C 17 and T 11 of 28 copies (0.607143, 0.392857);
+//   locus 3: 15 individuals, A 16 and G 14 of 30 copies (0.533333, 0.466667).
+TEST_F(EmDriver, IndividualsWithMissingDataAreLeftOut)
+{
+    struct Case {
+        int locus;
+        char const* note;
+        std::vector<char const*> frequencies;
+    };
+    std::vector<Case> const cases = {
+        {1, "1 individual with missing data at the loci estimated was left out\n", {"0.566667", "0.433333"}},
+        {2, "2 individuals with missing data at the loci estimated were left out\n", {"0.607143", "0.392857"}},
+        {3, "1 individual with missing data at the loci estimated was left out\n", {"0.533333", "0.466667"}},
+    };
+    EmSample data(tavi_test::incomplete_genotypes());
+    data.sample.profile.MissingData = '?';
+    s.ComputeAllHaplotypesEM = 1;
+    s.ComputeAllAllelesEM = 1;
+    s.NumBootstrapReplicatesEM = 10;
+    s.NumInitCondBootstrapEM = 2;
+    EXPECT_EQ(data.sample.comp_gam_phase_EM(s), 1);
+    std::string const text = out.str();
+    EXPECT_EQ(text.find('?'), std::string::npos) << text;
+    std::string const all = "4 individuals with missing data at the loci estimated were left out\n";
+    EXPECT_LT(position(text, "Conventional EM algorithm"), position(text, all));
+    EXPECT_LT(position(text, all), position(text, "Maximum-likelihood haplotype frequencies :"));
+    EXPECT_NE(log_text().find("\t\t" + all), std::string::npos) << log_text();
+    EXPECT_NE(log_text().find("\t\t4 individuals with missing data were left out of the estimates over the loci at "
+                              "which they are missing\n"),
+              std::string::npos);
+    for (Case const& c : cases) {
+        std::size_t const from = position(text, "Allele frequencies for the locus " + std::to_string(c.locus) + "\n");
+        std::size_t const to = text.find("Allele frequencies for the locus", from + 1);
+        std::string const block = text.substr(from, to == std::string::npos ? std::string::npos : to - from);
+        EXPECT_NE(block.find(c.note), std::string::npos) << block;
+        for (char const* f : c.frequencies) EXPECT_NE(block.find(f), std::string::npos) << c.locus << " " << f;
+    }
+}
+
+// The zipper leaves out the same individuals: its last window covers every
+// locus.
+TEST_F(EmDriver, ZipperLeavesOutIndividualsWithMissingData)
+{
+    EmSample data(tavi_test::incomplete_genotypes());
+    data.sample.profile.MissingData = '?';
+    s.ComputeAllHaplotypesEM = 1;
+    s.EMUseZipper = 1;
+    s.EMWinSize = 1;
+    EXPECT_EQ(data.sample.comp_gam_phase_EM(s), 1);
+    std::string const text = out.str();
+    EXPECT_EQ(text.find('?'), std::string::npos) << text;
+    EXPECT_LT(position(text, "Zipper version of the EM algorithm"),
+              position(text, "4 individuals with missing data at the loci estimated were left out\n"));
+}
+
 TEST_F(EmDriver, InbreedingCoefficientIsPrinted)
 {
     // F = 0.6 by the closed form (see the EM core tests).

@@ -13,6 +13,7 @@
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "foundation/random.h"
@@ -262,7 +263,7 @@ double two_locus_em(Population&, TPhenDB& phenotypes, TPopHaploDB&, settings&, i
 
 class GenotypicLinkageTest : public LinkageTest {
 protected:
-    tavi_test::AlleleTable table{{"A", "G"}, {"C", "T"}};
+    tavi_test::AlleleTable table{{"A", "G", "?"}, {"C", "T", "?"}};
 
     void SetUp() override
     {
@@ -334,6 +335,55 @@ TEST_F(GenotypicLinkageTest, SampleEmGivesTheSameLikelihoods)
               std::string::npos)
         << text;
     EXPECT_NE(text.find("Chi-square test value=27.16656 (P ="), std::string::npos) << text;
+}
+
+// An individual missing at a locus of the pair is left out of that pair's
+// test and its permutations (or, for recessive data, of the single-locus
+// estimates its resamplings draw from): with four such individuals added
+// (missing at locus 0, at locus 1, at both), the run seeded alike writes
+// the lines of the complete genotypes (whose likelihoods haplo.em confirms
+// above), degrees of freedom and P included, and a note on the four.
+TEST_F(GenotypicLinkageTest, IndividualsMissingAtThePairAreLeftOut)
+{
+    TPhenDB const complete(sample.phenotypes);
+    for (auto [count, x, y] : {std::tuple{1, "?C", "AT"}, std::tuple{2, "A?", "G?"}, std::tuple{1, "??", "??"}})
+        sample.phenotypes.phenotypes.Add(
+            table.phenotype("m", count, {std::string(1, x[0]), std::string(1, x[1])},
+                            {std::string(1, y[0]), std::string(1, y[1])})
+                .release());
+    run.InitialCondEMLD = 5;
+    auto test_text = [&](TPhenDB const& list) {
+        out.str("");
+        global_ran3().seed(-777);
+        sample.calc_all_link_dis(out, list, run, 5, run.MarkovChainStepsLD, 5000, 1e-10);
+        return out.str();
+    };
+    for (int recessive : {0, 1}) {
+        SCOPED_TRACE(recessive);
+        run.RecessiveAllelesEM = recessive;
+        std::string const expected = test_text(complete);
+        EXPECT_NE(expected.find("LnLHood LD :  -31.66271          LnLHood LE :  -45.24599\n"), std::string::npos)
+            << expected;
+        std::string const note = "4 individuals with missing data were left out of the tests of the pairs of loci "
+                                 "at which they are missing\n\n";
+        std::string text = test_text(sample.phenotypes);
+        std::size_t const at = text.find(note);
+        ASSERT_NE(at, std::string::npos) << text;
+        text.erase(at, note.size());
+        EXPECT_EQ(text, expected);
+    }
+}
+
+// Every individual missing at a locus of the pair: the pair cannot be
+// tested and is shown as untested (P 1, no permutation), with a log line.
+TEST_F(GenotypicLinkageTest, PairWithoutCompleteIndividualIsNotTested)
+{
+    sample.phenotypes.phenotypes.Flush();
+    for (int i = 0; i < 3; ++i) sample.phenotypes.phenotypes.Add(table.phenotype("m", 1, {"A", "?"}, {"G", "C"}).release());
+    sample.calc_all_link_dis(out, sample.phenotypes, run, 5, run.MarkovChainStepsLD, 5000, 1e-10);
+    std::string const text = out.str();
+    EXPECT_NE(text.find("Exact P=  1.00000  +-   0.00000 (0 permutations done)"), std::string::npos) << text;
+    EXPECT_EQ(reports("ERROR", "Population::update_allele_freq()", E.message(158)), 0);
 }
 
 TEST_F(GenotypicLinkageTest, NoEstimatorIsReported)

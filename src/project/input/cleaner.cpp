@@ -4,13 +4,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <ostream>
-#include <sstream>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -19,14 +20,15 @@
 #include "foundation/errors.h"
 #include "foundation/file_helpers.h"
 #include "foundation/source_lines.h"
+#include "project/input/leftover_copy.h"
 
 namespace {
 
 constexpr long max_project_lines = 5000000;   // lines of a project file copied
 constexpr int max_cleaned_length = 10000;      // longer lines are copied as read
 constexpr int max_external_line = 1000;        // longer lines name no external file
+constexpr std::size_t max_number_length = 20;  // the "x<n>_" or "_<n>" that a copy name may add
 constexpr char no_separator = '\0';
-constexpr std::size_t max_record_size = 1 << 20;   // a longer copies record is read this far
 constexpr int copy_mode = 0666;                     // as a stream creates a file: the umask applies
 char const* const whitespace_declaration = "LocusSeparator=WHITESPACE";
 
@@ -144,36 +146,54 @@ char project_separator(char const* path)
     return found;
 }
 
-// The text of the file open at fd, at most max_record_size bytes.
-std::string text_of(int fd)
+// Where the extension of a name begins (its last '.', unless that is its
+// first character); the name's length when it has none.
+std::string::size_type extension_start(std::string const& name)
 {
-    std::string text;
-    char block[4096];
-    ssize_t n;
-    while (text.size() < max_record_size && ((n = read(fd, block, sizeof block)) > 0 || (n < 0 && errno == EINTR)))
-        if (n > 0) text.append(block, static_cast<std::size_t>(n));
-    return text;
+    std::string::size_type const dot = name.rfind('.');
+    return dot == 0 || dot == std::string::npos ? name.size() : dot;
 }
 
-// A name the record may list: one entry of the result directory itself.
-bool plain_name(std::string const& name)
+// A number that copy_name_for inserts into a name: 2 or more, no leading 0.
+bool is_copy_number(std::string_view text)
 {
-    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
+    return !text.empty() && text.size() < 19 && text[0] != '0' && text != "1" &&
+           text.find_first_not_of("0123456789") == std::string_view::npos;
 }
 
-// Deletes the file of the result directory dir that a record line
-// ("device inode size hash name") lists, when it is still that file
-// exactly.
-void remove_listed(int dir, std::string const& entry)
+// True when copy is a name that copy_name_for may give the external file
+// named base: base itself, base with "_<n>" before its extension, or
+// "x<n>_" before base.
+bool could_be_copy_name(std::string const& copy, std::string const& base)
 {
-    std::istringstream fields(entry);
-    FileIdentity listed;
-    fields >> listed.device >> listed.inode >> listed.size >> listed.hash;
-    std::string name;
-    if (!fields || fields.get() != ' ' || !std::getline(fields, name) || !plain_name(name)) return;
-    FileDescriptor file(openat(dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    FileIdentity found;
-    if (file.is_open() && identity_of(file.get(), found) && found == listed) unlinkat(dir, name.c_str(), 0);
+    if (copy == base) return true;
+    std::string_view const c = copy;
+    std::string::size_type const dot = extension_start(base);
+    std::string const stem = base.substr(0, dot) + "_", extension = base.substr(dot);
+    if (c.size() > stem.size() + extension.size() && c.starts_with(stem) && c.ends_with(extension) &&
+        is_copy_number(c.substr(stem.size(), c.size() - stem.size() - extension.size())))
+        return true;
+    std::string const tail = "_" + base;
+    return c.size() > tail.size() + 1 && c.starts_with('x') && c.ends_with(tail) &&
+           is_copy_number(c.substr(1, c.size() - tail.size() - 1));
+}
+
+// True when the file open at fd is the file at path (a link followed).
+bool same_file(int fd, char const* path)
+{
+    struct stat open_file, named;
+    return fstat(fd, &open_file) == 0 && stat(path, &named) == 0 && open_file.st_dev == named.st_dev &&
+           open_file.st_ino == named.st_ino;
+}
+
+// Deletes the entry name of the directory dir when it is still the file
+// open at fd.
+void remove_if_same(int dir, char const* name, int fd)
+{
+    struct stat open_file, entry;
+    if (fstat(fd, &open_file) == 0 && fstatat(dir, name, &entry, AT_SYMLINK_NOFOLLOW) == 0 &&
+        open_file.st_dev == entry.st_dev && open_file.st_ino == entry.st_ino)
+        unlinkat(dir, name, 0);
 }
 
 }  // namespace
@@ -221,7 +241,7 @@ bool cleaner::clean_proj_file(int const& k)
     my_string const copy = resultDir + name;
     copyFiles.Add("");   // no copy until it is written: nothing to delete
     int const open_error = open_result_dir();
-    if (open_error == 0) remove_leftovers();
+    if (open_error == 0) remove_leftovers(copy);
     std::string const refusal = copy_place_refusal(copy, open_error);
     if (!refusal.empty()) {
         log_line("\tThe result directory ", resultDir, refusal, "; nothing was run");
@@ -248,7 +268,7 @@ bool cleaner::clean_proj_file(int const& k)
         out << '\n' << std::flush;
         source_lines::register_copy(copy.text(), std::move(origins));
         if (out) {
-            record_copy(copy, made_copy.get());
+            note_copy(copy, made_copy.get());
             return true;
         }
     }
@@ -285,28 +305,107 @@ std::string cleaner::copy_place_refusal(my_string const& copy, int open_error) c
     if (fstatat(resultDirHandle.get(), name_in_result_dir(copy), &st, AT_SYMLINK_NOFOLLOW) == 0)
         return std::string(" holds a file ").append(name_in_result_dir(copy)) +
                " that this run did not make: the cleaned copy of the project would overwrite it, and it is left as "
-               "it is";
+               "it is (a copy left by a stopped run is replaced only while it is what this run would write from "
+               "the project as it is now; delete it if it is no longer needed)";
     return "";
 }
 
-std::string cleaner::record_name() const
-{
-    my_string stem = projectPath;
-    stem.rm_path();
-    stem.remove_extension();
-    return std::string(stem.text()) + "_copies.txt";
-}
-
-void cleaner::remove_leftovers() const
+void cleaner::remove_leftovers(my_string const& copy)
 {
     int const dir = resultDirHandle.get();
-    std::string const record = record_name();
-    FileDescriptor const in(openat(dir, record.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    if (in.is_open()) {
-        std::istringstream lines(text_of(in.get()));
-        for (std::string entry; std::getline(lines, entry);) remove_listed(dir, entry);
-    }
-    unlinkat(dir, record.c_str(), 0);
+    LeftoverCopy project(dir, name_in_result_dir(copy));
+    if (!project.found() || same_file(project.fd(), projectPath.text())) return;
+    std::vector<NamedCopy> externals;
+    compare_project_copy(project, externals);
+    LeftoverCopy::Verdict const verdict = project.verdict();
+    if (verdict == LeftoverCopy::Verdict::other) return;
+    // The external files are copied once the project copy is whole, so only
+    // a whole one can have left copies of them. They go first: a run stopped
+    // meanwhile leaves the project copy by which the next one finds them.
+    if (verdict == LeftoverCopy::Verdict::whole)
+        for (NamedCopy const& external : externals) remove_external_leftover(external, externals);
+    remove_if_same(dir, name_in_result_dir(copy), project.fd());
+}
+
+void cleaner::compare_project_copy(LeftoverCopy& left, std::vector<NamedCopy>& externals)
+{
+    std::ifstream in(projectPath.text());
+    read_project_lines(in, line, [&] {
+        clean_curr_line();
+        ExternalName ref;
+        if (external_name_on(ref) && (copy_named(externals, ref.name) != nullptr || copyable(ref.name))) {
+            compare_external_line(left, ref, externals);
+        } else {
+            line_locus_sep();
+            // As the copy is written: the line's text up to a NUL byte, if any.
+            if (line.length() > 0) left.expect(std::string(line.text()) + '\n');
+        }
+        if (left.differs()) in.setstate(std::ios::failbit);   // no need to read further
+    });
+    left.expect("\n");
+}
+
+void cleaner::compare_external_line(LeftoverCopy& left, ExternalName const& ref, std::vector<NamedCopy>& externals)
+{
+    // The line names the copy that the stopped run chose, which depended on
+    // what its result directory held: it is read, then checked.
+    std::size_t const longest = std::max(ref.before.size() + ref.name.size() + max_number_length + ref.after.size(),
+                                         std::strlen(whitespace_declaration));
+    std::string got;
+    LeftoverCopy::Line const read = left.next_line(longest, got);
+    if (read == LeftoverCopy::Line::whole || read == LeftoverCopy::Line::cut)
+        if (!names_a_copy(ref, got, read == LeftoverCopy::Line::whole, externals)) left.reject();
+}
+
+bool cleaner::names_a_copy(ExternalName const& ref, std::string const& got, bool whole,
+                           std::vector<NamedCopy>& externals)
+{
+    std::string const base = base_of(ref.name).text();
+    std::string const as_named = ref.before + base + ref.after;
+    std::string const written = line_naming(ref, base);
+    // A separator declaration replaced the whole line: the name is not on it.
+    if (written != as_named) return whole ? got == written : written.starts_with(got);
+    if (!whole && ref.before.starts_with(got)) return true;
+    if (!got.starts_with(ref.before)) return false;
+    std::string copy = got.substr(ref.before.size());
+    // The name ends at the closing quote, or with the line when there is none.
+    std::string::size_type const name_end = ref.after.empty() ? std::string::npos : copy.find('"');
+    // A line cut within the name holds only its start.
+    if (!whole && name_end == std::string::npos) return copy.find('/') == std::string::npos;
+    if (name_end != std::string::npos) copy.resize(name_end);
+    else if (!ref.after.empty()) return false;
+    if (!could_be_copy_name(copy, base) || is_a_run_file_name(copy)) return false;
+    std::string const full = line_naming(ref, copy);
+    if (whole ? full != got : !full.starts_with(got)) return false;
+    NamedCopy const* const known = copy_named(externals, ref.name);
+    if (known != nullptr) return known->copy == copy;
+    for (NamedCopy const& other : externals)
+        if (other.copy == copy) return false;   // two names never share a copy
+    externals.push_back({ref.name, copy});
+    return true;
+}
+
+void cleaner::remove_external_leftover(NamedCopy const& external, std::vector<NamedCopy> const& externals)
+{
+    int const dir = resultDirHandle.get();
+    LeftoverCopy left(dir, external.copy.c_str());
+    if (!left.found() || same_file(left.fd(), projectPath.text())) return;
+    for (NamedCopy const& other : externals)
+        if (same_file(left.fd(), external_source(my_string(other.name.c_str())).text())) return;
+    std::ifstream in(external_source(my_string(external.name.c_str())).text());
+    if (!in) return;
+    for_each_external_line(in, [&] {
+        left.expect(std::string(line.text()) + '\n');
+        if (left.differs()) in.setstate(std::ios::failbit);
+    });
+    if (left.verdict() != LeftoverCopy::Verdict::other) remove_if_same(dir, external.copy.c_str(), left.fd());
+}
+
+cleaner::NamedCopy const* cleaner::copy_named(std::vector<NamedCopy> const& externals, std::string const& name)
+{
+    for (NamedCopy const& external : externals)
+        if (external.name == name) return &external;
+    return nullptr;
 }
 
 FileDescriptor cleaner::create_copy(my_string const& copy)
@@ -315,19 +414,10 @@ FileDescriptor cleaner::create_copy(my_string const& copy)
                                  O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, copy_mode));
 }
 
-void cleaner::record_copy(my_string const& copy, int fd)
+void cleaner::note_copy(my_string const& copy, int fd)
 {
     FileIdentity id;
-    if (!identity_of(fd, id)) return;
-    made.push_back({name_in_result_dir(copy), id});
-    FileDescriptor const record(openat(resultDirHandle.get(), record_name().c_str(),
-                                       O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, copy_mode));
-    if (!record.is_open()) return;
-    std::string const entry = std::to_string(id.device) + ' ' + std::to_string(id.inode) + ' ' +
-                              std::to_string(id.size) + ' ' + std::to_string(id.hash) + ' ' +
-                              name_in_result_dir(copy) + '\n';
-    // One write: a run stopped meanwhile leaves a whole line or none.
-    (void)!write(record.get(), entry.data(), entry.size());
+    if (identity_of(fd, id)) made.push_back({name_in_result_dir(copy), id});
 }
 
 char const* cleaner::name_in_result_dir(my_string const& path) const
@@ -349,14 +439,20 @@ int cleaner::clean_haplo_file(int const& k)
     std::ostream out(&buffer);
     // Every line is copied, so the copy's lines are the file's.
     source_lines::register_copy(copyFiles[k].text(), LineOrigins(source_path(k).text()));
+    for_each_external_line(in, [&] { out << line << std::endl; });
+    out << std::flush;
+    note_copy(copyFiles[k], made_copy.get());
+    return 1;
+}
+
+template <class Use>
+void cleaner::for_each_external_line(std::istream& in, Use use)
+{
     while (in.good()) {
         line.read_line(in);
         clean_curr_line();
-        out << line << std::endl;
+        use();
     }
-    out << std::flush;
-    record_copy(copyFiles[k], made_copy.get());
-    return 1;
 }
 
 int cleaner::clean_curr_line()
@@ -366,33 +462,56 @@ int cleaner::clean_curr_line()
 
 int cleaner::line_has_external()
 {
-    if (line.length() > max_external_line || !line.contains("EXTERN")) return 0;
-    int const open = line.find_first_of('"');
-    if (open < 0) return 0;
-    char const* const start = line.text() + open + 1;
-    char const* const close = std::strchr(start, '"');
-    std::string const written(start, close ? close - start : std::strlen(start));
-    my_string const name(written.c_str());
-
+    ExternalName ref;
+    if (!external_name_on(ref)) return 0;
+    my_string const name(ref.name.c_str());
     my_string copy;
     for (long j = 1; j < sourceFiles.count() && copy.is_null(); ++j)
         if (same_text(sourceFiles[j], name)) copy = copyFiles[j];
     if (copy.is_null()) {
-        my_string base = name;
-        base.rm_path();
-        if (base.is_null() || same_text(base, ".") || same_text(base, "..")) return 0;
-        if (!readable_file(external_source(name).text())) return 0;
-        copy = resultDir + copy_name_for(base);
+        if (!copyable(ref.name)) return 0;
+        copy = resultDir + copy_name_for(base_of(ref.name));
         sourceFiles.Add(name);
         copyFiles.Add(copy);
         kinds.Add(1);
     }
     // The line names the copy, which the reader finds in the result directory.
-    std::string named(line.text(), open + 1);
-    named += copy.text() + resultDir.length();
-    if (close) named += close;
-    line = named.c_str();
+    line = (ref.before + name_in_result_dir(copy) + ref.after).c_str();
     return 1;
+}
+
+bool cleaner::external_name_on(ExternalName& found) const
+{
+    if (line.length() > max_external_line || !line.contains("EXTERN")) return false;
+    int const open = line.find_first_of('"');
+    if (open < 0) return false;
+    char const* const start = line.text() + open + 1;
+    char const* const close = std::strchr(start, '"');
+    found.before.assign(line.text(), static_cast<std::size_t>(open) + 1);
+    found.name.assign(start, close ? static_cast<std::size_t>(close - start) : std::strlen(start));
+    found.after = close ? close : "";
+    return true;
+}
+
+my_string cleaner::base_of(std::string const& name)
+{
+    my_string base(name.c_str());
+    base.rm_path();
+    return base;
+}
+
+bool cleaner::copyable(std::string const& name) const
+{
+    my_string const base = base_of(name);
+    if (base.is_null() || same_text(base, ".") || same_text(base, "..")) return false;
+    return readable_file(external_source(my_string(name.c_str())).text());
+}
+
+std::string cleaner::line_naming(ExternalName const& ref, std::string const& copy)
+{
+    line = (ref.before + copy + ref.after).c_str();
+    line_locus_sep();
+    return std::string(line.text(), line.length());
 }
 
 int cleaner::line_locus_sep()
@@ -418,17 +537,16 @@ void cleaner::rm_clean_files()
 {
     int const dir = resultDirHandle.get();
     if (dir < 0) return;
-    bool all_gone = true;
-    for (MadeCopy const& copy : made) {
-        FileDescriptor const file(openat(dir, copy.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-        if (!file.is_open() && errno == ENOENT) continue;   // already gone
+    // The external copies go before the project copy that names them: a run
+    // stopped meanwhile leaves the project copy by which the next run finds
+    // what is left.
+    for (auto copy = made.rbegin(); copy != made.rend(); ++copy) {
+        FileDescriptor const file(openat(dir, copy->name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
         FileIdentity found;
-        bool const same = file.is_open() && identity_of(file.get(), found) && found == copy.identity;
-        if (!same || unlinkat(dir, copy.name.c_str(), 0) != 0) all_gone = false;
+        if (file.is_open() && identity_of(file.get(), found) && found == copy->identity)
+            unlinkat(dir, copy->name.c_str(), 0);
     }
     made.clear();
-    // A copy left in place stays listed, for the next run to recognise.
-    if (all_gone) unlinkat(dir, record_name().c_str(), 0);
 }
 
 my_string cleaner::source_path(long k) const
@@ -444,8 +562,7 @@ my_string cleaner::external_source(my_string const& name) const
 my_string cleaner::copy_name_for(my_string const& base) const
 {
     std::string const text = base.text();
-    std::string::size_type dot = text.rfind('.');
-    if (dot == 0 || dot == std::string::npos) dot = text.size();
+    std::string::size_type const dot = extension_start(text);
     std::string candidate = text;
     auto taken = [&] {
         if (is_a_run_file_name(candidate)) return true;

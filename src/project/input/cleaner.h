@@ -31,8 +31,8 @@
 // - The copies go only into a result directory that the run owns. A result
 //   directory that is a symbolic link (to the project's own directory, or
 //   to any other directory of the user), or that holds a file of the
-//   project copy's name that no earlier run left, gives the project no
-//   copy: the run stops with a log line and nothing is written or deleted
+//   project copy's name that is not a stopped run's copy (below), gives
+//   the project no copy: the run stops with a log line and nothing is written or deleted
 //   there. An external file's copy never takes the name of a file already
 //   in the result directory: it gets a number as a clash with another copy
 //   does.
@@ -43,15 +43,20 @@
 //   writers write nothing more under the result directory's name once it
 //   leads elsewhere (HeldDirectory). A copy is created new (never over an
 //   existing file or link), and rm_clean_files deletes only a file that is
-//   still byte for byte the one the run wrote (same file, size and hash).
-// - Each copy, once written, is listed with its identity (device, inode,
-//   size and a hash of its bytes) in the copies record "<project>_copies.txt"
-//   of the result directory, which rm_clean_files deletes with the copies.
-//   A run that was stopped before its end (Ctrl-C, kill) leaves copies and
-//   record behind; the next run deletes each listed file that is still
-//   byte for byte the one listed (same file, same size, same hash) and
-//   then the record. A file that is not exactly what a run wrote, or that
-//   no record lists, stays as it is.
+//   still byte for byte the one the run wrote (same file, size and hash),
+//   the external copies before the project copy.
+// - A run that was stopped before its end (Ctrl-C, kill, a time limit)
+//   leaves its copies, whole or cut anywhere. Before the project copy is
+//   made, a regular file at its name is compared with the copy the run is
+//   about to write (LeftoverCopy): when it holds those bytes or a beginning
+//   of them, it is a stopped run's copy and is deleted. When it is whole,
+//   the external copies it names (a name that copy_name_for can give the
+//   external file: its own, or numbered) are compared in the same way with
+//   the copies of their files, and those that hold their bytes or a
+//   beginning of them are deleted first. Any other file stays as it is:
+//   an edited copy, or one left before the user changed the project,
+//   makes the run stop at the project copy's name as a file of the user's
+//   does. What is read is bounded by the bytes the run would write.
 // - A copy never takes the name of a file that the run writes into the
 //   result directory (the log "Tavimoro_log.txt", "ld_dis.xl", and every
 //   name made of the project's name followed by '.' or '_'): such a name
@@ -66,6 +71,7 @@
 // limit below my_string's.
 #pragma once
 
+#include <istream>
 #include <string>
 #include <vector>
 
@@ -73,6 +79,8 @@
 #include "foundation/file_helpers.h"
 #include "foundation/my_string.h"
 #include "foundation/value_array.h"
+
+class LeftoverCopy;
 
 class cleaner {
 public:
@@ -92,7 +100,7 @@ public:
     // The result directory, ending with '/' ("" before a project was read).
     char const* get_proj_dir() const;
     // Deletes every copy that this run created and that is still the file it
-    // created (a missing one is skipped silently), then the copies record.
+    // created (a missing one is skipped silently).
     void rm_clean_files();
 
 private:
@@ -140,17 +148,55 @@ private:
     // is a link or could not be opened with open_error, or a file of that
     // name is there); empty when it may.
     std::string copy_place_refusal(my_string const& copy, int open_error) const;
-    // The name of the copies record in the result directory.
-    std::string record_name() const;
-    // Deletes the copies that an earlier run of the project left, as its
-    // record lists them, and the record.
-    void remove_leftovers() const;
+
+    // An external name on the line being copied: the line up to and with
+    // the opening quote, the name, and the line from the closing quote.
+    struct ExternalName {
+        std::string before, name, after;
+    };
+    // A stopped run's copy of an external file: the name as written in the
+    // project, the copy's name in the result directory.
+    struct NamedCopy {
+        std::string name, copy;
+    };
+    // Finds the name that the line being copied gives after EXTERN (a line
+    // of at most 1,000 characters holding a quote); false when none.
+    bool external_name_on(ExternalName& found) const;
+    // The last component of a name.
+    static my_string base_of(std::string const& name);
+    // True when the external name gets a copy: it has a last component and
+    // names a readable regular file.
+    bool copyable(std::string const& name) const;
+    // The project copy's line for ref when its copy is named copy.
+    std::string line_naming(ExternalName const& ref, std::string const& copy);
+    // Deletes what a stopped run of the project left at the project copy's
+    // name copy and at the names of the external copies it names, where
+    // each is still what this run would write (or a beginning of it).
+    void remove_leftovers(my_string const& copy);
+    // Hands left the project copy's bytes, learning from it the names of
+    // the external copies (externals).
+    void compare_project_copy(LeftoverCopy& left, std::vector<NamedCopy>& externals);
+    // Compares left's next line with the line naming ref's copy.
+    void compare_external_line(LeftoverCopy& left, ExternalName const& ref, std::vector<NamedCopy>& externals);
+    // True when got (a whole line, or the start of one) is the line of ref
+    // naming a copy that copy_name_for may give it, the same copy as the
+    // name's earlier lines and no other name's; notes the pair in externals.
+    bool names_a_copy(ExternalName const& ref, std::string const& got, bool whole, std::vector<NamedCopy>& externals);
+    // Deletes the stopped run's copy of one external file when it holds the
+    // file's cleaned bytes or a beginning of them and is no file the
+    // project reads.
+    void remove_external_leftover(NamedCopy const& external, std::vector<NamedCopy> const& externals);
+    // The pair of externals for the name as written; null when none.
+    static NamedCopy const* copy_named(std::vector<NamedCopy> const& externals, std::string const& name);
+    // Reads the lines of an external file into line, normalised, and hands
+    // each to use.
+    template <class Use>
+    void for_each_external_line(std::istream& in, Use use);
     // Creates the copy, a new file (not over a file or a link), open for
     // reading and writing; not open when it cannot be created.
     FileDescriptor create_copy(my_string const& copy);
-    // Notes the copy, written through fd, for rm_clean_files and in the
-    // copies record.
-    void record_copy(my_string const& copy, int fd);
+    // Notes the copy, written through fd, for rm_clean_files.
+    void note_copy(my_string const& copy, int fd);
     // The name of a path inside the result directory.
     char const* name_in_result_dir(my_string const& path) const;
     // True when path is the same file as one of the sources.

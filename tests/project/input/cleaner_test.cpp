@@ -183,7 +183,7 @@ TEST_F(CleanerTest, ExternalFilesAreReadWhereTheyAreAndCopiedIntoTheResultDirect
     EXPECT_EQ(read_file("proj/p.res/haps.txt"), "h1 A C\n\n\nh2 G\n");
     EXPECT_EQ(read_file("proj/p.res/pop.txt"), "1 2\n\n");
     EXPECT_EQ(read_file("proj/p.res/pop_2.txt"), "3 4\n\n");
-    EXPECT_EQ(files_in("proj/p.res"), (std::set<std::string>{"p.tvp", "p_copies.txt", "haps.txt", "pop.txt", "pop_2.txt"}));
+    EXPECT_EQ(files_in("proj/p.res"), (std::set<std::string>{"p.tvp", "haps.txt", "pop.txt", "pop_2.txt"}));
 
     c.rm_clean_files();
     EXPECT_TRUE(files_in("proj/p.res").empty());
@@ -319,7 +319,7 @@ TEST_F(CleanerTest, AnExternOnALineOverAThousandCharactersIsNotFollowed)
     cleaner c;
     c.execute('\0', "p.tvp");
     EXPECT_EQ(read_file("p.res/p.tvp"), line1000 + "\n" + line1001 + "\n\n");
-    EXPECT_EQ(files_in("p.res"), (std::set<std::string>{"p.tvp", "p_copies.txt", "h1000.txt"}));
+    EXPECT_EQ(files_in("p.res"), (std::set<std::string>{"p.tvp", "h1000.txt"}));
 }
 
 TEST_F(CleanerTest, ProjectWithoutDirectoryAndProjectThatCannotBeRead)

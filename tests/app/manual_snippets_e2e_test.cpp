@@ -1,0 +1,201 @@
+// Runs every project of the user's manual (docs/*.md) through tavicore, so
+// that the manual cannot drift from what the project reader accepts.
+//
+// A fenced block whose info string starts with "tvp" is a whole project file;
+// its second word, when given, is the file name ("```tvp woodmouse.tvp"),
+// else "snippet.tvp". The first "tvs" block after it, before the next "tvp"
+// block, is its settings file; without one the project runs with
+// "TaskNumber=1". A "tvs" block that follows no project is a settings file
+// shown on its own: it runs with a small DNA project, so that its keys are
+// checked too. A block "```extern NAME" before a project is a file that the
+// project names (external sample data, a haplotype list): it is written
+// beside the project. Each run must end without a WARNING or an ERROR in its
+// log and without a word on standard error: the manual shows projects and
+// settings as they should be written. The manual's scripts that convert
+// data of other programs are run on its examples and must write the
+// projects it shows.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/tavicore_fixture.h"
+
+namespace {
+
+struct Snippet {
+    std::string where;   // "file.md line N" of the project's fence
+    std::string name;    // file name of the project
+    std::string project;
+    std::string settings;
+    std::vector<std::pair<std::string, std::string>> externs;   // file name, text
+    bool from_manual = true;   // false: the small DNA project run with a settings block
+};
+
+// Names a snippet by its place in the manual in the test's messages.
+void PrintTo(Snippet const& s, std::ostream* os) { *os << s.where; }
+
+struct Fence {
+    std::size_t line;
+    std::string info;
+    std::string text;
+};
+
+// The fenced blocks of a Markdown file, in order.
+std::vector<Fence> fences_of(std::filesystem::path const& file)
+{
+    std::ifstream in(file);
+    std::vector<Fence> fences;
+    std::string line;
+    std::size_t number = 0;
+    Fence* open = nullptr;
+    while (std::getline(in, line)) {
+        ++number;
+        if (line.rfind("```", 0) == 0) {
+            if (open) {
+                open = nullptr;
+            } else {
+                fences.push_back({number, line.substr(3), ""});
+                open = &fences.back();
+            }
+            continue;
+        }
+        if (open) open->text += line + "\n";
+    }
+    return fences;
+}
+
+std::vector<std::string> words_of(std::string const& text)
+{
+    std::istringstream in(text);
+    std::vector<std::string> words;
+    for (std::string w; in >> w;) words.push_back(w);
+    return words;
+}
+
+std::vector<Snippet> manual_snippets()
+{
+    std::vector<std::filesystem::path> files;
+    for (auto const& entry : std::filesystem::directory_iterator(TAVICORE_DOCS))
+        if (entry.path().extension() == ".md") files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+
+    std::vector<Snippet> snippets;
+    for (auto const& file : files) {
+        std::vector<std::pair<std::string, std::string>> externs;
+        bool settings_taken = true;
+        for (Fence const& fence : fences_of(file)) {
+            std::vector<std::string> const info = words_of(fence.info);
+            if (info.empty()) continue;
+            if (info[0] == "extern" && info.size() > 1) {
+                externs.emplace_back(info[1], fence.text);
+            } else if (info[0] == "tvp") {
+                std::string const where = file.filename().string() + " line " + std::to_string(fence.line);
+                snippets.push_back({where, info.size() > 1 ? info[1] : "snippet.tvp", fence.text, "", externs});
+                externs.clear();
+                settings_taken = false;
+            } else if (info[0] == "tvs" && !settings_taken) {
+                snippets.back().settings = fence.text;
+                settings_taken = true;
+            } else if (info[0] == "tvs") {
+                std::string const where = file.filename().string() + " line " + std::to_string(fence.line);
+                snippets.push_back({where, "snippet.tvp", tavi_test::four_sample_project_text, fence.text, {}, false});
+            }
+        }
+    }
+    return snippets;
+}
+
+class ManualSnippet : public TavicoreTest, public ::testing::WithParamInterface<Snippet> {};
+
+TEST_P(ManualSnippet, RunsWithoutError)
+{
+    Snippet const& s = GetParam();
+    SCOPED_TRACE(s.where);
+    for (auto const& [name, text] : s.externs) write_file(name, text);
+    write_file(s.name, s.project);
+    write_file("snippet.tvs", s.settings.empty() ? "TaskNumber=1\nXMLOutput=0\n" : s.settings);
+
+    TavicoreRun const r = tavicore({s.name, "snippet.tvs", "run_silent"});
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(r.err, "");
+    std::string const stem = s.name.substr(0, s.name.rfind('.'));
+    std::string const log = read_file(stem + ".res/Tavimoro_log.txt");
+    EXPECT_TRUE(has_line(log, "Successful run of " + s.name)) << log;
+    EXPECT_EQ(log.find("#[ERROR"), std::string::npos) << log;
+    EXPECT_EQ(log.find("WARNING"), std::string::npos) << log;
+}
+
+std::string test_name(::testing::TestParamInfo<Snippet> const& info)
+{
+    std::string name;
+    for (char c : info.param.where) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Docs, ManualSnippet, ::testing::ValuesIn(manual_snippets()), test_name);
+
+// The text of the block of docs/ whose info string names `name` ("```sh
+// fasta2tvp.sh"); empty when there is none.
+std::string named_block(std::string const& name)
+{
+    for (auto const& entry : std::filesystem::directory_iterator(TAVICORE_DOCS)) {
+        if (entry.path().extension() != ".md") continue;
+        for (Fence const& fence : fences_of(entry.path())) {
+            std::vector<std::string> const info = words_of(fence.info);
+            if (info.size() > 1 && info[1] == name) return fence.text;
+        }
+    }
+    return "";
+}
+
+// The conversion scripts of the manual, run on the manual's input, write
+// the project that the manual shows next (and that the snippet test runs).
+struct Conversion {
+    char const* script;
+    char const* input;
+    char const* args;      // after the input file
+    char const* project;   // the block holding what the script must write
+};
+
+class ManualConversion : public ScratchDirTest, public ::testing::WithParamInterface<Conversion> {};
+
+TEST_P(ManualConversion, WritesTheProjectShown)
+{
+    Conversion const& c = GetParam();
+    std::string const script = named_block(c.script);
+    std::string const input = named_block(c.input);
+    std::string const project = named_block(c.project);
+    ASSERT_FALSE(script.empty());
+    ASSERT_FALSE(input.empty());
+    ASSERT_FALSE(project.empty());
+    write_file(c.script, script);
+    write_file(c.input, input);
+    std::string const command = std::string("sh ") + c.script + " " + c.input + " " + c.args + " > written.tvp";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    EXPECT_EQ(read_file("written.tvp"), project);
+}
+
+INSTANTIATE_TEST_SUITE_P(Docs, ManualConversion,
+                         ::testing::Values(Conversion{"fasta2tvp.sh", "three.fas", "mice", "three.tvp"},
+                                           Conversion{"table2tvp.sh", "genotypes.txt", "", "genotypes.tvp"}));
+
+// The manual shows one whole project of every data type, so an empty or
+// misread docs/ folder cannot pass for a manual whose projects all run.
+TEST(ManualSnippets, CoverEveryDataType)
+{
+    std::vector<Snippet> const snippets = manual_snippets();
+    for (char const* type : {"DNA", "RFLP", "MICROSAT", "STANDARD", "FREQUENCY"}) {
+        bool const shown = std::any_of(snippets.begin(), snippets.end(), [type](Snippet const& s) {
+            return s.from_manual && s.project.find(std::string("DataType=") + type + "\n") != std::string::npos;
+        });
+        EXPECT_TRUE(shown) << type;
+    }
+}
+
+}  // namespace
