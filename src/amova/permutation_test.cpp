@@ -119,7 +119,7 @@ my_string const& Amova::null_distribution_file(int component) const
 void Amova::write_null_distribution(amova::ComponentTest const& test, MY_TArrayAsVector<double>& sorted, long ms)
 {
     my_string const& name = null_distribution_file(test.component);
-    std::ofstream file = open_for_writing<std::ofstream>(name.text(), std::ios::trunc);
+    OutputFile file = open_for_writing(name.text(), std::ios::trunc);
     amova::write_null_file_head(file, run_date, permutations, ms, amova::component_name(test.component));
     if (test.list_populations) print_popvect(&file);
     if (test.arrangements) {

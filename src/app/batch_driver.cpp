@@ -1,5 +1,7 @@
 #include "app/batch_driver.h"
 
+#include <fcntl.h>
+
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -175,6 +177,39 @@ int run_project(Mode mode)
     return ran;
 }
 
+// The result directory of the project being run, open and locked from
+// before its log is opened to the end of the run, and held for the writers.
+struct LockedResultDir {
+    FileDescriptor handle;
+    HeldDirectory held;
+};
+
+// Opens and locks the result directory; false, named on standard error,
+// when it cannot be opened or another run of the project holds it. Such a
+// run writes nothing into the directory.
+bool lock_result_dir(my_string const& result_dir, LockedResultDir& locked)
+{
+    std::string const own_name(result_dir.text(), static_cast<std::size_t>(result_dir.length() - 1));
+    locked.handle = FileDescriptor(open(own_name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!locked.handle.is_open()) {
+        tell("result directory ", result_dir, " cannot be opened (", std::strerror(errno), "); nothing was run");
+        return false;
+    }
+    if (!lock_directory(locked.handle.get())) {
+        tell(proj_file, " is being run by another tavicore (its result directory ", result_dir,
+             " is in use): this run of it wrote nothing and did not run");
+        return false;
+    }
+    locked.held.hold(result_dir.text(), locked.handle.get());
+    return true;
+}
+
+// Skips the two flag lines of a project block that is not run.
+void skip_flag_lines(std::istream& run)
+{
+    for (int flag = 0; flag < 2 && run.good(); ++flag) next_line(run);
+}
+
 // One project of the batch, from its path in proj_file to the reading of
 // the next project line. Returns false when the batch must end at once;
 // clears all_ran when the project failed.
@@ -188,8 +223,14 @@ bool process_project(std::istream& run, Mode mode, bool& all_ran)
         ++projects_failed;
         return false;
     }
-    // The log is the run's own file: a link at its name is not written through.
-    remove_link((result_dir + "Tavimoro_log.txt").text());
+    LockedResultDir locked;
+    if (!lock_result_dir(result_dir, locked)) {
+        ++projects_failed;
+        all_ran = false;
+        skip_flag_lines(run);
+        proj_file = next_line(run);
+        return true;
+    }
     open_log(result_dir + "Tavimoro_log.txt");
     if (!E.is_open) {
         report_failure("cannot write the log ", result_dir, "Tavimoro_log.txt (", std::strerror(errno), ")");
@@ -238,15 +279,12 @@ bool is_terminator(my_string const& line)
 // error each project listed after it, which is not run.
 void report_projects_not_run(std::istream& run)
 {
-    auto const skip_flags = [&run] {
-        for (int flag = 0; flag < 2 && run.good(); ++flag) next_line(run);
-    };
-    skip_flags();
+    skip_flag_lines(run);
     for (my_string project = next_line(run); !is_terminator(project) && !run.fail(); project = next_line(run)) {
         if (projects_not_run++ == 0)
             tell("the batch stopped at ", proj_file, "; the projects listed after it were not run:");
         tell("not run: ", project);
-        skip_flags();
+        skip_flag_lines(run);
     }
 }
 

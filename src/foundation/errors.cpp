@@ -1,5 +1,7 @@
 #include "foundation/errors.h"
 
+#include "foundation/file_helpers.h"
+
 #include <iomanip>
 #include <iostream>
 
@@ -264,7 +266,7 @@ void Errors::init_log_file(const my_string& name, bool append)
         if (_AOS_ == log_file) _AOS_ = nullptr;
         delete log_file;
     }
-    log_file = new std::ofstream(name.text(), append ? std::ios::app : std::ios::trunc);
+    log_file = new OutputFile(open_own_file(name.text(), append));
     is_open = log_file->is_open() ? 1 : 0;
     log_file_name = name;
     reports_in_log = errors_in_log = 0;

@@ -9,10 +9,10 @@
 // report raises ExceptionType after it has been written.
 #pragma once
 
-#include <fstream>
 #include <ostream>
 #include <string_view>
 
+#include "foundation/file_descriptor.h"
 #include "foundation/my_string.h"
 
 enum ErrorType { WARNING = 0, ERROR = 1, MEMORY = 2, INFO = 3, DEBUG = 4 };
@@ -29,8 +29,9 @@ public:
     Errors(Errors const&) = delete;
     Errors& operator=(Errors const&) = delete;
 
-    // Opens (truncating or appending) the log of a project and points _AOS_
-    // at it, also when the open failed.
+    // Opens (anew or appending) the log of a project as a file of the run's
+    // own (open_own_file) and points _AOS_ at it, also when the open failed
+    // (errno then tells why).
     void init_log_file(const my_string& name, bool append);
     void CloseLog_file();
 
@@ -53,7 +54,7 @@ public:
     int is_open = 0;
     int reports_in_log = 0;   // WARNING, ERROR and MEMORY reports since the log was opened
     int errors_in_log = 0;    // of them, the ERROR and MEMORY reports
-    std::ofstream* log_file = nullptr;
+    OutputFile* log_file = nullptr;
     my_string log_file_name;
     std::ostream* result_file = nullptr;   // borrowed: the open result document
 

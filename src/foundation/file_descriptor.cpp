@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <utility>
 #include <vector>
 
 FileDescriptor& FileDescriptor::operator=(FileDescriptor&& other) noexcept
@@ -84,4 +85,58 @@ bool DescriptorStreamBuf::write_out()
     }
     setp(buffer_, buffer_ + sizeof buffer_);
     return true;
+}
+
+namespace {
+
+// The buffer of a stream that is not open: every write fails.
+std::streambuf* unwritable()
+{
+    struct Unwritable : std::streambuf {};
+    static Unwritable buffer;
+    return &buffer;
+}
+
+}  // namespace
+
+OutputFile::OutputFile() : std::ostream(unwritable()) {}
+
+OutputFile::OutputFile(FileDescriptor fd)
+    : std::ostream(unwritable()), fd_(std::move(fd)), buffer_(std::make_unique<DescriptorStreamBuf>(fd_.get()))
+{
+    rdbuf(buffer_.get());
+}
+
+OutputFile::OutputFile(OutputFile&& other) noexcept
+    : std::ostream(std::move(other)), fd_(std::move(other.fd_)), buffer_(std::move(other.buffer_))
+{
+    set_rdbuf(buffer_ ? buffer_.get() : unwritable());
+    other.set_rdbuf(unwritable());
+}
+
+OutputFile& OutputFile::operator=(OutputFile&& other) noexcept
+{
+    if (this != &other) {
+        close();
+        std::ostream::swap(other);   // states and formats; the buffers stay with their streams
+        fd_.swap(other.fd_);
+        buffer_.swap(other.buffer_);
+        set_rdbuf(buffer_ ? buffer_.get() : unwritable());
+        other.set_rdbuf(other.buffer_ ? other.buffer_.get() : unwritable());
+        other.close();
+    }
+    return *this;
+}
+
+OutputFile::~OutputFile()
+{
+    close();
+}
+
+void OutputFile::close()
+{
+    if (buffer_ && buffer_->pubsync() != 0) setstate(std::ios::failbit);
+    set_rdbuf(unwritable());
+    buffer_.reset();
+    fd_ = FileDescriptor();
 }

@@ -1,11 +1,14 @@
 // File descriptors for writing without following links: an owner that
 // closes its descriptor, the identity of a regular file (which file, its
 // size and a hash of its bytes, so that a file can be recognised as the
-// one written earlier), and an output stream buffer over a descriptor, for
-// files created with openat relative to a directory held open.
+// one written earlier), an output stream buffer over a descriptor, and an
+// output stream that owns its descriptor, for files created with openat
+// relative to a directory held open.
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <ostream>
 #include <streambuf>
 
 // An open file descriptor, closed when its owner goes; -1 holds none.
@@ -22,6 +25,7 @@ public:
     int get() const { return fd_; }
     bool is_open() const { return fd_ >= 0; }
     int release();
+    void swap(FileDescriptor& other) noexcept { std::swap(fd_, other.fd_); }
 
 private:
     int fd_ = -1;
@@ -59,4 +63,26 @@ private:
 
     int fd_;
     char buffer_[1 << 16];
+};
+
+// An output stream writing to a file descriptor it owns, closed when the
+// stream goes. A stream made without a descriptor is not open, and writes
+// to it only set its badbit, as with an unopened std::ofstream.
+class OutputFile : public std::ostream {
+public:
+    OutputFile();
+    explicit OutputFile(FileDescriptor fd);
+    OutputFile(OutputFile&& other) noexcept;
+    OutputFile& operator=(OutputFile&& other) noexcept;
+    ~OutputFile() override;
+
+    bool is_open() const { return fd_.is_open(); }
+    int descriptor() const { return fd_.get(); }
+    // Writes out what is buffered and closes the file; a failed write sets
+    // the failbit.
+    void close();
+
+private:
+    FileDescriptor fd_;
+    std::unique_ptr<DescriptorStreamBuf> buffer_;
 };

@@ -1,6 +1,7 @@
 #include "foundation/file_helpers.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -54,6 +55,7 @@ std::string entry_name(char const* path)
 // its identity, and whether its loss has been reported.
 struct Held {
     std::string prefix;
+    int fd = -1;
     unsigned long long device = 0, inode = 0;
     HeldDirectory const* holder = nullptr;
     bool reported = false;
@@ -77,6 +79,79 @@ bool still_in_place(char const* path)
     return false;
 }
 
+int const directory_flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+
+// The directory holding path's last component, opened, and that component
+// in leaf. Under the held directory the walk starts at its descriptor and
+// follows no link; elsewhere the directory part is opened as written.
+FileDescriptor open_parent(char const* path, std::string& leaf)
+{
+    std::string const own = entry_name(path);
+    bool const under_held = held.holder && own.compare(0, held.prefix.size(), held.prefix) == 0;
+    if (!under_held) {
+        std::size_t const slash = own.rfind('/');
+        leaf = slash == std::string::npos ? own : own.substr(slash + 1);
+        std::string const dir = slash == std::string::npos ? "." : own.substr(0, slash + 1);
+        return FileDescriptor(open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    }
+    FileDescriptor dir(openat(held.fd, ".", directory_flags));
+    std::size_t start = held.prefix.size();
+    for (std::size_t slash; dir.is_open() && (slash = own.find('/', start)) != std::string::npos; start = slash + 1)
+        if (slash > start) dir = FileDescriptor(openat(dir.get(), own.substr(start, slash - start).c_str(), directory_flags));
+    leaf = own.substr(start);
+    return dir;
+}
+
+// A regular file that no write permission allows: the user's, kept.
+bool is_read_only(struct stat const& st)
+{
+    return S_ISREG(st.st_mode) && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+}
+
+// Creates leaf in dir as a new file: whatever stands at the name (but a
+// directory or a read-only file) is removed first, and the file is created
+// exclusively, so a link planted in between makes the creation fail and
+// start again rather than be followed.
+OutputFile create_new_file(int dir, char const* leaf)
+{
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        struct stat st;
+        if (fstatat(dir, leaf, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+            if (S_ISDIR(st.st_mode)) return errno = EISDIR, OutputFile();
+            if (is_read_only(st)) return errno = EACCES, OutputFile();
+            if (unlinkat(dir, leaf, 0) != 0 && errno != ENOENT) return OutputFile();
+        }
+        int const fd = openat(dir, leaf, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd >= 0) return OutputFile(FileDescriptor(fd));
+        if (errno != EEXIST) return OutputFile();
+    }
+    return OutputFile();   // errno is EEXIST: something kept taking the name
+}
+
+// True when st is a file that a run may continue: regular, with no other name.
+bool is_own_regular_file(struct stat const& st)
+{
+    return S_ISREG(st.st_mode) && st.st_nlink == 1;
+}
+
+// Opens leaf in dir for appending (and reading) when it is a file of the
+// run's own; not open otherwise. The open does not wait (a pipe planted since the test),
+// and the open file is tested again.
+OutputFile continue_file(int dir, char const* leaf)
+{
+    struct stat st;
+    if (fstatat(dir, leaf, &st, AT_SYMLINK_NOFOLLOW) != 0 || !is_own_regular_file(st) || is_read_only(st))
+        return OutputFile();
+    // Read access too, where the file allows it, so that its end can be read.
+    int const flags = O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+    FileDescriptor fd(openat(dir, leaf, O_RDWR | flags));
+    if (!fd.is_open() && errno == EACCES) fd = FileDescriptor(openat(dir, leaf, O_WRONLY | flags));
+    if (!fd.is_open() || fstat(fd.get(), &st) != 0 || !is_own_regular_file(st) ||
+        fcntl(fd.get(), F_SETFL, O_APPEND) != 0)
+        return OutputFile();
+    return OutputFile(std::move(fd));
+}
+
 }  // namespace
 
 int MY_CreateDirectory(char const* path)
@@ -89,14 +164,6 @@ int MY_DeleteFile(char const* path)
 {
     if (may_write(path)) unlink(path);
     return 1;
-}
-
-bool remove_link(char const* path)
-{
-    std::string const own = entry_name(path);
-    struct stat st;
-    if (lstat(own.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return true;
-    return unlink(own.c_str()) == 0;
 }
 
 InputKind input_kind(char const* path)
@@ -130,21 +197,65 @@ void report_not_written(char const* what, char const* path, char const* reason)
     std::cerr << "tavicore: " << what << ' ' << path << " (" << reason << ")" << std::endl;
 }
 
-bool prepare_for_writing(char const* path)
+OutputFile open_own_file(char const* path, bool append)
 {
-    if (!still_in_place(path)) return false;
-    remove_link(path);
-    return true;
+    std::string leaf;
+    FileDescriptor const dir = open_parent(path, leaf);
+    if (!dir.is_open()) return OutputFile();
+    if (append) {
+        OutputFile continued = continue_file(dir.get(), leaf.c_str());
+        if (continued.is_open()) return continued;
+    }
+    return create_new_file(dir.get(), leaf.c_str());
+}
+
+OutputFile open_for_writing(char const* path, std::ios::openmode mode)
+{
+    if (!still_in_place(path)) return OutputFile();
+    OutputFile file = open_own_file(path, (mode & std::ios::app) != 0);
+    if (!file.is_open()) report_not_written("cannot write", path, std::strerror(errno));
+    return file;
+}
+
+bool is_continuable_file(char const* path)
+{
+    std::string leaf;
+    FileDescriptor const dir = open_parent(path, leaf);
+    struct stat st;
+    return dir.is_open() && fstatat(dir.get(), leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+           is_own_regular_file(st) && st.st_size > 0;
+}
+
+void remove_own_file(char const* path)
+{
+    if (!still_in_place(path)) return;
+    std::string leaf;
+    FileDescriptor const dir = open_parent(path, leaf);
+    struct stat st;
+    if (dir.is_open() && fstatat(dir.get(), leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISDIR(st.st_mode))
+        unlinkat(dir.get(), leaf.c_str(), 0);
+}
+
+bool held_directory_in_place()
+{
+    return !held.holder || still_in_place(held.prefix.c_str());
 }
 
 bool make_own_directory(char const* path)
 {
-    if (!prepare_for_writing(path)) return false;
-    errno = 0;
-    if (mkdir(path, 0755) == 0) return true;
-    int const error = errno;
+    if (!still_in_place(path)) return false;
+    std::string leaf;
+    FileDescriptor const dir = open_parent(path, leaf);
     struct stat st;
-    if (error == EEXIST && lstat(entry_name(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return true;
+    errno = 0;
+    if (dir.is_open()) {
+        if (fstatat(dir.get(), leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode))
+            unlinkat(dir.get(), leaf.c_str(), 0);
+        if (mkdirat(dir.get(), leaf.c_str(), 0755) == 0) return true;
+    }
+    int const error = errno;
+    if (error == EEXIST && fstatat(dir.get(), leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode))
+        return true;
     report_not_written("cannot make the directory", path, std::strerror(error));
     return false;
 }
@@ -153,12 +264,19 @@ void HeldDirectory::hold(char const* path, int fd)
 {
     struct stat st;
     if (fstat(fd, &st) != 0) return;
-    held = {path, st.st_dev, st.st_ino, this, false};
+    held = {path, fd, st.st_dev, st.st_ino, this, false};
 }
 
 HeldDirectory::~HeldDirectory()
 {
     if (held.holder == this) held = {};
+}
+
+bool lock_directory(int fd)
+{
+    while (flock(fd, LOCK_EX | LOCK_NB) != 0)
+        if (errno != EINTR) return false;
+    return true;
 }
 
 bool MY_CopyFile(char const* target, char const* source)

@@ -11,11 +11,11 @@
 //
 // Every writer into a result directory makes its subdirectories with
 // make_own_directory and opens its files with open_for_writing: neither
-// follows a symbolic link planted at the name (the link is removed, what it
-// leads to is left as it is), so the run writes only into files and
-// directories of its own; and both report a failure in the log and on
-// standard error, so that a result that could not be written is never
-// taken for one that was.
+// follows a link planted at the name (the link is removed, what it leads to
+// is left as it is), and a file is written only when no other name shares
+// it, so the run writes only into files and directories of its own; and
+// both report a failure in the log and on standard error, so that a result
+// that could not be written is never taken for one that was.
 #pragma once
 
 #include <cerrno>
@@ -24,6 +24,7 @@
 #include <ostream>
 #include <string>
 
+#include "foundation/file_descriptor.h"
 #include "foundation/my_string.h"
 
 // Creates the directory with mode 0755; an existing directory or a missing
@@ -34,10 +35,6 @@ int MY_CreateDirectory(char const* path);
 // a missing path stays as it is); a symbolic link is removed, never its
 // target. The file is not emptied first. Returns 1.
 int MY_DeleteFile(char const* path);
-
-// Removes a symbolic link standing at path (never what it leads to); true
-// when no link is left there.
-bool remove_link(char const* path);
 
 // What stands at path as an input file: a regular file that opens for
 // reading, nothing, a directory, another kind of file (a named pipe or a
@@ -56,27 +53,42 @@ std::string why_unreadable(InputKind kind);
 // could not be written or made ("<what> <path> (<reason>)").
 void report_not_written(char const* what, char const* path, char const* reason);
 
-// True when a file may be written at path: not under a held result
-// directory whose name now leads elsewhere (reported once per hold), and
-// no symbolic link at path (one there is removed).
-[[nodiscard]] bool prepare_for_writing(char const* path);
+// Opens path as a file of the run's own that no other name shares, without
+// reporting a failure (errno tells why). Under the held result directory
+// the path is opened relative to the directory's descriptor, its
+// subdirectories without following links; elsewhere the directory part is
+// taken as written. With append, a regular file with one link at path is
+// continued. Anything else at path (nothing, a symbolic or hard link, a
+// named pipe or another special file, or a file when not appending) is
+// removed and a new file is created exclusively, so that no link or special
+// file planted at any moment is followed, written through or waited on. A
+// directory, or a file without any write permission, stays as it is and is
+// not opened.
+OutputFile open_own_file(char const* path, bool append);
 
-// Opens path for writing (mode gets std::ios::out) as a file of its own
-// directory: a symbolic link at path is removed first, so the stream never
-// writes through it. A file that cannot be opened is reported.
-template <class FileStream>
-FileStream open_for_writing(char const* path, std::ios::openmode mode)
-{
-    if (!prepare_for_writing(path)) return FileStream();
-    FileStream file(path, mode | std::ios::out);
-    if (!file.is_open()) report_not_written("cannot write", path, std::strerror(errno));
-    return file;
-}
+// Opens path for writing as a file of the run's own (open_own_file,
+// appending when mode holds std::ios::app), refused while the held result
+// directory's name leads elsewhere. A file that cannot be opened is
+// reported.
+OutputFile open_for_writing(char const* path, std::ios::openmode mode);
+
+// True when path is a regular file with one link and some bytes, not
+// reached through a link at its own name: a file a run may continue.
+bool is_continuable_file(char const* path);
+
+// Deletes the file of the run's own at path (a link is removed, never what
+// it leads to), not while the held result directory's name leads elsewhere.
+void remove_own_file(char const* path);
+
+// False, reported once, when a result directory is held and its name no
+// longer leads to it (moved away, replaced by a link).
+[[nodiscard]] bool held_directory_in_place();
 
 // The result directory of a run, held from hold() until the holder goes:
-// once its name leads elsewhere than the directory open at fd (moved away,
-// replaced by a link) open_for_writing and make_own_directory write
-// nothing under that name. One directory is held at a time.
+// the files under its name are opened relative to the directory open at fd,
+// and once its name leads elsewhere (moved away, replaced by a link)
+// open_for_writing and make_own_directory write nothing more there. One
+// directory is held at a time: a later hold replaces an earlier one.
 class HeldDirectory {
 public:
     HeldDirectory() = default;
@@ -87,6 +99,11 @@ public:
     // path names the directory with its final '/'.
     void hold(char const* path, int fd);
 };
+
+// Takes the lock of the directory open at fd for this process, without
+// waiting; false when another process holds it. The system releases it when
+// the descriptor is closed or the process ends, however it ends.
+[[nodiscard]] bool lock_directory(int fd);
 
 // Makes the directory path (mode 0755) unless one is there, after removing
 // a symbolic link of that name. True when a directory of the run's own (not

@@ -339,7 +339,7 @@ void TGenotSample::write_sampled_files(std::vector<MY_TArrayAsVector<phase::Samp
     if (N <= 0) return;
     TGenotIndividual state;
     for (int i = 1; i <= N; ++i) {
-        std::ofstream f = s.phase_files.open(i);
+        OutputFile f = s.phase_files.open(i);
         for (int j = 0; j < numIndividuals; ++j) {
             MY_TArrayAsVector<phase::SampledPhase> const& tally = tallies[static_cast<std::size_t>(j)];
             double const u = draw();
@@ -505,9 +505,9 @@ void TGenotSample::writeResults(std::ostream* result)
         << "Constituant haplotypes\n"
         << std::setw(w) << "===========\t" << std::setw(11) << "===========\t" << "==========" << "\t"
         << "======================\n";
-    std::ofstream best_file;
+    OutputFile best_file;
     if (s.GibbsOutputGamPhase) best_file = runSettings->phase_files.open(0);
-    std::ofstream* const best = best_file.is_open() ? &best_file : nullptr;
+    std::ostream* const best = best_file.is_open() ? &best_file : nullptr;
     out.precision(3);
     for (int i = 0; i < numIndividuals; ++i) {
         TGenotIndividual const& M = modalPhases[static_cast<std::size_t>(i)];

@@ -217,7 +217,7 @@ double PopGenetics::calc_link_dis_recess(int* descriptor, TPhenDB const& list, s
 
 void PopGenetics::make_xl_file(char const* fileName, int n, int const* linkedCounts)
 {
-    std::ofstream file = open_for_writing<std::ofstream>(fileName, std::ios::app);
+    OutputFile file = open_for_writing(fileName, std::ios::app);
     file << "Histogram for population : " << name << "\n\n"
          << "Loci \t  Number of linked loci\t Polymorphic Locus"
          << "\n";

@@ -70,7 +70,7 @@ void PopGenetics::print_ld_histo(int n, int const* loci, TriMat& pvalues, settin
     // pass (the pass empties it before the first sample).
     // Each sample's tables are headed by its name and closed by an empty
     // line, as the genotypic linkage test writes its own into this file.
-    std::ofstream file = open_for_writing<std::ofstream>(s.ld_file_name.text(), std::ios::app);
+    OutputFile file = open_for_writing(s.ld_file_name.text(), std::ios::app);
     file << "Histogram for population : " << name << "\n\n";
     init_all_min_allele(n, loci, minor.data());
     int const K = std::min(max_classes, n > 0 ? *std::max_element(minor.begin(), minor.begin() + n) : 0);

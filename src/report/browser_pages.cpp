@@ -28,7 +28,7 @@ char const* const script_author = "\nIt was written by the tavicore developers."
 
 void write_frame_page(ResultDocNames const& names, my_string const& project_file)
 {
-    std::ofstream page = open_for_writing<std::ofstream>(names.frame_page_path.text(), std::ios::trunc);
+    OutputFile page = open_for_writing(names.frame_page_path.text(), std::ios::trunc);
     my_string project_name = project_file;
     project_name.rm_path();
     page << "\n<html>" << "\n<!--Tavimoro results frame file-->\n" << "\n<head>"
@@ -45,7 +45,7 @@ void write_frame_page(ResultDocNames const& names, my_string const& project_file
 
 void write_tree_page(ResultDocNames const& names)
 {
-    std::ofstream page = open_for_writing<std::ofstream>(names.tree_page_path.text(), std::ios::trunc);
+    OutputFile page = open_for_writing(names.tree_page_path.text(), std::ios::trunc);
     my_string const script = page_link(names.tree_script_path);
     my_string detection = script;
     detection.extract_path();

@@ -33,8 +33,8 @@ void PhaseFiles::start(my_string const& directory, int numSamples, int data_type
     prefix_ = directory + "/";
     list_name_ = prefix_ + "QMS_PhaseDistribution.tvb";
     if (!make_own_directory(directory.text())) return;
-    open_for_writing<std::ofstream>(list_name_.text(), std::ios::trunc) << best_phases_file << "\n";
-    open_for_writing<std::ofstream>(name(0).text(), std::ios::trunc)
+    open_for_writing(list_name_.text(), std::ios::trunc) << best_phases_file << "\n";
+    open_for_writing(name(0).text(), std::ios::trunc)
         << project_head(best_phases_title, numSamples, data_type);
     head_of_sampled_ = project_head(estimated_phase_title, numSamples, data_type);
     made_ = 1;
@@ -43,14 +43,14 @@ void PhaseFiles::start(my_string const& directory, int numSamples, int data_type
 void PhaseFiles::append_to_all(std::string const& text)
 {
     frame_ += text;
-    for (int entry = 0; entry < made_; ++entry) open_for_writing<std::ofstream>(name(entry).text(), std::ios::app) << text;
+    for (int entry = 0; entry < made_; ++entry) open_for_writing(name(entry).text(), std::ios::app) << text;
 }
 
-std::ofstream PhaseFiles::open(int entry)
+OutputFile PhaseFiles::open(int entry)
 {
     if (!started() || entry < 0) return {};
     while (made_ <= entry) make_next();
-    return open_for_writing<std::ofstream>(name(entry).text(), std::ios::app);
+    return open_for_writing(name(entry).text(), std::ios::app);
 }
 
 my_string PhaseFiles::name(int entry) const
@@ -60,7 +60,7 @@ my_string PhaseFiles::name(int entry) const
 
 void PhaseFiles::make_next()
 {
-    open_for_writing<std::ofstream>(name(made_).text(), std::ios::trunc) << head_of_sampled_ << frame_;
-    open_for_writing<std::ofstream>(list_name_.text(), std::ios::app) << file_of(made_) << "\n";
+    open_for_writing(name(made_).text(), std::ios::trunc) << head_of_sampled_ << frame_;
+    open_for_writing(list_name_.text(), std::ios::app) << file_of(made_) << "\n";
     ++made_;
 }

@@ -20,6 +20,7 @@
 #include <fstream>
 #include <string>
 
+#include "foundation/file_descriptor.h"
 #include "foundation/my_string.h"
 
 class PhaseFiles {
@@ -42,7 +43,7 @@ public:
     // Entry `entry` opened for appending: entries not yet made up to it are
     // made first, in order. Not open when the files are not started or the
     // entry is negative.
-    std::ofstream open(int entry);
+    OutputFile open(int entry);
 
     // Path of entry `entry` within the started directory.
     my_string name(int entry) const;

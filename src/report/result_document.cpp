@@ -1,10 +1,12 @@
 #include "report/result_document.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdint>
-#include <cstdio>
-#include <filesystem>
+#include <cstring>
 #include <string>
-#include <system_error>
 
 #include "foundation/errors.h"
 #include "foundation/file_helpers.h"
@@ -15,19 +17,21 @@
 
 namespace {
 
-bool file_exists(my_string const& path)
+// The size of the file open at fd; 0 when it cannot be told.
+std::uintmax_t file_size(int fd)
 {
-    return std::ifstream(path.text()).is_open();
+    struct stat st;
+    return fstat(fd, &st) == 0 ? static_cast<std::uintmax_t>(st.st_size) : 0;
 }
 
-// The last characters of the file, at most count of them.
-std::string file_tail(my_string const& path, std::uintmax_t size, std::uintmax_t count)
+// The last characters of the file of size bytes open at fd, at most count
+// of them; fewer when they cannot be read.
+std::string file_tail(int fd, std::uintmax_t size, std::uintmax_t count)
 {
-    std::ifstream in(path.text(), std::ios::binary);
     std::uintmax_t const start = size > count ? size - count : 0;
-    in.seekg(static_cast<std::streamoff>(start));
     std::string tail(static_cast<std::size_t>(size - start), '\0');
-    in.read(tail.data(), static_cast<std::streamsize>(tail.size()));
+    ssize_t const n = pread(fd, tail.data(), tail.size(), static_cast<off_t>(start));
+    tail.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
     return tail;
 }
 
@@ -50,9 +54,9 @@ std::size_t tag_before(std::string const& text, std::size_t end, my_string const
 // just after the end tag of its last data block, when only line ends, the
 // root end tag and line ends follow. Returns size when the document has no
 // such foot (a run that stopped before writing it), so the run appends.
-std::uintmax_t xml_continue_position(my_string const& path, std::uintmax_t size)
+std::uintmax_t xml_continue_position(int fd, my_string const& path, std::uintmax_t size)
 {
-    std::string const tail = file_tail(path, size, 4096);
+    std::string const tail = file_tail(fd, size, 4096);
     my_string const data_end = TavXmlTags::dataTag.end();
     std::size_t const root = tag_before(tail, trim_end(tail, tail.size()), TavXmlTags::rootTag.end());
     if (root != std::string::npos) {
@@ -66,14 +70,13 @@ std::uintmax_t xml_continue_position(my_string const& path, std::uintmax_t size)
     return size;
 }
 
-// Reopens an earlier XML document after its last data block: the closing
-// lines behind it are cut off, and this run's foot writes them again.
-void continue_xml_document(std::fstream& doc, my_string const& path)
+// Cuts an earlier XML document open at fd after its last data block: this
+// run's foot writes the closing lines again.
+void continue_xml_document(int fd, my_string const& path, std::uintmax_t size)
 {
-    std::error_code failure;
-    std::uintmax_t const size = std::filesystem::file_size(path.text(), failure);
-    if (!failure) std::filesystem::resize_file(path.text(), xml_continue_position(path, size), failure);
-    doc = open_for_writing<std::fstream>(path.text(), std::ios::app);
+    if (ftruncate(fd, static_cast<off_t>(xml_continue_position(fd, path, size))) != 0 && _AOS_ != nullptr)
+        *_AOS_ << "\nThe result document " << path << " could not be cut after its last data block ("
+               << std::strerror(errno) << "): this run is appended at its end.\n";
 }
 
 }  // namespace
@@ -106,27 +109,18 @@ void print_html_results_footer(std::ostream& doc, bool xml)
     doc.flush();
 }
 
-bool open_result_document(std::fstream& doc, my_string const& path, bool xml, bool append)
+bool open_result_document(OutputFile& doc, my_string const& path, bool xml, bool append)
 {
-    // A link at the document's name is not the run's document: it is
-    // neither continued nor written through.
-    remove_link(path.text());
-    bool const existed = file_exists(path);
+    doc = open_for_writing(path.text(), append ? std::ios::app : std::ios::trunc);
     if (!append) {
-        doc = open_for_writing<std::fstream>(path.text(), std::ios::trunc);
         my_string const stem = result_doc_stem(path);
-        std::remove((stem + ".js").text());
-        std::remove((stem + "_tree.htm").text());
+        remove_own_file((stem + ".js").text());
+        remove_own_file((stem + "_tree.htm").text());
         return false;
     }
-    if (!existed) {
-        doc = open_for_writing<std::fstream>(path.text(), std::ios::trunc);
-        return false;
-    }
-    if (xml)
-        continue_xml_document(doc, path);
-    else
-        doc = open_for_writing<std::fstream>(path.text(), std::ios::app);
+    std::uintmax_t const size = doc.is_open() ? file_size(doc.descriptor()) : 0;
+    if (size == 0) return false;
+    if (xml) continue_xml_document(doc.descriptor(), path, size);
     return true;
 }
 
@@ -137,9 +131,9 @@ bool open_result_document(std::fstream& doc, my_string const& path, bool xml, bo
 void begin_result_run(ResultDocNames const& names, std::ostream& doc, RunOpening const& run)
 {
     print_html_frames_output(names, run.project_file);
-    bool const tree_continued = run.doc_continued && file_exists(names.tree_data_path);
+    bool const tree_continued = run.doc_continued && is_continuable_file(names.tree_data_path.text());
     if (!tree_continued) {
-        std::ofstream tree = open_for_writing<std::ofstream>(names.tree_data_path.text(), std::ios::trunc);
+        OutputFile tree = open_for_writing(names.tree_data_path.text(), std::ios::trunc);
         my_string project_name = run.project_file;
         project_name.rm_path();
         TJSOut(tree).foldersTree(names.script_dir, run.project_dir,

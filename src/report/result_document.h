@@ -12,9 +12,9 @@
 // stopped early) loses nothing: the new run is appended at its end.
 #pragma once
 
-#include <fstream>
 #include <ostream>
 
+#include "foundation/file_descriptor.h"
 #include "foundation/my_string.h"
 #include "report/result_names.h"
 
@@ -29,10 +29,11 @@ void print_html_results_footer(std::ostream& doc, bool xml);
 // Opens the run's result document at path into doc. With append unset the
 // document is created anew and the old tree data file and tree page are
 // deleted. With append set an existing document is continued (an XML one
-// just after its last data block) and a missing one created. Returns true
-// when an earlier document is continued. A document that cannot be opened
-// leaves doc failed, and the run's writes to it are lost.
-bool open_result_document(std::fstream& doc, my_string const& path, bool xml, bool append);
+// just after its last data block) when it is a file of the run's own with
+// some bytes (one link, not a link; open_for_writing), and a new one is
+// created otherwise. Returns true when an earlier document is continued. A
+// document that cannot be opened leaves doc not open.
+bool open_result_document(OutputFile& doc, my_string const& path, bool xml, bool append);
 
 // What the opening sequence of a run needs besides the names.
 struct RunOpening {

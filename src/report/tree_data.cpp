@@ -41,7 +41,7 @@ void write_anchor(ResultDocContext const& run, my_string const& name)
 template <typename TreeLine>
 void print_js_entry(ResultDocContext const& run, char const* suffix, TreeLine line)
 {
-    std::ofstream tree = open_for_writing<std::ofstream>(run.tree_data_path.text(), std::ios::app);
+    OutputFile tree = open_for_writing(run.tree_data_path.text(), std::ios::app);
     my_string const anchor = section_anchor_name(run.run_stamp, suffix);
     write_anchor(run, anchor);
     my_string link = run.result_doc_path;
@@ -107,7 +107,7 @@ void print_js_aux_entry(ResultDocContext const& run, int level, char const* suff
 
 void print_js_tavimoro_log_entry(my_string const& tree_data_path, my_string const& log_file_name)
 {
-    std::ofstream tree = open_for_writing<std::ofstream>(tree_data_path.text(), std::ios::app);
+    OutputFile tree = open_for_writing(tree_data_path.text(), std::ios::app);
     my_string log_name = log_file_name;
     log_name.rm_path();
     tree << "insDoc(" << "foldersTree" << ", gLnk(\"R\", \"" << "Tavimoro log file" << "\", \""

@@ -113,7 +113,7 @@ bool report_outlier_scan(std::ostream& doc, settings& run, Structure const& stru
                          OutlierObserved const& observed, OutlierNullDistribution const& null,
                          OutlierModel const& model)
 {
-    std::ofstream file = open_for_writing<std::ofstream>((run.result_dir + "fdist2_ObsOut.txt").text(), std::ios::trunc);
+    OutputFile file = open_for_writing((run.result_dir + "fdist2_ObsOut.txt").text(), std::ios::trunc);
     doc << rule(25, '-') << "\n" << "Tested Genetic Structure:\n" << rule(25, '-') << "\n\n"
         << "No. of groups : " << structure.NbGroups << "\n\n";
     structure.print_in_document(doc);

@@ -610,9 +610,9 @@ void Project::detectSelectedLociFromFSTHetComparison(bool hierarchical)
         state.log() << "\tExporting simulated data sets with the parameters read from " << path << "\n";
         break;
     }
-    std::ofstream list_file;
+    OutputFile list_file;
     if (export_mode) {
-        list_file = open_for_writing<std::ofstream>((s.result_dir + "sims.tvb").text(), std::ios::trunc);
+        list_file = open_for_writing((s.result_dir + "sims.tvb").text(), std::ios::trunc);
         mean_fst = 1 - (1 - exported.FSC) * (1 - exported.FCT);
         mean_fct = exported.FCT;
         if (exported.loci > 0) model.simulations = exported.loci;
@@ -662,9 +662,9 @@ void Project::detectSelectedLociFromFSTHetComparison(bool hierarchical)
     for (int i = 1; i <= exported.data_sets; ++i) {
         Samples accumulated;
         OutlierNullDistribution null;   // grows with the simulations made
-        std::ofstream sim_out;
+        OutputFile sim_out;
         if (exported.data_sets == 1) {
-            sim_out = open_for_writing<std::ofstream>((s.result_dir + "fdist2_simOut.txt").text(), std::ios::trunc);
+            sim_out = open_for_writing((s.result_dir + "fdist2_simOut.txt").text(), std::ios::trunc);
             sim_out << "FST\tTarget Het.\t" << (model.hierarchical ? "ExpHetBP" : "MeanHetBP")
                     << "\tMeanHetWP\tNumMutsOnTree\tTarget Mean FST = " << mean_fst << "\n";
         }
@@ -758,7 +758,7 @@ void Project::detectSelectedLociFromFSTHetComparison(bool hierarchical)
         std::string const suffix = "_sim" + std::to_string(i) + ".tvp";
         name += suffix;
         if (accumulate_ok) {
-            std::ofstream project_file = open_for_writing<std::ofstream>(name.c_str(), std::ios::trunc);
+            OutputFile project_file = open_for_writing(name.c_str(), std::ios::trunc);
             project_file << Profile << "\n" << accumulated << "\n" << real_structure << std::endl;
         } else {
             state.log() << "\tSimulated data set " << i << " is not written: the data of an individual exceed "

@@ -59,15 +59,15 @@ void Samples::computeAndOutputAlleFreqPerPop(settings& s)
     std::string const dir = summaries::result_directory(s);
     std::ios::openmode const mode = s.append_flag ? std::ios::app : std::ios::trunc;
     {
-        std::ofstream names = open_for_writing<std::ofstream>((dir + "PopNames.txt").c_str(), std::ios::trunc);
+        OutputFile names = open_for_writing((dir + "PopNames.txt").c_str(), std::ios::trunc);
         for (long j = 0; j < count(); ++j) names << "Pop_" << j + 1 << "\t" << Populations[j]->name << "\n";
     }
-    std::ofstream all = open_for_writing<std::ofstream>((dir + "AllAlleleFreqs.txt").c_str(), mode);
+    OutputFile all = open_for_writing((dir + "AllAlleleFreqs.txt").c_str(), mode);
     all << std::setprecision(5);
     TAlleleDB& pooled = PopGenetics::globalAllelicDB;
     long const L = pooled.loci.count();
     for (long i = 0; i < L; ++i) {
-        std::ofstream table = open_for_writing<std::ofstream>((dir + "AllFreqLocus_" + std::to_string(i + 1) + ".txt").c_str(), mode);
+        OutputFile table = open_for_writing((dir + "AllFreqLocus_" + std::to_string(i + 1) + ".txt").c_str(), mode);
         table.setf(std::ios::right, std::ios::adjustfield);
         table.setf(std::ios::fixed, std::ios::floatfield);
         table.setf(std::ios::showpoint);

@@ -199,12 +199,12 @@ void SpectrumRun::per_sample(std::vector<int> const& idx, std::string const& pre
             labels += std::to_string(i);
         }
         if (F != L) {
-            std::ofstream file = open_for_writing<std::ofstream>((dir + dName).c_str(), std::ios::trunc);
+            OutputFile file = open_for_writing((dir + dName).c_str(), std::ios::trunc);
             file << "1 observation\n" << labels << discarded_note() << "\n";
             write_whole(file, derived);
             file << "\n";
         }
-        std::ofstream file = open_for_writing<std::ofstream>((dir + mName).c_str(), std::ios::trunc);
+        OutputFile file = open_for_writing((dir + mName).c_str(), std::ios::trunc);
         file << "1 observation\n" << labels << discarded_note() << "\n";
         write_real(file, folded);
         file << "\n";
@@ -216,7 +216,7 @@ void SpectrumRun::number_of_sites()
     int polymorphic = 0;
     for (int l = 0; l < L; ++l)
         if (pooled.loci[l]->is_polymorph(missing, samples.Profile.RecessiveAllele)) ++polymorphic;
-    std::ofstream file = open_for_writing<std::ofstream>((dir + base + "_numPolymSites.obs").c_str(), std::ios::trunc);
+    OutputFile file = open_for_writing((dir + base + "_numPolymSites.obs").c_str(), std::ios::trunc);
     file << " 1 observation  (tot num. simulated sites and num. polym. sites on next line)\n"
          << L << "\t" << polymorphic << "\n";
 }
@@ -257,10 +257,10 @@ void SpectrumRun::joint(std::vector<int> const& idx, std::string const& prefix, 
                 }
             };
             if (F != L) {
-                std::ofstream file = open_for_writing<std::ofstream>((dir + dName).c_str(), std::ios::trunc);
+                OutputFile file = open_for_writing((dir + dName).c_str(), std::ios::trunc);
                 write(file, derived);
             }
-            std::ofstream file = open_for_writing<std::ofstream>((dir + mName).c_str(), std::ios::trunc);
+            OutputFile file = open_for_writing((dir + mName).c_str(), std::ios::trunc);
             write(file, folded);
         }
     }
@@ -316,14 +316,14 @@ void SpectrumRun::multidimensional(std::vector<int> const& idx, std::string cons
         file << "\n";
     };
     if (F != L) {
-        std::ofstream file = open_for_writing<std::ofstream>((dir + dName).c_str(), std::ios::trunc);
+        OutputFile file = open_for_writing((dir + dName).c_str(), std::ios::trunc);
         head(file);
         file.setf(std::ios::fixed, std::ios::floatfield);
         file.precision(0);
         for (std::size_t i = 0; i < derived.size(); ++i) file << (i ? "\t" : "") << derived[i];
         file << "\n";
     }
-    std::ofstream file = open_for_writing<std::ofstream>((dir + mName).c_str(), std::ios::trunc);
+    OutputFile file = open_for_writing((dir + mName).c_str(), std::ios::trunc);
     head(file);
     file.setf(std::ios::fixed, std::ios::floatfield);
     for (std::size_t i = 0; i < folded.size(); ++i) {

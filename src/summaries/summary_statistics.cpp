@@ -306,7 +306,7 @@ void write_block_one(Samples& self, settings& run, std::ostream& out, int W);
 // The folder of the section in the navigation tree.
 void write_folder_line(settings const& s, bool groups)
 {
-    std::ofstream tree = open_for_writing<std::ofstream>(s.tree_data_path.text(), std::ios::app);
+    OutputFile tree = open_for_writing(s.tree_data_path.text(), std::ios::app);
     if (!tree) return;
     TJSOut(tree).aux(2, groups ? "Within-groups summary" : "Within-samples summary", "");
 }

@@ -1,9 +1,14 @@
 // End-to-end tests of the result directory as the run's own: a run that was
-// killed does not block the next one, and a result directory swapped for a
-// link while the run goes on leads no deletion elsewhere.
+// killed does not block the next one, a second run of a project still
+// running writes nothing there, a result directory swapped for a link while
+// the run goes on leads no write or deletion elsewhere, and no link or pipe
+// planted at a name the run writes is followed, written through or waited
+// on.
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -56,9 +61,10 @@ std::string amova_settings(long permutations)
 
 class ResultDirectory : public TavicoreTest {
 protected:
-    // Starts tavicore p.tvp p.tvs in the scratch directory, its output
-    // dropped, and waits until the file awaited is there; the process id,
-    // or -1 when the file did not appear in 60 s.
+    // Starts tavicore p.tvp p.tvs in the scratch directory, its standard
+    // output dropped and its standard error into run.err, and waits until
+    // the file awaited is there; the
+    // process id, or -1 when the file did not appear in 60 s.
     pid_t start_run(char const* awaited)
     {
         std::string binary = TAVICORE_BINARY;
@@ -67,8 +73,10 @@ protected:
         pid_t const pid = fork();
         if (pid == 0) {
             int const null_fd = open("/dev/null", O_RDWR);
-            if (null_fd < 0) _exit(127);
-            for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) dup2(null_fd, fd);
+            int const err_fd = open("run.err", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (null_fd < 0 || err_fd < 0) _exit(127);
+            for (int fd : {STDIN_FILENO, STDOUT_FILENO}) dup2(null_fd, fd);
+            dup2(err_fd, STDERR_FILENO);
             execv(argv[0], argv);
             _exit(127);
         }
@@ -129,27 +137,90 @@ TEST_F(ResultDirectory, ACopyCutByAStopDoesNotBlockTheNextOne)
     }
 }
 
+// A second run of a project whose run goes on finds the result directory
+// locked: it names the project on standard error, fails and writes nothing
+// there. The lock is the directory's: the test holding it stands for a
+// first run at any step of it, and a real first run blocks the second the
+// same way. Once the lock is let go the project runs again.
+TEST_F(ResultDirectory, ASecondRunOfARunningProjectWritesNothing)
+{
+    write_file("p.tvp", amova_project);
+    write_file("p.tvs", amova_settings(100));
+    fs::create_directory("p.res");
+    std::string const busy = "tavicore: p.tvp is being run by another tavicore (its result directory p.res/ is in use): "
+                             "this run of it wrote nothing and did not run\n";
+    {
+        int const held = open("p.res", O_RDONLY | O_DIRECTORY);
+        ASSERT_GE(held, 0);
+        ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
+        TavicoreRun const r = tavicore({"p.tvp", "p.tvs"});
+        close(held);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find(busy), std::string::npos) << r.err;
+        EXPECT_TRUE(fs::is_empty("p.res"));
+    }
+
+    write_file("p.tvs", amova_settings(100000000));
+    pid_t const first = start_run("p.res/p.htm");
+    ASSERT_GT(first, 0);
+    std::string const first_log = read_file("p.res/Tavimoro_log.txt");
+    write_file("p.tvs", amova_settings(100));
+    TavicoreRun const second = tavicore({"p.tvp", "p.tvs"});
+    kill(first, SIGKILL);
+    wait_for(first);
+    EXPECT_EQ(second.status, 1);
+    EXPECT_NE(second.err.find(busy), std::string::npos) << second.err;
+    std::string const log = read_file("p.res/Tavimoro_log.txt");
+    EXPECT_EQ(log.find("Log file path:"), log.rfind("Log file path:")) << log;
+    EXPECT_EQ(log.substr(0, first_log.size()), first_log);
+
+    // A batch that lists the project twice runs it twice, one after the other.
+    write_file("tav_run.txt", cwd() + "\nuse_spe_settings\np.tvs\np.tvp\n0\n0\np.tvp\n1\n0\nend\n");
+    TavicoreRun const batch = tavicore();
+    EXPECT_EQ(batch.status, 0) << batch.err;
+    EXPECT_EQ(batch.err, "");
+}
+
 // The result directory moved away and replaced by a link to another
-// directory while the run goes on: the other directory's p.tvp stays,
-// nothing is written there, and the copy goes from the directory the run
-// made.
-TEST_F(ResultDirectory, SwappedForALinkDuringTheRunTouchesNothingElsewhere)
+// directory while the run goes on. The run is stopped once its document is
+// open and before it has deleted its project copy (a run that got past
+// that before it could be stopped is made again, longer), the swap is made
+// and the run goes on: at whichever step it was stopped, it writes and
+// deletes nothing in the other directory, says on standard error that its
+// result directory was moved or replaced and fails, and its copies go from
+// the directory it made.
+TEST_F(ResultDirectory, SwappedForALinkDuringTheRunFailsAndTouchesNothingElsewhere)
 {
     fs::create_directory("outside");
     write_file("outside/p.tvp", "the user project in another directory\n");
     write_file("p.tvp", amova_project);
-    write_file("p.tvs", amova_settings(300000));
-    // Swapped once the result document is open: a run that cannot open its
-    // document under the directory's name fails, and that is not what this
-    // test is about.
-    pid_t const pid = start_run("p.res/p.htm");
-    ASSERT_GT(pid, 0);
+    pid_t stopped = -1;
+    for (long permutations = 300000; stopped < 0 && permutations <= 100000000; permutations *= 10) {
+        fs::remove_all("p.res");
+        write_file("p.tvs", amova_settings(permutations));
+        pid_t const pid = start_run("p.res/p.htm");
+        ASSERT_GT(pid, 0);
+        kill(pid, SIGSTOP);
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, WUNTRACED), pid);
+        if (WIFSTOPPED(status) && exists("p.res/p.tvp")) {
+            stopped = pid;
+        } else if (WIFSTOPPED(status)) {
+            kill(pid, SIGCONT);
+            wait_for(pid);
+        }
+    }
+    ASSERT_GT(stopped, 0);
     fs::rename("p.res", "p.res.moved");
     fs::create_directory_symlink("outside", "p.res");
-    EXPECT_EQ(wait_for(pid), 0);
+    kill(stopped, SIGCONT);
+    EXPECT_EQ(wait_for(stopped), 1);
     EXPECT_EQ(read_file("outside/p.tvp"), "the user project in another directory\n");
     EXPECT_EQ(std::distance(fs::directory_iterator("outside"), fs::directory_iterator()), 1);
     EXPECT_FALSE(exists("p.res.moved/p.tvp"));
+    std::string const err = read_file("run.err");
+    EXPECT_NE(err.find("the result directory was moved or replaced while the run went on"), std::string::npos)
+        << err;
 }
 
 // Two DNA samples: the spectra and their two bootstrap replicates go into
@@ -243,6 +314,42 @@ TEST_F(ResultDirectory, LinksPlantedInsideAreReplacedNotFollowed)
         EXPECT_EQ(read_file("outside/keep.txt"), "keep me\n");
         EXPECT_EQ(std::distance(fs::directory_iterator("outside"), fs::directory_iterator()), 1);
     }
+}
+
+// A hard link or a named pipe at a name the run writes, in a result
+// directory made earlier (a hard-link snapshot of the project folder shares
+// every result file with the snapshot): the run writes a new file of its
+// own there, the other name keeps its bytes, and the run never waits on the
+// pipe.
+TEST_F(ResultDirectory, HardLinksAndPipesInsideAreReplacedNotWrittenThrough)
+{
+    struct Case {
+        char const* name;   // in p.res
+        char const* xml;    // XMLOutput
+    };
+    Case const cases[] = {{"p.htm", "0"}, {"p.xml", "1"}, {"Tavimoro_log.txt", "0"}, {"p_main.htm", "0"}};
+    write_file("p.tvp", dna_project);
+    for (bool pipe : {false, true})
+        for (Case const& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (pipe ? ", named pipe" : ", hard link"));
+            fs::remove_all("p.res");
+            fs::create_directory("p.res");
+            write_file("notes.txt", "my notes, not a result\n");
+            std::string const name = std::string("p.res/") + c.name;
+            if (pipe)
+                ASSERT_EQ(mkfifo(name.c_str(), 0644), 0);
+            else
+                fs::create_hard_link("notes.txt", name);
+            write_file("p.tvs", std::string("TaskNumber=1\nXMLOutput=") + c.xml + "\n");
+            TavicoreRun const r = tavicore({"p.tvp", "p.tvs"});
+            EXPECT_EQ(r.status, 0) << r.err;
+            EXPECT_EQ(r.err, "");
+            EXPECT_EQ(read_file("notes.txt"), "my notes, not a result\n");
+            // Stop here when the pipe is still there: reading it would wait.
+            ASSERT_TRUE(fs::is_regular_file(fs::symlink_status(name)));
+            EXPECT_EQ(fs::hard_link_count(name), 1u);
+            EXPECT_FALSE(read_file(name).empty());
+        }
 }
 
 // bootSFS taken by a file: the file stays, no replicate is written, and the

@@ -1,14 +1,17 @@
 // The helpers through which the run writes into its result directory: a
-// link at the name is replaced, never followed; what cannot be made or
+// link, a hard link or a named pipe at the name is replaced, never followed,
+// written through or waited on; what cannot be made or
 // written is reported in the log and on standard error; the identity of a
 // file tells a file and its bytes apart.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 
@@ -41,18 +44,129 @@ protected:
     }
 };
 
-TEST_F(ResultWritersTest, AFileIsNotWrittenThroughALink)
+// Whatever stands at a name the run writes, anew or appending, the run
+// writes a file of its own there: a symbolic link is not followed, a hard
+// link does not carry the new bytes to its other name, and a named pipe is
+// neither waited on nor written into.
+TEST_F(ResultWritersTest, AFileIsWrittenAsTheRunsOwnWhateverStandsAtItsName)
 {
-    for (auto mode : {std::ios::trunc, std::ios::app}) {
-        fs::path const name = dir / "p.htm";
-        fs::remove(name);
-        fs::create_symlink(dir / "outside" / "keep.txt", name);
-        open_for_writing<std::ofstream>(name.c_str(), mode) << "result\n";
-        EXPECT_FALSE(fs::is_symlink(name));
-        EXPECT_EQ(read_text(name), "result\n");
-        EXPECT_TRUE(outside_untouched());
-    }
+    fs::path const name = dir / "p.htm";
+    fs::path const keep = dir / "outside" / "keep.txt";
+    struct Case {
+        char const* what;
+        std::function<void()> plant;
+    };
+    Case const cases[] = {
+        {"symbolic link", [&] { fs::create_symlink(keep, name); }},
+        {"hard link", [&] { fs::create_hard_link(keep, name); }},
+        {"named pipe", [&] { ASSERT_EQ(mkfifo(name.c_str(), 0644), 0); }},
+    };
+    for (Case const& c : cases)
+        for (auto mode : {std::ios::trunc, std::ios::app}) {
+            SCOPED_TRACE(std::string(c.what) + (mode == std::ios::app ? ", appending" : ", anew"));
+            fs::remove(name);
+            c.plant();
+            open_for_writing(name.c_str(), mode) << "result\n";
+            EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(name)));
+            EXPECT_EQ(fs::hard_link_count(name), 1u);
+            EXPECT_EQ(read_text(name), "result\n");
+            EXPECT_TRUE(outside_untouched());
+        }
     EXPECT_TRUE(log_lines().empty());
+}
+
+// A file of the run's own (regular, one name) is continued when appending
+// and made anew otherwise.
+TEST_F(ResultWritersTest, AnOwnFileIsContinuedOnlyWhenAppending)
+{
+    fs::path const name = write_file("p.js", "earlier\n");
+    EXPECT_TRUE(is_continuable_file(name.c_str()));
+    open_for_writing(name.c_str(), std::ios::app) << "more\n";
+    EXPECT_EQ(read_text(name), "earlier\nmore\n");
+    open_for_writing(name.c_str(), std::ios::trunc) << "anew\n";
+    EXPECT_EQ(read_text(name), "anew\n");
+}
+
+// Which files a run may continue: a regular file with one name and some
+// bytes, not a link at the name.
+TEST_F(ResultWritersTest, ContinuableFiles)
+{
+    write_file("own", "x");
+    write_file("empty", "");
+    fs::create_symlink(dir / "own", dir / "symbolic");
+    fs::create_hard_link(dir / "outside" / "keep.txt", dir / "hard");
+    ASSERT_EQ(mkfifo((dir / "pipe").c_str(), 0644), 0);
+    struct Case {
+        char const* name;
+        bool continuable;
+    };
+    for (Case const& c : {Case{"own", true}, Case{"empty", false}, Case{"symbolic", false}, Case{"hard", false},
+                          Case{"pipe", false}, Case{"missing", false}, Case{"outside", false}}) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(is_continuable_file((dir / c.name).c_str()), c.continuable);
+    }
+}
+
+// A read-only file at the name is the user's: it is kept and the write is
+// reported.
+TEST_F(ResultWritersTest, AReadOnlyFileIsKept)
+{
+    fs::path const name = write_file("p.htm", "kept\n");
+    fs::permissions(name, fs::perms::owner_read | fs::perms::group_read);
+    for (auto mode : {std::ios::trunc, std::ios::app}) {
+        OutputFile const file = open_for_writing(name.c_str(), mode);
+        EXPECT_FALSE(file.is_open());
+    }
+    EXPECT_EQ(read_text(name), "kept\n");
+    EXPECT_NE(read_text(dir / "Tavimoro_log.txt").find("ERROR: cannot write " + name.string() + " (Permission denied)"),
+              std::string::npos);
+}
+
+// Under a held result directory, files are opened from the directory's
+// descriptor: a subdirectory replaced by a link is not followed, and once
+// the directory's own name leads elsewhere nothing more is written there,
+// reported once, however many writes follow.
+TEST_F(ResultWritersTest, UnderAHeldDirectoryNoLinkIsFollowed)
+{
+    fs::create_directory(dir / "p.res");
+    fs::create_directory_symlink(dir / "outside", dir / "p.res" / "bootSFS");
+    std::string const prefix = (dir / "p.res").string() + "/";
+    FileDescriptor const handle(open(prefix.c_str(), O_RDONLY | O_DIRECTORY));
+    HeldDirectory held;
+    held.hold(prefix.c_str(), handle.get());
+
+    OutputFile through_link = open_for_writing((prefix + "bootSFS/keep.txt").c_str(), std::ios::trunc);
+    EXPECT_FALSE(through_link.is_open());
+    open_for_writing((prefix + "p.htm").c_str(), std::ios::trunc) << "result\n";
+    EXPECT_EQ(read_text(dir / "p.res" / "p.htm"), "result\n");
+    EXPECT_TRUE(held_directory_in_place());
+
+    fs::rename(dir / "p.res", dir / "p.res.moved");
+    fs::create_directory_symlink(dir / "outside", dir / "p.res");
+    for (char const* leaf : {"keep.txt", "p.htm"}) {
+        OutputFile file = open_for_writing((prefix + leaf).c_str(), std::ios::app);
+        EXPECT_FALSE(file.is_open());
+    }
+    remove_own_file((prefix + "keep.txt").c_str());
+    EXPECT_FALSE(make_own_directory((prefix + "sub/").c_str()));
+    EXPECT_FALSE(held_directory_in_place());
+    EXPECT_TRUE(outside_untouched());
+    std::string const log = read_text(dir / "Tavimoro_log.txt");
+    std::string const moved = "the result directory was moved or replaced while the run went on";
+    EXPECT_NE(log.find(moved), std::string::npos) << log;
+    EXPECT_EQ(log.find(moved), log.rfind(moved)) << log;
+}
+
+// A directory is locked by one open description at a time, until it is
+// closed.
+TEST_F(ResultWritersTest, ADirectoryIsLockedByOneHolder)
+{
+    FileDescriptor first(open(dir.c_str(), O_RDONLY | O_DIRECTORY));
+    FileDescriptor const second(open(dir.c_str(), O_RDONLY | O_DIRECTORY));
+    EXPECT_TRUE(lock_directory(first.get()));
+    EXPECT_FALSE(lock_directory(second.get()));
+    first = FileDescriptor();
+    EXPECT_TRUE(lock_directory(second.get()));
 }
 
 TEST_F(ResultWritersTest, ADirectoryIsMadeInPlaceOfALink)
@@ -74,7 +188,7 @@ TEST_F(ResultWritersTest, WhatCannotBeMadeOrWrittenIsReported)
     std::ofstream(dir / "bootSFS") << "a file\n";
     EXPECT_FALSE(make_own_directory((dir / "bootSFS/").c_str()));
     EXPECT_EQ(read_text(dir / "bootSFS"), "a file\n");
-    std::ofstream file = open_for_writing<std::ofstream>((dir / "bootSFS" / "x.obs").c_str(), std::ios::trunc);
+    OutputFile file = open_for_writing((dir / "bootSFS" / "x.obs").c_str(), std::ios::trunc);
     EXPECT_FALSE(file.is_open());
     std::string const log = read_text(dir / "Tavimoro_log.txt");
     EXPECT_NE(log.find("ERROR: cannot make the directory " + (dir / "bootSFS/").string() + " (File exists)\n"),

@@ -162,7 +162,7 @@ protected:
                   std::function<void(std::ostream&, ResultDocContext const&)> const& more = nullptr)
     {
         ResultDocNames const names = make_result_doc_names(doc_path.c_str(), working_dir.c_str(), run_time);
-        std::fstream doc;
+        OutputFile doc;
         bool const continued = open_result_document(doc, doc_path.c_str(), xml, append);
         my_string const result_dir = (std::filesystem::path(doc_path).parent_path().string() + "/").c_str();
         RunOpening const run{xml, append, continued, project_file.c_str(), result_dir,
@@ -242,6 +242,34 @@ TEST_F(ResultDocument, HtmlContinuedAndRewritten)
     run_once("x.res/x.htm", "/w/", "x.res/x.tvp", false, false, "third\n");
     EXPECT_EQ(read_file("x.res/x.htm"), html_head + anchors + "third\n" + html_foot);
     EXPECT_EQ(read_file("x.res/x.js"), tree_head("/w/", "x.tvp") + tree_run("x.htm"));
+}
+
+// A document or tree that shares its file with another name (a hard-link
+// snapshot of the project folder) is not continued: the run starts a new
+// document and tree of its own, and the snapshot keeps the earlier run.
+TEST_F(ResultDocument, HardLinkedDocumentIsNotContinued)
+{
+    for (bool xml : {false, true}) {
+        SCOPED_TRACE(xml ? "XML" : "HTML");
+        std::filesystem::remove_all("x.res");
+        std::filesystem::remove_all("snap");
+        std::filesystem::create_directory("x.res");
+        std::string const doc = xml ? "x.res/x.xml" : "x.res/x.htm";
+        run_once(doc, "/w/", "x.res/x.tvp", xml, true, "first\n");
+        std::string const first = read_file(doc);
+        std::filesystem::create_directory("snap");
+        std::filesystem::create_hard_link(doc, "snap/doc");
+        std::filesystem::create_hard_link("x.res/x.js", "snap/x.js");
+        std::string const first_tree = read_file("x.res/x.js");
+
+        run_once(doc, "/w/", "x.res/x.tvp", xml, true, "second\n");
+        EXPECT_EQ(read_file("snap/doc"), first);
+        EXPECT_EQ(read_file("snap/x.js"), first_tree);
+        std::string const second = read_file(doc);
+        EXPECT_EQ(second.find("first\n"), std::string::npos);
+        EXPECT_NE(second.find("second\n"), std::string::npos);
+        EXPECT_EQ(read_file("x.res/x.js").rfind(tree_head("/w/", "x.tvp"), 0), 0u);
+    }
 }
 
 TEST_F(ResultDocument, XmlRunAndContinuation)
@@ -330,7 +358,7 @@ TEST_F(ResultDocument, IncompleteXmlDocumentIsNotCut)
     std::string const broken = xml_head("/w/") + "results of a run that stopped";
     write_file("x.res/x.xml", broken);
     write_file("x.res/x.js", "");
-    std::fstream doc;
+    OutputFile doc;
     EXPECT_TRUE(open_result_document(doc, "x.res/x.xml", true, true));
     doc << "more";
     doc.close();

@@ -45,7 +45,7 @@ void write_run(std::string const& working_dir, std::string const& result_dir, st
     ResultDocNames const names = make_result_doc_names(doc_path, working_dir.c_str(), run_time);
     TXmlTag::time = run_time;
 
-    std::fstream doc;
+    OutputFile doc;
     bool const continued = open_result_document(doc, doc_path, xml, true);
     RunOpening const run{xml, true, continued, project_file.c_str(), result_dir.c_str(),
                          (result_dir + "Tavimoro_log.txt").c_str(), run_time};

@@ -39,7 +39,7 @@ constexpr int heading_width = 78;
 // The level-2 folder titled title, without a link, in the navigation tree.
 void add_tree_folder(settings const& run, char const* title)
 {
-    std::ofstream tree = open_for_writing<std::ofstream>(run.tree_data_path.text(), std::ios::app);
+    OutputFile tree = open_for_writing(run.tree_data_path.text(), std::ios::app);
     TJSOut(tree).aux(2, title, "");
 }
 

@@ -64,7 +64,7 @@ void empty_linkage_file(settings const& run)
 {
     if ((run.TaskNumber & task_linkage_disequilibrium) == 0) return;
     if (!std::ifstream(run.ld_file_name.text()).is_open()) return;
-    open_for_writing<std::ofstream>(run.ld_file_name.text(), std::ios::trunc);
+    open_for_writing(run.ld_file_name.text(), std::ios::trunc);
 }
 
 // Starts the phase files of the pass in "PhaseDistribution" beside the

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "foundation/errors.h"
+#include "foundation/file_helpers.h"
 #include "popstats/pop_genetics.h"
 #include "project/input/cleaner.h"
 #include "project/project.h"
@@ -74,7 +75,7 @@ public:
         E.result_file = &doc;
     }
 
-    std::fstream doc;
+    OutputFile doc;
 
 private:
     settings& run_;
@@ -226,7 +227,7 @@ int Project::run()
     RunStartClock = std::clock();
 
     RunDocument result(Settings);
-    std::fstream& doc = result.doc;
+    OutputFile& doc = result.doc;
     bool const continued = open_result_document(doc, Settings.result_doc_path, xmlOutput, Settings.append_flag != 0);
     if (!doc.is_open()) {
         // Without its result document the run could only lose its results:
@@ -254,6 +255,9 @@ int Project::run()
     print_html_results_footer(doc, xmlOutput);
     doc.close();
     copies->rm_clean_files();
+    // A result directory moved away or replaced while the run went on did
+    // not get the whole result under its name: the run failed.
+    if (!held_directory_in_place()) return 0;
     return completed;
 }
 

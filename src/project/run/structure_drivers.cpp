@@ -159,7 +159,7 @@ void write_missing_data_file(PopGenetics& sample, settings const& s)
     my_string name = s.result_doc_path;
     name.extract_path();
     name += "MissDataPerLocus.txt";
-    std::ofstream file = open_for_writing<std::ofstream>(name.text(), std::ios::trunc);
+    OutputFile file = open_for_writing(name.text(), std::ios::trunc);
     file << "Locus#\tFreq. missing data\n";
     int const loci = sample.num_loci();
     for (int k = 0; k < loci; ++k)
