@@ -8,17 +8,13 @@
 // result stream and the error echo by a stream that is never opened, so
 // that the analyses it calls write nothing; ScanState gives all of them
 // back on every way out.
-#include <cerrno>
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
 #include <ctime>
 #include <fstream>
 #include <memory>
 #include <limits>
 #include <new>
-#include <optional>
-#include <sstream>
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -32,6 +28,7 @@
 #include "config/count_limits.h"
 #include "report/tree_data.h"
 #include "simulation/outlier_scan.h"
+#include "simulation/outlier_scan_inputs.h"
 
 namespace simulation {
 
@@ -73,9 +70,13 @@ double per_deme_theta(double theta, int demes, double theta_max)
 
 namespace {
 
+using simulation::ExportFile;
+using simulation::ExportParameters;
 using simulation::OutlierModel;
 using simulation::OutlierNullDistribution;
 using simulation::OutlierObserved;
+using simulation::read_export_parameters;
+using simulation::read_simulation_file;
 
 constexpr std::int64_t amova_task = 512;
 constexpr int fewest_loci = 10;
@@ -323,108 +324,6 @@ void merge_into_one_group(Structure& structure)
     structure.NbPopulations = static_cast<int>(first.count());
 }
 
-// The parameters of "simParamFile.txt".
-struct ExportParameters {
-    int data_sets = 1;
-    int loci = 0;
-    int groups = 0;
-    int demes = 0;
-    double FSC = 0;
-    double FCT = 0;
-};
-
-enum class ExportFile { absent, read, refused };
-
-// The decimal integer at the start of a line (blanks, a sign, digits), or
-// nullopt when it does not fit in 64 bits.
-std::optional<std::int64_t> leading_integer(std::string const& line)
-{
-    errno = 0;
-    long long const value = std::strtoll(line.c_str(), nullptr, 10);
-    if (errno == ERANGE) return std::nullopt;
-    return value;
-}
-
-// True when the line starts (after blanks) with a number: digits, or a sign
-// or a point before a digit. A label written where the file has a value
-// does not; strtoll and strtod would read it as 0.
-bool starts_with_number(std::string const& line)
-{
-    std::size_t i = line.find_first_not_of(" \t");
-    if (i == std::string::npos) return false;
-    if (line[i] == '+' || line[i] == '-') ++i;
-    if (i < line.size() && line[i] == '.') ++i;
-    return i < line.size() && line[i] >= '0' && line[i] <= '9';
-}
-
-// The text of a line as the WARNING quotes it, without its line end.
-std::string quoted(std::string const& line)
-{
-    std::size_t const end = line.find_last_not_of("\r\n");
-    std::string text(1, '"');
-    if (end != std::string::npos) text.append(line, 0, end + 1);
-    text += '"';
-    return text;
-}
-
-// True for a line of blanks alone, or none: the file ended before it.
-bool blank(std::string const& line)
-{
-    return line.find_first_not_of(" \t\r\n") == std::string::npos;
-}
-
-// Reads the parameter file at path into e: lines 3, 5, 7 and 9 hold the
-// counts, lines 11 and 13 FSC and FCT, the others are labels. A blank or
-// missing FSC or FCT line reads 0. The file is refused, with a WARNING in
-// log naming it and the line, when a value line holds something other than
-// a number (a file that puts its labels and values on other lines than
-// these), when a count lies beyond its bound (count_limits), or when it
-// asks for no data set: no data set is exported.
-ExportFile read_export_parameters(my_string const& path, ExportParameters& e, std::ostream& log)
-{
-    std::ifstream in(path.text());
-    if (!in.is_open()) return ExportFile::absent;
-    std::string lines[13];
-    for (std::string& line : lines) std::getline(in, line);
-    std::string const file = path.text();
-    auto const refuse = [&log, &file](int line, char const* what, std::string const& why) {
-        log << "WARNING: " << file << " line " << line << " (" << what << ") " << why << ": no data set is exported\n";
-        return ExportFile::refused;
-    };
-    struct Value {
-        int line;
-        char const* what;
-        bool blank_reads_0;
-    } const values[] = {{3, "data sets", false},      {5, "loci per data set", false}, {7, "groups", false},
-                        {9, "demes per group", false}, {11, "FSC", true},              {13, "FCT", true}};
-    for (Value const& v : values)
-        if (!starts_with_number(lines[v.line - 1]) && !(v.blank_reads_0 && blank(lines[v.line - 1])))
-            return refuse(v.line, v.what, "reads " + quoted(lines[v.line - 1]) + ", not a number");
-    struct Count {
-        char const* bound_name;
-        Value const& value;
-        int& count;
-    } const counts[] = {
-        {count_limits::exported_data_sets, values[0], e.data_sets},
-        {count_limits::exported_loci, values[1], e.loci},
-        {count_limits::exported_groups, values[2], e.groups},
-        {count_limits::exported_demes, values[3], e.demes},
-    };
-    for (Count const& count : counts) {
-        count_limits::Bound const bound = *count_limits::bound_of(count.bound_name);
-        std::string const& line = lines[count.value.line - 1];
-        std::string const name = file + " line " + std::to_string(count.value.line) + " (" + count.value.what + ")";
-        std::optional<std::int64_t> const value = leading_integer(line);
-        if (!count_limits::accepted(name, line, value, bound, bound.skipped, &log))
-            return ExportFile::refused;
-        count.count = static_cast<int>(*value);
-    }
-    if (e.data_sets <= 0) return refuse(3, "data sets", "asks for " + std::to_string(e.data_sets) + " data sets");
-    e.FSC = std::strtod(lines[10].c_str(), nullptr);
-    e.FCT = std::strtod(lines[12].c_str(), nullptr);
-    return ExportFile::read;
-}
-
 // Where "simParamFile.txt" is looked for: beside the user's project file
 // first (the result directory, made by the run and named after the project
 // file, sits in the project's directory), then in the result directory.
@@ -435,46 +334,6 @@ std::vector<my_string> export_parameter_paths(my_string const& result_dir)
     std::size_t const slash = dir.find_last_of('/');
     std::string const project_dir = slash == std::string::npos ? "" : dir.substr(0, slash + 1);
     return {my_string((project_dir + "simParamFile.txt").c_str()), result_dir + "simParamFile.txt"};
-}
-
-// The null distribution of an earlier run's simulation file: after its
-// header line, FST and H_B of every line (the first and third of three
-// fields, or the first and fifth of seven for the hierarchical model);
-// the other fields are passed over whatever they hold, so that a file
-// written with "NA" for the target heterozygosity reads back.
-int read_simulation_file(my_string const& path, bool hierarchical, OutlierNullDistribution& null)
-{
-    std::ifstream in(path.text());
-    if (!in.is_open()) return 0;
-    std::string line;
-    std::getline(in, line);
-    int const fields = hierarchical ? 7 : 3;
-    int const het_field = hierarchical ? 4 : 2;
-    int read = 0;
-    while (std::getline(in, line)) {
-        std::istringstream words(line);
-        std::string word;
-        double F = 0, H = 0;
-        int n = 0;
-        bool numbers = true;
-        while (n < fields && words >> word) {
-            if (n == 0 || n == het_field) {
-                char* end = nullptr;
-                double const v = std::strtod(word.c_str(), &end);
-                if (end == word.c_str() || *end != '\0') numbers = false;
-                (n == 0 ? F : H) = v;
-            }
-            ++n;
-        }
-        if (n < fields || !numbers) continue;
-        if (null.fst.size() == null.fst.capacity()) {
-            null.fst.reserve(null.fst.size() + 5000);
-            null.het.reserve(null.het.size() + 5000);
-        }
-        null.add(F, H);
-        ++read;
-    }
-    return read;
 }
 
 std::string progress(char const* format_a, int a, char const* format_b, int b, char const* tail)
