@@ -160,7 +160,8 @@ TEST_F(MismatchSummariesEndToEnd, SampleWithoutAFitHasNoValues)
             ASSERT_EQ(cells.size(), 4u) << label;
             EXPECT_EQ(cells[1], "N.A.") << label;
             EXPECT_EQ(cells[2], "N.A.") << label;
-            EXPECT_EQ(cells[3], cells[0]) << label;   // Mean
+            // Mean (5 decimals; the first row's sample cells use the decimals in force).
+            EXPECT_NEAR(std::stod(cells[3]), std::stod(cells[0]), 5e-6 + 5e-7) << label;
             std::size_t const at = doc.find(" " + std::string(label) + " ", mismatch);
             std::string const line = doc.substr(at, doc.find('\n', at) - at);
             EXPECT_EQ(line.substr(line.find_last_not_of(' ') - 6), "0.00000") << line;   // s.d.
@@ -173,7 +174,9 @@ TEST_F(MismatchSummariesEndToEnd, SampleWithoutAFitHasNoValues)
             ASSERT_EQ(cells.size(), 4u) << label;
             EXPECT_EQ(cells[1], "N.A.") << label;
             EXPECT_EQ(cells[2], "N.A.") << label;
-            if (c.spatialParams == 5) EXPECT_EQ(cells, (std::vector<std::string>(4, "N.A."))) << label;
+            if (c.spatialParams == 5) {
+                EXPECT_EQ(cells, (std::vector<std::string>(4, "N.A."))) << label;
+            }
         }
         std::string const closing = doc.substr(doc.find("\n-----", spatial));
         EXPECT_NE(closing.find("Demographic expansion: no fit for Flat, Single (mismatch variance at most 1e-7).\n"),
