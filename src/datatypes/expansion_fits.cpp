@@ -30,7 +30,8 @@ std::array<double, 19> fit_values(ann_missmatch const& fit, double third, std::a
 
 PopGenetics::ExpansionFitEnd fit_end(ann_missmatch const& fit)
 {
-    return {fit.not_converged == 0, fit.replicates_fitted};
+    using Run = PopGenetics::ExpansionFitEnd::Run;
+    return {fit.failed ? Run::failed : Run::fitted, fit.not_converged == 0, fit.replicates_fitted};
 }
 
 }  // namespace
@@ -46,10 +47,14 @@ int est_demog_mis(PopGenetics& sample, settings& s, std::ostream* out)
     std::ostringstream discard;
     discard.setstate(std::ios::badbit);
     fit.solve_least_square_rh(out ? *out : discard);
-    if (_MISMATCH_ && ofs_mismatch)
-        *ofs_mismatch << fit.theta0 << "\t" << fit.tau << "\t" << fit.theta1 << "\t";
     sample.suddenExpFit = fit_values(fit, fit.theta1, fit.theta1_quantiles);
     sample.suddenExpEnd = fit_end(fit);
+    if (_MISMATCH_ && ofs_mismatch) {
+        if (sample.suddenExpEnd.fitted())
+            *ofs_mismatch << fit.theta0 << "\t" << fit.tau << "\t" << fit.theta1 << "\t";
+        else
+            popstats::not_computed(*ofs_mismatch, 3);
+    }
     return fit.failed;
 }
 
@@ -80,14 +85,15 @@ int est_spatial_mis(PopGenetics& sample, settings& s, std::ostream* out)
         fitted = false;
         break;
     }
+    sample.spatialExpFit = fit_values(fit, fit.M, fit.M_quantiles);
+    sample.spatialExpEnd = fit_end(fit);
+    if (!fitted) sample.spatialExpEnd.run = PopGenetics::ExpansionFitEnd::Run::no_model;
     if (_MISMATCH_ && ofs_mismatch_sp3) {
-        if (fitted)
+        if (sample.spatialExpEnd.fitted())
             *ofs_mismatch_sp3 << fit.theta0 << "\t" << fit.tau << "\t" << fit.theta1 << "\t" << fit.M << "\t";
         else
             popstats::not_computed(*ofs_mismatch_sp3, 4);
     }
-    sample.spatialExpFit = fit_values(fit, fit.M, fit.M_quantiles);
-    sample.spatialExpEnd = fit_end(fit);
     return fit.failed;
 }
 

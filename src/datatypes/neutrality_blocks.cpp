@@ -520,16 +520,22 @@ bool mismatch_block(NeutralitySample& sample, NeutralityTexts const& texts, sett
         sample.write_mismatch_tag(*os);
         *os << p.mmObsMean << "\t" << p.mmObsVariance << "\t";
     }
+    // A fit the variance test refuses is recorded as such, so that the
+    // summary table shows no value for it.
+    using Run = PopGenetics::ExpansionFitEnd::Run;
     if (s.MismatchDemogExp && mismatch_fit_moments(p, result, texts.suddenHeading)) {
         (void)est_demog_mis(p, s, result);
         if (result) *result << std::endl;
-    } else if (sudden) {
-        popstats::not_computed(*sudden, 3);
+    } else {
+        if (s.MismatchDemogExp) p.suddenExpEnd.run = Run::flat_distribution;
+        if (sudden) popstats::not_computed(*sudden, 3);
     }
-    if (s.MismatchSpatialExp && mismatch_fit_moments(p, result, texts.spatialHeading))
+    if (s.MismatchSpatialExp && mismatch_fit_moments(p, result, texts.spatialHeading)) {
         (void)est_spatial_mis(p, s, result);
-    else if (spatial)
-        popstats::not_computed(*spatial, 4);
+    } else {
+        if (s.MismatchSpatialExp) p.spatialExpEnd.run = Run::flat_distribution;
+        if (spatial) popstats::not_computed(*spatial, 4);
+    }
     // No four-parameter fit is written there.
     if (fourParameters) popstats::not_computed(*fourParameters, 4);
     mismatch_observed_counts(p, {sudden, spatial, fourParameters});

@@ -325,11 +325,21 @@ public:
     double chakrabortyPkOrMore = -1.0;
     std::array<double, 19> suddenExpFit{};
     std::array<double, 19> spatialExpFit{};
-    // How each expansion fit ended: whether its search converged and how
-    // many bootstrap replicates it fitted (0 when no bootstrap or no fit ran).
+    // How each expansion fit ended: whether it ran (and why not), whether
+    // its search converged and how many bootstrap replicates it fitted (0
+    // when no bootstrap or no fit ran).
     struct ExpansionFitEnd {
+        enum class Run {
+            not_reached,        // no mismatch distribution was computed for the sample
+            flat_distribution,  // the distribution's variance is at most 1e-7
+            no_model,           // no spatial model chosen
+            failed,             // the fit could not allocate its arrays
+            fitted
+        };
+        Run run = Run::not_reached;
         bool converged = true;
         int replicates = 0;
+        bool fitted() const { return run == Run::fitted; }
     };
     ExpansionFitEnd suddenExpEnd;
     ExpansionFitEnd spatialExpEnd;

@@ -104,6 +104,12 @@ struct Rows {
     void where(std::string const& label, Getter const& value, std::function<bool(PopGenetics&)> const& computed,
                int decimals)
     {
+        where(label, value, computed, [decimals](double v) { return Cell::Real(v, decimals); });
+    }
+    // Likewise, each sample cell written by cell().
+    void where(std::string const& label, Getter const& value, std::function<bool(PopGenetics&)> const& computed,
+               std::function<Cell(double)> const& cell)
+    {
         std::vector<Cell> cells;
         std::vector<double> values;
         for (long i = 0; i < samples.count(); ++i) {
@@ -113,7 +119,7 @@ struct Rows {
                 continue;
             }
             values.push_back(value(p));
-            cells.push_back(Cell::Real(values.back(), decimals));
+            cells.push_back(cell(values.back()));
         }
         if (values.empty()) {
             table.row(label, cells, {Cell::Text("N.A."), Cell::Text("N.A.")});
@@ -306,6 +312,44 @@ PopGenetics::ExpansionFitEnd const& fit_end(PopGenetics const& p, bool spatial)
     return spatial ? p.spatialExpEnd : p.suddenExpEnd;
 }
 
+// The names of the samples for which pick() holds, as the table's column
+// heads write them, separated by ", ".
+std::string names_where(Samples& samples, std::function<bool(PopGenetics&)> const& pick)
+{
+    std::string names;
+    for (long i = 0; i < samples.count(); ++i) {
+        PopGenetics& p = stats_of(samples, i);
+        if (!pick(p)) continue;
+        if (!names.empty()) names += ", ";
+        names += escape_markup(p.name).text();
+    }
+    return names;
+}
+
+// The samples without a fit, by name under the table and grouped by why
+// no fit ran: "Spatial expansion: no fit for P1, P2 (why); P3 (why)."
+void no_fit(Samples& samples, bool on, bool spatial, char const* model, std::ostream& out)
+{
+    using Run = PopGenetics::ExpansionFitEnd::Run;
+    struct Reason {
+        Run run;
+        char const* why;
+    };
+    static Reason const reasons[] = {{Run::no_model, "MismatchSpatialExpNumParams not 2, 3 or 4"},
+                                     {Run::flat_distribution, "mismatch variance at most 1e-7"},
+                                     {Run::not_reached, "no mismatch distribution computed"},
+                                     {Run::failed, "out of memory"}};
+    if (!on) return;
+    std::string line;
+    for (Reason const& r : reasons) {
+        std::string const names =
+            names_where(samples, [&](PopGenetics& p) { return fit_end(p, spatial).run == r.run; });
+        if (names.empty()) continue;
+        line += (line.empty() ? "" : "; ") + names + " (" + r.why + ")";
+    }
+    if (!line.empty()) out << model << ": no fit for " << line << ".\n";
+}
+
 void mismatch_analysis(Samples& samples, settings& s, std::ostream& out, int W)
 {
     SummaryTable t(samples, s, out, W,
@@ -313,46 +357,39 @@ void mismatch_analysis(Samples& samples, settings& s, std::ostream& out, int W)
     Rows rows{t, samples};
     bool const boot = s.NumBootExpDem != 0;
     bool first = true;   // the first row's sample cells use the decimals in force
-    auto value_row = [&](std::string const& label, Getter const& value) {
-        rows.real(label, value, first ? 0 : 5);
+    // A value of the fit: none where no fit ran.
+    auto value_row = [&](bool spatial, std::string const& label, int index) {
+        int const decimals = first ? 0 : 5;
         first = false;
+        auto cell = [decimals, &label](double v) {
+            if (label != "M" || v < 100000.0) return Cell::Real(v, decimals);
+            // An M of 100000 or more is written in scientific notation.
+            std::ostringstream text;
+            text << std::scientific << std::setprecision(5) << v;
+            return Cell::Text(text.str());
+        };
+        rows.where(label, fit_value(spatial, index), [spatial](PopGenetics& p) {
+            return fit_end(p, spatial).fitted();
+        }, cell);
     };
     // A bootstrap quantile or p-value: none where no replicate was fitted.
     auto boot_row = [&](bool spatial, std::string const& label, int index) {
         rows.where(label, fit_value(spatial, index), [spatial](PopGenetics& p) {
-            return fit_end(p, spatial).replicates > 0;
+            return fit_end(p, spatial).fitted() && fit_end(p, spatial).replicates > 0;
         }, 5);
     };
     // A parameter row with its four bootstrap quantiles (stored from
     // quantileIndex on).
     auto parameter = [&](bool spatial, std::string const& label, int index, int quantileIndex) {
-        if (label == "M") {
-            // An M of 100000 or more is written in scientific notation.
-            std::vector<double> const values = per_sample(samples, fit_value(spatial, index));
-            std::vector<Cell> cells;
-            for (double v : values) {
-                if (v >= 100000.0) {
-                    std::ostringstream text;
-                    text << std::scientific << std::setprecision(5) << v;
-                    cells.push_back(Cell::Text(text.str()));
-                } else {
-                    cells.push_back(Cell::Real(v, first ? 0 : 5));
-                }
-            }
-            summaries::MeanSd const m = summaries::mean_sd(values);
-            t.row(label, cells, {Cell::Real(m.mean, 5), Cell::Real(m.sd, 5)});
-            first = false;
-        } else {
-            value_row(label, fit_value(spatial, index));
-        }
+        value_row(spatial, label, index);
         if (!boot) return;
         char const* const levels[] = {" qt 2.5%", " qt 5%", " qt 95%", " qt 97.5%"};
         for (int q = 0; q < 4; ++q) boot_row(spatial, label + levels[q], quantileIndex + q);
     };
     auto goodness = [&](bool spatial) {
-        value_row("SSD", fit_value(spatial, 3));
+        value_row(spatial, "SSD", 3);
         if (boot) boot_row(spatial, "Model (SSD) p-value", 4);
-        value_row("Raggedness index", fit_value(spatial, 5));
+        value_row(spatial, "Raggedness index", 5);
         if (boot) boot_row(spatial, "Raggedness p-value", 6);
     };
     if (s.MismatchDemogExp) {
@@ -373,19 +410,16 @@ void mismatch_analysis(Samples& samples, settings& s, std::ostream& out, int W)
     // The samples whose fit did not converge, by name under the table.
     auto not_converged = [&](bool on, bool spatial, char const* model) {
         if (!on) return;
-        std::string names;
-        for (long i = 0; i < samples.count(); ++i) {
-            PopGenetics& p = stats_of(samples, i);
-            if (fit_end(p, spatial).converged) continue;
-            if (!names.empty()) names += ", ";
-            names += escape_markup(p.name).text();
-        }
+        std::string const names =
+            names_where(samples, [spatial](PopGenetics& p) { return !fit_end(p, spatial).converged; });
         if (!names.empty())
             out << model << ": the least-squares fit did not converge for " << names
                 << ";\n  their values are where the search stopped, not least-squares estimates.\n";
     };
     not_converged(s.MismatchDemogExp != 0, false, "Demographic expansion");
     not_converged(s.MismatchSpatialExp != 0, true, "Spatial expansion");
+    no_fit(samples, s.MismatchDemogExp != 0, false, "Demographic expansion", out);
+    no_fit(samples, s.MismatchSpatialExp != 0, true, "Spatial expansion", out);
 }
 
 }  // namespace

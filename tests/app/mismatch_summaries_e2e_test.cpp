@@ -7,9 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <cmath>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/tavicore_fixture.h"
@@ -108,6 +110,104 @@ TEST_F(MismatchSummariesEndToEnd, SummaryCellsRepeatTheSampleSections)
     EXPECT_EQ(read_file("glob_res.xl"),
               "Data file\tTau\tC.I. Tau\tTheta1\tC.I. Theta1\tTheta0\tC.I. Theta0\tP-value\tSignif. 5%\tTau (R-H)"
               "\tTheta1 (R-H)\tTheta0 (R-H)\n");
+}
+
+
+// A sample whose mismatch distribution has no variance (every copy the same
+// haplotype, or a single copy) gets no fit: its cells of the mismatch table
+// are "N.A.", not the 0s of a fit that never ran; Mean and s.d. come from
+// the samples that were fitted; the line under the table names it and says
+// why; the batch summary files hold -1 for its parameters.
+TEST_F(MismatchSummariesEndToEnd, SampleWithoutAFitHasNoValues)
+{
+    std::string project = four_sample_project();
+    project.replace(project.find("NbSamples=4"), 11, "NbSamples=3");
+    std::size_t const p2 = project.find("  SampleName=\"P2\"");
+    project = project.substr(0, p2) +
+              "  SampleName=\"Flat\"\n  SampleSize=10\n  SampleData={\n    H4 10\n}\n"
+              "  SampleName=\"Single\"\n  SampleSize=1\n  SampleData={\n    H2 1\n}\n";
+    write_file("flat.tvp", project);
+    write_file("glbstreams.txt", "mismatch\n_MISMATCH_\n");
+    struct Case {
+        int spatialParams;
+        char const* spatialNote;   // the line under the table for the spatial fit
+    };
+    for (Case c : {Case{3, "Spatial expansion: no fit for Flat, Single (mismatch variance at most 1e-7).\n"},
+                   Case{5, "Spatial expansion: no fit for P1 (MismatchSpatialExpNumParams not 2, 3 or 4); "
+                           "Flat, Single (mismatch variance at most 1e-7).\n"}}) {
+        SCOPED_TRACE(c.spatialParams);
+        std::string settings = settings_text;
+        settings.replace(settings.find("TaskNumber=71"), 13, "TaskNumber=4");
+        settings.replace(settings.find("NumParams=3"), 11, "NumParams=" + std::to_string(c.spatialParams));
+        write_file("flat.tvs", settings);
+        std::filesystem::remove("mismatch.sum");
+        std::filesystem::remove("mismatch_sp3.sum");
+        TavicoreRun const r = tavicore({"flat.tvp", "flat.tvs", "run_silent"});
+        ASSERT_EQ(r.status, 0) << r.out << r.err;
+        std::string const doc = read_file("flat.res/flat.htm");
+        std::size_t const mismatch = doc.find("\nMismatch analysis\n", doc.find("== Summary of computations"));
+        ASSERT_NE(mismatch, std::string::npos) << doc;
+        std::size_t const spatial = doc.find("\nSpatial expansion\n", mismatch);
+        ASSERT_NE(spatial, std::string::npos);
+        std::string const own = sample_section(doc, "P1");
+        double const tau = value_after(own, "Tau ");
+        ASSERT_FALSE(std::isnan(tau)) << own;
+
+        // Demographic rows: P1's value, then N.A. for Flat and Single; the
+        // mean of P1's value alone is that value, its s.d. 0.
+        for (char const* label : {"Tau", "Theta0", "Theta1", "SSD", "Raggedness index"}) {
+            std::vector<std::string> const cells = row_cells(doc, label, mismatch);
+            ASSERT_EQ(cells.size(), 4u) << label;
+            EXPECT_EQ(cells[1], "N.A.") << label;
+            EXPECT_EQ(cells[2], "N.A.") << label;
+            // Mean (5 decimals; the first row's sample cells use the decimals in force).
+            EXPECT_NEAR(std::stod(cells[3]), std::stod(cells[0]), 5e-6 + 5e-7) << label;
+            std::size_t const at = doc.find(" " + std::string(label) + " ", mismatch);
+            std::string const line = doc.substr(at, doc.find('\n', at) - at);
+            EXPECT_EQ(line.substr(line.find_last_not_of(' ') - 6), "0.00000") << line;   // s.d.
+        }
+        EXPECT_NEAR(std::stod(row_cells(doc, "Tau", mismatch)[0]), tau, 5e-4 + 5e-6);
+        // Spatial rows: N.A. for the samples not fitted; with no spatial
+        // model no sample has a value, nor Mean and s.d.
+        for (char const* label : {"Tau", "Theta", "M", "SSD", "Raggedness index"}) {
+            std::vector<std::string> const cells = row_cells(doc, label, spatial);
+            ASSERT_EQ(cells.size(), 4u) << label;
+            EXPECT_EQ(cells[1], "N.A.") << label;
+            EXPECT_EQ(cells[2], "N.A.") << label;
+            if (c.spatialParams == 5) {
+                EXPECT_EQ(cells, (std::vector<std::string>(4, "N.A."))) << label;
+            }
+        }
+        std::string const closing = doc.substr(doc.find("\n-----", spatial));
+        EXPECT_NE(closing.find("Demographic expansion: no fit for Flat, Single (mismatch variance at most 1e-7).\n"),
+                  std::string::npos)
+            << closing;
+        EXPECT_NE(closing.find(c.spatialNote), std::string::npos) << closing;
+
+        // The batch summary files: -1 where no fit ran, a value for P1.
+        for (auto const& [file, count] : std::vector<std::pair<std::string, int>>{{"mismatch.sum", 3},
+                                                                                  {"mismatch_sp3.sum", 4}}) {
+            std::istringstream lines(read_file(file));
+            std::size_t variance = 0;   // the column of the variance, by the header
+            int rows = 0;
+            for (std::string line; std::getline(lines, line);) {
+                std::vector<std::string> fields;
+                std::istringstream cells(line);
+                for (std::string f; std::getline(cells, f, '\t');) fields.push_back(f);
+                if (fields.size() > 1 && fields[0] == "file_name")
+                    variance = static_cast<std::size_t>(std::find(fields.begin(), fields.end(), "variance") -
+                                                        fields.begin());
+                if (fields.size() < 2 || fields[1].empty() || fields[1].front() != '"') continue;
+                ASSERT_GT(variance, 0u);
+                ASSERT_GT(fields.size(), variance + static_cast<std::size_t>(count)) << line;
+                ++rows;
+                bool const fitted = fields[1] == "\"P1\"" && (file == "mismatch.sum" || c.spatialParams == 3);
+                for (std::size_t k = 1; k <= static_cast<std::size_t>(count); ++k)
+                    EXPECT_EQ(fields[variance + k] == "-1", !fitted) << file << ": " << line;
+            }
+            EXPECT_EQ(rows, 3) << file;
+        }
+    }
 }
 
 }  // namespace

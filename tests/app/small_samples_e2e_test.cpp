@@ -154,8 +154,8 @@ TEST_F(SmallSamplesEndToEnd, RflpTajimaCountsTheIndelInSAndPi)
 }
 
 // A number of simulations of 0 runs none: no mean or P value is a quotient
-// by it, so none prints as "-0.00000". A negative number is refused by the
-// settings reader, and the initial 1000 simulations run.
+// by it, so none prints as "-0.00000". A negative number is read as 0 by
+// the settings reader (with a WARNING), so it runs none either.
 TEST_F(SmallSamplesEndToEnd, NegativeSimulationCountPrintsNoNegativeZero)
 {
     for (char const* count : {"0", "-3"}) {
@@ -165,7 +165,7 @@ TEST_F(SmallSamplesEndToEnd, NegativeSimulationCountPrintsNoNegativeZero)
         EXPECT_NE(doc.find("Tajima's D                            :"), std::string::npos) << doc;
         EXPECT_NE(doc.find("Fs                           :"), std::string::npos) << doc;
         EXPECT_EQ(doc.find("-0.00000"), std::string::npos) << doc;
-        EXPECT_EQ(doc.find("No. of simulations") == std::string::npos, std::string(count) == "0") << doc;
+        EXPECT_EQ(doc.find("No. of simulations"), std::string::npos) << doc;
     }
 }
 

@@ -582,6 +582,7 @@ TEST_F(MolecularSummariesTest, MismatchRows)
     p[1]->spatialExpFit[2] = 12.5;
     p[0]->suddenExpFit[0] = 2.0;         // tau
     p[1]->suddenExpFit[0] = 4.0;
+    for (PopGenetics* q : p) q->suddenExpEnd.run = q->spatialExpEnd.run = PopGenetics::ExpansionFitEnd::Run::fitted;
     run.MismatchDemogExp = true;
     run.MismatchSpatialExp = true;
     run.NumBootExpDem = 0;
@@ -633,6 +634,29 @@ TEST_F(MolecularSummariesTest, MismatchRows)
               std::string::npos)
         << boot;
     EXPECT_EQ(closing.find("Spatial expansion:"), std::string::npos) << boot;
+    EXPECT_EQ(closing.find("no fit"), std::string::npos) << boot;
+
+    // A sample whose fit never ran has no value in any row of that fit,
+    // bootstrap rows included; it is named under the table with the reason.
+    out.str("");
+    p[1]->spatialExpEnd.run = PopGenetics::ExpansionFitEnd::Run::no_model;
+    p[0]->suddenExpEnd.run = PopGenetics::ExpansionFitEnd::Run::flat_distribution;
+    std::string const unfitted = summarise(4);
+    EXPECT_NE(unfitted.find(table_row("M", 25, {"1.00000e+05", "N.A.", "100000.00000", "0.00000"})),
+              std::string::npos)
+        << unfitted;
+    EXPECT_NE(unfitted.find(table_row("Tau", 25, {"N.A.", "4.00000", "4.00000", "0.00000"})), std::string::npos)
+        << unfitted;
+    EXPECT_NE(unfitted.find(table_row("Model (SSD) p-value", 25, {"0.20000", "N.A.", "0.20000", "0.00000"})),
+              std::string::npos)
+        << unfitted;
+    std::string const after = unfitted.substr(unfitted.rfind("-------\n"));
+    EXPECT_NE(after.find("Demographic expansion: no fit for pop0 (mismatch variance at most 1e-7).\n"),
+              std::string::npos)
+        << after;
+    EXPECT_NE(after.find("Spatial expansion: no fit for pop1 (MismatchSpatialExpNumParams not 2, 3 or 4).\n"),
+              std::string::npos)
+        << after;
 }
 
 }  // namespace
