@@ -77,16 +77,15 @@ TEST_F(TranslationReports, ErrorInTheDataWritesNothing)
     EXPECT_FALSE(exists("bad.tvp"));
 }
 
-// An input that is a directory gave an empty output and "done.".
+// An input that is a directory gave an empty output and "done.". It is
+// now refused before anything is written, the log included.
 TEST_F(TranslationReports, InputThatIsADirectoryWritesNothing)
 {
     std::filesystem::create_directory("indir");
     TavicoreRun const r = translate("Genepop", "Mega", "indir", "out.meg");
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err,
-              "tavicore: the input file indir is a directory, not a file (see Tavimoro_log.txt): nothing was "
-              "written\n");
-    EXPECT_EQ(read_file("Tavimoro_log.txt").find("done."), std::string::npos);
+    EXPECT_EQ(r.err, "tavicore: input file indir is a directory, not a file\n");
+    EXPECT_FALSE(exists("Tavimoro_log.txt"));
     EXPECT_FALSE(exists("out.meg"));
 }
 
