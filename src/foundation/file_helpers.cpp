@@ -108,16 +108,32 @@ bool is_read_only(struct stat const& st)
     return S_ISREG(st.st_mode) && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
 }
 
+// A device at a name to be written is never removed: a character device
+// (a user who names /dev/null as an output) is written to as it is, without
+// waiting to open it; a block device is refused.
+OutputFile open_device(int dir, char const* leaf, struct stat const& st)
+{
+    if (!S_ISCHR(st.st_mode)) return errno = EPERM, OutputFile();
+    FileDescriptor fd(openat(dir, leaf, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat opened;
+    if (!fd.is_open() || fstat(fd.get(), &opened) != 0) return OutputFile();
+    if (!S_ISCHR(opened.st_mode)) return errno = EPERM, OutputFile();
+    int const flags = fcntl(fd.get(), F_GETFL);
+    if (flags == -1 || fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) return OutputFile();
+    return OutputFile(std::move(fd));
+}
+
 // Creates leaf in dir as a new file: whatever stands at the name (but a
-// directory or a read-only file) is removed first, and the file is created
-// exclusively, so a link planted in between makes the creation fail and
-// start again rather than be followed.
+// directory, a device or a read-only file) is removed first, and the file
+// is created exclusively, so a link planted in between makes the creation
+// fail and start again rather than be followed.
 OutputFile create_new_file(int dir, char const* leaf)
 {
     for (int attempt = 0; attempt < 16; ++attempt) {
         struct stat st;
         if (fstatat(dir, leaf, &st, AT_SYMLINK_NOFOLLOW) == 0) {
             if (S_ISDIR(st.st_mode)) return errno = EISDIR, OutputFile();
+            if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) return open_device(dir, leaf, st);
             if (is_read_only(st)) return errno = EACCES, OutputFile();
             if (unlinkat(dir, leaf, 0) != 0 && errno != ENOENT) return OutputFile();
         }

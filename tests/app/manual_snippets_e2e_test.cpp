@@ -163,6 +163,8 @@ struct Conversion {
     char const* project;   // the block holding what the script must write
 };
 
+void PrintTo(Conversion const& c, std::ostream* os) { *os << c.script; }
+
 class ManualConversion : public ScratchDirTest, public ::testing::WithParamInterface<Conversion> {};
 
 TEST_P(ManualConversion, WritesTheProjectShown)

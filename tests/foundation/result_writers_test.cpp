@@ -75,6 +75,20 @@ TEST_F(ResultWritersTest, AFileIsWrittenAsTheRunsOwnWhateverStandsAtItsName)
     EXPECT_TRUE(log_lines().empty());
 }
 
+// A device named as an output is written to as it is, never removed and
+// replaced by a file (run as root, that would take /dev/null away from
+// every other program).
+TEST_F(ResultWritersTest, ADeviceAtTheNameIsKept)
+{
+    for (auto mode : {std::ios::trunc, std::ios::app}) {
+        OutputFile null = open_for_writing("/dev/null", mode);
+        EXPECT_TRUE(null.is_open());
+        null << "result\n";
+        EXPECT_TRUE(fs::is_character_file("/dev/null"));
+    }
+    EXPECT_TRUE(log_lines().empty());
+}
+
 // A file of the run's own (regular, one name) is continued when appending
 // and made anew otherwise.
 TEST_F(ResultWritersTest, AnOwnFileIsContinuedOnlyWhenAppending)
