@@ -127,6 +127,25 @@ public:
         return 1;
     }
 
+    // Drops, in one pass, every element for which drop(element) holds
+    // (deleting it when owning); the others, null slots included, move
+    // forward in their order and the slots left behind are cleared.
+    template <class Drop>
+    void remove_if(Drop drop)
+    {
+        long kept = 0;
+        for (long i = 0; i < count_; ++i) {
+            T* const element = items_[i];
+            items_[i] = nullptr;
+            if (element != nullptr && drop(*element)) {
+                if (owns_elements_) delete element;
+                continue;
+            }
+            items_[kept++] = element;
+        }
+        count_ = kept;
+    }
+
     // Replaces the block by n + 1 empty slots without deleting any element:
     // an owning caller flushes first. Ends the process when memory runs out.
     void Reallocate(int const& n)

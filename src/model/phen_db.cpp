@@ -150,23 +150,6 @@ double TPhenDB::link_equil_ln_likelihood() const
     return log_likelihood(phenotypes, [](TPhenotype const& p) { return p.link_equil_pheno_prob(); });
 }
 
-template <class Drop>
-void TPhenDB::remove_if(Drop drop)
-{
-    TPhenotype** slots = phenotypes.items();
-    long const n = phenotypes.count();
-    long kept = 0;
-    for (long i = 0; i < n; ++i) {
-        TPhenotype* p = slots[i];
-        slots[i] = nullptr;
-        if (!drop(*p))
-            slots[kept++] = p;
-        else if (phenotypes.owns_elements())
-            delete p;
-    }
-    phenotypes.set_count(kept);
-}
-
 long TPhenDB::nb_individuals() const
 {
     return whole_individuals(phenotypes, [](TPhenotype const&) { return true; });
@@ -185,7 +168,7 @@ long TPhenDB::complete_individuals(char missing) const
 long TPhenDB::leave_out_missing(char missing)
 {
     long const removed = missing_individuals(missing);
-    remove_if([missing](TPhenotype const& p) { return p.missing_data(missing); });
+    phenotypes.remove_if([missing](TPhenotype const& p) { return p.missing_data(missing); });
     return removed;
 }
 
@@ -269,7 +252,7 @@ void TPhenDB::check_pheno_redundancy()
         }
     }
     // The merged phenotypes are deleted; the others keep their order.
-    remove_if([](TPhenotype const& p) { return p.redundant != 0; });
+    phenotypes.remove_if([](TPhenotype const& p) { return p.redundant != 0; });
 }
 
 void TPhenDB::resample(int const& n, TPopHaploDB& list1, TPopHaploDB& list2, long& seed,

@@ -97,11 +97,6 @@ public:
     [[nodiscard]] bool verify() const;
 
 private:
-    // Deletes the phenotypes for which drop(phenotype) holds; the others
-    // keep their order.
-    template <class Drop>
-    void remove_if(Drop drop);
-
     // This list becomes the restrictions of src's phenotypes made by
     // restrict(target, source).
     template <class Restrict>

@@ -281,22 +281,8 @@ void TPopHaploDB::calc_sd(int const& n)
 
 void TPopHaploDB::cleanDB(double& threshold)
 {
-    // Compacts in one pass: kept haplotypes move forward in order, rare
-    // ones are deleted, and the slots left behind are cleared before the
-    // count is lowered.
-    TPopHaplotype** slots = haplotypes.items();
-    long const n = haplotypes.count();
-    long kept = 0;
-    for (long i = 0; i < n; ++i) {
-        TPopHaplotype* h = slots[i];
-        slots[i] = nullptr;
-        if (h != nullptr && h->freq < threshold) {
-            if (haplotypes.owns_elements()) delete h;
-            continue;
-        }
-        slots[kept++] = h;
-    }
-    haplotypes.set_count(kept);
+    // Rare haplotypes are deleted; the others keep their order.
+    haplotypes.remove_if([threshold](TPopHaplotype const& h) { return h.freq < threshold; });
 }
 
 void TPopHaploDB::build_reference_haplotype(TAlleleDB* db, char const& missing)

@@ -435,3 +435,34 @@ TEST_F(PointerArrayDeathTest, RunningOutOfMemoryEndsTheProcessWithAFailure)
 }
 
 }  // namespace
+
+// remove_if drops the chosen elements in one pass, deleting them only when
+// the array owns them; the others, a null slot among them, keep their order.
+TEST_F(PointerArray, RemoveIfKeepsTheOthersInOrder)
+{
+    for (bool owns : {true, false}) {
+        SCOPED_TRACE(owns ? "owning" : "not owning");
+        std::vector<std::unique_ptr<Tracked>> held;   // the elements of the array that does not own them
+        std::fill(deleted.begin(), deleted.end(), 0);
+        MY_TIArrayAsVector<Tracked> a(10, 10);
+        a.set_owns_elements(owns);
+        for (int id = 0; id < 6; ++id) {
+            if (id == 3) {
+                a.Add(nullptr);
+                continue;
+            }
+            Tracked* t = new Tracked(id, deleted);
+            if (!owns) held.emplace_back(t);
+            a.Add(t);
+        }
+        a.remove_if([](Tracked const& t) { return t.id % 2 == 0; });
+        ASSERT_EQ(a.count(), 3);
+        EXPECT_EQ(a[0]->id, 1);
+        EXPECT_EQ(a[1], nullptr);
+        EXPECT_EQ(a[2]->id, 5);
+        for (long k = a.count(); k < a.capacity(); ++k) EXPECT_EQ(a.items()[k], nullptr);
+        for (int id : {0, 2, 4}) EXPECT_EQ(deleted[id], owns ? 1 : 0) << id;
+        for (int id : {1, 5}) EXPECT_EQ(deleted[id], 0) << id;
+        if (!owns) a.Flush();
+    }
+}
