@@ -3,6 +3,7 @@
 #include "amova/amova.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <ctime>
 #include <new>
@@ -279,6 +280,18 @@ void Amova::print_heading() const
     }
 }
 
+namespace {
+
+void write_batch_value(std::ostream& batch, double value)
+{
+    if (std::isnan(value))
+        batch << not_computed_mark;
+    else
+        batch << value;
+}
+
+}  // namespace
+
 void Amova::begin_batch_line()
 {
     if (!_AMOVA_RES_ || !ofs_amova_res) return;
@@ -302,7 +315,8 @@ void Amova::end_batch_line()
     // indices, the permutations and 4 p-values.
     constexpr int batch_columns = 17;
     if (std::ostream* batch = batch_line()) {
-        for (; batch_fields_ < batch_columns; ++batch_fields_) *batch << (batch_fields_ == 0 ? "" : "\t") << -1;
+        for (; batch_fields_ < batch_columns; ++batch_fields_)
+            *batch << (batch_fields_ == 0 ? "" : "\t") << not_computed_mark;
         *batch << "\n";
     }
     batch_line_open_ = false;
@@ -315,7 +329,8 @@ void Amova::write_batch_fields(std::initializer_list<double> fields) const
     char const* separator = "";
     if (batch_fields_ > 0) separator = "\t";
     for (double field : fields) {
-        *batch << separator << field;
+        *batch << separator;
+        write_batch_value(*batch, field);
         separator = "\t";
         ++batch_fields_;
     }
@@ -325,7 +340,7 @@ void Amova::finish_batch_line(std::initializer_list<double> p_values)
 {
     if (std::ostream* batch = batch_line()) {
         *batch << "\t" << permutations;
-        for (double p : p_values) *batch << "\t" << p;
+        for (double p : p_values) write_batch_value(*batch << "\t", p);
         batch_fields_ += 1 + static_cast<int>(p_values.size());
     }
     end_batch_line();

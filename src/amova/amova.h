@@ -29,6 +29,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <limits>
 #include <ostream>
 #include <vector>
 
@@ -222,8 +223,8 @@ private:
     std::ostream* batch_line() const;
     // Ends this run's line of the AMOVA batch summary, when open; the
     // columns its design did not write (no design ran, no test asked for,
-    // a stopped test) are written as -1, so that every line holds all of
-    // them.
+    // a stopped test) are written as not computed, so that every line
+    // holds all of them.
     void end_batch_line();
 
     // The design of one group of samples at the level of gene copies
@@ -270,7 +271,10 @@ private:
     // After the test that counted them: pop_work as the proportions of the
     // permutations run, and their table.
     void finish_population_FIS_tests();
-    // Writes fields, tab-separated, into this run's AMOVA batch summary line.
+    // The batch column of a level (or a test) the design does not have.
+    static constexpr double no_level = std::numeric_limits<double>::quiet_NaN();
+    // Writes fields, tab-separated, into this run's AMOVA batch summary
+    // line; no_level is written as not computed.
     void write_batch_fields(std::initializer_list<double> fields) const;
     // Completes this run's batch summary line with the number of
     // permutations run and four p-value columns, and ends it.

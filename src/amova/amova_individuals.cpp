@@ -200,7 +200,7 @@ int Amova::AMOVA_1G_P_I()
                 df_total, SSD_Total, VTotal);
             amova::print_index_lines(out, {{"FIS", FIS}, {"FST", FST}, {"FIT", FIT}});
         }
-        write_batch_fields({double(df[0]), double(df[1]), double(df[2]), 0, Va, Vb, Vc, 0, FIT, FST, FIS, 0});
+        write_batch_fields({double(df[0]), double(df[1]), double(df[2]), no_level, Va, Vb, Vc, no_level, FIT, FST, FIS, no_level});
         if (permutations <= 0 && pop_specific) print_population_specific_FIS(false);
     }
     if (results)
@@ -255,7 +255,8 @@ int Amova::AMOVA_1G_P_I()
     va.record_values = results ? &results->null_distribution[0] : nullptr;
     if (!test_component(va)) return 0;
     if (results) results->p_FST = va.p_value;
-    finish_batch_line({va.p_value, vb.p_value, 0.0, 0.0});
+    // The line ends before the third test: FIT's P value is not in it.
+    finish_batch_line({va.p_value, vb.p_value, no_level, no_level});
 
     // Vc and FIT: gene copies among the samples of the group; the lower tail.
     load_HaplotypeIndexVector();

@@ -164,7 +164,7 @@ int Amova::test_one_group_Va(amova::OneGroupCoefficients const& c, bool individu
     test.record_values = results ? &results->null_distribution[0] : nullptr;
     if (!test_component(test)) return 0;
     if (results) results->p_FST = test.p_value;
-    finish_batch_line({test.p_value, 0.0, 0.0, 0.0});
+    finish_batch_line({test.p_value, no_level, no_level, no_level});
     print_histograms({&test}, {Va});
     return 1;
 }
@@ -185,7 +185,8 @@ void Amova::print_one_group_table() const
 
 void Amova::print_one_group_batch_columns() const
 {
-    write_batch_fields({double(df[0]), double(df[1]), 0, 0, Va, Vb, 0, 0, FST, 0, 0, 0});
+    write_batch_fields({double(df[0]), double(df[1]), no_level, no_level, Va, Vb, no_level, no_level, FST, no_level,
+                        no_level, no_level});
 }
 
 void Amova::print_population_specific_FST() const

@@ -83,7 +83,8 @@ int Amova::AMOVA_1G_1P_I()
             amova::number(out, FIS, 12, 5) << "\n";
             amova::print_closing_rule(out);
         }
-        write_batch_fields({double(df[0]), double(df[1]), 0, 0, Va, Vb, 0, 0, FIS, 0, 0, 0});
+        write_batch_fields({double(df[0]), double(df[1]), no_level, no_level, Va, Vb, no_level, no_level, FIS, no_level,
+                            no_level, no_level});
         if (permutations <= 0 && pop_specific) print_population_specific_FIS(false);
     }
     // The two sums of squares go to the rows of their levels (among
@@ -119,7 +120,7 @@ int Amova::AMOVA_1G_1P_I()
     va.record_values = results ? &results->null_distribution[0] : nullptr;
     if (!test_component(va)) return 0;
     if (results) results->p_FIS = va.p_value;
-    finish_batch_line({va.p_value, 0.0, 0.0, 0.0});
+    finish_batch_line({va.p_value, no_level, no_level, no_level});
     print_histograms({&va}, {Va});
     if (pop_specific) finish_population_FIS_tests();
     return 1;

@@ -28,6 +28,13 @@ std::array<double, 19> fit_values(ann_missmatch const& fit, double third, std::a
     return r;
 }
 
+// The convergence column of a fitted line: "yes" when the search of the
+// observed distribution converged, "no" when it stopped without.
+char const* converged_column(PopGenetics::ExpansionFitEnd const& end)
+{
+    return end.converged ? "yes\t" : "no\t";
+}
+
 PopGenetics::ExpansionFitEnd fit_end(ann_missmatch const& fit)
 {
     using Run = PopGenetics::ExpansionFitEnd::Run;
@@ -51,9 +58,10 @@ int est_demog_mis(PopGenetics& sample, settings& s, std::ostream* out)
     sample.suddenExpEnd = fit_end(fit);
     if (_MISMATCH_ && ofs_mismatch) {
         if (sample.suddenExpEnd.fitted())
-            *ofs_mismatch << fit.theta0 << "\t" << fit.tau << "\t" << fit.theta1 << "\t";
+            *ofs_mismatch << fit.theta0 << "\t" << fit.tau << "\t" << fit.theta1 << "\t"
+                          << converged_column(sample.suddenExpEnd);
         else
-            popstats::not_computed(*ofs_mismatch, 3);
+            popstats::not_computed(*ofs_mismatch, sudden_fit_columns);
     }
     return fit.failed;
 }
@@ -90,9 +98,10 @@ int est_spatial_mis(PopGenetics& sample, settings& s, std::ostream* out)
     if (!fitted) sample.spatialExpEnd.run = PopGenetics::ExpansionFitEnd::Run::no_model;
     if (_MISMATCH_ && ofs_mismatch_sp3) {
         if (sample.spatialExpEnd.fitted())
-            *ofs_mismatch_sp3 << fit.theta0 << "\t" << fit.tau << "\t" << fit.theta1 << "\t" << fit.M << "\t";
+            *ofs_mismatch_sp3 << fit.theta0 << "\t" << fit.tau << "\t" << fit.theta1 << "\t" << fit.M << "\t"
+                              << converged_column(sample.spatialExpEnd);
         else
-            popstats::not_computed(*ofs_mismatch_sp3, 4);
+            popstats::not_computed(*ofs_mismatch_sp3, spatial_fit_columns);
     }
     return fit.failed;
 }

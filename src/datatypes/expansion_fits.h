@@ -13,6 +13,12 @@ class settings;
 
 namespace datatypes {
 
+// Columns of a fit on its mismatch batch line: the parameters (theta0, tau,
+// theta1; the spatial fit: theta0, tau, theta, M), then whether the search
+// converged.
+constexpr int sudden_fit_columns = 4;
+constexpr int spatial_fit_columns = 5;
+
 // Returns the fit's failure flag (0 = fitted). out may be null (nothing is
 // written then, the fit still runs).
 int est_demog_mis(PopGenetics& sample, settings& s, std::ostream* out);

@@ -141,8 +141,9 @@ void write_locus_diversity_row_start(std::ostream* row, PopGenetics const& p)
          << "none\t" << p.numPolymLoci << "\t" << "none\t" << p.numUsableLoci << "\t" << "none\t" << "none\t";
 }
 
-void write_theta_hom_and_k(PopGenetics& p, settings& s, std::ostream* result, ThetaStyle const& style)
+ThetaEstimates write_theta_hom_and_k(PopGenetics& p, settings& s, std::ostream* result, ThetaStyle const& style)
 {
+    ThetaEstimates estimates;
     auto line_end = [&] {
         if (!result) return;
         *result << "\n";
@@ -153,30 +154,33 @@ void write_theta_hom_and_k(PopGenetics& p, settings& s, std::ostream* result, Th
     if (static_cast<double>(k) == p.sampleSize) {
         if (result) *result << "\nUnable to compute theta(Hom) and theta(k) when all gene copies are different";
         line_end();
-        return;
+        return estimates;
     }
     if (bits & 1) {
         p.calc_theta_Hom();
         write_estimate(result, "Theta(Hom) : ", p.thetaHom, "S.D. Theta(Hom) : ", p.thetaHomSD);
         if (result && style.flush) result->flush();
+        estimates.hom = p.thetaHom;
     }
-    if ((bits & 4) == 0 || (p.profile.GenotypicData != 0 && p.profile.GameticPhase == 0)) return;
+    if ((bits & 4) == 0 || (p.profile.GenotypicData != 0 && p.profile.GameticPhase == 0)) return estimates;
     std::clock_t const start = std::clock();
     std::string const lead = style.logLead;
     log_line((lead + "Computing BMat ...\n").c_str());
     if (!PopGenetics::get_B_num_mat()) {
         log_line("\t\t\tFile 500k100.bnb not found... skipping task !\n");
-        return;
+        return estimates;
     }
     log_done(style.logLead, start);
     p.theta_k(static_cast<int>(p.sampleSize), k, 0.05);
     if (result) *result << "\n" << Label{"Theta(k) : "} << popstats::Fixed{p.thetaK, 12, 6};
-    if (k > 999 || p.sampleSize >= 5000) return;
+    if (k > 999 || p.sampleSize >= 5000) return estimates;
+    estimates.k = p.thetaK;
     if (result)
         *result << "\n95 % confidence interval limits for theta(k) : [ "
                 << popstats::Fixed{p.thetaKLow, style.boundsWidth, 6} << ", "
                 << popstats::Fixed{p.thetaKHigh, style.boundsWidth, 6} << " ]";
     line_end();
+    return estimates;
 }
 
 }  // namespace datatypes

@@ -14,6 +14,7 @@
 #include <ostream>
 
 #include "datatypes/molecular_diversity.h"
+#include "datatypes/sequence_output.h"
 #include "foundation/errors.h"
 
 class PopGenetics;
@@ -91,6 +92,8 @@ struct ThetaStyle {
     int boundsWidth;
     bool flush;
 };
-void write_theta_hom_and_k(PopGenetics& p, settings& s, std::ostream* result, ThetaStyle const& style);
+// Returns the estimates computed (theta(Hom), theta(k)) for the theta.sum
+// line.
+ThetaEstimates write_theta_hom_and_k(PopGenetics& p, settings& s, std::ostream* result, ThetaStyle const& style);
 
 }  // namespace datatypes

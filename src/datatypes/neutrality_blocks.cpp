@@ -123,13 +123,19 @@ bool tajima_block(NeutralitySample& sample, NeutralityTexts const& texts, settin
     (void)p.tree.allocate_tree(n);
     double const obsThetaS = popstats::theta_S(n, S).theta;
 
+    // D is undefined without segregating sites (or below two copies): the
+    // summary line then holds no D and no P value.
+    bool const defined = popstats::tajima_d(n, p.meanPairDiff, S).defined;
     std::ostream* const line = summary(_TAJIMA_, ofs_tajima);
     if (line) {
         identify(*line, p.name);
         line->setf(std::ios::fixed, std::ios::floatfield);
         *line << n << "\t" << S << "\t";
         line->precision(6);
-        *line << obsThetaS << "\t" << p.meanPairDiff << "\t" << p.tajimaDValue << "\t" << p.tajimaPValue;
+        *line << obsThetaS << "\t" << p.meanPairDiff << "\t";
+        value_or_mark(*line, p.tajimaDValue, defined);
+        *line << "\t";
+        value_or_mark(*line, p.tajimaPValue, defined && p.tajimaPValue >= 0.0);
     }
     int const N = simulation_count(s);
     Moments D, thetaS;
@@ -155,7 +161,11 @@ bool tajima_block(NeutralitySample& sample, NeutralityTexts const& texts, settin
     if (stopped) return false;
     if (N != 0) {
         p.tajimaPValue = atMostObserved / N;
-        if (line) *line << "\t" << p.tajimaPValue << "\t" << atMostZero / N << "\t" << N;
+        if (line) {
+            value_or_mark(*line << "\t", p.tajimaPValue, defined);
+            value_or_mark(*line << "\t", atMostZero / N, defined);
+            *line << "\t" << N;
+        }
         double const sdTheta = thetaS.sd(N, texts.tajimaSpreadOrigin);
         double const sdD = D.sd(N, texts.tajimaSpreadOrigin);
         if (result)
@@ -166,6 +176,8 @@ bool tajima_block(NeutralitySample& sample, NeutralityTexts const& texts, settin
                     << "\nMean D                                : " << Fixed{D.mean(N), 8, 5}
                     << "\nS.D. D                                : " << Fixed{sdD, 8, 5}
                     << "\n\nP(D simul &lt; D obs)                    : " << Fixed{p.tajimaPValue, 8, 5} << "\n\n";
+    } else if (line) {
+        *line << "\t" << not_computed_mark << "\t" << not_computed_mark << "\t" << N;
     }
     if (line) *line << "\n";
     log_done("\t", start);
@@ -315,7 +327,9 @@ void fu_block(NeutralitySample& sample, NeutralityTexts const& texts, settings& 
         log_done("\t", start);
         return;
     }
-    (void)p.Fu_Fs(obsThetaPi, k, p.fuFsValue, true);
+    // Fs is not computed where the tail probability is 0 or 1 (theta(pi)
+    // 0 among them) or the tables are too small.
+    bool const fsComputed = p.Fu_Fs(obsThetaPi, k, p.fuFsValue, true) == 1;
     int const n = static_cast<int>(p.sampleSize);
     if (result) {
         std::ostream& out = *result;
@@ -334,7 +348,8 @@ void fu_block(NeutralitySample& sample, NeutralityTexts const& texts, settings& 
         line->setf(std::ios::fixed, std::ios::floatfield);
         *line << n << "\t" << p.numDistinctHaplotypes << "\t";
         line->precision(6);
-        *line << obsThetaPi << "\t" << p.fuFsValue;
+        *line << obsThetaPi << "\t";
+        value_or_mark(*line, p.fuFsValue, fsComputed);
     }
 
     (void)p.tree.allocate_tree(n);
@@ -359,7 +374,7 @@ void fu_block(NeutralitySample& sample, NeutralityTexts const& texts, settings& 
     TNode::hits.set_count(0);
     if (N == 0) {
         p.fuFsPValue = -1.0;
-        if (line) *line << "\n";
+        if (line) *line << "\t" << not_computed_mark << "\t" << not_computed_mark << "\t" << N << "\n";
     } else {
         p.fuFsPValue = atMostObserved / N;
         double const sdTheta = thetaPiSim.sd(N, texts.fuSpreadOrigin);
@@ -371,7 +386,10 @@ void fu_block(NeutralitySample& sample, NeutralityTexts const& texts, settings& 
                     << "\nMean k                       :" << Fixed{kSim.mean(N), 12, 5}
                     << "\nS.D. k                       :" << Fixed{sdK, 12, 5}
                     << "\n\nProb(sim_Fs &lt;=obs_Fs)        :" << Fixed{p.fuFsPValue, 12, 5} << "\n\n";
-        if (line) *line << "\t" << p.fuFsPValue << "\t" << atMostZero / N << "\t" << N << "\n";
+        if (line) {
+            value_or_mark(*line << "\t", p.fuFsPValue, fsComputed);
+            *line << "\t" << atMostZero / N << "\t" << N << "\n";
+        }
     }
     log_done("\t", start);
 }
@@ -513,7 +531,8 @@ bool mismatch_block(NeutralitySample& sample, NeutralityTexts const& texts, sett
     std::ostream* const spatial = summary(_MISMATCH_, ofs_mismatch_sp3);
     std::ostream* const fourParameters = texts.fourParameterLine ? summary(_MISMATCH_, ofs_mismatch_sp4) : nullptr;
     // Every line holds the names, the distance, the moments, the fit's
-    // parameters (-1 where no fit ran) and the observed counts.
+    // parameters and convergence (not computed where no fit ran) and the
+    // observed counts.
     for (std::ostream* os : {sudden, spatial, fourParameters}) {
         if (!os) continue;
         identify(*os, p.name);
@@ -528,16 +547,16 @@ bool mismatch_block(NeutralitySample& sample, NeutralityTexts const& texts, sett
         if (result) *result << std::endl;
     } else {
         if (s.MismatchDemogExp) p.suddenExpEnd.run = Run::flat_distribution;
-        if (sudden) popstats::not_computed(*sudden, 3);
+        if (sudden) popstats::not_computed(*sudden, sudden_fit_columns);
     }
     if (s.MismatchSpatialExp && mismatch_fit_moments(p, result, texts.spatialHeading)) {
         (void)est_spatial_mis(p, s, result);
     } else {
         if (s.MismatchSpatialExp) p.spatialExpEnd.run = Run::flat_distribution;
-        if (spatial) popstats::not_computed(*spatial, 4);
+        if (spatial) popstats::not_computed(*spatial, spatial_fit_columns);
     }
     // No four-parameter fit is written there.
-    if (fourParameters) popstats::not_computed(*fourParameters, 4);
+    if (fourParameters) popstats::not_computed(*fourParameters, spatial_fit_columns);
     mismatch_observed_counts(p, {sudden, spatial, fourParameters});
     if (result) *result << std::endl;
     log_done("\t", start);

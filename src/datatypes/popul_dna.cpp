@@ -34,8 +34,10 @@ using datatypes::log_line;
 using datatypes::PairDistance;
 using datatypes::progress;
 using datatypes::summary;
+using datatypes::ThetaEstimates;
 using datatypes::write_estimate;
 using datatypes::write_section;
+using datatypes::write_theta_summary;
 using popstats::Fixed;
 
 namespace {
@@ -812,16 +814,9 @@ void PopulDNA::print_diversity(std::ostream* result, std::ostream* molDiv) const
 void PopulDNA::theta_estimators(settings& s)
 {
     std::ostream* const result = s.result_file;
-    std::ostream* const theta = summary(_THETA_, ofs_theta);
     int const bits = s.ComputeTheta;
     int const n = static_cast<int>(sampleSize);
-    // One estimate on the summary line: its value with precision 6 and its tag.
-    auto summarise = [theta](double value, char const* tag) {
-        if (!theta) return;
-        theta->precision(6);
-        *theta << value << tag;
-    };
-    if (theta) identify(*theta, name);
+    ThetaEstimates estimates;
     if (static_cast<double>(numDistinctHaplotypes) == sampleSize) {
         if ((bits & theta_hom_bit) && result)
             *result << "\nUnable to compute Theta(Hom) when all gene copies are different" << "\n";
@@ -831,7 +826,7 @@ void PopulDNA::theta_estimators(settings& s)
         if (bits & theta_hom_bit) {
             calc_theta_Hom();
             write_estimate(result, "Theta(Hom) : ", thetaHom, "S.D. Theta(Hom) : ", thetaHomSD);
-            summarise(thetaHom, "\t(Hom)\t");
+            estimates.hom = thetaHom;
         }
         if ((bits & theta_k_bit) && phased_or_haplotypic()) {
             log_line("\t\tComputing BMat ...");
@@ -849,7 +844,7 @@ void PopulDNA::theta_estimators(settings& s)
                     if (result)
                         *result << "\n95 % confidence interval limits for theta(k) : [ " << thetaKLow << ", "
                                 << thetaKHigh << " ]\n";
-                    summarise(thetaK, "\t(k)\t");
+                    estimates.k = thetaK;
                 }
             }
         }
@@ -857,14 +852,14 @@ void PopulDNA::theta_estimators(settings& s)
     if (bits & theta_s_bit) {
         theta_S(n, numSubstitutionSites);
         write_estimate(result, "Theta(S) : ", thetaS, "S.D. Theta(S) : ", thetaSSD);
-        summarise(thetaS, "\t(S)\t");
+        estimates.S = thetaS;
     }
     if (bits & theta_pi_bit) {
         theta_pi(meanPairDiff);
         write_estimate(result, "Theta(Pi) : ", thetaPi, "S.D. Theta(Pi) : ", thetaPiSD);
-        summarise(thetaPi, "\t(Pi)\t");
+        estimates.pi = thetaPi;
     }
-    if (theta) *theta << "\n";
+    write_theta_summary(name, estimates);
 }
 
 void PopulDNA::distance_matrix_block(settings& s, bool& dataChecked, bool& polymorphismDone)

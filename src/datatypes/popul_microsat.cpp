@@ -163,6 +163,8 @@ void PopulMicrosat::molecular_diversity_block(datatypes::LocusSequence& q)
     if (row) *row << Fixed{meanPairDiff, 0, 6} << "\t" << locusDiversity << "\n";
     int const bits = s.ComputeTheta;
     if ((bits & 15) && result) *result << "\nUnable to compute some theta values for microsatellite data type\n";
+    // Of the estimators only theta(Hom) is computed for microsatellites.
+    datatypes::ThetaEstimates estimates;
     if (static_cast<double>(numDistinctHaplotypes) == sampleSize) {
         if ((bits & 1) && result) *result << "\nUnable to compute theta(Hom) when all gene copies are different\n";
     } else if (bits & 1) {
@@ -171,11 +173,8 @@ void PopulMicrosat::molecular_diversity_block(datatypes::LocusSequence& q)
             *result << "\nInfinite allele model:\n\n";
             datatypes::write_estimate_lines(*result, "Theta(Hom) : ", thetaHom, "S.D. Theta(Hom) : ", thetaHomSD);
         }
+        estimates.hom = thetaHom;
     }
-    if (std::ostream* const theta = datatypes::summary(_THETA_, ofs_theta)) {
-        datatypes::identify(*theta, name);
-        theta->precision(6);
-        *theta << thetaHom << "\t(Hom)\t" << "\n";
-    }
+    datatypes::write_theta_summary(name, estimates);
     datatypes::log_done("\t", start);
 }

@@ -354,16 +354,19 @@ void PopulRFLP::molecular_diversity_block(settings& s, bool& checked, bool& scan
             << Fixed{locusDiversitySD, 12, 6} << "\n\n"
             << "(Standard deviations are for both sampling and stochastic processes)" << "\n";
     }
-    datatypes::write_theta_hom_and_k(*this, s, result, {"\t\t\t", 10, false});
+    datatypes::ThetaEstimates estimates = datatypes::write_theta_hom_and_k(*this, s, result, {"\t\t\t", 10, false});
     int const n = static_cast<int>(sampleSize);
     if (s.ComputeTheta & 2) {
         theta_S(n, numSubstitutionSites);
         datatypes::write_estimate(result, "Theta(S) : ", thetaS, "S.D. Theta(S) : ", thetaSSD);
+        estimates.S = thetaS;
     }
     if (s.ComputeTheta & 8) {
         theta_pi(meanPairDiff);
         datatypes::write_estimate(result, "Theta(Pi) : ", thetaPi, "S.D. Theta(Pi) : ", thetaPiSD);
+        estimates.pi = thetaPi;
     }
+    datatypes::write_theta_summary(name, estimates);
     datatypes::log_done("\t", start);
 }
 

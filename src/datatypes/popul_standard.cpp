@@ -147,7 +147,8 @@ void PopulStandard::molecular_diversity_block(datatypes::LocusSequence& q)
 
 void PopulStandard::theta_estimators(settings& s, std::ostream* result)
 {
-    datatypes::write_theta_hom_and_k(*this, s, result, {"\t\t", 12, true});
+    // Standard data write no theta.sum line.
+    (void)datatypes::write_theta_hom_and_k(*this, s, result, {"\t\t", 12, true});
     auto notice = [result](char const* text) {
         if (result) *result << text << "\n" << std::flush;
     };

@@ -1,7 +1,9 @@
 #include "datatypes/sequence_output.h"
 
+#include <cmath>
 #include <iomanip>
 #include <string>
+#include <utility>
 
 #include "foundation/errors.h"
 #include "popstats/stream_format.h"
@@ -38,6 +40,21 @@ void build_permutation_alleles(Population& p, settings const& s)
 std::ostream* summary(int flag, BatchStream const& stream)
 {
     return flag && stream ? stream.get() : nullptr;
+}
+
+void write_theta_summary(my_string const& sample, ThetaEstimates const& estimates)
+{
+    std::ostream* const line = summary(_THETA_, ofs_theta);
+    if (!line) return;
+    identify(*line, sample);
+    line->precision(6);
+    std::pair<double, char const*> const pairs[] = {
+        {estimates.hom, "(Hom)"}, {estimates.k, "(k)"}, {estimates.S, "(S)"}, {estimates.pi, "(Pi)"}};
+    for (auto const& [value, name] : pairs) {
+        value_or_mark(*line, value, !std::isnan(value));
+        *line << "\t" << name << "\t";
+    }
+    *line << "\n";
 }
 
 void write_citations(std::ostream& out, std::initializer_list<char const*> keys)

@@ -10,6 +10,7 @@
 
 #include <ctime>
 #include <initializer_list>
+#include <limits>
 #include <ostream>
 
 #include "foundation/my_string.h"
@@ -23,6 +24,7 @@ namespace datatypes {
 
 using popstats::identify;
 using popstats::log_line;
+using popstats::value_or_mark;
 using popstats::progress;
 using popstats::write_section_heading;
 
@@ -39,6 +41,18 @@ void begin_sequence(Population& p, settings& s);
 void build_permutation_alleles(Population& p, settings const& s);
 // The summary stream when its switch is set and it is open, else null.
 std::ostream* summary(int flag, BatchStream const& stream);
+// A sample's theta estimates for its theta.sum line, in the line's order;
+// NaN where an estimator was not asked for or could not be computed.
+struct ThetaEstimates {
+    double hom = std::numeric_limits<double>::quiet_NaN();
+    double k = std::numeric_limits<double>::quiet_NaN();
+    double S = std::numeric_limits<double>::quiet_NaN();
+    double pi = std::numeric_limits<double>::quiet_NaN();
+};
+// The sample's theta.sum line, when that summary is open: each estimate
+// (precision 6, the not-computed mark for NaN) followed by its estimator's
+// name, (Hom), (k), (S) and (Pi), so that every line holds all four pairs.
+void write_theta_summary(my_string const& sample, ThetaEstimates const& estimates);
 // The citations of a section: a single one in the "Reference: " form, a
 // list framed 0 for the first, 2 for the last and 1 between.
 void write_citations(std::ostream& out, std::initializer_list<char const*> keys);

@@ -30,9 +30,18 @@ void write_standard_diversity(PopGenetics& p, settings& s, StandardDiversityLabe
         *out << "No. of gene copies       : " << copies;
         if (phased) *out << labels.haplotypes << p.numDistinctHaplotypes;
     }
+    int const loci = p.numLoci != 0 ? p.numLoci : p.num_loci();
+    // Genotypes of unknown phase at several loci have no haplotypes: the
+    // lines as typed change when the two alleles of an individual are
+    // swapped, so neither their count nor their diversity is written.
+    bool const lineValues = phased || loci < 2;
     if (row) {
         identify(*row, p.name);
-        *row << copies << "\t" << p.numDistinctHaplotypes << "\t";
+        *row << copies << "\t";
+        if (lineValues)
+            *row << p.numDistinctHaplotypes << "\t";
+        else
+            popstats::not_computed(*row, 1);
     }
     if (labels.originalLine && s.InferHaplotypeDefinitionFromDistanceMatrix && haplotypic) {
         if (out) *out << "\nNo. of original " << labels.original << p.numEntries;
@@ -40,7 +49,6 @@ void write_standard_diversity(PopGenetics& p, settings& s, StandardDiversityLabe
     } else if (row) {
         popstats::not_computed(*row, 1);   // no haplotypes were merged
     }
-    int const loci = p.numLoci != 0 ? p.numLoci : p.num_loci();
     if (out) {
         *out << "\nNo. of loci              : " << loci << "\nNo. of usable loci       : " << p.numUsableLoci
              << " loci with less than " << Fixed{p.allowedMissingLevel * 100, 5, 2} << " % missing data"
@@ -70,9 +78,14 @@ void write_standard_diversity(PopGenetics& p, settings& s, StandardDiversityLabe
     }
     if (out) *out << "\n";
     if (row) {
-        p.calc_sample_homozygosity();
-        *row << loci << "\t" << p.numUsableLoci << "\t" << p.numPolymLoci << "\t" << Fixed{1.0 - p.homozygosity, 0, 6}
-             << "\n";
+        *row << loci << "\t" << p.numUsableLoci << "\t" << p.numPolymLoci << "\t";
+        if (lineValues) {
+            p.calc_sample_homozygosity();
+            *row << Fixed{1.0 - p.homozygosity, 0, 6};
+        } else {
+            *row << not_computed_mark;
+        }
+        *row << "\n";
     }
 }
 

@@ -57,6 +57,24 @@ void write_chain_frame(std::ostream& out, char const* what, settings const& s)
         << "\nDememorization steps        :" << s.MarkovChainDememorisationStepsHW << "\n\n";
 }
 
+// The summary line of a locus the test skipped as monomorphic: its
+// heterozygosities 0 and, untested, P 1 and s.d. 0; a locus without a
+// single genotype has nothing computed.
+void write_untested_locus(std::ostream& summary, PopGenetics& sample, int locus)
+{
+    double observed = 0;
+    double expected = 0;
+    int genotypes = 0;
+    sample.compute_locus_heterozygosity(locus, observed, expected, genotypes);
+    summary << locus + 1 << "\t";
+    if (genotypes > 0) {
+        summary << "0\t0\t1\t0\n";
+    } else {
+        popstats::not_computed(summary, 3);
+        summary << not_computed_mark << "\n";
+    }
+}
+
 }  // namespace
 
 void PopGenetics::clear_table(int*)
@@ -285,7 +303,7 @@ void PopGenetics::make_all_hw(std::ostream& out, TPhenDB const& list, std::int64
             (void)make_hw_test2(steps, s, done, descriptor);
             if (monomorphicLocus) {
                 out << "   This locus is monomorphic: no test done.";
-                if (summary) *summary << i + 1 << "\t0\t0\t1\t0\n";
+                if (summary) write_untested_locus(*summary, *this, i);
             } else {
                 double observed = 0;
                 double expected = 0;

@@ -5,6 +5,7 @@
 #include "foundation/errors.h"
 #include "model/allele.h"
 #include "config/settings.h"
+#include "report/batch_streams.h"
 #include "report/text_escape.h"
 
 namespace popstats {
@@ -38,7 +39,15 @@ void identify(std::ostream& os, my_string const& sample)
 
 void not_computed(std::ostream& os, int count)
 {
-    for (int i = 0; i < count; ++i) os << "-1\t";
+    for (int i = 0; i < count; ++i) os << not_computed_mark << '\t';
+}
+
+void value_or_mark(std::ostream& os, double value, bool computed)
+{
+    if (computed)
+        os << value;
+    else
+        os << not_computed_mark;
 }
 
 void log_line(char const* text)

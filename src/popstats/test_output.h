@@ -30,9 +30,13 @@ void write_section_heading(std::ostream& out, char const* title, my_string const
 // sample name, each followed by a tab.
 void identify(std::ostream& os, my_string const& sample);
 
-// count columns of a batch summary line whose value was not computed: "-1"
-// and a tab each.
+// count columns of a batch summary line whose value was not computed: the
+// mark and a tab each.
 void not_computed(std::ostream& os, int count);
+
+// A batch summary value: value in the stream's format when computed, else
+// the not-computed mark.
+void value_or_mark(std::ostream& os, double value, bool computed);
 
 // Writes text into the log, when one is open.
 void log_line(char const* text);

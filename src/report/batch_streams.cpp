@@ -110,19 +110,21 @@ const std::array<SummaryFile, 28> summary_files = {{
      "#pol_s\t#nucl_s\t#usa_loci\tdist_met\tgamma_a\tmol_div\tnucl_div\n"},
     {&_MISMATCH_, &ofs_mismatch, "mismatch.sum", true, false,
      "Mismatch distribution\n"
-     "file_name\tpop_name\tDistance\tgamma_a\tmean\tvariance\ttheta0\ttau\ttheta1"
+     "file_name\tpop_name\tDistance\tgamma_a\tmean\tvariance\ttheta0\ttau\ttheta1\tconverged"
      "\tMismatch distribution starting from the zero difference class\n"},
     {&_MISMATCH_, &ofs_mismatch_sp3, "mismatch_sp3.sum", true, false,
      "Mismatch distribution\n"
-     "file_name\tpop_name\tDistance\tgamma_a\tmean\tvariance\ttheta0\ttau\ttheta\tM"
+     "file_name\tpop_name\tDistance\tgamma_a\tmean\tvariance\ttheta0\ttau\ttheta\tM\tconverged"
      "\tMismatch distribution starting from the zero difference class\n"},
     {&_MISMATCH_, &ofs_mismatch_sp4, "mismatch_sp4.sum", true, false,
      "Mismatch distribution\n"
-     "file_name\tpop_name\tDistance\tgamma_a\tmean\tvariance\ttheta0\ttau\ttheta\tM"
+     "file_name\tpop_name\tDistance\tgamma_a\tmean\tvariance\ttheta0\ttau\ttheta\tM\tconverged"
      "\tMismatch distribution starting from the zero difference class\n"},
     {&_MISMATCH_, &ofs_only_mismatch, "only_mismatch_sp.txt", false, true,
      "Mismatch distributions\n"},
-    {&_THETA_, &ofs_theta, "theta.sum", true, false, "file_name\tpop_name\ttheta\testimator\n"},
+    {&_THETA_, &ofs_theta, "theta.sum", true, false,
+     "file_name\tpop_name\ttheta_Hom\testimator_Hom\ttheta_k\testimator_k\ttheta_S\testimator_S"
+     "\ttheta_Pi\testimator_Pi\n"},
     {&_LINKAGE_DISEQUILIBRIUM_, &ofs_link_dis, "link_dis.sum", true, false,
      "Linkage disequilibrium indices\n"
      "alpha_lev\ty\t#usable_loci\n"},

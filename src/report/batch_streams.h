@@ -70,6 +70,11 @@ extern BatchStream ofs_amova_res;                // "amovares.sum"
 extern BatchStream ofs_selection_res;            // "selectionDetection.sum"
 extern BatchStream ofs_allele_freqs;             // "allele_freqs.sum"
 
+// The mark of a summary value that was not computed (a level a design
+// lacks, a test that did not run, a statistic undefined on the data): a
+// text that no number can take, which R reads as missing.
+inline constexpr char const* not_computed_mark = "NA";
+
 // Directory prefix of the summary files; empty, so they land in the
 // current directory.
 extern my_string _batch_dir;
