@@ -387,8 +387,10 @@ void fu_block(NeutralitySample& sample, NeutralityTexts const& texts, settings& 
                     << "\nS.D. k                       :" << Fixed{sdK, 12, 5}
                     << "\n\nProb(sim_Fs &lt;=obs_Fs)        :" << Fixed{p.fuFsPValue, 12, 5} << "\n\n";
         if (line) {
+            // Without an observed Fs the test did not run.
             value_or_mark(*line << "\t", p.fuFsPValue, fsComputed);
-            *line << "\t" << atMostZero / N << "\t" << N << "\n";
+            value_or_mark(*line << "\t", atMostZero / N, fsComputed);
+            *line << "\t" << N << "\n";
         }
     }
     log_done("\t", start);

@@ -1,5 +1,6 @@
 #include "datatypes/sequence_output.h"
 
+#include <cfloat>
 #include <cmath>
 #include <iomanip>
 #include <string>
@@ -51,7 +52,8 @@ void write_theta_summary(my_string const& sample, ThetaEstimates const& estimate
     std::pair<double, char const*> const pairs[] = {
         {estimates.hom, "(Hom)"}, {estimates.k, "(k)"}, {estimates.S, "(S)"}, {estimates.pi, "(Pi)"}};
     for (auto const& [value, name] : pairs) {
-        value_or_mark(*line, value, !std::isnan(value));
+        // theta(Hom) takes FLT_MAX where homozygosity gives no estimate.
+        value_or_mark(*line, value, !std::isnan(value) && std::fabs(value) < FLT_MAX);
         *line << "\t" << name << "\t";
     }
     *line << "\n";

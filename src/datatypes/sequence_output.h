@@ -50,7 +50,7 @@ struct ThetaEstimates {
     double pi = std::numeric_limits<double>::quiet_NaN();
 };
 // The sample's theta.sum line, when that summary is open: each estimate
-// (precision 6, the not-computed mark for NaN) followed by its estimator's
+// (precision 6, the not-computed mark for NaN and FLT_MAX) followed by its estimator's
 // name, (Hom), (k), (S) and (Pi), so that every line holds all four pairs.
 void write_theta_summary(my_string const& sample, ThetaEstimates const& estimates);
 // The citations of a section: a single one in the "Reference: " form, a

@@ -53,6 +53,15 @@ my_string label_of(TAllele const* a)
     return a ? escape_markup(a->name) : my_string();
 }
 
+// The six values of a pair's l_d_val.sum line, not computed (no table,
+// no D values asked for, no document to hold their tables), and its end.
+void end_values_uncomputed(std::ostream* values)
+{
+    if (!values) return;
+    popstats::not_computed(*values, 6);
+    *values << "\n";
+}
+
 // The summary files of the linkage tests, when selected.
 std::ostream* summary(BatchStream const& stream)
 {
@@ -284,11 +293,11 @@ int PopGenetics::calc_d_sd_values(int* descriptor, settings& s, double& sumD, do
         if (!monomorphicLocus) E.error(WARNING, "PopGenetics::calc_d_sd_values", no_contingency_table);
         // The driver has begun this pair's summary line: end it, so that
         // the next pair does not continue it.
-        if (values) *values << "\n";
+        end_values_uncomputed(values);
         return finish();
     }
     if (s.result_file == nullptr) {
-        if (values) *values << "\n";
+        end_values_uncomputed(values);
         return finish();
     }
     std::ostream& out = *s.result_file;
@@ -343,7 +352,7 @@ int PopGenetics::calc_d_sd_values(int* descriptor, settings& s, double& sumD, do
     }
     if (s.ComputeDvalues == 0) {
         out.precision(8);
-        if (values) *values << "\n";
+        end_values_uncomputed(values);
         return finish();
     }
 
@@ -376,7 +385,10 @@ int PopGenetics::calc_d_sd_values(int* descriptor, settings& s, double& sumD, do
         if (dmax <= 0) {
             out << std::setw(w + 5) << "*" << "|";
             E.error(ERROR, "PopGenetics::calc_d_sd_values()", numerical_error);
-            if (values && isLast(i, j)) *values << Fixed{d, 7, 3} << "\t" << std::setw(7) << "*" << "\t" << std::setw(7) << "*" << "\t";
+            if (values && isLast(i, j)) {
+                *values << Fixed{d, 7, 3} << "\t";
+                popstats::not_computed(*values, 2);
+            }
             return;
         }
         double const dPrime = d / dmax;

@@ -1,9 +1,9 @@
 // The batch summary files read back as a script reads them: by the names
 // of their header. Every row holds exactly the columns its header names, in
 // order (the mismatch files: the named columns, then the distribution under
-// the last name; theta.sum: one theta and estimator pair per estimate),
-// across the data types of the examples and with the analyses that leave
-// columns uncomputed (no fit, no permutation test).
+// the last name), across the data types of the examples and with the
+// analyses that leave columns uncomputed (no fit, no permutation test);
+// what was not computed reads NA.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -96,8 +96,9 @@ protected:
 TEST_F(BatchSummaryColumns, EveryRowHoldsTheColumnsItsHeaderNames)
 {
     // Files of one row per sample (or per run, or per pair of loci).
-    for (char const* file : {"gen_div.sum", "nucl_comp.sum", "mold_div.sum", "tajima.sum", "fu_fs.sum", "ewens.sum",
-                             "chakra.sum", "l_d_pro.sum", "l_d_val.sum", "amovares.sum", "selectionDetection.sum"}) {
+    for (char const* file : {"gen_div.sum", "nucl_comp.sum", "mold_div.sum", "theta.sum", "tajima.sum", "fu_fs.sum",
+                             "ewens.sum", "chakra.sum", "l_d_pro.sum", "l_d_val.sum", "amovares.sum",
+                             "selectionDetection.sum"}) {
         SCOPED_TRACE(file);
         std::string const first = std::string(file) == "selectionDetection.sum" ? "fileName\t" : "file_name\t";
         std::vector<Table> const tables = tables_of(read_file(file), first);
@@ -116,6 +117,7 @@ TEST_F(BatchSummaryColumns, EveryRowHoldsTheColumnsItsHeaderNames)
         std::size_t rows = 0;
         for (Table const& t : tables) {
             EXPECT_EQ(t.header.back(), "Mismatch distribution starting from the zero difference class");
+            EXPECT_EQ(t.header[t.header.size() - 2], "converged");
             for (auto const& row : t.rows) {
                 ++rows;
                 ASSERT_GE(row.size(), t.header.size()) << row[1];
@@ -125,15 +127,20 @@ TEST_F(BatchSummaryColumns, EveryRowHoldsTheColumnsItsHeaderNames)
         }
         EXPECT_EQ(rows, expectedRows);
     }
-    // theta.sum: a theta and its estimator's name per estimate.
+    // theta.sum: the four estimators in their order, each value beside its
+    // name; the DNA, RFLP and microsatellite samples each have a line.
+    std::size_t thetaRows = 0;
     for (Table const& t : tables_of(read_file("theta.sum"), "file_name\t")) {
-        EXPECT_EQ(t.header, (std::vector<std::string>{"file_name", "pop_name", "theta", "estimator"}));
+        EXPECT_EQ(t.header, (std::vector<std::string>{"file_name", "pop_name", "theta_Hom", "estimator_Hom", "theta_k",
+                                                      "estimator_k", "theta_S", "estimator_S", "theta_Pi",
+                                                      "estimator_Pi"}));
         for (auto const& row : t.rows) {
-            ASSERT_EQ(row.size() % 2, 0u) << row[1];
-            for (std::size_t i = 3; i < row.size(); i += 2)
-                EXPECT_TRUE(row[i] == "(Hom)" || row[i] == "(S)" || row[i] == "(k)" || row[i] == "(Pi)") << row[i];
+            ++thetaRows;
+            for (char const* name : {"Hom", "k", "S", "Pi"})
+                EXPECT_EQ(column(t, row, std::string("estimator_") + name), std::string("(") + name + ")");
         }
     }
+    EXPECT_EQ(thetaRows, 4u + 4u + 4u);   // P1 .. P4 twice, North1 .. South2
     // allele_freqs.sum: the sample, then each locus's name and the
     // frequencies of its alleles.
     std::size_t frequencyRows = 0;
@@ -179,41 +186,315 @@ TEST_F(BatchSummaryColumns, ValuesStandUnderTheirNames)
     EXPECT_EQ(column(fitted, fitted.rows[0], "variance"), "0.463492");
     EXPECT_EQ(column(fitted, fitted.rows[0], "Mismatch distribution starting from the zero difference class"), "13");
     EXPECT_EQ(fitted.rows[0].size(), fitted.header.size() + 2);   // 13 18 5
-    // Without the fit its columns are -1; the spatial file likewise when
+    // Without the fit its columns are NA; the spatial file likewise when
     // no spatial model was chosen.
     Table const& unfitted = mismatch[1];
-    for (char const* name : {"theta0", "tau", "theta1"})
-        EXPECT_EQ(column(unfitted, unfitted.rows[0], name), "-1") << name;
+    for (char const* name : {"theta0", "tau", "theta1", "converged"})
+        EXPECT_EQ(column(unfitted, unfitted.rows[0], name), "NA") << name;
     EXPECT_EQ(column(unfitted, unfitted.rows[0], "mean"), "0.777778");
     Table const spatial = tables_of(read_file("mismatch_sp3.sum"), "file_name\t")[1];
-    for (char const* name : {"theta0", "tau", "theta", "M"}) EXPECT_EQ(column(spatial, spatial.rows[0], name), "-1");
+    for (char const* name : {"theta0", "tau", "theta", "M", "converged"})
+        EXPECT_EQ(column(spatial, spatial.rows[0], name), "NA");
     // The RFLP lines name the distance and the gamma shape apart.
     Table const& rflp = mismatch[2];
     EXPECT_EQ(column(rflp, rflp.rows[0], "pop_name"), "\"North1\"");
     EXPECT_EQ(column(rflp, rflp.rows[0], "Distance"), "Pairwise difference");
     EXPECT_EQ(column(rflp, rflp.rows[0], "gamma_a"), " inf");
+    // A fit says whether its search converged. The sudden-expansion model
+    // cannot give P1 a variance below its mean, so its search stops
+    // unconverged; the RFLP samples are marked as the document's closing
+    // note names those whose fit did not converge.
+    EXPECT_EQ(column(fitted, fitted.rows[0], "converged"), "no");
+    std::string const doc = read_file("rflp.res/rflp.htm");
+    std::size_t const note = doc.find("Demographic expansion: the least-squares fit did not converge for ");
+    ASSERT_NE(note, std::string::npos);
+    std::string const stopped = doc.substr(note, doc.find(';', note) - note) + ",";
+    for (auto const& row : rflp.rows) {
+        std::string const name = column(rflp, row, "pop_name");
+        bool const listed = stopped.find(" " + name.substr(1, name.size() - 2) + ",") != std::string::npos;
+        EXPECT_EQ(column(rflp, row, "converged"), listed ? "no" : "yes") << name;
+    }
+    EXPECT_NE(stopped.find("North1"), std::string::npos);   // both answers occur
+    EXPECT_EQ(stopped.find("South1"), std::string::npos);
+
+    // theta.sum: the first run asks for no theta(k) (ComputeTheta=11), the
+    // second for all four; P1's theta(k) solves sum_{i<9} t / (t + i) = 3
+    // (9 copies, 3 haplotypes; python3 bisection): 1.13748.
+    std::vector<Table> const theta = tables_of(read_file("theta.sum"), "file_name\t");
+    EXPECT_EQ(column(theta[0], theta[0].rows[0], "theta_k"), "NA");
+    EXPECT_EQ(column(theta[1], theta[1].rows[0], "theta_k"), "1.13748");
 
     // P1 has 9 copies of 3 haplotypes (H1 5, H2 3, H3 1), the 3 entries of
-    // the project when identical haplotypes are merged; -1 when they are not.
+    // the project when identical haplotypes are merged; NA when they are not.
     std::vector<Table> const genDiv = tables_of(read_file("gen_div.sum"), "file_name\t");
     EXPECT_EQ(column(genDiv[0], genDiv[0].rows[0], "nb_gene_copies"), "9");
     EXPECT_EQ(column(genDiv[0], genDiv[0].rows[0], "nb_haplotypes"), "3");
-    EXPECT_EQ(column(genDiv[0], genDiv[0].rows[0], "orig_nb_haplotypes"), "-1");
+    EXPECT_EQ(column(genDiv[0], genDiv[0].rows[0], "orig_nb_haplotypes"), "NA");
     EXPECT_EQ(column(genDiv[1], genDiv[1].rows[0], "orig_nb_haplotypes"), "3");
     EXPECT_EQ(column(genDiv[0], genDiv[0].rows[0], "num_loci"), "6");
 
     // The AMOVA of the four DNA samples in one group (4 - 1 and 39 - 4
     // degrees of freedom) with its permutation test, then without a test:
-    // no P.
+    // no P. The levels the one-group design lacks are NA, not 0.
     std::vector<Table> const amova = tables_of(read_file("amovares.sum"), "file_name\t");
     ASSERT_EQ(amova.size(), 6u);
     ASSERT_EQ(amova[1].rows.size(), 1u);
     EXPECT_EQ(column(amova[0], amova[0].rows[0], "df_1"), "3");
     EXPECT_EQ(column(amova[0], amova[0].rows[0], "df_2"), "35");
-    EXPECT_NE(column(amova[0], amova[0].rows[0], "num_permutations"), "-1");
+    EXPECT_NE(column(amova[0], amova[0].rows[0], "num_permutations"), "NA");
+    for (char const* name : {"df_3", "df_4", "Vc", "Vd", "index_2", "index_3", "index_4", "P(Vb)", "P(Vc)", "P(Vd)"})
+        EXPECT_EQ(column(amova[0], amova[0].rows[0], name), "NA") << name;
     EXPECT_EQ(column(amova[1], amova[1].rows[0], "df_2"), "35");
     for (char const* name : {"num_permutations", "P(Va)", "P(Vb)", "P(Vc)", "P(Vd)"})
-        EXPECT_EQ(column(amova[1], amova[1].rows[0], name), "-1") << name;
+        EXPECT_EQ(column(amova[1], amova[1].rows[0], name), "NA") << name;
+}
+
+// Samples on which an analysis computes nothing, or only part of its
+// line, beside samples on which it computes everything.
+char const* const rflp_project = R"([Profile]
+  Title="rflp, degenerate samples"
+  NbSamples=4
+  DataType=RFLP
+  GenotypicData=0
+  LocusSeparator=NONE
+  MissingData='?'
+[Data]
+[[Samples]]
+  SampleName="A"
+  SampleSize=4
+  SampleData={
+    h1 2 0101
+    h2 1 0111
+    h3 1 1111
+}
+  SampleName="B"
+  SampleSize=2
+  SampleData={
+    h4 2 0101
+}
+  SampleName="C"
+  SampleSize=3
+  SampleData={
+    h5 1 0101
+    h6 1 0111
+    h7 1 1111
+}
+  SampleName="D"
+  SampleSize=4
+  SampleData={
+    h8 3 0101
+    h9 1 0101
+}
+)";
+
+// Microsatellite genotypes of one sample: locus 2 all missing, locus 4
+// monomorphic; the phase as given.
+std::string microsat_project(int phase)
+{
+    return R"([Profile]
+  Title="microsatellites"
+  NbSamples=1
+  DataType=MICROSAT
+  GenotypicData=1
+  GameticPhase=)" + std::to_string(phase) + R"(
+  RecessiveData=0
+  LocusSeparator=WHITESPACE
+  MissingData='?'
+[Data]
+[[Samples]]
+  SampleName="A"
+  SampleSize=3
+  SampleData={
+    a1 1 100 ? 300 400
+         102 ? 300 400
+    a2 1 100 ? 302 400
+         100 ? 300 400
+    a3 1 104 ? 300 400
+         102 ? 302 400
+}
+)";
+}
+
+char const* const one_locus_project = R"([Profile]
+  Title="one locus, phase unknown"
+  NbSamples=1
+  DataType=MICROSAT
+  GenotypicData=1
+  GameticPhase=0
+  RecessiveData=0
+  LocusSeparator=WHITESPACE
+  MissingData='?'
+[Data]
+[[Samples]]
+  SampleName="B"
+  SampleSize=2
+  SampleData={
+    b1 1 100
+         102
+    b2 1 100
+         104
+}
+)";
+
+// Two loci of known phase, three alleles each.
+char const* const linkage_project = R"([Profile]
+  Title="phase known, three alleles"
+  NbSamples=1
+  DataType=MICROSAT
+  GenotypicData=1
+  GameticPhase=1
+  RecessiveData=0
+  LocusSeparator=WHITESPACE
+  MissingData='?'
+[Data]
+[[Samples]]
+  SampleName="A"
+  SampleSize=3
+  SampleData={
+    a1 1 100 200
+         102 202
+    a2 1 100 200
+         100 204
+    a3 1 104 200
+         102 202
+}
+)";
+
+class BatchSummaryMarks : public TavicoreTest {
+protected:
+    void SetUp() override
+    {
+        TavicoreTest::SetUp();
+        write_file("glbstreams.txt", "marks\n_GENE_DIVERSITY_ _THETA_ _MISMATCH_ _TAJIMA_ _FU_FS_ _EWENS_WATTERSON_\n"
+                                     "_HARDY_WEINBERG_ _LINKAGE_DISEQUILIBRIUM_ _ALLELE_FREQS_\n");
+        write_file("r.tvp", rflp_project);
+        write_file("r.tvs", "TaskNumber=16582\nXMLOutput=0\nComputeTheta=15\nNumSimulFuTest=50\n"
+                            "MismatchDemogExp=1\nNumBootExpDem=0\n");
+        write_file("unknown.tvp", microsat_project(0));
+        write_file("known.tvp", microsat_project(1));
+        write_file("one.tvp", one_locus_project);
+        write_file("g.tvs", "TaskNumber=35\nXMLOutput=0\nAllowedLevelOfMissingData=1\nComputeTheta=1\n"
+                            "MakeHWExactTest=1\nMarkovChainStepsHW=1000\nMarkovChainDememorisationStepsHW=100\n");
+        write_file("d.tvp", linkage_project);
+        write_file("nod.tvp", linkage_project);
+        std::string const ld = "TaskNumber=16\nXMLOutput=0\nMakeExactTestLD=1\nMarkovChainStepsLD=1000\n"
+                               "MarkovChainDememorisationStepsLD=100\n";
+        write_file("d.tvs", ld + "ComputeDvalues=1\n");
+        write_file("nod.tvs", ld + "ComputeDvalues=0\n");
+        // The haplotype frequencies of genotypes of unknown phase.
+        write_file("em.tvs", "TaskNumber=8\nXMLOutput=0\nAllowedLevelOfMissingData=1\nComputeAllHaplotypesEM=1\n"
+                             "InitialConditionsEM=2\nMaximumNumOfIterationsEM=100\nNumBootstrapReplicatesEM=0\n"
+                             "EpsilonValue=1e-7\n");
+        for (std::vector<std::string> args : std::vector<std::vector<std::string>>{
+                 {"r.tvp", "r.tvs"},     {"unknown.tvp", "g.tvs"}, {"known.tvp", "g.tvs"}, {"one.tvp", "g.tvs"},
+                 {"d.tvp", "d.tvs"},     {"nod.tvp", "nod.tvs"},   {"unknown.tvp", "em.tvs"}}) {
+            args.push_back("run_silent");
+            TavicoreRun const r = tavicore(args);
+            ASSERT_EQ(r.status, 0) << args[0] << " " << args[1] << "\n" << r.out << r.err;
+        }
+    }
+
+    // The row of project's copy (its name in the file, quoted) whose column
+    // key holds value; hw.sum's locus rows belong to the sample line above
+    // them.
+    std::vector<std::string> row_of(std::string const& file, std::string const& project, std::string const& key,
+                                    std::string const& value, Table* in)
+    {
+        std::string const first = file == "hw.sum" ? "locus\t" : "file_name\t";
+        for (Table const& t : tables_of(read_file(file), first)) {
+            std::string owner;
+            for (auto const& row : t.rows) {
+                if (!row.empty() && !row[0].empty() && row[0][0] == '"') owner = row[0];
+                if (owner == "\"" + project + "\"" && column(t, row, key) == value) {
+                    *in = t;
+                    return row;
+                }
+            }
+        }
+        return {};
+    }
+};
+
+struct MarkCase {
+    char const* what;
+    char const* file;
+    char const* project;   // the copy the run read
+    char const* key;       // the column that picks the row, and its value
+    char const* value;
+    std::vector<std::pair<char const*, char const*>> columns;   // name, expected text
+};
+
+TEST_F(BatchSummaryMarks, NotComputedReadsNaAndComputedValuesStandBesideIt)
+{
+    // Expected values by hand (python3 from the published formulas where
+    // noted). A: 4 copies 0101 x2, 0111, 1111: S = 2, pi = (0 + 2*1 + 2*2 + 1) / 6 = 7/6,
+    // theta(S) = 2 / (1 + 1/2 + 1/3) = 1.090909; Tajima's D = 0.591580
+    // (Tajima 1989); theta(Hom) from H = 4/3 (1 - 0.375) = 0.833333 solving
+    // t (1 + 2 (1 + t) / ((2 + t)(3 + t))) = 1/(1 - H) - 1: 4.04203;
+    // theta(k) solving sum_{i<4} t / (t + i) = 3: 3.76644. C: 3 copies all
+    // different: theta(S) = 2 / 1.5 = pi = 4/3. B: one haplotype, S = 0.
+    // D: two names for one sequence: k = 2, theta(pi) = 0, no Fs.
+    // Microsatellites, locus 1: genotypes 100/102, 100/100, 104/102: HetObs
+    // 2/3; HetExp 6/5 (1 - (9 + 4 + 1)/36) = 0.733333. Known phase, lines
+    // 100-300 x2, 102-300, 100-302, 104-300, 102-302 (missing locus 2 and
+    // monomorphic locus 4 alike in all): 5 haplotypes, diversity 6/5 (1 - 8/36)
+    // = 0.933333. One locus of unknown phase: alleles 100 x2, 102, 104: 3,
+    // 4/3 (1 - 6/16) = 0.833333. Linkage, last allele pair (104, 204): p = 0,
+    // pa = pb = 1/6: D = -1/36, D' = D / min(pa pb, (1-pa)(1-pb)) = -1, r = D
+    // / (5/36) = -0.2, r^2 = 0.04.
+    std::vector<MarkCase> const cases = {
+        {"Tajima: all computed", "tajima.sum", "r.res/r.tvp", "pop_name", "\"A\"",
+         {{"num polym sites", "2"}, {"theta_S", "1.090909"}, {"theta_pi", "1.166667"}, {"Tajima's D", "0.591580"},
+          {"P-value beta approx.", "NA"}, {"Num. simulations", "50"}}},
+        {"Tajima: S = 0, D undefined", "tajima.sum", "r.res/r.tvp", "pop_name", "\"B\"",
+         {{"num polym sites", "0"}, {"Tajima's D", "NA"}, {"P-value beta approx.", "NA"}, {"P-value simul.", "NA"},
+          {"Prob(Simulated D <= 0)", "NA"}, {"Num. simulations", "50"}}},
+        {"Fu: theta(pi) 0, Fs not computed", "fu_fs.sum", "r.res/r.tvp", "pop_name", "\"D\"",
+         {{"No. of Haplotypes", "2"}, {"Theta", "0.000000"}, {"Fs", "NA"}, {"Prob(sim_Fs <=obs_Fs)", "NA"},
+          {"P( Fs <= 0", "NA"}, {"No. Simulations", "50"}}},
+        {"Ewens-Watterson: every copy different", "ewens.sum", "r.res/r.tvp", "pop_name", "\"C\"",
+         {{"nb_genes", "3"}, {"nb_orig_hapl", "NA"}, {"nb_#all", "3"}, {"obs_F", "NA"}, {"exp_F", "NA"},
+          {"p_Ewens_Watt", "NA"}, {"p_exact_Slatkin", "NA"}}},
+        {"theta: all four", "theta.sum", "r.res/r.tvp", "pop_name", "\"A\"",
+         {{"theta_Hom", "4.04203"}, {"theta_k", "3.76644"}, {"theta_S", "1.09091"}, {"theta_Pi", "1.16667"}}},
+        {"theta: every copy different", "theta.sum", "r.res/r.tvp", "pop_name", "\"C\"",
+         {{"theta_Hom", "NA"}, {"theta_k", "NA"}, {"theta_S", "1.33333"}, {"theta_Pi", "1.33333"}}},
+        {"theta: microsatellites, theta(Hom) only", "theta.sum", "one.res/one.tvp", "pop_name", "\"B\"",
+         {{"theta_Hom", "4.04203"}, {"theta_k", "NA"}, {"theta_S", "NA"}, {"theta_Pi", "NA"}}},
+        {"mismatch: no variance, no fit", "mismatch.sum", "r.res/r.tvp", "pop_name", "\"B\"",
+         {{"mean", "0"}, {"theta0", "NA"}, {"tau", "NA"}, {"theta1", "NA"}, {"converged", "NA"}}},
+        {"HW: a locus with data", "hw.sum", "unknown.res/unknown.tvp", "locus", "1",
+         {{"HetObs", "0.666667"}, {"HetExp", "0.733333"}}},
+        {"HW: every genotype missing", "hw.sum", "unknown.res/unknown.tvp", "locus", "2",
+         {{"HetObs", "NA"}, {"HetExp", "NA"}, {"HWEPval", "NA"}, {"deltaPval", "NA"}}},
+        {"HW: monomorphic, untested", "hw.sum", "unknown.res/unknown.tvp", "locus", "4",
+         {{"HetObs", "0"}, {"HetExp", "0"}, {"HWEPval", "1"}, {"deltaPval", "0"}}},
+        {"gene diversity: unknown phase, several loci", "gen_div.sum", "unknown.res/unknown.tvp", "pop_name", "\"A\"",
+         {{"nb_gene_copies", "6"}, {"nb_haplotypes", "NA"}, {"orig_nb_haplotypes", "NA"}, {"num_loci", "4"},
+          {"gene_diversity", "NA"}}},
+        {"gene diversity: the same, phase known", "gen_div.sum", "known.res/known.tvp", "pop_name", "\"A\"",
+         {{"nb_haplotypes", "5"}, {"gene_diversity", "0.933333"}}},
+        {"gene diversity: unknown phase, one locus", "gen_div.sum", "one.res/one.tvp", "pop_name", "\"B\"",
+         {{"nb_haplotypes", "3"}, {"gene_diversity", "0.833333"}}},
+        {"linkage: values of the last allele pair", "l_d_val.sum", "d.res/d.tvp", "pop_name", "\"A\"",
+         {{"loc_1", "0"}, {"loc_2", "1"}, {"D", " -0.028"}, {"Dprime", " -1.000"}, {"R", " -0.200"}, {"R2", "  0.040"}}},
+        {"linkage: no D values asked for", "l_d_val.sum", "nod.res/nod.tvp", "pop_name", "\"A\"",
+         {{"D", "NA"}, {"Dprime", "NA"}, {"D_hedrick", "NA"}, {"R", "NA"}, {"R2", "NA"}, {"R2_hedrick", "NA"}}},
+    };
+    for (MarkCase const& c : cases) {
+        SCOPED_TRACE(c.what);
+        Table t;
+        std::vector<std::string> const row = row_of(c.file, c.project, c.key, c.value, &t);
+        ASSERT_FALSE(row.empty()) << c.file;
+        EXPECT_EQ(row.size(), t.header.size()) << c.file;
+        for (auto const& [name, expected] : c.columns) EXPECT_EQ(column(t, row, name), expected) << name;
+    }
+    // Ewens-Watterson on one haplotype and Fu's test on one allele write no
+    // line; nor does the haplotype estimation of unknown phase.
+    Table unused;
+    EXPECT_TRUE(row_of("ewens.sum", "r.res/r.tvp", "pop_name", "\"B\"", &unused).empty());
+    EXPECT_TRUE(row_of("fu_fs.sum", "r.res/r.tvp", "pop_name", "\"B\"", &unused).empty());
+    EXPECT_EQ(read_file("allele_freqs.sum").find("unknown.res"), std::string::npos);
 }
 
 }  // namespace
