@@ -115,7 +115,15 @@ struct Printer {
                 out << std::setw(10) << std::setprecision(5) << fst;
                 if (std::ostream* b = batch(ofs_pairw_dist)) *b << fst << "\t";
                 if (std::ostream* b = batch(ofs_FST_dist)) *b << fst << "\t";
-                if (std::ostream* b = batch(ofs_varComp_dist)) *b << va << "\t" << (fst == 0 ? 0.0 : va / fst) << "\t";
+                // The total variance Va / FST is not known where FST is 0.
+                if (std::ostream* b = batch(ofs_varComp_dist)) {
+                    *b << va << "\t";
+                    if (fst == 0)
+                        *b << not_computed_mark;
+                    else
+                        *b << va / fst;
+                    *b << "\t";
+                }
             }
             out << "\n";
             if (std::ostream* b = batch(ofs_pairw_dist)) *b << "\n";

@@ -200,16 +200,17 @@ TEST_F(AmovaEndToEnd, F1Table)
     EXPECT_EQ(doc.substr(p_at + p_line.size() + 8, 2), "+-");
 
     // One batch line for the run: the result columns, then P' and the four
-    // p-value columns.
+    // p-value columns; NA in the places of the levels the design lacks.
     std::string const sum = read_file("amovares.sum");
     std::string const head = "\nAMOVA computations ...\nfile_name\tdf_1\tdf_2\tdf_3\tdf_4\tVa\tVb\tVc\tVd\tindex_1\t"
                              "index_2\tindex_3\tindex_4\tnum_permutations\tP(Va)\tP(Vb)\tP(Vc)\tP(Vd)\n";
     ASSERT_EQ(sum.substr(0, head.size()), head) << sum;
     std::string const line = sum.substr(head.size());
     EXPECT_EQ(std::count(line.begin(), line.end(), '\n'), 1) << sum;
-    size_t const columns = line.find(".tvp\t3\t35\t0\t0\t0.458344\t0.451746\t0\t0\t0.503625\t0\t0\t0\t1023\t");
+    size_t const columns =
+        line.find(".tvp\t3\t35\tNA\tNA\t0.458344\t0.451746\tNA\tNA\t0.503625\tNA\tNA\tNA\t1023\t");
     EXPECT_NE(columns, std::string::npos) << line;
-    EXPECT_EQ(line.substr(line.size() - 7), "\t0\t0\t0\n");
+    EXPECT_EQ(line.substr(line.size() - 10), "\tNA\tNA\tNA\n");
 
     // The null distribution of Va, sorted, and its histogram.
     std::string const va = read_file("F1.res/F1.va");
@@ -261,10 +262,10 @@ TEST_F(AmovaEndToEnd, SingleSampleGivesTheHeadingAndNoDesign)
     EXPECT_TRUE(has_line(doc, "  AMOVA ANALYSIS"));
     EXPECT_EQ(doc.find("AMOVA design and results"), std::string::npos);
     EXPECT_EQ(doc.find("Significance tests"), std::string::npos);
-    // No design ran: the line holds the file name and every column as -1.
+    // No design ran: the line holds the file name and every column as NA.
     std::string const sum = read_file("amovares.sum");
     std::string none = ".tvp";
-    for (int i = 0; i < 17; ++i) none += "\t-1";
+    for (int i = 0; i < 17; ++i) none += "\tNA";
     EXPECT_EQ(sum.substr(sum.size() - none.size() - 1), none + "\n") << sum;
 }
 
@@ -312,12 +313,13 @@ TEST_F(AmovaEndToEnd, GroupsOfSamples)
     EXPECT_LT(number_after(doc, "Vc and FST : P(rand. value &lt; obs. value)  = "), 0.01);
 
     // The batch line: the twelve result columns, P' and the p-values of
-    // FCT, FSC, FST and a 0.
+    // FCT, FSC, FST; NA for the fourth level the design lacks.
     std::string const sum = read_file("amovares.sum");
-    EXPECT_NE(sum.find(".tvp\t1\t2\t35\t0\t0.568641\t0.0792501\t0.451746\t0\t0.517117\t0.149248\t0.589186\t0\t1023\t"),
-              std::string::npos)
+    EXPECT_NE(
+        sum.find(".tvp\t1\t2\t35\tNA\t0.568641\t0.0792501\t0.451746\tNA\t0.517117\t0.149248\t0.589186\tNA\t1023\t"),
+        std::string::npos)
         << sum;
-    EXPECT_EQ(sum.substr(sum.size() - 3), "\t0\n") << sum;
+    EXPECT_EQ(sum.substr(sum.size() - 4), "\tNA\n") << sum;
 
     // The null distribution of Va: the samples of each group of every
     // permuted arrangement, sorted by value; those of Vb and Vc plain.

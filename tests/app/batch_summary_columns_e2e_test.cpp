@@ -247,6 +247,22 @@ TEST_F(BatchSummaryColumns, ValuesStandUnderTheirNames)
     EXPECT_EQ(column(amova[1], amova[1].rows[0], "df_2"), "35");
     for (char const* name : {"num_permutations", "P(Va)", "P(Vb)", "P(Vc)", "P(Vd)"})
         EXPECT_EQ(column(amova[1], amova[1].rows[0], name), "NA") << name;
+
+    // The pairwise files of the RFLP run: each pair's Va and total variance
+    // Va / FST on one line, the latter unknown on the diagonal (FST 0);
+    // pairdist.sum holds the FST rows, then their P values.
+    std::string const vcomp = read_file("VCompdist.sum");
+    std::size_t const rflpLine = vcomp.find("\"rflp.res/rflp.tvp\"\t");
+    ASSERT_NE(rflpLine, std::string::npos);
+    std::vector<std::string> const pairs = split_tabs(vcomp.substr(rflpLine, vcomp.find('\n', rflpLine) - rflpLine));
+    ASSERT_EQ(pairs.size(), 1u + 2u * 10u);   // 4 samples: 10 pairs with the diagonal
+    EXPECT_EQ(pairs[1], "0");
+    EXPECT_EQ(pairs[2], "NA");
+    EXPECT_NE(read_file("pairdist.sum").find("p-Values matrix : No of permutations : "), std::string::npos);
+    // The linkage files hold nothing for genotypes of unknown phase (the
+    // microsatellite example).
+    for (char const* file : {"l_d_pro.sum", "l_d_val.sum"})
+        EXPECT_EQ(read_file(file).find("microsat.res"), std::string::npos) << file;
 }
 
 // Samples on which an analysis computes nothing, or only part of its

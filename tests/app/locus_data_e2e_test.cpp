@@ -48,13 +48,14 @@ TEST_F(LocusDataEndToEnd, MicrosatelliteSizeColumns)
     EXPECT_TRUE(has_line(doc, "           gene     Num.        Exp.   Allelic        G-W")) << doc;
     EXPECT_TRUE(has_line(doc, "     1         3         3   1.00000         6     0.42857")) << doc;
     EXPECT_TRUE(has_line(doc, "No. haplotypes           : 3")) << doc;
-    EXPECT_TRUE(has_line(read_file("gen_div.sum"), "\"P.res/P.tvp\"\t\"M\"\t3\t3\t-1\t1\t1\t1\t1.000000"));
+    EXPECT_TRUE(has_line(read_file("gen_div.sum"), "\"P.res/P.tvp\"\t\"M\"\t3\t3\tNA\t1\t1\t1\t1.000000"));
 }
 
 // Haplotypes (12, 20) and (15, 20): one locus differs, pi = 1 with
 // V = (3*2*3 + 2*9) / 36 = 1; per usable locus 0.5 with
 // V = 3 * 0.5 / 6 + 18 * 0.25 / 18 = 0.5, s.d. 0.707107. All copies differ:
-// no theta(Hom), whose summary value stays -1.
+// no theta(Hom), whose summary value is NA, like the estimators
+// microsatellites have not.
 TEST_F(LocusDataEndToEnd, MicrosatelliteMolecularDiversity)
 {
     std::string const doc = run(project(microsat_haplotypes,
@@ -72,7 +73,7 @@ TEST_F(LocusDataEndToEnd, MicrosatelliteMolecularDiversity)
     std::string const id = "\"P.res/P.tvp\"\t\"M\"\t";
     EXPECT_TRUE(has_line(read_file("mold_div.sum"),
                          id + "none\tnone\tnone\t0.05\tnone\tnone\tnone\tnone\t1\tnone\t2\tnone\tnone\t1.000000\t0.500000"));
-    EXPECT_TRUE(has_line(read_file("theta.sum"), id + "-1\t(Hom)\t"));
+    EXPECT_TRUE(has_line(read_file("theta.sum"), id + "NA\t(Hom)\tNA\t(k)\tNA\t(S)\tNA\t(Pi)\t"));
 }
 
 // Under the squared difference in repeat numbers the one pair of (12, 20)

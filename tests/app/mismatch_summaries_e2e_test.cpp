@@ -184,9 +184,10 @@ TEST_F(MismatchSummariesEndToEnd, SampleWithoutAFitHasNoValues)
             << closing;
         EXPECT_NE(closing.find(c.spatialNote), std::string::npos) << closing;
 
-        // The batch summary files: -1 where no fit ran, a value for P1.
-        for (auto const& [file, count] : std::vector<std::pair<std::string, int>>{{"mismatch.sum", 3},
-                                                                                  {"mismatch_sp3.sum", 4}}) {
+        // The batch summary files: NA where no fit ran, a value (and
+        // whether the search converged) for P1.
+        for (auto const& [file, count] : std::vector<std::pair<std::string, int>>{{"mismatch.sum", 4},
+                                                                                  {"mismatch_sp3.sum", 5}}) {
             std::istringstream lines(read_file(file));
             std::size_t variance = 0;   // the column of the variance, by the header
             int rows = 0;
@@ -203,7 +204,7 @@ TEST_F(MismatchSummariesEndToEnd, SampleWithoutAFitHasNoValues)
                 ++rows;
                 bool const fitted = fields[1] == "\"P1\"" && (file == "mismatch.sum" || c.spatialParams == 3);
                 for (std::size_t k = 1; k <= static_cast<std::size_t>(count); ++k)
-                    EXPECT_EQ(fields[variance + k] == "-1", !fitted) << file << ": " << line;
+                    EXPECT_EQ(fields[variance + k] == "NA", !fitted) << file << ": " << line;
             }
             EXPECT_EQ(rows, 3) << file;
         }

@@ -84,8 +84,8 @@ TEST_F(NeutralityEndToEnd, ReferenceSampleFD1)
     // significant digits (precision 5, the stream's default notation).
     EXPECT_NE(read_file("chakra.sum").find(id + "4\t2\t0.5\t1.8985\t0.45693\t0.66616\n"), std::string::npos)
         << read_file("chakra.sum");
-    // No haplotypes were merged: no original count (-1).
-    EXPECT_NE(read_file("ewens.sum").find(id + "4\t-1\t2\t0.625\t"), std::string::npos) << read_file("ewens.sum");
+    // No haplotypes were merged: no original count (NA).
+    EXPECT_NE(read_file("ewens.sum").find(id + "4\tNA\t2\t0.625\t"), std::string::npos) << read_file("ewens.sum");
     EXPECT_NE(read_file("only_mismatch_sp.txt").find(id + "3\t0\t3\t"), std::string::npos)
         << read_file("only_mismatch_sp.txt");
 }

@@ -83,7 +83,7 @@ TEST_F(StandardDiversityEndToEnd, SectionOfOneHaplotypicSample)
         EXPECT_TRUE(has_line(doc, line)) << line << "\n" << doc;
     EXPECT_NE(doc.find("\n===============================\n== Standard diversity indices : (S1)\n"),
               std::string::npos);
-    EXPECT_TRUE(has_line(read_file("gen_div.sum"), "\"P.res/P.tvp\"\t\"S1\"\t4\t2\t-1\t10\t10\t2\t0.500000"));
+    EXPECT_TRUE(has_line(read_file("gen_div.sum"), "\"P.res/P.tvp\"\t\"S1\"\t4\t2\tNA\t10\t10\t2\t0.500000"));
 }
 
 // p = 0.75 and 0.25 of n = 4: s.d. sqrt(p (1 - p) / 3) = 0.25 for both.

@@ -457,14 +457,14 @@ TEST_F(PopulDnaTest, ThetaEstimatorsWhenAllGeneCopiesDiffer)
     EXPECT_TRUE(contains(out, "\n" + std::string(9, ' ') + "Theta(S) :     1.000000\n"));
     EXPECT_TRUE(contains(out, "\n" + std::string(8, ' ') + "Theta(Pi) : "));
     EXPECT_FALSE(contains(out, "Theta(Hom) : "));
-    // Without bit 8 the summary line still ends; it starts with the sample
-    // whatever is selected.
+    // Every estimator has its place on the summary line; those not asked
+    // for or not computed are NA.
     _THETA_ = 1;
     ofs_theta = std::make_unique<std::ofstream>(dir / "theta.sum");
     run.ComputeTheta = 2;
     (void)run_sequence(2);
     ofs_theta->close();
-    EXPECT_EQ(read("theta.sum"), "\"\"\t\"pop1\"\t1\t(S)\t\n");
+    EXPECT_EQ(read("theta.sum"), "\"\"\t\"pop1\"\tNA\t(Hom)\tNA\t(k)\t1\t(S)\tNA\t(Pi)\t\n");
 }
 
 TEST_F(PopulDnaTest, RecessiveDataAreRefused)

@@ -49,6 +49,11 @@ struct SummaryCase {
     std::string header;
 };
 
+// The theta summary's header: each estimator's value and name.
+constexpr char theta_header[] =
+    "file_name\tpop_name\ttheta_Hom\testimator_Hom\ttheta_k\testimator_k\ttheta_S\testimator_S\ttheta_Pi"
+    "\testimator_Pi\n";
+
 // The AMOVA summary's header: no banner, its title, then its column names.
 constexpr char amova_header[] =
     "\nAMOVA computations ...\nfile_name\tdf_1\tdf_2\tdf_3\tdf_4\tVa\tVb\tVc\tVd\tindex_1\tindex_2\t"
@@ -64,16 +69,16 @@ const std::vector<SummaryCase> summary_cases = {
      "Molecular diversity indices\nfile_name\tpop_name\tindel_w\tts_w\ttv_w\tmiss_lev\t#ts_s\t"
      "#tv_s\t#subs_s\t#del_s\t#pol_s\t#nucl_s\t#usa_loci\tdist_met\tgamma_a\tmol_div\tnucl_div\n"},
     {"_MISMATCH_", &ofs_mismatch, "mismatch.sum", true,
-     "Mismatch distribution\nfile_name\tpop_name\tDistance\tgamma_a\tmean\tvariance\ttheta0\ttau\ttheta1\t"
+     "Mismatch distribution\nfile_name\tpop_name\tDistance\tgamma_a\tmean\tvariance\ttheta0\ttau\ttheta1\tconverged\t"
      "Mismatch distribution starting from the zero difference class\n"},
     {"_MISMATCH_", &ofs_mismatch_sp3, "mismatch_sp3.sum", true,
-     "Mismatch distribution\nfile_name\tpop_name\tDistance\tgamma_a\tmean\tvariance\ttheta0\ttau\ttheta\tM\t"
+     "Mismatch distribution\nfile_name\tpop_name\tDistance\tgamma_a\tmean\tvariance\ttheta0\ttau\ttheta\tM\tconverged\t"
      "Mismatch distribution starting from the zero difference class\n"},
     {"_MISMATCH_", &ofs_mismatch_sp4, "mismatch_sp4.sum", true,
      "Mismatch distribution\nfile_name\tpop_name\tDistance\tgamma_a\tmean\tvariance\ttheta0\ttau\t"
-     "theta\tM\tMismatch distribution starting from the zero difference class\n"},
+     "theta\tM\tconverged\tMismatch distribution starting from the zero difference class\n"},
     {"_MISMATCH_", &ofs_only_mismatch, "only_mismatch_sp.txt", false, "Mismatch distributions\n"},
-    {"_THETA_", &ofs_theta, "theta.sum", true, "file_name\tpop_name\ttheta\testimator\n"},
+    {"_THETA_", &ofs_theta, "theta.sum", true, theta_header},
     {"_LINKAGE_DISEQUILIBRIUM_", &ofs_link_dis, "link_dis.sum", true,
      "Linkage disequilibrium indices\nalpha_lev\ty\t#usable_loci\n"},
     {"_LINKAGE_DISEQUILIBRIUM_", &ofs_link_dis_pro, "l_d_pro.sum", true,
@@ -303,7 +308,7 @@ TEST_F(BatchStreamsTest, FilesAreCreatedInTheCurrentDirectory)
     _batch_dir = "elsewhere/";
     start_batch();
     close_all_global_streams();
-    EXPECT_EQ(read_file("theta.sum"), banner + "file_name\tpop_name\ttheta\testimator\n");
+    EXPECT_EQ(read_file("theta.sum"), banner + theta_header);
     EXPECT_TRUE(std::filesystem::is_empty("elsewhere"));
 }
 
