@@ -3,17 +3,21 @@
 // A settings file is not parsed into sections or records: each key is looked
 // up on its own in the first 2000 lines. It takes the text after the first
 // '=' of the first line whose key (the text before that '=', blanks trimmed)
-// is the key's name and that has a character after the '=' within the
+// is the key's name and that has more than blanks after the '=' within the
 // line's first 100 characters (400 for the simulation file name). A line
 // starting with '#' is a comment and never sets a value, whatever it holds.
 // Only where no line names the key so is the first line that merely contains
 // the key's name and a value taken, with a WARNING naming that line: a key
 // whose name lies inside another's (DistanceMethod in DistanceMethodAMOVA)
-// thus keeps its own line in whatever order the file lists them.
+// thus keeps its own line in whatever order the file lists them. A key whose
+// own lines give no value (nothing but blanks after the '=' within those
+// characters) takes its initial value, with a WARNING naming its first own
+// line; a line that merely contains its name is then not looked at.
 //
 // A key that the file does not give a value (absent, or present with nothing
 // after its '=') takes its initial value, not 0, and the read logs once
-// which keys did; the EM and Gibbs keys keep their current value instead.
+// which keys were absent; the EM and Gibbs keys keep their current value
+// instead.
 // A distance-method code or gamma shape without a meaning takes its initial
 // value with a WARNING naming key and value. So does an integer value that
 // its field cannot hold (it never wraps) or a count outside its bounds in
@@ -41,6 +45,7 @@
 #include "foundation/conversions.h"
 #include "foundation/errors.h"
 #include "foundation/file_helpers.h"
+#include "foundation/text_lines.h"
 #include "config/count_limits.h"
 #include "config/settings.h"
 
@@ -58,10 +63,14 @@ struct key_lookup {
     my_string value;
     std::size_t line = 0;    // index of the line that gave the value
     bool by_name = false;    // that line's key is the key's name
+    // The first line whose key is the key's name but that gives no value;
+    // when no line gives a value it stands for the key's line.
+    std::optional<std::size_t> own_line_without_value;
 };
 
 // The value that a line gives to a key looked up with `size`: the text after
-// its first '=', cut at position size - 1; empty when there is none.
+// its first '=', cut at position size - 1; empty when there is none or when
+// it holds nothing but blanks.
 std::string_view value_in_line(std::string_view line, int size)
 {
     auto const equal = line.find('=');
@@ -69,18 +78,24 @@ std::string_view value_in_line(std::string_view line, int size)
         return {};
     auto const start = equal + 1;
     auto const end = std::min(line.size(), static_cast<std::size_t>(size));
-    return start < end ? line.substr(start, end - start) : std::string_view{};
+    std::string_view const value = start < end ? line.substr(start, end - start) : std::string_view{};
+    return count_limits::as_written(value).empty() ? std::string_view{} : value;
 }
 
-// The first 2000 lines of `in`, read as the string class reads them: a line
-// longer than its limit ends the reading like the end of the file, and a
-// NUL byte ends a line's text.
+// The first 2000 lines of `in`, without their line ends (a carriage return
+// alone ends a line, as a line feed and a CR LF do): a line longer than the
+// string class's limit ends the reading like the end of the file, and a NUL
+// byte ends a line's text.
 std::vector<std::string> settings_lines(std::istream& in)
 {
     std::vector<std::string> lines;
-    std::vector<char> buffer(my_string::max_line + 1);
-    while (std::ssize(lines) < max_lines && in.getline(buffer.data(), std::ssize(buffer)))
-        lines.emplace_back(buffer.data());
+    std::string line;
+    while (std::ssize(lines) < max_lines) {
+        (void)read_text_line(in, line, my_string::max_line);
+        if (in.fail())
+            break;
+        lines.emplace_back(line.c_str());
+    }
     return lines;
 }
 
@@ -111,8 +126,9 @@ std::vector<std::string> settings_lines(char const* path)
 }
 
 // Gives every lookup the value of the first line whose key is its name and
-// that has a value for it; failing that, of the first line that contains
-// its name and has a value. Comment lines give no value.
+// that has a value for it; when it has such lines and none has a value, it
+// notes the first. Failing any, it takes the value of the first line that
+// contains its name and has a value. Comment lines give no value.
 void find_values(std::span<std::string const> lines, std::span<key_lookup> lookups)
 {
     for (bool const by_name : {true, false}) {
@@ -121,13 +137,16 @@ void find_values(std::span<std::string const> lines, std::span<key_lookup> looku
             if (is_comment(line))
                 continue;
             for (auto& lookup : lookups) {
-                if (lookup.found)
+                if (lookup.found || (!by_name && lookup.own_line_without_value))
                     continue;
                 if (by_name ? key_of_line(line) != lookup.key : line.find(lookup.key) == std::string_view::npos)
                     continue;
                 auto const value = value_in_line(line, lookup.size);
-                if (value.empty())
+                if (value.empty()) {
+                    if (by_name && !lookup.own_line_without_value)
+                        lookup.own_line_without_value = n;
                     continue;
+                }
                 lookup.value = std::string(value).c_str();
                 lookup.found = true;
                 lookup.line = n;
@@ -393,7 +412,7 @@ static_assert(std::size(always_read) + std::size(read_when_present) == 127);
 key_lookup lookup_for(key_entry const& entry)
 {
     bool const is_text = std::holds_alternative<my_string settings::*>(entry.target);
-    return {entry.name, is_text ? text_value_size : value_size, false, my_string(), 0, false};
+    return {entry.name, is_text ? text_value_size : value_size, false, my_string(), 0, false, std::nullopt};
 }
 
 // Copies one field's value from `from` into `to`.
@@ -490,12 +509,42 @@ void log_values_not_by_name(my_string const& file, std::span<std::string const> 
     }
 }
 
+// A field's value as a WARNING names it: a text between double quotes.
+std::string text_of(settings const& s, field target)
+{
+    std::ostringstream text;
+    std::visit([&](auto member) {
+        if constexpr (std::is_same_v<decltype(member), my_string settings::*>)
+            text << '"' << s.*member << '"';
+        else
+            text << s.*member;
+    }, target);
+    return text.str();
+}
+
+// Gives a key whose own lines give it no value a WARNING naming the first of
+// them and what the key holds instead (outcome).
+void log_own_line_without_value(my_string const& file, std::span<std::string const> lines, key_lookup const& lookup,
+                                std::string const& outcome)
+{
+    std::string_view const line = lines[*lookup.own_line_without_value];
+    // Blanks alone, or a value that starts past the characters that count.
+    bool const past_limit = !count_limits::as_written(line.substr(line.find('=') + 1)).empty();
+    std::ostringstream warning;
+    warning << "WARNING: line " << *lookup.own_line_without_value + 1 << " of " << file << ", \""
+            << count_limits::as_written(line) << "\", gives no value to " << lookup.key;
+    if (past_limit)
+        warning << " within its first " << lookup.size << " characters";
+    warning << ": " << outcome << "\n";
+    log_warning(warning.str());
+}
+
 } // namespace
 
 int GetPrivateProfileString(char const* /*section*/, char const* key, char const* /*default_value*/,
                             my_string& value, int size, char const* file)
 {
-    key_lookup lookup{key, size, false, my_string(), 0, false};
+    key_lookup lookup{key, size, false, my_string(), 0, false, std::nullopt};
     find_values(settings_lines(file), {&lookup, 1});
     value = lookup.value;
     return lookup.found ? 1 : 0;
@@ -523,7 +572,11 @@ void settings::read_settings(my_string const& file)
             std::visit(store_value{*this, initial, entry.name, lookup->value.text(), entry.how}, entry.target);
         } else {
             std::visit(copy_value{*this, initial}, entry.target);
-            absent.push_back(entry.name);
+            if (lookup->own_line_without_value)
+                log_own_line_without_value(file, lines, *lookup, "its initial value " + text_of(*this, entry.target) +
+                                                                     " is used");
+            else
+                absent.push_back(entry.name);
         }
         // A PrintPopDistMat line overrides PrintHaplDistMat: both keys print
         // the same matrix.
@@ -534,6 +587,8 @@ void settings::read_settings(my_string const& file)
     for (auto const& entry : read_when_present) {
         if (lookup->found)
             std::visit(store_value{*this, initial, entry.name, lookup->value.text(), entry.how}, entry.target);
+        else if (lookup->own_line_without_value)
+            log_own_line_without_value(file, lines, *lookup, "its value " + text_of(*this, entry.target) + " is kept");
         ++lookup;
     }
 
@@ -561,13 +616,12 @@ bool copy_settings_file(char const* from, char const* to)
     if (!in)
         return false;
     std::ofstream out(to, std::ios::binary | std::ios::trunc);
-    std::vector<char> buffer(my_string::max_line + 1);
-    for (int n = 0; n < max_lines && in.getline(buffer.data(), std::ssize(buffer)); ++n) {
-        // gcount counts the line feed that ended the line, when there was one.
-        bool const ended = !in.eof();
-        out.write(buffer.data(), in.gcount() - (ended ? 1 : 0));
-        if (ended)
-            out.put('\n');
+    std::string line;
+    for (int n = 0; n < max_lines; ++n) {
+        LineEnd const end = read_text_line(in, line, my_string::max_line);
+        if (in.fail())
+            break;
+        out << line << line_end_text(end);
     }
     out.close();
     return !out.fail() && !in.bad();

@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "foundation/errors.h"
+#include "foundation/text_lines.h"
 #include "model/phenotype.h"
 #include "project/input/cleaner.h"
 #include "project/population.h"
@@ -66,10 +67,8 @@ char const* format_label(int code)
 
 bool read_line(std::istream& in, std::string& line)
 {
-    line.clear();
-    if (!std::getline(in, line) && line.empty()) return false;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    return true;
+    (void)read_text_line(in, line);
+    return !in.fail();
 }
 
 void write_line(std::ostream& out, std::string const& text)

@@ -102,9 +102,10 @@ namespace convert {
 // ...); empty for a code without one.
 char const* format_label(int code);
 
-// Reads one line of any length without its line end (a carriage return
-// before the line feed is dropped too). False at the end of the stream
-// when nothing was read.
+// Reads one line of any length without its line end (a line feed, a
+// carriage return and a line feed, or a carriage return alone:
+// foundation/text_lines.h). False at the end of the stream when nothing
+// was read.
 bool read_line(std::istream& in, std::string& line);
 
 // Writes text and an end of line (a line feed and a flush).

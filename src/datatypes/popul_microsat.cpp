@@ -7,6 +7,7 @@
 #include <ctime>
 #include <memory>
 #include <new>
+#include <ostream>
 #include <vector>
 
 #include "datatypes/locus_data.h"
@@ -119,6 +120,22 @@ void PopulMicrosat::test_methods(settings& s)
     q.run([this](datatypes::LocusSequence& seq) { molecular_diversity_block(seq); });
 }
 
+namespace {
+
+// Tells that the distance method of the settings was not used.
+void write_distance_setting_not_used(std::ostream& out, int method)
+{
+    // The indices of this section count different alleles whatever the
+    // settings ask: a user who set the sum of squared size differences must
+    // not read them as computed under it.
+    out << "\n(DistanceMethod=" << method;
+    if (method == 1) out << ", Sum of squared size difference,";
+    out << " is not used by these indices:\n"
+        << " they always count different alleles)";
+}
+
+}  // namespace
+
 void PopulMicrosat::molecular_diversity_block(datatypes::LocusSequence& q)
 {
     settings& s = q.s;
@@ -152,6 +169,7 @@ void PopulMicrosat::molecular_diversity_block(datatypes::LocusSequence& q)
     if (result) {
         *result << "\nDistance method                     : "
                 << (distanceMethod == 1 ? "Sum of squared size difference" : "No. of different alleles");
+        if (s.DistanceMethod != 0) write_distance_setting_not_used(*result, s.DistanceMethod);
         if (s.PrintHaplDistMat || s.PrintMinSpannNetworkPop) print_out_dist_mat(result, s);
         if (profile.GenotypicData == 0 || profile.GameticPhase != 0)
             *result << "\nMean number of pairwise differences : " << Fixed{meanPairDiff, 12, 6} << " +/- "

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "foundation/errors.h"
+#include "foundation/text_lines.h"
 
 char* my_string::_buf = nullptr;
 
@@ -419,12 +420,18 @@ int my_string::read_line(std::istream& is)
 {
     start_reading();
     create_buffer();
-    _buf[0] = '\0';
-    is.getline(_buf, max_line + 1);
-    // getline stops after max_line characters with the stream failed when
+    std::size_t count = 0;
+    LineEnd const end = read_text_line(is, _buf, max_line + 1, count);
+    // The line is cut after max_line characters with the stream failed when
     // no line end follows them: the rest of the line is not read.
-    if (is.fail() && is.gcount() == max_line)
+    if (is.fail() && count == static_cast<std::size_t>(max_line))
         E.error(WARNING, "my_string::read_line()", too_long_string);
+    // The carriage return of a CR LF stays in the text, where it always
+    // was (the readers take it for a blank), when it fits.
+    if (end == LineEnd::crlf && count < static_cast<std::size_t>(max_line)) {
+        _buf[count] = '\r';
+        _buf[count + 1] = '\0';
+    }
     int n = static_cast<int>(strnlen(_buf, max_line));
     if (capacity_ != n + 1) replace_storage(n + 1);
     std::memcpy(text_, _buf, n);

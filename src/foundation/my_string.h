@@ -89,8 +89,11 @@ public:
     // there is complete, and the stream is left at its end and failed. Every
     // byte but their delimiters belongs to the text, 0xFF (an ISO-8859-1
     // letter) included.
-    // read_line reads at most max_line characters: a longer line is cut
-    // there, reported as a WARNING, and leaves the stream failed.
+    // read_line reads one line (foundation/text_lines.h: a line feed, a
+    // carriage return and a line feed, or a carriage return alone ends it;
+    // the carriage return of a CR LF stays in the text) of at most max_line
+    // characters: a longer line is cut there, reported as a WARNING, and
+    // leaves the stream failed.
     int read_line(std::istream& is);
     void read_to_delim(std::istream& is, char delim);
     void read_to_delim(std::istream& is);

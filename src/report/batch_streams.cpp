@@ -8,6 +8,7 @@
 #include <string>
 
 #include "foundation/errors.h"
+#include "foundation/text_lines.h"
 
 int _GENE_DIVERSITY_ = 0;
 int _NUCLEOTIDE_COMPOSITION_ = 0;
@@ -207,8 +208,12 @@ void read_global_flags(char const* start_dir)
 
     std::ifstream in(std::string(start_dir) + "glbstreams.txt");
     std::string line;
-    if (!std::getline(in, line)) return;   // the first line is not examined
-    for (int n = 0; n < max_flag_lines && std::getline(in, line); ++n) {
+    auto const next_line = [&in, &line] {
+        (void)read_text_line(in, line);
+        return !in.fail();
+    };
+    if (!next_line()) return;   // the first line is not examined
+    for (int n = 0; n < max_flag_lines && next_line(); ++n) {
         std::transform(line.begin(), line.end(), line.begin(),
                        [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
         for (FlagWord const& f : flag_words)

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "config/count_limits.h"
+#include "foundation/text_lines.h"
 
 namespace simulation {
 
@@ -61,7 +62,7 @@ ExportFile read_export_parameters(my_string const& path, ExportParameters& e, st
     std::ifstream in(path.text());
     if (!in.is_open()) return ExportFile::absent;
     std::string lines[13];
-    for (std::string& line : lines) std::getline(in, line);
+    for (std::string& line : lines) (void)read_text_line(in, line);
     std::string const file = path.text();
     auto const refuse = [&log, &file](int line, char const* what, std::string const& why) {
         log << "WARNING: " << file << " line " << line << " (" << what << ") " << why << ": no data set is exported\n";
@@ -106,11 +107,11 @@ int read_simulation_file(my_string const& path, bool hierarchical, OutlierNullDi
     std::ifstream in(path.text());
     if (!in.is_open()) return 0;
     std::string line;
-    std::getline(in, line);
+    (void)read_text_line(in, line);
     int const fields = hierarchical ? 7 : 3;
     int const het_field = hierarchical ? 4 : 2;
     int read = 0;
-    while (std::getline(in, line)) {
+    while (read_text_line(in, line), !in.fail()) {
         std::istringstream words(line);
         std::string word;
         double F = 0, H = 0;

@@ -13,6 +13,7 @@
 #include "foundation/conversions.h"
 #include "foundation/errors.h"
 #include "foundation/text_input.h"
+#include "foundation/text_lines.h"
 #include "config/settings.h"
 #include "structure_tests/mantel.h"
 
@@ -229,7 +230,7 @@ int Mantel::read_matrix_entry(std::ifstream& in)
     E.error(INFO, content_origin, external_matrix);
     my_string path;
     build_ext_name(path, name.text());
-    std::ifstream file(path.text());
+    TextFile file(path.text());
     if (!file || !(this->*read)(file)) return report(ERROR, content_origin, bad_external_matrix);
     return 1;
 }

@@ -76,6 +76,39 @@ TEST_F(LocusDataEndToEnd, MicrosatelliteMolecularDiversity)
     EXPECT_TRUE(has_line(read_file("theta.sum"), id + "NA\t(Hom)\tNA\t(k)\tNA\t(S)\tNA\t(Pi)\t"));
 }
 
+// The section counts different alleles whatever DistanceMethod says, and
+// says so beside the distance it used when the settings ask for another:
+// (12, 20) and (15, 20) differ at one locus, pi = 1 (under the squared size
+// difference the pair would lie at 9).
+TEST_F(LocusDataEndToEnd, MicrosatelliteMolecularDiversityNamesAnUnusedDistanceSetting)
+{
+    struct Case {
+        char const* method;
+        char const* note;   // "" for none
+    };
+    Case const cases[] = {
+        {"0", ""},
+        {"1",
+         "(DistanceMethod=1, Sum of squared size difference, is not used by these indices:\n"
+         " they always count different alleles)\n"},
+        {"3", "(DistanceMethod=3 is not used by these indices:\n they always count different alleles)\n"},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.method);
+        std::string const doc = run(project(microsat_haplotypes,
+                                            "  SampleName=\"M\"\n  SampleSize=2\n  SampleData={\n"
+                                            "    a 1 12 20\n    b 1 15 20\n}\n"),
+                                    std::string("TaskNumber=2\nDistanceMethod=") + c.method + "\n");
+        std::string const used = "Distance method                     : No. of different alleles\n";
+        EXPECT_NE(doc.find(used + c.note + "Mean number of pairwise differences :     1.000000 +/-     1.000000\n"),
+                  std::string::npos)
+            << doc;
+        if (*c.note == '\0') {
+            EXPECT_EQ(doc.find("is not used by these indices"), std::string::npos);
+        }
+    }
+}
+
 // Under the squared difference in repeat numbers the one pair of (12, 20)
 // and (15, 20) lies at 3^2 + 0 = 9: classes 0 to 8 empty, class 9 holding
 // the pair, mean 9 and variance 0 (no expansion fit). The moment fit is

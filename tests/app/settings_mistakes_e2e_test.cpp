@@ -60,6 +60,26 @@ UsedYMatrixLabels={
 }
 )";
 
+// One DNA sample of four sequences.
+constexpr char const* dna_sample_project = R"([Profile]
+  Title="empty own line"
+  NbSamples=1
+  DataType=DNA
+  GenotypicData=0
+  LocusSeparator=NONE
+  MissingData='?'
+[Data]
+[[Samples]]
+  SampleName="S"
+  SampleSize=4
+  SampleData={
+    h1 1 ACGTACGTAC
+    h2 1 ACGTACGTAT
+    h3 1 ACCTACGTAT
+    h4 1 GCCTACGAAT
+}
+)";
+
 class SettingsMistakes : public TavicoreTest {
 protected:
     struct Outcome {
@@ -113,6 +133,15 @@ TEST_F(SettingsMistakes, MistakeIsNamedAndTheRunUsesTheValueNamed)
          "instead",
          {"        Initial Conditions               = 50"},
          {"e+38", "nan"}},
+        // The key's own line wins although it has no value: DistanceMethod
+        // is not taken from the line of DistanceMethodAMOVA (Kimura 2P).
+        {"a key's own line without a value", dna_sample_project,
+         "TaskNumber=2\nXMLOutput=0\nDistanceMethodAMOVA=2\nDistanceMethod=\n",
+         "WARNING: line 4 of " + cwd() +
+             "/tav_run.tvs, \"DistanceMethod=\", gives no value to DistanceMethod: its initial value 0 is used",
+         {"        Molecular Distance :Pairwise difference",
+          "Distance method                              : Pairwise difference (no Gamma correction)"},
+         {"Kimura", "no line of"}},
         // Below INT_MIN the count used to wrap into a positive int.
         {"negative Mantel permutations", mantel_project,
          "TaskNumber=66560\nXMLOutput=0\nComputePairwiseFST=1\nNumPermutationsFST=0\n"

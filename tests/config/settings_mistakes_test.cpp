@@ -99,6 +99,50 @@ TEST_F(SettingsMistakesTest, ValueFromALineThatOnlyContainsTheNameIsNamed)
               "\"MismatchDistanceMethod=1\", which holds that name, is used for DistanceMethod\n");
 }
 
+// A key's own line without a value is the key's line all the same: the key
+// takes its initial value (an EM or Gibbs key keeps its value), not the
+// value of a line that merely contains its name, and the WARNING names the
+// key's first own line. A later own line with a value is taken silently.
+TEST_F(SettingsMistakesTest, OwnLineWithoutValueIsNamedWithTheValueUsed)
+{
+    struct Case {
+        std::string file;
+        number_field field;
+        double taken;
+        std::string warning;   // with PATH for the file's path
+    };
+    std::vector<Case> const cases = {
+        {"TaskNumber=2\nDistanceMethodAMOVA=2\nDistanceMethod=\n", &settings::DistanceMethod, 0,
+         "WARNING: line 3 of PATH, \"DistanceMethod=\", gives no value to DistanceMethod: its initial value 0 is "
+         "used\n"},
+        {"MismatchDistanceMethod=1\nDistanceMethod=  \r\n", &settings::DistanceMethod, 0,
+         "WARNING: line 2 of PATH, \"DistanceMethod=\", gives no value to DistanceMethod: its initial value 0 is "
+         "used\n"},
+        {"NumPermutationsAMOVA =\nNumPermutationsAMOVA=\nOldNumPermutationsAMOVA=5\n",
+         &settings::NumPermutationsAMOVA, 1000,
+         "WARNING: line 1 of PATH, \"NumPermutationsAMOVA =\", gives no value to NumPermutationsAMOVA: its initial "
+         "value 1000 is used\n"},
+        // The '=' at position 100: no character of the value counts.
+        {"AllowedLevelOfMissingData" + std::string(75, ' ') + "=0.5\n", &settings::AllowedLevelOfMissingData, 0.05,
+         "WARNING: line 1 of PATH, \"AllowedLevelOfMissingData" + std::string(75, ' ') +
+             "=0.5\", gives no value to AllowedLevelOfMissingData within its first 100 characters: its initial "
+             "value 0.05 is used\n"},
+        {"TaskNumber=\nTaskNumber=12\n", &settings::TaskNumber, 12, ""},
+        {"EMWinSize=\n", &settings::EMWinSize, 4,
+         "WARNING: line 1 of PATH, \"EMWinSize=\", gives no value to EMWinSize: its value 4 is kept\n"},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.file);
+        settings s;
+        s.EMWinSize = 4;   // as an earlier file of the batch left it
+        std::string const warnings = read(s, c.file);
+        EXPECT_EQ(value_of(s, c.field), c.taken);
+        std::string expected = c.warning;
+        if (auto const at = expected.find("PATH"); at != std::string::npos) expected.replace(at, 4, path());
+        EXPECT_EQ(warnings, expected);
+    }
+}
+
 // A line whose key is misspelt: the key keeps its initial value (the
 // reader's rule) and the line is named with its number and its text.
 TEST_F(SettingsMistakesTest, LineWithoutKeyIsNamed)

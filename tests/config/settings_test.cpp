@@ -476,7 +476,7 @@ TEST_F(SettingsFileTest, KeyInsideAnotherKeyTakesItsOwnLineInAnyOrder)
 
 struct rule_case {
     char const* what;
-    char const* file;
+    std::string file;
     std::vector<expected_value> expected;
 };
 
@@ -521,9 +521,15 @@ TEST_F(SettingsFileTest, SubstringRuleAndKeyOrder)
          "MismatchDistanceMethod=1\nOldTaskNumber=\nOldTaskNumber2=9\n",
          {{"DistanceMethod", &settings::DistanceMethod, 1},
           {"TaskNumber", &settings::TaskNumber, 9}}},
-        {"a key's own line without a value gives way to a line that contains the name",
-         "TaskNumber=\nMyTaskNumber=6\n",
-         {{"TaskNumber", &settings::TaskNumber, 6}}},
+        {"a key's own line without a value is still its line: no line that merely contains the name is taken",
+         "TaskNumber=\nMyTaskNumber=6\nDistanceMethodAMOVA=2\nDistanceMethod=\nDeletionWeight=  \t\n"
+         "DeletionWeightOld=3\nGammaAValueAMOVA=0.5\nGammaAValue" + std::string(90, ' ') + "=2\n",
+         {{"TaskNumber", &settings::TaskNumber, 0},
+          {"DistanceMethod", &settings::DistanceMethod, 0},
+          {"DistanceMethodAMOVA", &settings::DistanceMethodAMOVA, 2},
+          {"DeletionWeight", &settings::DeletionWeight, 1},
+          {"GammaAValue", &settings::GammaAValue, 0},
+          {"GammaAValueAMOVA", &settings::GammaAValueAMOVA, 0.5}}},
         {"a comment whose '=' stands at position 99 gives no value",
          "#EMNumZipRandOrders specifies how many random orders have to be considered assuming "
          "EMLociRandOrder=1\n"
@@ -696,11 +702,13 @@ TEST_F(SettingsFileTest, OverlongLinesAndNulBytes)
     EXPECT_EQ(s.XMLOutput, 3);
 }
 
+// The value keeps its blanks; the carriage return of a CR LF belongs to the
+// line end, not to the value (a file name ending in it names no file).
 TEST_F(SettingsFileTest, ValueTextIsTakenUnchanged)
 {
     settings s;
-    read(s, "SimFileNameForFDist2= sims file.txt\r\n");
-    EXPECT_STREQ(s.SimFileNameForFDist2.text(), " sims file.txt\r");
+    read(s, "SimFileNameForFDist2= sims file.txt \r\n");
+    EXPECT_STREQ(s.SimFileNameForFDist2.text(), " sims file.txt ");
 }
 
 TEST_F(SettingsFileTest, SingleKeyLookup)
@@ -714,7 +722,7 @@ TEST_F(SettingsFileTest, SingleKeyLookup)
         char const* value;
     } const cases[] = {
         {"AB", 100, file.text(), 1, "1234567"},
-        {"A", 100, file.text(), 1, "1234567"},   // "A=" has no value, "AB=..." contains A
+        {"A", 100, file.text(), 0, ""},   // "A=" is A's own line and has no value: "AB=..." is not taken
         {"AB", 5, file.text(), 1, "12"},
         {"AB", 3, file.text(), 0, ""},
         {"Missing", 100, file.text(), 0, ""},
@@ -775,12 +783,79 @@ TEST_F(SettingsFileTest, ShippedFilesReadAsEveryKeysFirstLine)
     }
 }
 
+std::string with_line_ends(std::string const& text, std::string const& end)
+{
+    std::string out;
+    for (char c : text) out += c == '\n' ? end : std::string(1, c);
+    return out;
+}
+
+// A file written with carriage returns alone (classic Mac editors, some
+// spreadsheet exports) is read line by line as one with line feeds: each key
+// takes its own line's value. Read as one line, every key took the digits
+// after the first '=' within the first 100 characters (57701010 here).
+TEST_F(SettingsFileTest, EveryLineEndEndsALine)
+{
+    std::string const file =
+        "[Setting for Calculations]\nTaskNumber=577\nXMLOutput=0\nDeletionWeight=1.0\nTransitionWeight=2.5\n"
+        "ComputeStandardDiversityIndices=1\nNumSimulFuTest=100\nHaplAMOVA=1\nNumPermutationsAMOVA=100\n"
+        "SimFileNameForFDist2=sims.txt\n";
+    for (std::string const end : {"\n", "\r\n", "\r"}) {
+        SCOPED_TRACE(end == "\n" ? "LF" : end == "\r\n" ? "CR LF" : "CR");
+        std::string const converted = with_line_ends(file, end);
+        std::string const without_last_end = converted.substr(0, converted.size() - end.size());
+        for (std::string const& last : {end, std::string()}) {
+            settings s;
+            read(s, without_last_end + last);
+            expect_values(s, {{"TaskNumber", &settings::TaskNumber, 577},
+                              {"XMLOutput", &settings::XMLOutput, 0},
+                              {"DeletionWeight", &settings::DeletionWeight, 1},
+                              {"TransitionWeight", &settings::TransitionWeight, 2.5},
+                              {"NumSimulFuTest", &settings::NumSimulFuTest, 100},
+                              {"HaplAMOVA", &settings::HaplAMOVA, 1},
+                              {"NumPermutationsAMOVA", &settings::NumPermutationsAMOVA, 100}});
+            EXPECT_STREQ(s.SimFileNameForFDist2.text(), "sims.txt");
+        }
+    }
+}
+
+// Every shipped settings file reads the same values with each line end.
+TEST_F(SettingsFileTest, ShippedFilesReadAlikeWithEveryLineEnd)
+{
+    fs::path const root = fs::path(TAVICORE_TEST_DATA).parent_path().parent_path();
+    std::vector<fs::path> files;
+    for (auto const& entry : fs::directory_iterator(root / "examples"))
+        if (entry.path().extension() == ".tvs") files.push_back(entry.path());
+    ASSERT_GE(files.size(), 6u);
+    for (fs::path const& file : files) {
+        std::ifstream in(file, std::ios::binary);
+        std::string const text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ASSERT_EQ(text.find('\r'), std::string::npos) << file;
+        settings lf;
+        read(lf, text);
+        for (std::string const end : {"\r\n", "\r"}) {
+            SCOPED_TRACE(file.filename().string() + (end.size() == 2 ? " CR LF" : " CR"));
+            settings other;
+            read(other, with_line_ends(text, end));
+            for (auto const& [key, field] : keys_in_lookup_order)
+                if (std::holds_alternative<int settings::*>(field) && !std::get<int settings::*>(field))
+                    EXPECT_STREQ(other.SimFileNameForFDist2.text(), lf.SimFileNameForFDist2.text());
+                else
+                    EXPECT_EQ(value_of(other, field), value_of(lf, field)) << key;
+        }
+    }
+}
+
 // The copy of a settings file holds what the reader uses of it, bytes
 // unchanged: the first 2000 lines, up to a line longer than the reader takes.
 TEST_F(SettingsFileTest, CopyHoldsWhatTheReaderUses)
 {
     std::string lines_2000;
-    for (int i = 0; i < 2000; ++i) lines_2000 += "# line\r\n";
+    std::string cr_lines_2000;
+    for (int i = 0; i < 2000; ++i) {
+        lines_2000 += "# line\r\n";
+        cr_lines_2000 += "# line\r";
+    }
     std::string const long_line(my_string::max_line + 1, 'x');
     struct Case {
         char const* what;
@@ -792,6 +867,8 @@ TEST_F(SettingsFileTest, CopyHoldsWhatTheReaderUses)
          std::string("TaskNumber=1\r\nXML\0Output=0", 27)},
         {"empty", "", ""},
         {"lines after the 2000th", lines_2000 + "TaskNumber=5\nXMLOutput=0\n", lines_2000},
+        {"lines after the 2000th, carriage returns alone", cr_lines_2000 + "TaskNumber=5\rX\r", cr_lines_2000},
+        {"mixed line ends", "a\rb\r\nc\nd", "a\rb\r\nc\nd"},
         {"a line longer than the reader takes", "TaskNumber=1\n" + long_line + "\nXMLOutput=0\n", "TaskNumber=1\n"},
         {"the longest line the reader takes", "TaskNumber=1\n" + long_line.substr(1) + "\nXMLOutput=0\n",
          "TaskNumber=1\n" + long_line.substr(1) + "\nXMLOutput=0\n"},

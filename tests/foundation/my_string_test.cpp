@@ -379,6 +379,16 @@ TEST(MyStringRead, ReadLineKeepsCarriageReturnAndFitsStorage)
     EXPECT_TRUE(in.fail());
 }
 
+// A carriage return alone ends a line as a line feed does, and is not
+// kept; only the one of a CR LF stays in the text.
+TEST(MyStringRead, ReadLineEndsAtACarriageReturnAlone)
+{
+    std::istringstream in("abc\rde\r\nf\n\rg\r");
+    std::vector<std::string> lines;
+    for (my_string s; s.read_line(in), !in.fail();) lines.push_back(str(s));
+    EXPECT_EQ(lines, (std::vector<std::string>{"abc", "de\r", "f", "", "g"}));
+}
+
 using MyStringReadLog = tavi_test::LogDirTest;
 
 TEST_F(MyStringReadLog, TooLongLineIsCutWithAWarning)

@@ -12,6 +12,7 @@
 #include "foundation/conversions.h"
 #include "foundation/errors.h"
 #include "foundation/text_input.h"
+#include "foundation/text_lines.h"
 #include "project/input/profile_reader.h"
 #include "project/project.h"
 #include "config/settings.h"
@@ -185,7 +186,7 @@ int read_external_haplotypes(std::ifstream& in, Haplo_DB& list)
     E.error(INFO, list_content_origin, external_list);
     my_string path;
     list.build_ext_name(path, name.text());
-    std::ifstream file(path.text());
+    TextFile file(path.text());
     if (!file) {
         E.error(ERROR, list_content_origin, unopened_list_file);
         return 0;
@@ -379,7 +380,7 @@ int read_external_matrix(std::ifstream& in, DistMat& m, int n)
         return 0;
     }
     my_string const path = matrix_file_path(m, name);
-    std::ifstream file(path.text());
+    TextFile file(path.text());
     if (!file || !read_matrix_data(file, m, n)) {
         E.error(ERROR, matrix_content_origin, bad_external_matrix);
         return 0;
@@ -694,7 +695,7 @@ int Project::open()
 {
     char const* const origin = "Project::open()";
     MantelReadingErrors = 0;
-    std::ifstream in(settings::input_file.text());
+    TextFile in(settings::input_file.text());
     if (!in) {
         E.error(WARNING, origin, unopened_project);
         return 0;
@@ -719,7 +720,7 @@ int Project::explore(char const* working_dir)
 {
     char const* const origin = "Project::explore()";
     std::ofstream("groups.txt") << "0\n";
-    std::ifstream in(settings::input_file.text());
+    TextFile in(settings::input_file.text());
     if (!in) {
         E.error(ERROR, origin, unopened_project);
         return 0;

@@ -20,6 +20,7 @@
 #include "datatypes/sample_factory.h"
 #include "foundation/errors.h"
 #include "foundation/text_input.h"
+#include "foundation/text_lines.h"
 #include "project/input/profile_reader.h"
 #include "project/samples.h"
 #include "config/settings.h"
@@ -216,7 +217,7 @@ int read_external_file(std::ifstream& in, Haplo_DB& list, Samples const& samples
     }
     my_string path;
     samples.build_ext_name(path, name.text());
-    std::ifstream file(path.text());
+    TextFile file(path.text());
     if (!file) {
         log_line("\tUnable to open the external data file \"", path, "\" of sample \"", sample.name, "\"");
         E.error(ERROR, origin, unopened_data_file);

@@ -1,0 +1,235 @@
+// read_text_line: the three line ends, a last line without one, the stream
+// states a reader tests, and the length limit. Every expected split is
+// written by hand from the rule: LF, CR LF and a lone CR each end a line.
+#include "foundation/text_lines.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct ReadLine {
+    std::string text;
+    LineEnd end;
+    bool eof;
+    bool fail;
+};
+
+// Every read of the input until the stream fails, the failing one included.
+std::vector<ReadLine> read_all(std::string const& input, std::size_t max_length = std::string::npos)
+{
+    std::istringstream in(input);
+    std::vector<ReadLine> reads;
+    do {
+        std::string line = "stale";
+        LineEnd const end = read_text_line(in, line, max_length);
+        reads.push_back({line, end, in.eof(), in.fail()});
+    } while (!in.fail());
+    return reads;
+}
+
+struct SplitCase {
+    char const* what;
+    std::string input;
+    std::vector<ReadLine> reads;
+};
+
+TEST(TextLines, EachLineEndEndsALine)
+{
+    ReadLine const none{"", LineEnd::none, true, true};   // the read after the last line
+    std::vector<SplitCase> const cases = {
+        {"line feeds", "a\nbc\n", {{"a", LineEnd::lf, false, false}, {"bc", LineEnd::lf, false, false}, none}},
+        {"CR LF", "a\r\nbc\r\n", {{"a", LineEnd::crlf, false, false}, {"bc", LineEnd::crlf, false, false}, none}},
+        {"carriage returns alone", "a\rbc\r", {{"a", LineEnd::cr, false, false}, {"bc", LineEnd::cr, false, false}, none}},
+        {"the three mixed", "a\rb\r\nc\nd",
+         {{"a", LineEnd::cr, false, false},
+          {"b", LineEnd::crlf, false, false},
+          {"c", LineEnd::lf, false, false},
+          {"d", LineEnd::none, true, false},
+          none}},
+        {"empty lines of each kind", "\r\r\n\n\n\r",
+         {{"", LineEnd::cr, false, false},
+          {"", LineEnd::crlf, false, false},
+          {"", LineEnd::lf, false, false},
+          {"", LineEnd::lf, false, false},
+          {"", LineEnd::cr, false, false},
+          none}},
+        {"LF CR is two line ends, not one", "a\n\rb",
+         {{"a", LineEnd::lf, false, false}, {"", LineEnd::cr, false, false}, {"b", LineEnd::none, true, false}, none}},
+        {"CR CR LF: an empty line between", "a\r\r\nb\n",
+         {{"a", LineEnd::cr, false, false}, {"", LineEnd::crlf, false, false}, {"b", LineEnd::lf, false, false}, none}},
+        {"blanks, tabs and a NUL byte belong to the text", std::string(" a\t\0b \n", 7),
+         {{std::string(" a\t\0b ", 6), LineEnd::lf, false, false}, none}},
+        {"an empty input", "", {none}},
+    };
+    for (SplitCase const& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<ReadLine> const got = read_all(c.input);
+        ASSERT_EQ(got.size(), c.reads.size());
+        for (std::size_t i = 0; i < got.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(got[i].text, c.reads[i].text);
+            EXPECT_EQ(got[i].end, c.reads[i].end);
+            EXPECT_EQ(got[i].eof, c.reads[i].eof);
+            EXPECT_EQ(got[i].fail, c.reads[i].fail);
+        }
+    }
+}
+
+// A line longer than the limit: its first characters are read and the
+// stream fails; a line of exactly the limit is read whole with its line end,
+// whichever it is.
+TEST(TextLines, LengthLimit)
+{
+    for (std::string const end : {"\n", "\r\n", "\r"}) {
+        SCOPED_TRACE(end == "\n" ? "LF" : end == "\r\n" ? "CR LF" : "CR");
+        std::vector<ReadLine> const exact = read_all("abc" + end + "d", 3);
+        ASSERT_EQ(exact.size(), 3u);
+        EXPECT_EQ(exact[0].text, "abc");
+        EXPECT_FALSE(exact[0].fail);
+        EXPECT_EQ(exact[1].text, "d");
+
+        std::istringstream over("abcd" + end + "e");
+        std::string line;
+        EXPECT_EQ(read_text_line(over, line, 3), LineEnd::none);
+        EXPECT_EQ(line, "abc");
+        EXPECT_TRUE(over.fail());
+        EXPECT_FALSE(over.eof());
+        over.clear();
+        EXPECT_EQ(over.get(), 'd');   // the rest of the line stays unread
+    }
+}
+
+TEST(TextLines, BufferFormAndLineEndTexts)
+{
+    std::istringstream in("abcdef\rxy");
+    char buffer[5];
+    std::size_t count = 99;
+    EXPECT_EQ(read_text_line(in, buffer, sizeof buffer, count), LineEnd::none);
+    EXPECT_EQ(count, 4u);
+    EXPECT_STREQ(buffer, "abcd");
+    EXPECT_TRUE(in.fail());
+
+    std::istringstream short_lines("ab\rxy");
+    EXPECT_EQ(read_text_line(short_lines, buffer, sizeof buffer, count), LineEnd::cr);
+    EXPECT_STREQ(buffer, "ab");
+    EXPECT_EQ(count, 2u);
+    EXPECT_EQ(read_text_line(short_lines, buffer, sizeof buffer, count), LineEnd::none);
+    EXPECT_STREQ(buffer, "xy");
+    EXPECT_TRUE(short_lines.eof());
+    EXPECT_FALSE(short_lines.fail());
+
+    EXPECT_EQ(line_end_text(LineEnd::lf), "\n");
+    EXPECT_EQ(line_end_text(LineEnd::crlf), "\r\n");
+    EXPECT_EQ(line_end_text(LineEnd::cr), "\r");
+    EXPECT_EQ(line_end_text(LineEnd::none), "");
+}
+
+// A stream that has failed gives nothing more.
+TEST(TextLines, FailedStreamReadsNothing)
+{
+    std::istringstream in("a\nb\n");
+    in.setstate(std::ios::failbit);
+    std::string line = "stale";
+    EXPECT_EQ(read_text_line(in, line), LineEnd::none);
+    EXPECT_EQ(line, "");
+    EXPECT_TRUE(in.fail());
+}
+
+// A TextFile over a file: what a reader that takes it character by
+// character sees, and its positions.
+class TextFileTest : public ::testing::Test {
+protected:
+    std::filesystem::path path;
+
+    void SetUp() override
+    {
+        path = std::filesystem::temp_directory_path() /
+               ("text_file_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    }
+    void TearDown() override { std::filesystem::remove(path); }
+
+    void write(std::string const& text) { std::ofstream(path, std::ios::binary) << text; }
+
+    static std::string all_of(std::istream& in)
+    {
+        std::string text;
+        for (char c; in.get(c);) text += c;
+        return text;
+    }
+};
+
+TEST_F(TextFileTest, ACarriageReturnAloneReadsAsALineFeed)
+{
+    struct Case {
+        char const* what;
+        std::string file;
+        std::string read;
+    };
+    // A carriage return at the end of the first 8192 characters, the size
+    // of the stream's buffer, with its line feed or another character in
+    // the next part.
+    std::string const filled(8191, 'x');
+    std::vector<Case> const cases = {
+        {"alone", "a\rb\r", "a\nb\n"},
+        {"CR LF stands", "a\r\nb\r\n", "a\r\nb\r\n"},
+        {"mixed", "a\r\rb\n\r", "a\n\nb\n\n"},
+        {"CR before a CR LF", "a\r\r\nb", "a\n\r\nb"},
+        {"nothing else changes", std::string("a\0\tb \n", 6), std::string("a\0\tb \n", 6)},
+        {"CR LF across the buffer's end", filled + "\r\nz", filled + "\r\nz"},
+        {"CR alone at the buffer's end", filled + "\rz", filled + "\nz"},
+        {"empty", "", ""},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        write(c.file);
+        TextFile in(path.c_str());
+        ASSERT_TRUE(in.is_open());
+        EXPECT_TRUE(all_of(in) == c.read);
+        EXPECT_TRUE(in.eof());
+    }
+}
+
+TEST_F(TextFileTest, PositionsAndPuttingBackAreTheFiles)
+{
+    std::string const filled(8190, 'x');
+    write(filled + "ab\rcd");
+    TextFile in(path.c_str());
+    in.ignore(8190);
+    EXPECT_EQ(in.tellg(), std::streampos(8190));
+    EXPECT_EQ(in.get(), 'a');
+    EXPECT_EQ(in.get(), 'b');
+    EXPECT_EQ(in.tellg(), std::streampos(8192));
+    // The next part of the file: the read keeps a few characters back.
+    EXPECT_EQ(in.get(), '\n');
+    EXPECT_TRUE(in.unget());
+    EXPECT_TRUE(in.unget());
+    EXPECT_EQ(in.get(), 'b');
+    EXPECT_EQ(in.tellg(), std::streampos(8192));
+    in.seekg(-1, std::ios::cur);
+    EXPECT_EQ(in.get(), 'b');
+    in.seekg(2, std::ios::cur);
+    EXPECT_EQ(in.get(), 'd');
+    in.seekg(0);
+    std::string line;
+    std::getline(in, line);
+    EXPECT_EQ(line, filled + "ab");
+    std::getline(in, line);
+    EXPECT_EQ(line, "cd");
+}
+
+TEST_F(TextFileTest, AFileThatDoesNotOpenTells)
+{
+    TextFile in((path / "missing").c_str());
+    EXPECT_FALSE(in.is_open());
+    EXPECT_TRUE(in.fail());
+    EXPECT_FALSE(static_cast<bool>(in));
+}
+
+}  // namespace
