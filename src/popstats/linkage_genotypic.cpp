@@ -326,6 +326,11 @@ void PopGenetics::calc_all_link_dis(std::ostream& out, TPhenDB const& list, sett
                 }
                 if (!ldUntestedWhy_.empty()) {
                     out << "  Chi-square test not done: " << ldUntestedWhy_ << "\n";
+                } else if (ldDegreesOfFreedom < 1) {
+                    // No degree of freedom: the chi-square distribution has
+                    // no P value to give.
+                    out << "  Chi-square test not done: a locus has a single allele among the individuals with "
+                           "data at both loci\n";
                 } else {
                     float const chiP =
                         Prob_of_chi_sq(static_cast<float>(ldDegreesOfFreedom), static_cast<float>(chiSquare));

@@ -461,6 +461,20 @@ TEST_F(GenotypicLinkageTest, UntestedPairSaysWhy)
     out.str("");
     sample.calc_all_link_dis(out, sample.phenotypes, run, 5, run.MarkovChainStepsLD, 5000, 1e-10);
     EXPECT_NE(out.str().find("     Chi-square test value=27.16656 (P ="), std::string::npos) << out.str();
+
+    // Locus 1 polymorphic only through an individual missing at locus 0:
+    // the pair is tested on the others, where locus 1 has one allele, so
+    // the chi-square has no degree of freedom and no P value.
+    TPhenDB list;
+    list.phenotypes.Add(table.phenotype("i", 3, {"A", "C"}, {"G", "C"}).release());
+    list.phenotypes.Add(table.phenotype("j", 2, {"A", "C"}, {"A", "C"}).release());
+    list.phenotypes.Add(table.phenotype("k", 1, {"?", "T"}, {"A", "C"}).release());
+    out.str("");
+    sample.calc_all_link_dis(out, list, run, 5, run.MarkovChainStepsLD, 5000, 1e-10);
+    EXPECT_NE(out.str().find("permutations done)     Chi-square test not done: a locus has a single allele among "
+                             "the individuals with data at both loci\n"),
+              std::string::npos)
+        << out.str();
 }
 
 TEST_F(GenotypicLinkageTest, NoEstimatorIsReported)
