@@ -25,6 +25,7 @@
 #include "convert/imp_exp.h"
 #include "foundation/conversions.h"
 #include "foundation/errors.h"
+#include "model/allele.h"
 #include "model/allele_db.h"
 #include "model/phenotype.h"
 #include "project/population.h"
@@ -240,7 +241,7 @@ std::string allele_code(TAlleleDB const& db, long locus, TAllele const* allele, 
 {
     std::ostringstream code;
     int position = 0;
-    if (allele != nullptr && locus < db.loci.count() && !(allele->name.length() > 0 && allele->name.text()[0] == missing))
+    if (!model::is_missing(allele, missing) && locus < db.loci.count())
         position = db.loci[locus]->get_allele_index(allele) + 1;
     code << std::setw(width) << std::setfill('0') << position;
     return code.str();

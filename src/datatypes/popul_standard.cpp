@@ -21,11 +21,6 @@ using popstats::Fixed;
 namespace {
 
 
-bool is_missing(TAllele const* allele, char missing)
-{
-    return allele == nullptr || (allele->name.length() == 1 && allele->name.text()[0] == missing);
-}
-
 // The number of usable loci at which a and b hold different alleles of
 // which neither is missing; a locus that either haplotype lacks is not
 // compared. usable is null when every locus is usable.
@@ -37,7 +32,7 @@ int standard_distance(HaploDef const& a, HaploDef const& b, int loci, int const*
         if (usable && usable[k] == 0) continue;
         TAllele const* const x = a.alleles[k];
         TAllele const* const y = b.alleles[k];
-        if (x != y && !is_missing(x, missing) && !is_missing(y, missing)) ++d;
+        if (x != y && !model::is_missing(x, missing) && !model::is_missing(y, missing)) ++d;
     }
     return d;
 }

@@ -70,7 +70,12 @@ std::string_view model::name_part(std::string_view text)
     return text.substr(0, text.find('\0'));
 }
 
+bool model::is_missing_name(std::string_view name, char missing)
+{
+    return name.size() == 1 && name[0] == missing;
+}
+
 bool model::is_missing(TAllele const* allele, char missing)
 {
-    return allele == nullptr || (allele->name.length() > 0 && allele->name.text()[0] == missing);
+    return allele == nullptr || (allele->name.length() == 1 && is_missing_name(allele->name.text(), missing));
 }

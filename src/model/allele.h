@@ -57,9 +57,13 @@ bool is_named(char const* name, std::string_view text);
 // a text standing for.
 std::string_view name_part(std::string_view text);
 
-// An allele is missing data when it is absent or the first character of
-// its name is the missing-data character: no analysis counts it as an
-// allele.
+// An allele name is missing data when it is the missing-data character
+// itself: a longer name that begins with it ("01" with '0') is an allele.
+// This is the one rule of every reader and analysis.
+bool is_missing_name(std::string_view name, char missing);
+
+// An allele is missing data when it is absent or its name is missing data
+// (is_missing_name): no analysis counts it as an allele.
 bool is_missing(TAllele const* allele, char missing);
 
 }  // namespace model

@@ -4,15 +4,7 @@
 #include <cstring>
 #include <string>
 
-namespace {
-
-// True when the name is exactly the one-character text made of c.
-bool is_character(my_string const& name, char c)
-{
-    return name.length() == 1 && name.text()[0] == c;
-}
-
-}  // namespace
+#include "model/allele.h"
 
 // The name is made in one piece: a name grown by appending would keep room
 // for a hundred more characters, in each of the hundreds of thousands of
@@ -45,7 +37,7 @@ int TLocus::is_polymorph(char missing) const
     long const n = alleles.count();
     if (n < 3) return 0;
     if (n > 3) return 1;
-    return is_character(alleles[2]->name, missing) ? 0 : 1;
+    return model::is_missing(alleles[2], missing) ? 0 : 1;
 }
 
 int TLocus::is_polymorph(char missing, my_string const& recessive) const
@@ -53,7 +45,7 @@ int TLocus::is_polymorph(char missing, my_string const& recessive) const
     int informative = 0;
     for (long i = 0; i < alleles.count(); ++i) {
         my_string const& allele = alleles[i]->name;
-        if (!is_character(allele, missing) && std::strcmp(allele.text(), recessive.text()) != 0)
+        if (!model::is_missing(alleles[i], missing) && std::strcmp(allele.text(), recessive.text()) != 0)
             ++informative;
     }
     return informative > 1 ? 1 : 0;

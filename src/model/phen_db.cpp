@@ -165,6 +165,14 @@ long TPhenDB::complete_individuals(char missing) const
     return whole_individuals(phenotypes, [missing](TPhenotype const& p) { return !p.missing_data(missing); });
 }
 
+double TPhenDB::complete_gene_copies(char missing) const
+{
+    double sum = 0.0;
+    for (long i = 0; i < phenotypes.count(); ++i)
+        if (!phenotypes[i]->missing_data(missing)) sum += phenotypes[i]->count;
+    return 2.0 * sum;
+}
+
 long TPhenDB::leave_out_missing(char missing)
 {
     long const removed = missing_individuals(missing);

@@ -56,6 +56,9 @@ public:
     // and of the others.
     long missing_individuals(char missing) const;
     long complete_individuals(char missing) const;
+    // The gene copies of the phenotypes without missing data: twice their
+    // summed counts (not truncated), the copies an estimation uses.
+    double complete_gene_copies(char missing) const;
 
     // Removes the phenotypes with missing data at one of their loci, the
     // others keeping their order; returns the individuals removed.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "foundation/errors.h"
+#include "model/allele.h"
 #include "model/allele_db.h"
 #include "model/locus.h"
 #include "report/text_escape.h"
@@ -316,7 +317,7 @@ void TPopHaploDB::build_reference_haplotype(TAlleleDB* db, char const& missing)
         TAllele* a = n > 0 ? locus->alleles[0] : nullptr;
         if (n > 1) {
             flags[p] = 1;
-            if (a->name.text()[0] == missing) a = locus->alleles[1];
+            if (model::is_missing(a, missing)) a = locus->alleles[1];
         }
         ref->alleles.Add(a);
     }

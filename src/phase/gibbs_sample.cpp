@@ -11,6 +11,7 @@
 
 #include "foundation/errors.h"
 #include "foundation/random.h"
+#include "model/allele.h"
 #include "model/allele_db.h"
 #include "model/locus.h"
 #include "model/phen_db.h"
@@ -28,11 +29,6 @@ double draw()
 {
     long seed = 1;   // positive: continues the run's stream
     return ran3(&seed);
-}
-
-bool starts_with(TAllele const* a, char c)
-{
-    return a != nullptr && a->name.length() > 0 && a->name.text()[0] == c;
 }
 
 // The text read as a decimal integer, 0 when it does not start with one.
@@ -110,7 +106,7 @@ TGenotSample::TGenotSample(TPhenDB const& phen, TAlleleDB* db, settings& s, char
             for (int c = 0; c < 2; ++c) {
                 TAllele const* a = copies[c] != nullptr && j < copies[c]->alleles.count() ? copies[c]->alleles[j] : nullptr;
                 TGamete& g = *gametes[c];
-                if (a == nullptr || starts_with(a, missingChar)) {
+                if (model::is_missing(a, missingChar)) {
                     g.alleles[static_cast<std::size_t>(k)] = missingCode;
                     if (g.sizes) g.sizes[static_cast<std::size_t>(k)] = size_of(std::string(1, missingChar).c_str());
                 } else {
@@ -135,7 +131,7 @@ int TGenotSample::constructReferenceHaplotype()
         TLocus const& locus = *alleleDB->loci[l];
         int present = 0;
         for (long a = 0; a < locus.alleles.count(); ++a)
-            if (!starts_with(locus.alleles[a], missingChar)) ++present;
+            if (!model::is_missing(locus.alleles[a], missingChar)) ++present;
         if (locus.alleles.count() >= 2) referenceAlleles[static_cast<std::size_t>(l)] = locus.alleles[1];
         // At least three: the placeholder of recessive alleles and two more.
         if (present >= 3) {

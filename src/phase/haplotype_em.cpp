@@ -91,15 +91,6 @@ bool build_genotype_lists(TPhenDB& phen, TPopHaploDB& list, TPopHaploDB* previou
     return true;
 }
 
-// The summed counts of the phenotypes without missing data.
-double complete_count(TPhenDB const& phen, char missing)
-{
-    double sum = 0.0;
-    for (long i = 0; i < phen.phenotypes.count(); ++i)
-        if (!phen.phenotypes[i]->missing_data(missing)) sum += phen.phenotypes[i]->count;
-    return sum;
-}
-
 // Drops from every haplotype of list its alleles at the loci that have a
 // single allele in the allele database.
 void compact_haplotypes(TPopHaploDB& list, TAlleleDB* alleleDB, char missing)
@@ -286,7 +277,7 @@ double Population::calc_ML_hapl_freq_krel95_LD(TPhenDB& phen, TPopHaploDB& haplo
     // The individuals with missing data are left out of N and of the
     // individuals over which F is estimated.
     model.individuals = static_cast<double>(phen.complete_individuals(profile.MissingData));
-    model.geneCopies = 2.0 * complete_count(phen, profile.MissingData);
+    model.geneCopies = phen.complete_gene_copies(profile.MissingData);
 
     phase::EmState state(data);
     std::vector<double> best(static_cast<std::size_t>(data.haplotypes), 0.0);

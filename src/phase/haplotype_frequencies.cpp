@@ -89,6 +89,15 @@ void note_left_out(std::ostream* out, long left, bool log)
     if (log) log_text(("\t\t" + note + "\n").c_str());
 }
 
+// An estimated value, or the sentence that says it was not estimated.
+void print_estimate(std::ostream& out, bool estimated, double value)
+{
+    if (estimated)
+        out << value;
+    else
+        out << phase::not_estimated;
+}
+
 }  // namespace
 
 bool PopGenetics::unphased_haplotype_frequencies(settings& s)
@@ -144,28 +153,36 @@ int PopGenetics::comp_gam_phase_EM(settings& s)
     // deviations, tables and, as selected, the pairs of loci.
     auto conventional = [&]() -> int {
         double const lnL = estimate(phenotypes, haploDB, nullptr, nullptr);
+        double const used = phenotypes.complete_gene_copies(profile.MissingData);
+        bool const estimated = used > 0.0;
         if (s.print_flag && out != nullptr) {
             std::ostream& o = *out;
             std::string const rule(37, '-');
             o << "\n" << rule << "\nConventional EM algorithm  (one pass)\n" << rule << "\n";
-            phase::write_em_head(o, sampleSize, s.InitialConditionsEM, run.numMaxima, run.epsilon);
+            phase::write_em_head(o, sampleSize, used, s.InitialConditionsEM, estimated ? run.numMaxima : 0,
+                                 run.epsilon);
             o << "LogLHood  : ";
             phase::add_float_flags(o, std::ios::fixed | std::ios::showpoint | std::ios::right);
             o.precision(10);
-            o << lnL << "\n\n";
+            print_estimate(o, estimated, lnL);
+            o << "\n\n";
             my_string const citation = References::get_reference("EMHaplotypes1995");
             if (xmlOutput)
                 o << "Reference: </data>\n<Reference>" << citation << "</Reference>\n<data>\n";
             else
                 o << "Reference: <i>" << citation << "</i>" << "\n";
             o << "\n";
-            if (run.inbreedingSwitch)
-                o << "Inbreeding coefficient                      : " << phenotypes.inbreedingCoeff << "\n";
+            if (run.inbreedingSwitch) {
+                o << "Inbreeding coefficient                      : ";
+                print_estimate(o, estimated, phenotypes.inbreedingCoeff);
+                o << "\n";
+            }
         }
         note_left_out(s.print_flag ? out : nullptr, phenotypes.missing_individuals(profile.MissingData), true);
         log_text("\t\tdone.\n");
 
-        if (s.NumBootstrapReplicatesEM == 0) {
+        // Without an estimate there is nothing to draw the replicates from.
+        if (s.NumBootstrapReplicatesEM == 0 || !estimated) {
             if (out) *out << "Standard deviations not computed " << "\n";
         } else {
             if (out) *out << "No. of bootstraps for generating s.d.'s      : " << s.NumBootstrapReplicatesEM << "\n";
@@ -175,9 +192,11 @@ int PopGenetics::comp_gam_phase_EM(settings& s)
                               bootstrap_epsilon);
             log_text("\t\tdone !\n");
         }
-        if (out) {
+        if (out && estimated) {
             haploDB.print(*out, 1, threshold);
             phenotypes.printGenotypeFrequencies(*out, threshold);
+        } else if (out) {
+            *out << phase::tables_not_estimated << "\n";
         }
         if (s.ComputeAllSubHaplotypesEM) {
             if (progress_stops(s, "Computing bi-locus haplotype ML frequencies ...")) return stopped;
@@ -272,7 +291,9 @@ int PopGenetics::zipper_EM(settings& s, int& numMaxima, int const& inbreedingSwi
     std::ostream& o = *out;
     std::string const rule(34, '-');
     o << "\n" << rule << "\nZipper version of the EM algorithm\n" << rule << "\n";
-    phase::write_em_head(o, sampleSize, s.InitialConditionsEM, bestMaxima, s.EpsilonValue);
+    double const used = best.phen ? best.phen->complete_gene_copies(profile.MissingData) : 0.0;
+    bool const estimated = used > 0.0;
+    phase::write_em_head(o, sampleSize, used, s.InitialConditionsEM, estimated ? bestMaxima : 0, s.EpsilonValue);
     o << "\nWindow size for zipper EM                   : " << width << "\n"
       << "Number or loci order                        : " << orders << "\n"
       << "Loci within window                          : ";
@@ -283,11 +304,19 @@ int PopGenetics::zipper_EM(settings& s, int& numMaxima, int const& inbreedingSwi
     o << "\n" << "LogLhood  : ";
     phase::add_float_flags(o, std::ios::fixed);
     o.precision(10);
-    o << bestLnL << "\n";
-    if (inbreedingSwitch && best.phen)
-        o << "Inbreeding coefficient                      : " << best.phen->inbreedingCoeff << "\n";
+    print_estimate(o, estimated, bestLnL);
+    o << "\n";
+    if (inbreedingSwitch && best.phen) {
+        o << "Inbreeding coefficient                      : ";
+        print_estimate(o, estimated, best.phen->inbreedingCoeff);
+        o << "\n";
+    }
     if (best.phen) note_left_out(&o, best.phen->missing_individuals(profile.MissingData), true);
     log_text("\t\tdone.\n");
+    if (!estimated) {
+        o << phase::tables_not_estimated << "\n";
+        return 1;
+    }
     if (best.haplotypes) best.haplotypes->print(o, 1, s.FrequencyThreshold);
     o << "\n//" << std::string(54, '-') << "\n\n";
     if (best.phen) best.phen->printGenotypeFrequencies(o, s.FrequencyThreshold);
@@ -329,7 +358,9 @@ void Population::calc_subset_hapl_freq(std::ostream& out, int const* loci, TPhen
     int const off = 0;
     double const lnL = calc_ML_hapl_freq_krel95_LD(subset, list, s, maxima, off, F, nullptr, nullptr, off, starts,
                                                    maxIterations, epsilon);
-    calc_sd_hapl_freq(subset, list, s, starts, replicates, maxIterations, bootstrap_epsilon);
+    long const used = static_cast<long>(subset.complete_gene_copies(profile.MissingData));
+    bool const estimated = used > 0;
+    if (estimated) calc_sd_hapl_freq(subset, list, s, starts, replicates, maxIterations, bootstrap_epsilon);
 
     out << "Allele frequencies for ";
     if (loci[0] == 1) {
@@ -339,20 +370,25 @@ void Population::calc_subset_hapl_freq(std::ostream& out, int const* loci, TPhen
         for (int k = 1; k <= loci[0]; ++k) out << (k > 1 ? " , " : "") << loci[k] + 1;
         out << " )\n" << std::string(39, '-') << "\n";
     }
-    out << "\nNo. of gene copies in sample                : " << static_cast<long>(sampleSize) << "\n"
-        << "No. of random initial conditions for EM     : " << starts << "\n";
+    out << "\nNo. of gene copies in sample                : " << static_cast<long>(sampleSize) << "\n";
+    phase::write_copies_used(out, static_cast<long>(sampleSize), used);
+    out << "No. of random initial conditions for EM     : " << starts << "\n";
     if (replicates > 0)
         out << "No. of bootstrap replicates                 : " << replicates << "\n";
     else
         out << "No bootstrap confidence interval estimation" << "\n";
-    out << "No. of different maximum likelihoods found  : " << maxima << "\n"
+    out << "No. of different maximum likelihoods found  : " << (estimated ? maxima : 0) << "\n"
         << "Epsilon value for stopping iterations       : ";
     phase::add_float_flags(out, std::ios::scientific);
     out << s.EpsilonValue << "\n" << "Logarithm of the sample maximum-likelihood  : ";
     phase::add_float_flags(out, std::ios::fixed);
-    out << lnL << "\n";
+    print_estimate(out, estimated, lnL);
+    out << "\n";
     note_left_out(&out, subset.missing_individuals(profile.MissingData), false);
-    list.print(out, 1, s.FrequencyThreshold);
+    if (estimated)
+        list.print(out, 1, s.FrequencyThreshold);
+    else
+        out << phase::tables_not_estimated << "\n";
     out << "\n\n";
 }
 

@@ -32,10 +32,11 @@ void add_float_flags(std::ostream& out, std::ios::fmtflags flags)
     both = 0;
 }
 
-void write_em_head(std::ostream& out, double geneCopies, int starts, int maxima, double epsilon)
+void write_em_head(std::ostream& out, double geneCopies, double used, int starts, int maxima, double epsilon)
 {
-    out << "No. of gene copies in sample                : " << geneCopies << "\n"
-        << "No. of random initial conditions for EM     : " << starts << "\n"
+    out << "No. of gene copies in sample                : " << geneCopies << "\n";
+    write_copies_used(out, geneCopies, used);
+    out << "No. of random initial conditions for EM     : " << starts << "\n"
         << "No. of different maximum likelihoods found  : " << maxima << "\n"
         << "Epsilon value for stopping iterations       : ";
     add_float_flags(out, std::ios::scientific);

@@ -19,9 +19,24 @@ namespace phase {
 // Adds flags to out; fixed and scientific accumulate as described above.
 void add_float_flags(std::ostream& out, std::ios::fmtflags flags);
 
+// The line that follows the sample's gene copies in every estimation
+// section whose estimate left individuals out: the gene copies it used,
+// written as the section writes the sample's. Nothing when it used them all.
+template <class Number>
+void write_copies_used(std::ostream& out, Number geneCopies, Number used)
+{
+    if (used != geneCopies) out << "No. of gene copies used                     : " << used << "\n";
+}
+
 // The head lines shared by the conventional and the zipper sections: the
-// gene copies, the random starts, the distinct maxima and the epsilon
-// (scientific notation added).
-void write_em_head(std::ostream& out, double geneCopies, int starts, int maxima, double epsilon);
+// gene copies of the sample and those used, the random starts, the
+// distinct maxima and the epsilon (scientific notation added).
+void write_em_head(std::ostream& out, double geneCopies, double used, int starts, int maxima, double epsilon);
+
+// What an estimation section prints in place of a log-likelihood, and in
+// place of its tables, when no individual could be used.
+inline constexpr char const* not_estimated =
+    "not estimated (every individual has missing data at the loci estimated)";
+inline constexpr char const* tables_not_estimated = "Haplotype frequencies not estimated";
 
 }  // namespace phase

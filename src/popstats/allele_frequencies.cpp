@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "foundation/errors.h"
+#include "model/allele.h"
 #include "model/phenotype.h"
 #include "popstats/allele_tables.h"
 #include "popstats/gene_copies.h"
@@ -39,11 +40,6 @@ void put_frequency(std::ostream& out, double value, int width)
     out.setf(std::ios::right, std::ios::adjustfield);
     out.setf(std::ios::showpoint);
     out << std::setw(width) << value;
-}
-
-bool starts_with(my_string const& text, char c)
-{
-    return text.length() > 0 && text.text()[0] == c;
 }
 
 }  // namespace
@@ -313,7 +309,7 @@ void PopGenetics::computeMeanAlleleSizes()
         for (popstats::LocusCopies const& c : copies) {
             if (c.weight == 0.0) continue;
             for (TAllele const* a : {c.first, c.second})
-                if (a && !starts_with(a->name, missing)) {
+                if (!model::is_missing(a, missing)) {
                     weighted += c.weight * popstats::allele_size(a->name.text());
                     weights += c.weight;
                 }

@@ -85,6 +85,7 @@ void PopGenetics::clear_table(int*)
 int PopGenetics::make_hw_table(int* descriptor)
 {
     monomorphicLocus = 0;
+    locusWithoutData = 0;
     TPhenDB const& list = hwPhenotypes_ ? *hwPhenotypes_ : phenotypes;
     long const n = list.phenotypes.count();
     int const locus = descriptor[1];
@@ -109,6 +110,7 @@ int PopGenetics::make_hw_table(int* descriptor)
             if (alleles.size() < 2) {
                 descriptor[0] = 0;
                 monomorphicLocus = 1;
+                locusWithoutData = alleles.empty() ? 1 : 0;
                 return 1;
             }
             auto table = std::make_unique<popstats::GenotypeTable>(static_cast<int>(alleles.size()));
@@ -301,7 +303,11 @@ void PopGenetics::make_all_hw(std::ostream& out, TPhenDB const& list, std::int64
             out << std::setw(5) << i + 1;
             std::int64_t done = 0;
             (void)make_hw_test2(steps, s, done, descriptor);
-            if (monomorphicLocus) {
+            if (locusWithoutData) {
+                // Not a monomorphic locus: nothing is known of it.
+                out << "   This locus has no data (every genotype has missing data): no test done.";
+                if (summary) *summary << i + 1 << "\tNA\tNA\tNA\tNA\n";
+            } else if (monomorphicLocus) {
                 out << "   This locus is monomorphic: no test done.";
                 if (summary) write_untested_locus(*summary, *this, i);
             } else {

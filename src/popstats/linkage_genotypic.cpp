@@ -9,6 +9,7 @@
 #include <iomanip>
 #include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "foundation/batch_spread.h"
@@ -16,6 +17,7 @@
 #include "foundation/file_helpers.h"
 #include "foundation/special_functions.h"
 #include "foundation/tri_mat.h"
+#include "model/allele.h"
 #include "model/phenotype.h"
 #include "popstats/gene_copies.h"
 #include "popstats/haplotype_em_seam.h"
@@ -65,6 +67,39 @@ bool finite_likelihood(double lnL)
     return std::fabs(lnL) < largest_float;
 }
 
+// True when some gene copy of the list is known at the locus.
+bool has_data(TPhenDB const& list, int locus, char missing)
+{
+    for (long i = 0; i < list.phenotypes.count(); ++i) {
+        TPhenotype const& p = *list.phenotypes[i];
+        for (TPopHaplotype const* copy : {p.pseudoHapl1.get(), p.pseudoHapl2.get()})
+            if (copy != nullptr && locus < copy->alleles.count() && !model::is_missing(copy->alleles[locus], missing))
+                return true;
+    }
+    return false;
+}
+
+// "locus 1 is not polymorphic", "loci 0 and 1 have no data": what the loci
+// share, for a sentence; empty for no locus.
+std::string loci_that(std::vector<int> const& loci, char const* one, char const* several)
+{
+    if (loci.empty()) return "";
+    if (loci.size() == 1) return "locus " + std::to_string(loci[0]) + " " + one;
+    return "loci " + std::to_string(loci[0]) + " and " + std::to_string(loci[1]) + " " + several;
+}
+
+// Why the loci of an untested pair were not tested: each not polymorphic,
+// or without data when no gene copy is known there.
+std::string untested_loci(std::vector<int> const& loci, TPhenDB const& list, char missing)
+{
+    std::vector<int> monomorphic;
+    std::vector<int> empty;
+    for (int locus : loci) (has_data(list, locus, missing) ? monomorphic : empty).push_back(locus);
+    std::string const a = loci_that(monomorphic, "is not polymorphic", "are not polymorphic");
+    std::string const b = loci_that(empty, "has no data", "have no data");
+    return a.empty() ? b : b.empty() ? a : a + " and " + b;
+}
+
 }  // namespace
 
 double PopGenetics::link_dis_test(int* descriptor, TPhenDB const& list, settings& s, std::int64_t& permutationsDone,
@@ -81,15 +116,22 @@ double PopGenetics::link_dis_test(int* descriptor, TPhenDB const& list, settings
     int const j = descriptor[2];
     bool const kPoly = is_polymorphic(locusPolymorphic, k);
     bool const jPoly = is_polymorphic(locusPolymorphic, j);
-    auto untested = [&]() {
+    ldUntestedWhy_.clear();
+    auto untested = [&](std::string why) {
         s.PrecisionOnPValueLD = 0;
         s.PValueLD = 1;
         lnLikelihoodLD = lnLikelihoodLE = 0;
         chiSquare = 0;
         ldDegreesOfFreedom = 0;
+        ldUntestedWhy_ = std::move(why);
         return 1.0;
     };
-    if (resample ? (!kPoly && !jPoly) : (!kPoly || !jPoly)) return untested();
+    if (resample ? (!kPoly && !jPoly) : (!kPoly || !jPoly)) {
+        std::vector<int> loci;
+        if (!kPoly) loci.push_back(k);
+        if (!jPoly) loci.push_back(j);
+        return untested(untested_loci(loci, list, profile.MissingData));
+    }
     if (descriptor[0] != 2) {
         E.error(ERROR, origin, invalid_locus_count);
         return 0;
@@ -112,7 +154,7 @@ double PopGenetics::link_dis_test(int* descriptor, TPhenDB const& list, settings
             popstats::log_line(("\t\tPair(" + std::to_string(k) + ", " + std::to_string(j) +
                                 "): every individual has missing data at these loci; not tested\n")
                                    .c_str());
-            return untested();
+            return untested("no individual has data at both loci");
         }
         if (!popstats::write_allele_freq(popstats::phenotype_copies(complete, 0, false)) ||
             !popstats::write_allele_freq(popstats::phenotype_copies(complete, 1, false))) {
@@ -282,11 +324,20 @@ void PopGenetics::calc_all_link_dis(std::ostream& out, TPhenDB const& list, sett
                         << std::setw(10) << " " << "Exact P= " << Fixed{s.PValueLD, 8, 5} << "  +-  "
                         << Fixed{s.PrecisionOnPValueLD, 8, 5} << " (" << done << " permutations done)   ";
                 }
-                float const chiP =
-                    Prob_of_chi_sq(static_cast<float>(ldDegreesOfFreedom), static_cast<float>(chiSquare));
-                out << "  Chi-square test value=" << Fixed{chiSquare, 8, 5} << " (P = " << Fixed{chiP, 8, 5} << ",  "
-                    << ldDegreesOfFreedom << " d.f."
-                    << ")\n";
+                if (!ldUntestedWhy_.empty()) {
+                    out << "  Chi-square test not done: " << ldUntestedWhy_ << "\n";
+                } else if (ldDegreesOfFreedom < 1) {
+                    // No degree of freedom: the chi-square distribution has
+                    // no P value to give.
+                    out << "  Chi-square test not done: a locus has a single allele among the individuals with "
+                           "data at both loci\n";
+                } else {
+                    float const chiP =
+                        Prob_of_chi_sq(static_cast<float>(ldDegreesOfFreedom), static_cast<float>(chiSquare));
+                    out << "  Chi-square test value=" << Fixed{chiSquare, 8, 5} << " (P = " << Fixed{chiP, 8, 5}
+                        << ",  " << ldDegreesOfFreedom << " d.f."
+                        << ")\n";
+                }
                 if (s.PValueLD < s.SignificanceLevelLD) {
                     ++linked[static_cast<std::size_t>(k)];
                     ++linked[static_cast<std::size_t>(j)];
@@ -301,11 +352,13 @@ void PopGenetics::calc_all_link_dis(std::ostream& out, TPhenDB const& list, sett
     out << line_end << dashes << line_end << "       ";
     for (int i = 0; i < L; ++i) out << std::setw(5) << linked[static_cast<std::size_t>(i)];
     out << line_end << dashes << line_end << line_end;
-    if (s.PrintFlagHistogramLD != 0) {
-        make_xl_file(s.ld_file_name.text(), L, linked.data());
-        if (s.PrintFlagHistogramLD != 3) s.PrintFlagHistogramLD = 2;
-    } else {
-        s.PrintFlagHistogramLD = 2;
-    }
+    // Every sample's histogram goes into the linkage file, which the pass
+    // emptied before its first sample. The flag only chooses how the table
+    // of significant pairs shows the pairs: the first sample turns it to
+    // symbols (2) for the rest of the run, so it cannot also say whether a
+    // sample's histogram is written, or the first sample's alone would
+    // depend on it.
+    make_xl_file(s.ld_file_name.text(), L, linked.data());
+    if (s.PrintFlagHistogramLD != 3) s.PrintFlagHistogramLD = 2;
     (void)s.print_diseq_table(*pvalues, L, loci.data());
 }

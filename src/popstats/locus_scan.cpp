@@ -2,16 +2,13 @@
 
 #include <cstddef>
 
+#include "model/allele.h"
+
 namespace popstats {
 
 bool is_missing_allele(std::string_view name, char missing)
 {
-    return name.size() == 1 && name[0] == missing;
-}
-
-bool starts_missing(std::string_view name, char missing)
-{
-    return !name.empty() && name[0] == missing;
+    return model::is_missing_name(name, missing);
 }
 
 namespace {
@@ -76,7 +73,7 @@ std::vector<int> scan_phenotype_loci(AlleleTable const& copies, int loci, char m
         std::string_view reference;
         for (auto const& copy : copies) {
             std::string_view const name = name_at(copy, l);
-            if (name.empty() || starts_missing(name, missing) || (known && name == reference)) continue;
+            if (name.empty() || is_missing_allele(name, missing) || (known && name == reference)) continue;
             if (known) {
                 polymorphic[static_cast<std::size_t>(l)] = 1;
                 break;

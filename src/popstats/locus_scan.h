@@ -16,11 +16,9 @@
 
 namespace popstats {
 
-// An allele written as the missing-data character alone.
+// An allele written as the missing-data character alone
+// (model::is_missing_name).
 bool is_missing_allele(std::string_view name, char missing);
-// An allele whose name starts with the missing-data character (the
-// phenotype form, which also covers the recessive blanks of some data).
-bool starts_missing(std::string_view name, char missing);
 
 // One row per haplotype entry: its allele name at every locus.
 using AlleleTable = std::vector<std::vector<std::string_view>>;

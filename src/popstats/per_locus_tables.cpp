@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "model/allele.h"
 #include "popstats/allele_tables.h"
 #include "popstats/gene_copies.h"
 #include "popstats/stream_format.h"
@@ -73,9 +74,9 @@ void PopGenetics::per_locus_table(bool diploid, std::ostream& out, bool sizes, b
 
     char const missing = profile.MissingData;
     auto counted = [missing, type](TAllele const* a) {
-        if (a == nullptr) return false;
+        if (model::is_missing(a, missing)) return false;
         char const c = a->name.length() > 0 ? a->name.text()[0] : '\0';
-        return c != missing && !(type == DNA && ambiguity_codes.find(c) != std::string_view::npos);
+        return !(type == DNA && ambiguity_codes.find(c) != std::string_view::npos);
     };
     for (int i = 0; i < loci; ++i) {
         popstats::AlleleCounts tally;

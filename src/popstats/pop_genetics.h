@@ -25,6 +25,7 @@
 #include <fstream>
 #include <memory>
 #include <ostream>
+#include <string>
 #include <vector>
 
 #include "foundation/bnum_mat.h"
@@ -261,6 +262,9 @@ public:
     std::unique_ptr<popstats::GenotypeTable> contTable;
     std::unique_ptr<popstats::TwoLocusTable> pairTable;
     int monomorphicLocus = 0;
+    // Set with monomorphicLocus when no genotype without missing data was
+    // found at the locus: it has no data rather than a single allele.
+    int locusWithoutData = 0;
 
     // Results of the within-population analyses.
     int numPolymLoci = 0;
@@ -368,6 +372,9 @@ private:
     // Alleles of the two loci of the last pair table, rows then columns.
     std::vector<TAllele const*> pairRows_;
     std::vector<TAllele const*> pairColumns_;
+    // Why the last pair of the genotypic linkage test was not tested (for
+    // "Chi-square test not done: " + the reason); empty when it was.
+    std::string ldUntestedWhy_;
     // One permutation or resampling test of a pair; resample selects the
     // form for recessive data.
     double link_dis_test(int* descriptor, TPhenDB const& phenotypes, settings& s, std::int64_t& permutationsDone,

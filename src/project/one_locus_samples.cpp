@@ -31,9 +31,9 @@ int locus_too_large()
 // The one-locus definitions of a call, found again by the allele's name.
 class OneLocusDefinitions {
 public:
-    OneLocusDefinitions(Haplo_DB& list, char missing) : list_(list), missing_(1, missing) {}
+    OneLocusDefinitions(Haplo_DB& list, char missing) : list_(list), missing_(missing) {}
 
-    bool missing(TAllele const* allele) const { return allele == nullptr || missing_ == allele->name.text(); }
+    bool missing(TAllele const* allele) const { return model::is_missing(allele, missing_); }
 
     // The definition of allele, added to the list when none has its name:
     // row and identifier "h" the number of definitions before it, content
@@ -65,7 +65,7 @@ private:
     }
 
     Haplo_DB& list_;
-    std::string missing_;
+    char missing_;
     foundation::PositionIndex<std::string, foundation::TextHash> names_;   // the list only grows here
 };
 

@@ -22,6 +22,7 @@
 #include "foundation/errors.h"
 #include "foundation/file_helpers.h"
 #include "foundation/random.h"
+#include "model/allele.h"
 #include "model/locus.h"
 #include "popstats/pop_genetics.h"
 #include "project/project.h"
@@ -135,7 +136,7 @@ std::vector<double> gene_diversities(Population const& sample, TAlleleDB const& 
         if (item == nullptr) return;
         for (int l = 0; l < loci && l < item->alleles.count(); ++l) {
             TAllele const* a = item->alleles[l];
-            if (a == nullptr || (a->name.length() == 1 && a->name.text()[0] == missing)) continue;
+            if (model::is_missing(a, missing)) continue;
             int const k = db.loci[l]->get_allele_index(a);
             if (k >= 0)
                 counts[static_cast<std::size_t>(l)][static_cast<std::size_t>(k)] += weight;

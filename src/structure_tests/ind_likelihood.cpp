@@ -30,6 +30,15 @@ TAllele const* allele_at(TPopHaplotype const* copy, long k)
     return copy->alleles[k];
 }
 
+// True when both gene copies of the individual are known at locus k: the
+// genotypes the frequencies are estimated on and the likelihoods use, as in
+// the EM, which leaves out an individual missing at the locus estimated.
+bool known_at(TPhenotype const& individual, long k, char missing)
+{
+    return !model::is_missing(allele_at(individual.pseudoHapl1.get(), k), missing) &&
+           !model::is_missing(allele_at(individual.pseudoHapl2.get(), k), missing);
+}
+
 long loci_of(TPhenotype const& individual)
 {
     long const a = individual.pseudoHapl1 ? individual.pseudoHapl1->alleles.count() : 0;
@@ -73,9 +82,9 @@ void IndLikelihood::calc_alleles_freqs()
             double copies = 0.0;
             for (long r = 0; r < records.count(); ++r) {
                 TPhenotype const& individual = *records[r];
+                if (!known_at(individual, k, missing)) continue;
                 for (TPopHaplotype const* copy : {individual.pseudoHapl1.get(), individual.pseudoHapl2.get()}) {
                     TAllele const* allele = allele_at(copy, k);
-                    if (model::is_missing(allele, missing)) continue;
                     counts[allele] += individual.count;
                     copies += individual.count;
                 }
@@ -101,11 +110,11 @@ void IndLikelihood::likelihood_in_a_pop(Population* sample, std::ostream& out)
             double const q = floor_frequency(s);
             double likelihood = 1.0;
             for (long k = 0; k < loci_of(individual); ++k) {
-                TAllele const* a1 = allele_at(individual.pseudoHapl1.get(), k);
-                TAllele const* a2 = allele_at(individual.pseudoHapl2.get(), k);
                 // A locus where the genotype is not known says nothing of
                 // the population it comes from.
-                if (model::is_missing(a1, missing) || model::is_missing(a2, missing)) continue;
+                if (!known_at(individual, k, missing)) continue;
+                TAllele const* a1 = allele_at(individual.pseudoHapl1.get(), k);
+                TAllele const* a2 = allele_at(individual.pseudoHapl2.get(), k);
                 double p1 = frequency(a1, s);
                 double p2 = frequency(a2, s);
                 if (p1 < absent) p1 = q;

@@ -12,8 +12,9 @@
 //
 // The allele frequencies of one locus of unphased genotypes are the
 // maximum-likelihood estimates of the one-locus haplotype frequencies: the
-// share of the locus's gene copies with data that carry the allele (an
-// allele whose text begins with the missing-data character is no data).
+// share of the gene copies carrying the allele among the individuals whose
+// genotype is known at the locus (both copies other than the missing-data
+// character), the individuals the EM estimates them on.
 #pragma once
 
 #include <ostream>

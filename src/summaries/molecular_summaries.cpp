@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "datatypes/popul_dna.h"
+#include "model/allele.h"
 #include "model/allele_db.h"
 #include "model/locus.h"
 #include "popstats/pop_genetics.h"
@@ -170,7 +171,7 @@ int multi_state_sites(Samples& samples)
         for (long a = 1; a < m; ++a) {
             my_string const& name = locus->alleles.items()[a]->name;
             bool const deletion = std::string(name.text()) == "-";
-            bool const isMissing = name.length() > 0 && name.text()[0] == missing;
+            bool const isMissing = model::is_missing(locus->alleles.items()[a], missing);
             x += deletion || isMissing || PopulDNA::isAmbiguous(name) ? 1 : 0;
         }
         if (m - x >= 3) ++counted;

@@ -32,11 +32,6 @@ bool named(TAllele const* a, char const* text)
     return a != nullptr && std::strcmp(a->name.text(), text) == 0;
 }
 
-bool begins_with(TAllele const* a, char c)
-{
-    return a != nullptr && a->name.length() > 0 && a->name.text()[0] == c;
-}
-
 // floor(x + 0.5) as a whole number.
 int class_of(double x)
 {
@@ -344,7 +339,7 @@ int numberOfRealAlleles(TLocus& locus, char missing)
 {
     int k = 0;
     for (long a = 0; a < locus.alleles.count(); ++a)
-        if (!begins_with(locus.alleles[a], missing) && locus.alleles[a]->count != 0) ++k;
+        if (!model::is_missing(locus.alleles[a], missing) && locus.alleles[a]->count != 0) ++k;
     return k;
 }
 
@@ -353,7 +348,7 @@ bool fixedDerivedAllele(TLocus& locus, char missing)
     if (locus.alleles.count() == 0) return true;
     TAllele const* ancestral = nullptr;
     for (long a = 0; a < locus.alleles.count(); ++a)
-        if (is_ancestral_allele(locus.alleles[a]->name.text()) && !begins_with(locus.alleles[a], missing))
+        if (is_ancestral_allele(locus.alleles[a]->name.text()) && !model::is_missing(locus.alleles[a], missing))
             ancestral = locus.alleles[a];
     return ancestral == nullptr || static_cast<std::int64_t>(ancestral->count) == 0;
 }

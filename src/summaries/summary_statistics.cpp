@@ -17,6 +17,7 @@
 #include "datatypes/popul_dna.h"
 #include "foundation/errors.h"
 #include "foundation/file_helpers.h"
+#include "model/allele.h"
 #include "model/allele_db.h"
 #include "model/locus.h"
 #include "popstats/gene_diversity.h"
@@ -189,7 +190,7 @@ struct BlockOne {
             if (locus) {
                 kl = static_cast<double>(locus->alleles.count());
                 for (long a = locus->alleles.count() - 1; a >= 0; --a)
-                    if (locus->alleles[a]->name.length() > 0 && locus->alleles[a]->name.text()[0] == missing) {
+                    if (model::is_missing(locus->alleles[a], missing)) {
                         kl -= 1;
                         break;
                     }

@@ -122,6 +122,67 @@ TEST_F(GenotypeAssignmentEndToEnd, LocusWithMissingDataIsLeftOut)
     EXPECT_NE(doc.find("        a4\t    -0.575    -2.773\n"), std::string::npos) << doc;
 }
 
+// Half-known genotypes: a3 ("? 200 300" over "102 ? 300") knows one copy
+// at loci 1 and 2, a2 is missing at locus 3, and every genotype of sample B
+// is missing at locus 3. An individual not known at a locus is left out of
+// that locus's frequencies, as the EM leaves it out of the allele
+// frequencies the EM section prints (100 at 0.750 in A, not 3/5 = 0.600),
+// and out of its own product at that locus. Expected cells (python3, written
+// from the formula: frequencies counted on the individuals known at each
+// locus, ln of the product over their known loci of p1 p2, doubled when
+// heterozygous, absent alleles at 1 - 0.95^(1/6)): e.g. a1 in A,
+// ln(2 .75 .25 x .75^2 x 2 .75 .25) = ln 0.0791016 = -2.537; a2 in A,
+// ln(.75^2 x 2 .75 .25) = -1.556; a3 in A, ln(.75^2) = -0.575.
+TEST_F(GenotypeAssignmentEndToEnd, HalfKnownGenotypesLeftOutOfTheFrequencies)
+{
+    write_file("H.tvp", R"([Profile]
+  Title="assignment with missing copies"
+  NbSamples=2
+  DataType=MICROSAT
+  GenotypicData=1
+  GameticPhase=0
+  RecessiveData=0
+  LocusSeparator=WHITESPACE
+  MissingData='?'
+[Data]
+[[Samples]]
+  SampleName="A"
+  SampleSize=3
+  SampleData={
+    a1 1 100 200 300
+         102 200 302
+    a2 1 100 202   ?
+         100 200   ?
+    a3 1   ? 200 300
+         102   ? 300
+}
+  SampleName="B"
+  SampleSize=3
+  SampleData={
+    b1 1 104 200   ?
+         100 204   ?
+    b2 1 104 204   ?
+         104 204   ?
+    b3 1 100 202   ?
+         104 200   ?
+}
+)");
+    write_file("H.tvs", "TaskNumber=32776\nXMLOutput=0\nComputeAllHaplotypesEM=0\nComputeAllAllelesEM=1\n"
+                        "InitialConditionsEM=10\nAllowedLevelOfMissingData=1.0\n");
+    TavicoreRun const r = tavicore({"H.tvp", "H.tvs", "run_silent"});
+    EXPECT_EQ(r.status, 0) << r.out;
+    std::string const doc = read_file("H.res/H.htm");
+    std::string const columns = "                   1         2\n";
+    EXPECT_NE(doc.find("Sample1\n----------\n" + columns + "        a1\t    -2.537   -16.208\n"
+                       "        a2\t    -1.556    -4.394\n        a3\t    -0.575    -9.532\n"),
+              std::string::npos)
+        << doc;
+    EXPECT_NE(doc.find("Sample2\n----------\n" + columns + "        b1\t    -8.722    -1.910\n"
+                       "        b2\t   -19.065    -2.197\n        b3\t    -5.342    -3.008\n"),
+              std::string::npos)
+        << doc;
+}
+
 // The group pass assigns the individuals among the pooled groups before its
 // per-sample analyses; the population pass then assigns them among the
 // samples.

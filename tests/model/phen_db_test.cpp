@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "model/allele.h"
 #include "model/phen_db.h"
 #include "model_fixture.h"
 
@@ -493,9 +494,11 @@ TEST_F(PhenDBLogTest, ResampledListsForRecessiveData)
 
 namespace {
 
-// Missing data: a phenotype holding the missing-data character (or a name
-// starting with it) at a locus of either gene copy is left out; a
-// phenotype without any is kept. Counts are truncated as nb_individuals
+// Missing data: a phenotype holding the missing-data character at a locus
+// of either gene copy is left out; a phenotype without any is kept, also
+// when a name only starts with the character ("?x" is an allele, as "01" is
+// with '0', for the EM, the linkage test and the assignment as for every
+// other analysis and reader). Counts are truncated as nb_individuals
 // truncates them.
 TEST(PhenDB, PhenotypesWithMissingDataAreLeftOut)
 {
@@ -512,7 +515,7 @@ TEST(PhenDB, PhenotypesWithMissingDataAreLeftOut)
         {"first copy, locus 0", 1.0, {"?", "G"}, {"C", "A"}, true},
         {"second copy, locus 1", 3.5, {"A", "G"}, {"C", "?"}, true},
         {"both copies", 1.0, {"?", "?"}, {"?", "?"}, true},
-        {"name starting with the character", 1.0, {"A", "?x"}, {"A", "G"}, true},
+        {"name starting with the character", 1.0, {"A", "?x"}, {"A", "G"}, false},
         {"complete, homozygous", 4.0, {"C", "A"}, {"C", "A"}, false},
     };
     TPhenDB list;
@@ -523,15 +526,36 @@ TEST(PhenDB, PhenotypesWithMissingDataAreLeftOut)
         add(list, std::move(p));
     }
     EXPECT_EQ(list.nb_individuals(), 12);
-    EXPECT_EQ(list.missing_individuals('?'), 6);   // 1 + 3 + 1 + 1
-    EXPECT_EQ(list.complete_individuals('?'), 6);
+    EXPECT_EQ(list.missing_individuals('?'), 5);   // 1 + 3 + 1
+    EXPECT_EQ(list.complete_individuals('?'), 7);   // 2 + 1 + 4
 
-    EXPECT_EQ(list.leave_out_missing('?'), 6);
-    ASSERT_EQ(list.phenotypes.count(), 2);
+    EXPECT_EQ(list.leave_out_missing('?'), 5);
+    ASSERT_EQ(list.phenotypes.count(), 3);
     EXPECT_STREQ(list.phenotypes[0]->name.text(), "complete");
-    EXPECT_STREQ(list.phenotypes[1]->name.text(), "complete, homozygous");
+    EXPECT_STREQ(list.phenotypes[1]->name.text(), "name starting with the character");
+    EXPECT_STREQ(list.phenotypes[2]->name.text(), "complete, homozygous");
     EXPECT_EQ(list.leave_out_missing('?'), 0);
     EXPECT_TRUE(list.verify());
+}
+
+// The one rule of missing data, on names and on alleles: the name is the
+// missing-data character itself. Rows: name, character, missing.
+TEST(MissingData, NameIsTheCharacter)
+{
+    struct Case {
+        char const* name;
+        char missing;
+        bool is;
+    };
+    for (Case const& c : {Case{"?", '?', true}, Case{"0", '0', true}, Case{"01", '0', false}, Case{"?x", '?', false},
+                          Case{"x?", '?', false}, Case{"", '?', false}, Case{"-", '?', false}, Case{"-", '-', true}}) {
+        SCOPED_TRACE(std::string("\"") + c.name + "\" with '" + c.missing + "'");
+        EXPECT_EQ(model::is_missing_name(c.name, c.missing), c.is);
+        TAllele allele;
+        allele.name = c.name;
+        EXPECT_EQ(model::is_missing(&allele, c.missing), c.is);
+    }
+    EXPECT_TRUE(model::is_missing(nullptr, '?'));   // no allele at all
 }
 
 }  // namespace

@@ -176,9 +176,11 @@ TEST_F(EmDriver, SingleLocusEstimateIsTheAlleleFrequency)
 }
 
 // Individuals with missing data are left out of every estimation over a
-// locus where they are missing, and the document and log say how many. The
-// single-locus estimates are allele counts over the individuals typed
-// there (worked out by hand from incomplete_genotypes()):
+// locus where they are missing, and the document and log say how many;
+// below the sample's gene copies each section gives the copies it used.
+// The single-locus estimates are allele counts over the individuals typed
+// there (worked out by hand from incomplete_genotypes(), 16 individuals):
+//   all loci: 12 individuals, 24 of the 32 copies;
 //   locus 1: 15 individuals, A 17 and G 13 of 30 copies (0.566667, 0.433333);
 //   locus 2: 14 individuals, C 17 and T 11 of 28 copies (0.607143, 0.392857);
 //   locus 3: 15 individuals, A 16 and G 14 of 30 copies (0.533333, 0.466667).
@@ -187,12 +189,16 @@ TEST_F(EmDriver, IndividualsWithMissingDataAreLeftOut)
     struct Case {
         int locus;
         char const* note;
+        char const* copies;
         std::vector<char const*> frequencies;
     };
     std::vector<Case> const cases = {
-        {1, "1 individual with missing data at the loci estimated was left out\n", {"0.566667", "0.433333"}},
-        {2, "2 individuals with missing data at the loci estimated were left out\n", {"0.607143", "0.392857"}},
-        {3, "1 individual with missing data at the loci estimated was left out\n", {"0.533333", "0.466667"}},
+        {1, "1 individual with missing data at the loci estimated was left out\n", "32\nNo. of gene copies used                     : 30\n",
+         {"0.566667", "0.433333"}},
+        {2, "2 individuals with missing data at the loci estimated were left out\n", "32\nNo. of gene copies used                     : 28\n",
+         {"0.607143", "0.392857"}},
+        {3, "1 individual with missing data at the loci estimated was left out\n", "32\nNo. of gene copies used                     : 30\n",
+         {"0.533333", "0.466667"}},
     };
     EmSample data(tavi_test::incomplete_genotypes());
     data.sample.profile.MissingData = '?';
@@ -206,6 +212,10 @@ TEST_F(EmDriver, IndividualsWithMissingDataAreLeftOut)
     std::string const all = "4 individuals with missing data at the loci estimated were left out\n";
     EXPECT_LT(position(text, "Conventional EM algorithm"), position(text, all));
     EXPECT_LT(position(text, all), position(text, "Maximum-likelihood haplotype frequencies :"));
+    EXPECT_NE(text.find("No. of gene copies in sample                : 32\n"
+                        "No. of gene copies used                     : 24\n"),
+              std::string::npos)
+        << text;
     EXPECT_NE(log_text().find("\t\t" + all), std::string::npos) << log_text();
     EXPECT_NE(log_text().find("\t\t4 individuals with missing data were left out of the estimates over the loci at "
                               "which they are missing\n"),
@@ -215,6 +225,9 @@ TEST_F(EmDriver, IndividualsWithMissingDataAreLeftOut)
         std::size_t const to = text.find("Allele frequencies for the locus", from + 1);
         std::string const block = text.substr(from, to == std::string::npos ? std::string::npos : to - from);
         EXPECT_NE(block.find(c.note), std::string::npos) << block;
+        EXPECT_NE(block.find(std::string("No. of gene copies in sample                : ") + c.copies),
+                  std::string::npos)
+            << block;
         for (char const* f : c.frequencies) EXPECT_NE(block.find(f), std::string::npos) << c.locus << " " << f;
     }
 }
@@ -233,6 +246,59 @@ TEST_F(EmDriver, ZipperLeavesOutIndividualsWithMissingData)
     EXPECT_EQ(text.find('?'), std::string::npos) << text;
     EXPECT_LT(position(text, "Zipper version of the EM algorithm"),
               position(text, "4 individuals with missing data at the loci estimated were left out\n"));
+}
+
+// Every individual missing at locus 2: nothing is estimated over the loci
+// that hold it. The sections say so where the log-likelihood and the tables
+// would stand (no log-likelihood of no data, no table of no haplotype, no
+// bootstrap), count no maximum and no gene copy used; the estimate of
+// locus 1 alone is made as usual (A 4 and G 4 of 8 copies).
+TEST_F(EmDriver, NothingEstimatedWhereEveryIndividualIsMissing)
+{
+    std::vector<TextGenotype> const genotypes = {{1, "A?", "G?"}, {2, "G?", "A?"}, {1, "A?", "G?"}};
+    std::string const none = "not estimated (every individual has missing data at the loci estimated)\n";
+    struct Case {
+        int zipper;
+        char const* section;
+        char const* logLine;
+    };
+    for (Case const& c : {Case{0, "Conventional EM algorithm  (one pass)", "LogLHood  : "},
+                          Case{1, "Zipper version of the EM algorithm", "LogLhood  : "}}) {
+        SCOPED_TRACE(c.section);
+        std::ostringstream fresh;   // the sections leave their number formats on the stream
+        s.result_file = &fresh;
+        EmSample data(genotypes);
+        data.sample.profile.MissingData = '?';
+        s.ComputeAllHaplotypesEM = 1;
+        s.ComputeAllAllelesEM = 1;
+        s.EMUseZipper = c.zipper;
+        s.EMWinSize = 1;
+        s.NumBootstrapReplicatesEM = 10;
+        s.NumInitCondBootstrapEM = 2;
+        EXPECT_EQ(data.sample.comp_gam_phase_EM(s), 1);
+        std::string const text = fresh.str();
+        std::size_t const from = position(text, c.section);
+        std::string const section = text.substr(from, text.find("\n-----", from + 40) - from);
+        EXPECT_NE(section.find("No. of gene copies in sample                : 8\n"
+                               "No. of gene copies used                     : 0\n"),
+                  std::string::npos)
+            << section;
+        EXPECT_NE(section.find("No. of different maximum likelihoods found  : 0\n"), std::string::npos) << section;
+        EXPECT_NE(section.find(c.logLine + none), std::string::npos) << section;
+        EXPECT_NE(section.find("Haplotype frequencies not estimated\n"), std::string::npos) << section;
+        EXPECT_EQ(section.find("Maximum-likelihood haplotype frequencies"), std::string::npos) << section;
+        EXPECT_EQ(section.find("frequencies of genotypes"), std::string::npos) << section;
+        EXPECT_EQ(section.find("No. of bootstraps"), std::string::npos) << section;
+        std::size_t const locus1 = position(text, "Allele frequencies for the locus 1\n");
+        std::size_t const locus2 = position(text, "Allele frequencies for the locus 2\n");
+        std::string const one = text.substr(locus1, locus2 - locus1);
+        std::string const two = text.substr(locus2);
+        EXPECT_NE(one.find("0.500000"), std::string::npos) << one;
+        EXPECT_EQ(one.find("not estimated"), std::string::npos) << one;
+        EXPECT_NE(two.find("Logarithm of the sample maximum-likelihood  : " + none), std::string::npos) << two;
+        EXPECT_NE(two.find("Haplotype frequencies not estimated\n"), std::string::npos) << two;
+        EXPECT_EQ(two.find("Sum of all"), std::string::npos) << two;
+    }
 }
 
 TEST_F(EmDriver, InbreedingCoefficientIsPrinted)

@@ -10,6 +10,7 @@
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "foundation/random.h"
@@ -160,6 +161,43 @@ TEST_F(HardyWeinbergTest, MissingGenotypesAreLeftOut)
     EXPECT_EQ(descriptor[0], 2);
     EXPECT_EQ(sample.contTable->individuals(), 20);
     sample.clear_table(descriptor);
+}
+
+// A locus that no genotype without missing data reaches is not called
+// monomorphic: the row says that it has no data, and its summary line holds
+// the not-computed mark NA where a monomorphic locus has 0 0 1 0. Rows: the
+// genotypes at locus 2 (locus 1 is A/G), the row and the summary line.
+TEST_F(HardyWeinbergTest, LocusWithoutDataIsNotMonomorphic)
+{
+    struct Case {
+        std::vector<std::pair<std::string, std::string>> second;
+        char const* row;
+        char const* sum;
+    };
+    for (Case const& c : {
+             Case{{{"T", "T"}, {"T", "T"}}, "    2   This locus is monomorphic: no test done.\n", "\n2\t0\t0\t1\t0\n"},
+             Case{{{"T", "?"}, {"T", "T"}}, "    2   This locus is monomorphic: no test done.\n", "\n2\t0\t0\t1\t0\n"},
+             Case{{{"?", "?"}, {"?", "?"}},
+                  "    2   This locus has no data (every genotype has missing data): no test done.\n",
+                  "\n2\tNA\tNA\tNA\tNA\n"},
+             Case{{{"T", "?"}, {"?", "T"}},
+                  "    2   This locus has no data (every genotype has missing data): no test done.\n",
+                  "\n2\tNA\tNA\tNA\tNA\n"},
+         }) {
+        SCOPED_TRACE(c.row);
+        sample.phenotypes.phenotypes.Flush();
+        out.str("");
+        sample.phenotypes.phenotypes.Add(alleles.phenotype("i", 3, {"A", c.second[0].first}, {"G", c.second[0].second}).release());
+        sample.phenotypes.phenotypes.Add(alleles.phenotype("j", 2, {"A", c.second[1].first}, {"A", c.second[1].second}).release());
+        _HARDY_WEINBERG_ = 1;
+        ofs_HW = std::make_unique<std::ofstream>(dir / "hw.sum");
+        sample.make_all_hw(out, sample.phenotypes, 1000, run);
+        ofs_HW->close();
+        EXPECT_NE(out.str().find(c.row), std::string::npos) << out.str();
+        std::ifstream file(dir / "hw.sum");
+        std::string const sum((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        EXPECT_NE(sum.find(c.sum), std::string::npos) << sum;
+    }
 }
 
 TEST_F(HardyWeinbergTest, NoTestWritesFrameAndEmptyRows)

@@ -386,6 +386,97 @@ TEST_F(GenotypicLinkageTest, PairWithoutCompleteIndividualIsNotTested)
     EXPECT_EQ(reports("ERROR", "Population::update_allele_freq()", E.message(158)), 0);
 }
 
+// The linkage file holds the histogram of every sample tested, the first
+// included, whatever PrintFlagHistogramLD says (it chooses P values or
+// symbols in the table of significant pairs, which the first sample turns
+// to symbols); an earlier test wrote the first sample's only when the flag
+// was set, so that with the default 0 the file began with the second.
+TEST_F(GenotypicLinkageTest, LinkageFileHoldsEverySample)
+{
+    popstats::haplotype_em = two_locus_em;
+    PopGenetics second;
+    second.profile = sample.profile;
+    second.name = "pop2";
+    second.locusPolymorphic = sample.locusPolymorphic;
+    for (int flag : {0, 1, 2, 3}) {
+        SCOPED_TRACE(flag);
+        std::filesystem::remove(dir / "ld_dis.xl");
+        run.PrintFlagHistogramLD = flag;
+        sample.calc_all_link_dis(out, sample.phenotypes, run, 5, run.MarkovChainStepsLD, 5000, 1e-10);
+        second.calc_all_link_dis(out, sample.phenotypes, run, 5, run.MarkovChainStepsLD, 5000, 1e-10);
+        EXPECT_EQ(run.PrintFlagHistogramLD, flag == 3 ? 3 : 2);
+        // Both loci are linked (exact P 0, see LikelihoodRatioLines).
+        std::string const block = "Loci \t  Number of linked loci\t Polymorphic Locus\n0\t1\t1\n1\t1\t1\n\n\n";
+        EXPECT_EQ(read_all(dir / "ld_dis.xl"), "Histogram for population : pop1\n\n" + block +
+                                                   "Histogram for population : pop2\n\n" + block);
+    }
+}
+
+// A pair that is not tested says why on its chi-square line, with no
+// chi-square value, P value or degrees of freedom (the exact-P part keeps
+// its rule: P 1, s.d. 0, 0 permutations). Rows: the loci's polymorphism
+// flags, which genotypes are made missing, recessive data, and the reason.
+// The tested pair of the complete data shows its chi-square line as usual.
+TEST_F(GenotypicLinkageTest, UntestedPairSaysWhy)
+{
+    enum class Missing { none, locusOne, disjoint };   // disjoint: odd rows at locus 0, even rows at locus 1
+    struct Case {
+        std::vector<int> polymorphic;
+        Missing missing;
+        int recessive;
+        char const* line;
+    };
+    std::string const exact = "Exact P=  1.00000  +-   0.00000 (0 permutations done)     ";
+    for (Case const& c : {
+             Case{{1, 0}, Missing::none, 0, "Chi-square test not done: locus 1 is not polymorphic\n"},
+             Case{{0, 1}, Missing::none, 0, "Chi-square test not done: locus 0 is not polymorphic\n"},
+             Case{{0, 0}, Missing::none, 0, "Chi-square test not done: loci 0 and 1 are not polymorphic\n"},
+             Case{{0, 0}, Missing::none, 1, "Chi-square test not done: loci 0 and 1 are not polymorphic\n"},
+             Case{{1, 0}, Missing::locusOne, 0, "Chi-square test not done: locus 1 has no data\n"},
+             Case{{0, 0}, Missing::locusOne, 0,
+                  "Chi-square test not done: locus 0 is not polymorphic and locus 1 has no data\n"},
+             Case{{1, 1}, Missing::disjoint, 0, "Chi-square test not done: no individual has data at both loci\n"},
+         }) {
+        SCOPED_TRACE(c.line);
+        out.str("");
+        sample.locusPolymorphic = c.polymorphic;
+        run.RecessiveAllelesEM = c.recessive;
+        TPhenDB list;
+        for (long i = 0; i < sample.phenotypes.phenotypes.count(); ++i) {
+            TPhenotype const& p = *sample.phenotypes.phenotypes[i];
+            std::vector<std::string> x{p.pseudoHapl1->alleles[0]->name.text(), p.pseudoHapl1->alleles[1]->name.text()};
+            std::vector<std::string> y{p.pseudoHapl2->alleles[0]->name.text(), p.pseudoHapl2->alleles[1]->name.text()};
+            int const lost = c.missing == Missing::locusOne ? 1 : c.missing == Missing::disjoint ? (i % 2 == 0 ? 1 : 0) : -1;
+            if (lost >= 0) x[static_cast<std::size_t>(lost)] = y[static_cast<std::size_t>(lost)] = "?";
+            list.phenotypes.Add(table.phenotype("i", static_cast<int>(p.count), x, y).release());
+        }
+        sample.calc_all_link_dis(out, list, run, 5, run.MarkovChainStepsLD, 5000, 1e-10);
+        std::string const text = out.str();
+        EXPECT_NE(text.find(exact + c.line), std::string::npos) << text;
+        EXPECT_EQ(text.find("Chi-square test value="), std::string::npos) << text;
+    }
+    popstats::haplotype_em = two_locus_em;
+    sample.locusPolymorphic = {1, 1};
+    run.RecessiveAllelesEM = 0;
+    out.str("");
+    sample.calc_all_link_dis(out, sample.phenotypes, run, 5, run.MarkovChainStepsLD, 5000, 1e-10);
+    EXPECT_NE(out.str().find("     Chi-square test value=27.16656 (P ="), std::string::npos) << out.str();
+
+    // Locus 1 polymorphic only through an individual missing at locus 0:
+    // the pair is tested on the others, where locus 1 has one allele, so
+    // the chi-square has no degree of freedom and no P value.
+    TPhenDB list;
+    list.phenotypes.Add(table.phenotype("i", 3, {"A", "C"}, {"G", "C"}).release());
+    list.phenotypes.Add(table.phenotype("j", 2, {"A", "C"}, {"A", "C"}).release());
+    list.phenotypes.Add(table.phenotype("k", 1, {"?", "T"}, {"A", "C"}).release());
+    out.str("");
+    sample.calc_all_link_dis(out, list, run, 5, run.MarkovChainStepsLD, 5000, 1e-10);
+    EXPECT_NE(out.str().find("permutations done)     Chi-square test not done: a locus has a single allele among "
+                             "the individuals with data at both loci\n"),
+              std::string::npos)
+        << out.str();
+}
+
 TEST_F(GenotypicLinkageTest, NoEstimatorIsReported)
 {
     popstats::haplotype_em = nullptr;

@@ -71,7 +71,10 @@ std::vector<PhenotypeScanCase> const phenotype_cases = {
     {"no phenotype", {}, 2, {0, 0}},
     {"one homozygous phenotype", {{"12", "4"}, {"12", "4"}}, 2, {0, 0}},
     {"heterozygous at the second locus", {{"12", "4"}, {"12", "5"}}, 2, {0, 1}},
-    {"all missing", {{"?"}, {"?"}, {"?1"}, {"?"}}, 1, {0}},
+    {"all missing", {{"?"}, {"?"}, {"?"}}, 1, {0}},
+    // Only the character itself is missing: "?1" is an allele, as "01" is
+    // with '0'.
+    {"name starting with the missing character", {{"?"}, {"?1"}, {"7"}}, 1, {1}},
     // The first copy is missing: the next non-missing name is the reference.
     {"reference after a missing copy", {{"?"}, {"7"}, {"7"}, {"8"}}, 1, {1}},
     {"copy shorter than the loci counts as missing", {{"7"}, {}}, 2, {0, 0}},

@@ -9,6 +9,7 @@
 // and leave their sample, whose size and counts go down with them.
 
 #include "foundation/errors.h"
+#include "model/allele.h"
 #include "model/phenotype.h"
 #include "project/samples.h"
 
@@ -29,7 +30,7 @@ bool all_missing(Alleles const& alleles, char missing)
     if (alleles.count() == 0) return false;
     for (long i = 0; i < alleles.count(); ++i) {
         TAllele const* const a = alleles[i];
-        if (a == nullptr || a->name.length() != 1 || a->name.text()[0] != missing) return false;
+        if (!model::is_missing(a, missing)) return false;
     }
     return true;
 }
