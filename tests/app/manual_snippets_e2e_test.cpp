@@ -17,9 +17,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -158,8 +160,8 @@ std::string named_block(std::string const& name)
 // the project that the manual shows next (and that the snippet test runs).
 struct Conversion {
     char const* script;
-    char const* input;
-    char const* args;      // after the input file
+    char const* inputs;    // the blocks written as files and passed first, in order
+    char const* args;      // after the inputs
     char const* project;   // the block holding what the script must write
 };
 
@@ -171,21 +173,88 @@ TEST_P(ManualConversion, WritesTheProjectShown)
 {
     Conversion const& c = GetParam();
     std::string const script = named_block(c.script);
-    std::string const input = named_block(c.input);
     std::string const project = named_block(c.project);
     ASSERT_FALSE(script.empty());
-    ASSERT_FALSE(input.empty());
     ASSERT_FALSE(project.empty());
     write_file(c.script, script);
-    write_file(c.input, input);
-    std::string const command = std::string("sh ") + c.script + " " + c.input + " " + c.args + " > written.tvp";
+    std::string command = std::string("sh ") + c.script;
+    for (std::string const& input : words_of(c.inputs)) {
+        std::string const text = named_block(input);
+        ASSERT_FALSE(text.empty()) << input;
+        write_file(input, text);
+        command += " " + input;
+    }
+    command += std::string(" ") + c.args + " > written.tvp";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
     EXPECT_EQ(read_file("written.tvp"), project);
 }
 
 INSTANTIATE_TEST_SUITE_P(Docs, ManualConversion,
-                         ::testing::Values(Conversion{"fasta2tvp.sh", "three.fas", "mice", "three.tvp"},
+                         ::testing::Values(Conversion{"fasta2tvp.sh", "mice.fas", "mice", "mice.tvp"},
+                                           Conversion{"fastapops2tvp.sh", "mice.fas pops.txt", "", "pops.tvp"},
                                            Conversion{"table2tvp.sh", "genotypes.txt", "", "genotypes.tvp"}));
+
+// The sequences of a FASTA text, upper-cased and joined over their lines.
+std::vector<std::pair<std::string, std::string>> fasta_records(std::string const& text)
+{
+    std::vector<std::pair<std::string, std::string>> records;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind('>', 0) == 0) {
+            records.emplace_back(line.substr(1), "");
+        } else if (!records.empty()) {
+            for (char ch : line) records.back().second += static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+        }
+    }
+    return records;
+}
+
+// How many gene copies of each sequence the samples of a project hold, by
+// sample: the entries "name count sequence" of its SampleData blocks, where
+// an entry "name count" stands for the sequence given earlier to that name.
+std::map<std::string, std::map<std::string, int>> copies_by_sample(std::string const& project)
+{
+    std::map<std::string, std::map<std::string, int>> copies;
+    std::map<std::string, std::string> sequence_of;
+    std::istringstream in(project);
+    std::string sample;
+    bool in_data = false;
+    for (std::string line; std::getline(in, line);) {
+        std::vector<std::string> const w = words_of(line);
+        if (line.find("SampleName=") != std::string::npos) {
+            sample = line.substr(line.find('"') + 1, line.rfind('"') - line.find('"') - 1);
+        } else if (line.find("SampleData={") != std::string::npos) {
+            in_data = true;
+        } else if (line == "}") {
+            in_data = false;
+        } else if (in_data && w.size() >= 2) {
+            if (w.size() == 3) sequence_of[w[0]] = w[2];
+            copies[sample][sequence_of.at(w[0])] += std::stoi(w[1]);
+        }
+    }
+    return copies;
+}
+
+// A FASTA file with repeated sequences gives the haplotype counts of the
+// data, counted here straight from the FASTA and the population map: the
+// FASTA recipes must merge identical sequences, one haplotype each.
+TEST(ManualFastaRecipes, HaplotypeCountsAreThoseOfTheData)
+{
+    auto const records = fasta_records(named_block("mice.fas"));
+    ASSERT_EQ(records.size(), 6u);
+    std::map<std::string, std::string> population;
+    std::istringstream map(named_block("pops.txt"));
+    for (std::string id, pop, group; map >> id >> pop >> group;) population[id] = pop;
+
+    std::map<std::string, std::map<std::string, int>> expected_pooled, expected_by_pop;
+    for (auto const& [id, seq] : records) {
+        ++expected_pooled["mice"][seq];
+        ++expected_by_pop[population.at(id)][seq];
+    }
+    EXPECT_EQ(expected_pooled["mice"].size(), 3u);   // six sequences, three distinct
+    EXPECT_EQ(copies_by_sample(named_block("mice.tvp")), expected_pooled);
+    EXPECT_EQ(copies_by_sample(named_block("pops.tvp")), expected_by_pop);
+}
 
 // The manual shows one whole project of every data type, so an empty or
 // misread docs/ folder cannot pass for a manual whose projects all run.
