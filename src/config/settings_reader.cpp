@@ -72,16 +72,24 @@ std::string_view value_in_line(std::string_view line, int size)
     return start < end ? line.substr(start, end - start) : std::string_view{};
 }
 
-// The first 2000 lines of `in`, read as the string class reads them: a line
-// longer than its limit ends the reading like the end of the file, and a
-// NUL byte ends a line's text.
-std::vector<std::string> settings_lines(std::istream& in)
+// The one reader of settings lines: the first 2000 lines of `in`, read as
+// the string class reads them. A line longer than its limit ends the
+// reading like the end of the file. The bytes read are kept unchanged for a
+// copy of the file; the lines' texts end at a NUL byte, as the lookups see
+// them.
+SettingsText settings_text(std::istream& in)
 {
-    std::vector<std::string> lines;
+    SettingsText text;
     std::vector<char> buffer(my_string::max_line + 1);
-    while (std::ssize(lines) < max_lines && in.getline(buffer.data(), std::ssize(buffer)))
-        lines.emplace_back(buffer.data());
-    return lines;
+    while (std::ssize(text.lines) < max_lines && in.getline(buffer.data(), std::ssize(buffer))) {
+        // gcount counts the line feed that ended the line, when there was one.
+        bool const ended = !in.eof();
+        text.bytes.append(buffer.data(), static_cast<std::size_t>(in.gcount() - (ended ? 1 : 0)));
+        if (ended)
+            text.bytes += '\n';
+        text.lines.emplace_back(buffer.data());
+    }
+    return text;
 }
 
 // A comment line: its first character after the blanks is '#'.
@@ -97,17 +105,6 @@ std::string_view key_of_line(std::string_view line)
 {
     auto const equal = line.find('=');
     return equal == std::string_view::npos ? std::string_view{} : count_limits::as_written(line.substr(0, equal));
-}
-
-// The first 2000 lines of the settings file at path; none when it is not a
-// regular file that opens (a named pipe would hold the read up, a device
-// never end it).
-std::vector<std::string> settings_lines(char const* path)
-{
-    if (input_kind(path) != InputKind::regular)
-        return {};
-    std::ifstream in(path);
-    return settings_lines(in);
 }
 
 // Gives every lookup the value of the first line whose key is its name and
@@ -496,21 +493,30 @@ int GetPrivateProfileString(char const* /*section*/, char const* key, char const
                             my_string& value, int size, char const* file)
 {
     key_lookup lookup{key, size, false, my_string(), 0, false};
-    find_values(settings_lines(file), {&lookup, 1});
+    SettingsText text;
+    (void)read_settings_text(file, text);
+    find_values(text.lines, {&lookup, 1});
     value = lookup.value;
     return lookup.found ? 1 : 0;
 }
 
 void settings::read_settings(my_string const& file)
 {
-    // One scan of the file serves every key: each gets the line that a scan
-    // of its own would give. A file that cannot be opened finds nothing.
+    SettingsText text;
+    (void)read_settings_text(file.text(), text);
+    read_settings(file, text);
+}
+
+void settings::read_settings(my_string const& file, SettingsText const& text)
+{
+    // One scan of the lines serves every key: each gets the line that a scan
+    // of its own would give. A file that could not be read has no lines.
     std::vector<key_lookup> lookups;
     for (auto const& entry : always_read)
         lookups.push_back(lookup_for(entry));
     for (auto const& entry : read_when_present)
         lookups.push_back(lookup_for(entry));
-    std::vector<std::string> const lines = settings_lines(file.text());
+    std::vector<std::string> const& lines = text.lines;
     find_values(lines, lookups);
     log_lines_without_key(file, lines, lookups);
     log_values_not_by_name(file, lines, lookups);
@@ -553,22 +559,29 @@ void settings::copy_keys(settings const& from)
     phase_estimation_wanted = from.phase_estimation_wanted;
 }
 
-bool copy_settings_file(char const* from, char const* to)
+bool read_settings_text(char const* path, SettingsText& text)
 {
-    if (input_kind(from) != InputKind::regular)
+    text = {};
+    // A named pipe would hold the read up, a device never end it.
+    if (input_kind(path) != InputKind::regular)
         return false;
-    std::ifstream in(from, std::ios::binary);
+    std::ifstream in(path, std::ios::binary);
     if (!in)
         return false;
-    std::ofstream out(to, std::ios::binary | std::ios::trunc);
-    std::vector<char> buffer(my_string::max_line + 1);
-    for (int n = 0; n < max_lines && in.getline(buffer.data(), std::ssize(buffer)); ++n) {
-        // gcount counts the line feed that ended the line, when there was one.
-        bool const ended = !in.eof();
-        out.write(buffer.data(), in.gcount() - (ended ? 1 : 0));
-        if (ended)
-            out.put('\n');
-    }
+    text = settings_text(in);
+    return !in.bad();
+}
+
+bool write_settings_copy(SettingsText const& text, char const* to)
+{
+    OutputFile out = open_own_file(to, false);
+    out.write(text.bytes.data(), std::ssize(text.bytes));
     out.close();
-    return !out.fail() && !in.bad();
+    return !out.fail();
+}
+
+bool copy_settings_file(char const* from, char const* to)
+{
+    SettingsText text;
+    return read_settings_text(from, text) && write_settings_copy(text, to);
 }
