@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iostream>
 #include <istream>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <string_view>
@@ -113,11 +114,27 @@ my_string next_line(std::istream& run)
     return line;
 }
 
-// True when the settings file set_file is a regular file that opens;
-// otherwise logs the complaint with the path.
+// The settings of the batch: the text of the settings file set_file, read
+// once when set_file was set, from which every project reads its settings,
+// so that a file another run rewrites meanwhile changes nothing; none when
+// set_file could not be read.
+std::optional<SettingsText> batch_settings;
+
+// Reads the settings file set_file into batch_settings.
+void take_settings_file()
+{
+    SettingsText text;
+    if (read_settings_text(set_file.text(), text))
+        batch_settings = std::move(text);
+    else
+        batch_settings.reset();
+}
+
+// True when the settings file set_file could be read; otherwise logs the
+// complaint with the path.
 bool settings_found(char const* complaint)
 {
-    if (input_kind(set_file.text()) == InputKind::regular) return true;
+    if (batch_settings) return true;
     log(complaint, "\n    ", set_file, '\n');
     return false;
 }
@@ -139,6 +156,7 @@ int end_batch(int result)
     else if (projects_failed > 0)
         tell(projects_failed, " of ", listed, " projects failed");
     projects_started = projects_failed = projects_not_run = 0;
+    batch_settings.reset();
     close_all_global_streams();
     my_string::release_buffer();
     return result;
@@ -248,13 +266,14 @@ bool process_project(std::istream& run, Mode mode, bool& all_ran)
         set_file = settings::input_file;
         set_file.remove_extension();
         set_file += ".tvs";
+        take_settings_file();
         if (!settings_found("The Core Routine did not find the associated settings:")) {
             tell("settings file not found: ", set_file);
             ++projects_failed;
             return false;
         }
     }
-    PPP->Settings.read_settings(set_file);
+    PPP->Settings.read_settings(set_file, batch_settings ? *batch_settings : SettingsText{});
     read_project_flags(run, PPP->Settings);
     settings::input_file = proj_file;
     PPP->build_res_bac_names();
@@ -363,7 +382,7 @@ my_string getTavRunString()
 
 void write_error_signal(char const* working_dir)
 {
-    std::ofstream(my_string(my_string(working_dir) + "tav_pro.txt").text(), std::ios::trunc) << "error\n";
+    open_own_file(my_string(my_string(working_dir) + "tav_pro.txt").text(), false) << "error\n";
 }
 
 int create_log_dir(char const* working_dir, char const* project_path, my_string& result_dir)
@@ -402,7 +421,25 @@ int create_log_dir(char const* working_dir, char const* project_path, my_string&
     return 1;
 }
 
+namespace {
+
+// True when the working directory of the run file is the current
+// directory, where the entry point wrote the default settings file.
+bool is_current_directory(my_string const& working_dir)
+{
+    std::error_code error;
+    return std::filesystem::equivalent(working_dir.is_null() ? "." : working_dir.text(), ".", error);
+}
+
+}  // namespace
+
 int tavistart(char const* start_dir)
+{
+    std::ifstream run((my_string(start_dir) + getTavRunString()).text());
+    return tavistart(start_dir, run, nullptr);
+}
+
+int tavistart(char const* start_dir, std::istream& run, SettingsText const* own_settings)
 {
     my_string::create_buffer();
     PPP = std::make_unique<Project>();
@@ -414,7 +451,6 @@ int tavistart(char const* start_dir)
     set_file = "";
     run_file = my_string(start_dir) + getTavRunString();
 
-    std::ifstream run(run_file.text());
     if (!run) return end_batch(0);
     read_working_directory(run);
     settings::num_proj_done = 0;
@@ -424,5 +460,9 @@ int tavistart(char const* start_dir)
         set_file = next_line(run);
     else
         set_file = TavimoroExeDirectory + default_settings_name;
+    if (own_settings && mode != Mode::specific_settings && is_current_directory(TavimoroExeDirectory))
+        batch_settings = *own_settings;
+    else
+        take_settings_file();
     return run_projects(run, mode);
 }

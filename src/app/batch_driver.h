@@ -5,8 +5,12 @@
 // project path, an append flag and a keep-null-distributions flag, ending
 // at a line "end" or "END"), and for each project in turn creates the
 // result directory and the log, seeds the random-number generator, reads
-// the settings file into the project's settings and runs the project (or,
-// in explore mode, only scans it). In translate mode it hands one data file
+// the settings into the project's settings and runs the project (or, in
+// explore mode, only scans it). The run file is read through one stream
+// and the settings file once, when the batch starts (in "use_ass_settings"
+// mode, each project's when the project starts): every project reads its
+// settings from that text, so that a file that another run rewrites
+// meanwhile changes nothing in this batch. In translate mode it hands one data file
 // to the format translator instead. It creates the one Project of the
 // process; the entry point destroys it afterwards.
 //
@@ -30,9 +34,11 @@
 // line naming the input and the log.
 #pragma once
 
+#include <istream>
 #include <memory>
 
 #include "foundation/my_string.h"
+#include "config/settings.h"
 #include "project/project.h"
 
 // The one project of the process: created by the driver, deleted by the
@@ -57,6 +63,14 @@ my_string getTavRunString();
 // (or a requested translation was made), 0 when the batch stopped on a
 // failure or a project failed.
 int tavistart(char const* start_dir);
+
+// The same from the run file open at run, read from where it stands (the
+// entry point checks it first, or writes it for a project of the command
+// line). own_settings, when given, is the default settings file "tav_run.tvs"
+// of the current directory as this run wrote it: a batch of the default
+// settings in the current directory takes its settings from it, not from a
+// file that another run may have rewritten since.
+int tavistart(char const* start_dir, std::istream& run, SettingsText const* own_settings);
 
 // Writes the signal "error" and a line feed into working_dir followed by
 // "tav_pro.txt" (created or truncated): a calling program finds there that

@@ -7,7 +7,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -79,12 +81,35 @@ bool ends_with(std::string const& text, std::string_view end)
     return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
+bool holds_line_break(std::string_view text)
+{
+    return text.find_first_of("\r\n") != std::string_view::npos;
+}
+
+// The text with its carriage returns and line feeds written as \r and \n,
+// so that a message naming it stays on one line.
+std::string shown_on_one_line(std::string_view text)
+{
+    std::string shown;
+    for (char const c : text) shown += c == '\n' ? "\\n" : c == '\r' ? "\\r" : std::string(1, c);
+    return shown;
+}
+
 // Takes a project or settings argument into slot, refusing a second one:
 // only one project runs with one settings file, and a later argument must
-// not silently replace an earlier one.
+// not silently replace an earlier one. A name holding a line break is
+// refused: written into the run file, each break would start a line of its
+// own, read as other projects and flags.
 void take_file(CommandLine& line, my_string& slot, char const* what, char const* argument)
 {
     if (line.refused) return;
+    if (holds_line_break(argument)) {
+        std::string const shown = shown_on_one_line(argument);
+        line.refused = std::string("the ") + what + " name '" + shown +
+                       "' holds a line feed or a carriage return, which a run file cannot hold; nothing was run";
+        line.refused_console = "The argument '" + shown + "' holds a line break, aborting tavicore";
+        return;
+    }
     if (slot.is_null()) {
         slot = argument;
         return;
@@ -218,19 +243,48 @@ bool translation_input(std::istream& run, my_string& input)
     return false;
 }
 
-// Copies what the reader uses of the settings file to the default settings
-// file, unless it is that file under whatever name. Returns the
-// standard-error line of a failure, empty on success.
-std::string copy_to_default_settings(my_string const& path)
+// Copies what the reader uses of the settings file, read earlier into
+// text, to the default settings file, unless it is that file under
+// whatever name. Returns the standard-error line of a failure, empty on
+// success.
+std::string copy_to_default_settings(my_string const& path, SettingsText const& text)
 {
     std::error_code error;
     if (std::string_view(path.text()) == default_settings_name ||
         std::filesystem::equivalent(path.text(), default_settings_name, error))
         return "";
     errno = 0;
-    if (!copy_settings_file(path.text(), default_settings_name))
+    if (!write_settings_copy(text, default_settings_name))
         return std::string("cannot copy ") + path.text() + " to " + default_settings_name + " (" +
                std::strerror(errno) + "); nothing was run";
+    return "";
+}
+
+// What the checks hand to the batch: the run file, as this run wrote it for
+// a project of the command line or open once for the check and the batch,
+// and the settings file of the command line as read once.
+struct BatchInput {
+    std::unique_ptr<std::istream> run;
+    std::optional<SettingsText> settings;
+};
+
+// Writes the run file for the project of the command line; the batch reads
+// the text written, which no other process can change. Returns the
+// standard-error line of a failure, empty on success.
+std::string write_run_file(my_string const& project, BatchInput& input)
+{
+    my_string const run_name = getTavRunString();
+    my_string const directory = current_directory();
+    if (holds_line_break(directory.text()))
+        return "the working directory '" + shown_on_one_line(directory.text()) +
+               "' holds a line feed or a carriage return, which the run file " + run_name.text() +
+               " cannot hold; nothing was run";
+    std::string text;
+    errno = 0;
+    if (!make_tav_run_txt(project, text))
+        return std::string("cannot write ") + run_name.text() + " in the working directory " + directory.text() +
+               " (" + std::strerror(errno) + ")";
+    input.run = std::make_unique<std::istringstream>(text);
     return "";
 }
 
@@ -238,9 +292,9 @@ std::string copy_to_default_settings(my_string const& path)
 // and a settings file named on the command line are regular files that
 // open, the run file exists (written for a project of the command line) and
 // is a regular file, and its first project or translation input is a
-// regular file that opens. Returns 0 when the batch may start, else the
-// exit status after the console stop.
-int check_before_batch(CommandLine const& line)
+// regular file that opens. Returns 0 when the batch may start, with what it
+// reads in input, else the exit status after the console stop.
+int check_before_batch(CommandLine const& line, BatchInput& input)
 {
     my_string const run_name = getTavRunString();
     if (!line.project.is_null()) {
@@ -248,36 +302,24 @@ int check_before_batch(CommandLine const& line)
             return abort_run(failure, my_string("Project file '") + line.project + "' does not exist, aborting tavicore");
     }
     if (!line.settings_path.is_null()) {
-        if (std::string const failure = unreadable("settings file", line.settings_path); !failure.empty())
+        std::string failure = unreadable("settings file", line.settings_path);
+        if (failure.empty() && !read_settings_text(line.settings_path.text(), input.settings.emplace()))
+            failure = std::string("settings file ") + line.settings_path.text() + " cannot be read (" +
+                      std::strerror(errno) + ")";
+        if (!failure.empty())
             return abort_run(failure, my_string("The setting file '") + line.settings_path +
                                           "' does not exist, aborting tavicore");
-        // A named pipe or a device at the copy's name would hold the run up
-        // or take the copy.
-        if (input_kind(default_settings_name) == InputKind::not_regular)
-            return abort_run(std::string("the default settings file ") + default_settings_name + " " +
-                                 why_unreadable(InputKind::not_regular) +
-                                 ": the settings file cannot be copied there; nothing was run",
-                             my_string("The setting file '") + line.settings_path +
-                                 "' could not be copied, aborting tavicore");
     }
     if (!line.project.is_null()) {
-        // Reading an older run file would run whatever it says, or nothing.
-        // A named pipe or a device at its name would hold the run up.
-        std::string why;
-        if (input_kind(run_name.text()) == InputKind::not_regular) {
-            why = "(it " + why_unreadable(InputKind::not_regular) + ")";
-        } else {
-            errno = 0;
-            if (!make_tav_run_txt(line.project)) why = std::string("(") + std::strerror(errno) + ")";
-        }
-        if (!why.empty())
-            return abort_run(std::string("cannot write ") + run_name.text() + " in the working directory " +
-                                 current_directory().text() + " " + why,
-                             my_string("The necessary file ") + run_name + " could not be written, aborting tavicore");
+        if (std::string const failure = write_run_file(line.project, input); !failure.empty())
+            return abort_run(failure, my_string("The necessary file ") + run_name +
+                                          " could not be written, aborting tavicore");
     } else if (std::string const failure = unreadable("run file", run_name); !failure.empty()) {
         return abort_run(failure, my_string("The necessary file ") + run_name + " does not exist, aborting tavicore");
+    } else {
+        input.run = std::make_unique<std::ifstream>(run_name.text());
     }
-    std::ifstream run(run_name.text());
+    std::istream& run = *input.run;
     my_string project;
     if (translation_input(run, project)) {
         if (std::string const failure = unreadable("input file", project); !failure.empty())
@@ -291,8 +333,10 @@ int check_before_batch(CommandLine const& line)
             return abort_run(failure, my_string("Project file '") + project + where + ", aborting tavicore");
         }
     }
-    if (!line.settings_path.is_null()) {
-        if (std::string const failure = copy_to_default_settings(line.settings_path); !failure.empty())
+    run.clear();
+    run.seekg(0);
+    if (input.settings) {
+        if (std::string const failure = copy_to_default_settings(line.settings_path, *input.settings); !failure.empty())
             return abort_run(failure, my_string("The setting file '") + line.settings_path +
                                           "' could not be copied, aborting tavicore");
     }
@@ -309,15 +353,18 @@ void showHelp()
     std::cout << '\n';
 }
 
-bool make_tav_run_txt(my_string const& project_path)
+bool make_tav_run_txt(my_string const& project_path, std::string& text)
 {
-    std::ofstream run(getTavRunString().text(), std::ios::trunc);
-    run << current_directory() << '\n'
-        << "use_interf_settings\n"
-        << project_path << '\n'
-        << "0\n"
-        << "0\n"
-        << "end\n";
+    std::ostringstream lines;
+    lines << current_directory() << '\n'
+          << "use_interf_settings\n"
+          << project_path << '\n'
+          << "0\n"
+          << "0\n"
+          << "end\n";
+    text = lines.str();
+    OutputFile run = open_own_file(getTavRunString().text(), false);
+    run << text;
     run.close();
     return !run.fail();
 }
@@ -326,7 +373,7 @@ void make_tavimoro_ini(my_string const& program_path)
 {
     my_string program = program_path;
     program.convert_to_slash();
-    std::ofstream ini("tavimoro.ini", std::ios::trunc);
+    OutputFile ini = open_own_file("tavimoro.ini", false);
     ini << "false\ntrue\nfalse\nfalse\nWeb browser\nText editor\n"
         << program << "\nRcmd\n"
         << current_directory() << '\n';
@@ -347,9 +394,10 @@ int tavicore_main(int argc, char** argv)
         showHelp();
         return 0;
     }
-    if (int const status = check_before_batch(line)) return status;
+    BatchInput input;
+    if (int const status = check_before_batch(line, input)) return status;
     make_tavimoro_ini(argc > 0 && argv[0] ? argv[0] : "");
-    int const all_ran = tavistart("");
+    int const all_ran = tavistart("", *input.run, input.settings ? &*input.settings : nullptr);
     std::cout << "Tavicore terminated gracefully\n";
     proj_file = "";
     set_file = "";

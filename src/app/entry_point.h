@@ -11,9 +11,16 @@
 // regular file), checks the first project or translation input of the run
 // file alike, copies what the reader uses of a named settings file to the
 // default "tav_run.tvs", writes "tavimoro.ini" and calls the batch driver
-// once. Its messages, the help text and "Tavicore terminated gracefully"
+// once. The files it writes are new files of the run's own (a link or
+// special file at the name is replaced, never written through), and the
+// batch reads the run file and the settings as this run wrote or read them,
+// never again by name, so another run started in the same folder cannot
+// change them. A project or settings name, or a current directory, holding
+// a line break is refused: the run file cannot hold it. Its messages, the help text and "Tavicore terminated gracefully"
 // are the only console output of a batch: the analyses write into files.
 #pragma once
+
+#include <string>
 
 #include "foundation/my_string.h"
 
@@ -33,10 +40,13 @@ int end_after_memory_failure();
 void showHelp();
 
 // Writes the run file "tav_run.txt" of the current directory for one
-// project: the current directory, "use_interf_settings", the project path,
-// "0" (append), "0" (keep null distributions) and "end". False when the
+// project, as a new file of the run's own (a link or special file at the
+// name is removed, never written through): the current directory,
+// "use_interf_settings", the project path, "0" (append), "0" (keep null
+// distributions) and "end"; text gets what was written. False when the
 // file could not be written whole (errno then tells why).
-[[nodiscard]] bool make_tav_run_txt(my_string const& project_path);
+[[nodiscard]] bool make_tav_run_txt(my_string const& project_path, std::string& text);
 
-// Writes "tavimoro.ini" into the current directory; nothing reads it.
+// Writes "tavimoro.ini" into the current directory, as a new file of the
+// run's own; nothing reads it.
 void make_tavimoro_ini(my_string const& program_path);

@@ -16,6 +16,8 @@
 
 #include <cstdint>
 #include <ostream>
+#include <string>
+#include <vector>
 
 #include "foundation/my_string.h"
 #include "report/phase_files.h"
@@ -26,6 +28,16 @@ class DistMat;
 class Haplo_DB;
 class TAlleleDB;
 class TriMat;
+
+// What the reader uses of a settings file, read once: its first 2000 lines,
+// up to a line longer than the reader takes, which ends the reading as the
+// end of the file would. `bytes` holds them unchanged, line ends included
+// (what a copy of the file holds); `lines` holds each line's text as the
+// lookups see it (up to a NUL byte). A file of any size so never gives more.
+struct SettingsText {
+    std::string bytes;
+    std::vector<std::string> lines;
+};
 
 class settings {
 public:
@@ -38,6 +50,9 @@ public:
     // key, an integer with other characters than digits and a value refused
     // are named by WARNINGs in the log (settings_reader.cpp).
     void read_settings(my_string const& file);
+    // The same from the text of that file read earlier (read_settings_text):
+    // file names it in the log.
+    void read_settings(my_string const& file, SettingsText const& text);
     // Gives every key of the settings file the value it has in from; the
     // run-time state (result document, data pointers, stop flag) stays.
     void copy_keys(settings const& from);
@@ -278,9 +293,16 @@ public:
 int GetPrivateProfileString(char const* section, char const* key, char const* default_value,
                             my_string& value, int size, char const* file);
 
-// Copies to `to` what the reader uses of the settings file `from`: its
-// first 2000 lines, bytes unchanged, up to a line longer than the reader
-// takes, which ends the reading as the end of the file would. A file of any
-// size so never copies more. False when `from` cannot be read or `to` not
-// written whole.
+// Reads the settings text of the file at `path`. False, with `text` empty,
+// when `path` is not a regular file that opens or cannot be read.
+[[nodiscard]] bool read_settings_text(char const* path, SettingsText& text);
+
+// Writes the bytes of `text` to `to` as a new file of the run's own (a link
+// or special file at that name is removed, never written through). False
+// when it could not be written whole (errno then tells why).
+[[nodiscard]] bool write_settings_copy(SettingsText const& text, char const* to);
+
+// Copies to `to` what the reader uses of the settings file `from`
+// (read_settings_text, write_settings_copy). False when `from` cannot be
+// read or `to` not written whole.
 [[nodiscard]] bool copy_settings_file(char const* from, char const* to);

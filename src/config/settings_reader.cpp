@@ -82,21 +82,25 @@ std::string_view value_in_line(std::string_view line, int size)
     return count_limits::as_written(value).empty() ? std::string_view{} : value;
 }
 
-// The first 2000 lines of `in`, without their line ends (a carriage return
-// alone ends a line, as a line feed and a CR LF do): a line longer than the
-// string class's limit ends the reading like the end of the file, and a NUL
-// byte ends a line's text.
-std::vector<std::string> settings_lines(std::istream& in)
+// The one reader of settings lines: the first 2000 lines of `in`, without
+// their line ends (a carriage return alone ends a line, as a line feed and a
+// CR LF do). A line longer than the string class's limit ends the reading
+// like the end of the file. The bytes read, line ends included, are kept
+// unchanged for a copy of the file; the lines' texts end at a NUL byte, as
+// the lookups see them.
+SettingsText settings_text(std::istream& in)
 {
-    std::vector<std::string> lines;
+    SettingsText text;
     std::string line;
-    while (std::ssize(lines) < max_lines) {
-        (void)read_text_line(in, line, my_string::max_line);
+    while (std::ssize(text.lines) < max_lines) {
+        LineEnd const end = read_text_line(in, line, my_string::max_line);
         if (in.fail())
             break;
-        lines.emplace_back(line.c_str());
+        text.bytes += line;
+        text.bytes += line_end_text(end);
+        text.lines.emplace_back(line.c_str());
     }
-    return lines;
+    return text;
 }
 
 // A comment line: its first character after the blanks is '#'.
@@ -112,17 +116,6 @@ std::string_view key_of_line(std::string_view line)
 {
     auto const equal = line.find('=');
     return equal == std::string_view::npos ? std::string_view{} : count_limits::as_written(line.substr(0, equal));
-}
-
-// The first 2000 lines of the settings file at path; none when it is not a
-// regular file that opens (a named pipe would hold the read up, a device
-// never end it).
-std::vector<std::string> settings_lines(char const* path)
-{
-    if (input_kind(path) != InputKind::regular)
-        return {};
-    std::ifstream in(path);
-    return settings_lines(in);
 }
 
 // Gives every lookup the value of the first line whose key is its name and
@@ -545,21 +538,30 @@ int GetPrivateProfileString(char const* /*section*/, char const* key, char const
                             my_string& value, int size, char const* file)
 {
     key_lookup lookup{key, size, false, my_string(), 0, false, std::nullopt};
-    find_values(settings_lines(file), {&lookup, 1});
+    SettingsText text;
+    (void)read_settings_text(file, text);
+    find_values(text.lines, {&lookup, 1});
     value = lookup.value;
     return lookup.found ? 1 : 0;
 }
 
 void settings::read_settings(my_string const& file)
 {
-    // One scan of the file serves every key: each gets the line that a scan
-    // of its own would give. A file that cannot be opened finds nothing.
+    SettingsText text;
+    (void)read_settings_text(file.text(), text);
+    read_settings(file, text);
+}
+
+void settings::read_settings(my_string const& file, SettingsText const& text)
+{
+    // One scan of the lines serves every key: each gets the line that a scan
+    // of its own would give. A file that could not be read has no lines.
     std::vector<key_lookup> lookups;
     for (auto const& entry : always_read)
         lookups.push_back(lookup_for(entry));
     for (auto const& entry : read_when_present)
         lookups.push_back(lookup_for(entry));
-    std::vector<std::string> const lines = settings_lines(file.text());
+    std::vector<std::string> const& lines = text.lines;
     find_values(lines, lookups);
     log_lines_without_key(file, lines, lookups);
     log_values_not_by_name(file, lines, lookups);
@@ -608,21 +610,29 @@ void settings::copy_keys(settings const& from)
     phase_estimation_wanted = from.phase_estimation_wanted;
 }
 
-bool copy_settings_file(char const* from, char const* to)
+bool read_settings_text(char const* path, SettingsText& text)
 {
-    if (input_kind(from) != InputKind::regular)
+    text = {};
+    // A named pipe would hold the read up, a device never end it.
+    if (input_kind(path) != InputKind::regular)
         return false;
-    std::ifstream in(from, std::ios::binary);
+    std::ifstream in(path, std::ios::binary);
     if (!in)
         return false;
-    std::ofstream out(to, std::ios::binary | std::ios::trunc);
-    std::string line;
-    for (int n = 0; n < max_lines; ++n) {
-        LineEnd const end = read_text_line(in, line, my_string::max_line);
-        if (in.fail())
-            break;
-        out << line << line_end_text(end);
-    }
+    text = settings_text(in);
+    return !in.bad();
+}
+
+bool write_settings_copy(SettingsText const& text, char const* to)
+{
+    OutputFile out = open_own_file(to, false);
+    out.write(text.bytes.data(), std::ssize(text.bytes));
     out.close();
-    return !out.fail() && !in.bad();
+    return !out.fail();
+}
+
+bool copy_settings_file(char const* from, char const* to)
+{
+    SettingsText text;
+    return read_settings_text(from, text) && write_settings_copy(text, to);
 }

@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "foundation/errors.h"
+#include "foundation/file_helpers.h"
 #include "foundation/special_functions.h"
 
 static_assert(sizeof(long) == 8, "seeds and counts are signed 64-bit integers");
@@ -119,7 +120,9 @@ void initialize_ran3(long const& seed, Ran3Generator& gen)
         long t = clock_seed();
         static char const line[] = "Random number generator initialized with lidum=";
         write_log_line(line, t);
-        std::ofstream record("randseed.txt", std::ios::trunc);
+        // A file of the run's own: a link at the name is replaced, never
+        // written through.
+        OutputFile record = open_own_file("randseed.txt", false);
         if (record) record << line << t << '\n';
         gen.draw(t);
     } else if (seed >= -seed_constant) {

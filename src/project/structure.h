@@ -115,7 +115,7 @@ public:
     [[nodiscard]] int explore(std::ifstream& in, char const* file_name);
 
     // Scans the value of the identifier id (lower case), writing to out.
-    [[nodiscard]] int explore_content(std::ifstream& in, my_string const& id, std::ofstream& out);
+    [[nodiscard]] int explore_content(std::ifstream& in, my_string const& id, std::ostream& out);
 
 private:
     // Groups read so far by the current reading of a structure subsection;

@@ -10,15 +10,18 @@
 // append one line per sample to every stream whose flag is set, and
 // close_all_global_streams closes the files when the batch ends. The files
 // are opened for appending, so every batch adds its own banner-and-header
-// block; only "only_mismatch_sp.txt" is rewritten by each batch.
+// block; only "only_mismatch_sp.txt" is rewritten by each batch. A file is
+// continued only when it is a regular file with one link; a link or special
+// file at its name is replaced by a new file, never written through, and a
+// file that cannot be written is named on standard error.
 //
 // A stream exists exactly while its flag is set and the batch runs. A file
 // that cannot be opened still gets its stream, in the failed state: what is
 // written to it is dropped, and writers never meet a missing stream.
 #pragma once
 
-#include <fstream>
 #include <memory>
+#include <ostream>
 
 #include "foundation/my_string.h"
 
@@ -40,7 +43,7 @@ extern int _ALLELE_FREQS_;
 extern int _DETECT_SELECTION_;
 
 // The summary streams, owned; empty while their table is not selected.
-using BatchStream = std::unique_ptr<std::ofstream>;
+using BatchStream = std::unique_ptr<std::ostream>;
 extern BatchStream ofs_gen_div;                  // "gen_div.sum"
 extern BatchStream ofs_nuc_comp;                 // "nucl_comp.sum"
 extern BatchStream ofs_mol_div;                  // "mold_div.sum"

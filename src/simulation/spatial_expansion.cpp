@@ -7,6 +7,7 @@
 #include <string>
 
 #include "foundation/errors.h"
+#include "foundation/file_helpers.h"
 #include "foundation/fixed_format.h"
 #include "foundation/random.h"
 #include "foundation/special_functions.h"
@@ -81,10 +82,13 @@ double uniform()
 
 void ensure_results_sheet()
 {
+    // A file or directory of that name is kept as it is; at a link or a
+    // special file the sheet is made anew, never written through.
     std::error_code ec;
-    if (std::filesystem::exists(results_sheet, ec) || ec) return;
-    std::ofstream sheet(results_sheet, std::ios::app);
-    if (!sheet) return;
+    std::filesystem::file_type const type = std::filesystem::symlink_status(results_sheet, ec).type();
+    if (type == std::filesystem::file_type::regular || type == std::filesystem::file_type::directory) return;
+    OutputFile sheet = open_own_file(results_sheet, false);
+    if (!sheet.is_open()) return;
     sheet << "Data file\tTau\tC.I. Tau\tTheta1\tC.I. Theta1\tTheta0\tC.I. Theta0\tP-value\tSignif. 5%\tTau (R-H)"
           << "\tTheta1 (R-H)\tTheta0 (R-H)" << "\n";
 }

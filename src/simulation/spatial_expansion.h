@@ -77,5 +77,6 @@ private:
 double spatial_expansion_frequency(int i, double theta0, double theta1, double tau, double M, bool cut_E);
 
 // Creates "glob_res.xl" in the current directory with its header line when
-// it does not exist; an existing file is never changed.
+// no file stands there; an existing file is never changed, and a link or a
+// special file at the name is replaced, never written through.
 void ensure_results_sheet();

@@ -166,7 +166,9 @@ TEST_F(CommandLineArguments, InputThatIsNotARegularFileIsRefused)
     }
 }
 
-// The run file and a translation's input are checked alike.
+// The run file and a translation's input are checked alike; a run file
+// written for a project of the command line replaces what stands at its
+// name.
 TEST_F(CommandLineArguments, RunFileOrTranslationInputThatIsNotARegularFileIsRefused)
 {
     std::string const special = "is not a regular file (a named pipe or a device)";
@@ -174,12 +176,15 @@ TEST_F(CommandLineArguments, RunFileOrTranslationInputThatIsNotARegularFileIsRef
     TavicoreRun r = tavicore({"run_silent"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "tavicore: run file tav_run.txt " + special + "\n");
-    // A project named on the command line never writes into the pipe.
+    // A project named on the command line never writes into the pipe: its
+    // run file replaces it.
     write_file("p.tvp", four_sample_project());
-    r = tavicore({"p.tvp"});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "tavicore: cannot write tav_run.txt in the working directory " + cwd() + " (it " + special +
-                         ")\n");
+    write_file("s.tvs", "TaskNumber=0\n");
+    r = tavicore({"p.tvp", "s.tvs", "run_silent"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status("tav_run.txt")));
+    EXPECT_EQ(read_file("tav_run.txt"), cwd() + "\nuse_interf_settings\np.tvp\n0\n0\nend\n");
     std::filesystem::remove("tav_run.txt");
 
     ASSERT_EQ(mkfifo("in.gen", 0600), 0);

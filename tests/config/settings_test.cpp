@@ -847,7 +847,8 @@ TEST_F(SettingsFileTest, ShippedFilesReadAlikeWithEveryLineEnd)
 }
 
 // The copy of a settings file holds what the reader uses of it, bytes
-// unchanged: the first 2000 lines, up to a line longer than the reader takes.
+// unchanged: the first 2000 lines, up to a line longer than the reader takes;
+// read again, it gives the reader the same lines.
 TEST_F(SettingsFileTest, CopyHoldsWhatTheReaderUses)
 {
     std::string lines_2000;
@@ -881,6 +882,13 @@ TEST_F(SettingsFileTest, CopyHoldsWhatTheReaderUses)
         std::ifstream in(to, std::ios::binary);
         std::string const copy((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         EXPECT_TRUE(copy == c.copy) << copy.size() << " bytes";
+        // A run reads its settings from the copy: the lines the reader finds
+        // there are those it finds in the file itself.
+        SettingsText original, copied;
+        ASSERT_TRUE(read_settings_text(from.text(), original));
+        ASSERT_TRUE(read_settings_text(to.c_str(), copied));
+        EXPECT_TRUE(copied.lines == original.lines);
+        EXPECT_TRUE(copied.bytes == original.bytes);
     }
     EXPECT_FALSE(copy_settings_file((dir / "missing.tvs").c_str(), (dir / "copy.tvs").c_str()));
     EXPECT_FALSE(copy_settings_file(write("x").text(), (dir / "no_dir" / "copy.tvs").c_str()));

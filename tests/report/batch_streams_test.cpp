@@ -319,7 +319,7 @@ TEST_F(BatchStreamsTest, AFileThatCannotBeOpenedDropsItsLines)
 
     start_batch();
     ASSERT_NE(ofs_HW, nullptr);
-    EXPECT_FALSE(ofs_HW->is_open());
+    EXPECT_TRUE(ofs_HW->fail());   // not open: its header was dropped
     *ofs_HW << "\"a.tvp\"\t\"pop 1\"\n";   // dropped, no crash
     EXPECT_TRUE(ofs_HW->fail());
     close_all_global_streams();

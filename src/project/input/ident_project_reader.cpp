@@ -11,6 +11,7 @@
 
 #include "foundation/conversions.h"
 #include "foundation/errors.h"
+#include "foundation/file_helpers.h"
 #include "foundation/text_input.h"
 #include "foundation/text_lines.h"
 #include "project/input/profile_reader.h"
@@ -719,7 +720,7 @@ int Project::open()
 int Project::explore(char const* working_dir)
 {
     char const* const origin = "Project::explore()";
-    std::ofstream("groups.txt") << "0\n";
+    open_own_file("groups.txt", false) << "0\n";
     TextFile in(settings::input_file.text());
     if (!in) {
         E.error(ERROR, origin, unopened_project);
@@ -735,7 +736,7 @@ int Project::explore(char const* working_dir)
     (void)go_to_section(in, "data");   // without it no subsection is found below
     if (!walk_subsections(in, origin, [&](int code) { return explore_subsection(*this, in, code); })) return 0;
     log("done ! \n");
-    std::ofstream values((my_string(working_dir) + "tav_pro.txt").text());
+    OutputFile values = open_own_file((my_string(working_dir) + "tav_pro.txt").text(), false);
     write_profile_values(values, Profile);
     return 1;
 }

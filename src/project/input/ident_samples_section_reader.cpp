@@ -19,6 +19,7 @@
 
 #include "datatypes/sample_factory.h"
 #include "foundation/errors.h"
+#include "foundation/file_helpers.h"
 #include "foundation/text_input.h"
 #include "foundation/text_lines.h"
 #include "project/input/profile_reader.h"
@@ -318,7 +319,7 @@ void Samples::build_ext_name(my_string& path, char const* name) const
 
 int Samples::explore(std::ifstream& in, ProfileSettings& profile)
 {
-    std::ofstream out("samples.txt");
+    OutputFile out = open_own_file("samples.txt", false);
     out << profile.NbSamples << '\n';
     int found = 0;
     my_string line;

@@ -17,6 +17,7 @@
 #include <string>
 
 #include "foundation/errors.h"
+#include "foundation/file_helpers.h"
 #include "foundation/text_input.h"
 #include "project/population.h"
 #include "project/input/profile_reader.h"
@@ -215,7 +216,7 @@ int Structure::read_id_content(std::ifstream& in, Samples& samples, my_string co
 
 int Structure::explore(std::ifstream& in, char const* file_name)
 {
-    std::ofstream out(file_name);
+    OutputFile out = open_own_file(file_name, false);
     NbGroupsRead = 0;
     my_string id;
     while (get_next_ident(in, id)) {
@@ -235,7 +236,7 @@ int Structure::explore(std::ifstream& in, char const* file_name)
     return 1;
 }
 
-int Structure::explore_content(std::ifstream& in, my_string const& id, std::ofstream& out)
+int Structure::explore_content(std::ifstream& in, my_string const& id, std::ostream& out)
 {
     my_string value;
     if (same(id, "structurename") || same(id, "distmatlabel")) {
