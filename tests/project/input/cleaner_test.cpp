@@ -5,11 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+
 #include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "foundation/file_descriptor.h"
+#include "foundation/file_helpers.h"
 #include "project/input/cleaner.h"
 #include "project/profile_settings.h"
 #include "report/scratch_dir.h"
@@ -271,6 +276,38 @@ TEST_F(CleanerTest, CopiesGoOnlyIntoAResultDirectoryOfTheRunsOwn)
     EXPECT_EQ(files_in("p.res"), std::set<std::string>{"h.txt"});
     EXPECT_EQ(read_file("p.res/h.txt"), "kept");
     EXPECT_EQ(read_file("p.tvp"), project);
+}
+
+// The result directory that the run holds is the one the copies go into:
+// the cleaner takes the run's descriptor, not the directory now at the name
+// (here one made in place of the held one, moved away). A result directory
+// that another process has locked, with no run of this process holding it,
+// gets no copy.
+TEST_F(CleanerTest, CopiesGoIntoTheResultDirectoryTheRunHolds)
+{
+    write_file("p.tvp", "[Data]\nSampleData= EXTERN \"h.txt\"\n");
+    write_file("h.txt", "1\n");
+    fs::create_directory("p.res");
+    {
+        LockedResultDir held;
+        ASSERT_EQ(held.open("p.res/"), LockedResultDir::Outcome::locked);
+        fs::rename("p.res", "p.res.held");
+        fs::create_directory("p.res");
+        cleaner c;
+        c.execute('\0', "p.tvp");
+        EXPECT_STREQ(c.get_clean_proj(), "p.res/p.tvp");
+        EXPECT_EQ(files_in("p.res.held"), (std::set<std::string>{"h.txt", "p.tvp"}));
+        EXPECT_TRUE(files_in("p.res").empty());
+        c.rm_clean_files();
+        EXPECT_TRUE(files_in("p.res.held").empty());
+    }
+
+    FileDescriptor const other(open("p.res", O_RDONLY | O_DIRECTORY));
+    ASSERT_EQ(flock(other.get(), LOCK_EX | LOCK_NB), 0);
+    cleaner c;
+    c.execute('\0', "p.tvp");
+    EXPECT_EQ(c.get_clean_proj(), nullptr);
+    EXPECT_TRUE(files_in("p.res").empty());
 }
 
 // The copies never take the name of a file that the run writes into the
