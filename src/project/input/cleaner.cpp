@@ -580,25 +580,33 @@ my_string cleaner::external_source(my_string const& name) const
     return name.text()[0] == '/' ? name : projectDir + name;
 }
 
-my_string cleaner::copy_name_for(my_string const& base) const
+my_string cleaner::copy_name_for(my_string const& base)
 {
     std::string const text = base.text();
     std::string::size_type const dot = extension_start(text);
-    std::string candidate = text;
-    auto taken = [&] {
-        if (is_a_run_file_name(candidate) || copyNames.contains(candidate)) return true;
+    auto candidate = [&](int n) {
+        if (n == 1) return text;
+        std::string numbered = text.substr(0, dot) + "_" + std::to_string(n) + text.substr(dot);
+        // A name of the run's own files stays one with a number inserted
+        // ("p.htm" gives "p_2.htm"): such a copy gets a leading number.
+        if (is_a_run_file_name(numbered))
+            numbered = std::string("x").append(std::to_string(n)).append("_").append(text);
+        return numbered;
+    };
+    auto taken = [&](std::string const& name) {
+        if (is_a_run_file_name(name) || copyNames.contains(name)) return true;
         // A file already there is not the run's: a copy would overwrite it
         // and then delete it.
         struct stat st;
-        return fstatat(resultDirFd, candidate.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+        return fstatat(resultDirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
     };
-    for (int n = 2; taken(); ++n) {
-        candidate = text.substr(0, dot) + "_" + std::to_string(n) + text.substr(dot);
-        // A name of the run's own files stays one with a number inserted
-        // ("p.htm" gives "p_2.htm"): such a copy gets a leading number.
-        if (is_a_run_file_name(candidate)) candidate = std::string("x").append(std::to_string(n)).append("_").append(text);
-    }
-    return my_string(candidate.c_str());
+    // A name once taken stays taken while the copies are named, so the
+    // search for this base goes on after the number its last copy got.
+    int& number = lastCopyNumber[text];
+    do {
+        ++number;
+    } while (taken(candidate(number)));
+    return my_string(candidate(number).c_str());
 }
 
 bool cleaner::is_a_run_file_name(std::string const& name) const

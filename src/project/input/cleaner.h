@@ -134,6 +134,7 @@ private:
     std::unordered_set<FileKey, FileKeyHash> sourceKeys;
     std::unordered_map<std::string, long> sourceIndex;   // external name as written -> its entry
     std::unordered_set<std::string> copyNames;           // names given to copies in the result directory
+    std::unordered_map<std::string, int> lastCopyNumber;  // base name -> number of its last copy (1: unnumbered)
     struct MadeCopy {
         std::string name;   // in the result directory
         FileIdentity identity;
@@ -157,7 +158,7 @@ private:
     my_string source_path(long k) const;
     my_string external_source(my_string const& name) const;
     // The copy name for the external name: its last component made unique.
-    my_string copy_name_for(my_string const& name) const;
+    my_string copy_name_for(my_string const& name);
     // True when name (a last component) is a name that the run writes into
     // the result directory: no copy may take it.
     bool is_a_run_file_name(std::string const& name) const;

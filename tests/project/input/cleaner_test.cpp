@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "foundation/file_descriptor.h"
@@ -308,6 +309,32 @@ TEST_F(CleanerTest, CopiesGoIntoTheResultDirectoryTheRunHolds)
     c.execute('\0', "p.tvp");
     EXPECT_EQ(c.get_clean_proj(), nullptr);
     EXPECT_TRUE(files_in("p.res").empty());
+}
+
+// Files of one last component get numbered copies, each the first free
+// name in order: d.txt, d_2.txt, then past d_3.txt (a file of the user in
+// the result directory) and d_4.txt (the copy of a file of that very name)
+// to d_5.txt and d_6.txt. A name written twice shares its copy.
+TEST_F(CleanerTest, CopiesOfOneLastComponentTakeTheFirstFreeNumbers)
+{
+    for (char const* sub : {"s1", "s2", "s3", "s4"}) {
+        fs::create_directory(sub);
+        write_file(std::string(sub) + "/d.txt", std::string(sub + 1) + "\n");
+    }
+    write_file("d_4.txt", "4\n");
+    write_file("p.tvp", "[Data]\nA= EXTERN \"s1/d.txt\"\nB= EXTERN \"s2/d.txt\"\nC= EXTERN \"d_4.txt\"\n"
+                        "D= EXTERN \"s3/d.txt\"\nE= EXTERN \"s1/d.txt\"\nF= EXTERN \"s4/d.txt\"\n");
+    fs::create_directory("p.res");
+    write_file("p.res/d_3.txt", "the user's\n");
+    cleaner c;
+    c.execute('\0', "p.tvp");
+    EXPECT_EQ(read_file("p.res/p.tvp"), "[Data]\nA= EXTERN \"d.txt\"\nB= EXTERN \"d_2.txt\"\nC= EXTERN \"d_4.txt\"\n"
+                                        "D= EXTERN \"d_5.txt\"\nE= EXTERN \"d.txt\"\nF= EXTERN \"d_6.txt\"\n\n");
+    std::pair<char const*, char const*> const copies[] = {
+        {"d.txt", "1\n\n"}, {"d_2.txt", "2\n\n"}, {"d_4.txt", "4\n\n"}, {"d_5.txt", "3\n\n"}, {"d_6.txt", "4\n\n"}};
+    for (auto const& [name, bytes] : copies) EXPECT_EQ(read_file(std::string("p.res/") + name), bytes) << name;
+    c.rm_clean_files();
+    EXPECT_EQ(files_in("p.res"), std::set<std::string>{"d_3.txt"});
 }
 
 // The copies never take the name of a file that the run writes into the
