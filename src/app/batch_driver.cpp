@@ -1,7 +1,5 @@
 #include "app/batch_driver.h"
 
-#include <fcntl.h>
-
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -23,6 +21,7 @@
 #include "app/format_translation.h"
 #include "report/global_objects.h"
 #include "app/progress_reporter.h"
+#include "app/result_dir_lock.h"
 #include "config/settings.h"
 
 std::unique_ptr<Project> PPP;
@@ -195,33 +194,6 @@ int run_project(Mode mode)
     return ran;
 }
 
-// The result directory of the project being run, open and locked from
-// before its log is opened to the end of the run, and held for the writers.
-struct LockedResultDir {
-    FileDescriptor handle;
-    HeldDirectory held;
-};
-
-// Opens and locks the result directory; false, named on standard error,
-// when it cannot be opened or another run of the project holds it. Such a
-// run writes nothing into the directory.
-bool lock_result_dir(my_string const& result_dir, LockedResultDir& locked)
-{
-    std::string const own_name(result_dir.text(), static_cast<std::size_t>(result_dir.length() - 1));
-    locked.handle = FileDescriptor(open(own_name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (!locked.handle.is_open()) {
-        tell("result directory ", result_dir, " cannot be opened (", std::strerror(errno), "); nothing was run");
-        return false;
-    }
-    if (!lock_directory(locked.handle.get())) {
-        tell(proj_file, " is being run by another tavicore (its result directory ", result_dir,
-             " is in use): this run of it wrote nothing and did not run");
-        return false;
-    }
-    locked.held.hold(result_dir.text(), locked.handle.get());
-    return true;
-}
-
 // Skips the two flag lines of a project block that is not run.
 void skip_flag_lines(std::istream& run)
 {
@@ -241,8 +213,15 @@ bool process_project(std::istream& run, Mode mode, bool& all_ran)
         ++projects_failed;
         return false;
     }
+    // The result directory stays open, locked and held from before the log
+    // is opened to the end of the run; a run refused here writes nothing
+    // there.
     LockedResultDir locked;
-    if (!lock_result_dir(result_dir, locked)) {
+    std::string lock_message;
+    LockedResultDir::Outcome const lock =
+        lock_result_dir(proj_file.text(), result_dir.text(), LockHolder::run, locked, lock_message);
+    if (lock == LockedResultDir::Outcome::in_use || lock == LockedResultDir::Outcome::not_opened) {
+        tell(lock_message);
         ++projects_failed;
         all_ran = false;
         skip_flag_lines(run);
@@ -255,6 +234,7 @@ bool process_project(std::istream& run, Mode mode, bool& all_ran)
         ++projects_failed;
         return false;
     }
+    if (lock == LockedResultDir::Outcome::unlocked) E.report(WARNING, lock_message);
     if (mode != Mode::explore && !settings_found("Core Routine did not find its settings in:")) {
         tell("settings file not found: ", set_file);
         ++projects_failed;

@@ -14,6 +14,7 @@
 #include "foundation/file_helpers.h"
 #include "project/project.h"
 #include "app/batch_driver.h"
+#include "app/result_dir_lock.h"
 
 namespace {
 
@@ -60,6 +61,27 @@ std::string make_intermediate(my_string const& working_dir, std::string& failure
     return path;
 }
 
+// A project's cleaned copies go into its result directory, where a run of
+// the project may be working: the translation of a project holds that
+// directory as a run does, locked, and is refused (with the reason in
+// refusal) while another tavicore holds it. A directory that cannot be
+// opened is left to the cleaner, which makes no copy there and says why.
+bool hold_result_dir(my_string const& project, LockedResultDir& locked, std::string& refusal)
+{
+    my_string result_dir = project;
+    result_dir.remove_extension();
+    result_dir += ".res/";
+    MY_CreateDirectory(result_dir.text());
+    std::string message;
+    switch (lock_result_dir(project.text(), result_dir.text(), LockHolder::translation, locked, message)) {
+    case LockedResultDir::Outcome::in_use: refusal = message; return false;
+    case LockedResultDir::Outcome::unlocked: E.report(WARNING, message); break;
+    case LockedResultDir::Outcome::locked:
+    case LockedResultDir::Outcome::not_opened: break;
+    }
+    return true;
+}
+
 }  // namespace
 
 std::string translate_data_file(TranslationRequest const& request)
@@ -70,6 +92,8 @@ std::string translate_data_file(TranslationRequest const& request)
         return std::string("translation refused, the output file is the input file: ") + request.input_file.text() +
                " -> " + request.output_file.text() + "; nothing was written";
     std::string failure;
+    LockedResultDir locked;
+    if (request.input_code == TavimoroFormat && !hold_result_dir(request.input_file, locked, failure)) return failure;
     std::string const intermediate = make_intermediate(request.working_dir, failure);
     if (intermediate.empty()) return failure;
     PPP->TranslatorFiles.push_back(intermediate);

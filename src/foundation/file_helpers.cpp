@@ -59,8 +59,11 @@ struct Held {
     unsigned long long device = 0, inode = 0;
     HeldDirectory const* holder = nullptr;
     bool reported = false;
+    bool directory_refused = false;   // a subdirectory of the run could not be made
 };
 Held held;
+
+LockCall lock_call = flock;
 
 // False, reported once, when path lies under the held directory and that
 // name no longer leads to it.
@@ -100,12 +103,6 @@ FileDescriptor open_parent(char const* path, std::string& leaf)
         if (slash > start) dir = FileDescriptor(openat(dir.get(), own.substr(start, slash - start).c_str(), directory_flags));
     leaf = own.substr(start);
     return dir;
-}
-
-// A regular file that no write permission allows: the user's, kept.
-bool is_read_only(struct stat const& st)
-{
-    return S_ISREG(st.st_mode) && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
 }
 
 // A device at a name to be written is never removed: a character device
@@ -168,7 +165,21 @@ OutputFile continue_file(int dir, char const* leaf)
     return OutputFile(std::move(fd));
 }
 
+// True when what stands at a name where the run makes a directory holds
+// nothing of the user's alone, so that it may be removed: a symbolic link, a
+// named pipe, a socket, or a writable file with another name.
+bool holds_nothing_alone(struct stat const& st)
+{
+    return S_ISLNK(st.st_mode) || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode) ||
+           (S_ISREG(st.st_mode) && st.st_nlink > 1 && !is_read_only(st));
+}
+
 }  // namespace
+
+bool is_read_only(struct stat const& st)
+{
+    return S_ISREG(st.st_mode) && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+}
 
 int MY_CreateDirectory(char const* path)
 {
@@ -265,7 +276,7 @@ bool make_own_directory(char const* path)
     struct stat st;
     errno = 0;
     if (dir.is_open()) {
-        if (fstatat(dir.get(), leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode))
+        if (fstatat(dir.get(), leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && holds_nothing_alone(st))
             unlinkat(dir.get(), leaf.c_str(), 0);
         if (mkdirat(dir.get(), leaf.c_str(), 0755) == 0) return true;
     }
@@ -273,14 +284,20 @@ bool make_own_directory(char const* path)
     if (error == EEXIST && fstatat(dir.get(), leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode))
         return true;
     report_not_written("cannot make the directory", path, std::strerror(error));
+    if (held.holder) held.directory_refused = true;
     return false;
+}
+
+bool held_directory_complete()
+{
+    return held_directory_in_place() && !held.directory_refused;
 }
 
 void HeldDirectory::hold(char const* path, int fd)
 {
     struct stat st;
     if (fstat(fd, &st) != 0) return;
-    held = {path, fd, st.st_dev, st.st_ino, this, false};
+    held = {path, fd, st.st_dev, st.st_ino, this, false, false};
 }
 
 HeldDirectory::~HeldDirectory()
@@ -288,11 +305,41 @@ HeldDirectory::~HeldDirectory()
     if (held.holder == this) held = {};
 }
 
-bool lock_directory(int fd)
+int held_directory_fd(char const* path)
 {
-    while (flock(fd, LOCK_EX | LOCK_NB) != 0)
-        if (errno != EINTR) return false;
-    return true;
+    return held.holder && held.prefix == path ? held.fd : -1;
+}
+
+LockState lock_directory(int fd)
+{
+    while (lock_call(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EWOULDBLOCK) return LockState::in_use;
+        if (errno != EINTR) return LockState::unsupported;
+    }
+    return LockState::locked;
+}
+
+void set_lock_call(LockCall call)
+{
+    lock_call = call ? call : flock;
+}
+
+LockedResultDir::Outcome LockedResultDir::open(char const* path)
+{
+    std::string const own_name = entry_name(path);
+    handle_ = FileDescriptor(::open(own_name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!handle_.is_open()) {
+        error_ = errno;
+        return Outcome::not_opened;
+    }
+    LockState const lock = lock_directory(handle_.get());
+    error_ = lock == LockState::unsupported ? errno : 0;
+    if (lock == LockState::in_use) {
+        handle_ = FileDescriptor();
+        return Outcome::in_use;
+    }
+    held_.hold(path, handle_.get());
+    return lock == LockState::locked ? Outcome::locked : Outcome::unlocked;
 }
 
 bool MY_CopyFile(char const* target, char const* source)

@@ -18,6 +18,8 @@
 // that could not be written is never taken for one that was.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstring>
 #include <ios>
@@ -100,16 +102,66 @@ public:
     void hold(char const* path, int fd);
 };
 
-// Takes the lock of the directory open at fd for this process, without
-// waiting; false when another process holds it. The system releases it when
-// the descriptor is closed or the process ends, however it ends.
-[[nodiscard]] bool lock_directory(int fd);
+// The descriptor of the held directory when path (with its final '/') names
+// it; -1 when no directory or another one is held.
+[[nodiscard]] int held_directory_fd(char const* path);
 
-// Makes the directory path (mode 0755) unless one is there, after removing
-// a symbolic link of that name. True when a directory of the run's own (not
-// a link) stands at path; false, reported, when none can be made (a file of
-// that name, a missing parent, no permission).
+// How taking a directory's lock went: taken; refused because another
+// process holds it; or not to be had there (a file system without locks,
+// such as NFS without its lock manager: errno tells why).
+enum class LockState { locked, in_use, unsupported };
+
+// Takes the lock of the directory open at fd for this process, without
+// waiting. Only EWOULDBLOCK means that another process holds it. The system
+// releases the lock when the descriptor is closed or the process ends,
+// however it ends.
+[[nodiscard]] LockState lock_directory(int fd);
+
+// The call that lock_directory makes, with flock's arguments and result;
+// null restores flock. Tests put in one that fails as some file systems do.
+using LockCall = int (*)(int fd, int operation);
+void set_lock_call(LockCall call);
+
+// A result directory opened (the directory itself: a link at its name is
+// not followed), locked for this process and held for the writers, from
+// open() until the object goes: the one descriptor through which the run
+// and its cleaner make, write and delete what lies under the directory's
+// name.
+class LockedResultDir {
+public:
+    // locked: open, locked and held; unlocked: open and held, but the file
+    // system gives no lock (error() tells why); in_use: another process
+    // holds the lock, and nothing is held; not_opened: error() tells why,
+    // and nothing is held.
+    enum class Outcome { locked, unlocked, in_use, not_opened };
+
+    // path names the directory with its final '/'.
+    [[nodiscard]] Outcome open(char const* path);
+    int fd() const { return handle_.get(); }
+    int error() const { return error_; }
+
+private:
+    FileDescriptor handle_;
+    HeldDirectory held_;
+    int error_ = 0;
+};
+
+// Makes the directory path (mode 0755) unless one is there. What stands at
+// the name and holds nothing of the user's alone is removed first: a
+// symbolic link, a named pipe, a socket, a file with another name (its
+// bytes stay under that name). True when a directory of the run's own (not
+// a link) stands at path; false, reported, when none can be made (a file
+// with no other name, a read-only file, a device, a missing parent, no
+// permission): the held directory is then incomplete.
 [[nodiscard]] bool make_own_directory(char const* path);
+
+// False when a result directory is held and its name no longer leads to it
+// (reported once, as held_directory_in_place), or a subdirectory of the run
+// could not be made in it: its results are not all written.
+[[nodiscard]] bool held_directory_complete();
+
+// A regular file that no write permission allows: the user's, kept.
+[[nodiscard]] bool is_read_only(struct stat const& st);
 
 // Copies the file source to the path target (target first), line by line:
 // every line of the source is written with a newline, and one more newline

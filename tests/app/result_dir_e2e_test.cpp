@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "app/tavicore_fixture.h"
 
@@ -352,8 +353,51 @@ TEST_F(ResultDirectory, HardLinksAndPipesInsideAreReplacedNotWrittenThrough)
         }
 }
 
-// bootSFS taken by a file: the file stays, no replicate is written, and the
-// document, the log and standard error say so.
+// A named pipe or a hard link at the name of a directory the run makes
+// (bootSFS, PhaseDistribution) holds nothing of the user's alone: it is
+// replaced by the run's directory, and every file that goes there is
+// written (both bootstrap replicates), while the hard link's other name
+// keeps its bytes.
+TEST_F(ResultDirectory, PipesAndHardLinksAtDirectoryNamesAreReplaced)
+{
+    struct Case {
+        char const* name;   // in p.res
+        char const* project;
+        char const* settings;
+        std::vector<char const*> made;
+    };
+    Case const cases[] = {
+        {"bootSFS", dna_project, sfs_settings,
+         {"p.res/bootSFS/p_0/p_MAFpop0.obs", "p.res/bootSFS/p_1/p_MAFpop0.obs"}},
+        {"PhaseDistribution", microsat_project, gibbs_settings, {"p.res/PhaseDistribution/QMS_Best_Phases.tvp"}},
+    };
+    for (bool pipe : {false, true})
+        for (Case const& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (pipe ? ", named pipe" : ", hard link"));
+            fs::remove_all("p.res");
+            fs::create_directory("p.res");
+            write_file("notes.txt", "my notes, not a result\n");
+            std::string const name = std::string("p.res/") + c.name;
+            if (pipe)
+                ASSERT_EQ(mkfifo(name.c_str(), 0644), 0);
+            else
+                fs::create_hard_link("notes.txt", name);
+            write_file("p.tvp", c.project);
+            write_file("p.tvs", c.settings);
+            TavicoreRun const r = tavicore({"p.tvp", "p.tvs"});
+            EXPECT_EQ(r.status, 0) << r.err;
+            EXPECT_EQ(r.err, "");
+            EXPECT_TRUE(fs::is_directory(fs::symlink_status(name)));
+            for (char const* made : c.made) EXPECT_TRUE(exists(made)) << made;
+            EXPECT_EQ(read_file("notes.txt"), "my notes, not a result\n");
+            EXPECT_EQ(fs::hard_link_count("notes.txt"), 1u);
+        }
+}
+
+// bootSFS taken by a file of the user (no other name holds its bytes): the
+// file stays, no replicate is written, and the document, the log and
+// standard error say so; the run did not write all its results, so it
+// failed.
 TEST_F(ResultDirectory, ADirectoryThatCannotBeMadeIsReported)
 {
     fs::create_directory("p.res");
@@ -361,15 +405,40 @@ TEST_F(ResultDirectory, ADirectoryThatCannotBeMadeIsReported)
     write_file("p.tvp", dna_project);
     write_file("p.tvs", sfs_settings);
     TavicoreRun const r = tavicore({"p.tvp", "p.tvs"});
-    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_EQ(read_file("p.res/bootSFS"), "a file of the user\n");
     std::string const message = "cannot make the directory p.res/bootSFS/ (File exists)";
     EXPECT_NE(r.err.find("tavicore: " + message + "\n"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("tavicore: run of p.tvp failed, see p.res/Tavimoro_log.txt\n"), std::string::npos) << r.err;
     EXPECT_NE(read_file("p.res/Tavimoro_log.txt").find("ERROR: " + message + "\n"), std::string::npos);
     std::string const doc = read_file("p.res/p.htm");
     EXPECT_NE(doc.find("(not written: the subdirectory \"bootSFS\" cannot be made)"), std::string::npos);
     EXPECT_EQ(doc.find("results written in subdirectory"), std::string::npos);
     EXPECT_TRUE(exists("p.res/p_MAFpop0.obs"));   // the observed spectra are written
+}
+
+// A read-only file at the name of the project's copy is kept, even when it
+// holds a beginning of the copy that the run would write (as a stopped
+// run's copy does): the run makes no copy, names the file in the log and
+// fails. Made writable, it is taken for a stopped run's copy and replaced.
+TEST_F(ResultDirectory, AReadOnlyFileAtTheCopysNameIsKept)
+{
+    write_file("p.tvp", amova_project);
+    write_file("p.tvs", amova_settings(10));
+    fs::create_directory("p.res");
+    std::string const beginning = "[Profile]\nNbSamples=2\n";
+    write_file("p.res/p.tvp", beginning);
+    fs::permissions("p.res/p.tvp", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    TavicoreRun const r = tavicore({"p.tvp", "p.tvs"});
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(read_file("p.res/p.tvp"), beginning);
+    EXPECT_NE(read_file("p.res/Tavimoro_log.txt").find("\tThe result directory p.res/ holds a read-only file p.tvp: "),
+              std::string::npos);
+
+    fs::permissions("p.res/p.tvp", fs::perms::owner_write, fs::perm_options::add);
+    TavicoreRun const again = tavicore({"p.tvp", "p.tvs"});
+    EXPECT_EQ(again.status, 0) << again.err;
+    EXPECT_FALSE(exists("p.res/p.tvp"));
 }
 
 }  // namespace

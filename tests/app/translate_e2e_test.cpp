@@ -7,12 +7,17 @@
 // the failures that write no output and say so on standard error.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "app/tavicore_fixture.h"
+#include "foundation/file_descriptor.h"
 
 namespace {
 
@@ -280,6 +285,44 @@ TEST_F(TranslateE2E, RefusedBiosysInputWritesNoOutput)
                       "out.tvp");
         EXPECT_NE(read_file("Tavimoro_log.txt").find("\t\tBIOSYS input: "), std::string::npos);
     }
+}
+
+// A translation of a project whose run goes on (the test holding the result
+// directory's lock stands for the run, with the run's whole cleaned copy in
+// the directory) is refused and leaves that copy alone. Once the lock is
+// let go, the copy is a stopped run's and the translation is made.
+TEST_F(TranslateE2E, AProjectBeingRunIsNotTranslated)
+{
+    write_file("cats.tvp", small_project);
+    // The cleaned copy: each run of blanks made one, the separator's line
+    // rewritten as "LocusSeparator=WHITESPACE", and one more line end.
+    std::string copy;
+    for (char c : std::string(small_project))
+        if (c != ' ' || copy.empty() || copy.back() != ' ') copy += c;
+    std::string const declared = "\n LocusSeparator=WHITESPACE\n";
+    copy.replace(copy.find(declared), declared.size(), "\nLocusSeparator=WHITESPACE\n");
+    copy += "\n";
+    std::filesystem::create_directory("cats.res");
+    write_file("cats.res/cats.tvp", copy);
+    write_run_file({cwd(), "translate", "Tavimoro", "Mega", "cats.tvp", "out.meg"});
+    {
+        FileDescriptor const run(open("cats.res", O_RDONLY | O_DIRECTORY));
+        ASSERT_EQ(flock(run.get(), LOCK_EX | LOCK_NB), 0);
+        struct stat before, after;
+        ASSERT_EQ(lstat("cats.res/cats.tvp", &before), 0);
+        expect_failed(tavicore(),
+                      "cats.tvp is being run by another tavicore (its result directory cats.res/ is in use): this "
+                      "translation of it wrote nothing",
+                      "out.meg");
+        ASSERT_EQ(lstat("cats.res/cats.tvp", &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(read_file("cats.res/cats.tvp"), copy);
+        EXPECT_TRUE(intermediates_in(".").empty());
+    }
+    TavicoreRun const r = tavicore();
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(exists("out.meg"));
+    EXPECT_FALSE(exists("cats.res/cats.tvp"));
 }
 
 // An own-format input whose result directory links to another directory:

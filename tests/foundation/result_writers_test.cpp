@@ -11,9 +11,12 @@
 
 #include <filesystem>
 #include <fstream>
+#include <cerrno>
+#include <cstring>
 #include <functional>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "foundation/file_descriptor.h"
 #include "foundation/file_helpers.h"
@@ -177,24 +180,166 @@ TEST_F(ResultWritersTest, ADirectoryIsLockedByOneHolder)
 {
     FileDescriptor first(open(dir.c_str(), O_RDONLY | O_DIRECTORY));
     FileDescriptor const second(open(dir.c_str(), O_RDONLY | O_DIRECTORY));
-    EXPECT_TRUE(lock_directory(first.get()));
-    EXPECT_FALSE(lock_directory(second.get()));
+    EXPECT_EQ(lock_directory(first.get()), LockState::locked);
+    EXPECT_EQ(lock_directory(second.get()), LockState::in_use);
     first = FileDescriptor();
-    EXPECT_TRUE(lock_directory(second.get()));
+    EXPECT_EQ(lock_directory(second.get()), LockState::locked);
 }
 
-TEST_F(ResultWritersTest, ADirectoryIsMadeInPlaceOfALink)
+// The failures of the lock call, put in through the seam: only
+// EWOULDBLOCK is another holder; an interrupted call is made again; any
+// other failure is a file system without locks, its errno kept for the
+// message.
+namespace failing_lock {
+std::vector<int> errors;   // what the next calls fail with, in order; 0 succeeds
+int call(int, int)
 {
-    for (char const* name : {"bootSFS", "bootSFS/"}) {
-        SCOPED_TRACE(name);
-        fs::remove_all(dir / "bootSFS");
-        fs::create_directory_symlink(dir / "outside", dir / "bootSFS");
-        EXPECT_TRUE(make_own_directory((dir / name).c_str()));
-        EXPECT_TRUE(fs::is_directory(fs::symlink_status(dir / "bootSFS")));
-        EXPECT_TRUE(make_own_directory((dir / name).c_str()));   // already there
-        EXPECT_TRUE(outside_untouched());
+    int const error = errors.empty() ? 0 : errors.front();
+    if (!errors.empty()) errors.erase(errors.begin());
+    if (error == 0) return 0;
+    errno = error;
+    return -1;
+}
+}  // namespace failing_lock
+
+class LockSeamTest : public ResultWritersTest {
+protected:
+    void SetUp() override
+    {
+        ResultWritersTest::SetUp();
+        set_lock_call(failing_lock::call);
     }
-    EXPECT_TRUE(log_lines().empty());
+    void TearDown() override
+    {
+        set_lock_call(nullptr);
+        ResultWritersTest::TearDown();
+    }
+};
+
+TEST_F(LockSeamTest, OnlyAnotherHolderIsInUse)
+{
+    struct Case {
+        std::vector<int> errors;
+        LockState state;
+        int error;   // errno after an unsupported lock
+    };
+    Case const cases[] = {
+        {{EWOULDBLOCK}, LockState::in_use, 0},
+        {{EINTR, EINTR, 0}, LockState::locked, 0},
+        {{EINTR, EWOULDBLOCK}, LockState::in_use, 0},
+        {{ENOLCK}, LockState::unsupported, ENOLCK},
+        {{EOPNOTSUPP}, LockState::unsupported, EOPNOTSUPP},
+        {{EBADF}, LockState::unsupported, EBADF},
+        {{EINTR, ENOLCK}, LockState::unsupported, ENOLCK},
+    };
+    FileDescriptor const handle(open(dir.c_str(), O_RDONLY | O_DIRECTORY));
+    for (Case const& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.errors));
+        failing_lock::errors = c.errors;
+        LockState const state = lock_directory(handle.get());
+        int const error = errno;
+        EXPECT_EQ(state, c.state);
+        if (c.state == LockState::unsupported) {
+            EXPECT_EQ(error, c.error);
+        }
+        EXPECT_TRUE(failing_lock::errors.empty());
+    }
+}
+
+// A result directory opened for a run: held (its descriptor is the one that
+// held_directory_fd gives for its name) when locked or when the file system
+// gives no lock; neither held nor open when another process holds the lock
+// or the name is a link.
+TEST_F(LockSeamTest, AResultDirectoryIsHeldUnlessAnotherHoldsItOrItIsALink)
+{
+    fs::create_directory(dir / "p.res");
+    fs::create_directory_symlink(dir / "outside", dir / "q.res");
+    struct Case {
+        char const* name;
+        int error;   // of the lock call
+        LockedResultDir::Outcome outcome;
+        int reason;   // error(); -1: ELOOP or ENOTDIR, as opening a link without following it fails
+    };
+    Case const cases[] = {
+        {"p.res/", 0, LockedResultDir::Outcome::locked, 0},
+        {"p.res/", ENOLCK, LockedResultDir::Outcome::unlocked, ENOLCK},
+        {"p.res/", EWOULDBLOCK, LockedResultDir::Outcome::in_use, 0},
+        {"q.res/", 0, LockedResultDir::Outcome::not_opened, -1},
+        {"r.res/", 0, LockedResultDir::Outcome::not_opened, ENOENT},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " " + std::strerror(c.error));
+        std::string const path = (dir / c.name).string();
+        failing_lock::errors = {c.error};
+        LockedResultDir locked;
+        EXPECT_EQ(locked.open(path.c_str()), c.outcome);
+        if (c.reason >= 0) {
+            EXPECT_EQ(locked.error(), c.reason);
+        } else {
+            EXPECT_TRUE(locked.error() == ELOOP || locked.error() == ENOTDIR) << locked.error();
+        }
+        bool const held = c.outcome == LockedResultDir::Outcome::locked || c.outcome == LockedResultDir::Outcome::unlocked;
+        EXPECT_EQ(locked.fd() >= 0, held);
+        EXPECT_EQ(held_directory_fd(path.c_str()), held ? locked.fd() : -1);
+        EXPECT_EQ(held_directory_fd((dir / "other.res/").c_str()), -1);
+    }
+    EXPECT_EQ(held_directory_fd((dir / "p.res/").c_str()), -1);   // let go with its holder
+    EXPECT_TRUE(outside_untouched());
+}
+
+// At a name where the run makes a directory, what holds nothing of the
+// user's alone (a link, a named pipe, a socket, a file with another name)
+// is replaced by the directory; a file with no other name, or a read-only
+// file, is kept and reported, and the held result directory is then
+// incomplete.
+TEST_F(ResultWritersTest, ADirectoryIsMadeInPlaceOfWhatHoldsNothingOfTheUsers)
+{
+    fs::path const keep = dir / "outside" / "keep.txt";
+    fs::path const name = dir / "p.res" / "bootSFS";
+    struct Case {
+        char const* what;
+        std::function<void()> plant;
+        bool made;
+    };
+    Case const cases[] = {
+        {"nothing", [] {}, true},
+        {"directory", [&] { fs::create_directory(name); }, true},
+        {"symbolic link to a directory", [&] { fs::create_directory_symlink(dir / "outside", name); }, true},
+        {"symbolic link to a file", [&] { fs::create_symlink(keep, name); }, true},
+        {"dangling symbolic link", [&] { fs::create_symlink(dir / "nowhere", name); }, true},
+        {"named pipe", [&] { ASSERT_EQ(mkfifo(name.c_str(), 0644), 0); }, true},
+        {"hard link", [&] { fs::create_hard_link(keep, name); }, true},
+        {"file", [&] { std::ofstream(name) << "a file\n"; }, false},
+        {"read-only hard link",
+         [&] {
+             fs::copy_file(keep, dir / "outside" / "ro.txt");
+             fs::permissions(dir / "outside" / "ro.txt", fs::perms::owner_read);
+             fs::create_hard_link(dir / "outside" / "ro.txt", name);
+         },
+         false},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(dir / "p.res");
+        fs::remove(dir / "outside" / "ro.txt");
+        fs::create_directory(dir / "p.res");
+        std::string const prefix = (dir / "p.res").string() + "/";
+        FileDescriptor const handle(open(prefix.c_str(), O_RDONLY | O_DIRECTORY));
+        HeldDirectory held;
+        held.hold(prefix.c_str(), handle.get());
+        c.plant();
+        std::size_t const reports = log_lines().size();
+        for (char const* form : {"bootSFS", "bootSFS/"}) {
+            EXPECT_EQ(make_own_directory((prefix + form).c_str()), c.made) << form;
+            EXPECT_EQ(fs::is_directory(fs::symlink_status(name)), c.made);
+        }
+        EXPECT_EQ(held_directory_complete(), c.made);
+        EXPECT_EQ(log_lines().size(), reports + (c.made ? 0 : 2));
+        EXPECT_EQ(read_text(keep), "keep me\n");
+        if (!c.made) {
+            EXPECT_TRUE(fs::exists(fs::symlink_status(name)));
+        }
+    }
 }
 
 TEST_F(ResultWritersTest, WhatCannotBeMadeOrWrittenIsReported)

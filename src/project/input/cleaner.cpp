@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -178,27 +179,26 @@ bool could_be_copy_name(std::string const& copy, std::string const& base)
            is_copy_number(c.substr(1, c.size() - tail.size() - 1));
 }
 
-// True when the file open at fd is the file at path (a link followed).
-bool same_file(int fd, char const* path)
-{
-    struct stat open_file, named;
-    return fstat(fd, &open_file) == 0 && stat(path, &named) == 0 && open_file.st_dev == named.st_dev &&
-           open_file.st_ino == named.st_ino;
-}
-
 // Deletes the entry name of the directory dir when it is still the file
-// open at fd.
+// open at fd and may be written: a read-only file is the user's, kept.
 void remove_if_same(int dir, char const* name, int fd)
 {
     struct stat open_file, entry;
-    if (fstat(fd, &open_file) == 0 && fstatat(dir, name, &entry, AT_SYMLINK_NOFOLLOW) == 0 &&
-        open_file.st_dev == entry.st_dev && open_file.st_ino == entry.st_ino)
+    if (fstat(fd, &open_file) == 0 && !is_read_only(open_file) &&
+        fstatat(dir, name, &entry, AT_SYMLINK_NOFOLLOW) == 0 && open_file.st_dev == entry.st_dev &&
+        open_file.st_ino == entry.st_ino)
         unlinkat(dir, name, 0);
 }
 
 }  // namespace
 
 cleaner::cleaner() : sourceFiles(5, 5), copyFiles(5, 5), kinds(5, 5) {}
+
+std::size_t cleaner::FileKeyHash::operator()(FileKey const& key) const
+{
+    return std::hash<unsigned long long>()(static_cast<unsigned long long>(key.inode) * 1000003u ^
+                                           static_cast<unsigned long long>(key.device));
+}
 
 cleaner::~cleaner()
 {
@@ -212,6 +212,7 @@ int cleaner::execute(char, char const* path)
     separator = project_separator(path);
     sourceFiles.Add(projectPath);
     kinds.Add(0);
+    note_source(path);
     // Files registered while the project is copied join the list and are
     // copied after it.
     for (int k = 0; k < sourceFiles.count(); ++k) {
@@ -240,9 +241,11 @@ bool cleaner::clean_proj_file(int const& k)
     name.rm_path();
     my_string const copy = resultDir + name;
     copyFiles.Add("");   // no copy until it is written: nothing to delete
-    int const open_error = open_result_dir();
-    if (open_error == 0) remove_leftovers(copy);
-    std::string const refusal = copy_place_refusal(copy, open_error);
+    std::string refusal = open_result_dir();
+    if (refusal.empty()) {
+        remove_leftovers(copy);
+        refusal = copy_place_refusal(copy);
+    }
     if (!refusal.empty()) {
         log_line("\tThe result directory ", resultDir, refusal, "; nothing was run");
         return false;
@@ -252,6 +255,7 @@ bool cleaner::clean_proj_file(int const& k)
     std::ostream out(&buffer);
     if (made_copy.is_open()) {
         copyFiles[k] = copy;
+        copyNames.insert(name_in_result_dir(copy));
         // The reader's messages name the user's lines: the copy lacks the
         // empty ones.
         LineOrigins origins(path.text());
@@ -277,44 +281,45 @@ bool cleaner::clean_proj_file(int const& k)
     return false;
 }
 
-int cleaner::open_result_dir()
+std::string cleaner::open_result_dir()
 {
-    // The directory itself, not what a link leads to: the name without its
-    // final separator.
+    resultDirFd = held_directory_fd(resultDir.text());
+    if (resultDirFd >= 0) return "";
+    switch (ownResultDir.open(resultDir.text())) {
+    case LockedResultDir::Outcome::locked:
+    case LockedResultDir::Outcome::unlocked: resultDirFd = ownResultDir.fd(); return "";
+    case LockedResultDir::Outcome::in_use: return " is in use by another tavicore";
+    case LockedResultDir::Outcome::not_opened: break;
+    }
+    // Opening a link without following it fails with ELOOP or ENOTDIR: the
+    // entry itself tells.
     std::string directory = resultDir.text();
     directory.pop_back();
-    resultDirHandle = FileDescriptor(open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (!resultDirHandle.is_open()) return errno;
-    held.hold(resultDir.text(), resultDirHandle.get());
-    return 0;
+    struct stat st;
+    if (lstat(directory.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
+        return " is a symbolic link: the run writes its copies only into a result directory of its own";
+    return std::string(" cannot be opened (") + std::strerror(ownResultDir.error()) + ")";
 }
 
-std::string cleaner::copy_place_refusal(my_string const& copy, int open_error) const
+std::string cleaner::copy_place_refusal(my_string const& copy) const
 {
-    if (open_error != 0) {
-        // Opening a link without following it fails with ELOOP or ENOTDIR:
-        // the entry itself tells.
-        std::string directory = resultDir.text();
-        directory.pop_back();
-        struct stat st;
-        if (lstat(directory.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
-            return " is a symbolic link: the run writes its copies only into a result directory of its own";
-        return std::string(" cannot be opened (") + std::strerror(open_error) + ")";
-    }
     struct stat st;
-    if (fstatat(resultDirHandle.get(), name_in_result_dir(copy), &st, AT_SYMLINK_NOFOLLOW) == 0)
-        return std::string(" holds a file ").append(name_in_result_dir(copy)) +
-               " that this run did not make: the cleaned copy of the project would overwrite it, and it is left as "
-               "it is (a copy left by a stopped run is replaced only while it is what this run would write from "
-               "the project as it is now; delete it if it is no longer needed)";
-    return "";
+    if (fstatat(resultDirFd, name_in_result_dir(copy), &st, AT_SYMLINK_NOFOLLOW) != 0) return "";
+    if (is_read_only(st))
+        return std::string(" holds a read-only file ").append(name_in_result_dir(copy)) +
+               ": the cleaned copy of the project would take its place, and a read-only file is kept (delete it "
+               "if it is no longer needed)";
+    return std::string(" holds a file ").append(name_in_result_dir(copy)) +
+           " that this run did not make: the cleaned copy of the project would overwrite it, and it is left as "
+           "it is (a copy left by a stopped run is replaced only while it is what this run would write from "
+           "the project as it is now; delete it if it is no longer needed)";
 }
 
 void cleaner::remove_leftovers(my_string const& copy)
 {
-    int const dir = resultDirHandle.get();
+    int const dir = resultDirFd;
     LeftoverCopy project(dir, name_in_result_dir(copy));
-    if (!project.found() || same_file(project.fd(), projectPath.text())) return;
+    if (!project.found() || is_a_source(project.fd())) return;
     std::vector<NamedCopy> externals;
     compare_project_copy(project, externals);
     LeftoverCopy::Verdict const verdict = project.verdict();
@@ -322,8 +327,12 @@ void cleaner::remove_leftovers(my_string const& copy)
     // The external files are copied once the project copy is whole, so only
     // a whole one can have left copies of them. They go first: a run stopped
     // meanwhile leaves the project copy by which the next one finds them.
-    if (verdict == LeftoverCopy::Verdict::whole)
-        for (NamedCopy const& external : externals) remove_external_leftover(external, externals);
+    if (verdict == LeftoverCopy::Verdict::whole) {
+        // The files that the copies name are sources of this run too.
+        for (NamedCopy const& external : externals)
+            note_source(external_source(my_string(external.name.c_str())).text());
+        for (NamedCopy const& external : externals) remove_external_leftover(external);
+    }
     remove_if_same(dir, name_in_result_dir(copy), project.fd());
 }
 
@@ -385,13 +394,11 @@ bool cleaner::names_a_copy(ExternalName const& ref, std::string const& got, bool
     return true;
 }
 
-void cleaner::remove_external_leftover(NamedCopy const& external, std::vector<NamedCopy> const& externals)
+void cleaner::remove_external_leftover(NamedCopy const& external)
 {
-    int const dir = resultDirHandle.get();
+    int const dir = resultDirFd;
     LeftoverCopy left(dir, external.copy.c_str());
-    if (!left.found() || same_file(left.fd(), projectPath.text())) return;
-    for (NamedCopy const& other : externals)
-        if (same_file(left.fd(), external_source(my_string(other.name.c_str())).text())) return;
+    if (!left.found() || is_a_source(left.fd())) return;
     std::ifstream in(external_source(my_string(external.name.c_str())).text());
     if (!in) return;
     for_each_external_line(in, [&] {
@@ -410,7 +417,7 @@ cleaner::NamedCopy const* cleaner::copy_named(std::vector<NamedCopy> const& exte
 
 FileDescriptor cleaner::create_copy(my_string const& copy)
 {
-    return FileDescriptor(openat(resultDirHandle.get(), name_in_result_dir(copy),
+    return FileDescriptor(openat(resultDirFd, name_in_result_dir(copy),
                                  O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, copy_mode));
 }
 
@@ -466,14 +473,12 @@ int cleaner::line_has_external()
     if (!external_name_on(ref)) return 0;
     my_string const name(ref.name.c_str());
     my_string copy;
-    for (long j = 1; j < sourceFiles.count() && copy.is_null(); ++j)
-        if (same_text(sourceFiles[j], name)) copy = copyFiles[j];
-    if (copy.is_null()) {
+    if (auto const known = sourceIndex.find(ref.name); known != sourceIndex.end()) {
+        copy = copyFiles[known->second];
+    } else {
         if (!copyable(ref.name)) return 0;
         copy = resultDir + copy_name_for(base_of(ref.name));
-        sourceFiles.Add(name);
-        copyFiles.Add(copy);
-        kinds.Add(1);
+        add_external(name, copy);
     }
     // The line names the copy, which the reader finds in the result directory.
     line = (ref.before + name_in_result_dir(copy) + ref.after).c_str();
@@ -533,9 +538,25 @@ char const* cleaner::get_proj_dir() const
     return resultDir.text();
 }
 
+void cleaner::add_external(my_string const& name, my_string const& copy)
+{
+    sourceIndex.emplace(name.text(), sourceFiles.count());
+    copyNames.insert(name_in_result_dir(copy));
+    sourceFiles.Add(name);
+    copyFiles.Add(copy);
+    kinds.Add(1);
+    note_source(external_source(name).text());
+}
+
+void cleaner::note_source(char const* path)
+{
+    struct stat st;
+    if (stat(path, &st) == 0) sourceKeys.insert({st.st_dev, st.st_ino});
+}
+
 void cleaner::rm_clean_files()
 {
-    int const dir = resultDirHandle.get();
+    int const dir = resultDirFd;
     if (dir < 0) return;
     // The external copies go before the project copy that names them: a run
     // stopped meanwhile leaves the project copy by which the next run finds
@@ -559,29 +580,33 @@ my_string cleaner::external_source(my_string const& name) const
     return name.text()[0] == '/' ? name : projectDir + name;
 }
 
-my_string cleaner::copy_name_for(my_string const& base) const
+my_string cleaner::copy_name_for(my_string const& base)
 {
     std::string const text = base.text();
     std::string::size_type const dot = extension_start(text);
-    std::string candidate = text;
-    auto taken = [&] {
-        if (is_a_run_file_name(candidate)) return true;
-        my_string const path = resultDir + candidate.c_str();
+    auto candidate = [&](int n) {
+        if (n == 1) return text;
+        std::string numbered = text.substr(0, dot) + "_" + std::to_string(n) + text.substr(dot);
+        // A name of the run's own files stays one with a number inserted
+        // ("p.htm" gives "p_2.htm"): such a copy gets a leading number.
+        if (is_a_run_file_name(numbered))
+            numbered = std::string("x").append(std::to_string(n)).append("_").append(text);
+        return numbered;
+    };
+    auto taken = [&](std::string const& name) {
+        if (is_a_run_file_name(name) || copyNames.contains(name)) return true;
         // A file already there is not the run's: a copy would overwrite it
         // and then delete it.
         struct stat st;
-        if (fstatat(resultDirHandle.get(), candidate.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return true;
-        for (long j = 0; j < copyFiles.count(); ++j)
-            if (same_text(copyFiles[j], path)) return true;
-        return false;
+        return fstatat(resultDirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
     };
-    for (int n = 2; taken(); ++n) {
-        candidate = text.substr(0, dot) + "_" + std::to_string(n) + text.substr(dot);
-        // A name of the run's own files stays one with a number inserted
-        // ("p.htm" gives "p_2.htm"): such a copy gets a leading number.
-        if (is_a_run_file_name(candidate)) candidate = std::string("x").append(std::to_string(n)).append("_").append(text);
-    }
-    return my_string(candidate.c_str());
+    // A name once taken stays taken while the copies are named, so the
+    // search for this base goes on after the number its last copy got.
+    int& number = lastCopyNumber[text];
+    do {
+        ++number;
+    } while (taken(candidate(number)));
+    return my_string(candidate(number).c_str());
 }
 
 bool cleaner::is_a_run_file_name(std::string const& name) const
@@ -600,9 +625,12 @@ bool cleaner::is_a_run_file_name(std::string const& name) const
 
 bool cleaner::is_a_source(char const* path) const
 {
-    for (long k = 0; k < sourceFiles.count(); ++k) {
-        std::error_code ec;
-        if (std::filesystem::equivalent(path, source_path(k).text(), ec)) return true;
-    }
-    return false;
+    struct stat st;
+    return stat(path, &st) == 0 && sourceKeys.contains({st.st_dev, st.st_ino});
+}
+
+bool cleaner::is_a_source(int fd) const
+{
+    struct stat st;
+    return fstat(fd, &st) == 0 && sourceKeys.contains({st.st_dev, st.st_ino});
 }

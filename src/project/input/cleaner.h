@@ -27,7 +27,9 @@
 //   copy and its line stays as written: the reader reports the missing file.
 // - A copy is never written onto one of the files being read (as through a
 //   link, or a name inside the result directory): that file then gets no
-//   copy, and rm_clean_files leaves it alone.
+//   copy, and rm_clean_files leaves it alone. Each source's device and
+//   inode are taken once, when it is registered, so that a project naming
+//   thousands of external files costs the same per file.
 // - The copies go only into a result directory that the run owns. A result
 //   directory that is a symbolic link (to the project's own directory, or
 //   to any other directory of the user), or that holds a file of the
@@ -36,15 +38,16 @@
 //   there. An external file's copy never takes the name of a file already
 //   in the result directory: it gets a number as a clash with another copy
 //   does.
-// - The result directory is opened once, when the project is cleaned, and
-//   every copy is made, checked and deleted through that descriptor: a
-//   result directory replaced by a link while the run goes on leads no
-//   copy and no deletion elsewhere. While the cleaner lives, the run's
-//   writers write nothing more under the result directory's name once it
-//   leads elsewhere (HeldDirectory). A copy is created new (never over an
-//   existing file or link), and rm_clean_files deletes only a file that is
-//   still byte for byte the one the run wrote (same file, size and hash),
-//   the external copies before the project copy.
+// - Every copy is made, checked and deleted through one descriptor of the
+//   result directory: the one that the run (or the translation) opened,
+//   locked and holds for its writers (LockedResultDir), or, when none holds
+//   it, one that the cleaner opens, locks and holds itself while it lives;
+//   a directory locked by another process then gets no copy. A result
+//   directory replaced by a link while the run goes on leads no copy and
+//   no deletion elsewhere. A copy is created new (never over an existing
+//   file or link), and rm_clean_files deletes only a file that is still
+//   byte for byte the one the run wrote (same file, size and hash), the
+//   external copies before the project copy.
 // - A run that was stopped before its end (Ctrl-C, kill, a time limit)
 //   leaves its copies, whole or cut anywhere. Before the project copy is
 //   made, a regular file at its name is compared with the copy the run is
@@ -54,9 +57,9 @@
 //   external file: its own, or numbered) are compared in the same way with
 //   the copies of their files, and those that hold their bytes or a
 //   beginning of them are deleted first. Any other file stays as it is:
-//   an edited copy, or one left before the user changed the project,
-//   makes the run stop at the project copy's name as a file of the user's
-//   does. What is read is bounded by the bytes the run would write.
+//   an edited copy, one left before the user changed the project, or a
+//   read-only file (the user's, kept whatever it holds), makes the run stop
+//   at the project copy's name as a file of the user's does. What is read is bounded by the bytes the run would write.
 // - A copy never takes the name of a file that the run writes into the
 //   result directory (the log "Tavimoro_log.txt", "ld_dis.xl", and every
 //   name made of the project's name followed by '.' or '_'): such a name
@@ -71,8 +74,13 @@
 // limit below my_string's.
 #pragma once
 
+#include <sys/types.h>
+
+#include <cstddef>
 #include <istream>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "foundation/file_descriptor.h"
@@ -112,8 +120,21 @@ private:
     char separator = '\0';   // the locus separator turned to blanks; NUL: none
     my_string projectDir;    // directory part of the project path, with its '/'
     my_string resultDir;     // project path without extension, then ".res/"
-    FileDescriptor resultDirHandle;   // the result directory, opened when the project is cleaned
-    HeldDirectory held;               // the same, for the run's writers
+    int resultDirFd = -1;   // the result directory: the one held for the run, or ownResultDir
+    LockedResultDir ownResultDir;   // the result directory when no run holds it
+    // The file (device and inode) of each source, as stat gives it.
+    struct FileKey {
+        dev_t device;
+        ino_t inode;
+        bool operator==(FileKey const&) const = default;
+    };
+    struct FileKeyHash {
+        std::size_t operator()(FileKey const& key) const;
+    };
+    std::unordered_set<FileKey, FileKeyHash> sourceKeys;
+    std::unordered_map<std::string, long> sourceIndex;   // external name as written -> its entry
+    std::unordered_set<std::string> copyNames;           // names given to copies in the result directory
+    std::unordered_map<std::string, int> lastCopyNumber;  // base name -> number of its last copy (1: unnumbered)
     struct MadeCopy {
         std::string name;   // in the result directory
         FileIdentity identity;
@@ -137,17 +158,17 @@ private:
     my_string source_path(long k) const;
     my_string external_source(my_string const& name) const;
     // The copy name for the external name: its last component made unique.
-    my_string copy_name_for(my_string const& name) const;
+    my_string copy_name_for(my_string const& name);
     // True when name (a last component) is a name that the run writes into
     // the result directory: no copy may take it.
     bool is_a_run_file_name(std::string const& name) const;
-    // Opens the result directory, not through a link; 0, or the system's
-    // error when it is a link or cannot be opened.
-    int open_result_dir();
-    // Why the project copy may not be written at copy (the result directory
-    // is a link or could not be opened with open_error, or a file of that
-    // name is there); empty when it may.
-    std::string copy_place_refusal(my_string const& copy, int open_error) const;
+    // Takes the result directory held for the run, or opens (not through a
+    // link), locks and holds it; why no copy may go there (it is a link, it
+    // cannot be opened, another process holds its lock), empty when they may.
+    std::string open_result_dir();
+    // Why the project copy may not be written at copy (a file of that name
+    // is there); empty when it may.
+    std::string copy_place_refusal(my_string const& copy) const;
 
     // An external name on the line being copied: the line up to and with
     // the opening quote, the name, and the line from the closing quote.
@@ -185,7 +206,7 @@ private:
     // Deletes the stopped run's copy of one external file when it holds the
     // file's cleaned bytes or a beginning of them and is no file the
     // project reads.
-    void remove_external_leftover(NamedCopy const& external, std::vector<NamedCopy> const& externals);
+    void remove_external_leftover(NamedCopy const& external);
     // The pair of externals for the name as written; null when none.
     static NamedCopy const* copy_named(std::vector<NamedCopy> const& externals, std::string const& name);
     // Reads the lines of an external file into line, normalised, and hands
@@ -195,10 +216,16 @@ private:
     // Creates the copy, a new file (not over a file or a link), open for
     // reading and writing; not open when it cannot be created.
     FileDescriptor create_copy(my_string const& copy);
+    // Registers the external name, read from path, with its copy.
+    void add_external(my_string const& name, my_string const& copy);
+    // Notes the file at path among the sources that no copy may overwrite.
+    void note_source(char const* path);
     // Notes the copy, written through fd, for rm_clean_files.
     void note_copy(my_string const& copy, int fd);
     // The name of a path inside the result directory.
     char const* name_in_result_dir(my_string const& path) const;
     // True when path is the same file as one of the sources.
     bool is_a_source(char const* path) const;
+    // True when the file open at fd is the same file as one of the sources.
+    bool is_a_source(int fd) const;
 };

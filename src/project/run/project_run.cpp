@@ -255,9 +255,10 @@ int Project::run()
     print_html_results_footer(doc, xmlOutput);
     doc.close();
     copies->rm_clean_files();
-    // A result directory moved away or replaced while the run went on did
-    // not get the whole result under its name: the run failed.
-    if (!held_directory_in_place()) return 0;
+    // A result directory moved away or replaced while the run went on, or
+    // one in which a subdirectory of the results could not be made, did not
+    // get the whole result under its name: the run failed.
+    if (!held_directory_complete()) return 0;
     return completed;
 }
 

@@ -1,7 +1,7 @@
 // Tests of what the cleaner deletes: the copies that an interrupted run
 // left in the result directory, whole or cut at any byte, are recognised by
 // their bytes and replaced, while a file that is not what the run would
-// write (or a beginning of it) is never deleted, and the copies of a run
+// write (or a beginning of it), or a read-only file, is never deleted, and the copies of a run
 // are deleted only in the directory the run opened, only while they are
 // still the files it made.
 
@@ -180,6 +180,10 @@ TEST_F(CleanerLeftoversTest, AFileThatIsNotWhatTheRunWouldWriteIsKept)
              fs::remove("p.res/h.txt");
              fs::create_hard_link("h.txt", "p.res/h.txt");
          },
+         "h.txt", true},
+        {"the whole copy made read-only", [] { fs::permissions("p.res/p.tvp", fs::perms::owner_read); }, "p.tvp",
+         false},
+        {"the whole external copy made read-only", [] { fs::permissions("p.res/h.txt", fs::perms::owner_read); },
          "h.txt", true},
         {"a record of the earlier form listing the user's file",
          [] { std::ofstream("p.res/p_copies.txt", std::ios::app) << "1 2 9 3 notes.txt\n"; }, "notes.txt", true},

@@ -5,11 +5,17 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+
 #include <filesystem>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "foundation/file_descriptor.h"
+#include "foundation/file_helpers.h"
 #include "project/input/cleaner.h"
 #include "project/profile_settings.h"
 #include "report/scratch_dir.h"
@@ -271,6 +277,64 @@ TEST_F(CleanerTest, CopiesGoOnlyIntoAResultDirectoryOfTheRunsOwn)
     EXPECT_EQ(files_in("p.res"), std::set<std::string>{"h.txt"});
     EXPECT_EQ(read_file("p.res/h.txt"), "kept");
     EXPECT_EQ(read_file("p.tvp"), project);
+}
+
+// The result directory that the run holds is the one the copies go into:
+// the cleaner takes the run's descriptor, not the directory now at the name
+// (here one made in place of the held one, moved away). A result directory
+// that another process has locked, with no run of this process holding it,
+// gets no copy.
+TEST_F(CleanerTest, CopiesGoIntoTheResultDirectoryTheRunHolds)
+{
+    write_file("p.tvp", "[Data]\nSampleData= EXTERN \"h.txt\"\n");
+    write_file("h.txt", "1\n");
+    fs::create_directory("p.res");
+    {
+        LockedResultDir held;
+        ASSERT_EQ(held.open("p.res/"), LockedResultDir::Outcome::locked);
+        fs::rename("p.res", "p.res.held");
+        fs::create_directory("p.res");
+        cleaner c;
+        c.execute('\0', "p.tvp");
+        EXPECT_STREQ(c.get_clean_proj(), "p.res/p.tvp");
+        EXPECT_EQ(files_in("p.res.held"), (std::set<std::string>{"h.txt", "p.tvp"}));
+        EXPECT_TRUE(files_in("p.res").empty());
+        c.rm_clean_files();
+        EXPECT_TRUE(files_in("p.res.held").empty());
+    }
+
+    FileDescriptor const other(open("p.res", O_RDONLY | O_DIRECTORY));
+    ASSERT_EQ(flock(other.get(), LOCK_EX | LOCK_NB), 0);
+    cleaner c;
+    c.execute('\0', "p.tvp");
+    EXPECT_EQ(c.get_clean_proj(), nullptr);
+    EXPECT_TRUE(files_in("p.res").empty());
+}
+
+// Files of one last component get numbered copies, each the first free
+// name in order: d.txt, d_2.txt, then past d_3.txt (a file of the user in
+// the result directory) and d_4.txt (the copy of a file of that very name)
+// to d_5.txt and d_6.txt. A name written twice shares its copy.
+TEST_F(CleanerTest, CopiesOfOneLastComponentTakeTheFirstFreeNumbers)
+{
+    for (char const* sub : {"s1", "s2", "s3", "s4"}) {
+        fs::create_directory(sub);
+        write_file(std::string(sub) + "/d.txt", std::string(sub + 1) + "\n");
+    }
+    write_file("d_4.txt", "4\n");
+    write_file("p.tvp", "[Data]\nA= EXTERN \"s1/d.txt\"\nB= EXTERN \"s2/d.txt\"\nC= EXTERN \"d_4.txt\"\n"
+                        "D= EXTERN \"s3/d.txt\"\nE= EXTERN \"s1/d.txt\"\nF= EXTERN \"s4/d.txt\"\n");
+    fs::create_directory("p.res");
+    write_file("p.res/d_3.txt", "the user's\n");
+    cleaner c;
+    c.execute('\0', "p.tvp");
+    EXPECT_EQ(read_file("p.res/p.tvp"), "[Data]\nA= EXTERN \"d.txt\"\nB= EXTERN \"d_2.txt\"\nC= EXTERN \"d_4.txt\"\n"
+                                        "D= EXTERN \"d_5.txt\"\nE= EXTERN \"d.txt\"\nF= EXTERN \"d_6.txt\"\n\n");
+    std::pair<char const*, char const*> const copies[] = {
+        {"d.txt", "1\n\n"}, {"d_2.txt", "2\n\n"}, {"d_4.txt", "4\n\n"}, {"d_5.txt", "3\n\n"}, {"d_6.txt", "4\n\n"}};
+    for (auto const& [name, bytes] : copies) EXPECT_EQ(read_file(std::string("p.res/") + name), bytes) << name;
+    c.rm_clean_files();
+    EXPECT_EQ(files_in("p.res"), std::set<std::string>{"d_3.txt"});
 }
 
 // The copies never take the name of a file that the run writes into the

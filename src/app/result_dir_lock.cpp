@@ -1,0 +1,30 @@
+#include "app/result_dir_lock.h"
+
+#include <cstring>
+#include <iostream>
+
+LockedResultDir::Outcome lock_result_dir(char const* project, char const* result_dir, LockHolder holder,
+                                         LockedResultDir& locked, std::string& message)
+{
+    bool const run = holder == LockHolder::run;
+    LockedResultDir::Outcome const outcome = locked.open(result_dir);
+    switch (outcome) {
+    case LockedResultDir::Outcome::locked: message.clear(); break;
+    case LockedResultDir::Outcome::unlocked:
+        message = std::string("the result directory ") + result_dir + " cannot be locked (" +
+                  std::strerror(locked.error()) + "): the " + (run ? "run" : "translation") + " of " + project +
+                  " goes on without the lock; start no other tavicore on " + project + " until it ends";
+        std::cerr << "tavicore: WARNING: " << message << std::endl;
+        break;
+    case LockedResultDir::Outcome::in_use:
+        message = std::string(project) + " is being run by another tavicore (its result directory " + result_dir +
+                  " is in use): " +
+                  (run ? "this run of it wrote nothing and did not run" : "this translation of it wrote nothing");
+        break;
+    case LockedResultDir::Outcome::not_opened:
+        message = std::string("result directory ") + result_dir + " cannot be opened (" +
+                  std::strerror(locked.error()) + "); " + (run ? "nothing was run" : "nothing was translated");
+        break;
+    }
+    return outcome;
+}

@@ -1,0 +1,25 @@
+// The lock that keeps two tavicore processes out of one project's result
+// directory at a time: a run of the project takes it before it writes
+// anything there, and so does a translation of the project, whose cleaned
+// copies go there too. Where the file system gives no locks (NFS without
+// its lock manager, some network and FUSE file systems), the work goes on
+// unlocked with a warning that says why: only a lock held by another
+// process keeps it out.
+#pragma once
+
+#include <string>
+
+#include "foundation/file_helpers.h"
+
+// Who takes the lock: a run of the project or a translation of it.
+enum class LockHolder { run, translation };
+
+// Opens, locks and holds the result directory result_dir (ending in '/') of
+// project for holder, and returns how it went (LockedResultDir::open).
+// message then holds, for in_use and not_opened, why the work may not go
+// on there ("<project> is being run by another tavicore (its result
+// directory <result_dir> is in use): ..."), for the caller to report; for
+// unlocked, the text of a WARNING saying why the directory is not locked,
+// said on standard error here, for the caller's log.
+[[nodiscard]] LockedResultDir::Outcome lock_result_dir(char const* project, char const* result_dir, LockHolder holder,
+                                                       LockedResultDir& locked, std::string& message);
