@@ -50,6 +50,29 @@ struct Moments {
     }
 };
 
+// A value of a result section, fixed with 5 decimals in width, or "N.A."
+// right-aligned in width when it was not computed.
+struct Value {
+    bool computed;
+    double value;
+    int width;
+};
+
+std::ostream& operator<<(std::ostream& os, Value const& v)
+{
+    if (v.computed) return os << Fixed{v.value, v.width, 5};
+    return os << std::right << std::setw(v.width) << "N.A.";
+}
+
+// A value of a batch summary line, or "NA" when it was not computed.
+void write_summary_value(std::ostream& line, bool computed, double value)
+{
+    if (computed)
+        line << value;
+    else
+        line << "NA";
+}
+
 // The number of simulated samples of Tajima's and Fu's tests: a negative
 // count runs none, as 0 does, so no mean or P value is a quotient by it.
 int simulation_count(settings const& s)
@@ -113,6 +136,11 @@ bool tajima_block(NeutralitySample& sample, NeutralityTexts const& texts, settin
     // in theta(S) and, counted the same way, in the simulated samples.
     int const S = sample.segregating_sites();
     p.tajimaD(n, p.meanPairDiff, S);
+    // An undefined D (no segregating site, two gene copies) has no P value:
+    // the simulations still run, and draw from the run's one stream, but
+    // their D are undefined too (no site at theta 0, the same n), so
+    // neither share of them is a value.
+    bool const defined = popstats::tajima_d(n, p.meanPairDiff, S).defined;
     int const precision = texts.tajimaPrecision;
     if (result)
         *result << "Sample size                           : " << std::right << std::setw(8) << n << "\n"
@@ -154,8 +182,14 @@ bool tajima_block(NeutralitySample& sample, NeutralityTexts const& texts, settin
     TNode::hits.set_count(0);
     if (stopped) return false;
     if (N != 0) {
-        p.tajimaPValue = atMostObserved / N;
-        if (line) *line << "\t" << p.tajimaPValue << "\t" << atMostZero / N << "\t" << N;
+        if (defined) p.tajimaPValue = atMostObserved / N;
+        if (line) {
+            *line << "\t";
+            write_summary_value(*line, defined, p.tajimaPValue);
+            *line << "\t";
+            write_summary_value(*line, defined, atMostZero / N);
+            *line << "\t" << N;
+        }
         double const sdTheta = thetaS.sd(N, texts.tajimaSpreadOrigin);
         double const sdD = D.sd(N, texts.tajimaSpreadOrigin);
         if (result)
@@ -165,7 +199,8 @@ bool tajima_block(NeutralitySample& sample, NeutralityTexts const& texts, settin
                     << "\nS.D. Theta(S)                         : " << Fixed{sdTheta, 8, 5}
                     << "\nMean D                                : " << Fixed{D.mean(N), 8, 5}
                     << "\nS.D. D                                : " << Fixed{sdD, 8, 5}
-                    << "\n\nP(D simul &lt; D obs)                    : " << Fixed{p.tajimaPValue, 8, 5} << "\n\n";
+                    << "\n\nP(D simul &lt; D obs)                    : " << Value{defined, p.tajimaPValue, 8}
+                    << "\n\n";
     }
     if (line) *line << "\n";
     log_done("\t", start);
@@ -184,7 +219,7 @@ bool ewens_watterson_block(NeutralitySample& sample, NeutralityTexts const& text
     }
     if (result)
         write_section(*result, "Ewens-Watterson tests of selective neutrality", p.name, 50,
-                      {"Ewens1972", "Watterson1978", "Slatkin1994a", "Slatkin1996", "Slatkin1991"});
+                      {"Ewens1972", "Watterson1978", "Slatkin1994b", "Slatkin1996", "Slatkin1991"});
     progress(texts.ewProgress);
     if (s.stop_flag) return false;
     bool const single = p.numDistinctHaplotypes < 2;
@@ -275,7 +310,9 @@ void fu_block(NeutralitySample& sample, NeutralityTexts const& texts, settings& 
     auto no_fs = [&p] {
         p.fuFsValue = 0.0;
         p.fuFsPValue = -1.0;
+        p.fuFsEnd = {};
     };
+    p.fuFsEnd = {};
     if (!sample.phased()) {
         write_unphased_refusal(result, "Fu's Fs test cannot be computed \n");
         no_fs();
@@ -315,8 +352,9 @@ void fu_block(NeutralitySample& sample, NeutralityTexts const& texts, settings& 
         log_done("\t", start);
         return;
     }
-    (void)p.Fu_Fs(obsThetaPi, k, p.fuFsValue, true);
+    bool const computed = p.Fu_Fs(obsThetaPi, k, p.fuFsValue, true) == 1;
     int const n = static_cast<int>(p.sampleSize);
+    p.fuFsEnd = {true, computed};
     if (result) {
         std::ostream& out = *result;
         if (!inferred)
@@ -326,7 +364,7 @@ void fu_block(NeutralitySample& sample, NeutralityTexts const& texts, settings& 
                 << "Actual No. of # alleles  (k) :" << std::setw(12) << k << "\n";
         out << "Theta(Pi)                    :" << Fixed{obsThetaPi, 12, 5} << "\n"
             << "Exp. No. of alleles          :" << Fixed{p.k_est(obsThetaPi, n), 12, 5} << "\n"
-            << "Fs                           :" << Fixed{p.fuFsValue, 12, 5} << "\n";
+            << "Fs                           :" << Value{computed, p.fuFsValue, 12} << "\n";
     }
     std::ostream* const line = summary(_FU_FS_, ofs_fu_fs);
     if (line) {
@@ -334,7 +372,8 @@ void fu_block(NeutralitySample& sample, NeutralityTexts const& texts, settings& 
         line->setf(std::ios::fixed, std::ios::floatfield);
         *line << n << "\t" << p.numDistinctHaplotypes << "\t";
         line->precision(6);
-        *line << obsThetaPi << "\t" << p.fuFsValue;
+        *line << obsThetaPi << "\t";
+        write_summary_value(*line, computed, p.fuFsValue);
     }
 
     (void)p.tree.allocate_tree(n);
@@ -361,7 +400,10 @@ void fu_block(NeutralitySample& sample, NeutralityTexts const& texts, settings& 
         p.fuFsPValue = -1.0;
         if (line) *line << "\n";
     } else {
-        p.fuFsPValue = atMostObserved / N;
+        // Without an observed Fs there is none in the simulated samples
+        // either (theta 0, or the same too large sample): no P value, and
+        // no share of simulated Fs at most 0.
+        p.fuFsPValue = computed ? atMostObserved / N : -1.0;
         double const sdTheta = thetaPiSim.sd(N, texts.fuSpreadOrigin);
         double const sdK = kSim.sd(N, texts.fuSpreadOrigin);
         if (result)
@@ -370,8 +412,14 @@ void fu_block(NeutralitySample& sample, NeutralityTexts const& texts, settings& 
                     << "\nS.D. Theta(Pi)               :" << Fixed{sdTheta, 12, 5}
                     << "\nMean k                       :" << Fixed{kSim.mean(N), 12, 5}
                     << "\nS.D. k                       :" << Fixed{sdK, 12, 5}
-                    << "\n\nProb(sim_Fs &lt;=obs_Fs)        :" << Fixed{p.fuFsPValue, 12, 5} << "\n\n";
-        if (line) *line << "\t" << p.fuFsPValue << "\t" << atMostZero / N << "\t" << N << "\n";
+                    << "\n\nProb(sim_Fs &lt;=obs_Fs)        :" << Value{computed, p.fuFsPValue, 12} << "\n\n";
+        if (line) {
+            *line << "\t";
+            write_summary_value(*line, computed, p.fuFsPValue);
+            *line << "\t";
+            write_summary_value(*line, computed, atMostZero / N);
+            *line << "\t" << N << "\n";
+        }
     }
     log_done("\t", start);
 }
@@ -424,6 +472,7 @@ bool neutrality_blocks(NeutralitySample& sample, NeutralityTexts const& texts, s
     if (!(tasks & 16384)) {
         p.fuFsValue = 0.0;
         p.fuFsPValue = -1.0;
+        p.fuFsEnd = {};
     }
     dataChecked = state.dataChecked;
     polymorphismDone = state.polymorphismDone;
