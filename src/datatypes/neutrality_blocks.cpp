@@ -50,6 +50,20 @@ struct Moments {
     }
 };
 
+// A value of a result section, fixed with 5 decimals in width, or "N.A."
+// right-aligned in width when it was not computed.
+struct Value {
+    bool computed;
+    double value;
+    int width;
+};
+
+std::ostream& operator<<(std::ostream& os, Value const& v)
+{
+    if (v.computed) return os << Fixed{v.value, v.width, 5};
+    return os << std::right << std::setw(v.width) << "N.A.";
+}
+
 // The number of simulated samples of Tajima's and Fu's tests: a negative
 // count runs none, as 0 does, so no mean or P value is a quotient by it.
 int simulation_count(settings const& s)
@@ -113,6 +127,11 @@ bool tajima_block(NeutralitySample& sample, NeutralityTexts const& texts, settin
     // in theta(S) and, counted the same way, in the simulated samples.
     int const S = sample.segregating_sites();
     p.tajimaD(n, p.meanPairDiff, S);
+    // An undefined D (no segregating site, two gene copies) has no P value:
+    // the simulations still run, and draw from the run's one stream, but
+    // their D are undefined too (no site at theta 0, the same n), so
+    // neither share of them is a value.
+    bool const defined = popstats::tajima_d(n, p.meanPairDiff, S).defined;
     int const precision = texts.tajimaPrecision;
     if (result)
         *result << "Sample size                           : " << std::right << std::setw(8) << n << "\n"
@@ -160,7 +179,7 @@ bool tajima_block(NeutralitySample& sample, NeutralityTexts const& texts, settin
     TNode::hits.set_count(0);
     if (stopped) return false;
     if (N != 0) {
-        p.tajimaPValue = atMostObserved / N;
+        if (defined) p.tajimaPValue = atMostObserved / N;
         if (line) {
             value_or_mark(*line << "\t", p.tajimaPValue, defined);
             value_or_mark(*line << "\t", atMostZero / N, defined);
@@ -175,7 +194,8 @@ bool tajima_block(NeutralitySample& sample, NeutralityTexts const& texts, settin
                     << "\nS.D. Theta(S)                         : " << Fixed{sdTheta, 8, 5}
                     << "\nMean D                                : " << Fixed{D.mean(N), 8, 5}
                     << "\nS.D. D                                : " << Fixed{sdD, 8, 5}
-                    << "\n\nP(D simul &lt; D obs)                    : " << Fixed{p.tajimaPValue, 8, 5} << "\n\n";
+                    << "\n\nP(D simul &lt; D obs)                    : " << Value{defined, p.tajimaPValue, 8}
+                    << "\n\n";
     } else if (line) {
         *line << "\t" << not_computed_mark << "\t" << not_computed_mark << "\t" << N;
     }
@@ -196,7 +216,7 @@ bool ewens_watterson_block(NeutralitySample& sample, NeutralityTexts const& text
     }
     if (result)
         write_section(*result, "Ewens-Watterson tests of selective neutrality", p.name, 50,
-                      {"Ewens1972", "Watterson1978", "Slatkin1994a", "Slatkin1996", "Slatkin1991"});
+                      {"Ewens1972", "Watterson1978", "Slatkin1994b", "Slatkin1996", "Slatkin1991"});
     progress(texts.ewProgress);
     if (s.stop_flag) return false;
     bool const single = p.numDistinctHaplotypes < 2;
@@ -287,7 +307,9 @@ void fu_block(NeutralitySample& sample, NeutralityTexts const& texts, settings& 
     auto no_fs = [&p] {
         p.fuFsValue = 0.0;
         p.fuFsPValue = -1.0;
+        p.fuFsEnd = {};
     };
+    p.fuFsEnd = {};
     if (!sample.phased()) {
         write_unphased_refusal(result, "Fu's Fs test cannot be computed \n");
         no_fs();
@@ -327,10 +349,9 @@ void fu_block(NeutralitySample& sample, NeutralityTexts const& texts, settings& 
         log_done("\t", start);
         return;
     }
-    // Fs is not computed where the tail probability is 0 or 1 (theta(pi)
-    // 0 among them) or the tables are too small.
-    bool const fsComputed = p.Fu_Fs(obsThetaPi, k, p.fuFsValue, true) == 1;
+    bool const computed = p.Fu_Fs(obsThetaPi, k, p.fuFsValue, true) == 1;
     int const n = static_cast<int>(p.sampleSize);
+    p.fuFsEnd = {true, computed};
     if (result) {
         std::ostream& out = *result;
         if (!inferred)
@@ -340,7 +361,7 @@ void fu_block(NeutralitySample& sample, NeutralityTexts const& texts, settings& 
                 << "Actual No. of # alleles  (k) :" << std::setw(12) << k << "\n";
         out << "Theta(Pi)                    :" << Fixed{obsThetaPi, 12, 5} << "\n"
             << "Exp. No. of alleles          :" << Fixed{p.k_est(obsThetaPi, n), 12, 5} << "\n"
-            << "Fs                           :" << Fixed{p.fuFsValue, 12, 5} << "\n";
+            << "Fs                           :" << Value{computed, p.fuFsValue, 12} << "\n";
     }
     std::ostream* const line = summary(_FU_FS_, ofs_fu_fs);
     if (line) {
@@ -349,7 +370,7 @@ void fu_block(NeutralitySample& sample, NeutralityTexts const& texts, settings& 
         *line << n << "\t" << p.numDistinctHaplotypes << "\t";
         line->precision(6);
         *line << obsThetaPi << "\t";
-        value_or_mark(*line, p.fuFsValue, fsComputed);
+        value_or_mark(*line, p.fuFsValue, computed);
     }
 
     (void)p.tree.allocate_tree(n);
@@ -376,7 +397,10 @@ void fu_block(NeutralitySample& sample, NeutralityTexts const& texts, settings& 
         p.fuFsPValue = -1.0;
         if (line) *line << "\t" << not_computed_mark << "\t" << not_computed_mark << "\t" << N << "\n";
     } else {
-        p.fuFsPValue = atMostObserved / N;
+        // Without an observed Fs there is none in the simulated samples
+        // either (theta 0, or the same too large sample): no P value, and
+        // no share of simulated Fs at most 0.
+        p.fuFsPValue = computed ? atMostObserved / N : -1.0;
         double const sdTheta = thetaPiSim.sd(N, texts.fuSpreadOrigin);
         double const sdK = kSim.sd(N, texts.fuSpreadOrigin);
         if (result)
@@ -385,11 +409,10 @@ void fu_block(NeutralitySample& sample, NeutralityTexts const& texts, settings& 
                     << "\nS.D. Theta(Pi)               :" << Fixed{sdTheta, 12, 5}
                     << "\nMean k                       :" << Fixed{kSim.mean(N), 12, 5}
                     << "\nS.D. k                       :" << Fixed{sdK, 12, 5}
-                    << "\n\nProb(sim_Fs &lt;=obs_Fs)        :" << Fixed{p.fuFsPValue, 12, 5} << "\n\n";
+                    << "\n\nProb(sim_Fs &lt;=obs_Fs)        :" << Value{computed, p.fuFsPValue, 12} << "\n\n";
         if (line) {
-            // Without an observed Fs the test did not run.
-            value_or_mark(*line << "\t", p.fuFsPValue, fsComputed);
-            value_or_mark(*line << "\t", atMostZero / N, fsComputed);
+            value_or_mark(*line << "\t", p.fuFsPValue, computed);
+            value_or_mark(*line << "\t", atMostZero / N, computed);
             *line << "\t" << N << "\n";
         }
     }
@@ -444,6 +467,7 @@ bool neutrality_blocks(NeutralitySample& sample, NeutralityTexts const& texts, s
     if (!(tasks & 16384)) {
         p.fuFsValue = 0.0;
         p.fuFsPValue = -1.0;
+        p.fuFsEnd = {};
     }
     dataChecked = state.dataChecked;
     polymorphismDone = state.polymorphismDone;

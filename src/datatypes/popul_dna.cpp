@@ -655,6 +655,7 @@ void PopulDNA::test_methods(settings& s)
     if ((tasks & fu_fs_task) == 0) {
         fuFsValue = 0.0;
         fuFsPValue = -1.0;
+        fuFsEnd = {};
         if (tasks == allele_vectors_task) datatypes::build_permutation_alleles(*this, s);
     }
 }

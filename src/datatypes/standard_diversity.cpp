@@ -71,8 +71,12 @@ void write_standard_diversity(PopGenetics& p, settings& s, StandardDiversityLabe
             *out << "\nHaplotype-level computations\n" << "----------------------------\n"
                  << "\nSum of square freqs.     : ";
             out->width(7);
-            *out << F << "\nGene diversity           : " << Fixed{p.geneDiversity, 7, 4} << " +/- "
-                 << Fixed{p.geneDiversitySD, 7, 4} << "\n\n"
+            *out << F << "\nGene diversity           : ";
+            if (p.gene_diversity_computed())
+                *out << Fixed{p.geneDiversity, 7, 4} << " +/- " << Fixed{p.geneDiversitySD, 7, 4};
+            else
+                *out << "   N.A. (not computed for a single gene copy)";
+            *out << "\n\n"
                  << "(Standard deviation is for the sampling process)";
         }
     }

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <utility>
+#include <vector>
 
 #include "foundation/special_functions.h"
 
@@ -36,6 +39,14 @@ void bisect(double a, double b, double& mid, KeepLow keep_low)
         else
             b = mid;
     }
+}
+
+// ln(e^a + e^b), either of them possibly -infinity.
+double log_add(double a, double b)
+{
+    if (a < b) std::swap(a, b);
+    if (b == -std::numeric_limits<double>::infinity()) return a;
+    return a + std::log1p(std::exp(b - a));
 }
 
 }  // namespace
@@ -102,6 +113,30 @@ ThetaKLimits theta_k_limits(BnumMat const& table, int n, int k, double theta, do
     bisect(l, r, mid, [&](double m) { return at_most(m) > 1.0 - tail; });
     limits.low = mid;
     return limits;
+}
+
+std::vector<double> log_stirling_row(int n)
+{
+    if (n < 0) return {};
+    double const none = -std::numeric_limits<double>::infinity();
+    std::vector<double> row(static_cast<std::size_t>(n) + 1, none);
+    row[0] = 0.0;   // |s(0, 0)| = 1
+    // Row m + 1 from row m in place, from the highest column down.
+    for (int m = 0; m < n; ++m) {
+        double const log_m = m > 0 ? std::log(static_cast<double>(m)) : none;
+        for (int j = m + 1; j >= 1; --j) row[j] = log_add(log_m + row[j], row[j - 1]);
+        row[0] = none;
+    }
+    return row;
+}
+
+std::vector<double> const& LogStirlingRow::of(int n)
+{
+    if (n != n_) {
+        row_ = log_stirling_row(n);
+        n_ = n;
+    }
+    return row_;
 }
 
 }  // namespace popstats

@@ -10,6 +10,8 @@
 // tests built on the distribution.
 #pragma once
 
+#include <vector>
+
 #include "foundation/bnum_mat.h"
 
 namespace popstats {
@@ -47,5 +49,23 @@ struct ThetaKLimits {
     double high = 0.0;
 };
 ThetaKLimits theta_k_limits(BnumMat const& table, int n, int k, double theta, double alpha);
+
+// ln |s(n, j)| for j = 0 .. n, the logarithms of the unsigned Stirling
+// numbers of the first kind, by |s(m + 1, j)| = m |s(m, j)| + |s(m, j - 1)|
+// added in log space: no cell overflows, whatever n (|s(n, 1)| = (n - 1)!).
+// ln 0 is -infinity (j = 0 for n >= 1); n < 0 gives an empty row. O(n^2).
+std::vector<double> log_stirling_row(int n);
+
+// The row of log_stirling_row for the last n asked for, kept between calls:
+// Fu's test asks for the row of the same sample size once per simulated
+// sample.
+class LogStirlingRow {
+public:
+    std::vector<double> const& of(int n);
+
+private:
+    int n_ = -1;
+    std::vector<double> row_;
+};
 
 }  // namespace popstats

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <limits>
 
 #include "foundation/special_functions.h"
 
@@ -39,6 +40,17 @@ double stirling_cell(BnumMat const& table, int n, int k)
     return table.rows[n - 1][k - 1];
 }
 
+// ln sum_{j = first .. last} |s(n, j)| theta^j from the row's logarithms,
+// scaled by the largest term so that no exponential overflows.
+double log_sum_terms(std::vector<double> const& logStirling, int first, int last, double log_theta)
+{
+    double top = -std::numeric_limits<double>::infinity();
+    for (int j = first; j <= last; ++j) top = std::max(top, logStirling[j] + j * log_theta);
+    double sum = 0.0;
+    for (int j = first; j <= last; ++j) sum += std::exp(logStirling[j] + j * log_theta - top);
+    return top + std::log(sum);
+}
+
 }  // namespace
 
 TajimaD tajima_d(int n, double pi, double S)
@@ -73,19 +85,21 @@ TajimaD fast_tajima_d(int n, double pi, double S)
     return r;
 }
 
-FuFs fu_fs_from_tail(double s)
+FuFs fu_fs(std::vector<double> const& logStirlingRow, int k, double theta)
 {
     FuFs r;
-    if (s > 0.0 && s < 1.0) {
-        r.Fs = std::log(s / (1.0 - s));
-        r.computed = true;
-    } else if (s == 0.0) {
-        r.Fs = -FLT_MAX;
-    } else if (s == 1.0) {
-        r.Fs = FLT_MAX;
-    } else {
+    if (!(theta > 0.0) || !std::isfinite(theta)) {
         r.valid = false;
+        return r;
     }
+    int const n = static_cast<int>(logStirlingRow.size()) - 1;
+    if (k <= 1 || k > n) {
+        r.Fs = k <= 1 ? FLT_MAX : -FLT_MAX;
+        return r;
+    }
+    double const log_theta = std::log(theta);
+    r.Fs = log_sum_terms(logStirlingRow, k, n, log_theta) - log_sum_terms(logStirlingRow, 1, k - 1, log_theta);
+    r.computed = true;
     return r;
 }
 

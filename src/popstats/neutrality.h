@@ -28,15 +28,22 @@ TajimaD tajima_d(int n, double pi, double S);
 // the test on e2.
 TajimaD fast_tajima_d(int n, double pi, double S);
 
-// Fu's (1997) Fs = ln(S' / (1 - S')) from S' = P(K >= k | theta(pi)).
-// S' = 0 gives -FLT_MAX and S' = 1 FLT_MAX, both not computed; a value
-// that is not a number gives no Fs at all (valid false).
+// Fu's (1997) Fs = ln(S' / (1 - S')), S' = P(K >= k | n, theta) under the
+// Ewens sampling distribution, from the row ln|s(n, j)|, j = 0 .. n
+// (log_stirling_row). The common factor Gamma(theta) / Gamma(n + theta)
+// cancels, so Fs = ln sum_{j >= k} |s(n, j)| theta^j - ln sum_{1 <= j < k}
+// |s(n, j)| theta^j, each tail summed directly by log-sum-exp: neither is
+// taken as a difference from 1, and Fs is right to rounding however far
+// into a tail it lies (S' of 1e-50 and below for an expanding population).
+// An empty tail gives a marker, not computed: k <= 1 (S' = 1) FLT_MAX,
+// k > n (S' = 0) -FLT_MAX. A theta that is not positive and finite gives
+// no Fs at all (valid false).
 struct FuFs {
     double Fs = 0.0;
-    bool computed = false;   // 0 < S' < 1
-    bool valid = true;       // false: S' is not a number, Fs unchanged
+    bool computed = false;   // both tails hold terms
+    bool valid = true;       // false: no Fs, the caller's value is left as it is
 };
-FuFs fu_fs_from_tail(double k_or_more);
+FuFs fu_fs(std::vector<double> const& logStirlingRow, int k, double theta);
 
 // The mismatch distribution of a sample and the moment fit of a sudden
 // expansion (Rogers & Harpending 1992). observed[d] is the number of pairs

@@ -5,6 +5,7 @@
 // written into the result document and the batch summary files.
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
 #include <iomanip>
 #include <new>
 #include <vector>
@@ -87,6 +88,20 @@ void single_haplotype_warning(std::ostream& out)
         << std::endl;
 }
 
+// The sum of squared class sizes of a class list of N gene copies: F
+// times N^2. A class value below 1 is a frequency, counted as
+// (int)(value N + 0.5) copies, as the observed table writes it.
+std::int64_t squared_class_sizes(PopGenetics::ClassList const& classes, int N)
+{
+    std::int64_t squares = 0;
+    for (long i = 0; i < classes.count(); ++i) {
+        double const value = classes[i]->value;
+        auto const count = static_cast<std::int64_t>(value < 1.0 ? static_cast<int>(value * N + 0.5) : value);
+        squares += count * count;
+    }
+    return squares;
+}
+
 void all_copies_different(std::ostream& out, double n, int k)
 {
     out << "No. of genes in sample   : " << Fixed{n, 12, 5} << "\n"
@@ -123,22 +138,11 @@ int PopGenetics::Fu_Fs(double theta, int k, double& Fs, bool report)
         return 0;
     }
     double const n = sampleSize;
-    if ((n >= BMat.row_count || k >= BMat.col_count) &&
-        !ensure_B_num_mat(static_cast<int>(n), k)) {
-        _B_num_exist = 0;
-        if (report) E.error(WARNING, fu_origin, too_many_alleles);
-        return 0;
-    }
     if (n >= max_gene_copies || k >= max_alleles) {
         if (report) E.error(WARNING, fu_origin, too_many_alleles);
         return 0;
     }
-    if (theta > popstats::ewens_max_theta) {
-        Fs = FLT_MAX;
-        return 0;
-    }
-    double const tail = 1.0 - proba_less_than_k(k, static_cast<int>(n), theta);
-    popstats::FuFs const fs = popstats::fu_fs_from_tail(tail);
+    popstats::FuFs const fs = popstats::fu_fs(logStirling.of(static_cast<int>(n)), k, theta);
     if (!fs.valid) {
         if (report) E.error(WARNING, fu_origin, negative_S_value);
         return 0;
@@ -291,7 +295,7 @@ int PopGenetics::get_first_rand_freq(AHaplFreq& out, int k, int n)
     return size;
 }
 
-double PopGenetics::compute_rand_frequencies_and_F(ClassList& accumulators, double obsF, double& countF,
+double PopGenetics::compute_rand_frequencies_and_F(ClassList& accumulators, std::int64_t obsSquares, double& countF,
                                                    std::vector<int>& sizeCounts, double& countT)
 {
     int const N = static_cast<int>(sampleSize);
@@ -318,8 +322,15 @@ double PopGenetics::compute_rand_frequencies_and_F(ClassList& accumulators, doub
         accumulators[j]->square += ranked[j]->value * ranked[j]->value;
     }
     double F = 0.0;
-    for (int size : sizes) F += (size / sampleSize) * (size / sampleSize);
-    if (F <= obsF) countF += 1.0;
+    std::int64_t squares = 0;
+    for (int size : sizes) {
+        F += (size / sampleSize) * (size / sampleSize);
+        squares += static_cast<std::int64_t>(size) * size;
+    }
+    // A random sample that repeats the observed configuration (or another
+    // with the same sum of squares) ties with it exactly, whatever the order
+    // in which F was summed on either side.
+    if (squares <= obsSquares) countF += 1.0;
     if (slatkinTestOn) {
         std::fill(sizeCounts.begin(), sizeCounts.end(), 0);
         for (int size : sizes)
@@ -445,6 +456,7 @@ void PopGenetics::EW_neutrality_tests(settings& s, std::ostream& out, ClassList&
     ClassList accumulators(static_cast<long>(m), 10);
     for (int j = 0; j < m; ++j) accumulators.Add(new AHaplFreq{});
     double const obsF = calc_F(classes);
+    std::int64_t const obsSquares = squared_class_sizes(classes, N);
 
     int const k = numDistinctHaplotypes;
     // The random samples also need the table to hold row N and column m.
@@ -458,7 +470,7 @@ void PopGenetics::EW_neutrality_tests(settings& s, std::ostream& out, ClassList&
 
     double countF = 0.0, countT = 0.0, sumF = 0.0;
     for (int r = 0; r < R; ++r) {
-        sumF += compute_rand_frequencies_and_F(accumulators, obsF, countF, sizeCounts, countT);
+        sumF += compute_rand_frequencies_and_F(accumulators, obsSquares, countF, sizeCounts, countT);
         if (r % 100 == 0) {
             settings::global_work_done += 1;
             settings::print_message();

@@ -3,6 +3,7 @@
 #include "phase/gibbs_sample.h"
 
 BnumMat PopGenetics::BMat;
+popstats::LogStirlingRow PopGenetics::logStirling;
 int PopGenetics::_B_num_exist = 0;
 TAlleleDB PopGenetics::globalAllelicDB{0};
 MY_TArrayAsVector<bool> PopGenetics::globalSubstPolymSites{0, 100};
@@ -68,6 +69,7 @@ void PopGenetics::reset_results()
     tajimaPValue = -1.0;
     fuFsValue = 0.0;
     fuFsPValue = -1.0;
+    fuFsEnd = {};
     sumSqFreqs = 0.0;
     thetaK = thetaKLow = thetaKHigh = -1.0;
     thetaS = thetaSSD = -1.0;

@@ -10,7 +10,8 @@
 // counts, statistics and their standard deviations).
 //
 // The class also holds the process-wide tables of the statistics: the
-// Stirling-number table of the Ewens sampling formula (BMat), the allele
+// Stirling-number table of the Ewens sampling formula (BMat) and the row of
+// logarithms of Stirling numbers of Fu's test (logStirling), the allele
 // counts of all samples (globalAllelicDB) and the per-site substitution
 // marks of the last DNA or RFLP scan (globalSubstPolymSites).
 //
@@ -35,6 +36,7 @@
 #include "model/allele_db.h"
 #include "model/haplo_def.h"
 #include "popstats/ahapl_freq.h"
+#include "popstats/ewens.h"
 #include "popstats/gene_copies.h"
 #include "popstats/exact_tests.h"
 #include "project/population.h"
@@ -98,6 +100,9 @@ public:
     // the Stirling table cannot cover the sample.
     void calc_sample_homozygosity();
     void calc_sample_sd_heterozygosity();
+    // Whether geneDiversity is a value: a single gene copy (which the
+    // estimator counts as all copies distinct, H = 1) has none.
+    bool gene_diversity_computed() const { return sampleSize > 1.0; }
     double calc_sample_homozygosity(ClassList const& classes);
     double calc_F();
     double calc_F(ClassList const& classes);
@@ -119,9 +124,10 @@ public:
 
     // Neutrality tests (neutrality_tests.cpp). tajimaD sets tajimaDValue
     // (and tajimaPValue = -1 when D is undefined); fast_tajimaD is its form
-    // for simulated samples. Fu_Fs gives Fs for theta(pi) and k alleles
-    // (1 computed, 0 not: FLT_MAX or -FLT_MAX, or Fs unchanged when the
-    // Stirling table cannot cover the sample); report lets it log warnings.
+    // for simulated samples. Fu_Fs gives Fs for theta(pi) and k alleles of
+    // the sample's n gene copies (1 computed; 0 not: FLT_MAX for theta(pi)
+    // <= 0 or a single allele, or Fs unchanged for n >= 5000 or k > 999);
+    // report lets it log warnings.
     double& tajimaD(int n, double pi, double S);
     double& fast_tajimaD(int n, double pi, double S);
     int Fu_Fs(double theta, int k, double& Fs, bool report);
@@ -137,8 +143,11 @@ public:
     void EW_neutrality_tests(settings& s, std::ostream& out, ClassList& classes);
     // One random sample of the Ewens distribution with the accumulators'
     // number of classes: adds its ranked class sizes to the accumulators,
-    // counts it for both tests and returns its F.
-    double compute_rand_frequencies_and_F(ClassList& accumulators, double obsF, double& countF,
+    // counts it for both tests and returns its F. It counts for the
+    // Ewens-Watterson test when its F is at most the observed one, compared
+    // as integers: its sum of squared class sizes against obsSquares, the
+    // observed one (F is that sum over n^2).
+    double compute_rand_frequencies_and_F(ClassList& accumulators, std::int64_t obsSquares, double& countF,
                                           std::vector<int>& sizeCounts, double& countT);
     // The size of a class drawn among k classes of n gene copies.
     int get_first_rand_freq(AHaplFreq& out, int k, int n);
@@ -272,6 +281,16 @@ public:
     double tajimaPValue = -1.0;
     double fuFsValue = 0.0;
     double fuFsPValue = -1.0;
+    // What Fu's test computed for the sample: the expected number of
+    // alleles of its section (expectedK, as the test left it) and Fs
+    // (fuFsValue). Where they are false the test did not get that far, or
+    // Fs could not be computed (no pairwise difference, too large a
+    // sample), and fuFsValue is no statistic.
+    struct FuFsEnd {
+        bool expectedK = false;
+        bool fs = false;
+    };
+    FuFsEnd fuFsEnd;
     double sumSqFreqs = 0.0;
     double thetaK = -1.0;
     double thetaKLow = -1.0;
@@ -355,6 +374,8 @@ public:
 
     // Process-wide tables of the statistics.
     static BnumMat BMat;
+    // ln|s(n, j)| of Fu's test, for the last sample size it met.
+    static popstats::LogStirlingRow logStirling;
     static int _B_num_exist;
     static TAlleleDB globalAllelicDB;
     static MY_TArrayAsVector<bool> globalSubstPolymSites;

@@ -252,7 +252,6 @@ void neutrality_tests(Samples& samples, settings& s, std::ostream& out, int W)
         if (inferred && samples.Profile.GenotypicData == 0)
             rows.integer("Orig. no. of alleles", [](PopGenetics& p) { return p.numEntries; }, 5);
     };
-    auto expected_alleles = [&] { rows.real("Exp. no. of alleles", [](PopGenetics& p) { return p.expectedK; }); };
 
     if (s.TaskNumber & ewens_watterson_task) {
         sub_heading(out, "Ewens-Watterson test", false);
@@ -272,7 +271,7 @@ void neutrality_tests(Samples& samples, settings& s, std::ostream& out, int W)
         allele_counts();
         rows.row("Obs. homozygosity", per_sample(samples, [](PopGenetics& p) { return p.homozygosity; }), 5,
                  NaStatistics::if_mean);
-        expected_alleles();
+        rows.real("Exp. no. of alleles", [](PopGenetics& p) { return p.expectedK; });
         rows.na("P(k or more alleles)", [](PopGenetics& p) { return p.chakrabortyPkOrMore; });
     }
     if ((s.TaskNumber & tajima_task) && molecular) {
@@ -290,8 +289,11 @@ void neutrality_tests(Samples& samples, settings& s, std::ostream& out, int W)
         sub_heading(out, "Fu's FS test", false);
         allele_counts();
         rows.na("Theta_pi", [](PopGenetics& p) { return p.thetaPi; });
-        expected_alleles();
-        rows.real("FS", [](PopGenetics& p) { return p.fuFsValue; });
+        // A sample whose test could not be computed, or did not get as far
+        // as a value, has none: "N.A." and left out of Mean and s.d.
+        rows.where("Exp. no. of alleles", [](PopGenetics& p) { return p.expectedK; },
+                   [](PopGenetics& p) { return p.fuFsEnd.expectedK; }, 5);
+        rows.where("FS", [](PopGenetics& p) { return p.fuFsValue; }, [](PopGenetics& p) { return p.fuFsEnd.fs; }, 5);
         rows.row("FS p-value", per_sample(samples, [](PopGenetics& p) { return p.fuFsPValue; }), 5,
                  NaStatistics::if_any_or_mean, [](double v) { return !(v > -1.0); });
     }

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdint>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -64,6 +65,41 @@ Cell total_mean(std::vector<double> const& totals, int decimals)
 Cell total_sd(std::vector<double> const& totals, int decimals)
 {
     return Cell::Real(summaries::mean_sd(totals).sd, decimals);
+}
+
+// Whether the sample's gene copies at locus l are all different alleles
+// (H = 1, which n / (n - 1) (1 - sum p^2) gives only to rounding for many
+// n): theta(H) is then unbounded.
+bool all_copies_distinct(PopGenetics const& p, int l)
+{
+    double const copies = at(p.locusGeneCopies, l);
+    return (copies >= 2 && at(p.locusNumAlleles, l) == copies) || !(at(p.locusExpHet, l) < 1);
+}
+
+// Whether the sample's mean heterozygosity over its loci is 1: every locus
+// has its gene copies all different.
+bool mean_H_is_one(PopGenetics const& p)
+{
+    int const loci = static_cast<int>(p.locusExpHet.count());
+    if (!(p.locusSummary[0][0] < 1)) return true;
+    if (loci == 0) return false;
+    for (int l = 0; l < loci; ++l)
+        if (!all_copies_distinct(p, l)) return false;
+    return true;
+}
+
+// A row of sample cells, some "N.A.", with Mean and s.d. over the values
+// of the others ("N.A." both when there are none).
+void statistics_row(SummaryTable& t, std::string const& label, std::vector<Cell> const& cells,
+                    std::vector<double> const& values, std::optional<Cell> total = std::nullopt)
+{
+    std::vector<Cell> statistics = {Cell::Text("N.A."), Cell::Text("N.A.")};
+    if (!values.empty()) {
+        summaries::MeanSd const m = summaries::mean_sd(values);
+        statistics = {Cell::Real(m.mean, 5), Cell::Real(m.sd, 5)};
+    }
+    if (total) statistics.push_back(*total);
+    t.row(label, cells, statistics);
 }
 
 struct BlockOne {
@@ -133,9 +169,20 @@ struct BlockOne {
                        total_sd(totals, 5));
         } else {
             // Data known only by their haplotypes: each sample's gene
-            // diversity, and that of the pooled gene copies.
-            t.real_row("Mean", per_sample(samples, [](PopGenetics& p) { return p.geneDiversity; }), 5, 5,
-                       Cell::Real(pooled_gene_diversity(), 5));
+            // diversity (none for a single gene copy), and that of the
+            // pooled gene copies.
+            std::vector<Cell> cells;
+            std::vector<double> values;
+            for (long i = 0; i < samples.count(); ++i) {
+                PopGenetics& p = stats_of(samples, i);
+                if (!p.gene_diversity_computed()) {
+                    cells.push_back(Cell::Text("N.A."));
+                    continue;
+                }
+                values.push_back(p.geneDiversity);
+                cells.push_back(Cell::Real(p.geneDiversity, 5));
+            }
+            statistics_row(t, "Mean", cells, values, Cell::Real(pooled_gene_diversity(), 5));
         }
         t.close();
     }
@@ -150,8 +197,9 @@ struct BlockOne {
             std::vector<Cell> cells;
             std::vector<double> values;
             for (long i = 0; i < samples.count(); ++i) {
-                double const H = at(stats_of(samples, i).locusExpHet, l);
-                if (micro && !(H > 0 && H < 1)) {
+                PopGenetics& p = stats_of(samples, i);
+                double const H = at(p.locusExpHet, l);
+                if (all_copies_distinct(p, l) || (micro && !(H > 0))) {
                     cells.push_back(Cell::Text("N.A."));
                     continue;
                 }
@@ -159,20 +207,23 @@ struct BlockOne {
                 values.push_back(theta);
                 cells.push_back(Cell::Real(theta, 5));
             }
-            summaries::MeanSd const m = summaries::mean_sd(values);
-            if (values.empty())
-                t.row(summaries::locus_label(l), cells, {Cell::Text("N.A."), Cell::Text("N.A.")});
-            else
-                t.row(summaries::locus_label(l), cells, {Cell::Real(m.mean, 5), Cell::Real(m.sd, 5)});
+            statistics_row(t, summaries::locus_label(l), cells, values);
         }
         t.dash_line();
-        t.real_row("Theta from\nMean H", per_sample(samples, [micro](PopGenetics& p) {
-                       double const H = p.locusSummary[0][0];
-                       if (!micro) return 1.0 / (1 - H) - 1;
-                       double const q = (1 - H) * (1 - H);
-                       return q == 0 ? 9999.0 : (1.0 / q - 1) / 2;
-                   }),
-                   5, 5);
+        std::vector<Cell> cells;
+        std::vector<double> values;
+        for (long i = 0; i < samples.count(); ++i) {
+            PopGenetics& p = stats_of(samples, i);
+            double const H = p.locusSummary[0][0];
+            if (!micro && mean_H_is_one(p)) {
+                cells.push_back(Cell::Text("N.A."));
+                continue;
+            }
+            double const q = (1 - H) * (1 - H);
+            values.push_back(!micro ? 1.0 / (1 - H) - 1 : q == 0 ? 9999.0 : (1.0 / q - 1) / 2);
+            cells.push_back(Cell::Real(values.back(), 5));
+        }
+        statistics_row(t, "Theta from\nMean H", cells, values);
         t.close();
     }
 

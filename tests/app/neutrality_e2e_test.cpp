@@ -5,7 +5,10 @@
 // bootstrap in an XML result document.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "app/tavicore_fixture.h"
 
@@ -107,6 +110,136 @@ TEST_F(NeutralityEndToEnd, BootstrapInAnXmlDocument)
         EXPECT_LT(open, close) << name;
         EXPECT_EQ(doc.find("<" + name + " ", open + 1), std::string::npos) << name;
     }
+}
+
+// Four DNA samples of 60 sites: Star20 and Star60, n copies each differing
+// from AAA... at its own site (k = n, every pair 2 apart: theta(pi) = 2);
+// Same, 3 + 1 copies of one sequence under two names (k = 2, theta(pi) =
+// 0, S = 0); Single, one haplotype (k = 1).
+std::string star_project()
+{
+    std::string const L60(60, 'A');
+    auto star = [&](int n) {
+        std::string text = "  SampleName=\"Star" + std::to_string(n) + "\"\n  SampleSize=" + std::to_string(n) +
+                           "\n  SampleData={\n";
+        for (int i = 0; i < n; ++i) {
+            std::string s = L60;
+            s[static_cast<std::size_t>(i)] = 'G';
+            text += "    s" + std::to_string(n) + "_" + std::to_string(i) + " 1 " + s + "\n";
+        }
+        return text + "}\n";
+    };
+    return "[Profile]\n  Title=\"Fu tail\"\n  NbSamples=4\n  DataType=DNA\n  GenotypicData=0\n"
+           "  LocusSeparator=NONE\n  MissingData='?'\n[Data]\n[[Samples]]\n" +
+           star(20) + star(60) + "  SampleName=\"Same\"\n  SampleSize=4\n  SampleData={\n    a 3 " + L60 +
+           "\n    b 1 " + L60 + "\n}\n  SampleName=\"Single\"\n  SampleSize=3\n  SampleData={\n    c 3 " +
+           std::string(60, 'C') + "\n}\n";
+}
+
+// A row of the across-sample neutrality table: label right-aligned in 60,
+// cells in 12.
+std::string neutrality_row(std::string const& label, std::vector<std::string> const& cells)
+{
+    std::string row = std::string(60 - label.size(), ' ') + label;
+    for (std::string const& c : cells) row += std::string(12 - c.size(), ' ') + c;
+    return row + "\n";
+}
+
+// Fs far in the lower tail, and the values that cannot be computed. Fs
+// from exact integers in python3 (Stirling numbers, both tails of the Ewens
+// distribution of K summed exactly): -31.51720 for n = 20, -151.15022 for
+// n = 60 at theta 2 (1 - P(K < k) printed -27.14768 and -25.94460). E[k |
+// theta] = sum_{i<n} theta / (theta + i): 5.29072 and 7.39253, and 1 at
+// theta 0. Same has no Fs (no pairwise difference) and no Tajima's P (no
+// segregating site); Single's Fu test cannot be computed (one allele).
+// Mean and s.d. are over the values only (python3 statistics.stdev).
+TEST_F(NeutralityEndToEnd, FsInTheTailAndValuesNotComputed)
+{
+    write_file("p.tvp", star_project());
+    write_file("p.tvs", "TaskNumber=16448\nXMLOutput=0\nNumSimulFuTest=10\n");
+    write_file("glbstreams.txt", "title\n_TAJIMA_ _FU_FS_\n");
+    TavicoreRun const r = tavicore({"p.tvp", "p.tvs", "run_silent"});
+    ASSERT_EQ(r.status, 0) << r.out;
+    std::string const doc = read_file("p.res/p.htm");
+    for (char const* line : {
+             "Fs                           :   -31.51720\n",
+             "Fs                           :  -151.15022\n",
+             "Fs                           :        N.A.\n",
+             "Prob(sim_Fs &lt;=obs_Fs)        :        N.A.\n",
+             "P(D simul &lt; D obs)                    :     N.A.\n",
+             "Fu's Fs test cannot be computed if only one allele in sample\n",
+         })
+        EXPECT_NE(doc.find(line), std::string::npos) << line << "\n" << doc;
+    EXPECT_EQ(doc.find("340282346638528859811704183484516925440"), std::string::npos) << doc;
+    std::size_t const table = doc.find("Fu's FS test\n");
+    ASSERT_NE(table, std::string::npos) << doc;
+    EXPECT_NE(doc.find(neutrality_row("Exp. no. of alleles",
+                                      {"5.29072", "7.39253", "1.00000", "N.A.", "4.56108", "3.25813"}),
+                       table),
+              std::string::npos)
+        << doc;
+    EXPECT_NE(doc.find(neutrality_row("FS", {"-31.51720", "-151.15022", "N.A.", "N.A.", "-91.33371", "84.59332"}),
+                       table),
+              std::string::npos)
+        << doc;
+    EXPECT_NE(doc.find(neutrality_row("Tajima's D p-value", {"0.00000", "0.00000", "N.A.", "N.A.", "N.A.", "N.A."})),
+              std::string::npos)
+        << doc;
+
+    // The batch summaries: NA where no value was computed, never a marker.
+    std::string const fu = read_file("fu_fs.sum");
+    EXPECT_NE(fu.find("\"Star20\"\t20\t20\t2.000000\t-31.517195\t"), std::string::npos) << fu;
+    EXPECT_NE(fu.find("\"Star60\"\t60\t60\t2.000000\t-151.150216\t"), std::string::npos) << fu;
+    EXPECT_NE(fu.find("\"Same\"\t4\t2\t0.000000\tNA\tNA\tNA\t10\n"), std::string::npos) << fu;
+    EXPECT_EQ(fu.find("340282346638528859811704183484516925440"), std::string::npos) << fu;
+    std::string const tajima = read_file("tajima.sum");
+    EXPECT_NE(tajima.find("\"Same\"\t4\t0\t0.000000\t0.000000\t0.000000\t-1.000000\tNA\tNA\t10\n"),
+              std::string::npos)
+        << tajima;
+}
+
+// The Ewens-Watterson test of FREQUENCY samples of 12 gene copies in 4
+// classes counts the random samples whose F ties with the observed one (5,
+// 4, 2, 1 is rflp.tvp's South1, where 0.2536 was printed). Exact P(F <= F
+// observed) by the Ewens sampling formula in python3 (partitions of 12 into
+// 4 parts weighing prod_j 1 / (j^a_j a_j!), compared by integer sums of
+// squares): 0.30138, 0.44359, 0.22396, 0.09189. Tolerance 4 standard
+// errors of 20,000 random samples. The section cites Slatkin's exact test
+// for neutrality, not his paper on linkage disequilibrium.
+TEST_F(NeutralityEndToEnd, EwensWattersonTiesAndSlatkinsExactTest)
+{
+    struct Case {
+        char const* classes;
+        double exactP;
+    } const cases[] = {{"5 4 2 1", 0.30138}, {"6 3 2 1", 0.44359}, {"4 4 2 1", 0.22396}, {"3 3 3 1", 0.09189}};
+    std::string project = "[Profile]\n  Title=\"ew ties\"\n  NbSamples=4\n  DataType=FREQUENCY\n"
+                          "  GenotypicData=0\n[Data]\n[[Samples]]\n";
+    int sample = 0;
+    for (Case const& c : cases) {
+        project += "  SampleName=\"S" + std::to_string(++sample) + "\"\n  SampleSize=12\n  SampleData={\n";
+        std::istringstream counts(c.classes);
+        int h = 0;
+        for (int count; counts >> count;) project += "    h" + std::to_string(++h) + " " + std::to_string(count) + "\n";
+        project += "}\n";
+    }
+    int const R = 20000;
+    write_file("e.tvp", project);
+    write_file("e.tvs", "TaskNumber=128\nXMLOutput=0\nNumIterationsNeutralityTests=" + std::to_string(R) + "\n");
+    TavicoreRun const r = tavicore({"e.tvp", "e.tvs", "run_silent"});
+    ASSERT_EQ(r.status, 0) << r.out;
+    std::string const doc = read_file("e.res/e.htm");
+    std::string const label = "Pr(rand F &lt;= obs F)                    :";
+    std::size_t at = 0;
+    for (Case const& c : cases) {
+        at = doc.find(label, at);
+        ASSERT_NE(at, std::string::npos) << doc;
+        at += label.size();
+        double const P = std::stod(doc.substr(at, 12));
+        EXPECT_NEAR(P, c.exactP, 4.0 * std::sqrt(c.exactP * (1 - c.exactP) / R)) << c.classes;
+    }
+    EXPECT_NE(doc.find("An exact test for neutrality based on the Ewens sampling distribution"), std::string::npos)
+        << doc;
+    EXPECT_EQ(doc.find("Linkage disequilibrium in growing and stable populations"), std::string::npos) << doc;
 }
 
 }  // namespace

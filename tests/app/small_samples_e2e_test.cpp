@@ -221,4 +221,36 @@ TEST_F(SmallSamplesEndToEnd, LinkedLociTablesNameTheirSample)
     EXPECT_EQ(occurrences(file.substr(south), "y\\Locus: "), 2) << file;
 }
 
+// Values a sample does not have, from the statistics of standard
+// diversity: theta(H) = 1 / (1 - H) - 1 of a STANDARD locus whose gene
+// copies are all different (A's locus 3, c and d: H = 1) is unbounded; B's
+// c, c, z has H = (3/2)(1 - 5/9) = 2/3 and theta 2 (by hand), the Mean and
+// s.d. over B alone. The gene diversity of a single gene copy (the
+// estimator takes it as all copies distinct, H = 1) is not computed.
+TEST_F(SmallSamplesEndToEnd, StatisticsASampleDoesNotHave)
+{
+    std::string const doc = run_project(project(2, "STANDARD", "WHITESPACE", R"(  SampleName="A"
+  SampleSize=2
+  SampleData={
+    h1 1 a b c
+    h2 1 a b d
+}
+  SampleName="B"
+  SampleSize=3
+  SampleData={
+    h3 2 a b c
+    h4 1 x y z
+}
+)"),
+                                        "TaskNumber=1\nXMLOutput=0\n");
+    std::size_t const table = doc.find("Theta(H) under the infinite-allele model");
+    ASSERT_NE(table, std::string::npos) << doc;
+    EXPECT_NE(doc.find("\n     3        N.A.     2.00000     2.00000     0.00000\n", table), std::string::npos) << doc;
+    EXPECT_EQ(doc.find("inf "), std::string::npos) << doc;
+
+    std::string const one = run_project(dna_sample(1, "    h1 1 ACGTACGT\n"), "TaskNumber=1\nXMLOutput=0\n");
+    EXPECT_NE(one.find("Gene diversity           :    N.A. (not computed for a single gene copy)\n"), std::string::npos)
+        << one;
+}
+
 }  // namespace

@@ -89,6 +89,60 @@ TEST_F(DnaNeutralityTest, FuOnFD1)
     EXPECT_LE(dna.fuFsPValue, 1.0);
 }
 
+// n distinct sequences each differing from AAAA... at its own site: every
+// pair differs at 2 sites, so theta(pi) = 2 and k = n. Fs worked out with
+// exact integers in python3 (unsigned Stirling numbers, both tails of the
+// Ewens distribution of K summed exactly; see the kernel tests): -31.51720
+// for n = 20, -151.15022 for n = 60 (1 - P(K < k) once gave -27.14768 and
+// -25.94460, and below S' = 1e-16 the -FLT_MAX marker).
+TEST_F(DnaNeutralityTest, FuFsFarInTheTail)
+{
+    struct Case {
+        int n;
+        char const* fs;
+    } const cases[] = {{20, "Fs                           :   -31.51720\n"},
+                       {60, "Fs                           :  -151.15022\n"}};
+    for (Case const& c : cases) {
+        PopulDNA fresh;
+        fresh.name = "star";
+        fresh.profile.MissingData = '?';
+        for (int i = 0; i < c.n; ++i) {
+            std::string s(c.n, 'A');
+            s[static_cast<std::size_t>(i)] = 'G';
+            add(fresh, s, 1);
+        }
+        run.NumSimulFuTest = 20;
+        std::string const out = SequenceTest::sequence_output(fresh, 16384);
+        EXPECT_TRUE(contains(out, "Theta(Pi)                    :     2.00000\n")) << out;
+        EXPECT_TRUE(contains(out, c.fs)) << out;
+        EXPECT_TRUE(fresh.fuFsEnd.fs && fresh.fuFsEnd.expectedK);
+        // Fs was computed, so the simulations give it a P value.
+        EXPECT_GE(fresh.fuFsPValue, 0.0);
+        EXPECT_LE(fresh.fuFsPValue, 1.0);
+    }
+}
+
+// Two haplotype entries with the same sequence: k = 2 but no pairwise
+// difference (theta(pi) = 0), so no Fs and, with it, no P value; with no
+// segregating site Tajima's D is undefined and the simulations (all
+// without sites) give it no P value either. Nothing is printed as a value.
+TEST_F(DnaNeutralityTest, NoDifferenceGivesNoFsAndNoTajimaP)
+{
+    sequence("ACGTACGTAC", 3);
+    sequence("ACGTACGTAC", 1);
+    run.NumSimulFuTest = 20;
+    std::string const out = sequence_output(64 | 16384);
+    EXPECT_TRUE(contains(out, "Fs                           :        N.A.\n")) << out;
+    EXPECT_TRUE(contains(out, "Prob(sim_Fs &lt;=obs_Fs)        :        N.A.\n")) << out;
+    EXPECT_TRUE(contains(out, "Exp. No. of alleles          :     1.00000\n")) << out;   // E[k | theta 0] = 1
+    EXPECT_TRUE(contains(out, "P(D simul &lt; D obs)                    :     N.A.\n")) << out;
+    EXPECT_FALSE(contains(out, "340282346638528859811704183484516925440")) << out;
+    EXPECT_EQ(dna.fuFsPValue, -1.0);
+    EXPECT_TRUE(dna.fuFsEnd.expectedK);
+    EXPECT_FALSE(dna.fuFsEnd.fs);
+    EXPECT_EQ(dna.tajimaPValue, -1.0);
+}
+
 TEST_F(DnaNeutralityTest, ChakrabortyAndEwensWattersonOnFD1)
 {
     fd1();

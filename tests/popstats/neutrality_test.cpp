@@ -8,6 +8,8 @@
 #include <cmath>
 #include <vector>
 
+#include "popstats/ewens.h"
+
 namespace {
 
 TEST(TajimaD, ReferenceSampleFD1)
@@ -48,19 +50,93 @@ TEST(TajimaD, DegenerateSamples)
     EXPECT_TRUE(popstats::fast_tajima_d(4, 1.0, 1.0).defined);
 }
 
-TEST(FuFs, FromTheTailProbability)
+// Fs = ln(S' / (1 - S')), S' = P(K >= k | n, theta), worked out with exact
+// integers in python3 (unsigned Stirling numbers by their recurrence,
+// theta as a fraction, both tails summed exactly, logarithms in 60-digit
+// decimals):
+//   sum(row[j] * t**j for j in range(k, n + 1)), sum(... range(1, k))
+// F-D1 by hand: n = 4, k = 2, theta 1: P(K = 1) = 3! / 4! = 1/4, Fs = ln 3.
+// S' falls to 1e-14 for 20 distinct copies at theta 2 and to 1e-66 for 60;
+// taken as 1 - P(K < k) it was lost to rounding (-27.148 and -25.945 were
+// printed) and below 1e-16 became the -FLT_MAX marker.
+TEST(FuFs, BothTailsSummedInLogSpace)
 {
-    // FD1: theta(pi) = 1, k = 2, n = 4: P(K = 1) = 3! theta / (theta)_4 =
-    // 6/24, so S' = 3/4 and Fs = ln 3.
-    popstats::FuFs f = popstats::fu_fs_from_tail(0.75);
-    EXPECT_TRUE(f.computed);
-    EXPECT_NEAR(f.Fs, std::log(3.0), 1e-12);
-    f = popstats::fu_fs_from_tail(0.0);
-    EXPECT_FALSE(f.computed);
-    EXPECT_EQ(f.Fs, -FLT_MAX);
-    f = popstats::fu_fs_from_tail(1.0);
-    EXPECT_EQ(f.Fs, FLT_MAX);
-    EXPECT_FALSE(popstats::fu_fs_from_tail(std::nan("")).valid);
+    struct Case {
+        int n, k;
+        double theta;
+        double Fs;
+    } const cases[] = {
+        {4, 2, 1.0, 1.098612289},
+        {5, 2, 0.4, 0.090206268},
+        {10, 3, 1.0, 0.477270662},
+        {10, 5, 1.5, -1.266752096},
+        {20, 20, 2.0, -31.517195287},
+        {30, 30, 2.0, -57.297808137},
+        {60, 60, 2.0, -151.150216454},
+        {4999, 999, 100.0, -455.821080640},
+        {4999, 2, 0.001, -4.695668758},
+        {4999, 4999, 50.0, -18299.434477170},
+        {4999, 999, 20000.0, 7185.199589780},   // theta above the 10000 of the probabilities
+    };
+    popstats::LogStirlingRow rows;
+    for (Case const& c : cases) {
+        popstats::FuFs const f = popstats::fu_fs(rows.of(c.n), c.k, c.theta);
+        EXPECT_TRUE(f.computed && f.valid) << c.n << " " << c.k;
+        // Printed with 5 decimals: 5e-7 leaves the rounding of the last one
+        // alone even for the largest values.
+        EXPECT_NEAR(f.Fs, c.Fs, 5e-7) << c.n << " " << c.k << " " << c.theta;
+    }
+}
+
+TEST(FuFs, EmptyTailsAndNoTheta)
+{
+    std::vector<double> const row = popstats::log_stirling_row(6);
+    struct Case {
+        int k;
+        double theta;
+        double Fs;
+        bool computed, valid;
+    } const cases[] = {
+        {1, 1.0, FLT_MAX, false, true},     // one allele: S' = 1
+        {7, 1.0, -FLT_MAX, false, true},    // more alleles than copies: S' = 0
+        {3, 0.0, 0.0, false, false},        // no pairwise difference
+        {3, -1.0, 0.0, false, false},
+        {3, std::nan(""), 0.0, false, false},
+        {3, HUGE_VAL, 0.0, false, false},
+    };
+    for (Case const& c : cases) {
+        popstats::FuFs const f = popstats::fu_fs(row, c.k, c.theta);
+        EXPECT_EQ(f.computed, c.computed) << c.k << " " << c.theta;
+        EXPECT_EQ(f.valid, c.valid) << c.k << " " << c.theta;
+        EXPECT_EQ(f.Fs, c.Fs) << c.k << " " << c.theta;
+    }
+}
+
+// |s(4, j)| = 0, 6, 11, 6, 1 and |s(6, j)| = 0, 120, 274, 225, 85, 15, 1
+// (by hand from the recurrence); |s(200, 1)| = 199!, far beyond double.
+TEST(FuFs, LogStirlingRows)
+{
+    struct Case {
+        int n;
+        std::vector<double> stirling;
+    } const cases[] = {
+        {0, {1}},
+        {1, {0, 1}},
+        {4, {0, 6, 11, 6, 1}},
+        {6, {0, 120, 274, 225, 85, 15, 1}},
+    };
+    for (Case const& c : cases) {
+        std::vector<double> const row = popstats::log_stirling_row(c.n);
+        ASSERT_EQ(row.size(), c.stirling.size()) << c.n;
+        for (std::size_t j = 0; j < row.size(); ++j)
+            EXPECT_NEAR(std::exp(row[j]), c.stirling[j], 1e-9 * c.stirling[j]) << c.n << " " << j;
+    }
+    EXPECT_TRUE(popstats::log_stirling_row(-1).empty());
+    std::vector<double> const big = popstats::log_stirling_row(200);
+    EXPECT_NEAR(big[1], std::lgamma(200.0), 1e-9 * std::lgamma(200.0));
+    EXPECT_EQ(big[200], 0.0);
+    // |s(200, 199)| = C(200, 2) = 19900.
+    EXPECT_NEAR(big[199], std::log(19900.0), 1e-9);
 }
 
 TEST(Mismatch, ThreeCopiesOfAOneOfBAtTwoDifferences)

@@ -172,6 +172,43 @@ TEST_F(NeutralityTestsTest, EwensWattersonOnTenCopiesInFourClasses)
     EXPECT_LE(sample.slatkinExactP, 1.0);
 }
 
+// P(F <= F observed) counts every random sample whose F equals the
+// observed one: the configuration itself, drawn in any order, and another
+// with the same sum of squares (5, 2, 2, 2 ties with 4, 4, 2, 1 at 37).
+// Summed as doubles in the draw order against the observed F summed in
+// descending order, ties were lost in some orders (5, 4, 2, 1, rflp South1:
+// 0.2536 for 0.3014). Exact P by the Ewens sampling formula in python3,
+// each partition of 12 into 4 parts weighing prod_j 1 / (j^a_j a_j!),
+// compared by integer sums of squares: 102995/341747, 151595/341747,
+// 8561/38225, 3325/36184. Tolerance: 4 standard errors of 50,000 draws.
+TEST_F(NeutralityTestsTest, EwensWattersonCountsTiesWithTheObservedF)
+{
+    struct Case {
+        std::vector<int> classes;
+        double exactP;
+        long seed;
+    } const cases[] = {
+        {{5, 4, 2, 1}, 102995.0 / 341747.0, -21},
+        {{6, 3, 2, 1}, 151595.0 / 341747.0, -22},
+        {{4, 4, 2, 1}, 8561.0 / 38225.0, -23},
+        {{3, 3, 3, 1}, 3325.0 / 36184.0, -24},
+    };
+    int const R = 50000;
+    for (Case const& c : cases) {
+        PopGenetics fresh;
+        for (int v : c.classes) fresh.sampleSize += v;
+        fresh.numEntries = fresh.numDistinctHaplotypes = static_cast<int>(c.classes.size());
+        run.NumIterationsNeutralityTests = R;
+        global_ran3().seed(c.seed);
+        PopGenetics::ClassList classes(10, 10);
+        fill(classes, c.classes);
+        std::ostringstream out;
+        fresh.EW_neutrality_tests(run, out, classes);
+        EXPECT_NEAR(exact_ewens(c.classes).atMost, c.exactP, 1e-12);
+        EXPECT_NEAR(fresh.ewProbF, c.exactP, 4.0 * std::sqrt(c.exactP * (1 - c.exactP) / R)) << c.exactP;
+    }
+}
+
 TEST_F(NeutralityTestsTest, SlatkinRanksConfigurationsByEwensProbability)
 {
     // Slatkin's P is the probability of a configuration not more probable

@@ -277,6 +277,73 @@ TEST_F(SummariesTest, HaplotypeCountsPooledForFrequencyData)
         << text;
 }
 
+// Theta(H) = 1 / (1 - H) - 1 has no value where every gene copy of a
+// locus is a different allele (H = 1): seven copies in seven alleles give
+// H = (7/6)(1 - 7/49), 1.0000000000000002 in doubles, and once printed a
+// theta of -4503599627370497 (H exactly 1 printed "inf" with s.d. 0). The
+// other sample, H = 0.5 (4 copies, 2 alleles), has theta 1 (by hand); the
+// Mean and s.d. are over it alone, in the locus row and in the row from
+// the mean H over loci.
+TEST_F(SummariesTest, StandardThetaHWithoutValueWhereAllCopiesDiffer)
+{
+    struct Locus {
+        int copies, alleles;
+        double H;
+    };
+    for (Locus const& l : {Locus{7, 7, 7.0 / 6.0 * (1.0 - 7.0 / 49.0)}, Locus{4, 2, 0.5}}) {
+        auto* sample = new PopGenetics;
+        sample->name = ("pop" + std::to_string(samples.count())).c_str();
+        sample->sampleSize = l.copies;
+        sample->locusGeneCopies.Add(l.copies);
+        sample->locusNumAlleles.Add(l.alleles);
+        sample->locusExpHet.Add(l.H);
+        sample->locusSummary[0][0] = l.H;
+        samples.Populations.Add(sample);
+    }
+    run.TaskNumber = 1;
+    samples.WriteSummaryStatistics(nullptr, run);
+    std::string const text = out.str();
+    std::size_t const table = text.find("Theta(H) under the infinite-allele model");
+    ASSERT_NE(table, std::string::npos) << text;
+    EXPECT_NE(text.find("\n     1        N.A.     1.00000     1.00000     0.00000\n", table), std::string::npos) << text;
+    EXPECT_NE(text.find("\nTheta from\nMean H        N.A.     1.00000     1.00000     0.00000\n", table),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(text.find("4503599627370497"), std::string::npos) << text;
+}
+
+// The gene diversity of one gene copy is not computed (the estimator
+// counts one copy as all copies distinct, H = 1): FREQUENCY data show it
+// as N.A. in the Mean row, left out of Mean and s.d.; the pooled copies
+// (hA 1, hB 2, hC 2) have H = (5/4)(1 - 9/25) = 0.8 (by hand).
+TEST_F(SummariesTest, NoGeneDiversityOfASingleGeneCopy)
+{
+    ProfileSettings::DataType = FREQUENCY;
+    HaploDef hA, hB, hC;
+    struct Sample {
+        std::vector<std::pair<HaploDef*, int>> entries;
+        double geneDiversity;
+    };
+    for (Sample const& data : {Sample{{{&hA, 1}}, 1.0}, Sample{{{&hB, 2}, {&hC, 2}}, 2.0 / 3.0}}) {
+        auto* sample = new PopGenetics;
+        sample->name = ("pop" + std::to_string(samples.count())).c_str();
+        sample->geneDiversity = data.geneDiversity;
+        for (auto [def, count] : data.entries) {
+            sample->haplotypeEntries.Add(new PHaploDef{def, count});
+            sample->sampleSize += count;
+        }
+        sample->numDistinctHaplotypes = static_cast<int>(data.entries.size());
+        samples.Populations.Add(sample);
+    }
+    run.TaskNumber = 1;
+    samples.WriteSummaryStatistics(nullptr, run);
+    std::string const text = out.str();
+    EXPECT_NE(text.find("\n  Mean        N.A.     0.66667     0.66667     0.00000     0.80000\n",
+                        text.find("Expected heterozygosity")),
+              std::string::npos)
+        << text;
+}
+
 TEST_F(SummariesTest, OtherTasksWriteNoTables)
 {
     load(zero_one);
@@ -572,6 +639,40 @@ TEST_F(MolecularSummariesTest, NeutralityRows)
         << text;
     EXPECT_NE(text.find(table_row("No. of alleles(unchecked)", 60, {"0", "0", "0.00000", "0.00000"})),
               std::string::npos);
+}
+
+// Fu's rows: a sample whose test printed its expected number of alleles
+// but could not compute Fs (no pairwise difference) shows N.A. for FS; one
+// whose test stopped before (a single allele or gene copy: "cannot be
+// computed") shows N.A. for both. N.A. samples are left out of Mean and
+// s.d.; FS and E[k] of the other sample are -2.5 and 3.
+TEST_F(MolecularSummariesTest, FuRowsWithoutValuesNotComputed)
+{
+    struct Case {
+        PopGenetics::FuFsEnd second;
+        char const* expectedK[4];
+        char const* fs[4];
+    } const cases[] = {
+        {{true, false}, {"3.00000", "1.00000", "2.00000", "1.41421"}, {"-2.50000", "N.A.", "-2.50000", "0.00000"}},
+        {{false, false}, {"3.00000", "N.A.", "3.00000", "0.00000"}, {"-2.50000", "N.A.", "-2.50000", "0.00000"}},
+        {{true, true}, {"3.00000", "1.00000", "2.00000", "1.41421"}, {"-2.50000", "0.50000", "-1.00000", "2.12132"}},
+    };
+    for (Case const& c : cases) {
+        samples.clean();
+        out.str("");
+        std::vector<PopGenetics*> const p = make_samples<PopGenetics>(DNA);
+        p[0]->fuFsEnd = {true, true};
+        p[0]->expectedK = 3.0;
+        p[0]->fuFsValue = -2.5;
+        p[1]->fuFsEnd = c.second;
+        p[1]->expectedK = 1.0;
+        p[1]->fuFsValue = c.second.fs ? 0.5 : 0.0;
+        std::string const text = summarise(16384);
+        std::size_t const fu = text.find("Fu's FS test");
+        auto cells = [](char const* const (&v)[4]) { return std::vector<std::string>(v, v + 4); };
+        EXPECT_NE(text.find(table_row("Exp. no. of alleles", 60, cells(c.expectedK)), fu), std::string::npos) << text;
+        EXPECT_NE(text.find(table_row("FS", 60, cells(c.fs)), fu), std::string::npos) << text;
+    }
 }
 
 TEST_F(MolecularSummariesTest, MismatchRows)
