@@ -58,6 +58,66 @@ void log_text(char const* text)
     if (_AOS_) *_AOS_ << text << "\n" << std::flush;
 }
 
+// True when every cell below the diagonal holds the same value, so that
+// the sum of squares is 0. The cells are compared themselves: the computed
+// sum of squares of such a matrix can differ from 0 by the rounding of its
+// mean (six cells of 0.1).
+bool is_constant(RectMat const& m)
+{
+    for (int i = 1; i < m.row_count; ++i)
+        for (int j = 0; j < i; ++j)
+            if (m(i, j) != m(1, 0)) return false;
+    return true;
+}
+
+// 1 - r^2 at or below which two matrices count as perfectly correlated. r is
+// taken from centred products over the cells, whose rounding leaves 1 - r^2
+// of an exact linear relation near 1e-13 for matrices of a hundred rows;
+// partial statistics of matrices that close to a linear relation would be
+// rounding noise.
+constexpr double collinear_limit = 1e-10;
+
+// True when the cells below the diagonal of a and b lie on a straight line;
+// neither matrix is constant and both means are computed.
+bool perfectly_correlated(RectMat const& a, RectMat const& b)
+{
+    double ab = 0, aa = 0, bb = 0;
+    for (int i = 1; i < a.row_count; ++i)
+        for (int j = 0; j < i; ++j) {
+            double const da = a(i, j) - a.mean;
+            double const db = b(i, j) - b.mean;
+            ab += da * db;
+            aa += da * da;
+            bb += db * db;
+        }
+    return 1 - ab * ab / (aa * bb) <= collinear_limit;
+}
+
+struct NamedMatrix {
+    char const* name;
+    RectMat const* matrix;
+};
+
+// The names of the constant matrices among those given, in their order.
+std::vector<std::string> constant_ones(std::vector<NamedMatrix> const& matrices)
+{
+    std::vector<std::string> names;
+    for (NamedMatrix const& m : matrices)
+        if (is_constant(*m.matrix)) names.emplace_back(m.name);
+    return names;
+}
+
+// "Y", "Y and X1", "Y, X1 and X2".
+std::string name_list(std::vector<std::string> const& names)
+{
+    std::string list;
+    for (std::size_t k = 0; k < names.size(); ++k)
+        list += (k == 0 ? "" : k + 1 == names.size() ? " and " : ", ") + names[k];
+    return list;
+}
+
+constexpr char const* nothing_computed = "no regression or correlation coefficient, determination or P value is computed";
+
 // Counts a permuted statistic against the observed one.
 void count(Mantel::Counts& c, double observed, double permuted)
 {
@@ -120,21 +180,31 @@ double Mantel::do_mantel_test(TriMat& fst, Population** samples, int nSamples, s
 
     std::vector<int> yRow(static_cast<std::size_t>(n));
     std::vector<int> xRow(static_cast<std::size_t>(n));
+    // Every label not found, with where it was looked for: as written for
+    // the log, escaped for the document.
+    std::string missing, missing_markup;
     for (int k = 0; k < n; ++k) {
         my_string const& label = usedLabels[k];
         int const x = find_label(yLabels, label);
         int const yr = custom ? x : find_sample(samples, nSamples, label);
-        if (x < 0 || yr < 0) {
-            log_text("   Mantel::do_mantel_test(...): error while checking matrices, Label(s) not found");
-            log_text("                                check the labels defined in the ");
-            log_text("                                DistMatMantel and UsedYMatrixLabels sections");
-            out << "  Error while checking matrices, Label(s) not found\n"
-                << "  check the labels defined in the\n"
-                << "  DistMatMantel and UsedYMatrixLabels sections" << "\n";
-            return 0.0;
-        }
         xRow[static_cast<std::size_t>(k)] = x;
         yRow[static_cast<std::size_t>(k)] = yr;
+        if (x >= 0 && yr >= 0) continue;
+        char const* const why = x < 0 ? " (not among the YMatrixLabels)" : " (no sample of this pass has this name)";
+        char const* const separator = missing.empty() ? "" : ", ";
+        missing += separator + ("\"" + std::string(label.text()) + "\"") + why;
+        missing_markup += separator + ("\"" + std::string(escape_markup(label).text()) + "\"") + why;
+    }
+    if (!missing.empty()) {
+        log_text("   Mantel::do_mantel_test(...): error while checking matrices, Label(s) not found");
+        log_text("                                check the labels defined in the ");
+        log_text("                                DistMatMantel and UsedYMatrixLabels sections");
+        E.report(WARNING, "Mantel test not performed: label(s) not found: " + missing);
+        out << "  Error while checking matrices, Label(s) not found\n"
+            << "  check the labels defined in the\n"
+            << "  DistMatMantel and UsedYMatrixLabels sections" << "\n"
+            << "  Label(s) not found: " << missing_markup << "\n";
+        return 0.0;
     }
 
     bool const partial_test = matrixNumber == 3;
@@ -181,8 +251,27 @@ double Mantel::do_mantel_test(TriMat& fst, Population** samples, int nSamples, s
         print_correlations(out);
         test_correlation(Y, X1, permutation_count);
     }
+    if (!coefficients_defined()) {
+        E.report(WARNING, "Mantel test: " + undefined_reason() + ": " + nothing_computed);
+        return 0.0;
+    }
     print_p_values(out);
     return rY1;
+}
+
+std::string Mantel::undefined_reason() const
+{
+    if (collinearX) return "matrices X1 and X2 are perfectly correlated over the rows used (1 - r12^2 = 0)";
+    return (constantMatrices.size() == 1 ? "matrix " : "matrices ") + name_list(constantMatrices) +
+           (constantMatrices.size() == 1 ? " is" : " are") + " constant over the rows used (sum of squares 0)";
+}
+
+void Mantel::clear_coefficients()
+{
+    bY1 = bY2 = bY1_2 = bY2_1 = 0;
+    rY1 = rY2 = r12 = rY1_2 = rY2_1 = 0;
+    betaY1 = betaY2 = detTotal = unexplained = 0;
+    pY1 = pY2 = pY1_2 = pY2_1 = 0;
 }
 
 void Mantel::compute_correlation(RectMat& yMat, RectMat& x1Mat)
@@ -191,6 +280,13 @@ void Mantel::compute_correlation(RectMat& yMat, RectMat& x1Mat)
     prepare(x1Mat, meanX1, ssX1);
     spY1 = yMat.sum_of_products(x1Mat);
     zY1 = yMat.z;
+    clear_coefficients();
+    constantMatrices = constant_ones({{"Y", &yMat}, {"X1", &x1Mat}});
+    collinearX = false;
+    if (!coefficients_defined()) {
+        spY1 = 0;   // what remains is the rounding of the means
+        return;
+    }
     bY1 = spY1 / ssX1;
     rY1 = spY1 / std::sqrt(ssY * ssX1);
     betaY1 = rY1;
@@ -209,6 +305,18 @@ void Mantel::compute_correlation(RectMat& yMat, RectMat& x1Mat, RectMat& x2Mat)
     zY2 = yMat.z;
     sp12 = x1Mat.sum_of_products(x2Mat);
     z12 = x1Mat.z;
+    clear_coefficients();
+    constantMatrices = constant_ones({{"Y", &yMat}, {"X1", &x1Mat}, {"X2", &x2Mat}});
+    auto constant = [this](char const* name) {
+        return std::find(constantMatrices.begin(), constantMatrices.end(), name) != constantMatrices.end();
+    };
+    // A sum of products with a constant matrix is 0 but for the rounding
+    // of the means.
+    if (constant("Y") || constant("X1")) spY1 = 0;
+    if (constant("Y") || constant("X2")) spY2 = 0;
+    if (constant("X1") || constant("X2")) sp12 = 0;
+    collinearX = constantMatrices.empty() && perfectly_correlated(x1Mat, x2Mat);
+    if (!coefficients_defined()) return;
     bY1 = spY1 / ssX1;
     bY2 = spY2 / ssX2;
     bY1_2 = (spY1 - bY2 * sp12) / (ssX1 - sp12 * sp12 / ssX2);
@@ -218,17 +326,16 @@ void Mantel::compute_correlation(RectMat& yMat, RectMat& x1Mat, RectMat& x2Mat)
     r12 = sp12 / std::sqrt(ssX1 * ssX2);
     rY1_2 = partial(rY1, rY2, r12);
     rY2_1 = partial(rY2, rY1, r12);
-    if (1 - r12 * r12 > 0) {
-        betaY1 = (rY1 - r12 * rY2) / (1 - r12 * r12);
-        betaY2 = (rY2 - rY1 * r12) / (1 - r12 * r12);
-        detTotal = betaY1 * betaY1 + betaY2 * betaY2 + 2 * r12 * betaY1 * betaY2;
-        unexplained = 1 - detTotal;
-    }
+    betaY1 = (rY1 - r12 * rY2) / (1 - r12 * r12);
+    betaY2 = (rY2 - rY1 * r12) / (1 - r12 * r12);
+    detTotal = betaY1 * betaY1 + betaY2 * betaY2 + 2 * r12 * betaY1 * betaY2;
+    unexplained = 1 - detTotal;
 }
 
 void Mantel::test_correlation(RectMat& yMat, RectMat& x1Mat, int const& permutationCount, Ran3Generator& gen)
 {
-    if (permutationCount <= 0) return;
+    permutations = 0;
+    if (permutationCount <= 0 || !coefficients_defined()) return;
     permutations = permutationCount;
     if (_AOS_) *_AOS_ << "\nStarting " << permutationCount << " permutations ...\n" << std::flush;
     std::clock_t const start = std::clock();
@@ -246,7 +353,8 @@ void Mantel::test_correlation(RectMat& yMat, RectMat& x1Mat, int const& permutat
 void Mantel::test_correlation(RectMat& yMat, RectMat& x1Mat, RectMat& x2Mat, int const& permutationCount,
                               Ran3Generator& gen)
 {
-    if (permutationCount <= 0) return;
+    permutations = 0;
+    if (permutationCount <= 0 || !coefficients_defined()) return;
     permutations = permutationCount;
     if (_AOS_) *_AOS_ << "\nStarting " << permutationCount << " permutations ...\n" << std::flush;
     std::clock_t const start = std::clock();
@@ -275,20 +383,28 @@ void Mantel::test_correlation(RectMat& yMat, RectMat& x1Mat, RectMat& x2Mat, int
 void Mantel::print_correlations(std::ostream& out) const
 {
     out << std::fixed << std::setprecision(6);
-    if (matrixNumber != 3) {
+    bool const partial_test = matrixNumber == 3;
+    if (!partial_test) {
         out << "\nMean value Y                       : " << meanY << "\nSums of squares Y                  : " << ssY
             << "\nMean value  X1                     : " << meanX1 << "\nSums of squares X1                 : " << ssX1
-            << "\nZY1                                : " << zY1 << "\nSum of products (SP(Y,X1))         : " << spY1
-            << "\n\nRegression coefficient (bY1)     : " << bY1 << "\n\nCorrelation coefficient (rY1)    : " << rY1
-            << "\n\nDetermination of Y by X1(%)      : " << percent(detTotal);
+            << "\nZY1                                : " << zY1 << "\nSum of products (SP(Y,X1))         : " << spY1;
     } else {
         out << "\nMean value Y                      : " << meanY << "\nSums of squares Y                 : " << ssY
             << "\nMean value  X1                    : " << meanX1 << "\nSums of squares X1                : " << ssX1
             << "\nMean value  X2                    : " << meanX2 << "\nSums of squares X2                : " << ssX2
             << "\nZY1                               : " << zY1 << "\nZY2                               : " << zY2
             << "\nZ12                               : " << z12 << "\nSum of products (SP(Y,X1))        : " << spY1
-            << "\nSum of products (SP(Y,X2))        : " << spY2 << "\nSum of products (SP(X1,X1))       : " << sp12
-            << "\n\nRegression coefficient (bY1)      : " << bY1 << "\nRegression coefficient (bY2)      : " << bY2
+            << "\nSum of products (SP(Y,X2))        : " << spY2 << "\nSum of products (SP(X1,X2))       : " << sp12;
+    }
+    if (!coefficients_defined()) {
+        std::string reason = undefined_reason();
+        reason[0] = 'M';
+        out << "\n\n" << reason << ":\n" << nothing_computed << ".";
+    } else if (!partial_test) {
+        out << "\n\nRegression coefficient (bY1)     : " << bY1 << "\n\nCorrelation coefficient (rY1)    : " << rY1
+            << "\n\nDetermination of Y by X1(%)      : " << percent(detTotal);
+    } else {
+        out << "\n\nRegression coefficient (bY1)      : " << bY1 << "\nRegression coefficient (bY2)      : " << bY2
             << "\nPartial regression  (bY1_2)       : " << bY1_2 << "\nPartial regression  (bY2_1)       : " << bY2_1
             << "\n\nCorrelation coefficient (rY1)     : " << rY1 << "\nCorrelation coefficient (rY2)     : " << rY2
             << "\nCorrelation coefficient (r12)     : " << r12 << "\nPartial correlation  (rY1_2)      : " << rY1_2
