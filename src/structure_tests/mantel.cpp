@@ -507,6 +507,7 @@ void Mantel::reset()
     permutations = 0;
     constantMatrices.clear();
     collinearX = false;
+    yLinearInX1 = yLinearInX2 = false;
 }
 
 int Mantel::NewOpenMantel(std::ifstream& in, ProfileSettings& projectProfile, int& lineNumber, my_string& line,

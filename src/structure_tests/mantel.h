@@ -69,6 +69,11 @@ public:
     // The coefficients, determinations and P values are then not computed.
     std::vector<std::string> constantMatrices;
     bool collinearX = false;
+    // Partial test: Y a linear function of X2 (of X1) over the rows used
+    // leaves no residual of Y on X2 (X1), and rY1_2 (rY2_1) with its P value
+    // is not computed.
+    bool yLinearInX2 = false;
+    bool yLinearInX1 = false;
 
     Mantel() = default;
     Mantel(Mantel const&) = delete;

@@ -15,6 +15,7 @@
 #include <iomanip>
 #include <ostream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "foundation/errors.h"
@@ -117,6 +118,15 @@ std::string name_list(std::vector<std::string> const& names)
 }
 
 constexpr char const* nothing_computed = "no regression or correlation coefficient, determination or P value is computed";
+
+// A statistic, or "N.A." when it is not computed.
+void print_or_na(std::ostream& out, double value, bool not_computed)
+{
+    if (not_computed)
+        out << "N.A.";
+    else
+        out << value;
+}
 
 // Counts a permuted statistic against the observed one.
 void count(Mantel::Counts& c, double observed, double permuted)
@@ -242,19 +252,25 @@ double Mantel::do_mantel_test(TriMat& fst, Population** samples, int nSamples, s
     // runs as many permutations as the loop can count.
     int const permutation_count =
         static_cast<int>(std::clamp<std::int64_t>(nPermutations, 0, std::numeric_limits<int>::max()));
-    if (partial_test) {
+    if (partial_test)
         compute_correlation(Y, X1, X2);
-        print_correlations(out);
-        test_correlation(Y, X1, X2, permutation_count);
-    } else {
+    else
         compute_correlation(Y, X1);
-        print_correlations(out);
-        test_correlation(Y, X1, permutation_count);
-    }
+    print_correlations(out);
     if (!coefficients_defined()) {
+        permutations = 0;
         E.report(WARNING, "Mantel test: " + undefined_reason() + ": " + nothing_computed);
         return 0.0;
     }
+    for (auto [linear, x, r] : {std::tuple{yLinearInX2, "X2", "rY1_2"}, std::tuple{yLinearInX1, "X1", "rY2_1"}})
+        if (linear)
+            E.report(WARNING, std::string("Mantel test: Y is a linear function of ") + x +
+                                  " over the rows used: the partial correlation " + r +
+                                  " and its P value are not computed");
+    if (partial_test)
+        test_correlation(Y, X1, X2, permutation_count);
+    else
+        test_correlation(Y, X1, permutation_count);
     print_p_values(out);
     return rY1;
 }
@@ -282,7 +298,7 @@ void Mantel::compute_correlation(RectMat& yMat, RectMat& x1Mat)
     zY1 = yMat.z;
     clear_coefficients();
     constantMatrices = constant_ones({{"Y", &yMat}, {"X1", &x1Mat}});
-    collinearX = false;
+    collinearX = yLinearInX1 = yLinearInX2 = false;
     if (!coefficients_defined()) {
         spY1 = 0;   // what remains is the rounding of the means
         return;
@@ -316,7 +332,10 @@ void Mantel::compute_correlation(RectMat& yMat, RectMat& x1Mat, RectMat& x2Mat)
     if (constant("Y") || constant("X2")) spY2 = 0;
     if (constant("X1") || constant("X2")) sp12 = 0;
     collinearX = constantMatrices.empty() && perfectly_correlated(x1Mat, x2Mat);
+    yLinearInX1 = yLinearInX2 = false;
     if (!coefficients_defined()) return;
+    yLinearInX2 = perfectly_correlated(yMat, x2Mat);
+    yLinearInX1 = perfectly_correlated(yMat, x1Mat);
     bY1 = spY1 / ssX1;
     bY2 = spY2 / ssX2;
     bY1_2 = (spY1 - bY2 * sp12) / (ssX1 - sp12 * sp12 / ssX2);
@@ -324,8 +343,8 @@ void Mantel::compute_correlation(RectMat& yMat, RectMat& x1Mat, RectMat& x2Mat)
     rY1 = spY1 / std::sqrt(ssY * ssX1);
     rY2 = spY2 / std::sqrt(ssY * ssX2);
     r12 = sp12 / std::sqrt(ssX1 * ssX2);
-    rY1_2 = partial(rY1, rY2, r12);
-    rY2_1 = partial(rY2, rY1, r12);
+    rY1_2 = yLinearInX2 ? 0 : partial(rY1, rY2, r12);
+    rY2_1 = yLinearInX1 ? 0 : partial(rY2, rY1, r12);
     betaY1 = (rY1 - r12 * rY2) / (1 - r12 * r12);
     betaY2 = (rY2 - rY1 * r12) / (1 - r12 * r12);
     detTotal = betaY1 * betaY1 + betaY2 * betaY2 + 2 * r12 * betaY1 * betaY2;
@@ -369,13 +388,13 @@ void Mantel::test_correlation(RectMat& yMat, RectMat& x1Mat, RectMat& x2Mat, int
         double const r_y2 = sp_y2 / std::sqrt(ssY * ssX2);
         count(countsY1, zY1, z_y1);
         count(countsY2, zY2, z_y2);
-        count(countsY1_2, rY1_2, partial(r_y1, r_y2, r12));
-        count(countsY2_1, rY2_1, partial(r_y2, r_y1, r12));
+        if (!yLinearInX2) count(countsY1_2, rY1_2, partial(r_y1, r_y2, r12));
+        if (!yLinearInX1) count(countsY2_1, rY2_1, partial(r_y2, r_y1, r12));
     }
     pY1 = p_value(countsY1, permutationCount);
     pY2 = p_value(countsY2, permutationCount);
-    pY1_2 = p_value(countsY1_2, permutationCount);
-    pY2_1 = p_value(countsY2_1, permutationCount);
+    if (!yLinearInX2) pY1_2 = p_value(countsY1_2, permutationCount);
+    if (!yLinearInX1) pY2_1 = p_value(countsY2_1, permutationCount);
     if (_AOS_)
         *_AOS_ << "\ndone in " << static_cast<long>((std::clock() - start) / 1000000.0 * 1000.0) << "ms" << std::flush;
 }
@@ -407,9 +426,11 @@ void Mantel::print_correlations(std::ostream& out) const
         out << "\n\nRegression coefficient (bY1)      : " << bY1 << "\nRegression coefficient (bY2)      : " << bY2
             << "\nPartial regression  (bY1_2)       : " << bY1_2 << "\nPartial regression  (bY2_1)       : " << bY2_1
             << "\n\nCorrelation coefficient (rY1)     : " << rY1 << "\nCorrelation coefficient (rY2)     : " << rY2
-            << "\nCorrelation coefficient (r12)     : " << r12 << "\nPartial correlation  (rY1_2)      : " << rY1_2
-            << "\nPartial correlation  (rY2_1)      : " << rY2_1
-            << "\n\nDetermination of Y by X1(%)       : " << percent(betaY1 * betaY1 + betaY1 * betaY2 * r12)
+            << "\nCorrelation coefficient (r12)     : " << r12 << "\nPartial correlation  (rY1_2)      : ";
+        print_or_na(out, rY1_2, yLinearInX2);
+        out << "\nPartial correlation  (rY2_1)      : ";
+        print_or_na(out, rY2_1, yLinearInX1);
+        out << "\n\nDetermination of Y by X1(%)       : " << percent(betaY1 * betaY1 + betaY1 * betaY2 * r12)
             << "\nDetermination of Y by X2(%)       : " << percent(betaY2 * betaY2 + betaY1 * betaY2 * r12)
             << "\nTotal determination of Y (%)      : " << percent(detTotal)
             << "\nUnexplained variance of Y (%)     : " << percent(unexplained);
@@ -428,14 +449,19 @@ void Mantel::print_p_values(std::ostream& out) const
         double p;
         char const* name;
         Counts const& c;
+        bool not_computed;
     };
-    std::vector<Group> groups = {{"\n\nP(rY1 rand >= rY1 obs)            : ", pY1, "rY1", countsY1}};
+    std::vector<Group> groups = {{"\n\nP(rY1 rand >= rY1 obs)            : ", pY1, "rY1", countsY1, false}};
     if (matrixNumber == 3) {
-        groups.push_back({"\n\nP(rY2 rand >= rY2 obs)            : ", pY2, "rY2", countsY2});
-        groups.push_back({"\n\nP(rY1_2 rand >= rY1_2 obs)        : ", pY1_2, "rY1_2", countsY1_2});
-        groups.push_back({"\n\nP(rY2_1 rand >= rY2_1 obs)        : ", pY2_1, "rY2_1", countsY2_1});
+        groups.push_back({"\n\nP(rY2 rand >= rY2 obs)            : ", pY2, "rY2", countsY2, false});
+        groups.push_back({"\n\nP(rY1_2 rand >= rY1_2 obs)        : ", pY1_2, "rY1_2", countsY1_2, yLinearInX2});
+        groups.push_back({"\n\nP(rY2_1 rand >= rY2_1 obs)        : ", pY2_1, "rY2_1", countsY2_1, yLinearInX1});
     }
     for (Group const& g : groups) {
+        if (g.not_computed) {
+            out << g.p_label << "N.A.";
+            continue;
+        }
         // The count labels are padded to the column of the P line.
         auto padded = [&g](char const* what) {
             std::string label = std::string("\nNo. of ") + what + " rand " + g.name;

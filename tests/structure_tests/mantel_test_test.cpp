@@ -427,6 +427,45 @@ TEST_F(MantelSection, DegenerateMatricesPrintNoCoefficient)
     EXPECT_NE(run(100).find("Correlation coefficient (rY1)    : 0.93526"), std::string::npos) << doc.str();
 }
 
+// In the partial test, Y a linear function of X2 leaves no residual of Y
+// on X2, so the partial correlation rY1_2 is undefined (0 / 0), and
+// likewise rY2_1 for Y a linear function of X1: that line and its P value
+// read N.A., and the other statistics are printed.
+TEST_F(MantelSection, PartialCorrelationOfYLinearInAnXIsNotComputed)
+{
+    use({"P1", "P2", "P3", "P4"});
+    mantel.matrixNumber = 3;
+    struct Case {
+        Matrix y;
+        char const* undefined;
+        char const* defined;
+    };
+    for (Case const& c : {Case{x2_f1, "rY1_2", "rY2_1"}, Case{x1_f1, "rY2_1", "rY1_2"}}) {
+        SCOPED_TRACE(c.undefined);
+        doc.str("");
+        Matrix y = c.y;
+        for (auto& row : y)
+            for (double& v : row) v = 0.5 * v + 2;   // Y = X / 2 + 2 off the diagonal
+        for (std::size_t i = 0; i < 4; ++i) y[i][i] = 0;
+        fill(fst, y);
+        std::string const text = run(100);
+        auto label = [](std::string const& what, std::string const& name) {
+            std::string l = what + name + ")";
+            l.resize(34, ' ');
+            return l + ": ";
+        };
+        EXPECT_NE(text.find("\n" + label("Partial correlation  (", c.undefined) + "N.A.\n"), std::string::npos) << text;
+        std::string const p_line = "P(" + std::string(c.undefined) + " rand >= " + c.undefined + " obs)";
+        EXPECT_NE(text.find("\n" + (p_line + std::string(34 - p_line.size(), ' ')) + ": N.A.\n"), std::string::npos)
+            << text;
+        EXPECT_EQ(text.find("No. of smaller rand " + std::string(c.undefined) + " "), std::string::npos) << text;
+        EXPECT_NE(text.find("No. of smaller rand " + std::string(c.defined) + " "), std::string::npos) << text;
+        EXPECT_FALSE(std::isnan(printed(text, label("Partial correlation  (", c.defined))));
+        EXPECT_NEAR(printed(text, "Total determination of Y (%)      : "), 100.0, 1e-6) << text;
+        for (char const* absent : {"nan", "inf"}) EXPECT_EQ(text.find(absent), std::string::npos) << text;
+    }
+}
+
 // A permutation count that is not positive makes no test; one below the
 // int range must not wrap into a positive count (-4294967196 + 2^32 = 100).
 TEST_F(MantelSection, CountThatIsNotPositiveMakesNoTest)
