@@ -505,6 +505,9 @@ void Mantel::reset()
     matricesDefined = 0;
     usedLabels.set_count(0);
     permutations = 0;
+    constantMatrices.clear();
+    collinearX = false;
+    yLinearInX1 = yLinearInX2 = false;
 }
 
 int Mantel::NewOpenMantel(std::ifstream& in, ProfileSettings& projectProfile, int& lineNumber, my_string& line,

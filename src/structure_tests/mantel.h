@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <fstream>
 #include <istream>
+#include <string>
 #include <vector>
 
 #include "foundation/my_string.h"
@@ -62,6 +63,17 @@ public:
     };
     Counts countsY1, countsY2, countsY1_2, countsY2_1;
     int permutations = 0;   // of the last test; 0 in a new or reset object
+    // Why the coefficients of the last test are undefined: the matrices
+    // constant over the rows used ("Y", "X1", "X2"; sum of squares 0), and
+    // for the partial test X1 and X2 perfectly correlated (1 - r12^2 = 0).
+    // The coefficients, determinations and P values are then not computed.
+    std::vector<std::string> constantMatrices;
+    bool collinearX = false;
+    // Partial test: Y a linear function of X2 (of X1) over the rows used
+    // leaves no residual of Y on X2 (X1), and rY1_2 (rY2_1) with its P value
+    // is not computed.
+    bool yLinearInX2 = false;
+    bool yLinearInX1 = false;
 
     Mantel() = default;
     Mantel(Mantel const&) = delete;
@@ -101,11 +113,15 @@ public:
     // Y at positions i, j: the pairwise FST there transformed as yType says,
     // or the custom matrix y.
     double FstMatr_funct(int i, int j, TriMat& fst) const;
-    // The statistics of the simple and of the partial test.
+    // The statistics of the simple and of the partial test. The means, sums
+    // of squares, Z and sums of products always; the coefficients only when
+    // they are defined (coefficients_defined).
     void compute_correlation(RectMat& y, RectMat& x1);
     void compute_correlation(RectMat& y, RectMat& x1, RectMat& x2);
+    bool coefficients_defined() const { return constantMatrices.empty() && !collinearX; }
     // The permutation tests: the rows and columns of y are permuted
-    // permutationCount times (nothing for 0 or less).
+    // permutationCount times (nothing for 0 or less, nor when the
+    // coefficients are undefined; permutations is then 0).
     void test_correlation(RectMat& y, RectMat& x1, int const& permutationCount, Ran3Generator& gen = global_ran3());
     void test_correlation(RectMat& y, RectMat& x1, RectMat& x2, int const& permutationCount,
                           Ran3Generator& gen = global_ran3());
@@ -137,6 +153,11 @@ public:
     void build_ext_name(my_string& path, char const* name) const;
 
 private:
+    // Why the coefficients of the last test are undefined, from "matrix" or
+    // "matrices" on: "matrix X1 is constant over the rows used (sum of
+    // squares 0)".
+    std::string undefined_reason() const;
+    void clear_coefficients();
     // The ymatrixlabels and distmatmantel entries of read_id_content.
     [[nodiscard]] int read_y_labels(std::ifstream& in);
     [[nodiscard]] int read_matrix_entry(std::ifstream& in);

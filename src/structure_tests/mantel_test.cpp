@@ -15,6 +15,7 @@
 #include <iomanip>
 #include <ostream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "foundation/errors.h"
@@ -56,6 +57,75 @@ int find_sample(Population** samples, int count, my_string const& label)
 void log_text(char const* text)
 {
     if (_AOS_) *_AOS_ << text << "\n" << std::flush;
+}
+
+// True when every cell below the diagonal holds the same value, so that
+// the sum of squares is 0. The cells are compared themselves: the computed
+// sum of squares of such a matrix can differ from 0 by the rounding of its
+// mean (six cells of 0.1).
+bool is_constant(RectMat const& m)
+{
+    for (int i = 1; i < m.row_count; ++i)
+        for (int j = 0; j < i; ++j)
+            if (m(i, j) != m(1, 0)) return false;
+    return true;
+}
+
+// 1 - r^2 at or below which two matrices count as perfectly correlated. r is
+// taken from centred products over the cells, whose rounding leaves 1 - r^2
+// of an exact linear relation near 1e-13 for matrices of a hundred rows;
+// partial statistics of matrices that close to a linear relation would be
+// rounding noise.
+constexpr double collinear_limit = 1e-10;
+
+// True when the cells below the diagonal of a and b lie on a straight line;
+// neither matrix is constant and both means are computed.
+bool perfectly_correlated(RectMat const& a, RectMat const& b)
+{
+    double ab = 0, aa = 0, bb = 0;
+    for (int i = 1; i < a.row_count; ++i)
+        for (int j = 0; j < i; ++j) {
+            double const da = a(i, j) - a.mean;
+            double const db = b(i, j) - b.mean;
+            ab += da * db;
+            aa += da * da;
+            bb += db * db;
+        }
+    return 1 - ab * ab / (aa * bb) <= collinear_limit;
+}
+
+struct NamedMatrix {
+    char const* name;
+    RectMat const* matrix;
+};
+
+// The names of the constant matrices among those given, in their order.
+std::vector<std::string> constant_ones(std::vector<NamedMatrix> const& matrices)
+{
+    std::vector<std::string> names;
+    for (NamedMatrix const& m : matrices)
+        if (is_constant(*m.matrix)) names.emplace_back(m.name);
+    return names;
+}
+
+// "Y", "Y and X1", "Y, X1 and X2".
+std::string name_list(std::vector<std::string> const& names)
+{
+    std::string list;
+    for (std::size_t k = 0; k < names.size(); ++k)
+        list += (k == 0 ? "" : k + 1 == names.size() ? " and " : ", ") + names[k];
+    return list;
+}
+
+constexpr char const* nothing_computed = "no regression or correlation coefficient, determination or P value is computed";
+
+// A statistic, or "N.A." when it is not computed.
+void print_or_na(std::ostream& out, double value, bool not_computed)
+{
+    if (not_computed)
+        out << "N.A.";
+    else
+        out << value;
 }
 
 // Counts a permuted statistic against the observed one.
@@ -120,21 +190,31 @@ double Mantel::do_mantel_test(TriMat& fst, Population** samples, int nSamples, s
 
     std::vector<int> yRow(static_cast<std::size_t>(n));
     std::vector<int> xRow(static_cast<std::size_t>(n));
+    // Every label not found, with where it was looked for: as written for
+    // the log, escaped for the document.
+    std::string missing, missing_markup;
     for (int k = 0; k < n; ++k) {
         my_string const& label = usedLabels[k];
         int const x = find_label(yLabels, label);
         int const yr = custom ? x : find_sample(samples, nSamples, label);
-        if (x < 0 || yr < 0) {
-            log_text("   Mantel::do_mantel_test(...): error while checking matrices, Label(s) not found");
-            log_text("                                check the labels defined in the ");
-            log_text("                                DistMatMantel and UsedYMatrixLabels sections");
-            out << "  Error while checking matrices, Label(s) not found\n"
-                << "  check the labels defined in the\n"
-                << "  DistMatMantel and UsedYMatrixLabels sections" << "\n";
-            return 0.0;
-        }
         xRow[static_cast<std::size_t>(k)] = x;
         yRow[static_cast<std::size_t>(k)] = yr;
+        if (x >= 0 && yr >= 0) continue;
+        char const* const why = x < 0 ? " (not among the YMatrixLabels)" : " (no sample of this pass has this name)";
+        char const* const separator = missing.empty() ? "" : ", ";
+        missing += separator + ("\"" + std::string(label.text()) + "\"") + why;
+        missing_markup += separator + ("\"" + std::string(escape_markup(label).text()) + "\"") + why;
+    }
+    if (!missing.empty()) {
+        log_text("   Mantel::do_mantel_test(...): error while checking matrices, Label(s) not found");
+        log_text("                                check the labels defined in the ");
+        log_text("                                DistMatMantel and UsedYMatrixLabels sections");
+        E.report(WARNING, "Mantel test not performed: label(s) not found: " + missing);
+        out << "  Error while checking matrices, Label(s) not found\n"
+            << "  check the labels defined in the\n"
+            << "  DistMatMantel and UsedYMatrixLabels sections" << "\n"
+            << "  Label(s) not found: " << missing_markup << "\n";
+        return 0.0;
     }
 
     bool const partial_test = matrixNumber == 3;
@@ -172,17 +252,42 @@ double Mantel::do_mantel_test(TriMat& fst, Population** samples, int nSamples, s
     // runs as many permutations as the loop can count.
     int const permutation_count =
         static_cast<int>(std::clamp<std::int64_t>(nPermutations, 0, std::numeric_limits<int>::max()));
-    if (partial_test) {
+    if (partial_test)
         compute_correlation(Y, X1, X2);
-        print_correlations(out);
-        test_correlation(Y, X1, X2, permutation_count);
-    } else {
+    else
         compute_correlation(Y, X1);
-        print_correlations(out);
-        test_correlation(Y, X1, permutation_count);
+    print_correlations(out);
+    if (!coefficients_defined()) {
+        permutations = 0;
+        E.report(WARNING, "Mantel test: " + undefined_reason() + ": " + nothing_computed);
+        return 0.0;
     }
+    for (auto [linear, x, r] : {std::tuple{yLinearInX2, "X2", "rY1_2"}, std::tuple{yLinearInX1, "X1", "rY2_1"}})
+        if (linear)
+            E.report(WARNING, std::string("Mantel test: Y is a linear function of ") + x +
+                                  " over the rows used: the partial correlation " + r +
+                                  " and its P value are not computed");
+    if (partial_test)
+        test_correlation(Y, X1, X2, permutation_count);
+    else
+        test_correlation(Y, X1, permutation_count);
     print_p_values(out);
     return rY1;
+}
+
+std::string Mantel::undefined_reason() const
+{
+    if (collinearX) return "matrices X1 and X2 are perfectly correlated over the rows used (1 - r12^2 = 0)";
+    return (constantMatrices.size() == 1 ? "matrix " : "matrices ") + name_list(constantMatrices) +
+           (constantMatrices.size() == 1 ? " is" : " are") + " constant over the rows used (sum of squares 0)";
+}
+
+void Mantel::clear_coefficients()
+{
+    bY1 = bY2 = bY1_2 = bY2_1 = 0;
+    rY1 = rY2 = r12 = rY1_2 = rY2_1 = 0;
+    betaY1 = betaY2 = detTotal = unexplained = 0;
+    pY1 = pY2 = pY1_2 = pY2_1 = 0;
 }
 
 void Mantel::compute_correlation(RectMat& yMat, RectMat& x1Mat)
@@ -191,6 +296,13 @@ void Mantel::compute_correlation(RectMat& yMat, RectMat& x1Mat)
     prepare(x1Mat, meanX1, ssX1);
     spY1 = yMat.sum_of_products(x1Mat);
     zY1 = yMat.z;
+    clear_coefficients();
+    constantMatrices = constant_ones({{"Y", &yMat}, {"X1", &x1Mat}});
+    collinearX = yLinearInX1 = yLinearInX2 = false;
+    if (!coefficients_defined()) {
+        spY1 = 0;   // what remains is the rounding of the means
+        return;
+    }
     bY1 = spY1 / ssX1;
     rY1 = spY1 / std::sqrt(ssY * ssX1);
     betaY1 = rY1;
@@ -209,6 +321,21 @@ void Mantel::compute_correlation(RectMat& yMat, RectMat& x1Mat, RectMat& x2Mat)
     zY2 = yMat.z;
     sp12 = x1Mat.sum_of_products(x2Mat);
     z12 = x1Mat.z;
+    clear_coefficients();
+    constantMatrices = constant_ones({{"Y", &yMat}, {"X1", &x1Mat}, {"X2", &x2Mat}});
+    auto constant = [this](char const* name) {
+        return std::find(constantMatrices.begin(), constantMatrices.end(), name) != constantMatrices.end();
+    };
+    // A sum of products with a constant matrix is 0 but for the rounding
+    // of the means.
+    if (constant("Y") || constant("X1")) spY1 = 0;
+    if (constant("Y") || constant("X2")) spY2 = 0;
+    if (constant("X1") || constant("X2")) sp12 = 0;
+    collinearX = constantMatrices.empty() && perfectly_correlated(x1Mat, x2Mat);
+    yLinearInX1 = yLinearInX2 = false;
+    if (!coefficients_defined()) return;
+    yLinearInX2 = perfectly_correlated(yMat, x2Mat);
+    yLinearInX1 = perfectly_correlated(yMat, x1Mat);
     bY1 = spY1 / ssX1;
     bY2 = spY2 / ssX2;
     bY1_2 = (spY1 - bY2 * sp12) / (ssX1 - sp12 * sp12 / ssX2);
@@ -216,19 +343,18 @@ void Mantel::compute_correlation(RectMat& yMat, RectMat& x1Mat, RectMat& x2Mat)
     rY1 = spY1 / std::sqrt(ssY * ssX1);
     rY2 = spY2 / std::sqrt(ssY * ssX2);
     r12 = sp12 / std::sqrt(ssX1 * ssX2);
-    rY1_2 = partial(rY1, rY2, r12);
-    rY2_1 = partial(rY2, rY1, r12);
-    if (1 - r12 * r12 > 0) {
-        betaY1 = (rY1 - r12 * rY2) / (1 - r12 * r12);
-        betaY2 = (rY2 - rY1 * r12) / (1 - r12 * r12);
-        detTotal = betaY1 * betaY1 + betaY2 * betaY2 + 2 * r12 * betaY1 * betaY2;
-        unexplained = 1 - detTotal;
-    }
+    rY1_2 = yLinearInX2 ? 0 : partial(rY1, rY2, r12);
+    rY2_1 = yLinearInX1 ? 0 : partial(rY2, rY1, r12);
+    betaY1 = (rY1 - r12 * rY2) / (1 - r12 * r12);
+    betaY2 = (rY2 - rY1 * r12) / (1 - r12 * r12);
+    detTotal = betaY1 * betaY1 + betaY2 * betaY2 + 2 * r12 * betaY1 * betaY2;
+    unexplained = 1 - detTotal;
 }
 
 void Mantel::test_correlation(RectMat& yMat, RectMat& x1Mat, int const& permutationCount, Ran3Generator& gen)
 {
-    if (permutationCount <= 0) return;
+    permutations = 0;
+    if (permutationCount <= 0 || !coefficients_defined()) return;
     permutations = permutationCount;
     if (_AOS_) *_AOS_ << "\nStarting " << permutationCount << " permutations ...\n" << std::flush;
     std::clock_t const start = std::clock();
@@ -246,7 +372,8 @@ void Mantel::test_correlation(RectMat& yMat, RectMat& x1Mat, int const& permutat
 void Mantel::test_correlation(RectMat& yMat, RectMat& x1Mat, RectMat& x2Mat, int const& permutationCount,
                               Ran3Generator& gen)
 {
-    if (permutationCount <= 0) return;
+    permutations = 0;
+    if (permutationCount <= 0 || !coefficients_defined()) return;
     permutations = permutationCount;
     if (_AOS_) *_AOS_ << "\nStarting " << permutationCount << " permutations ...\n" << std::flush;
     std::clock_t const start = std::clock();
@@ -261,13 +388,13 @@ void Mantel::test_correlation(RectMat& yMat, RectMat& x1Mat, RectMat& x2Mat, int
         double const r_y2 = sp_y2 / std::sqrt(ssY * ssX2);
         count(countsY1, zY1, z_y1);
         count(countsY2, zY2, z_y2);
-        count(countsY1_2, rY1_2, partial(r_y1, r_y2, r12));
-        count(countsY2_1, rY2_1, partial(r_y2, r_y1, r12));
+        if (!yLinearInX2) count(countsY1_2, rY1_2, partial(r_y1, r_y2, r12));
+        if (!yLinearInX1) count(countsY2_1, rY2_1, partial(r_y2, r_y1, r12));
     }
     pY1 = p_value(countsY1, permutationCount);
     pY2 = p_value(countsY2, permutationCount);
-    pY1_2 = p_value(countsY1_2, permutationCount);
-    pY2_1 = p_value(countsY2_1, permutationCount);
+    if (!yLinearInX2) pY1_2 = p_value(countsY1_2, permutationCount);
+    if (!yLinearInX1) pY2_1 = p_value(countsY2_1, permutationCount);
     if (_AOS_)
         *_AOS_ << "\ndone in " << static_cast<long>((std::clock() - start) / 1000000.0 * 1000.0) << "ms" << std::flush;
 }
@@ -275,25 +402,35 @@ void Mantel::test_correlation(RectMat& yMat, RectMat& x1Mat, RectMat& x2Mat, int
 void Mantel::print_correlations(std::ostream& out) const
 {
     out << std::fixed << std::setprecision(6);
-    if (matrixNumber != 3) {
+    bool const partial_test = matrixNumber == 3;
+    if (!partial_test) {
         out << "\nMean value Y                       : " << meanY << "\nSums of squares Y                  : " << ssY
             << "\nMean value  X1                     : " << meanX1 << "\nSums of squares X1                 : " << ssX1
-            << "\nZY1                                : " << zY1 << "\nSum of products (SP(Y,X1))         : " << spY1
-            << "\n\nRegression coefficient (bY1)     : " << bY1 << "\n\nCorrelation coefficient (rY1)    : " << rY1
-            << "\n\nDetermination of Y by X1(%)      : " << percent(detTotal);
+            << "\nZY1                                : " << zY1 << "\nSum of products (SP(Y,X1))         : " << spY1;
     } else {
         out << "\nMean value Y                      : " << meanY << "\nSums of squares Y                 : " << ssY
             << "\nMean value  X1                    : " << meanX1 << "\nSums of squares X1                : " << ssX1
             << "\nMean value  X2                    : " << meanX2 << "\nSums of squares X2                : " << ssX2
             << "\nZY1                               : " << zY1 << "\nZY2                               : " << zY2
             << "\nZ12                               : " << z12 << "\nSum of products (SP(Y,X1))        : " << spY1
-            << "\nSum of products (SP(Y,X2))        : " << spY2 << "\nSum of products (SP(X1,X1))       : " << sp12
-            << "\n\nRegression coefficient (bY1)      : " << bY1 << "\nRegression coefficient (bY2)      : " << bY2
+            << "\nSum of products (SP(Y,X2))        : " << spY2 << "\nSum of products (SP(X1,X2))       : " << sp12;
+    }
+    if (!coefficients_defined()) {
+        std::string reason = undefined_reason();
+        reason[0] = 'M';
+        out << "\n\n" << reason << ":\n" << nothing_computed << ".";
+    } else if (!partial_test) {
+        out << "\n\nRegression coefficient (bY1)     : " << bY1 << "\n\nCorrelation coefficient (rY1)    : " << rY1
+            << "\n\nDetermination of Y by X1(%)      : " << percent(detTotal);
+    } else {
+        out << "\n\nRegression coefficient (bY1)      : " << bY1 << "\nRegression coefficient (bY2)      : " << bY2
             << "\nPartial regression  (bY1_2)       : " << bY1_2 << "\nPartial regression  (bY2_1)       : " << bY2_1
             << "\n\nCorrelation coefficient (rY1)     : " << rY1 << "\nCorrelation coefficient (rY2)     : " << rY2
-            << "\nCorrelation coefficient (r12)     : " << r12 << "\nPartial correlation  (rY1_2)      : " << rY1_2
-            << "\nPartial correlation  (rY2_1)      : " << rY2_1
-            << "\n\nDetermination of Y by X1(%)       : " << percent(betaY1 * betaY1 + betaY1 * betaY2 * r12)
+            << "\nCorrelation coefficient (r12)     : " << r12 << "\nPartial correlation  (rY1_2)      : ";
+        print_or_na(out, rY1_2, yLinearInX2);
+        out << "\nPartial correlation  (rY2_1)      : ";
+        print_or_na(out, rY2_1, yLinearInX1);
+        out << "\n\nDetermination of Y by X1(%)       : " << percent(betaY1 * betaY1 + betaY1 * betaY2 * r12)
             << "\nDetermination of Y by X2(%)       : " << percent(betaY2 * betaY2 + betaY1 * betaY2 * r12)
             << "\nTotal determination of Y (%)      : " << percent(detTotal)
             << "\nUnexplained variance of Y (%)     : " << percent(unexplained);
@@ -312,14 +449,19 @@ void Mantel::print_p_values(std::ostream& out) const
         double p;
         char const* name;
         Counts const& c;
+        bool not_computed;
     };
-    std::vector<Group> groups = {{"\n\nP(rY1 rand >= rY1 obs)            : ", pY1, "rY1", countsY1}};
+    std::vector<Group> groups = {{"\n\nP(rY1 rand >= rY1 obs)            : ", pY1, "rY1", countsY1, false}};
     if (matrixNumber == 3) {
-        groups.push_back({"\n\nP(rY2 rand >= rY2 obs)            : ", pY2, "rY2", countsY2});
-        groups.push_back({"\n\nP(rY1_2 rand >= rY1_2 obs)        : ", pY1_2, "rY1_2", countsY1_2});
-        groups.push_back({"\n\nP(rY2_1 rand >= rY2_1 obs)        : ", pY2_1, "rY2_1", countsY2_1});
+        groups.push_back({"\n\nP(rY2 rand >= rY2 obs)            : ", pY2, "rY2", countsY2, false});
+        groups.push_back({"\n\nP(rY1_2 rand >= rY1_2 obs)        : ", pY1_2, "rY1_2", countsY1_2, yLinearInX2});
+        groups.push_back({"\n\nP(rY2_1 rand >= rY2_1 obs)        : ", pY2_1, "rY2_1", countsY2_1, yLinearInX1});
     }
     for (Group const& g : groups) {
+        if (g.not_computed) {
+            out << g.p_label << "N.A.";
+            continue;
+        }
         // The count labels are padded to the column of the P line.
         auto padded = [&g](char const* what) {
             std::string label = std::string("\nNo. of ") + what + " rand " + g.name;

@@ -27,23 +27,28 @@ std::string mantel_section(int matrices)
     return text + "  UsedYMatrixLabels={\"P1\" \"P2\" \"P3\" \"P4\"}\n";
 }
 
+std::string const settings_text = "TaskNumber=65536\nComputePairwiseFST=1\nPrintFstVals=1\nNumPermutationsFST=0\n"
+                                  "NumPermMantel=1000\nComputeDistanceMatrixAMOVA=1\nXMLOutput=0\nDeletionWeight=1\n"
+                                  "TransitionWeight=1\nTranversionWeight=1\n";
+
 class MantelEndToEnd : public TavicoreTest {
 protected:
-    // Runs the projects given (name, text) in one batch; returns the first
-    // result document.
-    std::string run(std::vector<std::pair<std::string, std::string>> const& projects)
+    TavicoreRun last;   // the last run
+
+    // Runs the projects given (name, text) in one batch with the settings
+    // given; returns the first result document.
+    std::string run(std::vector<std::pair<std::string, std::string>> const& projects,
+                    std::string const& settings = settings_text)
     {
-        write_file("s.tvs", "TaskNumber=65536\nComputePairwiseFST=1\nPrintFstVals=1\nNumPermutationsFST=0\n"
-                            "NumPermMantel=1000\nComputeDistanceMatrixAMOVA=1\nXMLOutput=0\nDeletionWeight=1\n"
-                            "TransitionWeight=1\nTranversionWeight=1\n");
+        write_file("s.tvs", settings);
         std::string list = cwd() + "\nuse_spe_settings\ns.tvs\n";
         for (auto const& [name, text] : projects) {
             write_file(name + ".tvp", text);
             list += name + ".tvp\n0\n0\n";
         }
         write_file("tav_run.txt", list + "end\n");
-        TavicoreRun const r = tavicore();
-        EXPECT_EQ(r.status, 0) << r.out;
+        last = tavicore();
+        EXPECT_EQ(last.status, 0) << last.out << last.err;
         return read_file(projects[0].first + ".res/" + projects[0].first + ".htm");
     }
 
@@ -124,6 +129,81 @@ TEST_F(MantelEndToEnd, PartialTest)
     EXPECT_NEAR(number_after(doc, "P(rY1_2 rand >= rY1_2 obs)        : "), 0.0417, 0.05);
     EXPECT_NE(doc.find("\nTotal determination of Y (%)      : "), std::string::npos);
     EXPECT_NE(doc.find("\nPartial regression  (bY1_2)       : "), std::string::npos);
+    // SP(X1,X2) of the lower triangles (1, 3, 2.5, 4, 3.5, 1.2) and
+    // (2, 1, 3, 1, 2, 5), by hand: the sum of products 2 + 3 + 7.5 + 4 + 7
+    // + 6 = 29.5 less 6 x (15.2 / 6) x (14 / 6) = 35.466667: -5.966667.
+    EXPECT_NEAR(number_after(doc, "\nSum of products (SP(X1,X2))       : "), -5.966667, 1e-6);
+    EXPECT_EQ(doc.find("SP(X1,X1)"), std::string::npos);
+}
+
+// The Mantel bit asks for the test of the pairwise FST: without
+// ComputePairwiseFST the run computes them all the same (and says so in the
+// log), so the correlation is vegan's 0.9352675 as with the key set, and the
+// pairwise table shows the FST, not zeros.
+TEST_F(MantelEndToEnd, MantelBitComputesThePairwiseFst)
+{
+    std::string settings = settings_text;
+    settings.replace(settings.find("ComputePairwiseFST=1\n"), 21, "");
+    std::string const doc = run({{"M1", four_sample_project() + mantel_section(2)}}, settings);
+    EXPECT_NEAR(number_after(doc, "Correlation coefficient (rY1)    : "), 0.9352675, 1e-4);
+    EXPECT_EQ(doc.find("nan"), std::string::npos) << doc;
+    EXPECT_NE(doc.find("0.24092"), std::string::npos) << doc;   // FST of P1 and P2
+    EXPECT_NE(read_file("M1.res/Tavimoro_log.txt")
+                  .find("The Mantel test correlates the pairwise FST: ComputePairwiseFST is set to 1 for this project"),
+              std::string::npos);
+    EXPECT_EQ(last.err, "");
+}
+
+// A test that cannot be made says why in the document and in a WARNING of
+// the log, and standard error names the project: used labels not found
+// (the three lines of the label check are kept as they are), and a matrix
+// constant over the rows used, which leaves every coefficient undefined.
+TEST_F(MantelEndToEnd, TestsThatCannotBeMadeWarn)
+{
+    std::string const head = "[[Mantel]]\n  MatrixSize=4\n  MatrixNumber=2\n  YMatrix=\"fst\"\n";
+    std::string const labels = "  YMatrixLabels={\"P1\" \"p2\" \"P3\" \"P4\"}\n";
+    std::string const x1 = "  DistMatMantel={\n0\n1 0\n3 2.5 0\n4 3.5 1.2 0\n}\n";
+    std::string const tens = "  DistMatMantel={\n0\n10 0\n10 10 0\n10 10 10 0\n}\n";
+    std::string const used = "  UsedYMatrixLabels={\"P1\" \"p2\" \"P3\" \"P4\"}\n";
+    struct Case {
+        char const* name;
+        std::string section;
+        std::string document;
+        std::string warning;
+    };
+    Case const cases[] = {
+        {"Labels", head + labels + x1 + used,
+         "  Error while checking matrices, Label(s) not found\n  check the labels defined in the\n"
+         "  DistMatMantel and UsedYMatrixLabels sections\n"
+         "  Label(s) not found: \"p2\" (no sample of this pass has this name)\n",
+         "WARNING: Mantel test not performed: label(s) not found: \"p2\" (no sample of this pass has this name)\n"},
+        {"Constant", mantel_section(2).replace(mantel_section(2).find("  DistMatMantel"), x1.size(), tens),
+         "\nMatrix X1 is constant over the rows used (sum of squares 0):\n"
+         "no regression or correlation coefficient, determination or P value is computed.\n",
+         "WARNING: Mantel test: matrix X1 is constant over the rows used (sum of squares 0): no regression or "
+         "correlation coefficient, determination or P value is computed\n"},
+    };
+    std::vector<std::pair<std::string, std::string>> projects;
+    for (Case const& c : cases) projects.emplace_back(c.name, four_sample_project() + c.section);
+    (void)run(projects);
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string const name = c.name;
+        std::string const doc = read_file(name + ".res/" + name + ".htm");
+        std::string const log = read_file(name + ".res/Tavimoro_log.txt");
+        EXPECT_NE(doc.find(c.document), std::string::npos) << doc;
+        EXPECT_EQ(doc.find("nan"), std::string::npos) << doc;
+        EXPECT_EQ(doc.find("Significance testing"), std::string::npos) << doc;
+        EXPECT_NE(log.find(c.warning), std::string::npos) << log;
+        EXPECT_NE(last.err.find("tavicore: " + name + ".tvp ran with 1 warnings or errors"), std::string::npos)
+            << last.err;
+    }
+    std::string const log = read_file("Labels.res/Tavimoro_log.txt");
+    EXPECT_NE(log.find("   Mantel::do_mantel_test(...): error while checking matrices, Label(s) not found\n"
+                       "                                check the labels defined in the \n"
+                       "                                DistMatMantel and UsedYMatrixLabels sections\n"),
+              std::string::npos)
+        << log;
 }
 
 }  // namespace

@@ -317,20 +317,153 @@ TEST_F(MantelSection, SizeLimits)
     EXPECT_EQ(text.find("}\n"), std::string::npos);
     doc.str("");
     use({"P4"});
-    EXPECT_NE(run().find("Partial correlation  (rY1_2)      : "), std::string::npos);
+    std::string const partial = run();
+    EXPECT_NE(partial.find("Partial correlation  (rY1_2)      : "), std::string::npos);
+    // The line of the sum of products of X1 and X2 says so.
+    EXPECT_NE(partial.find("\nSum of products (SP(X1,X2))       : "), std::string::npos) << partial;
+    EXPECT_EQ(partial.find("SP(X1,X1)"), std::string::npos);
 }
 
-TEST_F(MantelSection, UnknownLabel)
+// The three lines of the failed label check stay as they are; the line
+// after them names every label not found and where it was looked up.
+TEST_F(MantelSection, UnknownLabels)
 {
-    use({"P1", "P2", "P9"});
-    EXPECT_EQ(run(), "  Error while checking matrices, Label(s) not found\n  check the labels defined in the\n"
-                     "  DistMatMantel and UsedYMatrixLabels sections\n");
-    // A label of yLabels that names no sample of the pass fails the same way.
+    std::string const check = "  Error while checking matrices, Label(s) not found\n  check the labels defined in the\n"
+                              "  DistMatMantel and UsedYMatrixLabels sections\n";
+    mantel.yLabels[3] = "Q4";   // a row label that names no sample
+    struct Case {
+        std::vector<char const*> used;
+        char const* type;
+        std::string named;
+    };
+    for (Case const& c : {
+             Case{{"P1", "P2", "P9"}, "fst", "  Label(s) not found: \"P9\" (not among the YMatrixLabels)\n"},
+             Case{{"P1", "Q4", "P2"}, "fst", "  Label(s) not found: \"Q4\" (no sample of this pass has this name)\n"},
+             Case{{"P9", "Q4", "p1", "P2"}, "log_fst",
+                  "  Label(s) not found: \"P9\" (not among the YMatrixLabels), \"Q4\" (no sample of this pass has "
+                  "this name), \"p1\" (not among the YMatrixLabels)\n"},
+             // A custom Y is looked up among the row labels only.
+             Case{{"P1", "P9", "P2"}, "custom", "  Label(s) not found: \"P9\" (not among the YMatrixLabels)\n"},
+         }) {
+        SCOPED_TRACE(c.named);
+        doc.str("");
+        mantel.usedLabels.set_count(0);
+        mantel.yType = c.type;
+        use(c.used);
+        EXPECT_EQ(run(), check + c.named);
+    }
+    // With a custom Y a row label need not name a sample.
     doc.str("");
     mantel.usedLabels.set_count(0);
-    mantel.yLabels[3] = "Q4";
+    mantel.yType = "custom";
+    mantel.y.create(4);
+    fill(mantel.y, fst_f1);
     use({"P1", "P2", "Q4"});
-    EXPECT_EQ(run().rfind("  Error while checking matrices", 0), 0u);
+    EXPECT_NE(run().find("Labels of Y matrix rows={\n   \"P1\"\n   \"P2\"\n   \"Q4\"\n}\n"), std::string::npos)
+        << doc.str();
+}
+
+// A matrix constant over the rows used has a sum of squares of 0, and
+// X1 and X2 perfectly correlated leave 1 - r12^2 at 0: no regression or
+// correlation coefficient, determination or P value is defined, none is
+// printed and no permutation is made; the section says why. The means,
+// sums of squares, Z and sums of products are still printed (a sum of
+// products with a constant matrix is exactly 0).
+TEST_F(MantelSection, DegenerateMatricesPrintNoCoefficient)
+{
+    Matrix const tens = {{0, 10, 10, 10}, {10, 0, 10, 10}, {10, 10, 0, 10}, {10, 10, 10, 0}};
+    Matrix const tenths = {{0, .1, .1, .1}, {.1, 0, .1, .1}, {.1, .1, 0, .1}, {.1, .1, .1, 0}};
+    Matrix const zeros(4, std::vector<double>(4, 0.0));
+    // X2 = 3 X1 - 1.7 (off the diagonal): r12 = 1.
+    Matrix linear = x1_f1;
+    for (auto& row : linear)
+        for (double& v : row) v = v == 0 ? 0 : 3 * v - 1.7;
+    struct Case {
+        char const* name;
+        int matrices;
+        Matrix fst, x1, x2;
+        char const* why;
+    };
+    for (Case const& c : {
+             Case{"Y zero", 2, zeros, x1_f1, x2_f1, "\nMatrix Y is constant over the rows used (sum of squares 0):\n"},
+             Case{"X1 ten", 2, fst_f1, tens, x2_f1, "\nMatrix X1 is constant over the rows used (sum of squares 0):\n"},
+             // 0.1 has no exact binary form: its mean is not exactly 0.1.
+             Case{"X1 tenth", 2, fst_f1, tenths, x2_f1,
+                  "\nMatrix X1 is constant over the rows used (sum of squares 0):\n"},
+             Case{"both", 2, zeros, tens, x2_f1,
+                  "\nMatrices Y and X1 are constant over the rows used (sum of squares 0):\n"},
+             Case{"partial Y", 3, zeros, x1_f1, x2_f1,
+                  "\nMatrix Y is constant over the rows used (sum of squares 0):\n"},
+             Case{"partial X2", 3, fst_f1, x1_f1, tenths,
+                  "\nMatrix X2 is constant over the rows used (sum of squares 0):\n"},
+             Case{"partial collinear", 3, fst_f1, x1_f1, linear,
+                  "\nMatrices X1 and X2 are perfectly correlated over the rows used (1 - r12^2 = 0):\n"},
+         }) {
+        SCOPED_TRACE(c.name);
+        doc.str("");
+        mantel.usedLabels.set_count(0);
+        use({"P1", "P2", "P3", "P4"});
+        mantel.matrixNumber = c.matrices;
+        fill(fst, c.fst);
+        fill(mantel.x1, c.x1);
+        fill(mantel.x2, c.x2);
+        std::string const text = run(100);
+        EXPECT_NE(text.find(std::string(c.why) +
+                            "no regression or correlation coefficient, determination or P value is computed.\n"),
+                  std::string::npos)
+            << text;
+        for (char const* absent : {"coefficient (", "Partial", "Determination", "determination of", "Unexplained",
+                                   "Significance testing", "P(rY", "nan", "inf"})
+            EXPECT_EQ(text.find(absent), std::string::npos) << absent << "\n" << text;
+        EXPECT_NE(text.find("Sum of products (SP(Y,X1))"), std::string::npos) << text;
+        EXPECT_EQ(mantel.permutations, 0);
+    }
+    // A constant matrix does not stay with the object: the next test of
+    // matrices that vary prints its coefficients again.
+    doc.str("");
+    mantel.matrixNumber = 2;
+    fill(fst, fst_f1);
+    fill(mantel.x1, x1_f1);
+    EXPECT_NE(run(100).find("Correlation coefficient (rY1)    : 0.93526"), std::string::npos) << doc.str();
+}
+
+// In the partial test, Y a linear function of X2 leaves no residual of Y
+// on X2, so the partial correlation rY1_2 is undefined (0 / 0), and
+// likewise rY2_1 for Y a linear function of X1: that line and its P value
+// read N.A., and the other statistics are printed.
+TEST_F(MantelSection, PartialCorrelationOfYLinearInAnXIsNotComputed)
+{
+    use({"P1", "P2", "P3", "P4"});
+    mantel.matrixNumber = 3;
+    struct Case {
+        Matrix y;
+        char const* undefined;
+        char const* defined;
+    };
+    for (Case const& c : {Case{x2_f1, "rY1_2", "rY2_1"}, Case{x1_f1, "rY2_1", "rY1_2"}}) {
+        SCOPED_TRACE(c.undefined);
+        doc.str("");
+        Matrix y = c.y;
+        for (auto& row : y)
+            for (double& v : row) v = 0.5 * v + 2;   // Y = X / 2 + 2 off the diagonal
+        for (std::size_t i = 0; i < 4; ++i) y[i][i] = 0;
+        fill(fst, y);
+        std::string const text = run(100);
+        auto label = [](std::string const& what, std::string const& name) {
+            std::string l = what + name + ")";
+            l.resize(34, ' ');
+            return l + ": ";
+        };
+        EXPECT_NE(text.find("\n" + label("Partial correlation  (", c.undefined) + "N.A.\n"), std::string::npos) << text;
+        std::string const p_line = "P(" + std::string(c.undefined) + " rand >= " + c.undefined + " obs)";
+        EXPECT_NE(text.find("\n" + (p_line + std::string(34 - p_line.size(), ' ')) + ": N.A.\n"), std::string::npos)
+            << text;
+        EXPECT_EQ(text.find("No. of smaller rand " + std::string(c.undefined) + " "), std::string::npos) << text;
+        EXPECT_NE(text.find("No. of smaller rand " + std::string(c.defined) + " "), std::string::npos) << text;
+        EXPECT_FALSE(std::isnan(printed(text, label("Partial correlation  (", c.defined))));
+        EXPECT_NEAR(printed(text, "Total determination of Y (%)      : "), 100.0, 1e-6) << text;
+        for (char const* absent : {"nan", "inf"}) EXPECT_EQ(text.find(absent), std::string::npos) << text;
+    }
 }
 
 // A permutation count that is not positive makes no test; one below the

@@ -262,9 +262,14 @@ void finish_preparation(Project& p)
         if (s.ComputeDistanceMatrixAMOVA != 0) p.DistanceMatrix.reset();
     }
     if (ProfileSettings::DataType == MICROSAT) drop_task(s, ewens_watterson_task | chakraborty_task);
-    if (has_task(s, mantel_task) && !has_task(s, pairwise_fst_task) &&
-        std::string(p.MantelData.yType.text()) != "custom")
-        s.TaskNumber |= pairwise_fst_task;
+    bool const fst_for_mantel = has_task(s, mantel_task) && std::string(p.MantelData.yType.text()) != "custom";
+    if (fst_for_mantel && !has_task(s, pairwise_fst_task)) s.TaskNumber |= pairwise_fst_task;
+    // The pairwise FST are computed only with ComputePairwiseFST: a Mantel
+    // test of them asks for them.
+    if (fst_for_mantel && p.MantelData.usedLabels.count() > 0 && s.ComputePairwiseFST == 0) {
+        s.ComputePairwiseFST = 1;
+        log_text("   The Mantel test correlates the pairwise FST: ComputePairwiseFST is set to 1 for this project\n");
+    }
     if (!phased) {
         s.PrintMinSpannNetworkPop = 0;
         s.PrintMinSpannNetworkGlob = 0;
