@@ -142,9 +142,6 @@ bool tajima_block(NeutralitySample& sample, NeutralityTexts const& texts, settin
     (void)p.tree.allocate_tree(n);
     double const obsThetaS = popstats::theta_S(n, S).theta;
 
-    // D is undefined without segregating sites (or below two copies): the
-    // summary line then holds no D and no P value.
-    bool const defined = popstats::tajima_d(n, p.meanPairDiff, S).defined;
     std::ostream* const line = summary(_TAJIMA_, ofs_tajima);
     if (line) {
         identify(*line, p.name);
