@@ -177,14 +177,14 @@ TEST_F(SmallSamplesEndToEnd, BatchSummaryLinesEndPerSample)
     write_file("glbstreams.txt", "summary tables\n_MISMATCH_\n_ALLELE_FREQS_\n");
     (void)run_project(two_samples, "TaskNumber=12\nXMLOutput=0\n");
     std::string const sp4 = read_file("mismatch_sp4.sum");
-    // Each line: the names, the distance, the moments, no fit (-1) and the
-    // counts.
+    // Each line: the names, the distance, the moments, no fit (NA for its
+    // four parameters and its convergence) and the counts.
     for (char const* sample : {"A", "B"}) {
         std::string const start = std::string("\"p.res/p.tvp\"\t\"") + sample + "\"\t#Diff\t inf\t";
         std::size_t const at = sp4.find(start);
         ASSERT_NE(at, std::string::npos) << sp4;
         std::string const line = sp4.substr(at, sp4.find('\n', at) - at);
-        EXPECT_NE(line.find("\t-1\t-1\t-1\t-1\t"), std::string::npos) << line;
+        EXPECT_NE(line.find("\tNA\tNA\tNA\tNA\tNA\t"), std::string::npos) << line;
     }
     std::string const freqs = read_file("allele_freqs.sum");
     EXPECT_TRUE(has_line(freqs, "\"p.res/p.tvp\"\t\tSample \"A\"")) << freqs;
