@@ -333,7 +333,14 @@ int translate(std::istream& run)
         log("\tUnknown input format \"", input_format, "\": nothing was converted\n");
         return end_batch(0);
     }
-    if (request.input_code == request.output_code) return end_batch(1);
+    if (request.input_code == request.output_code) {
+        // Nothing to convert: said, and counted as failed, so that a
+        // script never takes the missing output for a written one.
+        report_failure("translation refused, the input and output formats are the same (", input_format,
+                       "): nothing was written");
+        E.CloseLog_file();
+        return end_batch(0);
+    }
     std::string const failure = translate_data_file(request);
     if (!failure.empty())
         report_failure(failure);

@@ -110,13 +110,13 @@ TEST_F(TranslateE2E, MissingInputStillAborts)
     EXPECT_FALSE(exists("cats.tvp"));
 }
 
-TEST_F(TranslateE2E, OwnFormatToOwnFormatDoesNothing)
+TEST_F(TranslateE2E, OwnFormatToOwnFormatIsRefused)
 {
     write_file("cats.tvp", small_project);
     write_run_file({cwd(), "translate", "Tavimoro", "Tavimoro", "cats.tvp", "copy.tvp"});
     TavicoreRun const r = tavicore();
-    EXPECT_EQ(r.status, 0);
-    EXPECT_FALSE(exists("copy.tvp"));
+    expect_failed(r, "translation refused, the input and output formats are the same (Tavimoro): nothing was written",
+                  "copy.tvp");
     EXPECT_FALSE(exists("dum_tav.tvp"));
     EXPECT_EQ(read_file("cats.tvp"), small_project);
 }
