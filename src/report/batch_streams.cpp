@@ -4,10 +4,13 @@
 #include <array>
 #include <cctype>
 #include <cstring>
+#include <fstream>
 #include <new>
 #include <string>
 
 #include "foundation/errors.h"
+#include "foundation/file_descriptor.h"
+#include "foundation/file_helpers.h"
 
 int _GENE_DIVERSITY_ = 0;
 int _NUCLEOTIDE_COMPOSITION_ = 0;
@@ -190,8 +193,8 @@ void open_summary_file(SummaryFile const& file, std::string const& banner_text)
     auto mode = file.rewrite ? std::ios::out | std::ios::trunc : std::ios::out | std::ios::app;
     // A file that cannot be opened keeps its stream in the failed state,
     // which drops what is written to it.
-    *file.stream = std::make_unique<std::ofstream>(path.text(), mode);
-    std::ofstream& out = **file.stream;
+    *file.stream = std::make_unique<OutputFile>(open_checked(path.text(), mode));
+    std::ostream& out = **file.stream;
     if (file.banner) out << banner_text;
     out << file.header << std::flush;
 }

@@ -142,7 +142,7 @@ TEST_F(DnaNeutralityTest, MismatchOnFD1AndOnOneHaplotype)
     ASSERT_NE(dna.mismatchObs, nullptr);
     EXPECT_EQ(dna.mismatchObs[0], 3);
     EXPECT_EQ(dna.mismatchObs[2], 3);
-    ofs_only_mismatch->close();
+    ofs_only_mismatch->flush();
     std::ifstream in(dir / "only.txt");
     std::string line;
     std::getline(in, line);
@@ -189,7 +189,7 @@ TEST_F(DnaNeutralityTest, MismatchPairCountsPastTwoToThe31)
     EXPECT_NEAR(dna.mmObsVariance, 0.2496002, 1e-7);
     EXPECT_TRUE(contains(out, "Mismatch observed mean              :        0.480")) << out;
     EXPECT_FALSE(contains(out, "to small")) << out;
-    ofs_only_mismatch->close();
+    ofs_only_mismatch->flush();
     _MISMATCH_ = 0;
     std::ifstream in(dir / "only.txt");
     std::string line;

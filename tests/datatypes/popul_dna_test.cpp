@@ -373,7 +373,7 @@ TEST_F(PopulDnaTest, MolecularDiversitySectionOfFD1)
     // C: 3 copies x 3 + 2 = 11 of 40 bases (counted by hand).
     EXPECT_TRUE(contains(out, "\n   C : 27.50%"));
     EXPECT_TRUE(contains(out, "\n   Total :100.00%\n"));
-    ofs_mol_div->close();
+    ofs_mol_div->flush();
     std::string const line = read("mold_div.sum");
     EXPECT_TRUE(contains(line, "\"\t\"pop1\"\t1\t1\t1\t0.05\t1\t1\t2\t0\t2\t10\t10\t#Diff\t inf\t1.000000\t0.100000\n"))
         << line;
@@ -391,7 +391,7 @@ TEST_F(PopulDnaTest, GammaIsReportedOnlyWhereItIsUsed)
     dna.distMatrix.reset();
     out = run_sequence(2);
     EXPECT_TRUE(contains(out, ": Kimura 2P (Gamma correction : a=0.50)\n")) << out;
-    ofs_mol_div->close();
+    ofs_mol_div->flush();
     std::string const lines = read("mold_div.sum");
     EXPECT_TRUE(contains(lines, "Tam\t inf\t")) << lines;
     EXPECT_TRUE(contains(lines, "K2P\t0.500\t")) << lines;
@@ -411,7 +411,7 @@ TEST_F(PopulDnaTest, SaturatedPairSkipsTheMeansAndTheRunGoesOn)
     EXPECT_FALSE(contains(out, "Mean number of pairwise differences"));
     EXPECT_FALSE(contains(out, "Nucleotide diversity"));
     EXPECT_TRUE(contains(out, "Theta(S) : ")) << out;
-    ofs_mol_div->close();
+    ofs_mol_div->flush();
     std::string const line = read("mold_div.sum");
     EXPECT_TRUE(contains(line, "JC\t inf\t\n")) << line;
     // Block 2048 still ran: its method 0 matrix exists.
@@ -463,7 +463,7 @@ TEST_F(PopulDnaTest, ThetaEstimatorsWhenAllGeneCopiesDiffer)
     ofs_theta = std::make_unique<std::ofstream>(dir / "theta.sum");
     run.ComputeTheta = 2;
     (void)run_sequence(2);
-    ofs_theta->close();
+    ofs_theta->flush();
     EXPECT_EQ(read("theta.sum"), "\"\"\t\"pop1\"\t1\t(S)\t\n");
 }
 

@@ -99,7 +99,7 @@ TEST_F(HardyWeinbergTest, TwoAllelesAgainstEnumeration)
     ofs_HW = std::make_unique<std::ofstream>(dir / "hw.sum");
     sample.name = "pop1";
     sample.make_all_hw(out, sample.phenotypes, run.MarkovChainStepsHW, run);
-    ofs_HW->close();
+    ofs_HW->flush();
 
     double const exact = enumerated_p({{12, 0, 2}, {0, 0, 0}, {0, 0, 6}}, 26, 0, 14);
     EXPECT_NEAR(exact, 0.000611, 5e-7);   // the value of the full-enumeration test
