@@ -73,6 +73,10 @@ int projects_started = 0;
 int projects_failed = 0;
 int projects_not_run = 0;
 
+// The files not written whole when the batch started: one more by its end
+// (a batch summary file, say) fails the batch.
+int unwritten_at_start = 0;
+
 // One line on standard error, where a user running a batch from a shell
 // looks first: the log may not exist or not be where they look.
 template <class... Parts>
@@ -158,7 +162,7 @@ int end_batch(int result)
     batch_settings.reset();
     close_all_global_streams();
     my_string::release_buffer();
-    return result;
+    return files_not_written() > unwritten_at_start ? 0 : result;
 }
 
 // Reads the two flag lines of a project block while the run file can be
@@ -170,8 +174,10 @@ void read_project_flags(std::istream& run, settings& s)
 }
 
 // Runs (or in explore mode scans) the current project and logs the
-// outcome; returns the project's result.
-int run_project(Mode mode)
+// outcome; returns the project's result. A project during which a file
+// could not be written whole (files_not_written grew past unwritten) has
+// failed, whatever its analyses did.
+int run_project(Mode mode, int unwritten)
 {
     if (mode == Mode::explore) {
         log("Exploring  ", proj_file, " ...\n");
@@ -185,6 +191,8 @@ int run_project(Mode mode)
     std::string const project = std::string("Project ") + proj_file.text();
     console_progress().start(project);
     int ran = PPP->run();
+    if (_AOS_) _AOS_->flush();   // a log that cannot be written is told now
+    if (files_not_written() > unwritten) ran = 0;
     console_progress().finish(project + (ran ? " done" : " failed"));
     log(ran ? "Successful run of " : "Error during run of ", proj_file, '\n');
     if (!ran)
@@ -217,6 +225,7 @@ bool process_project(std::istream& run, Mode mode, bool& all_ran)
     // is opened to the end of the run; a run refused here writes nothing
     // there.
     LockedResultDir locked;
+    int const unwritten = files_not_written();
     std::string lock_message;
     LockedResultDir::Outcome const lock =
         lock_result_dir(proj_file.text(), result_dir.text(), LockHolder::run, locked, lock_message);
@@ -257,12 +266,14 @@ bool process_project(std::istream& run, Mode mode, bool& all_ran)
     read_project_flags(run, PPP->Settings);
     settings::input_file = proj_file;
     PPP->build_res_bac_names();
-    if (!run_project(mode)) {
+    bool ran = run_project(mode, unwritten) != 0;
+    proj_file = next_line(run);
+    E.CloseLog_file();
+    // The end of the log may be what could not be written.
+    if (!ran || files_not_written() > unwritten) {
         all_ran = false;
         ++projects_failed;
     }
-    proj_file = next_line(run);
-    E.CloseLog_file();
     if (PPP->Settings.stop_flag) proj_file = "end";
     ++settings::num_proj_done;
     return true;
@@ -429,6 +440,7 @@ int tavistart(char const* start_dir)
 int tavistart(char const* start_dir, std::istream& run, SettingsText const* own_settings)
 {
     my_string::create_buffer();
+    unwritten_at_start = files_not_written();
     PPP = std::make_unique<Project>();
     PopGenetics::globalAllelicDB.destroy();
     TavimoroExeDirectory = start_dir;

@@ -22,6 +22,7 @@
 #include "convert/imp_exp.h"
 #include "foundation/conversions.h"
 #include "foundation/errors.h"
+#include "foundation/file_helpers.h"
 #include "project/population.h"
 #include "project/project.h"
 
@@ -189,7 +190,7 @@ void imp_exp::write_veltrano()
         Population const& sample = *samples.Populations[h];
         std::string const pop_name = prefix + std::to_string(h + 1) + ".pop";
         if (is_read_file(pop_name, read)) continue;
-        std::ofstream pop(pop_name, std::ios::trunc);
+        OutputFile pop = open_checked(pop_name.c_str(), std::ios::trunc);
         convert::write_line(pop, std::to_string(model::whole_count(sample.sampleSize + 0.1)) + " " + sample.name.text());
         for (long e = 0; e < sample.haplotypeEntries.count(); ++e) {
             PHaploDef const& entry = *sample.haplotypeEntries[e];
@@ -200,7 +201,7 @@ void imp_exp::write_veltrano()
     matrix_name = local_file_name(std::filesystem::path(matrix_name).filename().string());
     if (matrix_name.empty() || matrix_name == "_") matrix_name = "dist_mat.dis";
     if (!is_read_file(matrix_name, read)) {
-        std::ofstream matrix(matrix_name, std::ios::trunc);
+        OutputFile matrix = open_checked(matrix_name.c_str(), std::ios::trunc);
         for (int k = 0; k < m.numLabels; ++k) matrix << m.labels[k] << ' ';
         convert::write_line(matrix, "");
         m.print_data(matrix);

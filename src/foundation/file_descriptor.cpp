@@ -4,8 +4,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <utility>
 #include <vector>
+
+#include "foundation/file_helpers.h"
 
 FileDescriptor& FileDescriptor::operator=(FileDescriptor&& other) noexcept
 {
@@ -52,7 +55,7 @@ bool identity_of(int fd, FileIdentity& id)
     return true;
 }
 
-DescriptorStreamBuf::DescriptorStreamBuf(int fd) : fd_(fd)
+DescriptorStreamBuf::DescriptorStreamBuf(int fd, std::string path) : fd_(fd), path_(std::move(path))
 {
     setp(buffer_, buffer_ + sizeof buffer_);
 }
@@ -74,15 +77,29 @@ int DescriptorStreamBuf::sync()
     return write_out() ? 0 : -1;
 }
 
+void DescriptorStreamBuf::fail(int error)
+{
+    if (error_ != 0) return;
+    error_ = error;
+    // Nothing more is taken in: every later write reaches overflow and
+    // fails there, also the report's own lines when this file is the log.
+    setp(buffer_, buffer_);
+    report_unwritten_file(path_.c_str(), std::strerror(error));
+}
+
 bool DescriptorStreamBuf::write_out()
 {
     char const* next = pbase();
-    while (next < pptr()) {
+    while (error_ == 0 && next < pptr()) {
         ssize_t const n = write(fd_, next, static_cast<std::size_t>(pptr() - next));
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
+        if (n <= 0) {
+            fail(n < 0 ? errno : EIO);
+            break;
+        }
         next += n;
     }
+    if (error_ != 0) return false;
     setp(buffer_, buffer_ + sizeof buffer_);
     return true;
 }
@@ -101,9 +118,10 @@ std::streambuf* unwritable()
 
 OutputFile::OutputFile() : std::ostream(unwritable()) {}
 
-OutputFile::OutputFile(FileDescriptor fd)
-    : std::ostream(unwritable()), fd_(std::move(fd)), buffer_(std::make_unique<DescriptorStreamBuf>(fd_.get()))
+OutputFile::OutputFile(FileDescriptor fd, std::string path) : std::ostream(unwritable()), fd_(std::move(fd))
 {
+    if (!fd_.is_open()) return;
+    buffer_ = std::make_unique<DescriptorStreamBuf>(fd_.get(), std::move(path));
     rdbuf(buffer_.get());
 }
 
@@ -136,6 +154,11 @@ OutputFile::~OutputFile()
 void OutputFile::close()
 {
     if (buffer_ && buffer_->pubsync() != 0) setstate(std::ios::failbit);
+    // Some file systems (NFS, a quota) tell a failed write only at the close.
+    if (buffer_ && ::close(fd_.release()) != 0 && errno != EINTR) {
+        buffer_->fail(errno);
+        setstate(std::ios::failbit);
+    }
     set_rdbuf(unwritable());
     buffer_.reset();
     fd_ = FileDescriptor();

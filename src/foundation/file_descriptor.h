@@ -4,12 +4,19 @@
 // one written earlier), an output stream buffer over a descriptor, and an
 // output stream that owns its descriptor, for files created with openat
 // relative to a directory held open.
+//
+// The buffer is the one checked writer of the run's files: every write is
+// checked, the first that fails (a full disk, a quota, a file-size limit)
+// is reported once, naming the file and the system's reason, and counted
+// among the files not written (file_helpers.h); nothing is written to the
+// file after it, so a file is either whole or visibly cut.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <ostream>
 #include <streambuf>
+#include <string>
 
 // An open file descriptor, closed when its owner goes; -1 holds none.
 class FileDescriptor {
@@ -46,13 +53,20 @@ struct FileIdentity {
 
 // The buffer of an output stream that writes to a file descriptor it does
 // not own (std::ostream out(&buffer)); a failed write sets the stream's
-// badbit at the next flush.
+// badbit at the next flush. The first failure is reported as the file at
+// path not written (with its reason), and every later write fails at once.
 class DescriptorStreamBuf : public std::streambuf {
 public:
-    explicit DescriptorStreamBuf(int fd);
+    DescriptorStreamBuf(int fd, std::string path);
     DescriptorStreamBuf(DescriptorStreamBuf const&) = delete;
     DescriptorStreamBuf& operator=(DescriptorStreamBuf const&) = delete;
     ~DescriptorStreamBuf() override;
+
+    // The system's error of the first failed write; 0 while none failed.
+    int error() const { return error_; }
+    // A failure of the file met outside the writes (closing it): the file
+    // is not written whole. Reported unless a write failed before.
+    void fail(int error);
 
 protected:
     int_type overflow(int_type c) override;
@@ -62,24 +76,28 @@ private:
     bool write_out();
 
     int fd_;
+    std::string path_;
+    int error_ = 0;
     char buffer_[1 << 16];
 };
 
-// An output stream writing to a file descriptor it owns, closed when the
-// stream goes. A stream made without a descriptor is not open, and writes
-// to it only set its badbit, as with an unopened std::ofstream.
+// An output stream writing to the file at path through a descriptor it
+// owns, closed when the stream goes; a write, flush or close that fails is
+// reported as the buffer reports it. A stream made without a descriptor is
+// not open, and writes to it only set its badbit, as with an unopened
+// std::ofstream (its opening reports why it failed).
 class OutputFile : public std::ostream {
 public:
     OutputFile();
-    explicit OutputFile(FileDescriptor fd);
+    OutputFile(FileDescriptor fd, std::string path);
     OutputFile(OutputFile&& other) noexcept;
     OutputFile& operator=(OutputFile&& other) noexcept;
     ~OutputFile() override;
 
     bool is_open() const { return fd_.is_open(); }
     int descriptor() const { return fd_.get(); }
-    // Writes out what is buffered and closes the file; a failed write sets
-    // the failbit.
+    // Writes out what is buffered and closes the file; a failed write or
+    // close sets the failbit.
     void close();
 
 private:

@@ -65,6 +65,9 @@ Held held;
 
 LockCall lock_call = flock;
 
+// The files reported as not written whole.
+int unwritten_files = 0;
+
 // False, reported once, when path lies under the held directory and that
 // name no longer leads to it.
 bool still_in_place(char const* path)
@@ -75,9 +78,9 @@ bool still_in_place(char const* path)
         st.st_dev == held.device && st.st_ino == held.inode)
         return true;
     if (!held.reported)
-        report_not_written("cannot write", path,
-                           "the result directory was moved or replaced while the run went on: nothing more is "
-                           "written there");
+        report_unwritten_file(path,
+                              "the result directory was moved or replaced while the run went on: nothing more is "
+                              "written there");
     held.reported = true;
     return false;
 }
@@ -108,37 +111,36 @@ FileDescriptor open_parent(char const* path, std::string& leaf)
 // A device at a name to be written is never removed: a character device
 // (a user who names /dev/null as an output) is written to as it is, without
 // waiting to open it; a block device is refused.
-OutputFile open_device(int dir, char const* leaf, struct stat const& st)
+FileDescriptor open_device(int dir, char const* leaf, struct stat const& st)
 {
-    if (!S_ISCHR(st.st_mode)) return errno = EPERM, OutputFile();
+    if (!S_ISCHR(st.st_mode)) return errno = EPERM, FileDescriptor();
     FileDescriptor fd(openat(dir, leaf, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     struct stat opened;
-    if (!fd.is_open() || fstat(fd.get(), &opened) != 0) return OutputFile();
-    if (!S_ISCHR(opened.st_mode)) return errno = EPERM, OutputFile();
+    if (!fd.is_open() || fstat(fd.get(), &opened) != 0) return FileDescriptor();
+    if (!S_ISCHR(opened.st_mode)) return errno = EPERM, FileDescriptor();
     int const flags = fcntl(fd.get(), F_GETFL);
-    if (flags == -1 || fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) return OutputFile();
-    return OutputFile(std::move(fd));
+    if (flags == -1 || fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) return FileDescriptor();
+    return fd;
 }
 
 // Creates leaf in dir as a new file: whatever stands at the name (but a
 // directory, a device or a read-only file) is removed first, and the file
 // is created exclusively, so a link planted in between makes the creation
 // fail and start again rather than be followed.
-OutputFile create_new_file(int dir, char const* leaf)
+FileDescriptor create_new_file(int dir, char const* leaf)
 {
     for (int attempt = 0; attempt < 16; ++attempt) {
         struct stat st;
         if (fstatat(dir, leaf, &st, AT_SYMLINK_NOFOLLOW) == 0) {
-            if (S_ISDIR(st.st_mode)) return errno = EISDIR, OutputFile();
+            if (S_ISDIR(st.st_mode)) return errno = EISDIR, FileDescriptor();
             if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) return open_device(dir, leaf, st);
-            if (is_read_only(st)) return errno = EACCES, OutputFile();
-            if (unlinkat(dir, leaf, 0) != 0 && errno != ENOENT) return OutputFile();
+            if (is_read_only(st)) return errno = EACCES, FileDescriptor();
+            if (unlinkat(dir, leaf, 0) != 0 && errno != ENOENT) return FileDescriptor();
         }
-        int const fd = openat(dir, leaf, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (fd >= 0) return OutputFile(FileDescriptor(fd));
-        if (errno != EEXIST) return OutputFile();
+        FileDescriptor fd(openat(dir, leaf, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+        if (fd.is_open() || errno != EEXIST) return fd;
     }
-    return OutputFile();   // errno is EEXIST: something kept taking the name
+    return FileDescriptor();   // errno is EEXIST: something kept taking the name
 }
 
 // True when st is a file that a run may continue: regular, with no other name.
@@ -150,19 +152,19 @@ bool is_own_regular_file(struct stat const& st)
 // Opens leaf in dir for appending (and reading) when it is a file of the
 // run's own; not open otherwise. The open does not wait (a pipe planted since the test),
 // and the open file is tested again.
-OutputFile continue_file(int dir, char const* leaf)
+FileDescriptor continue_file(int dir, char const* leaf)
 {
     struct stat st;
     if (fstatat(dir, leaf, &st, AT_SYMLINK_NOFOLLOW) != 0 || !is_own_regular_file(st) || is_read_only(st))
-        return OutputFile();
+        return FileDescriptor();
     // Read access too, where the file allows it, so that its end can be read.
     int const flags = O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
     FileDescriptor fd(openat(dir, leaf, O_RDWR | flags));
     if (!fd.is_open() && errno == EACCES) fd = FileDescriptor(openat(dir, leaf, O_WRONLY | flags));
     if (!fd.is_open() || fstat(fd.get(), &st) != 0 || !is_own_regular_file(st) ||
         fcntl(fd.get(), F_SETFL, O_APPEND) != 0)
-        return OutputFile();
-    return OutputFile(std::move(fd));
+        return FileDescriptor();
+    return fd;
 }
 
 // True when what stands at a name where the run makes a directory holds
@@ -224,24 +226,42 @@ void report_not_written(char const* what, char const* path, char const* reason)
     std::cerr << "tavicore: " << what << ' ' << path << " (" << reason << ")" << std::endl;
 }
 
+void report_unwritten_file(char const* path, char const* reason)
+{
+    report_not_written("cannot write", path, reason);
+    ++unwritten_files;
+}
+
+int files_not_written()
+{
+    return unwritten_files;
+}
+
 OutputFile open_own_file(char const* path, bool append)
 {
     std::string leaf;
     FileDescriptor const dir = open_parent(path, leaf);
     if (!dir.is_open()) return OutputFile();
-    if (append) {
-        OutputFile continued = continue_file(dir.get(), leaf.c_str());
-        if (continued.is_open()) return continued;
-    }
-    return create_new_file(dir.get(), leaf.c_str());
+    FileDescriptor fd;
+    if (append) fd = continue_file(dir.get(), leaf.c_str());
+    if (!fd.is_open()) fd = create_new_file(dir.get(), leaf.c_str());
+    return OutputFile(std::move(fd), path);
 }
 
 OutputFile open_for_writing(char const* path, std::ios::openmode mode)
 {
     if (!still_in_place(path)) return OutputFile();
     OutputFile file = open_own_file(path, (mode & std::ios::app) != 0);
-    if (!file.is_open()) report_not_written("cannot write", path, std::strerror(errno));
+    if (!file.is_open()) report_unwritten_file(path, std::strerror(errno));
     return file;
+}
+
+OutputFile open_checked(char const* path, std::ios::openmode mode)
+{
+    int const how = (mode & std::ios::app) != 0 ? O_APPEND : O_TRUNC;
+    FileDescriptor fd(open(path, O_WRONLY | O_CREAT | O_CLOEXEC | how, 0666));
+    if (!fd.is_open()) report_unwritten_file(path, std::strerror(errno));
+    return OutputFile(std::move(fd), path);
 }
 
 bool is_continuable_file(char const* path)

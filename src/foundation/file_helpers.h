@@ -55,6 +55,14 @@ std::string why_unreadable(InputKind kind);
 // could not be written or made ("<what> <path> (<reason>)").
 void report_not_written(char const* what, char const* path, char const* reason);
 
+// Reports that the file at path could not be written whole ("cannot write
+// <path> (<reason>)") and counts it among the files not written: a run
+// during which the count grows did not write its results and has failed.
+void report_unwritten_file(char const* path, char const* reason);
+
+// The files reported as not written whole since the process started.
+[[nodiscard]] int files_not_written();
+
 // Opens path as a file of the run's own that no other name shares, without
 // reporting a failure (errno tells why). Under the held result directory
 // the path is opened relative to the directory's descriptor, its
@@ -73,6 +81,12 @@ OutputFile open_own_file(char const* path, bool append);
 // directory's name leads elsewhere. A file that cannot be opened is
 // reported.
 OutputFile open_for_writing(char const* path, std::ios::openmode mode);
+
+// Opens path for writing as named (a link at it is followed), created or
+// truncated, or appended to when mode holds std::ios::app, through the
+// checked writer, for the files a user names or keeps outside the result
+// directory. A file that cannot be opened is reported.
+OutputFile open_checked(char const* path, std::ios::openmode mode);
 
 // True when path is a regular file with one link and some bytes, not
 // reached through a link at its own name: a file a run may continue.

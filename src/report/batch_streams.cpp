@@ -9,6 +9,7 @@
 #include <string>
 
 #include "foundation/errors.h"
+#include "foundation/file_descriptor.h"
 #include "foundation/file_helpers.h"
 #include "foundation/text_lines.h"
 

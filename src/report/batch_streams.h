@@ -17,7 +17,9 @@
 //
 // A stream exists exactly while its flag is set and the batch runs. A file
 // that cannot be opened still gets its stream, in the failed state: what is
-// written to it is dropped, and writers never meet a missing stream.
+// written to it is dropped, and writers never meet a missing stream. A file
+// that cannot be opened or written whole is reported as not written, as
+// the result files are, and fails the run.
 #pragma once
 
 #include <memory>
@@ -42,7 +44,8 @@ extern int _AMOVA_RES_;
 extern int _ALLELE_FREQS_;
 extern int _DETECT_SELECTION_;
 
-// The summary streams, owned; empty while their table is not selected.
+// The summary streams, owned; empty while their table is not selected. The
+// batch opens them as checked files (OutputFile); any output stream serves.
 using BatchStream = std::unique_ptr<std::ostream>;
 extern BatchStream ofs_gen_div;                  // "gen_div.sum"
 extern BatchStream ofs_nuc_comp;                 // "nucl_comp.sum"

@@ -1,10 +1,12 @@
 // Runs the built tavicore binary as a separate process: in a given
-// directory, with the given arguments and standard input from /dev/null.
-// Returns its exit status and what it wrote to standard output and to
-// standard error.
+// directory, with the given arguments and standard input from /dev/null,
+// and optionally with a limit to the size of the files it writes. Returns
+// its exit status and what it wrote to standard output and to standard
+// error.
 #pragma once
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,13 +15,18 @@
 #include <string>
 #include <vector>
 
+#include "foundation/file_size_limit.h"
+
 struct TavicoreRun {
     int status = -1;   // exit status, -1 when it did not exit normally
     std::string out;   // standard output
     std::string err;   // standard error
 };
 
-inline TavicoreRun run_tavicore(std::filesystem::path const& dir, std::vector<std::string> args)
+// With file_size_limit, a write past that many bytes fails (EFBIG) as a
+// write on a full disk fails.
+inline TavicoreRun run_tavicore(std::filesystem::path const& dir, std::vector<std::string> args,
+                                rlim_t file_size_limit = RLIM_INFINITY)
 {
     std::string binary = TAVICORE_BINARY;
     std::vector<char*> argv{binary.data()};
@@ -44,6 +51,7 @@ inline TavicoreRun run_tavicore(std::filesystem::path const& dir, std::vector<st
         dup2(err_fd, STDERR_FILENO);
         close(pipe_fds[0]);
         close(pipe_fds[1]);
+        if (file_size_limit != RLIM_INFINITY) tavi_test::limit_file_size(file_size_limit);
         execv(argv[0], argv.data());
         _exit(127);
     }

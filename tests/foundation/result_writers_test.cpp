@@ -1,14 +1,16 @@
 // The helpers through which the run writes into its result directory: a
 // link, a hard link or a named pipe at the name is replaced, never followed,
 // written through or waited on; what cannot be made or
-// written is reported in the log and on standard error; the identity of a
-// file tells a file and its bytes apart.
+// written is reported in the log and on standard error, and a file that
+// could not be written whole is counted; the identity of a file tells a
+// file and its bytes apart.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <cerrno>
@@ -20,6 +22,7 @@
 
 #include "foundation/file_descriptor.h"
 #include "foundation/file_helpers.h"
+#include "foundation/file_size_limit.h"
 #include "foundation/log_dir_fixture.h"
 
 namespace fs = std::filesystem;
@@ -356,6 +359,76 @@ TEST_F(ResultWritersTest, WhatCannotBeMadeOrWrittenIsReported)
     EXPECT_NE(log.find("ERROR: cannot write " + (dir / "bootSFS" / "x.obs").string() + " (Not a directory)\n"),
               std::string::npos)
         << log;
+}
+
+// Every way the bytes reach the file (a flush, the close, the end of the
+// stream, a buffer that fills up) is checked: the first write that fails
+// is reported, naming the file and the system's reason, and counted among
+// the files not written; the writes after it fail without another report.
+// /dev/full fails every write with ENOSPC, as a full disk does.
+TEST_F(ResultWritersTest, AFailedWriteIsReportedOnceAndCounted)
+{
+    std::string const more_than_the_buffer(200000, 'x');
+    struct Case {
+        char const* what;
+        std::function<void(OutputFile&)> write;
+    };
+    Case const cases[] = {
+        {"flushed", [](OutputFile& f) { f << "result\n" << std::flush; }},
+        {"closed",
+         [](OutputFile& f) {
+             f << "result\n";
+             f.close();
+         }},
+        {"at the end of the stream", [](OutputFile& f) { f << "result\n"; }},
+        {"filling the buffer", [&](OutputFile& f) { f << more_than_the_buffer; }},
+        {"written again after the failure",
+         [&](OutputFile& f) {
+             f << more_than_the_buffer << std::flush << "more\n" << std::flush;
+             f.close();
+         }},
+    };
+    std::string const report = "ERROR: cannot write /dev/full (No space left on device)";
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        int const before = files_not_written();
+        {
+            OutputFile file = open_for_writing("/dev/full", std::ios::trunc);
+            ASSERT_TRUE(file.is_open());
+            c.write(file);
+        }
+        EXPECT_EQ(files_not_written(), before + 1);
+    }
+    std::vector<std::string> const lines = log_lines();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), report), 5) << read_text(dir / "Tavimoro_log.txt");
+}
+
+// Past a file-size limit the file holds the bytes up to the limit and no
+// more, and the write is reported with the system's reason.
+TEST_F(ResultWritersTest, AFileCutByAFileSizeLimitIsReported)
+{
+    fs::path const name = dir / "p.htm";
+    int const status = tavi_test::with_file_size_limit(1000, [&] {
+        int const before = files_not_written();
+        open_for_writing(name.c_str(), std::ios::trunc) << std::string(3000, 'x');
+        return files_not_written() == before + 1 ? 0 : 1;
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(fs::file_size(name), 1000u);
+    std::string const log = read_text(dir / "Tavimoro_log.txt");
+    EXPECT_NE(log.find("ERROR: cannot write " + name.string() + " (File too large)\n"), std::string::npos) << log;
+}
+
+// A log that cannot be written tells it on standard error.
+TEST_F(ResultWritersTest, ALogThatCannotBeWrittenIsToldOnStandardError)
+{
+    E.init_log_file("/dev/full", false);
+    int const before = files_not_written();
+    testing::internal::CaptureStderr();
+    E.report(WARNING, "a line of the log");
+    E.report(WARNING, "another line");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "tavicore: cannot write /dev/full (No space left on device)\n");
+    EXPECT_EQ(files_not_written(), before + 1);
 }
 
 // Identity: the same file with the same bytes. Another file of the same

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/file_helpers.h"
 #include "report/global_objects.h"
 #include "report/scratch_dir.h"
 
@@ -312,12 +313,17 @@ TEST_F(BatchStreamsTest, FilesAreCreatedInTheCurrentDirectory)
     EXPECT_TRUE(std::filesystem::is_empty("elsewhere"));
 }
 
+// A file that cannot be opened is told as a file not written: the run fails.
 TEST_F(BatchStreamsTest, AFileThatCannotBeOpenedDropsItsLines)
 {
     write_file("glbstreams.txt", "\n_HARDY_WEINBERG_ _GENE_DIVERSITY_\n");
     std::filesystem::create_directory("hw.sum");   // cannot be opened as a file
 
+    int const unwritten = files_not_written();
+    testing::internal::CaptureStderr();
     start_batch();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "tavicore: cannot write hw.sum (Is a directory)\n");
+    EXPECT_EQ(files_not_written(), unwritten + 1);
     ASSERT_NE(ofs_HW, nullptr);
     EXPECT_TRUE(ofs_HW->fail());   // not open: its header was dropped
     *ofs_HW << "\"a.tvp\"\t\"pop 1\"\n";   // dropped, no crash

@@ -215,7 +215,7 @@ int cleaner::execute(char, char const* path)
     note_source(path);
     // Files registered while the project is copied join the list and are
     // copied after it.
-    for (int k = 0; k < sourceFiles.count(); ++k) {
+    for (int k = 0; k < sourceFiles.count() && !copyFailed; ++k) {
         if (kinds[k] == 0)
             clean_proj_file(k);
         else
@@ -250,35 +250,25 @@ bool cleaner::clean_proj_file(int const& k)
         log_line("\tThe result directory ", resultDir, refusal, "; nothing was run");
         return false;
     }
+    copyFiles[k] = copy;
     FileDescriptor const made_copy = create_copy(copy);
-    DescriptorStreamBuf buffer(made_copy.get());
-    std::ostream out(&buffer);
-    if (made_copy.is_open()) {
-        copyFiles[k] = copy;
-        copyNames.insert(name_in_result_dir(copy));
-        // The reader's messages name the user's lines: the copy lacks the
-        // empty ones.
-        LineOrigins origins(path.text());
-        long userLine = 0;
-        read_project_lines(in, line, [&] {
-            ++userLine;
-            clean_curr_line();
-            line_has_external();
-            line_locus_sep();
-            if (line.length() == 0) return;
-            out << line << '\n';
-            origins.add(userLine);
-        });
-        out << '\n' << std::flush;
-        source_lines::register_copy(copy.text(), std::move(origins));
-        if (out) {
-            note_copy(copy, made_copy.get());
-            return true;
-        }
+    if (!made_copy.is_open()) {
+        give_up_copy(k, made_copy.get(), errno);
+        return false;
     }
-    log_line("\tThe cleaned copy ", copy, " of the project could not be written (", std::strerror(errno),
-             "); nothing was run");
-    return false;
+    copyNames.insert(name_in_result_dir(copy));
+    // The reader's messages name the user's lines: the copy lacks the empty
+    // ones.
+    LineOrigins origins(path.text());
+    CopyWriter writer(*this, made_copy.get(), copy, &origins);
+    project_copy_lines(in, writer);
+    if (!writer.finish()) {
+        give_up_copy(k, made_copy.get(), 0);
+        return false;
+    }
+    source_lines::register_copy(copy.text(), std::move(origins));
+    note_copy(copy, made_copy.get());
+    return true;
 }
 
 std::string cleaner::open_result_dir()
@@ -339,19 +329,8 @@ void cleaner::remove_leftovers(my_string const& copy)
 void cleaner::compare_project_copy(LeftoverCopy& left, std::vector<NamedCopy>& externals)
 {
     std::ifstream in(projectPath.text());
-    read_project_lines(in, line, [&] {
-        clean_curr_line();
-        ExternalName ref;
-        if (external_name_on(ref) && (copy_named(externals, ref.name) != nullptr || copyable(ref.name))) {
-            compare_external_line(left, ref, externals);
-        } else {
-            line_locus_sep();
-            // As the copy is written: the line's text up to a NUL byte, if any.
-            if (line.length() > 0) left.expect(std::string(line.text()) + '\n');
-        }
-        if (left.differs()) in.setstate(std::ios::failbit);   // no need to read further
-    });
-    left.expect("\n");
+    CopyComparer comparer(*this, left, &externals);
+    project_copy_lines(in, comparer);
 }
 
 void cleaner::compare_external_line(LeftoverCopy& left, ExternalName const& ref, std::vector<NamedCopy>& externals)
@@ -401,10 +380,8 @@ void cleaner::remove_external_leftover(NamedCopy const& external)
     if (!left.found() || is_a_source(left.fd())) return;
     std::ifstream in(external_source(my_string(external.name.c_str())).text());
     if (!in) return;
-    for_each_external_line(in, [&] {
-        left.expect(std::string(line.text()) + '\n');
-        if (left.differs()) in.setstate(std::ios::failbit);
-    });
+    CopyComparer comparer(*this, left, nullptr);
+    external_copy_lines(in, comparer);
     if (left.verdict() != LeftoverCopy::Verdict::other) remove_if_same(dir, external.copy.c_str(), left.fd());
 }
 
@@ -437,29 +414,111 @@ int cleaner::clean_haplo_file(int const& k)
     if (k < 0 || k >= sourceFiles.count()) return 0;
     if (k >= copyFiles.count() || copyFiles[k].is_null()) return 0;
     std::ifstream in(source_path(k).text());
-    FileDescriptor const made_copy = in && !is_a_source(copyFiles[k].text()) ? create_copy(copyFiles[k]) : FileDescriptor();
+    bool const to_copy = in && !is_a_source(copyFiles[k].text());
+    FileDescriptor const made_copy = to_copy ? create_copy(copyFiles[k]) : FileDescriptor();
     if (!made_copy.is_open()) {
-        copyFiles[k] = "";   // never written, so never deleted
+        if (to_copy)
+            give_up_copy(k, made_copy.get(), errno);
+        else
+            copyFiles[k] = "";   // never written, so never deleted
         return 0;
     }
-    DescriptorStreamBuf buffer(made_copy.get());
-    std::ostream out(&buffer);
     // Every line is copied, so the copy's lines are the file's.
     source_lines::register_copy(copyFiles[k].text(), LineOrigins(source_path(k).text()));
-    for_each_external_line(in, [&] { out << line << std::endl; });
-    out << std::flush;
+    CopyWriter writer(*this, made_copy.get(), copyFiles[k], nullptr);
+    external_copy_lines(in, writer);
+    if (!writer.finish()) {
+        give_up_copy(k, made_copy.get(), 0);
+        return 0;
+    }
     note_copy(copyFiles[k], made_copy.get());
     return 1;
 }
 
-template <class Use>
-void cleaner::for_each_external_line(std::istream& in, Use use)
+template <class Sink>
+void cleaner::project_copy_lines(std::istream& in, Sink& sink)
 {
-    while (in.good()) {
+    long userLine = 0;
+    read_project_lines(in, line, [&] {
+        ++userLine;
+        clean_curr_line();
+        ExternalName ref;
+        if (!external_name_on(ref) || !sink.external(ref, userLine)) {
+            line_locus_sep();
+            // The line's text up to a NUL byte, if any, as my_string writes it.
+            if (line.length() > 0) sink.put(std::string(line.text()) + '\n', userLine);
+        }
+        if (!sink.good()) in.setstate(std::ios::failbit);   // no need to read further
+    });
+    sink.put("\n", 0);
+}
+
+template <class Sink>
+void cleaner::external_copy_lines(std::istream& in, Sink& sink)
+{
+    while (in.good() && sink.good()) {
         line.read_line(in);
         clean_curr_line();
-        use();
+        sink.put(std::string(line.text()) + '\n', 0);
     }
+}
+
+cleaner::CopyWriter::CopyWriter(cleaner& owner, int fd, my_string const& copy, LineOrigins* origins)
+    : owner_(owner), buffer_(fd, copy.text()), out_(&buffer_), origins_(origins)
+{
+}
+
+void cleaner::CopyWriter::put(std::string const& bytes, long userLine)
+{
+    out_ << bytes;
+    if (origins_ && userLine > 0) origins_->add(userLine);
+}
+
+bool cleaner::CopyWriter::external(ExternalName const& ref, long userLine)
+{
+    my_string const copy = owner_.copy_for_external(ref.name);
+    if (copy.is_null()) return false;
+    // The line names the copy, which the reader finds in the result directory.
+    put(owner_.line_naming(ref, owner_.name_in_result_dir(copy)) + '\n', userLine);
+    return true;
+}
+
+bool cleaner::CopyWriter::finish()
+{
+    out_.flush();
+    return good();
+}
+
+cleaner::CopyComparer::CopyComparer(cleaner& owner, LeftoverCopy& left, std::vector<NamedCopy>* externals)
+    : owner_(owner), left_(left), externals_(externals)
+{
+}
+
+void cleaner::CopyComparer::put(std::string const& bytes, long)
+{
+    left_.expect(bytes);
+}
+
+bool cleaner::CopyComparer::external(ExternalName const& ref, long)
+{
+    if (copy_named(*externals_, ref.name) == nullptr && !owner_.copyable(ref.name)) return false;
+    owner_.compare_external_line(left_, ref, *externals_);
+    return true;
+}
+
+bool cleaner::CopyComparer::good() const
+{
+    return !left_.differs();
+}
+
+void cleaner::give_up_copy(long k, int fd, int error)
+{
+    if (error != 0) report_unwritten_file(copyFiles[k].text(), std::strerror(error));   // else the writer did
+    if (fd >= 0) remove_if_same(resultDirFd, name_in_result_dir(copyFiles[k]), fd);
+    log_line("\tThe cleaned copy ", copyFiles[k], " could not be written whole: nothing was run");
+    source_lines::forget_copy(copyFiles[k].text());
+    copyFiles[k] = "";   // not this run's file any more: never deleted by it
+    copyFailed = true;
 }
 
 int cleaner::clean_curr_line()
@@ -467,22 +526,14 @@ int cleaner::clean_curr_line()
     return normalise(line, separator);
 }
 
-int cleaner::line_has_external()
+my_string cleaner::copy_for_external(std::string const& name_as_written)
 {
-    ExternalName ref;
-    if (!external_name_on(ref)) return 0;
-    my_string const name(ref.name.c_str());
-    my_string copy;
-    if (auto const known = sourceIndex.find(ref.name); known != sourceIndex.end()) {
-        copy = copyFiles[known->second];
-    } else {
-        if (!copyable(ref.name)) return 0;
-        copy = resultDir + copy_name_for(base_of(ref.name));
-        add_external(name, copy);
-    }
-    // The line names the copy, which the reader finds in the result directory.
-    line = (ref.before + name_in_result_dir(copy) + ref.after).c_str();
-    return 1;
+    if (auto const known = sourceIndex.find(name_as_written); known != sourceIndex.end())
+        return copyFiles[known->second];
+    if (!copyable(name_as_written)) return my_string();
+    my_string const copy = resultDir + copy_name_for(base_of(name_as_written));
+    add_external(my_string(name_as_written.c_str()), copy);
+    return copy;
 }
 
 bool cleaner::external_name_on(ExternalName& found) const
@@ -531,6 +582,11 @@ int cleaner::line_locus_sep()
 char const* cleaner::get_clean_proj() const
 {
     return copyFiles.count() > 0 && !copyFiles[0].is_null() ? copyFiles[0].text() : nullptr;
+}
+
+bool cleaner::copies_whole() const
+{
+    return !copyFailed;
 }
 
 char const* cleaner::get_proj_dir() const

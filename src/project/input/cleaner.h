@@ -78,6 +78,7 @@
 
 #include <cstddef>
 #include <istream>
+#include <ostream>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -89,6 +90,7 @@
 #include "foundation/value_array.h"
 
 class LeftoverCopy;
+class LineOrigins;
 
 class cleaner {
 public:
@@ -105,6 +107,9 @@ public:
 
     // Path of the project copy, or null when the project could not be read.
     char const* get_clean_proj() const;
+    // False when a copy could not be made or written whole (reported, and
+    // the cut copy deleted): the run must then read none of the copies.
+    [[nodiscard]] bool copies_whole() const;
     // The result directory, ending with '/' ("" before a project was read).
     char const* get_proj_dir() const;
     // Deletes every copy that this run created and that is still the file it
@@ -140,6 +145,7 @@ private:
         FileIdentity identity;
     };
     std::vector<MadeCopy> made;   // the copies this run wrote, as written
+    bool copyFailed = false;      // a copy could not be made or written whole
 
     // Copies source k as a project file; false when it cannot be opened.
     bool clean_proj_file(int const& k);
@@ -148,9 +154,10 @@ private:
     int clean_haplo_file(int const& k);
     // Normalises line; 0 (line unchanged) when it is over 10,000 characters.
     int clean_curr_line();
-    // Registers the file that the line names after EXTERN and makes the
-    // line name its copy; 1 when the line names a copied file.
-    int line_has_external();
+    // The copy of the external file of that name as written in the
+    // project: the one it has, else a new one registered when the file can
+    // be copied; null when it gets none.
+    my_string copy_for_external(std::string const& name_as_written);
     // Rewrites a separator declaration to declare the blank; returns 1.
     int line_locus_sep();
 
@@ -209,10 +216,59 @@ private:
     void remove_external_leftover(NamedCopy const& external);
     // The pair of externals for the name as written; null when none.
     static NamedCopy const* copy_named(std::vector<NamedCopy> const& externals, std::string const& name);
-    // Reads the lines of an external file into line, normalised, and hands
-    // each to use.
-    template <class Use>
-    void for_each_external_line(std::istream& in, Use use);
+    // The one generator of the bytes of the project copy, made from the
+    // project file read from in and handed to a sink: the copy as written
+    // (CopyWriter) or as compared with a file found at its name
+    // (CopyComparer), so the two never differ. Each line is normalised; a
+    // line naming an external file goes to sink.external(ref, userLine),
+    // which hands on the line naming the copy, or returns false when the
+    // file gets no copy; the others, once their separator declaration is
+    // rewritten, go with their line end to sink.put(bytes, userLine) unless
+    // empty; one more line end ends the copy. The reading stops once
+    // sink.good() is false.
+    template <class Sink>
+    void project_copy_lines(std::istream& in, Sink& sink);
+    // The same for the copy of an external file: every line normalised,
+    // with its line end; the read that meets the end of the input gives one
+    // more, empty, line.
+    template <class Sink>
+    void external_copy_lines(std::istream& in, Sink& sink);
+    // Writes a copy into the file open at fd, through the checked writer:
+    // a failed write is reported with the copy's name and ends the copy.
+    class CopyWriter {
+    public:
+        // origins, when given, learns the user's line of each line written.
+        CopyWriter(cleaner& owner, int fd, my_string const& copy, LineOrigins* origins);
+        void put(std::string const& bytes, long userLine);
+        bool external(ExternalName const& ref, long userLine);
+        bool good() const { return buffer_.error() == 0; }
+        // Writes out what is buffered; true when the whole copy was written.
+        [[nodiscard]] bool finish();
+
+    private:
+        cleaner& owner_;
+        DescriptorStreamBuf buffer_;
+        std::ostream out_;
+        LineOrigins* origins_;
+    };
+    // Compares a file found at a copy's name with the copy; externals (for
+    // the project copy) learns the names of the external copies it names.
+    class CopyComparer {
+    public:
+        CopyComparer(cleaner& owner, LeftoverCopy& left, std::vector<NamedCopy>* externals);
+        void put(std::string const& bytes, long userLine);
+        bool external(ExternalName const& ref, long userLine);
+        [[nodiscard]] bool good() const;
+
+    private:
+        cleaner& owner_;
+        LeftoverCopy& left_;
+        std::vector<NamedCopy>* externals_;
+    };
+    // Copy k could not be made (error, the system's) or written whole (0:
+    // the writer reported it): the cut copy at fd is deleted, and the run
+    // reads none of the copies.
+    void give_up_copy(long k, int fd, int error);
     // Creates the copy, a new file (not over a file or a link), open for
     // reading and writing; not open when it cannot be created.
     FileDescriptor create_copy(my_string const& copy);

@@ -217,6 +217,10 @@ int Project::run()
         return 0;
     }
     copies->execute(ProfileSettings::LocusSeparator, settings::input_file.text());
+    if (!copies->copies_whole()) {   // reported, naming the copy: the data would be cut
+        copies->rm_clean_files();
+        return 0;
+    }
     if (!copies->get_clean_proj()) {   // the file went away before it could be copied
         E.error(ERROR, "Project::run()", unable_to_open_project_file);
         return 0;

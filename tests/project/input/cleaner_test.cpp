@@ -16,6 +16,7 @@
 
 #include "foundation/file_descriptor.h"
 #include "foundation/file_helpers.h"
+#include "foundation/file_size_limit.h"
 #include "project/input/cleaner.h"
 #include "project/profile_settings.h"
 #include "report/scratch_dir.h"
@@ -401,6 +402,42 @@ TEST_F(CleanerTest, ProjectWithoutDirectoryAndProjectThatCannotBeRead)
     copies.execute('\0', "p.tvp");
     EXPECT_EQ(read_file("p.res/p.tvp"), "HaplList= EXTERN \"h.txt\"\n\n");
     EXPECT_EQ(read_file("p.res/h.txt"), "1\n\n");
+}
+
+// A copy cut by a full disk (here by a file-size limit, which fails a
+// write as a full disk does) is never read: the cleaner tells the run, the
+// cut copy is deleted at once, no copy is made after it, and the user's
+// files stay as they are. A copy written whole before it stays for the run
+// to delete.
+TEST_F(CleanerTest, ACopyThatCannotBeWrittenWholeIsDeleted)
+{
+    std::string lines;
+    for (int i = 0; i < 1000; ++i) lines += "1\t2\n";   // a copy of 4,001 bytes
+    struct Case {
+        char const* what;
+        std::string project;
+        std::set<std::string> left;
+    };
+    Case const cases[] = {
+        {"the project copy", "[Data]\n" + lines + "SampleData= EXTERN \"h.txt\"\n", {}},
+        {"an external copy", "[Data]\nSampleData= EXTERN \"h.txt\"\nX= EXTERN \"k.txt\"\n", {"p.tvp"}},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all("p.res");
+        write_file("p.tvp", c.project);
+        write_file("h.txt", lines);
+        write_file("k.txt", "3\n");
+        int const whole = tavi_test::with_file_size_limit(1000, [] {
+            cleaner copies;
+            copies.execute('\0', "p.tvp");
+            return copies.copies_whole() ? 1 : 0;
+        });
+        EXPECT_EQ(whole, 0);
+        EXPECT_EQ(files_in("p.res"), c.left);
+        EXPECT_EQ(read_file("p.tvp"), c.project);
+        EXPECT_EQ(read_file("h.txt"), lines);
+    }
 }
 
 }  // namespace

@@ -1,0 +1,227 @@
+// End-to-end runs that cannot write their files whole (a full disk, a
+// quota, a file-size limit): the run fails with exit status 1 and a line on
+// standard error naming the file and the reason, the log says so where it
+// can still be written, and a cleaned copy that could not be written whole
+// is never read. The file-size limit makes a write past it fail (EFBIG) as
+// a write on a full disk does (ENOSPC); run as root, a small tmpfs gives the
+// full disk itself.
+#include <gtest/gtest.h>
+
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <set>
+#include <string>
+
+#include "app/tavicore_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Three DNA samples with AMOVA, pairwise FST and their tests: a document
+// of some 26 KB (with its end banner), far more than its log.
+std::string const dna_project = R"([Profile]
+  Title="a result larger than the room left"
+  NbSamples=3
+  DataType=DNA
+  GenotypicData=0
+  LocusSeparator=NONE
+  MissingData='?'
+[Data]
+[[HaplotypeDefinition]]
+  HaplListName="list"
+  HaplList={
+    H1 ACGTACGTAC
+    H2 ACGTACGTAT
+    H3 ACTTACGTAT
+    H4 GCTTACCTAT
+  }
+[[Samples]]
+  SampleName="P1"
+  SampleSize=10
+  SampleData={
+    H1 5
+    H2 3
+    H3 2
+  }
+  SampleName="P2"
+  SampleSize=10
+  SampleData={
+    H2 4
+    H3 4
+    H4 2
+  }
+  SampleName="P3"
+  SampleSize=10
+  SampleData={
+    H1 1
+    H3 3
+    H4 6
+  }
+[[Structure]]
+  StructureName="one group"
+  NbGroups=1
+  Group={
+    "P1"
+    "P2"
+    "P3"
+  }
+)";
+
+std::string const dna_settings = "TaskNumber=1543\nXMLOutput=0\nComputeTheta=11\nNumSimulFuTest=100\nHaplAMOVA=1\n"
+                                 "NumPermutationsAMOVA=100\nComputePairwiseFST=1\nPrintFstVals=1\n"
+                                 "NumPermutationsFST=100\nTestSignificancePairewiseFST=1\n";
+
+// One sample of 36,000 gene copies in an external file of 3,000 lines (some
+// 32 KB): h1 to h3000, 12 copies each, alleles B, C, A in turn.
+std::string external_sample_file()
+{
+    std::string text;
+    for (int i = 1; i <= 3000; ++i) {
+        char const allele = i % 3 == 0 ? 'A' : i % 3 == 1 ? 'B' : 'C';
+        text += "h" + std::to_string(i) + " 12 " + allele + "\n";
+    }
+    return text;
+}
+
+std::string const external_project = R"([Profile]
+  Title="external sample file"
+  NbSamples=1
+  DataType=STANDARD
+  GenotypicData=0
+  LocusSeparator=WHITESPACE
+  MissingData='?'
+[Data]
+[[Samples]]
+  SampleName="big"
+  SampleSize=36000
+  SampleData= EXTERN "ext.txt"
+)";
+
+class WriteFailures : public TavicoreTest {
+protected:
+    TavicoreRun tavicore_limited(std::vector<std::string> args, rlim_t file_size_limit)
+    {
+        return run_tavicore(dir, std::move(args), file_size_limit);
+    }
+
+    // The whole document and log of p.tvp, written with room; the result
+    // directory is then removed again.
+    void run_with_room(std::string& doc, std::string& log)
+    {
+        TavicoreRun const r = tavicore({"p.tvp", "p.tvs"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        doc = read_file("p.res/p.htm");
+        log = read_file("p.res/Tavimoro_log.txt");
+        ASSERT_NE(doc.find("END OF RUN NUMBER 1"), std::string::npos);
+        fs::remove_all("p.res");
+    }
+};
+
+// A file cut by the limit: the run fails, standard error names the file
+// and the reason, and the run is never reported as successful. Where the
+// log itself still has room, it names the file and the failed run.
+TEST_F(WriteFailures, AResultThatCannotBeWrittenWholeFailsTheRun)
+{
+    write_file("p.tvp", dna_project);
+    write_file("p.tvs", dna_settings);
+    std::string doc, log;
+    run_with_room(doc, log);
+    // The log is about 4 KB and the document about 26 KB: half the
+    // document holds the whole log, and a limit below the log's size cuts
+    // the log and the document.
+    ASSERT_LT(2 * log.size(), doc.size() / 2);
+    struct Case {
+        char const* what;
+        rlim_t limit;
+        std::string cut_file;   // named on standard error
+        bool log_whole;
+    };
+    Case const cases[] = {
+        {"the document", doc.size() / 2, "p.res/p.htm", true},
+        {"the log", log.size() / 2, "p.res/Tavimoro_log.txt", false},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        TavicoreRun const r = tavicore_limited({"p.tvp", "p.tvs"}, c.limit);
+        EXPECT_EQ(r.status, 1) << r.err;
+        std::string const reason = "cannot write " + c.cut_file + " (File too large)";
+        EXPECT_NE(r.err.find("tavicore: " + reason + "\n"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("tavicore: 1 of 1 projects failed\n"), std::string::npos) << r.err;
+        EXPECT_EQ(fs::file_size("p.res/p.htm"), c.limit);
+        std::string const cut_log = read_file("p.res/Tavimoro_log.txt");
+        EXPECT_EQ(cut_log.find("Successful run of"), std::string::npos) << cut_log;
+        if (c.log_whole) {
+            EXPECT_NE(cut_log.find("ERROR: " + reason + "\n"), std::string::npos) << cut_log;
+            EXPECT_NE(cut_log.find("Error during run of p.tvp\n"), std::string::npos) << cut_log;
+        } else {
+            EXPECT_EQ(cut_log.size(), c.limit);
+        }
+        fs::remove_all("p.res");
+    }
+}
+
+// The cleaned copy of an external file cut by the limit is never read: the
+// run stops before any analysis with an ERROR naming the copy and the
+// reason, no document is written, and the cut copy is deleted.
+TEST_F(WriteFailures, ACleanedCopyThatCannotBeWrittenWholeIsNeverRead)
+{
+    write_file("ext.txt", external_sample_file());
+    write_file("p.tvp", external_project);
+    write_file("p.tvs", "TaskNumber=1\nXMLOutput=0\n");
+    TavicoreRun const r = tavicore_limited({"p.tvp", "p.tvs"}, 8192);
+    EXPECT_EQ(r.status, 1) << r.err;
+    std::string const reason = "cannot write p.res/ext.txt (File too large)";
+    EXPECT_NE(r.err.find("tavicore: " + reason + "\n"), std::string::npos) << r.err;
+    std::string const log = read_file("p.res/Tavimoro_log.txt");
+    EXPECT_NE(log.find("ERROR: " + reason + "\n\tThe cleaned copy p.res/ext.txt could not be written whole: "
+                       "nothing was run\n"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("Error during run of p.tvp\n"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Reading Samples section"), std::string::npos) << log;
+    std::set<std::string> left;
+    for (auto const& entry : fs::directory_iterator("p.res")) left.insert(entry.path().filename().string());
+    EXPECT_EQ(left, std::set<std::string>{"Tavimoro_log.txt"});
+    EXPECT_EQ(read_file("ext.txt"), external_sample_file());
+}
+
+// A batch summary file that cannot take another line fails the batch, is
+// named on standard error and keeps what it held.
+TEST_F(WriteFailures, ASummaryFileThatCannotBeWrittenFailsTheRun)
+{
+    write_file("p.tvp", dna_project);
+    write_file("p.tvs", "TaskNumber=1\nXMLOutput=0\n");
+    write_file("glbstreams.txt", "selection\n_GENE_DIVERSITY_\n");
+    rlim_t const limit = 64 * 1024;
+    std::string const earlier(limit, '\n');   // earlier batches filled it to the limit
+    write_file("gen_div.sum", earlier);
+    TavicoreRun const r = tavicore_limited({"p.tvp", "p.tvs"}, limit);
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find("tavicore: cannot write gen_div.sum (File too large)\n"), std::string::npos) << r.err;
+    EXPECT_EQ(read_file("gen_div.sum"), earlier);
+    EXPECT_NE(read_file("p.res/p.htm").find("END OF RUN NUMBER 1"), std::string::npos);
+}
+
+// On a full disk the run fails as under the limit, with the system's
+// reason. Needs the right to mount a tmpfs (root); skipped otherwise.
+TEST_F(WriteFailures, AFullDiskFailsTheRun)
+{
+    fs::create_directory("tiny");
+    if (mount("tmpfs", (dir / "tiny").c_str(), "tmpfs", 0, "size=24k") != 0)
+        GTEST_SKIP() << "cannot mount a tmpfs here (" << std::strerror(errno) << ")";
+    write_file("tiny/p.tvp", dna_project);
+    write_file("p.tvs", dna_settings);
+    TavicoreRun const r = tavicore({"tiny/p.tvp", "p.tvs"});
+    umount2((dir / "tiny").c_str(), MNT_DETACH);
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find("tavicore: cannot write tiny/p.res/p.htm (No space left on device)\n"), std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("tavicore: 1 of 1 projects failed\n"), std::string::npos) << r.err;
+}
+
+}  // namespace
