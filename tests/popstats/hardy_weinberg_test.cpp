@@ -192,7 +192,7 @@ TEST_F(HardyWeinbergTest, LocusWithoutDataIsNotMonomorphic)
         _HARDY_WEINBERG_ = 1;
         ofs_HW = std::make_unique<std::ofstream>(dir / "hw.sum");
         sample.make_all_hw(out, sample.phenotypes, 1000, run);
-        ofs_HW->close();
+        ofs_HW->flush();
         EXPECT_NE(out.str().find(c.row), std::string::npos) << out.str();
         std::ifstream file(dir / "hw.sum");
         std::string const sum((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
