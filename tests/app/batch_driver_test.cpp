@@ -152,7 +152,7 @@ TEST_F(BatchDriverTest, TranslateModeLogsNextToInput)
         bool translated;
     };
     std::vector<Case> const cases = {
-        {"Tavimoro", "Tavimoro", 0, false},   // nothing to convert
+        {"Tavimoro", "Tavimoro", 1, false},   // nothing to convert: refused
         {"Tavimoro", "Unknown", 0, true},     // an unknown output name gives MEGA
         {"Unknown", "Mega", 1, false},
     };

@@ -193,7 +193,7 @@ TEST_F(NeutralityEndToEnd, FsInTheTailAndValuesNotComputed)
     EXPECT_NE(fu.find("\"Same\"\t4\t2\t0.000000\tNA\tNA\tNA\t10\n"), std::string::npos) << fu;
     EXPECT_EQ(fu.find("340282346638528859811704183484516925440"), std::string::npos) << fu;
     std::string const tajima = read_file("tajima.sum");
-    EXPECT_NE(tajima.find("\"Same\"\t4\t0\t0.000000\t0.000000\t0.000000\t-1.000000\tNA\tNA\t10\n"),
+    EXPECT_NE(tajima.find("\"Same\"\t4\t0\t0.000000\t0.000000\tNA\tNA\tNA\tNA\t10\n"),
               std::string::npos)
         << tajima;
 }
