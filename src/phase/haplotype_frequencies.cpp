@@ -89,13 +89,13 @@ void note_left_out(std::ostream* out, long left, bool log)
     if (log) log_text(("\t\t" + note + "\n").c_str());
 }
 
-// An estimated value, or the sentence that says it was not estimated.
-void print_estimate(std::ostream& out, bool estimated, double value)
+// An estimated value, or the sentence that says why it was not estimated.
+void print_estimate(std::ostream& out, char const* why, double value)
 {
-    if (estimated)
+    if (why == nullptr)
         out << value;
     else
-        out << phase::not_estimated;
+        out << why;
 }
 
 }  // namespace
@@ -154,7 +154,8 @@ int PopGenetics::comp_gam_phase_EM(settings& s)
     auto conventional = [&]() -> int {
         double const lnL = estimate(phenotypes, haploDB, nullptr, nullptr);
         double const used = phenotypes.complete_gene_copies(profile.MissingData);
-        bool const estimated = used > 0.0;
+        char const* const why = phase::why_not_estimated(used, lnL);
+        bool const estimated = why == nullptr;
         if (s.print_flag && out != nullptr) {
             std::ostream& o = *out;
             std::string const rule(37, '-');
@@ -164,7 +165,7 @@ int PopGenetics::comp_gam_phase_EM(settings& s)
             o << "LogLHood  : ";
             phase::add_float_flags(o, std::ios::fixed | std::ios::showpoint | std::ios::right);
             o.precision(10);
-            print_estimate(o, estimated, lnL);
+            print_estimate(o, why, lnL);
             o << "\n\n";
             my_string const citation = References::get_reference("EMHaplotypes1995");
             if (xmlOutput)
@@ -174,7 +175,7 @@ int PopGenetics::comp_gam_phase_EM(settings& s)
             o << "\n";
             if (run.inbreedingSwitch) {
                 o << "Inbreeding coefficient                      : ";
-                print_estimate(o, estimated, phenotypes.inbreedingCoeff);
+                print_estimate(o, why, phenotypes.inbreedingCoeff);
                 o << "\n";
             }
         }
@@ -292,7 +293,8 @@ int PopGenetics::zipper_EM(settings& s, int& numMaxima, int const& inbreedingSwi
     std::string const rule(34, '-');
     o << "\n" << rule << "\nZipper version of the EM algorithm\n" << rule << "\n";
     double const used = best.phen ? best.phen->complete_gene_copies(profile.MissingData) : 0.0;
-    bool const estimated = used > 0.0;
+    char const* const why = phase::why_not_estimated(used, bestLnL);
+    bool const estimated = why == nullptr;
     phase::write_em_head(o, sampleSize, used, s.InitialConditionsEM, estimated ? bestMaxima : 0, s.EpsilonValue);
     o << "\nWindow size for zipper EM                   : " << width << "\n"
       << "Number or loci order                        : " << orders << "\n"
@@ -304,11 +306,11 @@ int PopGenetics::zipper_EM(settings& s, int& numMaxima, int const& inbreedingSwi
     o << "\n" << "LogLhood  : ";
     phase::add_float_flags(o, std::ios::fixed);
     o.precision(10);
-    print_estimate(o, estimated, bestLnL);
+    print_estimate(o, why, bestLnL);
     o << "\n";
     if (inbreedingSwitch && best.phen) {
         o << "Inbreeding coefficient                      : ";
-        print_estimate(o, estimated, best.phen->inbreedingCoeff);
+        print_estimate(o, why, best.phen->inbreedingCoeff);
         o << "\n";
     }
     if (best.phen) note_left_out(&o, best.phen->missing_individuals(profile.MissingData), true);
@@ -359,7 +361,8 @@ void Population::calc_subset_hapl_freq(std::ostream& out, int const* loci, TPhen
     double const lnL = calc_ML_hapl_freq_krel95_LD(subset, list, s, maxima, off, F, nullptr, nullptr, off, starts,
                                                    maxIterations, epsilon);
     long const used = static_cast<long>(subset.complete_gene_copies(profile.MissingData));
-    bool const estimated = used > 0;
+    char const* const why = phase::why_not_estimated(static_cast<double>(used), lnL);
+    bool const estimated = why == nullptr;
     if (estimated) calc_sd_hapl_freq(subset, list, s, starts, replicates, maxIterations, bootstrap_epsilon);
 
     out << "Allele frequencies for ";
@@ -382,7 +385,7 @@ void Population::calc_subset_hapl_freq(std::ostream& out, int const* loci, TPhen
     phase::add_float_flags(out, std::ios::scientific);
     out << s.EpsilonValue << "\n" << "Logarithm of the sample maximum-likelihood  : ";
     phase::add_float_flags(out, std::ios::fixed);
-    print_estimate(out, estimated, lnL);
+    print_estimate(out, why, lnL);
     out << "\n";
     note_left_out(&out, subset.missing_individuals(profile.MissingData), false);
     if (estimated)

@@ -1,5 +1,7 @@
 #include "phase/phase_output.h"
 
+#include <cfloat>
+
 namespace {
 
 // The stream slot that marks "fixed and scientific both added".
@@ -30,6 +32,13 @@ void add_float_flags(std::ostream& out, std::ios::fmtflags flags)
     }
     out.setf(combined, std::ios::floatfield);
     both = 0;
+}
+
+char const* why_not_estimated(double used, double lnL)
+{
+    if (!(used > 0.0)) return not_estimated;
+    if (!(lnL > -static_cast<double>(FLT_MAX))) return estimation_failed;
+    return nullptr;
 }
 
 void write_em_head(std::ostream& out, double geneCopies, double used, int starts, int maxima, double epsilon)

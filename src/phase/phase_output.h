@@ -34,9 +34,16 @@ void write_copies_used(std::ostream& out, Number geneCopies, Number used)
 void write_em_head(std::ostream& out, double geneCopies, double used, int starts, int maxima, double epsilon);
 
 // What an estimation section prints in place of a log-likelihood, and in
-// place of its tables, when no individual could be used.
+// place of its tables, when no individual could be used, or when the
+// estimation gave up with an ERROR (too many heterozygous loci, say).
 inline constexpr char const* not_estimated =
     "not estimated (every individual has missing data at the loci estimated)";
+inline constexpr char const* estimation_failed = "not estimated (the estimation stopped with an ERROR: see the log)";
+
+// Why an estimation that used `used` gene copies and reached the
+// log-likelihood lnL gives no estimate, or null when it gives one: an
+// estimation that gives up returns -FLT_MAX, the value of no likelihood.
+char const* why_not_estimated(double used, double lnL);
 inline constexpr char const* tables_not_estimated = "Haplotype frequencies not estimated";
 
 }  // namespace phase

@@ -109,4 +109,30 @@ TEST_F(HaplotypeEmEndToEnd, BootstrapGivesNonZeroStandardDeviations)
     for (char const* h : {"AC", "AT", "GT"}) EXPECT_GT(haplotype_row(doc, h).second, 0.0) << h;
 }
 
+
+// An individual heterozygous at 30 sites has more phases than the EM
+// enumerates: the estimation gives up with an ERROR, and the section says
+// that nothing was estimated instead of printing the value -FLT_MAX that
+// stands for no likelihood.
+class HaplotypeEmGivesUp : public TavicoreTest {};
+
+TEST_F(HaplotypeEmGivesUp, PrintsNoLikelihood)
+{
+    std::string const a(30, 'A'), c(30, 'C');
+    write_file("H.tvp", "[Profile]\n  NbSamples=1\n  DataType=DNA\n  GenotypicData=1\n  GameticPhase=0\n"
+                        "  LocusSeparator=NONE\n  MissingData='?'\n[Data]\n[[Samples]]\n  SampleName=\"P\"\n"
+                        "  SampleSize=2\n  SampleData={\n    i1 1 " + a + "\n         " + c + "\n    i2 1 " + a +
+                        "\n         " + a + "\n}\n");
+    write_file("H.tvs", "TaskNumber=8\nXMLOutput=0\nComputeAllHaplotypesEM=1\nInitialConditionsEM=2\n");
+    TavicoreRun const r = tavicore({"H.tvp", "H.tvs", "run_silent"});
+    EXPECT_EQ(r.status, 0);
+    std::string const doc = read_file("H.res/H.htm");
+    EXPECT_NE(doc.find("too many heterozygous loci"), std::string::npos) << doc;
+    EXPECT_NE(doc.find("LogLHood  : not estimated (the estimation stopped with an ERROR: see the log)"),
+              std::string::npos)
+        << doc;
+    EXPECT_NE(doc.find("Haplotype frequencies not estimated"), std::string::npos) << doc;
+    EXPECT_EQ(doc.find("e+38"), std::string::npos) << doc;
+}
+
 }  // namespace
