@@ -238,6 +238,7 @@ void PopGenetics::Chakraborty_neutr_test(std::ostream& out)
     int const N = static_cast<int>(n);
     ChakrabortyValues const v = chakraborty_values(*this, k, N, thetaHom);
     chakrabortyPkOrMore = v.kOrMore;
+    chakrabortyExpectedK = v.expectedK;
     expectedK = v.expectedK;
     out << "No. of genes in sample       :" << Fixed{n, 12, 5} << "\n"
         << "No. of alleles in sample (k) :" << Count{k} << "\n"
@@ -271,6 +272,7 @@ void PopGenetics::Chakraborty_neutr_test(std::ostream& out, ClassList& classes)
     double const theta = calc_theta_Hom(classes);
     ChakrabortyValues const v = chakraborty_values(*this, m, N, theta);
     chakrabortyPkOrMore = v.kOrMore;
+    chakrabortyExpectedK = v.expectedK;
     expectedK = v.expectedK;
     double const hom = calc_sample_homozygosity(classes);
     out << "Haplotype real differences were checked before tests\n\n"

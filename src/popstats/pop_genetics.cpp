@@ -96,6 +96,7 @@ void PopGenetics::reset_results()
     mismatchExp.reset();
     locusSummary = {};
     expectedK = 0.0;
+    chakrabortyExpectedK = -1.0;
     chakrabortyPkOrMore = -1.0;
     suddenExpFit = {};
     spatialExpFit = {};

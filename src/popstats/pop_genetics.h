@@ -345,6 +345,10 @@ public:
     // Mean and standard deviation of the five columns of the per-locus tables.
     std::array<std::array<double, 2>, 5> locusSummary{};
     double expectedK = 0.0;
+    // Chakraborty's test: the expected number of alleles and P(k or more
+    // alleles), -1 while the test has not run (expectedK is also written by
+    // the theta(k) estimator and Fu's test).
+    double chakrabortyExpectedK = -1.0;
     double chakrabortyPkOrMore = -1.0;
     std::array<double, 19> suddenExpFit{};
     std::array<double, 19> spatialExpFit{};

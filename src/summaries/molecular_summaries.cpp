@@ -271,7 +271,7 @@ void neutrality_tests(Samples& samples, settings& s, std::ostream& out, int W)
         allele_counts();
         rows.row("Obs. homozygosity", per_sample(samples, [](PopGenetics& p) { return p.homozygosity; }), 5,
                  NaStatistics::if_mean);
-        rows.real("Exp. no. of alleles", [](PopGenetics& p) { return p.expectedK; });
+        rows.na("Exp. no. of alleles", [](PopGenetics& p) { return p.chakrabortyExpectedK; });
         rows.na("P(k or more alleles)", [](PopGenetics& p) { return p.chakrabortyPkOrMore; });
     }
     if ((s.TaskNumber & tajima_task) && molecular) {

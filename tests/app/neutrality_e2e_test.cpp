@@ -242,4 +242,35 @@ TEST_F(NeutralityEndToEnd, EwensWattersonTiesAndSlatkinsExactTest)
     EXPECT_EQ(doc.find("Linkage disequilibrium in growing and stable populations"), std::string::npos) << doc;
 }
 
+
+// The across-sample row "Exp. no. of alleles" of Chakraborty's test holds
+// the values of the Chakraborty sections, not those of Fu's test, which
+// runs after it and expects its number of alleles from another theta
+// (example.tvp: 3.22870 against Fu's 2.52415 in P1).
+TEST_F(NeutralityEndToEnd, ChakrabortyRowHoldsItsOwnExpectedAlleles)
+{
+    write_file("example.tvp", read_file(std::string(TAVICORE_EXAMPLES) + "/example.tvp"));
+    write_file("e.tvs", "TaskNumber=16640\nXMLOutput=0\nNumSimulFuTest=10\n");
+    TavicoreRun const r = tavicore({"example.tvp", "e.tvs", "run_silent"});
+    ASSERT_EQ(r.status, 0) << r.out;
+    std::string const doc = read_file("example.res/example.htm");
+    std::string const label = "Exp. No. of alleles          :";
+    std::vector<std::string> cells;
+    for (std::size_t at = doc.find("== Chakraborty's test"); at != std::string::npos;
+         at = doc.find("== Chakraborty's test", at + 1)) {
+        std::size_t const line = doc.find(label, at);
+        ASSERT_NE(line, std::string::npos) << doc;
+        std::istringstream value(doc.substr(line + label.size(), 20));
+        std::string cell;
+        value >> cell;
+        cells.push_back(cell);
+    }
+    ASSERT_EQ(cells.size(), 4u) << doc;
+    EXPECT_EQ(cells[0], "3.22870");
+    std::size_t const table = doc.find("Chakraborty's test\n");
+    ASSERT_NE(table, std::string::npos) << doc;
+    std::string const row = neutrality_row("Exp. no. of alleles", cells);
+    EXPECT_NE(doc.find(row.substr(0, row.size() - 1), table), std::string::npos) << doc;
+}
+
 }  // namespace
