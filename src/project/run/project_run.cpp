@@ -229,6 +229,10 @@ int Project::run()
     set_copy_names(Settings, *copies);
     Profile.RunSettings = &Settings;
     RunStartClock = std::clock();
+    // The coalescent simulations share one table of mutation hits per site:
+    // a project starts without what an earlier project of the batch left
+    // there, whose number of sites need not be this project's.
+    TNode::hits.set_count(0);
 
     RunDocument result(Settings);
     OutputFile& doc = result.doc;

@@ -8,13 +8,14 @@
 #include <filesystem>
 #include <map>
 #include <memory>
-#include <regex>
 #include <string>
 
 #include "config/settings.h"
 #include "foundation/random.h"
 #include "project/project.h"
 #include "project/project_run_fixture.h"
+#include "project/run/masked_result_dir.h"
+#include "simulation/genealogy.h"
 
 namespace fs = std::filesystem;
 
@@ -56,26 +57,17 @@ protected:
         EXPECT_EQ(p->run(), 1) << log();
         p.reset();
         fs::current_path(back);
-        return contents(fs::path(where) / (name + ".res"));
+        return masked_result_dir(fs::path(where) / (name + ".res"));
     }
 
-    static std::map<std::string, std::string> contents(fs::path const& dir)
-    {
-        static std::regex const stamp(R"(\d\d/\d\d/\d\d at \d\d:\d\d:\d\d|\d\d_\d\d_\d\dat\d\d_\d\d_\d\d)");
-        static std::regex const elapsed(R"(\d+h \d+m \d+s \d+ ms)");
-        std::map<std::string, std::string> files;
-        for (auto const& entry : fs::recursive_directory_iterator(dir)) {
-            if (!entry.is_regular_file()) continue;
-            std::string text = read_file(entry.path().string());
-            text = std::regex_replace(std::regex_replace(text, stamp, "<time>"), elapsed, "<elapsed>");
-            files[fs::relative(entry.path(), dir).string()] = text;
-        }
-        return files;
-    }
 };
 
 TEST_P(ExamplesWithAnyLineEnds, SameResultDirectory)
 {
+    // The first run starts with mutation hits of another number of sites,
+    // as an earlier project of a batch may leave them: a project starts
+    // without them, so all three runs agree.
+    for (int i = 0; i < 3; ++i) TNode::hits.Add(0);
     std::map<std::string, std::string> const lf = run_in("lf", "\n");
     ASSERT_GT(lf.size(), 2u);
     for (char const* end : {"\r", "\r\n"}) {

@@ -10,7 +10,6 @@
 #include <filesystem>
 #include <map>
 #include <memory>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -19,6 +18,7 @@
 #include "foundation/random.h"
 #include "project/project.h"
 #include "project/project_run_fixture.h"
+#include "project/run/masked_result_dir.h"
 
 namespace fs = std::filesystem;
 
@@ -77,21 +77,19 @@ protected:
         ASSERT_EQ(p->run(), 1) << log();
     }
 
-    // Every file under dir by its path relative to dir, with the run's time
-    // stamps ("dd/mm/yy at hh:mm:ss" and their anchor forms) and computing
-    // times masked.
-    static std::map<std::string, std::string> contents(fs::path const& dir)
+    // The result directories of the first run (moved to first.res) and of
+    // the second (R.res) hold the same files with the same texts.
+    static void expect_same_results()
     {
-        static std::regex const stamp(R"(\d\d/\d\d/\d\d at \d\d:\d\d:\d\d|\d\d_\d\d_\d\dat\d\d_\d\d_\d\d)");
-        static std::regex const elapsed(R"(\d+h \d+m \d+s \d+ ms)");
-        std::map<std::string, std::string> files;
-        for (auto const& entry : fs::recursive_directory_iterator(dir)) {
-            if (!entry.is_regular_file()) continue;
-            std::string text = read_file(entry.path().string());
-            text = std::regex_replace(std::regex_replace(text, stamp, "<time>"), elapsed, "<elapsed>");
-            files[fs::relative(entry.path(), dir).string()] = text;
+        std::map<std::string, std::string> const first = masked_result_dir("first.res");
+        std::map<std::string, std::string> const second = masked_result_dir("R.res");
+        ASSERT_GT(first.size(), 4u);
+        ASSERT_EQ(first.size(), second.size());
+        for (auto const& [name, text] : first) {
+            SCOPED_TRACE(name);
+            ASSERT_EQ(second.count(name), 1u);
+            EXPECT_TRUE(text == second.at(name)) << "the two runs differ in " << name;
         }
-        return files;
     }
 };
 
@@ -109,17 +107,10 @@ TEST_F(RepeatableRun, SameSeedGivesTheSameResultDirectory)
     for (std::size_t i = 0; i < held.size(); i += 2) held[i].reset();
     run_once();
 
-    std::map<std::string, std::string> const first = contents("first.res");
-    std::map<std::string, std::string> const second = contents("R.res");
-    ASSERT_GT(first.size(), 4u);
-    EXPECT_NE(first.at("R.htm").find("No. of coalescent simulations performed"), std::string::npos);
-    EXPECT_NE(first.at("R.htm").find("Estimated gametic phase"), std::string::npos);
-    ASSERT_EQ(first.size(), second.size());
-    for (auto const& [name, text] : first) {
-        SCOPED_TRACE(name);
-        ASSERT_EQ(second.count(name), 1u);
-        EXPECT_TRUE(text == second.at(name)) << "the two runs differ in " << name;
-    }
+    std::string const document = read_file("first.res/R.htm");
+    EXPECT_NE(document.find("No. of coalescent simulations performed"), std::string::npos);
+    EXPECT_NE(document.find("Estimated gametic phase"), std::string::npos);
+    expect_same_results();
 }
 
 }  // namespace
