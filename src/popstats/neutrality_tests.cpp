@@ -239,7 +239,6 @@ void PopGenetics::Chakraborty_neutr_test(std::ostream& out)
     ChakrabortyValues const v = chakraborty_values(*this, k, N, thetaHom);
     chakrabortyPkOrMore = v.kOrMore;
     chakrabortyExpectedK = v.expectedK;
-    expectedK = v.expectedK;
     out << "No. of genes in sample       :" << Fixed{n, 12, 5} << "\n"
         << "No. of alleles in sample (k) :" << Count{k} << "\n"
         << "Observed Homozygosity        :" << Fixed{homozygosity, 12, 5} << "\n"
@@ -273,7 +272,6 @@ void PopGenetics::Chakraborty_neutr_test(std::ostream& out, ClassList& classes)
     ChakrabortyValues const v = chakraborty_values(*this, m, N, theta);
     chakrabortyPkOrMore = v.kOrMore;
     chakrabortyExpectedK = v.expectedK;
-    expectedK = v.expectedK;
     double const hom = calc_sample_homozygosity(classes);
     out << "Haplotype real differences were checked before tests\n\n"
         << "No. of genes in sample                    :" << Fixed{n, 12, 5} << "\n"

@@ -279,7 +279,7 @@ TEST_F(NeutralityTestsTest, ChakrabortyOnFD1)
     double const expected = 1 + t / (t + 1) + t / (t + 2) + t / (t + 3);
     std::ostringstream out;
     sample.Chakraborty_neutr_test(out);
-    EXPECT_NEAR(sample.expectedK, expected, 1e-6);
+    EXPECT_NEAR(sample.chakrabortyExpectedK, expected, 1e-6);
     EXPECT_NEAR(sample.chakrabortyPkOrMore, 1 - 6 * t / rising, 1e-6);
     std::string const text = out.str();
     EXPECT_TRUE(contains(text, "Observed Homozygosity        :     0.50000\n")) << text;
