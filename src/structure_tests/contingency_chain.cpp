@@ -156,19 +156,15 @@ template <class Draw>
 ChainResult run_chain(CountTable const& observed, ChainSettings const& chain, Draw const& draw,
                       std::function<void(std::int64_t)> const& progress)
 {
-    ChainResult result;
-    if (chain.steps < 1) return result;
+    if (chain.steps < 1) return {};
     BatchPlan const plan = batch_plan(chain.steps);
     LnTable const ln(observed.total() + 1);
     BatchSpread earlier;   // the batches before the current one
-    std::int64_t hits = 0;
-    std::int64_t steps = 0;
-    double sd = 1.0;
-    double p = 0.0;
+    ChainResult sofar;     // hits, steps, P and s.d. of the batches run so far
     CountTable table;
     bool const pair = chain.kind == ChainKind::pair;
     for (std::int64_t b = 0; b < plan.batches;) {
-        if (chain.stop_flag && *chain.stop_flag) return result;
+        if (chain.stop_flag && *chain.stop_flag) return {};
         table = observed;
         LogRatioSum lambda;
         auto const walk_steps = [&](std::int64_t n) {
@@ -176,24 +172,22 @@ ChainResult run_chain(CountTable const& observed, ChainSettings const& chain, Dr
         };
         (void)walk_steps(chain.dememorisation);
         std::int64_t const h = walk_steps(plan.batch_size);
-        hits += h;
-        steps += plan.batch_size;
-        p = static_cast<double>(hits) / static_cast<double>(steps);
+        sofar.hits += h;
+        sofar.steps += plan.batch_size;
+        sofar.p = static_cast<double>(sofar.hits) / static_cast<double>(sofar.steps);
         if (b < 2) {
             ++b;
         } else {
-            sd = earlier.sd_around(p);
-            bool const precise = pair ? sd < chain.precision : sd <= chain.precision;
+            sofar.sd = earlier.sd_around(sofar.p);
+            bool const precise =
+                sofar.resolved() && (pair ? sofar.sd < chain.precision : sofar.sd <= chain.precision);
             b = precise ? plan.batches : b + 1;
         }
         earlier.add(static_cast<double>(h) / static_cast<double>(plan.batch_size));
         progress(plan.batch_size);
     }
-    result.made = true;
-    result.p = p;
-    result.sd = sd;
-    result.steps = steps;
-    return result;
+    sofar.made = true;
+    return sofar;
 }
 
 }  // namespace

@@ -90,7 +90,9 @@ BatchPlan batch_plan(std::int64_t steps);
 // The two tests: a pair of samples steps with pair_table_step and stops
 // once the s.d. is below the precision; all samples together step with
 // full_table_step (also when there are only two) and stop once the s.d. is
-// at most the precision.
+// at most the precision. Neither stops early while no step or every step
+// so far was a hit: the s.d. of such batch shares is 0, which says nothing
+// of the precision of a share that no hit (or no miss) has yet measured.
 enum class ChainKind { pair, all_samples };
 
 struct ChainSettings {
@@ -106,6 +108,11 @@ struct ChainResult {
     double p = -1.0;       // share of counted steps whose table is not more probable than the observed one
     double sd = 1.0;       // standard deviation of p from the batch frequencies
     std::int64_t steps = 0;   // counted steps (dememorisation excluded)
+    std::int64_t hits = 0;    // counted steps whose table was not more probable than the observed one
+
+    // True when some but not every counted step was a hit: only then does
+    // the s.d. measure the precision of p.
+    bool resolved() const { return hits > 0 && hits < steps; }
 };
 
 // Runs the chain from the observed table, which must have at least two rows

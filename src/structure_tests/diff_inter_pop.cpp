@@ -152,7 +152,7 @@ void DiffInterPop::run_test(std::vector<Population*> const& rows, structure_test
     // values of a test that was not possible, without the closing note.
     pValue = -1.0;
     pValueSD = 1.0;
-    eachOccursOnce = false;
+    caveat = Caveat::none;
     if (chain.steps < 1) return;
     if (!build_table(rows, genotype_table())) {
         testNotPossible = 1;
@@ -169,7 +169,10 @@ void DiffInterPop::run_test(std::vector<Population*> const& rows, structure_test
     pValue = r.p;
     pValueSD = r.sd;
     numStepsDone = r.steps;
-    eachOccursOnce = once;
+    if (once)
+        caveat = Caveat::each_once;
+    else if (!r.resolved())
+        caveat = r.hits == 0 ? Caveat::no_hit : Caveat::only_hits;
 }
 
 void DiffInterPop::make_sample_test()
@@ -185,12 +188,36 @@ void DiffInterPop::make_diff_test()
              structure_tests::ChainKind::pair);
 }
 
-void DiffInterPop::warn_each_once(std::string const& compared, std::string const& names)
+void DiffInterPop::write_caveat(Caveat what, std::int64_t steps, std::string const& compared,
+                                std::string const& names, bool pair)
 {
-    std::string const finding = std::string("every ") + column_word() + " of " + compared;
-    std::string const consequence = " occurs once, so the test cannot show differentiation";
-    *runSettings->result_file << "\n WARNING: " << finding << consequence;
-    E.report(WARNING, "exact test of differentiation: " + finding + names + consequence);
+    std::ostream& out = *runSettings->result_file;
+    switch (what) {
+    case Caveat::none:
+        return;
+    case Caveat::each_once: {
+        std::string const finding = std::string("every ") + column_word() + " of " + compared;
+        std::string const consequence = " occurs once, so the test cannot show differentiation";
+        out << "\n WARNING: " << finding << consequence;
+        E.report(WARNING, "exact test of differentiation: " + finding + names + consequence);
+        return;
+    }
+    case Caveat::no_hit:
+    case Caveat::only_hits:
+        break;
+    }
+    // A share that no hit (or no miss) has measured: P lies beyond what the
+    // chain resolved, and the s.d. of its batches, 0, is no precision.
+    out << "\n Note: " << (pair ? compared + ": " : std::string());
+    if (what == Caveat::no_hit)
+        out << "no table at most as probable as the observed one was visited in the " << steps
+            << " steps, so P lies below what this chain resolves and its s.d. of 0 is no precision;"
+               " a longer chain (NumPermutPopDiff) resolves it";
+    else
+        out << "every table visited in the " << steps
+            << " steps was at most as probable as the observed one, so P is 1 as far as this chain resolves"
+               " and its s.d. of 0 is no precision; a longer chain (NumPermutPopDiff) resolves it, unless no"
+               " table is more probable than the observed one, where P is exactly 1";
 }
 
 void DiffInterPop::write_heading()
@@ -223,7 +250,12 @@ void DiffInterPop::write_pair_matrix(TriMat& pValues)
 {
     std::ostream& out = *runSettings->result_file;
     long const n = samples->count();
-    std::vector<std::pair<long, long>> onceEach;   // pairs whose every haplotype (genotype) occurs once
+    struct Noted {
+        long i, j;
+        Caveat what;
+        std::int64_t steps;
+    };
+    std::vector<Noted> noted;   // pairs with a caveat, in the order of the matrix
     out << "\n\n" << rule(74) << "\nDifferentiation test between all pairs of samples:\n" << rule(50) << '\n';
     out << "\nMarkov chain length : " << runSettings->NumPermutPopDiff << " steps)\n\n";
     out << "Non-differentiation exact P values :\n\n";
@@ -241,15 +273,16 @@ void DiffInterPop::write_pair_matrix(TriMat& pValues)
             pValues(static_cast<int>(i), static_cast<int>(j)) = pValue;
             out << std::setprecision(5) << std::setw(10) << pValue << "+-" << std::setprecision(4) << std::setw(5)
                 << pValueSD;
-            if (eachOccursOnce) onceEach.emplace_back(i, j);
+            if (caveat != Caveat::none) noted.push_back({i, j, caveat, numStepsDone});
         }
         out << '\n' << std::flush;
     }
-    for (auto const& [i, j] : onceEach)
-        warn_each_once("samples " + std::to_string(i + 1) + " and " + std::to_string(j + 1),
-                       std::string(" (") + samples->Populations[i]->name.text() + " and " +
-                           samples->Populations[j]->name.text() + ")");
-    if (!onceEach.empty()) out << '\n';
+    for (Noted const& n : noted)
+        write_caveat(n.what, n.steps, "samples " + std::to_string(n.i + 1) + " and " + std::to_string(n.j + 1),
+                     std::string(" (") + samples->Populations[n.i]->name.text() + " and " +
+                         samples->Populations[n.j]->name.text() + ")",
+                     true);
+    if (!noted.empty()) out << '\n';
 }
 
 void DiffInterPop::write_significance(TriMat const& pValues)
@@ -305,7 +338,7 @@ void DiffInterPop::make_all_tests()
         out << '\n' << rule(74) << "\nGlobal test of differentiation among sample:\n" << rule(44) << '\n';
         out << "\n Non-differentiation: Exact P value = " << std::fixed << std::setprecision(5) << pValue << " +- "
             << std::setw(5) << pValueSD << "  (" << numStepsDone << " Markov steps done)";
-        if (eachOccursOnce) warn_each_once("the compared samples", "");
+        write_caveat(caveat, numStepsDone, "the compared samples", "", false);
         out << std::fixed << std::right;
         TriMat pValues(static_cast<int>(n));
         write_pair_matrix(pValues);

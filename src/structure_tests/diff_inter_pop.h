@@ -23,6 +23,11 @@
 // probable as itself: its P value is 1 whatever the samples carry. The
 // section keeps that P value and writes beside it, and as a WARNING in the
 // log, that the test cannot show differentiation there.
+//
+// A chain that ends without a single hit (no visited table as improbable as
+// the observed one), or with hits at every step, shows P 0 (or 1) with an
+// s.d. of 0 that measures nothing; the section keeps both and writes a note
+// beside them that says what the chain did resolve.
 #pragma once
 
 #include <string>
@@ -70,8 +75,11 @@ public:
     double pValueSD = 1.0;
     std::int64_t numStepsDone = 0;
     int testNotPossible = 0;
-    // The last test's table holds one copy in each of its columns.
-    bool eachOccursOnce = false;
+    // What the section writes beside the last test's P value: nothing; that
+    // every column of its table holds one copy; that its chain saw no hit;
+    // that every step of its chain was a hit.
+    enum class Caveat { none, each_once, no_hit, only_hits };
+    Caveat caveat = Caveat::none;
     settings* runSettings;   // borrowed
     Samples* samples;        // borrowed
 
@@ -84,10 +92,13 @@ private:
     void run_test(std::vector<Population*> const& rows, structure_tests::ChainKind kind);
     // "genotype" or "haplotype": what a column of the tables stands for.
     char const* column_word() const;
-    // Writes beside the P value just written, and as a WARNING in the log
-    // (with the samples' names, when given), that every haplotype
-    // (genotype) of the compared samples occurs once.
-    void warn_each_once(std::string const& compared, std::string const& names);
+    // Writes beside the P value just written what the caveat of its test
+    // says. The test of every column once also goes as a WARNING into the
+    // log, with the samples' names when given; `compared` names the samples
+    // of the test, `pair` tells a pair's note, written below the matrix,
+    // from the global one, written below its line.
+    void write_caveat(Caveat what, std::int64_t steps, std::string const& compared, std::string const& names,
+                      bool pair);
     void write_heading();
     void write_labels();
     void write_pair_matrix(TriMat& pValues);

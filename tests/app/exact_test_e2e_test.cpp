@@ -220,6 +220,49 @@ TEST_F(ExactTestE2E, EveryGenotypeOnceKeepsItsPWithAWarning)
     }
 }
 
+// A chain that sees no hit, or only hits, keeps its P and its s.d. of 0
+// and says beside them that they measure nothing. 20 copies of h1 against
+// 20 of h2: the observed table and its mirror are the least probable of
+// their margins (each 1 / C(40, 20) = 7.3e-12, by hand), which the chain
+// leaves at its first step and never visits again: no hit. The genotypic
+// fixture's observed table is the most probable of its margins (Fisher's
+// P 1, see the top): every step is a hit. Both run their four batches of
+// 5,000 steps (20,000 steps) rather than stopping after three on the s.d.
+// of 0.
+TEST_F(ExactTestE2E, ChainWithoutHitsOrWithOnlyHitsSaysSo)
+{
+    std::string const no_hit = "no table at most as probable as the observed one was visited in the 20000 steps, "
+                               "so P lies below what this chain resolves and its s.d. of 0 is no precision; "
+                               "a longer chain (NumPermutPopDiff) resolves it";
+    std::string const only_hits =
+        "every table visited in the 20000 steps was at most as probable as the observed one, so P is 1 as far as "
+        "this chain resolves and its s.d. of 0 is no precision; a longer chain (NumPermutPopDiff) resolves it, "
+        "unless no table is more probable than the observed one, where P is exactly 1";
+    struct Case {
+        std::string project;
+        char const* p;            // P and s.d. as the global line and the pair cell write them
+        char const* cell;
+        std::string const& note;
+    };
+    for (Case const& c : {Case{haplotypic_project({{20, 0, 0}, {0, 20, 0}}), "0.00000 +- 0.00000", "0.00000+-0.0000",
+                               no_hit},
+                          Case{genotypic_project, "1.00000 +- 0.00000", "1.00000+-0.0000", only_hits}}) {
+        std::string const doc = run(c.project, exact_settings(20000));
+        EXPECT_NE(doc.find(std::string("\n Non-differentiation: Exact P value = ") + c.p +
+                           "  (20000 Markov steps done)\n Note: " + c.note + "\n"),
+                  std::string::npos)
+            << doc;
+        EXPECT_NE(doc.find(std::string("\n           2   ") + c.cell + "\n\n Note: samples 2 and 1: " + c.note +
+                           "\n"),
+                  std::string::npos)
+            << doc;
+        EXPECT_EQ(log().find("WARNING"), std::string::npos) << log();
+    }
+    // A chain with hits and misses writes no note.
+    std::string const doc = run(haplotypic_project({{5, 3, 2}, {3, 4, 3}}), exact_settings(20000));
+    EXPECT_EQ(doc.find(" Note: "), std::string::npos) << doc;
+}
+
 TEST_F(ExactTestE2E, OneSampleWritesNoSection)
 {
     std::string const doc = run(haplotypic_project({{4, 3, 1}}), exact_settings(20000));

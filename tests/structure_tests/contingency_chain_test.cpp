@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -133,25 +134,62 @@ ChainResult run(CountTable const& t, ChainSettings const& s, long seed, long* pr
     });
 }
 
-TEST(DifferentiationChain, TableThatCannotMoveHitsAtEveryStep)
+TEST(DifferentiationChain, ChainWithoutHitsOrWithOnlyHitsRunsToItsEnd)
 {
+    // Neither test stops early on the s.d. of 0 that batch shares all 0 or
+    // all 1 give, whatever the precision asked (0, at which the test of all
+    // samples used to stop on an s.d. of 0, or 0.01, at which both did).
+    //
     // A row without copies: every candidate move has r = 0, so every step
-    // keeps the observed table and counts as a hit. With precision 0 the
-    // pair test runs all ten batches; the test of all samples stops after
-    // its third batch, where the s.d. is 0.
-    CountTable const t = table_of({{3, 4, 5}, {0, 0, 0}});
+    // keeps the observed table and counts as a hit (P 1, every step a hit).
+    // 20/0 against 0/20: the observed table and its mirror are the least
+    // probable of their margins (each 1 / C(40, 20) = 7.3e-12); the chain
+    // leaves them at its first step and does not come back in 100,000
+    // steps (no hit, P 0).
+    struct Case {
+        CountTable table;
+        std::int64_t steps, hits;
+    };
+    for (Case const& c : {Case{table_of({{3, 4, 5}, {0, 0, 0}}), 1000, 20000},
+                          Case{table_of({{20, 0}, {0, 20}}), 100000, 0}}) {
+        for (double precision : {0.0, 0.01}) {
+            for (ChainKind kind : {ChainKind::pair, ChainKind::all_samples}) {
+                ChainSettings s;
+                s.steps = c.steps;
+                s.dememorisation = 100;
+                s.precision = precision;
+                s.kind = kind;
+                long progressed = 0;
+                ChainResult const r = run(c.table, s, -7, &progressed);
+                std::int64_t const steps = std::max<std::int64_t>(c.steps, 20000);
+                EXPECT_TRUE(r.made);
+                EXPECT_EQ(r.steps, steps) << precision;
+                EXPECT_EQ(progressed, steps);
+                EXPECT_EQ(r.hits, c.hits);
+                EXPECT_EQ(r.p, c.hits == 0 ? 0.0 : 1.0);
+                EXPECT_EQ(r.sd, 0.0);
+                EXPECT_FALSE(r.resolved());
+            }
+        }
+    }
+}
+
+TEST(DifferentiationChain, ChainWithHitsStopsOnItsPrecision)
+{
+    // Counts 10/2/0 and 3/6/5 (Fisher's exact P 0.00432, see below): with
+    // some hits and some misses, a precision of 0.01 is met by the batch
+    // shares well before the 1,000,000 steps asked.
+    CountTable const t = table_of({{10, 2, 0}, {3, 6, 5}});
     ChainSettings s;
-    s.steps = 1000;
-    s.dememorisation = 100;
-    for (auto [kind, steps] : {std::pair{ChainKind::pair, 20000L}, std::pair{ChainKind::all_samples, 6000L}}) {
-        long progressed = 0;
+    s.steps = 1000000;
+    s.dememorisation = 1000;
+    s.precision = 0.01;
+    for (ChainKind kind : {ChainKind::pair, ChainKind::all_samples}) {
         s.kind = kind;
-        ChainResult const r = run(t, s, -7, &progressed);
-        EXPECT_TRUE(r.made);
-        EXPECT_EQ(r.p, 1.0);
-        EXPECT_EQ(r.sd, 0.0);
-        EXPECT_EQ(r.steps, steps);
-        EXPECT_EQ(progressed, steps);
+        ChainResult const r = run(t, s, -5);
+        EXPECT_TRUE(r.resolved());
+        EXPECT_EQ(r.steps, 30000);
+        EXPECT_LT(r.sd, 0.01);
     }
 }
 
@@ -249,6 +287,44 @@ TEST(DifferentiationChain, IndependentTableIsNotSignificant)
     s.dememorisation = 1000;
     ChainResult const r = run(t, s, -99);
     EXPECT_NEAR(r.p, 1.0, 4.0 * r.sd + 0.01);
+}
+
+TEST(DifferentiationChain, SparseTableRunsToItsEndUntilItsFirstHit)
+{
+    // Haplotype counts of the Adh sequences of three Drosophila species
+    // (McDonald and Kreitman 1991), no haplotype shared: P about 0.0008
+    // (0.000803 from 1,000,000 random permutations of the 27 gene copies
+    // over the samples, python3 with the hit rule prod(n_ij!) >= observed;
+    // R's fisher.test(simulate.p.value = TRUE, B = 1e6) gives 0.00076).
+    // The chain mixes slowly on such a table, and a chain that has not yet
+    // visited a table as improbable as the observed one must not stop on
+    // the s.d. of 0 of its batches: each of ten chains runs its 100,000
+    // steps, and few of them end with no hit at all (about one in twelve;
+    // at most three of ten here, with seeds fixed).
+    std::vector<int> simulans(20, 0), yakuba(20, 0), melanogaster(20, 0);
+    for (int c = 0; c < 4; ++c) simulans[c] = 1;
+    for (int c = 4; c < 13; ++c) yakuba[c] = c == 4 ? 4 : 1;
+    int const mel[7] = {1, 2, 4, 1, 1, 1, 1};
+    for (int c = 13; c < 20; ++c) melanogaster[c] = mel[c - 13];
+    CountTable const t = table_of({simulans, yakuba, melanogaster});
+    ChainSettings s;
+    s.kind = ChainKind::all_samples;
+    s.steps = 100000;
+    s.dememorisation = 10000;
+    int without_hit = 0;
+    std::int64_t hits = 0;
+    for (long seed = -1; seed >= -10; --seed) {
+        ChainResult const r = run(t, s, seed);
+        EXPECT_EQ(r.steps, 100000) << seed;
+        if (r.hits == 0) ++without_hit;
+        hits += r.hits;
+    }
+    EXPECT_LE(without_hit, 3);
+    // The pooled share of the ten chains: single chains range from 0.0002
+    // to 0.004 on this table, so only its order of magnitude is checked.
+    double const pooled = static_cast<double>(hits) / 1e6;
+    EXPECT_GT(pooled, 0.0002);
+    EXPECT_LT(pooled, 0.003);
 }
 
 }  // namespace
