@@ -269,4 +269,30 @@ TEST(ManualSnippets, CoverEveryDataType)
     }
 }
 
+class ManualMissingLevel : public TavicoreTest {};
+
+// The manual's project of a locus over AllowedLevelOfMissingData: locus 2
+// is missing in 2 of 8 individuals (25 % of the gene copies, above 5 %).
+// The level leaves it out of the count of usable loci, while the
+// per-locus table keeps it with its 12 known gene copies and the
+// Hardy-Weinberg test tests it on its 6 complete individuals, as the
+// manual says.
+TEST_F(ManualMissingLevel, CountsOfUsableLociFollowTheLevelAndTheHardyWeinbergTestDoesNot)
+{
+    std::string const project = named_block("missing_level.tvp");
+    std::string const settings = named_block("missing_level.tvs");
+    ASSERT_FALSE(project.empty());
+    ASSERT_FALSE(settings.empty());
+    write_file("missing_level.tvp", project);
+    write_file("missing_level.tvs", settings);
+    ASSERT_EQ(tavicore({"missing_level.tvp", "missing_level.tvs", "run_silent"}).status, 0);
+    std::string const doc = read_file("missing_level.res/missing_level.htm");
+    EXPECT_NE(doc.find("No. of usable loci       : 1 loci with less than  5.00 % missing data"), std::string::npos)
+        << doc;
+    EXPECT_NE(doc.find("\n     2        12         2 "), std::string::npos) << doc;   // per-locus table
+    std::size_t const hw = doc.find("Hardy-Weinberg equilibrium");
+    ASSERT_NE(hw, std::string::npos) << doc;
+    EXPECT_NE(doc.find("\n    2       6 ", hw), std::string::npos) << doc;   // locus 2, 6 genotypes tested
+}
+
 }  // namespace
