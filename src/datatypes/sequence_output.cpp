@@ -30,6 +30,8 @@ void begin_sequence(Population& p, settings& s)
     p.print_population_anchor(2, s, "group");
     std::string const rule(79, '=');
     *s.result_file << "\n" << rule << "\n== Sample : \t" << escape_markup(p.name) << "\n" << rule << "\n\n";
+    std::string const removed = p.removed_missing_note();
+    if (!removed.empty()) *s.result_file << "Data check: " << escape_markup(my_string(removed.c_str())) << "\n\n";
 }
 
 void build_permutation_alleles(Population& p, settings const& s)

@@ -1,5 +1,6 @@
 #include "project/population.h"
 
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -271,4 +272,19 @@ void Population::rm_blanks_at_end(char* text)
     std::size_t n = std::strlen(text);
     while (n > 1 && (text[n - 1] == ' ' || text[n - 1] == '\t')) --n;
     if (n > 0) text[n] = '\0';
+}
+
+std::string Population::removed_missing_note() const
+{
+    if (removedMissingEntries.empty()) return "";
+    bool const genotypic = profile.GenotypicData != 0;
+    std::string note = std::to_string(removedMissingCount) + (genotypic ? " individual" : " gene cop") +
+                       (removedMissingCount == 1 ? (genotypic ? "" : "y") : (genotypic ? "s" : "ies")) +
+                       " missing at every locus removed (";
+    constexpr std::size_t named = 5;
+    for (std::size_t i = 0; i < removedMissingEntries.size() && i < named; ++i)
+        note += (i > 0 ? ", " : "") + removedMissingEntries[i];
+    if (removedMissingEntries.size() > named) note += ", ...";
+    long const left = std::lround(genotypic ? sampleSize / 2 : sampleSize);
+    return note + "), " + std::to_string(left) + " left";
 }

@@ -19,6 +19,7 @@
 
 #include <istream>
 #include <ostream>
+#include <string>
 #include <vector>
 
 #include "foundation/my_string.h"
@@ -222,6 +223,11 @@ public:
     int numEntries = 0;                  // entries (gene copies for genotypic data) read
     int numDistinctHaplotypes = 0;       // distinct haplotypes of the sample as analysed
     double sampleSize = 0.0;             // gene copies
+    // Entries that the data check removed for being missing at every
+    // locus: their identifiers and the individuals (genotypic data) or
+    // gene copies they held, for the notes of the log and the document.
+    std::vector<std::string> removedMissingEntries;
+    long removedMissingCount = 0;
     double copyWeight = 0.0;             // 1 / sampleSize
     int ldDegreesOfFreedom = 0;          // of the last two-locus test on genotypes
     int fromPhenotypes = 0;              // 1 once phenotypes became haplotype entries
@@ -229,6 +235,10 @@ public:
     unsigned char GroupSample = 0;       // 1 on a sample that stands for a pooled group
     double locationX = 0.0;              // "SampleLocation" (x, y) of the identifier-based syntax;
     double locationY = 0.0;              // set by that reader only; assignment does not copy them
+
+    // "2 individuals missing at every locus removed (i2, i5), 4 left", or "" when
+    // the data check removed nothing; at most five identifiers are named.
+    std::string removed_missing_note() const;
 
 private:
     // The entry of this sample whose definition holds the same haplotype

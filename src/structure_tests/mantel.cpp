@@ -351,6 +351,10 @@ bool SectionReader::read_used_labels()
         log_line("\tToo few labels (", count,
                  ") defined in UsedYMatrixLabels section. At least 2 labels need to be defined. Aborting reading "
                  "project.");
+        // The bound is three: a correlation between two matrices needs
+        // more than one pair of rows.
+        log_line("\tA Mantel test needs at least ", fewest_rows,
+                 " labels in UsedYMatrixLabels (with two there is one pair of samples, which gives no correlation).");
         return fail(too_few_used_labels);
     }
     return true;

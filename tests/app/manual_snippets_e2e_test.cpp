@@ -184,7 +184,7 @@ TEST_P(ManualConversion, WritesTheProjectShown)
         write_file(input, text);
         command += " " + input;
     }
-    command += std::string(" ") + c.args + " > written.tvp";
+    command += std::string(" ") + c.args + " written.tvp";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
     EXPECT_EQ(read_file("written.tvp"), project);
 }
@@ -254,6 +254,108 @@ TEST(ManualFastaRecipes, HaplotypeCountsAreThoseOfTheData)
     EXPECT_EQ(expected_pooled["mice"].size(), 3u);   // six sequences, three distinct
     EXPECT_EQ(copies_by_sample(named_block("mice.tvp")), expected_pooled);
     EXPECT_EQ(copies_by_sample(named_block("pops.tvp")), expected_by_pop);
+}
+
+// The recipes on inputs as users have them: names with blanks in a map
+// written with tabs, a table saved with CR LF line ends, a map that lacks a
+// sequence, lines the recipe cannot read. A conversion that succeeds gives
+// a project that runs with the samples of the data; one that fails says
+// why on standard error, exits non-zero and leaves what stood at the
+// project's name as it was.
+struct RecipeCase {
+    char const* name;
+    char const* script;
+    std::vector<std::pair<std::string, std::string>> inputs;   // file name, text; passed in order
+    char const* message;   // on standard error, "" for a conversion that succeeds
+    std::vector<std::string> samples;   // SampleName lines of the project written
+};
+
+void PrintTo(RecipeCase const& c, std::ostream* os) { *os << c.name; }
+
+class ManualRecipeInputs : public TavicoreTest, public ::testing::WithParamInterface<RecipeCase> {};
+
+TEST_P(ManualRecipeInputs, KeepEveryPopulationOrStop)
+{
+    RecipeCase const& c = GetParam();
+    write_file(c.script, named_block(c.script));
+    std::string command = std::string("sh ") + c.script;
+    for (auto const& [name, text] : c.inputs) {
+        write_file(name, text);
+        command += " " + name;
+    }
+    write_file("out.tvp", "an older project\n");
+    command += " out.tvp 2> err.txt";
+    int const status = std::system(command.c_str());
+    std::string const err = read_file("err.txt");
+    if (*c.message != '\0') {
+        EXPECT_NE(status, 0);
+        EXPECT_NE(err.find(c.message), std::string::npos) << err;
+        EXPECT_EQ(read_file("out.tvp"), "an older project\n");
+        EXPECT_FALSE(exists("out.tvp.part"));
+        return;
+    }
+    ASSERT_EQ(status, 0) << err;
+    std::string const project = read_file("out.tvp");
+    std::vector<std::string> samples;
+    std::istringstream in(project);
+    for (std::string line; std::getline(in, line);)
+        if (line.find("SampleName=") != std::string::npos) samples.push_back(line);
+    EXPECT_EQ(samples, c.samples) << project;
+    write_file("s.tvs", "TaskNumber=1\nXMLOutput=0\nAllowedLevelOfMissingData=0.5\n");
+    TavicoreRun const r = tavicore({"out.tvp", "s.tvs", "run_silent"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+}
+
+std::string const lakes_fasta = ">a1\nACGTACGTAC\n>a2\nACGTACGTAC\n>a3\nACGTACGTAT\n>b1\nACCTACGAAT\n>b2\nACCTACGTAT\n";
+std::string const crlf_table =
+    "ind\tpop\tLoc1\tLoc2\r\nF01\tlake\t152/154\tNA\r\nF02\tlake\t154/154\t201/?\r\n"
+    "R01\triver\t156/158\t207/NA\r\nR02\triver\t156/156\t205/207\r\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Docs, ManualRecipeInputs,
+    ::testing::Values(
+        RecipeCase{"names_with_blanks", "fastapops2tvp.sh",
+                   {{"lakes.fas", lakes_fasta},
+                    {"map.txt", "a1\tLake Geneva\na2\tLake Geneva\na3\t\"Lake Geneva\"\nb1\tLake Constance\n"
+                                "b2\tLake Constance\n"}},
+                   "",
+                   {"  SampleName=\"Lake Geneva\"", "  SampleName=\"Lake Constance\""}},
+        RecipeCase{"names_with_blanks_crlf_and_groups", "fastapops2tvp.sh",
+                   {{"lakes.fas", lakes_fasta},
+                    {"map.txt", "a1\tLake Geneva\tAlps\r\na2\tLake Geneva\tAlps\r\na3\tLake Geneva\tAlps\r\n"
+                                "b1\tLake Constance\tAlps\r\nb2\tLake Constance\tAlps\r\n"}},
+                   "",
+                   {"  SampleName=\"Lake Geneva\"", "  SampleName=\"Lake Constance\""}},
+        RecipeCase{"blank_separated_map", "fastapops2tvp.sh",
+                   {{"lakes.fas", lakes_fasta}, {"map.txt", "a1 geneva\na2 geneva\na3 geneva\nb1 constance\nb2 constance\n"}},
+                   "",
+                   {"  SampleName=\"geneva\"", "  SampleName=\"constance\""}},
+        RecipeCase{"blanks_without_tabs", "fastapops2tvp.sh",
+                   {{"lakes.fas", lakes_fasta},
+                    {"map.txt", "a1 geneva\na2 geneva\na3 geneva\nb1 Lake Constance North\nb2 constance\n"}},
+                   "map.txt line 4: 4 fields, at most 3 (name, population, group): separate them with tabs",
+                   {}},
+        RecipeCase{"map_lacks_a_sequence", "fastapops2tvp.sh",
+                   {{"lakes.fas", lakes_fasta}, {"map.txt", "a1\tgeneva\na2\tgeneva\na3\tgeneva\nb1\tconstance\n"}},
+                   "no population for b2",
+                   {}},
+        RecipeCase{"crlf_table", "table2tvp.sh", {{"genotypes.txt", crlf_table}}, "",
+                   {"  SampleName=\"lake\"", "  SampleName=\"river\""}},
+        RecipeCase{"ragged_table", "table2tvp.sh",
+                   {{"genotypes.txt", "ind\tpop\tLoc1\tLoc2\nF01\tlake\t152/154\nF02\tlake\t154/154\t201/205\n"}},
+                   "genotypes.txt line 2: 3 fields where the header has 4",
+                   {}}),
+    [](::testing::TestParamInfo<RecipeCase> const& info) { return std::string(info.param.name); });
+
+// A FASTA file that cannot be read leaves the project named as it was.
+TEST_F(ScratchDirTest, ManualFastaRecipeOnAFileThatCannotBeRead)
+{
+    write_file("fasta2tvp.sh", named_block("fasta2tvp.sh"));
+    write_file("out.tvp", "an older project\n");
+    EXPECT_NE(std::system("sh fasta2tvp.sh absent.fas mice out.tvp 2> err.txt"), 0);
+    EXPECT_EQ(read_file("out.tvp"), "an older project\n");
+    EXPECT_FALSE(std::filesystem::exists("out.tvp.part"));
 }
 
 // The manual shows one whole project of every data type, so an empty or

@@ -190,14 +190,16 @@ TEST_F(ReadingMessages, EveryMessageWithALineGivesTheUsersLineAndFile)
         for (std::size_t i = 0; i < lines.size(); ++i) {
             std::smatch given, placed;
             if (!std::regex_search(lines[i], given, gives_line)) continue;
-            ++messages;
             // The place ends the message: on its line or on one of the two
-            // lines that a message adds below it.
+            // lines that a message adds below it. The line naming the entry
+            // that set the number of loci gives that entry's line.
             std::size_t k = i;
             while (k < std::min(i + 3, lines.size()) && !std::regex_search(lines[k], placed, place)) ++k;
             ASSERT_LT(k, std::min(i + 3, lines.size())) << lines[i];
-            EXPECT_EQ(given[1], c.user_line) << lines[i];
-            EXPECT_EQ(placed[1], c.user_line) << lines[k];
+            bool const first_entry = lines[i].find("was set by the first entry") != std::string::npos;
+            EXPECT_EQ(given[1], first_entry ? std::string(placed[1]) : std::string(c.user_line)) << lines[i];
+            EXPECT_EQ(placed[1], first_entry ? std::string(given[1]) : std::string(c.user_line)) << lines[k];
+            messages += first_entry ? 0 : 1;
         }
         EXPECT_GT(messages, 0);
     }

@@ -209,6 +209,7 @@ private:
     my_string line_;    // the line as read, comment cut
     my_string upper_;   // its upper-cased copy
     int lineNumber_ = 0;
+    bool anyText_ = false;   // a line other than a blank or comment line was read
     Marks m_;
     int matrixRows_ = 0;       // rows announced by MatrixSize, sized at the data block
     int matrixSizeLine_ = 0;   // the line of that MatrixSize
@@ -302,6 +303,7 @@ int ProjectFileReader::read()
             return 0;
         }
         if (line_.is_null()) continue;
+        anyText_ = true;
         upper_ = upper_case(line_);
         clearLineAfterPoundSign(line_);
         clearLineAfterPoundSign(upper_);
@@ -851,6 +853,10 @@ void ProjectFileReader::check_end_of_file(std::clock_t start)
 {
     ProfileSettings const& profile = p_.Profile;
     bool const frequencies = ProfileSettings::DataType == FREQUENCY;
+    // The messages below each name one missing item; an empty file lacks
+    // them all, which one line says first.
+    if (!anyText_)
+        log_line("\tThe project file is empty: it holds no line other than blank lines and comments.");
     require(m_.profile, "\t[PROFILE] section not defined. Check your project file.\n");
     require(m_.nbSamples,
             "\tKeyword \"NbSamples\" not found. Undefined number of samples to read. Check your project file.\n");

@@ -212,6 +212,10 @@ bool read_frequency(std::string const& token, double& value)
 struct ReadState {
     bool closed = false;   // a '}' was met
     int loci = -1;         // loci of the sample; -1 until the first content
+    std::string lociSetBy; // the entry whose content set `loci`, and its line
+    int lociSetLine = 0;
+    int contentsRead = 0;  // contents (gene copies) whose loci were counted
+    int differingLoci = -1;   // loci of the content that differed from `loci`
     double counts = 0.0;   // sum of the entry counts
     double relative = 0.0; // sum of the relative frequencies read (REL)
     bool unknownLetterNamed = false;   // a DNA letter of no base has been named
@@ -309,10 +313,18 @@ private:
 
 // Compares a content's number of loci with the sample's (unset before the
 // first content); on a difference logs what differs and reports `code`.
-bool same_loci(Content const& c, ReadState const& state, char const* what, std::string const& id,
+bool same_loci(Content const& c, ReadState& state, char const* what, std::string const& id,
                int lineNumber, char const* origin, int code, char const* tail)
 {
-    if (state.loci < 0 || c.loci == state.loci) return true;
+    if (state.loci < 0) {
+        state.lociSetBy = id;
+        state.lociSetLine = lineNumber;
+    }
+    if (state.loci < 0 || c.loci == state.loci) {
+        ++state.contentsRead;
+        return true;
+    }
+    state.differingLoci = c.loci;
     log_line("\tNumber of loci for ", what, " \"", id, "\" is different (", c.loci, ") from that previously defined (",
              state.loci, ") on line ", source_lines::user_line(lineNumber), tail, source_lines::place(lineNumber));
     E.error(ERROR, origin, code);
@@ -602,9 +614,37 @@ bool read_individual(Population& p, BlockLines& lines, Tokens const& tokens, Rea
     return true;
 }
 
+// After the second content of a sample differed in its number of loci
+// from the first, which set the count: names the first entry, and when
+// every later content of the block agrees with the second, says that the
+// first is the odd one (a truncated first sequence, not a long second).
+// loci_of(tokens, index) gives the loci of the index-th line after the one
+// that differed, -1 for a line without content.
+template <class LociOf>
+void name_first_entry(BlockLines& lines, ReadState const& state, char const* contents, LociOf loci_of)
+{
+    int agreeing = 1;   // the content that differed
+    int others = 0;
+    Tokens tokens;
+    for (int index = 0; !state.closed && lines.next(tokens) == BlockLines::text; ++index) {
+        int const loci = tokens.empty() ? -1 : loci_of(tokens, index);
+        if (loci >= 0) ++(loci == state.differingLoci ? agreeing : others);
+    }
+    if (agreeing > 1 && others == 0)
+        log_line("\tThe number of loci (", state.loci, ") was set by the first entry, \"", state.lociSetBy, "\"",
+                 source_lines::place(state.lociSetLine), ", but the ", agreeing, " ", contents,
+                 " after it all have ", state.differingLoci, ": \"", state.lociSetBy, "\" is the odd one");
+    else
+        log_line("\tThe number of loci (", state.loci, ") was set by the first entry, \"", state.lociSetBy, "\"",
+                 source_lines::place(state.lociSetLine));
+}
+
 // The loop shared by both readers: entry(tokens) handles one entry line.
-template <class Entry>
-int read_block(Population& p, BlockLines& lines, ReadState& state, int external, Entry entry)
+// When the second content of the sample differs from the first in its
+// number of loci, the rest of the block is read to tell which is odd.
+template <class Entry, class LociOf>
+int read_block(Population& p, BlockLines& lines, ReadState& state, int external, char const* contents,
+               Entry entry, LociOf loci_of)
 {
     p.numEntries = 0;
     Tokens tokens;
@@ -615,9 +655,18 @@ int read_block(Population& p, BlockLines& lines, ReadState& state, int external,
         case BlockLines::new_section: return lines.report_new_section();
         case BlockLines::text: break;
         }
-        if (!tokens.empty() && !entry(tokens)) return 0;
+        if (tokens.empty() || entry(tokens)) continue;
+        if (state.differingLoci >= 0 && state.contentsRead == 1) name_first_entry(lines, state, contents, loci_of);
+        return 0;
     }
     return 1;
+}
+
+// The loci of the content of tokens[from..], -1 when it has none.
+int content_loci(Population const& p, Tokens const& tokens, std::size_t from)
+{
+    if (from >= tokens.size() || first_filled(tokens, from) == tokens.size()) return -1;
+    return gene_copy_content(p, tokens, from).loci;
 }
 
 }  // namespace
@@ -628,9 +677,10 @@ int Population::New_read_gametic_data(std::istream& in, Haplo_DB& list, int exte
     ReadState state;
     BlockLines lines(*this, in, lineNumber, line, state, gametic_origin);
     try {
-        int const read = read_block(*this, lines, state, external, [&](Tokens const& tokens) {
-            return read_haplotype_entry(*this, list, tokens, state, lines.line_number());
-        });
+        int const read = read_block(
+            *this, lines, state, external, "haplotypes",
+            [&](Tokens const& tokens) { return read_haplotype_entry(*this, list, tokens, state, lines.line_number()); },
+            [&](Tokens const& tokens, int) { return content_loci(*this, tokens, first_filled(tokens, 1) + 1); });
         if (read == 0) return 0;
     } catch (std::bad_alloc const&) {
         E.error(MEMORY, gametic_origin, not_enough_memory);
@@ -645,9 +695,15 @@ int Population::New_read_genotypic_data(std::istream& in, int external, int& lin
     ReadState state;
     BlockLines lines(*this, in, lineNumber, line, state, genotypic_origin);
     try {
-        int const read = read_block(*this, lines, state, external, [&](Tokens const& tokens) {
-            return read_individual(*this, lines, tokens, state);
-        });
+        // The content that differed was the second gene copy of the first
+        // individual: the lines after it alternate between an individual's
+        // first line (identifier, count, gene copy) and its second copy.
+        int const read = read_block(
+            *this, lines, state, external, "gene copies",
+            [&](Tokens const& tokens) { return read_individual(*this, lines, tokens, state); },
+            [&](Tokens const& tokens, int index) {
+                return content_loci(*this, tokens, index % 2 == 0 ? first_filled(tokens, 1) + 1 : 0);
+            });
         if (read == 0) return 0;
     } catch (std::bad_alloc const&) {
         E.error(MEMORY, genotypic_origin, not_enough_memory);

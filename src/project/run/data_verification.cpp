@@ -8,6 +8,8 @@
 // every locus (in both gene copies for a phenotype) carry no information
 // and leave their sample, whose size and counts go down with them.
 
+#include <string>
+
 #include "foundation/errors.h"
 #include "model/allele.h"
 #include "model/phenotype.h"
@@ -86,6 +88,8 @@ int check_phenotypes(Population& p, char missing)
             continue;
         }
         long const individuals = model::whole_count(ph.count);
+        p.removedMissingEntries.emplace_back(ph.name.text());
+        p.removedMissingCount += individuals;
         ph.delete_pheno();
         list.Detach(static_cast<int>(k));
         lower_counts(p, 2.0 * static_cast<double>(individuals));
@@ -111,6 +115,8 @@ int check_entries(Population& p, char missing)
         }
         entry.def->totalCount = 0;
         int const copies = entry.count;
+        p.removedMissingEntries.emplace_back(entry.def->id.text());
+        p.removedMissingCount += copies;
         list.Detach(static_cast<int>(k));
         lower_counts(p, copies);
     }
@@ -126,6 +132,8 @@ int Samples::verify_data()
     for (long i = 0; i < Populations.count(); ++i) {
         Population& p = *Populations[i];
         int const failed = genotypic ? check_phenotypes(p, missing) : check_entries(p, missing);
+        std::string const removed = p.removed_missing_note();
+        if (!removed.empty() && _AOS_) *_AOS_ << "\tSample \"" << p.name << "\": " << removed << "\n";
         if (failed != 0) {
             E.error(ERROR, genotypic && failed == no_defined_data ? genotypic_empty_origin : origin, failed);
             return 0;

@@ -266,6 +266,11 @@ int Project::IsAmovaStructure()
         E.error(WARNING, origin, one_population_per_group);
         usable = 0;
     }
+    // Without a structure section the warnings above speak of a structure
+    // the user never wrote: say what is missing.
+    if (s.NbPopulations == 0 && s.NbGroups == 0 && _AOS_)
+        *_AOS_ << "\tThe project has no [[Structure]] section: an AMOVA needs one whose groups hold at least two "
+                  "samples in all (see \"Structure: groups of samples\" in docs/project-file.md).\n";
     return usable;
 }
 
