@@ -132,9 +132,11 @@ void count_sites(PolymorphismScan& scan, std::string_view reference, DnaWeights 
             ++scan.substitutions;
             polymorphic = true;
             if (scan.transversion[j] == 2 && ti) {
-                // the two partners differ from each other by a transition
+                // The two partners differ from each other by a transition,
+                // so the site carries one whichever base is the reference.
                 ++scan.transitions;
                 ++scan.substitutions;
+                if (!scan.transition[j]) ++scan.transition_sites;
             }
             if (!scan.transition[j] || !ti) {
                 ++scan.substitution_sites;
@@ -158,6 +160,40 @@ void count_sites(PolymorphismScan& scan, std::string_view reference, DnaWeights 
     }
 }
 
+// The first character at site i, in sample order, that is not missing data
+// and satisfies keep; missing data when there is none.
+template <class Keep>
+char first_at(std::span<std::string_view const> sequences, std::size_t i, char missing, Keep keep)
+{
+    for (std::string_view s : sequences) {
+        char const c = site_of(s, i, missing);
+        if (c != missing && keep(c)) return c;
+    }
+    return missing;
+}
+
+// The reference character of site i of two or more sequences: the first
+// base. Without one, the first clean character (neither an ambiguity code
+// nor missing data) decides: before the last sequence, the first character
+// that is not missing; in the last sequence, or with none clean, the last
+// sequence's character, unless that is missing data while another sequence
+// holds something (a site of N and missing data is a site, whatever order
+// the sequences come in).
+char reference_site(std::span<std::string_view const> sequences, std::size_t i, char missing)
+{
+    char const base = first_at(sequences, i, missing, is_single_base);
+    if (base != missing) return base;
+    char const known = first_at(sequences, i, missing, [](char) { return true; });
+    std::size_t const n = sequences.size();
+    std::size_t k = 0;
+    while (k + 1 < n && (site_of(sequences[k], i, missing) == missing ||
+                         is_ambiguity_code(site_of(sequences[k], i, missing))))
+        ++k;
+    if (k + 1 < n) return known;
+    char const last = site_of(sequences[n - 1], i, missing);
+    return last != missing ? last : known;
+}
+
 }  // namespace
 
 std::string build_reference_sequence(std::span<std::string_view const> sequences, char missing,
@@ -165,28 +201,9 @@ std::string build_reference_sequence(std::span<std::string_view const> sequences
 {
     if (sequences.empty()) return {};
     std::string reference(sequences[0]);
-    std::size_t const n = sequences.size();
-    if (n == 1) return reference;
-    for (std::size_t i = 0; i < reference.size(); ++i) {
-        if (reference[i] == separator) continue;
-        std::size_t k = 0;
-        auto unclear = [&](std::size_t e) {
-            char const c = site_of(sequences[e], i, missing);
-            return c == missing || is_ambiguity_code(c);
-        };
-        while (k + 1 < n && unclear(k)) ++k;
-        char site = site_of(sequences[n - 1], i, missing);
-        if (k + 1 < n) {
-            for (std::size_t e = 0; e < n; ++e) {
-                char const c = site_of(sequences[e], i, missing);
-                if (c != missing) {
-                    site = c;
-                    break;
-                }
-            }
-        }
-        reference[i] = site;
-    }
+    if (sequences.size() == 1) return reference;
+    for (std::size_t i = 0; i < reference.size(); ++i)
+        if (reference[i] != separator) reference[i] = reference_site(sequences, i, missing);
     return reference;
 }
 

@@ -27,12 +27,17 @@ namespace datatypes {
 // The reference haplotype of the sequences (in sample order), one character
 // per site of the first sequence. A site keeps the first sequence's
 // character when that is the locus separator or when there is one sequence.
-// Otherwise the sequences are searched in order for a clean character
-// (neither an ambiguity code nor missing data): when the first clean one is
-// in the last sequence, or none is clean, the site takes the last
-// sequence's character; otherwise it takes the first character that is not
-// missing data, so that a clean or ambiguous first character stays and a
-// missing one gives way to the next known one.
+// Otherwise it takes the first base (A, C, G, T or a digit 0 to 3) that a
+// sequence holds there: every other sequence is compared with it, so a gap,
+// an ambiguity code or missing data in the first sequence would hide the
+// differences among the others and make the counts of the scan depend on
+// which sequence comes first. A site where no sequence holds a base is
+// searched in order for a clean character (neither an ambiguity code nor
+// missing data): when the first clean one is in the last sequence, or none
+// is clean, the site takes the last sequence's character (unless that is
+// missing data while another sequence holds a character: a site of N and
+// missing data stays a site in any order); otherwise it takes the first
+// character that is not missing data.
 std::string build_reference_sequence(std::span<std::string_view const> sequences, char missing,
                                      char separator);
 
@@ -73,7 +78,9 @@ struct PolymorphismScan {
 // nor a reference gap that no sequence contradicts by an indel. On a
 // usable site each kind of difference whose weight is positive counts one
 // site and one difference; two transversion partners that differ from each
-// other add a transition as well.
+// other add a transition as well, and the site then counts among the sites
+// with transitions (it holds the same three or four bases whichever of them
+// is the reference).
 PolymorphismScan scan_dna_polymorphism(std::string_view reference,
                                        std::span<SequenceCount const> sequences,
                                        ScanSettings const& settings);

@@ -110,6 +110,12 @@ bool is_base_or_ambiguity_code(char c)
     return symbols[static_cast<unsigned char>(c)].kind == Kind::bases;
 }
 
+bool is_single_base(char c)
+{
+    Symbol const s = symbols[static_cast<unsigned char>(c)];
+    return s.kind == Kind::digit || (s.kind == Kind::bases && single_base(s.bases));
+}
+
 int compare_nucleotides(char a, char b)
 {
     return difference_table().cell[static_cast<unsigned char>(a)][static_cast<unsigned char>(b)];

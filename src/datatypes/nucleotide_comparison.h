@@ -38,6 +38,10 @@ bool is_ambiguity_code(char c);
 // True when c is one of the four upper-case bases or an ambiguity code.
 bool is_base_or_ambiguity_code(char c);
 
+// True when c stands for one base: one of the four upper-case bases or a
+// digit 0 to 3 (a base coded as a number).
+bool is_single_base(char c);
+
 // The difference between a and b; symmetric in its arguments. Two codes
 // whose sets of possible bases do not overlap certainly differ: by a
 // transition when both are single bases of one class, by a transversion when

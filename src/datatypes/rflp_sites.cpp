@@ -17,9 +17,16 @@ std::string rflp_reference(std::span<RflpEntry const> entries, char missing)
 {
     if (entries.empty()) return {};
     std::string reference(entries[0].sites);
-    for (std::size_t i = 0; i < reference.size(); ++i)
-        for (std::size_t e = 1; reference[i] == missing && e < entries.size(); ++e)
-            reference[i] = site_of(entries[e].sites, i, missing);
+    for (std::size_t i = 0; i < reference.size(); ++i) {
+        char site = missing;
+        for (RflpEntry const& e : entries) {
+            char const c = site_of(e.sites, i, missing);
+            if (c == missing) continue;
+            site = c;
+            if (c != deleted) break;
+        }
+        reference[i] = site;
+    }
     return reference;
 }
 

@@ -21,9 +21,12 @@ struct RflpEntry {
     int count = 0;
 };
 
-// The reference haplotype: the first entry's text, where each site missing
-// in the first entry takes the character of the next entry that is not
-// missing there (the missing-data character when all are).
+// The reference haplotype, one character per site of the first entry's
+// text: the first character of the entries (in sample order) at the site
+// that is neither missing data nor '-', so that a deletion in the first
+// entry does not hide the differences among the others; where every entry
+// has missing data or '-', the first that is not missing (the missing-data
+// character when all are).
 std::string rflp_reference(std::span<RflpEntry const> entries, char missing);
 
 // Results of the per-site scan, one cell per site of the reference.

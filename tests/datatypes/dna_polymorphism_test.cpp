@@ -3,6 +3,10 @@
 // weights, and sequences shorter than the reference.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <numeric>
+#include <random>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,17 +40,36 @@ PolymorphismScan scan(std::vector<SequenceCount> const& sample, DnaWeights w = {
 
 }  // namespace
 
-TEST(ReferenceSequence, SiteByTheFirstClearCharacter)
+// A site takes the first base that any sequence holds there, so that a gap,
+// an ambiguity code or missing data in the first sequence does not become
+// the character every other sequence is compared with.
+TEST(ReferenceSequence, SiteByTheFirstBase)
 {
     EXPECT_EQ(reference_of({"ACGT"}), "ACGT");              // one sequence
-    EXPECT_EQ(reference_of({"R", "A", "G"}), "R");          // clean in the second of three
-    EXPECT_EQ(reference_of({"R", "A"}), "A");               // clean only in the last
-    EXPECT_EQ(reference_of({"?", "A", "G"}), "A");          // missing gives way
-    EXPECT_EQ(reference_of({"?", "N", "A", "C"}), "N");     // first known character
-    EXPECT_EQ(reference_of({"?", "?"}), "?");               // all missing: the last one
-    EXPECT_EQ(reference_of({"N", "?", "Y"}), "Y");          // none clean: the last one
+    EXPECT_EQ(reference_of({"R", "A", "G"}), "A");          // ambiguity code first
+    EXPECT_EQ(reference_of({"R", "A"}), "A");
+    EXPECT_EQ(reference_of({"?", "A", "G"}), "A");          // missing data first
+    EXPECT_EQ(reference_of({"-", "A", "G"}), "A");          // gap first
+    EXPECT_EQ(reference_of({"?", "N", "-", "C", "A"}), "C");
+    EXPECT_EQ(reference_of({"N", "2", "1"}), "2");          // a digit codes a base
+    EXPECT_EQ(reference_of({"A-N", "-G?", "CTA"}), "AGA");
     EXPECT_EQ(reference_of({"A C", "G?T"}, '?', ' '), "A C");   // separators stay
     EXPECT_EQ(reference_of({}), "");
+}
+
+// Where no sequence holds a base the first clean character (neither an
+// ambiguity code nor missing data) decides: in the last sequence, or with
+// none clean, the last sequence's character; before it, the first
+// character that is not missing.
+TEST(ReferenceSequence, SiteWithoutBase)
+{
+    EXPECT_EQ(reference_of({"?", "?"}), "?");               // all missing: the last one
+    EXPECT_EQ(reference_of({"N", "?", "Y"}), "Y");          // none clean: the last one
+    EXPECT_EQ(reference_of({"N", "?"}), "N");               // ... unless it is missing
+    EXPECT_EQ(reference_of({"?", "N", "?"}), "N");
+    EXPECT_EQ(reference_of({"N", "-"}), "-");               // clean only in the last
+    EXPECT_EQ(reference_of({"?", "-", "N"}), "-");          // first known character
+    EXPECT_EQ(reference_of({"N", "-", "R"}), "N");
 }
 
 TEST(ReferenceSequence, ShorterSequencesReadAsMissing)
@@ -93,15 +116,20 @@ TEST(PolymorphismScan, TransversionPartners)
     // Against A: C and T are two transversion partners that differ from
     // each other by a transition: one site with transversions, one
     // transversion, one transition, two substitutions, one site with
-    // substitutions and none with transitions.
-    PolymorphismScan const two = scan({{"A", 1}, {"C", 1}, {"T", 1}});
-    EXPECT_EQ(two.transversion[0], 2);
-    EXPECT_EQ(two.transversion_sites, 1);
-    EXPECT_EQ(two.transversions, 1);
-    EXPECT_EQ(two.transitions, 1);
-    EXPECT_EQ(two.substitutions, 2);
-    EXPECT_EQ(two.substitution_sites, 1);
-    EXPECT_EQ(two.transition_sites, 0);
+    // substitutions, and it is a site with transitions, as it is against
+    // the reference C (A a transversion, T a transition).
+    for (std::vector<SequenceCount> const& sample :
+         {std::vector<SequenceCount>{{"A", 1}, {"C", 1}, {"T", 1}},
+          std::vector<SequenceCount>{{"C", 1}, {"A", 1}, {"T", 1}}}) {
+        PolymorphismScan const two = scan(sample);
+        EXPECT_EQ(two.transversion[0], sample[0].sequence == "A" ? 2 : 1);
+        EXPECT_EQ(two.transversion_sites, 1);
+        EXPECT_EQ(two.transversions, 1);
+        EXPECT_EQ(two.transitions, 1);
+        EXPECT_EQ(two.substitutions, 2);
+        EXPECT_EQ(two.substitution_sites, 1);
+        EXPECT_EQ(two.transition_sites, 1);
+    }
     // An ambiguity code sets no partner: Y and C count one transversion.
     PolymorphismScan const amb = scan({{"A", 1}, {"Y", 1}, {"C", 1}});
     EXPECT_EQ(amb.transversion[0], 1);
@@ -130,8 +158,8 @@ TEST(PolymorphismScan, GapsAndIndels)
     // A reference gap that nobody contradicts leaves the usable and the
     // nucleotide sites; a gap against bases is an indel site.
     PolymorphismScan const s = scan({{"A-C", 1}, {"A-G", 1}, {"-TG", 1}});
-    // Reference: site 0 'A', site 1 '-' (the third sequence's T is an indel
-    // against it), site 2 'C'.
+    // Reference: site 0 'A', site 1 'T' (the first base there; the gaps
+    // are indels against it), site 2 'C'.
     EXPECT_EQ(s.indel, (std::vector<int>{1, 1, 0}));
     EXPECT_EQ(s.indel_sites, 2);
     EXPECT_EQ(s.usable_sites, 3);
@@ -240,4 +268,97 @@ TEST(PolymorphismScan, RepeatedSamplesAcrossBlocksOfSites)
     EXPECT_DOUBLE_EQ(m.missing_share[4096], 0.0);
     EXPECT_EQ(m.usable_sites, 10000 - 500);   // the odd sites past 9,000 are over the level
     EXPECT_EQ(m.transition_sites, 9000);      // A/G and C/T up to site 9,000
+}
+
+namespace {
+
+// The counts of a scan that must not depend on the order of the sequences.
+std::vector<int> order_free_counts(PolymorphismScan const& s)
+{
+    return {s.transitions,      s.transversions,    s.substitutions,      s.indels,
+            s.transition_sites, s.transversion_sites, s.substitution_sites, s.indel_sites,
+            s.nucleotide_sites, s.polymorphic_sites,  s.usable_sites};
+}
+
+// The same counts worked out site by site from the set of characters a site
+// holds, without a reference: sequences of bases, gaps, N and missing data
+// ('?'), every site usable unless it holds nothing but gaps and missing
+// data (allowed level of missing data 1). A site has transitions when both purines or both pyrimidines are
+// present (one transition per such pair), transversions when a purine and
+// a pyrimidine are (one transversion), an indel when a gap meets any other
+// known character.
+std::vector<int> counts_by_site_sets(std::vector<std::string> const& sequences)
+{
+    std::vector<int> c(11, 0);
+    enum { ti, tv, subst, indel, ti_sites, tv_sites, subst_sites, indel_sites, nucleotide, polymorphic, usable };
+    for (std::size_t j = 0; j < sequences[0].size(); ++j) {
+        std::set<char> at;
+        for (std::string const& s : sequences) at.insert(s[j]);
+        bool const purines = at.count('A') && at.count('G');
+        bool const pyrimidines = at.count('C') && at.count('T');
+        bool const across = (at.count('A') || at.count('G')) && (at.count('C') || at.count('T'));
+        bool const known = std::any_of(at.begin(), at.end(), [](char x) { return x != '-' && x != '?'; });
+        bool const gap = at.count('-') && known;
+        if (!known) {
+            // only missing data: a nucleotide site, not usable; gaps and
+            // missing data: no site
+            if (!at.count('-')) ++c[nucleotide];
+            continue;
+        }
+        int const transitions = (purines ? 1 : 0) + (pyrimidines ? 1 : 0);
+        c[ti] += transitions;
+        c[tv] += across ? 1 : 0;
+        c[subst] += transitions + (across ? 1 : 0);
+        c[indel] += gap ? 1 : 0;
+        c[ti_sites] += transitions > 0 ? 1 : 0;
+        c[tv_sites] += across ? 1 : 0;
+        c[subst_sites] += transitions > 0 || across ? 1 : 0;
+        c[indel_sites] += gap ? 1 : 0;
+        c[polymorphic] += transitions > 0 || across || gap ? 1 : 0;
+        ++c[nucleotide];
+        ++c[usable];
+    }
+    return c;
+}
+
+}  // namespace
+
+// Five sequences, one with a gap (then an N) where the others hold A and G:
+// the site is a substitution site whichever sequence comes first.
+TEST(PolymorphismScan, GapOrAmbiguityFirstHidesNoSubstitution)
+{
+    for (char const* first : {"ACG-TACGTA", "ACGNTACGTA"}) {
+        std::vector<SequenceCount> sample = {
+            {first, 1}, {"ACGATACGTA", 1}, {"ACGGTACGTA", 1}, {"ACGATACGTT", 1}, {"ACGGTACGTT", 1}};
+        PolymorphismScan const gap_first = scan(sample, {}, 1.0);
+        std::swap(sample[0], sample[1]);
+        PolymorphismScan const gap_second = scan(sample, {}, 1.0);
+        EXPECT_EQ(gap_first.substitution_sites, 2) << first;   // sites 3 (A/G) and 9 (A/T)
+        EXPECT_EQ(gap_first.polymorphic_sites, 2) << first;
+        EXPECT_EQ(order_free_counts(gap_first), order_free_counts(gap_second)) << first;
+    }
+}
+
+// Random samples of bases, gaps, N and missing data, scanned in every order
+// of their sequences: the counts are those of the site-by-site sets.
+TEST(PolymorphismScan, CountsDoNotDependOnTheOrderOfTheSequences)
+{
+    std::mt19937 generator(20240611);
+    std::discrete_distribution<int> pick({6, 6, 6, 6, 2, 1, 1});
+    char const alphabet[] = "ACGT-N?";
+    for (int sample_number = 0; sample_number < 40; ++sample_number) {
+        std::vector<std::string> sequences(5, std::string(12, ' '));
+        for (std::string& s : sequences)
+            for (char& x : s) x = alphabet[pick(generator)];
+        std::vector<int> const expected = counts_by_site_sets(sequences);
+        std::vector<std::size_t> order(sequences.size());
+        std::iota(order.begin(), order.end(), std::size_t{0});
+        do {
+            std::vector<SequenceCount> sample;
+            for (std::size_t k : order) sample.push_back({sequences[k], static_cast<int>(k % 2 + 1)});
+            ASSERT_EQ(order_free_counts(scan(sample, {}, 1.0)), expected)
+                << sequences[order[0]] << " " << sequences[order[1]] << " " << sequences[order[2]] << " "
+                << sequences[order[3]] << " " << sequences[order[4]];
+        } while (std::next_permutation(order.begin(), order.end()));
+    }
 }

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -16,6 +17,10 @@ TEST(RflpSites, ReferenceTakesTheFirstKnownCharacter)
 {
     std::vector<RflpEntry> const entries{{"?0?1", 1}, {"11??", 1}, {"1?0?", 1}};
     EXPECT_EQ(datatypes::rflp_reference(entries, '?'), "1001");
+    // A deletion gives way to the first allele of the site, in any entry;
+    // a site of deletions and missing data keeps the deletion.
+    std::vector<RflpEntry> const deleted{{"-0-?", 1}, {"?-1-", 1}, {"01-?", 1}};
+    EXPECT_EQ(datatypes::rflp_reference(deleted, '?'), "001-");
     std::vector<RflpEntry> const one{{"?0", 3}};
     EXPECT_EQ(datatypes::rflp_reference(one, '?'), "?0");
     EXPECT_EQ(datatypes::rflp_reference({}, '?'), "");
@@ -54,6 +59,32 @@ TEST(RflpSites, ScanWithAndWithoutIndels)
     EXPECT_EQ(without.numPolymorphic, 1);
     EXPECT_EQ(without.numUsable, 2);
     EXPECT_EQ(without.numSites, 3);
+}
+
+// A deletion in the first entry where the others hold 1 and 0: the site
+// is a substitution site (and an indel site with a positive deletion
+// weight) whichever entry comes first; with weight 0 a site of 1 and '-'
+// only is a usable site without difference in either order.
+TEST(RflpSites, ScanDoesNotDependOnWhichEntryComesFirst)
+{
+    std::vector<RflpEntry> entries{{"1-", 1}, {"11", 2}, {"01", 1}};
+    for (double weight : {1.0, 0.0}) {
+        datatypes::RflpScanSettings settings;
+        settings.sampleSize = 4;
+        settings.deletionWeight = weight;
+        std::vector<int> seen;
+        for (int rotation = 0; rotation < 3; ++rotation) {
+            std::rotate(entries.begin(), entries.begin() + 1, entries.end());
+            datatypes::RflpScan const r =
+                datatypes::scan_rflp_sites(datatypes::rflp_reference(entries, '?'), entries, settings);
+            std::vector<int> const counts{r.numSubstitutionSites, r.numIndels, r.numPolymorphic, r.numUsable,
+                                          r.numSites};
+            if (seen.empty()) seen = counts;
+            EXPECT_EQ(counts, seen) << "weight " << weight << ", rotation " << rotation;
+        }
+        // site 0: 1 against 0; site 1: 1 against '-'
+        EXPECT_EQ(seen, (weight > 0 ? std::vector<int>{1, 1, 2, 2, 2} : std::vector<int>{1, 0, 1, 2, 2}));
+    }
 }
 
 // A site missing in every entry keeps the missing character in the
