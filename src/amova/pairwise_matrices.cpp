@@ -60,16 +60,54 @@ void header(std::ostream& out, int first, int other, int last)
     out << "\n";
 }
 
-// The batch stream when the pairwise summaries are selected, else null.
-std::ostream* batch(BatchStream const& stream)
-{
-    return _PAIRWISE_DIST_ && stream ? stream.get() : nullptr;
-}
+// The cells of one pairwise summary file, written only when the pairwise
+// summaries are selected: a tab between the cells of a line and none after
+// the last, so that a line holds its cells and nothing more.
+class BatchCells {
+public:
+    explicit BatchCells(BatchStream const& stream) : os_(_PAIRWISE_DIST_ && stream ? stream.get() : nullptr) {}
 
-void end_batch_line(BatchStream const& stream)
-{
-    if (std::ostream* b = batch(stream)) *b << "\n" << std::flush;
-}
+    template <class T>
+    void cell(T const& value)
+    {
+        if (!os_) return;
+        if (!lineStart_) *os_ << '\t';
+        *os_ << value;
+        lineStart_ = false;
+    }
+
+    void end_line()
+    {
+        if (!os_) return;
+        *os_ << '\n' << std::flush;
+        lineStart_ = true;
+    }
+
+    // A line of its own made of parts.
+    template <class... T>
+    void line(T const&... parts)
+    {
+        if (!os_) return;
+        (*os_ << ... << parts) << '\n';
+        lineStart_ = true;
+    }
+
+private:
+    std::ostream* os_;
+    bool lineStart_ = true;
+};
+
+// The eight pairwise summary files.
+struct BatchFiles {
+    BatchCells pairDist{ofs_pairw_dist};
+    BatchCells fstDist{ofs_FST_dist};
+    BatchCells varCompDist{ofs_varComp_dist};
+    BatchCells pairDiffs{ofs_pairw_diffs};
+    BatchCells tauUneq{ofs_tau_uneq};
+    BatchCells coancestry{ofs_concest};
+    BatchCells slatkin{ofs_slatkins};
+    BatchCells migrants{ofs_NM_vals};
+};
 
 void open_element(std::ostream& out, char const* name)
 {
@@ -100,6 +138,7 @@ struct Printer {
     std::ostream& out;
     int d;
     int w;   // width of the later tables
+    BatchFiles& files;
 
     void fst_table() const
     {
@@ -113,20 +152,17 @@ struct Printer {
                 double const fst = m.pair_fst(i, j);
                 double const va = m.pair_va(i, j);
                 out << std::setw(10) << std::setprecision(5) << fst;
-                if (std::ostream* b = batch(ofs_pairw_dist)) *b << fst << "\t";
-                if (std::ostream* b = batch(ofs_FST_dist)) *b << fst << "\t";
+                files.pairDist.cell(fst);
+                files.fstDist.cell(fst);
                 // The total variance Va / FST is not known where FST is 0.
-                if (std::ostream* b = batch(ofs_varComp_dist)) {
-                    *b << va << "\t";
-                    if (fst == 0)
-                        *b << not_computed_mark;
-                    else
-                        *b << va / fst;
-                    *b << "\t";
-                }
+                files.varCompDist.cell(va);
+                if (fst == 0)
+                    files.varCompDist.cell(not_computed_mark);
+                else
+                    files.varCompDist.cell(va / fst);
             }
             out << "\n";
-            if (std::ostream* b = batch(ofs_pairw_dist)) *b << "\n";
+            files.pairDist.end_line();
         }
         close_element(out, "PairFstMat");
     }
@@ -137,17 +173,16 @@ struct Printer {
         out << "Number of permutations : " << m.permutations << "\n\n";
         open_element(out, "PairFstPvalMat");
         header(out, 24, 18, d);
-        if (std::ostream* b = batch(ofs_pairw_dist))
-            *b << "p-Values matrix : No of permutations : " << m.permutations << "\n";
+        files.pairDist.line("p-Values matrix : No of permutations : ", m.permutations);
         for (int i = 0; i < d; ++i) {
             out << std::setw(12) << i + 1;
             for (int j = 0; j < i; ++j) {
                 out << std::setw(10) << std::setprecision(5) << m.pair_fst_p(i, j) << "+-" << std::setw(5)
                     << std::setprecision(4) << m.pair_fst_p_sd(i, j);
-                if (std::ostream* b = batch(ofs_pairw_dist)) *b << m.pair_fst_p(i, j) << "\t";
+                files.pairDist.cell(m.pair_fst_p(i, j));
             }
             out << blank_cell << "  *\n";
-            if (std::ostream* b = batch(ofs_pairw_dist)) *b << "\n";
+            files.pairDist.end_line();
         }
         close_element(out, "PairFstPvalMat");
         // The significance level follows in the format the cells left.
@@ -182,10 +217,10 @@ struct Printer {
             out << std::setw(13) << i + 1;
             for (int j = 0; j < d; ++j) {
                 out << std::setw(11) << std::setprecision(5) << m.pair_diffs(i, j);
-                if (std::ostream* b = batch(ofs_pairw_diffs)) *b << m.pair_diffs(i, j) << "\t";
+                files.pairDiffs.cell(m.pair_diffs(i, j));
             }
             out << "\n";
-            if (std::ostream* b = batch(ofs_pairw_diffs)) *b << "\n";
+            files.pairDiffs.end_line();
         }
         close_element(out, "pairwiseDifferenceMatrix");
     }
@@ -193,16 +228,16 @@ struct Printer {
     // The strict lower triangle of p as rows 2 .. d, each row preceded by
     // an empty line and the last followed by one; the batch stream gets
     // the cells and the same line ends.
-    void p_value_rows(TriMat const& p, int label_width, int cell_width, BatchStream const& stream) const
+    void p_value_rows(TriMat const& p, int label_width, int cell_width, BatchCells& cells) const
     {
         for (int i = 0; i < d; ++i) {
             out << "\n";
-            if (std::ostream* b = batch(stream)) *b << "\n";
+            cells.end_line();
             if (i + 1 >= d) continue;
             out << std::setw(label_width) << i + 2;
             for (int j = 0; j < i + 1; ++j) {
                 out << std::setw(cell_width) << std::setprecision(5) << p(i + 1, j);
-                if (std::ostream* b = batch(stream)) *b << p(i + 1, j) << "\t";
+                cells.cell(p(i + 1, j));
             }
         }
     }
@@ -211,10 +246,10 @@ struct Printer {
     {
         title(out, "\n\n", 11, "PXY P value", 11, "\n\n");
         header(out, 26, 12, d - 1);
-        p_value_rows(m.pixy_p, 14, 12, ofs_pairw_diffs);
+        p_value_rows(m.pixy_p, 14, 12, files.pairDiffs);
         title(out, "\n\n", 21, "Corrected PXY P value", 21, "\n\n");
         header(out, 28, 13, d - 1);
-        p_value_rows(m.corrected_pixy_p, 15, 13, ofs_pairw_diffs);
+        p_value_rows(m.corrected_pixy_p, 15, 13, files.pairDiffs);
     }
 
     void delta_mu_table() const
@@ -234,25 +269,24 @@ struct Printer {
     void divergence_rows(TriMat const& v, bool per_row) const
     {
         header(out, 2 * w + 2, w, d);
-        std::ostream* const b = batch(ofs_tau_uneq);
         for (int i = 0; i < d; ++i) {
             out << std::setw(w + 2) << i + 1;
             for (int j = 0; j <= i; ++j) {
                 out << std::setw(w) << std::setprecision(5) << v(i, j) << blank_cell;
                 if (m.div_not_converged(i, j) == 1) out << "*";
-                if (b) *b << v(i, j) << "\t";
+                files.tauUneq.cell(v(i, j));
             }
             out << "\n" << std::flush;
-            if (b && per_row) *b << "\n";
+            if (per_row) files.tauUneq.end_line();
         }
-        if (b && !per_row) *b << "\n";
+        if (!per_row) files.tauUneq.end_line();
     }
 
     void divergence_p_table(char const* name, int rule, TriMat const& p) const
     {
         title(out, "\n\n", rule, name, rule, "\n\n");
         header(out, 2 * w + 2, w, d - 1);
-        p_value_rows(p, w + 2, w, ofs_tau_uneq);
+        p_value_rows(p, w + 2, w, files.tauUneq);
     }
 
     void divergence_tables() const
@@ -285,10 +319,9 @@ struct Printer {
     // The lower triangle of a transform of FST defined below 1 (the
     // coancestry coefficient or Slatkin's linearized FST): "0" for a
     // negative FST, the inf text from 1 on.
-    void transform_rows(double (*transform)(double), BatchStream const& stream) const
+    void transform_rows(double (*transform)(double), BatchCells& cells) const
     {
         header(out, 2 * w + 2, w, d);
-        std::ostream* const b = batch(stream);
         for (int i = 0; i < d; ++i) {
             out << std::setw(w + 2) << i + 1;
             for (int j = 0; j <= i; ++j) {
@@ -299,11 +332,10 @@ struct Printer {
                     out << std::setw(w) << std::setprecision(5) << transform(f);
                 else
                     inf_text();
-                if (!b) continue;
                 if (f < 1)
-                    *b << (f < 0 ? 0.0 : transform(f)) << "\t";
+                    cells.cell(f < 0 ? 0.0 : transform(f));
                 else
-                    *b << "inf\t";
+                    cells.cell("inf");
             }
             out << "\n";
         }
@@ -312,47 +344,44 @@ struct Printer {
     // A table of a transform of FST: its title with the note on M, the
     // citation and the rows in their XML element.
     void transform_table(char const* before, int rule, char const* text, char const* key, char const* element,
-                         double (*transform)(double), BatchStream const& stream, bool end_line) const
+                         double (*transform)(double), BatchCells& cells) const
     {
         out << before << dashes(rule) << "\n" << text << "\n(M=N for haploid data, M=2N for diploid data)\n"
             << dashes(rule) << "\n\n" << std::flush;
         References(out, key);
         open_element(out, element);
-        transform_rows(transform, stream);
-        if (std::ostream* b = batch(stream); b && end_line) *b << "\n";
+        transform_rows(transform, cells);
         close_element(out, element);
     }
 
     void coancestry_table() const
     {
         transform_table("\n", 51, "Matrix of coancestry coefficients as t/M=-ln(1-FST)", "ReynoldsEtAl1983",
-                        "coancestryCoefficients", amova::coancestry, ofs_concest, false);
+                        "coancestryCoefficients", amova::coancestry, files.coancestry);
     }
 
     void slatkin_tables() const
     {
         transform_table("\n\n", 52, "Matrix of Slatkin linearized FSTs as t/M=FST/(1-FST)", "Slatkin1995",
-                        "slatkinFst", amova::slatkin_linearized, ofs_slatkins, true);
+                        "slatkinFst", amova::slatkin_linearized, files.slatkin);
 
         title(out, "\n\n", 66, "Matrix of M values (M=Nm for haploid data, M=2Nm for diploid data)", 66, "\n\n");
         header(out, 2 * w + 2, w, d);
-        std::ostream* const b = batch(ofs_NM_vals);
         for (int i = 0; i < d; ++i) {
             out << std::setw(w + 2) << i + 1;
             for (int j = 0; j < i; ++j) {
                 double const f = m.pair_fst(i, j);
                 if (f <= 0) {
                     inf_text();
-                    if (b) *b << "inf\t";
+                    files.migrants.cell("inf");
                 } else {
                     out << std::setw(w) << std::setprecision(5) << amova::migrants(f);
-                    if (b) *b << amova::migrants(f) << "\t";
+                    files.migrants.cell(amova::migrants(f));
                 }
             }
             out << "\n";
         }
         out << "\n" << std::flush;
-        end_batch_line(ofs_NM_vals);
     }
 };
 
@@ -373,30 +402,34 @@ void print_pairwise_matrices(PairwiseMatrices const& m, settings const& s, std::
                              std::ostream& out)
 {
     int const w = s.PrintMissIntermatchs == 0 ? 10 : (m.testing ? 13 : 11);
-    Printer const p{m, s, out, m.npop, w};
+    BatchFiles files;
+    Printer const p{m, s, out, m.npop, w, files};
     out << std::right << std::fixed;
     print_labels(out, samples);
 
-    BatchStream const* const streams[] = {&ofs_pairw_dist, &ofs_FST_dist, &ofs_varComp_dist, &ofs_pairw_diffs,
-                                          &ofs_tau_uneq,   &ofs_concest,  &ofs_slatkins,     &ofs_NM_vals};
+    // Each file's project line: the project's path, then its cells.
+    BatchCells* const all[] = {&files.pairDist, &files.fstDist,    &files.varCompDist, &files.pairDiffs,
+                               &files.tauUneq,  &files.coancestry, &files.slatkin,     &files.migrants};
+    std::string const path = "\"" + std::string(settings::input_file.text()) + "\"";
     if (s.PrintFstVals != 0) {
-        for (BatchStream const* stream : streams)
-            if (std::ostream* b = batch(*stream)) *b << "\"" << settings::input_file << "\"\t";
+        for (BatchCells* cells : all) cells->cell(path);
         p.fst_table();
         if (m.testing) p.fst_p_tables();
     }
-    end_batch_line(ofs_pairw_dist);
-    end_batch_line(ofs_FST_dist);
-    end_batch_line(ofs_varComp_dist);
+    files.pairDist.end_line();
+    files.fstDist.end_line();
+    files.varCompDist.end_line();
     if (s.PrintMissIntermatchs != 0) {
         p.difference_table();
         if (m.testing) p.difference_p_tables();
     }
-    end_batch_line(ofs_pairw_diffs);
+    files.pairDiffs.end_line();
     if (s.ComputeDeltaMuSqr != 0) p.delta_mu_table();
     if (s.UnequalPopSizeDiv != 0 && s.PrintMissIntermatchs != 0) p.divergence_tables();
-    end_batch_line(ofs_tau_uneq);
+    files.tauUneq.end_line();
     if (s.PrintConcestryCoeff != 0 && s.PrintFstVals != 0) p.coancestry_table();
-    end_batch_line(ofs_concest);
+    files.coancestry.end_line();
     if (s.PrintSlatkinsDist != 0 && s.PrintFstVals != 0) p.slatkin_tables();
+    files.slatkin.end_line();
+    files.migrants.end_line();
 }

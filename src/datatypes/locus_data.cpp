@@ -6,6 +6,7 @@
 #include <string>
 #include <memory>
 #include <new>
+#include <optional>
 #include <vector>
 
 #include "datatypes/sequence_output.h"
@@ -137,8 +138,21 @@ void write_locus_diversity_row_start(std::ostream* row, PopGenetics const& p)
     if (!row) return;
     identify(*row, p.name);
     row->precision(3);
-    *row << "none\t" << "none\t" << "none\t" << p.allowedMissingLevel << "\t" << "none\t" << "none\t" << "none\t"
-         << "none\t" << p.numPolymLoci << "\t" << "none\t" << p.numUsableLoci << "\t" << "none\t" << "none\t";
+    char const* const na = not_computed_mark;
+    *row << na << "\t" << na << "\t" << na << "\t" << p.allowedMissingLevel << "\t" << na << "\t" << na << "\t" << na
+         << "\t" << na << "\t" << p.numPolymLoci << "\t" << na << "\t" << p.numUsableLoci << "\t" << na << "\t" << na
+         << "\t";
+}
+
+void write_locus_diversity_row_end(std::ostream* row, std::optional<double> meanPairDiff,
+                                   std::optional<double> diversity)
+{
+    if (!row) return;
+    popstats::set_fixed(*row, 6);
+    value_or_mark(*row, meanPairDiff.value_or(0.0), meanPairDiff.has_value());
+    *row << "\t";
+    value_or_mark(*row, diversity.value_or(0.0), diversity.has_value());
+    *row << "\n";
 }
 
 ThetaEstimates write_theta_hom_and_k(PopGenetics& p, settings& s, std::ostream* result, ThetaStyle const& style)

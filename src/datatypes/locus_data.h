@@ -11,6 +11,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <ostream>
 
 #include "datatypes/molecular_diversity.h"
@@ -76,10 +77,16 @@ int locus_molecular_diversity(PopGenetics& p, settings& s, char const* origin108
                               double scale, DiversityMembers out);
 
 // The identification and the first fields of the molecular-diversity
-// summary line: "none" where a field belongs to DNA data only (the
-// distance method and gamma_a among them), the allowed level of missing
-// data, the polymorphic and the usable loci.
+// summary line: the not-computed mark where a field belongs to DNA data
+// only (the distance method and gamma_a among them), the allowed level of
+// missing data, the polymorphic and the usable loci.
 void write_locus_diversity_row_start(std::ostream* row, PopGenetics const& p);
+
+// The last fields of that line and its end: the mean number of pairwise
+// differences and the mean gene diversity over loci, each the not-computed
+// mark when absent.
+void write_locus_diversity_row_end(std::ostream* row, std::optional<double> meanPairDiff,
+                                   std::optional<double> diversity);
 
 // The theta(Hom) and theta(k) estimates of the standard and RFLP
 // sequences, by the bits 1 and 4 of ComputeTheta (theta(k) for haplotypic

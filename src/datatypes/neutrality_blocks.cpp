@@ -518,7 +518,7 @@ void mismatch_observed_counts(PopGenetics const& sample, std::vector<std::ostrea
     } else {
         for (int i = 0; i <= sample.maxDifference; ++i)
             for (std::ostream* os : lines)
-                if (os) *os << sample.mismatchObs[i] << "\t";
+                if (os) *os << (i > 0 ? "\t" : "") << sample.mismatchObs[i];
     }
     for (std::ostream* os : lines)
         if (os) *os << std::endl;

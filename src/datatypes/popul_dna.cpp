@@ -21,6 +21,7 @@
 #include "foundation/errors.h"
 #include "foundation/fixed_format.h"
 #include "popstats/stream_format.h"
+#include "popstats/test_output.h"
 #include "project/input/project_reader.h"
 #include "report/batch_streams.h"
 #include "report/citations.h"
@@ -719,7 +720,8 @@ void PopulDNA::molecular_diversity_block(settings& s, bool& dataChecked, bool& p
             print_out_dist_mat(result, s);
         print_diversity(result, molDiv);
     } else if (molDiv) {
-        *molDiv << "\n";
+        // No distance matrix, no diversity: the line keeps its columns.
+        *molDiv << not_computed_mark << "\t" << not_computed_mark << "\n";
     }
     theta_estimators(s);
     log_done("\t", start);
@@ -809,7 +811,13 @@ void PopulDNA::print_diversity(std::ostream* result, std::ostream* molDiv) const
             << " +/- " << Fixed{nucleotideDiversitySD, 12, 6} << "\n\n"
             << "(Standard deviations are for both the sampling and the stochastic processes)" << "\n";
     }
-    if (molDiv) *molDiv << Fixed{meanPairDiff, 0, 6} << "\t" << nucleotideDiversity << "\n";
+    // The lines of genotypes of unknown phase are no haplotypes: their
+    // pairwise differences are not computed, as the document shows none.
+    if (molDiv) {
+        popstats::set_fixed(*molDiv, 6);
+        popstats::value_or_mark(*molDiv, meanPairDiff, phased_or_haplotypic());
+        *molDiv << "\t" << nucleotideDiversity << "\n";
+    }
 }
 
 void PopulDNA::theta_estimators(settings& s)

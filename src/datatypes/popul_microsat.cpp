@@ -166,19 +166,23 @@ void PopulMicrosat::molecular_diversity_block(datatypes::LocusSequence& q)
     }
     std::ostream* const row = datatypes::summary(_MOLECULAR_DIVERSITY_, ofs_mol_div);
     datatypes::write_locus_diversity_row_start(row, *this);
+    bool const phased = profile.GenotypicData == 0 || profile.GameticPhase != 0;
     if (result) {
         *result << "\nDistance method                     : "
                 << (distanceMethod == 1 ? "Sum of squared size difference" : "No. of different alleles");
         if (s.DistanceMethod != 0) write_distance_setting_not_used(*result, s.DistanceMethod);
         if (s.PrintHaplDistMat || s.PrintMinSpannNetworkPop) print_out_dist_mat(result, s);
-        if (profile.GenotypicData == 0 || profile.GameticPhase != 0)
+        if (phased)
             *result << "\nMean number of pairwise differences : " << Fixed{meanPairDiff, 12, 6} << " +/- "
                     << Fixed{meanPairDiffSD, 12, 6} << "\n";
         *result << "\nAverage gene diversity over loci    : " << Fixed{locusDiversity, 12, 6} << " +/- "
                 << Fixed{locusDiversitySD, 12, 6} << "\n\n"
                 << "(Standard deviations are for both the sampling and the stochastic processes)" << "\n";
     }
-    if (row) *row << Fixed{meanPairDiff, 0, 6} << "\t" << locusDiversity << "\n";
+    // The lines of genotypes of unknown phase are no haplotypes: their
+    // pairwise differences are not computed, as the document shows none.
+    datatypes::write_locus_diversity_row_end(row, phased ? std::optional<double>(meanPairDiff) : std::nullopt,
+                                             locusDiversity);
     int const bits = s.ComputeTheta;
     if ((bits & 15) && result) *result << "\nUnable to compute some theta values for microsatellite data type\n";
     // Of the estimators only theta(Hom) is computed for microsatellites.

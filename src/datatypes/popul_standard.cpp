@@ -116,14 +116,12 @@ void PopulStandard::molecular_diversity_block(datatypes::LocusSequence& q)
     q.line_break();
     std::ostream* const row = datatypes::summary(_MOLECULAR_DIVERSITY_, ofs_mol_div);
     datatypes::write_locus_diversity_row_start(row, *this);
+    bool const phased = profile.GenotypicData == 0 || profile.GameticPhase != 0;
     if (frequencyData) {
-        if (row) {
-            popstats::set_fixed(*row, 6);
-            *row << "none\tnone\n";
-        }
+        datatypes::write_locus_diversity_row_end(row, std::nullopt, std::nullopt);
     } else {
         if (result) {
-            if (profile.GenotypicData == 0 || profile.GameticPhase != 0)
+            if (phased)
                 *result << "\nMean number of pairwise differences           : " << Fixed{pairDiffMean, 12, 6}
                         << " +/- " << Fixed{pairDiffMeanSD, 12, 6} << "\n";
             *result << "\nAverage gene diversity over loci              : " << Fixed{avgGeneDiversity, 12, 6}
@@ -131,7 +129,10 @@ void PopulStandard::molecular_diversity_block(datatypes::LocusSequence& q)
                     << "(Standard deviations are for both sampling and stochastic processes)";
         }
         q.line_break();
-        if (row) *row << Fixed{pairDiffMean, 0, 6} << "\t" << avgGeneDiversity << "\n";
+        // The lines of genotypes of unknown phase are no haplotypes: their
+        // pairwise differences are not computed, as the document shows none.
+        datatypes::write_locus_diversity_row_end(row, phased ? std::optional<double>(pairDiffMean) : std::nullopt,
+                                                 avgGeneDiversity);
         if (s.PrintHaplDistMat || s.PrintMinSpannNetworkPop) {
             (void)q.distances(-1);
             print_out_dist_mat(result, s);

@@ -53,11 +53,14 @@ void write_theta_summary(my_string const& sample, ThetaEstimates const& estimate
     line->precision(6);
     std::pair<double, char const*> const pairs[] = {
         {estimates.hom, "(Hom)"}, {estimates.k, "(k)"}, {estimates.S, "(S)"}, {estimates.pi, "(Pi)"}};
+    char const* separator = "";
     for (auto const& [value, name] : pairs) {
         // theta(Hom) takes FLT_MAX where homozygosity gives no estimate.
-        value_or_mark(*line, value, !std::isnan(value) && std::fabs(value) < FLT_MAX);
-        *line << "\t" << name << "\t";
+        value_or_mark(*line << separator, value, !std::isnan(value) && std::fabs(value) < FLT_MAX);
+        *line << "\t" << name;
+        separator = "\t";
     }
+    // No tab after the last name: a line holds as many fields as the header.
     *line << "\n";
 }
 

@@ -70,8 +70,7 @@ void write_untested_locus(std::ostream& summary, PopGenetics& sample, int locus)
     if (genotypes > 0) {
         summary << "0\t0\t1\t0\n";
     } else {
-        popstats::not_computed(summary, 3);
-        summary << not_computed_mark << "\n";
+        popstats::not_computed_to_end(summary, 4);
     }
 }
 

@@ -58,8 +58,7 @@ my_string label_of(TAllele const* a)
 void end_values_uncomputed(std::ostream* values)
 {
     if (!values) return;
-    popstats::not_computed(*values, 6);
-    *values << "\n";
+    popstats::not_computed_to_end(*values, 6);
 }
 
 // The summary files of the linkage tests, when selected.

@@ -27,6 +27,7 @@
 #include "config/settings.h"
 
 using popstats::Fixed;
+using popstats::FixedOrNa;
 using popstats::line_end;
 
 namespace {
@@ -318,11 +319,16 @@ void PopGenetics::calc_all_link_dis(std::ostream& out, TPhenDB const& list, sett
                                              permutations, maxIterations, epsilon);
                 (*pvalues)(j, k) = s.PValueLD;
                 if (s.MakeExactTestLD != 0) {
+                    // A pair not tested has no likelihoods, and a test
+                    // without permutations no exact P value: N.A. in place
+                    // of the numbers.
+                    bool const tested = ldUntestedWhy_.empty();
+                    bool const permuted = tested && done > 0;
                     out << "Pair(" << k << ", " << j << ")\n"
-                        << std::setw(10) << " " << "LnLHood LD : " << Fixed{lnLD, 10, 5} << std::setw(10) << " "
-                        << "LnLHood LE : " << Fixed{lnLE, 10, 5} << "\n"
-                        << std::setw(10) << " " << "Exact P= " << Fixed{s.PValueLD, 8, 5} << "  +-  "
-                        << Fixed{s.PrecisionOnPValueLD, 8, 5} << " (" << done << " permutations done)   ";
+                        << std::setw(10) << " " << "LnLHood LD : " << FixedOrNa{tested, lnLD, 10}
+                        << std::setw(10) << " " << "LnLHood LE : " << FixedOrNa{tested, lnLE, 10} << "\n"
+                        << std::setw(10) << " " << "Exact P= " << FixedOrNa{permuted, s.PValueLD, 8} << "  +-  "
+                        << FixedOrNa{permuted, s.PrecisionOnPValueLD, 8} << " (" << done << " permutations done)   ";
                 }
                 if (!ldUntestedWhy_.empty()) {
                     out << "  Chi-square test not done: " << ldUntestedWhy_ << "\n";

@@ -106,9 +106,12 @@ void PopGenetics::print_ld_histo(int n, int const* loci, TriMat& pvalues, settin
     for (int k = 0; k < n; ++k) file << "\t" << loci[k];
     file << "\t" << "   No. of Loci" << line_end;
     std::ostream* const batch = _LINKAGE_DISEQUILIBRIUM_ && ofs_link_dis ? ofs_link_dis.get() : nullptr;
+    // The batch lines: a line of locus numbers under blanks for the three
+    // leading columns, then a line per class; no tab ends a line, so each
+    // holds as many fields as the locus line.
     if (batch) {
-        *batch << "\t\t\t";
-        for (int k = 0; k < n; ++k) *batch << loci[k] << "\t";
+        *batch << "\t\t";
+        for (int k = 0; k < n; ++k) *batch << "\t" << loci[k];
         *batch << "\n";
     }
     for (int y = 1; y <= K; ++y) {
@@ -116,16 +119,18 @@ void PopGenetics::print_ld_histo(int n, int const* loci, TriMat& pvalues, settin
         int const c = classSize[static_cast<std::size_t>(y - 1)];
         out << std::setw(6) << y << "   ";
         file << y;
-        if (batch) *batch << level << "\t" << y << "\t" << c << "\t";
+        if (batch) *batch << level << "\t" << y << "\t" << c;
         for (int k = 0; k < n; ++k) {
+            // A locus outside the class has no count: "*" in the document,
+            // the not-computed mark in the files.
             if (rare(k, y)) {
                 out << std::setw(5) << "*";
-                file << "\t" << -1;
-                if (batch) *batch << -1 << "\t";
+                file << "\t" << not_computed_mark;
+                if (batch) *batch << "\t" << not_computed_mark;
             } else {
                 out << std::setw(5) << row[static_cast<std::size_t>(k)];
                 file << "\t" << row[static_cast<std::size_t>(k)];
-                if (batch) *batch << row[static_cast<std::size_t>(k)] << "\t";
+                if (batch) *batch << "\t" << row[static_cast<std::size_t>(k)];
             }
         }
         out << "  " << std::setw(11) << c << line_end;
@@ -156,7 +161,7 @@ void PopGenetics::print_ld_histo(int n, int const* loci, TriMat& pvalues, settin
         for (int k = 0; k < n; ++k) {
             if (rare(k, y)) {
                 out << std::setw(8) << "*";
-                file << "\t" << -1;
+                file << "\t" << not_computed_mark;
             } else {
                 double const share = row[static_cast<std::size_t>(k)] / static_cast<double>(d - 1) * 100.0;
                 out << Fixed{share, 8, 1};

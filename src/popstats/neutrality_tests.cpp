@@ -387,8 +387,7 @@ void ew_refusal(std::ostream& out, settings const& s, PopGenetics const& p, int 
         popstats::not_computed(os, 1);
     // No F value and no P: the result document says why.
     os << m << "\t";
-    popstats::not_computed(os, 4);
-    os << "\n";
+    popstats::not_computed_to_end(os, 4);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 // value.
 #pragma once
 
+#include <iomanip>
 #include <ostream>
 
 #include "foundation/fixed_format.h"
@@ -23,6 +24,21 @@ inline void set_fixed(std::ostream& os, int precision)
     os.setf(std::ios::right, std::ios::adjustfield);
     os.setf(std::ios::showpoint);
     os.precision(precision);
+}
+
+// A value of the result document that may not have been computed: in
+// fixed notation with 5 decimals in width, or "N.A." right-aligned in
+// width when it was not computed.
+struct FixedOrNa {
+    bool computed;
+    double value;
+    int width;
+};
+
+inline std::ostream& operator<<(std::ostream& os, FixedOrNa const& v)
+{
+    if (v.computed) return os << Fixed{v.value, v.width, 5};
+    return os << std::right << std::setw(v.width) << "N.A.";
 }
 
 // A line end that flushes: the result document and the summary files are

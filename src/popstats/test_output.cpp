@@ -42,6 +42,12 @@ void not_computed(std::ostream& os, int count)
     for (int i = 0; i < count; ++i) os << not_computed_mark << '\t';
 }
 
+void not_computed_to_end(std::ostream& os, int count)
+{
+    not_computed(os, count - 1);
+    os << not_computed_mark << '\n';
+}
+
 void value_or_mark(std::ostream& os, double value, bool computed)
 {
     if (computed)

@@ -34,6 +34,11 @@ void identify(std::ostream& os, my_string const& sample);
 // mark and a tab each.
 void not_computed(std::ostream& os, int count);
 
+// The last count columns of a batch summary line, none computed: the marks
+// with a tab between them, then the line end (no tab ends a line, so it
+// holds as many fields as its header names).
+void not_computed_to_end(std::ostream& os, int count);
+
 // A batch summary value: value in the stream's format when computed, else
 // the not-computed mark.
 void value_or_mark(std::ostream& os, double value, bool computed);

@@ -3,7 +3,8 @@
 // order (the mismatch files: the named columns, then the distribution under
 // the last name), across the data types of the examples and with the
 // analyses that leave columns uncomputed (no fit, no permutation test);
-// what was not computed reads NA.
+// what was not computed reads NA, the one mark: no -1, "none" or empty
+// field stands for it, in any file of a run with every analysis on.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -22,9 +23,9 @@ std::vector<std::string> split_tabs(std::string const& line)
     std::size_t from = 0;
     for (std::size_t tab; (tab = line.find('\t', from)) != std::string::npos; from = tab + 1)
         fields.push_back(line.substr(from, tab - from));
+    // A line ended by a tab holds an empty field after it, as a script
+    // reading the file finds it.
     fields.push_back(line.substr(from));
-    // A line ended by a tab has no column after it.
-    if (fields.size() > 1 && fields.back().empty()) fields.pop_back();
     return fields;
 }
 
@@ -263,6 +264,140 @@ TEST_F(BatchSummaryColumns, ValuesStandUnderTheirNames)
     // microsatellite example).
     for (char const* file : {"l_d_pro.sum", "l_d_val.sum"})
         EXPECT_EQ(read_file(file).find("microsat.res"), std::string::npos) << file;
+}
+
+// Every summary file of the examples run with every analysis and every
+// table on. Each line holds as many fields as the header it is under names
+// (no tab ends a line); no field is empty where a value belongs, and none
+// is -1, "none" or "nan" where a value was not computed: NA is the one mark.
+class BatchSummaryEveryAnalysis : public TavicoreTest {
+protected:
+    void SetUp() override
+    {
+        TavicoreTest::SetUp();
+        for (char const* name : {"example", "rflp", "microsat", "standard", "frequency"})
+            std::filesystem::copy_file(std::filesystem::path(TAVICORE_EXAMPLES) / (std::string(name) + ".tvp"),
+                                       std::string(name) + ".tvp");
+        write_file("glbstreams.txt",
+                   "every table\n_GENE_DIVERSITY_ _NUCLEOTIDE_COMPOSITION_ _MOLECULAR_DIVERSITY_ _MISMATCH_ _THETA_\n"
+                   "_LINKAGE_DISEQUILIBRIUM_ _HARDY_WEINBERG_ _TAJIMA_ _FU_FS_ _EWENS_WATTERSON_ _CHAKRABORTY_\n"
+                   "_PAIRWISE_DIST_ _AMOVA_RES_ _ALLELE_FREQS_ _DETECT_SELECTION_\n");
+        // Every task bit (1 to 65536), each with the keys it needs, kept
+        // short; the outlier scan; every pairwise matrix.
+        write_file("all.tvs", "TaskNumber=131071\nXMLOutput=0\nComputeTheta=15\nComputeStandardDiversityIndices=1\n"
+                              "MismatchDemogExp=1\nMismatchSpatialExp=1\nMismatchSpatialExpNumParams=2\nNumBootExpDem=5\n"
+                              "EMEstimHaplFreqs=1\nComputeAllAllelesEM=1\nInitialConditionsEM=2\n"
+                              "MaximumNumOfIterationsEM=100\nMakeExactTestLD=1\nMarkovChainStepsLD=200\n"
+                              "MarkovChainDememorisationStepsLD=50\nComputeDvalues=1\nMakeHWExactTest=1\n"
+                              "MarkovChainStepsHW=1000\nMarkovChainDememorisationStepsHW=100\nNumSimulFuTest=20\n"
+                              "NumIterationsNeutralityTests=100\nHaplAMOVA=1\nNumPermutationsAMOVA=20\n"
+                              "ComputePairwiseFST=1\nPrintFstVals=1\nTestSignificancePairewiseFST=1\n"
+                              "NumPermutationsFST=20\nPrintConcestryCoeff=1\nPrintSlatkinsDist=1\n"
+                              "PrintMissIntermatchs=1\nUnequalPopSizeDiv=1\nNumPermutPopDiff=1000\nNumDememoPopDiff=100\n"
+                              "NumPermMantel=20\nInferHaplotypeDefinitionFromDistanceMatrix=1\nDetectSelectedLoci=1\n"
+                              "NumberOfSimsForFDist2=50\n");
+        for (char const* name : {"example", "rflp", "microsat", "standard", "frequency"}) {
+            TavicoreRun const r = tavicore({std::string(name) + ".tvp", "all.tvs", "run_silent"});
+            ASSERT_EQ(r.status, 0) << name << "\n" << r.out << r.err;
+        }
+    }
+};
+
+TEST_F(BatchSummaryEveryAnalysis, EveryLineHoldsItsHeadersFieldsAndNaForWhatWasNotComputed)
+{
+    // How each file lays out its lines: "named", a header naming every
+    // column; "counts", named columns then a distribution under the last
+    // name; "loci", a sample line and locus lines under two headers;
+    // "classes", a line of locus numbers (three blank fields first) heading
+    // each table of classes; "triangle", lower-triangle matrices under a
+    // header "\tfile_name"; "free", rows of their own length.
+    struct File {
+        char const* name;
+        char const* layout;
+        std::size_t blankField;   // a field empty by design on every line, or npos
+    };
+    std::size_t const none = std::string::npos;
+    std::vector<File> const files = {
+        {"gen_div.sum", "named", none},       {"nucl_comp.sum", "named", none}, {"mold_div.sum", "named", none},
+        {"theta.sum", "named", none},         {"tajima.sum", "named", none},    {"fu_fs.sum", "named", none},
+        {"ewens.sum", "named", none},         {"chakra.sum", "named", none},    {"l_d_pro.sum", "named", none},
+        {"l_d_val.sum", "named", none},       {"amovares.sum", "named", none},  {"selectionDetection.sum", "named", none},
+        {"mismatch.sum", "counts", none},     {"mismatch_sp3.sum", "counts", none},
+        {"mismatch_sp4.sum", "counts", none}, {"only_mismatch_sp.txt", "free", none},
+        {"hw.sum", "loci", none},             {"link_dis.sum", "classes", none},
+        {"allele_freqs.sum", "free", 1},      {"pairdist.sum", "triangle", none},
+        {"FSTdist.sum", "triangle", none},    {"VCompdist.sum", "triangle", none},
+        {"pairdiff.sum", "triangle", none},   {"tau_uneq.sum", "triangle", none},
+        {"coanst_c.sum", "triangle", none},   {"slatkin.sum", "triangle", none},
+        {"NM_value.sum", "triangle", none},   {"l_d_proIBD.sum", "header", none},
+    };
+    // Texts that stand for a value in no file: NA is the mark of what was
+    // not computed ("inf" is a value: no gamma correction, or M where FST is
+    // 0).
+    std::vector<std::string> const standIns = {"-1", "none", "nan", "-nan", "NaN", "N.A."};
+    for (File const& f : files) {
+        SCOPED_TRACE(f.name);
+        std::string const text = read_file(f.name);
+        std::string const layout = f.layout;
+        std::istringstream lines(text);
+        std::size_t width = 0;   // fields of the header the line is under, 0 outside a table
+        std::size_t rows = 0;
+        for (std::string line; std::getline(lines, line);) {
+            if (line.empty() || line.find('\t') == std::string::npos) {   // banner, title, separator
+                width = 0;
+                continue;
+            }
+            std::vector<std::string> const fields = split_tabs(line);
+            bool const header = line.rfind("file_name\t", 0) == 0 || line.rfind("fileName\t", 0) == 0 ||
+                                line.rfind("locus\t", 0) == 0 || line.rfind("alpha_lev\t", 0) == 0 ||
+                                line.rfind("\tfile_name", 0) == 0 || line.rfind("\t\t\t", 0) == 0;
+            for (std::size_t i = 0; i < fields.size(); ++i) {
+                std::size_t const start = fields[i].find_first_not_of(' ');
+                std::string const v = start == std::string::npos ? "" : fields[i].substr(start);
+                bool const blankByDesign = i == f.blankField || (header && layout == "triangle" && i == 0) ||
+                                           (layout == "classes" && line.rfind("\t\t\t", 0) == 0 && i < 3) ||
+                                           (f.name == std::string("l_d_proIBD.sum") && header);
+                if (!blankByDesign) {
+                    EXPECT_FALSE(v.empty()) << "field " << i << " of: " << line;
+                }
+                for (std::string const& s : standIns) {
+                    EXPECT_NE(v, s) << "field " << i << " of: " << line;
+                }
+            }
+            if (header) {
+                width = fields.size();
+                continue;
+            }
+            ++rows;
+            if (layout == "named" || layout == "classes") {
+                EXPECT_EQ(fields.size(), width) << line;
+            } else if (layout == "counts") {
+                EXPECT_GT(fields.size(), width) << line;
+            } else if (layout == "loci") {
+                EXPECT_TRUE(fields.size() == 5 || (fields.size() == 2 && fields[0][0] == '"')) << line;
+            }
+        }
+        // Every file but the one no analysis writes holds lines (the last
+        // project, whose batch rewrote only_mismatch_sp.txt, has no
+        // mismatch distribution).
+        if (layout != "header" && f.name != std::string("only_mismatch_sp.txt")) {
+            EXPECT_GT(rows, 0u);
+        }
+    }
+    // The molecular diversity of genotypes of unknown phase (the
+    // microsatellite example): no mean number of pairwise differences, as
+    // the document shows none; the mean gene diversity over loci is there.
+    std::size_t unphased = 0;
+    for (Table const& t : tables_of(read_file("mold_div.sum"), "file_name\t")) {
+        for (auto const& row : t.rows) {
+            if (row[0] != "\"microsat.res/microsat.tvp\"") continue;
+            ++unphased;
+            EXPECT_EQ(column(t, row, "mol_div"), "NA") << row[1];
+            EXPECT_NE(column(t, row, "nucl_div"), "NA") << row[1];
+            EXPECT_EQ(column(t, row, "dist_met"), "NA") << row[1];
+        }
+    }
+    EXPECT_EQ(unphased, 3u);   // Lake1, Lake2, River
 }
 
 // Samples on which an analysis computes nothing, or only part of its

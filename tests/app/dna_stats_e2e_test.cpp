@@ -107,7 +107,7 @@ TEST_F(DnaStatsEndToEnd, MolecularDiversityAndThetaOfOneSample)
     EXPECT_TRUE(has_line(read_file("mold_div.sum"),
                          id + "1\t1\t1\t0.05\t1\t1\t2\t0\t2\t10\t10\t#Diff\t inf\t1.000000\t0.100000"));
     EXPECT_TRUE(has_line(read_file("theta.sum"),
-                         id + "0.746568\t(Hom)\t0.879385\t(k)\t1.09091\t(S)\t1\t(Pi)\t"));
+                         id + "0.746568\t(Hom)\t0.879385\t(k)\t1.09091\t(S)\t1\t(Pi)"));
     EXPECT_TRUE(has_line(read_file("nucl_comp.sum"), id + "27.50\t20.00\t30.00\t22.50\t100.00"));
     EXPECT_NE(read_file("D1.res/Tavimoro_log.txt").find("Successful run of D1.tvp"), std::string::npos);
 }
@@ -136,8 +136,9 @@ TEST_F(DnaStatsEndToEnd, SaturatedPairSkipsTheMolecularDiversityValues)
     EXPECT_EQ(doc.find("Nucleotide diversity (average over loci)"), std::string::npos) << doc;
     // The theta estimators still run: S = 6 with n = 2 gives theta(S) = 6.
     EXPECT_TRUE(has_line(doc, "         Theta(S) :     6.000000")) << doc;
+    // Its summary line keeps every column: the two diversities NA.
     EXPECT_TRUE(has_line(read_file("mold_div.sum"),
-                         "\"D3.res/D3.tvp\"\t\"S1\"\t1\t1\t1\t0.05\t0\t6\t6\t0\t6\t8\t8\tJC\t inf\t"));
+                         "\"D3.res/D3.tvp\"\t\"S1\"\t1\t1\t1\t0.05\t0\t6\t6\t0\t6\t8\t8\tJC\t inf\tNA\tNA"));
 }
 
 }   // namespace

@@ -72,8 +72,8 @@ TEST_F(LocusDataEndToEnd, MicrosatelliteMolecularDiversity)
         EXPECT_TRUE(has_line(doc, line)) << line << "\n" << doc;
     std::string const id = "\"P.res/P.tvp\"\t\"M\"\t";
     EXPECT_TRUE(has_line(read_file("mold_div.sum"),
-                         id + "none\tnone\tnone\t0.05\tnone\tnone\tnone\tnone\t1\tnone\t2\tnone\tnone\t1.000000\t0.500000"));
-    EXPECT_TRUE(has_line(read_file("theta.sum"), id + "NA\t(Hom)\tNA\t(k)\tNA\t(S)\tNA\t(Pi)\t"));
+                         id + "NA\tNA\tNA\t0.05\tNA\tNA\tNA\tNA\t1\tNA\t2\tNA\tNA\t1.000000\t0.500000"));
+    EXPECT_TRUE(has_line(read_file("theta.sum"), id + "NA\t(Hom)\tNA\t(k)\tNA\t(S)\tNA\t(Pi)"));
 }
 
 // The section counts different alleles whatever DistanceMethod says, and
@@ -219,8 +219,8 @@ TEST_F(LocusDataEndToEnd, FrequencyDataRefusals)
         << doc;
     EXPECT_EQ(doc.find("Mean number of pairwise differences"), std::string::npos);
     std::string const row = read_file("mold_div.sum");
-    EXPECT_NE(row.find("\"P.res/P.tvp\"\t\"F\"\tnone\tnone\tnone\t0.05\tnone\tnone\tnone\tnone\t0\tnone\t0\tnone\tnone"
-                       "\tnone\tnone\n"),
+    EXPECT_NE(row.find("\"P.res/P.tvp\"\t\"F\"\tNA\tNA\tNA\t0.05\tNA\tNA\tNA\tNA\t0\tNA\t0\tNA\tNA"
+                       "\tNA\tNA\n"),
               std::string::npos)
         << row;
 }

@@ -209,7 +209,8 @@ TEST_F(MissingDataEndToEnd, UntestedPairsAndTheLinkageFile)
     TavicoreRun const r = tavicore({"u.tvp", "u.tvs", "run_silent"});
     EXPECT_EQ(r.status, 0) << r.out << r.err;
     std::string const doc = read_file("u.res/u.htm");
-    std::string const untested = "Exact P=  1.00000  +-   0.00000 (0 permutations done)     Chi-square test not done: ";
+    std::string const untested = "LnLHood LD :       N.A.          LnLHood LE :       N.A.\n"
+                                 "          Exact P=     N.A.  +-      N.A. (0 permutations done)     Chi-square test not done: ";
     std::size_t const a = doc.find("== Pairwise linkage disequilibrium : (A)");
     std::size_t const b = doc.find("== Pairwise linkage disequilibrium : (B)");
     ASSERT_NE(a, std::string::npos) << doc;

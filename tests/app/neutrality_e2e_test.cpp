@@ -89,7 +89,7 @@ TEST_F(NeutralityEndToEnd, ReferenceSampleFD1)
         << read_file("chakra.sum");
     // No haplotypes were merged: no original count (NA).
     EXPECT_NE(read_file("ewens.sum").find(id + "4\tNA\t2\t0.625\t"), std::string::npos) << read_file("ewens.sum");
-    EXPECT_NE(read_file("only_mismatch_sp.txt").find(id + "3\t0\t3\t"), std::string::npos)
+    EXPECT_NE(read_file("only_mismatch_sp.txt").find(id + "3\t0\t3\n"), std::string::npos)
         << read_file("only_mismatch_sp.txt");
 }
 

@@ -86,7 +86,7 @@ TEST_F(PairwiseEndToEnd, FstMatrixAndItsTest)
     size_t const line = fst.rfind("\n\"");
     ASSERT_NE(line, std::string::npos) << fst;
     std::string const values = fst.substr(line + 1);
-    EXPECT_NE(values.find("F1.tvp\"\t0\t0.240924\t0\t0.593263\t0.330484\t0\t0.743749\t0.581958\t0.047619\t0\t\n"),
+    EXPECT_NE(values.find("F1.tvp\"\t0\t0.240924\t0\t0.593263\t0.330484\t0\t0.743749\t0.581958\t0.047619\t0\n"),
               std::string::npos)
         << values;
     EXPECT_NE(read_file("pairdist.sum").find("p-Values matrix : No of permutations : 110\n"), std::string::npos);

@@ -132,7 +132,7 @@ TEST_F(SmallSamplesEndToEnd, MismatchPairCountsPastTwoToThe31)
     EXPECT_EQ(doc.find("to small"), std::string::npos) << doc;
     // The listing: its title, then one ended line per sample.
     EXPECT_EQ(read_file("only_mismatch_sp.txt"),
-              "Mismatch distributions\n\"p.res/p.tvp\"\t\"P1\"\t2599950000\t2400000000\t\n");
+              "Mismatch distributions\n\"p.res/p.tvp\"\t\"P1\"\t2599950000\t2400000000\n");
 }
 
 // RFLP 1001 x3 and 10-0 x1 with DeletionWeight 1: the indel site is a

@@ -200,7 +200,7 @@ TEST_F(DnaNeutralityTest, MismatchOnFD1AndOnOneHaplotype)
     std::ifstream in(dir / "only.txt");
     std::string line;
     std::getline(in, line);
-    EXPECT_TRUE(contains(line, "\"pop1\"\t3\t0\t3\t")) << line;
+    EXPECT_EQ(line, "\"\"\t\"pop1\"\t3\t0\t3");   // no tab ends the line
     _MISMATCH_ = 0;
 
     PopulDNA one;
@@ -248,7 +248,7 @@ TEST_F(DnaNeutralityTest, MismatchPairCountsPastTwoToThe31)
     std::ifstream in(dir / "only.txt");
     std::string line;
     std::getline(in, line);
-    EXPECT_TRUE(contains(line, "\"pop1\"\t2599950000\t2400000000\t")) << line;
+    EXPECT_EQ(line, "\"\"\t\"pop1\"\t2599950000\t2400000000");
 }
 
 TEST_F(DnaNeutralityTest, UnphasedGenotypicDataAreRefused)

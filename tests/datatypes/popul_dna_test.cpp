@@ -413,7 +413,7 @@ TEST_F(PopulDnaTest, SaturatedPairSkipsTheMeansAndTheRunGoesOn)
     EXPECT_TRUE(contains(out, "Theta(S) : ")) << out;
     ofs_mol_div->flush();
     std::string const line = read("mold_div.sum");
-    EXPECT_TRUE(contains(line, "JC\t inf\t\n")) << line;
+    EXPECT_TRUE(contains(line, "JC\t inf\tNA\tNA\n")) << line;   // no diversity without the matrix
     // Block 2048 still ran: its method 0 matrix exists.
     ASSERT_TRUE(dna.distMatrix);
     EXPECT_EQ((*dna.distMatrix)(1, 0), 8.0);
@@ -464,7 +464,7 @@ TEST_F(PopulDnaTest, ThetaEstimatorsWhenAllGeneCopiesDiffer)
     run.ComputeTheta = 2;
     (void)run_sequence(2);
     ofs_theta->flush();
-    EXPECT_EQ(read("theta.sum"), "\"\"\t\"pop1\"\tNA\t(Hom)\tNA\t(k)\t1\t(S)\tNA\t(Pi)\t\n");
+    EXPECT_EQ(read("theta.sum"), "\"\"\t\"pop1\"\tNA\t(Hom)\tNA\t(k)\t1\t(S)\tNA\t(Pi)\n");
 }
 
 TEST_F(PopulDnaTest, RecessiveDataAreRefused)

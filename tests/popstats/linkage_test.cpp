@@ -11,16 +11,19 @@
 #include <cmath>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <tuple>
 #include <vector>
 
 #include "foundation/random.h"
+#include "foundation/tri_mat.h"
 #include "model/haplo_db.h"
 #include "model/model_fixture.h"
 #include "popstats/haplotype_em_seam.h"
 #include "popstats/pop_genetics.h"
+#include "report/batch_streams.h"
 #include "config/settings.h"
 
 namespace {
@@ -191,6 +194,42 @@ TEST_F(LinkageTest, LinkageFileKeepsEverySample)
     EXPECT_EQ(occurrences(file.substr(0, pop2), "y\\Locus: "), 2) << file;
 }
 
+// The tables of linked loci by class of minor-allele count. Entries AAA x5,
+// ACC x2, GCC x1: minor counts 1, 3 and 3, so three classes; every pair is
+// linked (P 0.01 < 0.05). Class 1 holds the three loci, each linked with
+// the two others; classes 2 and 3 leave locus 0 out ("*" in the document),
+// and loci 1 and 2 are linked with each other alone. Percentages divide by
+// the class size less one (2, then 1): 100 everywhere. The files write the
+// not-computed mark where the document writes "*", and the batch lines end
+// without a tab, as many fields as the line of locus numbers.
+TEST_F(LinkageTest, LinkedLociTablesMarkLociOutsideAClass)
+{
+    add(sample, "AAA", 5);
+    add(sample, "ACC", 2);
+    add(sample, "GCC", 1);
+    run.SignificanceLevelLD = 0.05;
+    TriMat pvalues(3);
+    pvalues(1, 0) = pvalues(2, 0) = pvalues(2, 1) = 0.01;
+    int const loci[3] = {0, 1, 2};
+    _LINKAGE_DISEQUILIBRIUM_ = 1;
+    ofs_link_dis = std::make_unique<std::ostringstream>();
+    sample.print_ld_histo(3, loci, pvalues, run, out);
+    std::string const batch = static_cast<std::ostringstream&>(*ofs_link_dis).str();
+    ofs_link_dis.reset();
+    _LINKAGE_DISEQUILIBRIUM_ = 0;
+
+    std::string const text = out.str();
+    EXPECT_NE(text.find("     1       2    2    2            3\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("     2       *    1    1            2\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("     3       *    1    1            2\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("     2          *   100.0   100.0            2\n"), std::string::npos) << text;
+    EXPECT_EQ(batch, "\t\t\t0\t1\t2\n0.05\t1\t3\t2\t2\t2\n0.05\t2\t2\tNA\t1\t1\n0.05\t3\t2\tNA\t1\t1\n");
+    EXPECT_EQ(read_all(dir / "ld_dis.xl"),
+              "Histogram for population : pop1\n\n"
+              "y\\Locus: \t0\t1\t2\t   No. of Loci\n1\t2\t2\t2\t3\n2\tNA\t1\t1\t2\n3\tNA\t1\t1\t2\n\n\n\n"
+              "y\\Locus: \t0\t1\t2\t   No. of Loci\n1\t100\t100\t100\t3\n2\tNA\t100\t100\t2\n3\tNA\t100\t100\t2\n\n\n");
+}
+
 TEST_F(LinkageTest, SingleLocusAndEmptySampleWriteNothing)
 {
     add(sample, "AC", 3);
@@ -314,6 +353,19 @@ TEST_F(GenotypicLinkageTest, LikelihoodRatioLines)
     EXPECT_NE(text.find("Histogram of the number of linked loci per locus"), std::string::npos);
 }
 
+// No permutation asked for: the pair is tested (likelihoods and
+// chi-square as above) but has no exact P value.
+TEST_F(GenotypicLinkageTest, NoPermutationNoExactP)
+{
+    popstats::haplotype_em = two_locus_em;
+    sample.calc_all_link_dis(out, sample.phenotypes, run, 50, 0, 5000, 1e-10);
+    std::string const text = out.str();
+    EXPECT_NE(text.find("Pair(0, 1)\n          LnLHood LD :  -31.66271          LnLHood LE :  -45.24599\n"
+                        "          Exact P=     N.A.  +-      N.A. (0 permutations done)     Chi-square test value=27.16656"),
+              std::string::npos)
+        << text;
+}
+
 TEST_F(GenotypicLinkageTest, ChiSquareLineAloneWithoutExactTest)
 {
     popstats::haplotype_em = two_locus_em;
@@ -375,14 +427,17 @@ TEST_F(GenotypicLinkageTest, IndividualsMissingAtThePairAreLeftOut)
 }
 
 // Every individual missing at a locus of the pair: the pair cannot be
-// tested and is shown as untested (P 1, no permutation), with a log line.
+// tested and is shown as untested (no likelihood, no P), with a log line.
 TEST_F(GenotypicLinkageTest, PairWithoutCompleteIndividualIsNotTested)
 {
     sample.phenotypes.phenotypes.Flush();
     for (int i = 0; i < 3; ++i) sample.phenotypes.phenotypes.Add(table.phenotype("m", 1, {"A", "?"}, {"G", "C"}).release());
     sample.calc_all_link_dis(out, sample.phenotypes, run, 5, run.MarkovChainStepsLD, 5000, 1e-10);
     std::string const text = out.str();
-    EXPECT_NE(text.find("Exact P=  1.00000  +-   0.00000 (0 permutations done)"), std::string::npos) << text;
+    EXPECT_NE(text.find("LnLHood LD :       N.A.          LnLHood LE :       N.A.\n"
+                        "          Exact P=     N.A.  +-      N.A. (0 permutations done)"),
+              std::string::npos)
+        << text;
     EXPECT_EQ(reports("ERROR", "Population::update_allele_freq()", E.message(158)), 0);
 }
 
@@ -413,10 +468,12 @@ TEST_F(GenotypicLinkageTest, LinkageFileHoldsEverySample)
 }
 
 // A pair that is not tested says why on its chi-square line, with no
-// chi-square value, P value or degrees of freedom (the exact-P part keeps
-// its rule: P 1, s.d. 0, 0 permutations). Rows: the loci's polymorphism
-// flags, which genotypes are made missing, recessive data, and the reason.
-// The tested pair of the complete data shows its chi-square line as usual.
+// chi-square value, P value or degrees of freedom, and its likelihood and
+// exact-P lines read N.A. where a tested pair has numbers (the two-locus
+// log-likelihood of a pair with a monomorphic locus is that of the other
+// locus, not 0). Rows: the loci's polymorphism flags, which genotypes are
+// made missing, recessive data, and the reason. The tested pair of the
+// complete data shows its chi-square line as usual.
 TEST_F(GenotypicLinkageTest, UntestedPairSaysWhy)
 {
     enum class Missing { none, locusOne, disjoint };   // disjoint: odd rows at locus 0, even rows at locus 1
@@ -426,7 +483,8 @@ TEST_F(GenotypicLinkageTest, UntestedPairSaysWhy)
         int recessive;
         char const* line;
     };
-    std::string const exact = "Exact P=  1.00000  +-   0.00000 (0 permutations done)     ";
+    std::string const exact = "Pair(0, 1)\n          LnLHood LD :       N.A.          LnLHood LE :       N.A.\n"
+                              "          Exact P=     N.A.  +-      N.A. (0 permutations done)     ";
     for (Case const& c : {
              Case{{1, 0}, Missing::none, 0, "Chi-square test not done: locus 1 is not polymorphic\n"},
              Case{{0, 1}, Missing::none, 0, "Chi-square test not done: locus 0 is not polymorphic\n"},
