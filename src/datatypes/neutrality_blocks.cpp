@@ -191,7 +191,7 @@ bool tajima_block(NeutralitySample& sample, NeutralityTexts const& texts, settin
     if (N != 0) {
         bool const simulatedD = withD > 0;
         bool const hasP = defined && simulatedD;
-        if (hasP) p.tajimaPValue = atMostObserved / withD;
+        p.tajimaPValue = hasP ? atMostObserved / withD : -1.0;
         if (line) {
             value_or_mark(*line << "\t", p.tajimaPValue, hasP);
             value_or_mark(*line << "\t", atMostZero / withD, hasP);
@@ -471,8 +471,9 @@ SimulatedStatistics simulated_statistics(PopGenetics& simulated, int S, bool taj
         popstats::TajimaD const d = popstats::fast_tajima_d(n, simulated.meanPairDiff, S);
         r.statistic = d.D;
         r.defined = d.defined;
-    } else
+    } else {
         (void)simulated.Fu_Fs(r.thetaPi, r.haplotypes, r.statistic, false);
+    }
     return r;
 }
 
