@@ -56,11 +56,12 @@ struct Value {
     bool computed;
     double value;
     int width;
+    int precision = 5;
 };
 
 std::ostream& operator<<(std::ostream& os, Value const& v)
 {
-    if (v.computed) return os << Fixed{v.value, v.width, 5};
+    if (v.computed) return os << Fixed{v.value, v.width, v.precision};
     return os << std::right << std::setw(v.width) << "N.A.";
 }
 
@@ -127,18 +128,20 @@ bool tajima_block(NeutralitySample& sample, NeutralityTexts const& texts, settin
     // in theta(S) and, counted the same way, in the simulated samples.
     int const S = sample.segregating_sites();
     p.tajimaD(n, p.meanPairDiff, S);
-    // An undefined D (no segregating site, two gene copies) has no P value:
-    // the simulations still run, and draw from the run's one stream, but
-    // their D are undefined too (no site at theta 0, the same n), so
-    // neither share of them is a value.
+    // An undefined D (no segregating site, fewer than four gene copies) is
+    // no number and has no P value: the simulations still run, and draw
+    // from the run's one stream, but their D are undefined too (no site at
+    // theta 0, the same n), so neither share of them is a value.
     bool const defined = popstats::tajima_d(n, p.meanPairDiff, S).defined;
+    p.tajimaEnd = {true, defined, p.meanPairDiff};
     int const precision = texts.tajimaPrecision;
     if (result)
         *result << "Sample size                           : " << std::right << std::setw(8) << n << "\n"
                 << texts.segregatingLabel << std::setw(8) << S << "\n"
                 << "Mean No. of pairwise differences (Pi) : " << Fixed{p.meanPairDiff, 8, precision}
                 << "\nDistance method                       : " << texts.tajimaDistance
-                << "Tajima's D                            : " << Fixed{p.tajimaDValue, 8, precision} << "\n";
+                << "Tajima's D                            : " << Value{defined, p.tajimaDValue, 8, precision}
+                << "\n";
     (void)p.tree.allocate_tree(n);
     double const obsThetaS = popstats::theta_S(n, S).theta;
 
@@ -154,15 +157,25 @@ bool tajima_block(NeutralitySample& sample, NeutralityTexts const& texts, settin
         value_or_mark(*line, p.tajimaPValue, defined && p.tajimaPValue >= 0.0);
     }
     int const N = simulation_count(s);
+    // A simulated sample without a segregating site (or of fewer than four
+    // gene copies) has no D: it is left out of the mean and spread of D and
+    // of both shares, which are taken among the simulated samples whose D
+    // is defined, and the section says how many were left out (theta(S) is
+    // taken from every simulated sample). Every simulation still runs, so
+    // the draws of the run's one stream stay as they are.
     Moments D, thetaS;
+    int withD = 0;
     double atMostObserved = 0.0, atMostZero = 0.0;
     bool stopped = N >= 1 && s.stop_flag;
     for (int i = 1; i <= N && !stopped; ++i) {
         SimulatedStatistics const sim = sample.simulate(s, obsThetaS / 2.0, true);
-        D.add(sim.statistic);
         thetaS.add(sim.thetaS);
-        if (sim.statistic <= p.tajimaDValue) atMostObserved += 1.0;
-        if (sim.statistic <= 0.0) atMostZero += 1.0;
+        if (sim.defined) {
+            ++withD;
+            D.add(sim.statistic);
+            if (sim.statistic <= p.tajimaDValue) atMostObserved += 1.0;
+            if (sim.statistic <= 0.0) atMostZero += 1.0;
+        }
         if (i % 50 == 0) {
             settings::global_work_done += 1;
             progress("Tajima's test: simulating samples");
@@ -176,23 +189,32 @@ bool tajima_block(NeutralitySample& sample, NeutralityTexts const& texts, settin
     TNode::hits.set_count(0);
     if (stopped) return false;
     if (N != 0) {
-        if (defined) p.tajimaPValue = atMostObserved / N;
+        bool const simulatedD = withD > 0;
+        bool const hasP = defined && simulatedD;
+        p.tajimaPValue = hasP ? atMostObserved / withD : -1.0;
         if (line) {
-            value_or_mark(*line << "\t", p.tajimaPValue, defined);
-            value_or_mark(*line << "\t", atMostZero / N, defined);
+            value_or_mark(*line << "\t", p.tajimaPValue, hasP);
+            value_or_mark(*line << "\t", atMostZero / withD, hasP);
             *line << "\t" << N;
         }
         double const sdTheta = thetaS.sd(N, texts.tajimaSpreadOrigin);
-        double const sdD = D.sd(N, texts.tajimaSpreadOrigin);
-        if (result)
-            *result << "\nNo. of simulations                    : " << std::setw(8) << N
-                    << "\nObs. Theta(S)                         : " << Fixed{obsThetaS, 8, 5}
+        double const sdD = D.sd(withD, texts.tajimaSpreadOrigin);
+        if (result) {
+            *result << "\nNo. of simulations                    : " << std::setw(8) << N;
+            if (withD < N)
+                *result << "\nLeft out, D undefined                 : " << std::setw(8) << N - withD;
+            *result << "\nObs. Theta(S)                         : " << Fixed{obsThetaS, 8, 5}
                     << "\nMean Theta(S)                         : " << Fixed{thetaS.mean(N), 8, 5}
                     << "\nS.D. Theta(S)                         : " << Fixed{sdTheta, 8, 5}
-                    << "\nMean D                                : " << Fixed{D.mean(N), 8, 5}
-                    << "\nS.D. D                                : " << Fixed{sdD, 8, 5}
-                    << "\n\nP(D simul &lt; D obs)                    : " << Value{defined, p.tajimaPValue, 8}
-                    << "\n\n";
+                    << "\nMean D                                : " << Value{simulatedD, D.mean(withD), 8}
+                    << "\nS.D. D                                : " << Value{simulatedD, sdD, 8}
+                    << "\n\nP(D simul &lt; D obs)                    : " << Value{hasP, p.tajimaPValue, 8};
+            if (hasP && withD < N)
+                *result << "\n\nMean D, S.D. D and P are taken over the " << withD
+                        << " simulated samples with a segregating site;\nthe " << N - withD
+                        << " without one have no D and are left out.";
+            *result << "\n\n";
+        }
     } else if (line) {
         *line << "\t" << not_computed_mark << "\t" << not_computed_mark << "\t" << N;
     }
@@ -445,10 +467,13 @@ SimulatedStatistics simulated_statistics(PopGenetics& simulated, int S, bool taj
     r.thetaS = popstats::theta_S(n, S).theta;
     r.thetaPi = popstats::theta_pi(simulated.sampleSize, simulated.meanPairDiff).theta;
     r.haplotypes = simulated.numDistinctHaplotypes;
-    if (tajima)
-        r.statistic = popstats::fast_tajima_d(n, simulated.meanPairDiff, S).D;
-    else
+    if (tajima) {
+        popstats::TajimaD const d = popstats::fast_tajima_d(n, simulated.meanPairDiff, S);
+        r.statistic = d.D;
+        r.defined = d.defined;
+    } else {
         (void)simulated.Fu_Fs(r.thetaPi, r.haplotypes, r.statistic, false);
+    }
     return r;
 }
 

@@ -23,6 +23,7 @@ namespace datatypes {
 // What one simulated sample gives the tests of blocks 64 and 16384.
 struct SimulatedStatistics {
     double statistic = 0.0;   // D or Fs
+    bool defined = true;      // false: a D without segregating site (or of n < 4), no statistic
     double thetaS = 0.0;
     double thetaPi = 0.0;
     int haplotypes = 0;

@@ -70,6 +70,7 @@ void PopGenetics::reset_results()
     fuFsValue = 0.0;
     fuFsPValue = -1.0;
     fuFsEnd = {};
+    tajimaEnd = {};
     sumSqFreqs = 0.0;
     thetaK = thetaKLow = thetaKHigh = -1.0;
     thetaS = thetaSSD = -1.0;

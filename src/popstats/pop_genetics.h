@@ -291,6 +291,17 @@ public:
         bool fs = false;
     };
     FuFsEnd fuFsEnd;
+    // What Tajima's test computed for the sample: the mean number of
+    // pairwise differences D was computed from (Fu's test, which runs
+    // after it, leaves meanPairDiff at its own distances) and whether D is
+    // defined (it is not without a segregating site or with fewer than
+    // four gene copies, where tajimaDValue is no statistic).
+    struct TajimaEnd {
+        bool ran = false;
+        bool d = false;
+        double pi = 0.0;
+    };
+    TajimaEnd tajimaEnd;
     double sumSqFreqs = 0.0;
     double thetaK = -1.0;
     double thetaKLow = -1.0;

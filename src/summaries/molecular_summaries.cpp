@@ -91,10 +91,6 @@ struct Rows {
             table.row(label, cells, {Cell::Real(m.mean, 5), Cell::Real(m.sd, 5)}, tail);
     }
 
-    void real(std::string const& label, Getter const& value, int decimals = 5)
-    {
-        row(label, per_sample(samples, value), decimals, NaStatistics::never);
-    }
     void na(std::string const& label, Getter const& value, int decimals = 5)
     {
         row(label, per_sample(samples, value), decimals, NaStatistics::if_any_or_mean);
@@ -281,8 +277,13 @@ void neutrality_tests(Samples& samples, settings& s, std::ostream& out, int W)
             auto const* d = dynamic_cast<PopulDNA const*>(&p);
             return type == DNA && d ? static_cast<double>(d->numSubstitutionSites) : static_cast<double>(p.numPolymLoci);
         }, 5);
-        rows.real("Pi", [](PopGenetics& p) { return p.meanPairDiff; });
-        rows.real("Tajima's D", [](PopGenetics& p) { return p.tajimaDValue; });
+        // The test's own pi (Fu's test leaves meanPairDiff at its own
+        // distances); a D that is undefined is "N.A." and left out of Mean
+        // and s.d.
+        rows.where("Pi", [](PopGenetics& p) { return p.tajimaEnd.pi; }, [](PopGenetics& p) { return p.tajimaEnd.ran; },
+                   5);
+        rows.where("Tajima's D", [](PopGenetics& p) { return p.tajimaDValue; },
+                   [](PopGenetics& p) { return p.tajimaEnd.d; }, 5);
         rows.na("Tajima's D p-value", [](PopGenetics& p) { return p.tajimaPValue; });
     }
     if ((s.TaskNumber & fu_task) && molecular) {

@@ -273,4 +273,87 @@ TEST_F(NeutralityEndToEnd, ChakrabortyRowHoldsItsOwnExpectedAlleles)
     EXPECT_NE(doc.find(row.substr(0, row.size() - 1), table), std::string::npos) << doc;
 }
 
+// Tajima's test where D is undefined, and the pi of the across-sample
+// table, with Fu's test running after Tajima's. Samples: n2 (two copies, S
+// = 1: e1 = e2 = 0), gaponly (a gap, no substitution: S = 0), n8 (6 + 2
+// copies, S = 1: pi = 12/28, D = 0.33350) and gapped (2 + 1 + 1 copies, the
+// last with a gap: S = 1, pi = 4/6 without the indel, D = 1.63299, while
+// Fu's distances count the indel: pi 7/6). D by Tajima's (1989) formula in
+// python3; Mean and s.d. by python3 statistics over the defined values.
+TEST_F(NeutralityEndToEnd, TajimasUndefinedDAndTheTestsOwnPi)
+{
+    write_file("t.tvp", R"([Profile]
+  Title="tajima undefined"
+  NbSamples=4
+  DataType=DNA
+  GenotypicData=0
+  LocusSeparator=NONE
+  MissingData='?'
+[Data]
+[[HaplotypeDefinition]]
+  HaplListName="h"
+  HaplList={
+    a ACGTACGTAC
+    b ACGTACGTAT
+    d ACGTAC-TAC
+    e AC-TACGTAT
+}
+[[Samples]]
+  SampleName="n2"
+  SampleSize=2
+  SampleData={
+    a 1
+    b 1
+}
+  SampleName="gaponly"
+  SampleSize=6
+  SampleData={
+    a 4
+    d 2
+}
+  SampleName="n8"
+  SampleSize=8
+  SampleData={
+    a 6
+    b 2
+}
+  SampleName="gapped"
+  SampleSize=4
+  SampleData={
+    a 2
+    b 1
+    e 1
+}
+)");
+    write_file("t.tvs", "TaskNumber=16448\nXMLOutput=0\nNumSimulFuTest=20\nDeletionWeight=1.0\n"
+                        "TransitionWeight=1.0\nTranversionWeight=1.0\n");
+    write_file("glbstreams.txt", "title\n_TAJIMA_\n");
+    TavicoreRun const r = tavicore({"t.tvp", "t.tvs", "run_silent"});
+    ASSERT_EQ(r.status, 0) << r.out;
+    std::string const doc = read_file("t.res/t.htm");
+    for (char const* name : {"n2", "gaponly"}) {
+        std::size_t const section = doc.find(std::string("== Tajima's test of selective neutrality : (") + name);
+        ASSERT_NE(section, std::string::npos) << doc;
+        std::size_t const end = doc.find("P(D simul", section);
+        std::string const text = doc.substr(section, end - section);
+        EXPECT_NE(text.find("Tajima's D                            :     N.A.\n"), std::string::npos) << text;
+        EXPECT_NE(text.find("Mean D                                :     N.A.\n"), std::string::npos) << text;
+    }
+    EXPECT_EQ(doc.find("Tajima's D                            :  0.00000"), std::string::npos) << doc;
+    std::size_t const table = doc.find("Tajima's D test\n");
+    ASSERT_NE(table, std::string::npos) << doc;
+    EXPECT_NE(doc.find(neutrality_row("Pi", {"1.00000", "0.00000", "0.42857", "0.66667", "0.52381", "0.42056"}),
+                       table),
+              std::string::npos)
+        << doc;
+    EXPECT_NE(doc.find(neutrality_row("Tajima's D", {"N.A.", "N.A.", "0.33350", "1.63299", "0.98325", "0.91888"}),
+                       table),
+              std::string::npos)
+        << doc;
+    // The batch summary writes the same pi and NA for the same D.
+    std::string const tajima = read_file("tajima.sum");
+    EXPECT_NE(tajima.find("\"gapped\"\t4\t1\t0.545455\t0.666667\t1.632993\t"), std::string::npos) << tajima;
+    EXPECT_NE(tajima.find("\"n2\"\t2\t1\t1.000000\t1.000000\tNA\t"), std::string::npos) << tajima;
+}
+
 }  // namespace

@@ -10,6 +10,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "datatypes/popul_dna.h"
@@ -141,6 +142,74 @@ TEST_F(DnaNeutralityTest, NoDifferenceGivesNoFsAndNoTajimaP)
     EXPECT_TRUE(dna.fuFsEnd.expectedK);
     EXPECT_FALSE(dna.fuFsEnd.fs);
     EXPECT_EQ(dna.tajimaPValue, -1.0);
+}
+
+// Where Tajima's D is undefined (two or three gene copies: e1 = e2 = 0;
+// no segregating site) it is no number: "N.A." in place of D, and in
+// place of the mean and spread of the simulated D, which are all
+// undefined too (the same n; no site at theta 0), every simulation said
+// left out. theta(S) of the simulated samples is still a value.
+TEST_F(DnaNeutralityTest, UndefinedTajimasDIsNotANumber)
+{
+    struct Case {
+        char const* name;
+        std::vector<std::pair<char const*, int>> entries;
+    } const cases[] = {
+        {"two copies", {{"ACGTACGTAC", 1}, {"ACGTACGTAT", 1}}},
+        {"three copies", {{"ACGTACGTAC", 2}, {"ACGTACGTAT", 1}}},
+        {"no segregating site", {{"ACGTACGTAC", 4}, {"AC-TACGTAC", 2}}},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        PopulDNA fresh;
+        fresh.name = "pop1";
+        fresh.profile.MissingData = '?';
+        for (auto const& [text, copies] : c.entries) add(fresh, text, copies);
+        run.NumSimulFuTest = 20;
+        std::string const out = SequenceTest::sequence_output(fresh, 64);
+        for (char const* line : {"Tajima's D                            :     N.A.\n",
+                                 "\nNo. of simulations                    :       20"
+                                 "\nLeft out, D undefined                 :       20\n",
+                                 "Mean D                                :     N.A.\n",
+                                 "S.D. D                                :     N.A.\n",
+                                 "P(D simul &lt; D obs)                    :     N.A.\n"})
+            EXPECT_TRUE(contains(out, line)) << line << out;
+        EXPECT_FALSE(contains(out, "Mean D, S.D. D and P are taken over")) << out;
+        EXPECT_TRUE(fresh.tajimaEnd.ran);
+        EXPECT_FALSE(fresh.tajimaEnd.d);
+        EXPECT_EQ(fresh.tajimaPValue, -1.0);
+    }
+}
+
+// n = 4, S = 1 (a singleton): D = -0.61237 (see above), theta(S) = 6/11.
+// The simulated samples without a segregating site have no D and are left
+// out of P. Under the coalescent their share is prod_{i=1}^{3} i / (i +
+// theta) = 0.43019 (exact, python3 fractions); P given S* >= 1 is 0.66588
+// (s.e. 0.0014) from an independent coalescent simulation in Python
+// (python3 tajima_psim.py 4 1 0.5 -0.612372 200000 7; counting those
+// samples as D = 0 gave 0.380). Tolerances: 4 binomial standard errors of
+// this run's own counts, plus the reference's.
+TEST_F(DnaNeutralityTest, TajimasPAmongSimulatedSamplesWithASite)
+{
+    sequence("ACGTACGTAC", 3);
+    sequence("ACGTACGTAT", 1);
+    int const N = 4000;
+    run.NumSimulFuTest = N;
+    std::string const out = sequence_output(64);
+    std::string const label = "Left out, D undefined                 : ";
+    std::size_t const at = out.find(label);
+    ASSERT_NE(at, std::string::npos) << out;
+    int const leftOut = std::stoi(out.substr(at + label.size(), 8));
+    double const share = 0.43019;
+    EXPECT_NEAR(leftOut, share * N, 4.0 * std::sqrt(share * (1 - share) * N));
+    EXPECT_TRUE(contains(out, "Mean D, S.D. D and P are taken over the " + std::to_string(N - leftOut) +
+                                  " simulated samples with a segregating site;\nthe " + std::to_string(leftOut) +
+                                  " without one have no D and are left out.\n"))
+        << out;
+    double const P = 0.66588;
+    EXPECT_NEAR(dna.tajimaPValue, P, 4.0 * std::sqrt(P * (1 - P) / (N - leftOut)) + 4.0 * 0.0014);
+    EXPECT_TRUE(dna.tajimaEnd.d);
+    EXPECT_DOUBLE_EQ(dna.tajimaEnd.pi, 0.5);
 }
 
 TEST_F(DnaNeutralityTest, ChakrabortyAndEwensWattersonOnFD1)

@@ -675,6 +675,37 @@ TEST_F(MolecularSummariesTest, FuRowsWithoutValuesNotComputed)
     }
 }
 
+// Tajima's rows show the pi of the test (Fu's test leaves meanPairDiff at
+// its own distances, 7 here) and leave a D that is undefined out of Mean
+// and s.d. as "N.A." (python3 statistics.mean and stdev of the values).
+TEST_F(MolecularSummariesTest, TajimaRowsShowTheTestsOwnValues)
+{
+    struct Case {
+        bool secondDefined;
+        char const* D[4];
+    } const cases[] = {
+        {true, {"-0.70990", "1.20000", "0.24505", "1.35050"}},
+        {false, {"-0.70990", "N.A.", "-0.70990", "0.00000"}},
+    };
+    for (Case const& c : cases) {
+        samples.clean();
+        out.str("");
+        std::vector<PopGenetics*> const p = make_samples<PopGenetics>(DNA);
+        p[0]->tajimaEnd = {true, true, 1.0};
+        p[0]->tajimaDValue = -0.7099;
+        p[1]->tajimaEnd = {true, c.secondDefined, 3.0};
+        p[1]->tajimaDValue = c.secondDefined ? 1.2 : 0.0;
+        for (PopGenetics* q : p) q->meanPairDiff = 7.0;
+        std::string const text = summarise(64 | 16384);
+        std::size_t const tajima = text.find("Tajima's D test");
+        auto cells = [](char const* const (&v)[4]) { return std::vector<std::string>(v, v + 4); };
+        EXPECT_NE(text.find(table_row("Pi", 60, {"1.00000", "3.00000", "2.00000", "1.41421"}), tajima),
+                  std::string::npos)
+            << text;
+        EXPECT_NE(text.find(table_row("Tajima's D", 60, cells(c.D)), tajima), std::string::npos) << text;
+    }
+}
+
 TEST_F(MolecularSummariesTest, MismatchRows)
 {
     std::vector<PopGenetics*> const p = make_samples<PopGenetics>(DNA);
