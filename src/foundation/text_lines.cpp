@@ -11,6 +11,13 @@ namespace {
 
 using traits = std::char_traits<char>;
 
+// The stream's slot that keeps the error of its failed read.
+int read_error_slot()
+{
+    static int const slot = std::ios_base::xalloc();
+    return slot;
+}
+
 // The system's error behind a failure thrown by a stream buffer: a file
 // buffer that cannot read its file throws one that carries read()'s errno;
 // EIO stands for one that carries none.
@@ -73,6 +80,7 @@ LineEnd read_line_with(std::istream& in, std::size_t max_length, Store store)
         state |= stored == 0 ? std::ios::badbit | std::ios::failbit : std::ios::badbit;
         error = error_of(failure);
     }
+    if (error != 0) in.iword(read_error_slot()) = error;
     in.setstate(state);
     if (error != 0) errno = error;
     return end;
@@ -89,6 +97,11 @@ std::string_view line_end_text(LineEnd end)
     case LineEnd::none: break;
     }
     return "";
+}
+
+int read_error(std::ios_base& in)
+{
+    return static_cast<int>(in.iword(read_error_slot()));
 }
 
 LineEnd read_text_line(std::istream& in, std::string& line, std::size_t max_length)

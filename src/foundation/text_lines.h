@@ -43,6 +43,11 @@ std::string_view line_end_text(LineEnd end);
 // nothing of the line was read, with errno telling why: never an exception.
 LineEnd read_text_line(std::istream& in, std::string& line, std::size_t max_length = std::string::npos);
 
+// The system's error (errno) of the read that left in bad in read_text_line;
+// 0 when none did. It stays with the stream, so a reader may name it after
+// other calls have changed errno.
+int read_error(std::ios_base& in);
+
 // The same into buffer, which receives at most size - 1 characters and a
 // NUL after them (size > 0); count is set to the characters stored.
 LineEnd read_text_line(std::istream& in, char* buffer, std::size_t size, std::size_t& count);
