@@ -39,6 +39,18 @@ char const* const project = R"([Profile]
   }
 )";
 
+// The project with its external file and a settings file.
+class CopyCloseE2E : public TavicoreTest {
+protected:
+    void SetUp() override
+    {
+        TavicoreTest::SetUp();
+        write_file("p.tvp", project);
+        write_file("a.txt", "    a1 2 ACGTACGTAC\n    a2 2 ACGTACGTAT\n");
+        write_file("s.tvs", "TaskNumber=1\nXMLOutput=0\n");
+    }
+};
+
 struct Input {
     char const* what;
     char const* name;     // the file that cannot be read
@@ -59,14 +71,11 @@ void PrintTo(Input const& input, std::ostream* os) { *os << input.what; }
 
 // Each input, with a directory at its name (false) or read() failing on it
 // (true).
-class ReadErrorsE2E : public TavicoreTest, public ::testing::WithParamInterface<std::tuple<Input, bool>> {
+class ReadErrorsE2E : public CopyCloseE2E, public ::testing::WithParamInterface<std::tuple<Input, bool>> {
 protected:
     void SetUp() override
     {
-        TavicoreTest::SetUp();
-        write_file("p.tvp", project);
-        write_file("a.txt", "    a1 2 ACGTACGTAC\n    a2 2 ACGTACGTAT\n");
-        write_file("s.tvs", "TaskNumber=1\nXMLOutput=0\n");
+        CopyCloseE2E::SetUp();
         write_file("glbstreams.txt", "summaries\n_GENE_DIVERSITY_\n");
         // A Veltrano set: one group of two populations and their distances.
         write_file("main.vel", "1 set\nNorth South\n\n");
@@ -113,5 +122,22 @@ INSTANTIATE_TEST_SUITE_P(EveryLineReadInput, ReadErrorsE2E,
                              return std::string(std::get<0>(info.param).what) +
                                     (std::get<1>(info.param) ? "_read_error" : "_directory");
                          });
+
+// A cleaned copy whose close fails (EIO after the close, as NFS and quotas
+// report a failed write) is named, deleted and never read: nothing of the
+// project is analysed.
+TEST_F(CopyCloseE2E, ACopyWhoseCloseFailsIsGivenUp)
+{
+    for (std::string const copy : {"p.res/p.tvp", "p.res/a.txt"}) {
+        SCOPED_TRACE(copy);
+        fs::remove_all("p.res");
+        TavicoreRun const r = run_tavicore(dir, {"p.tvp", "s.tvs", "run_silent"}, RLIM_INFINITY,
+                                           io_error_environment("", "/" + copy));
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_NE(r.err.find("tavicore: cannot write " + copy + " (Input/output error)\n"), std::string::npos) << r.err;
+        EXPECT_FALSE(exists(copy));
+        EXPECT_FALSE(exists("p.res/p.htm"));
+    }
+}
 
 }  // namespace
