@@ -173,6 +173,19 @@ double TPhenDB::complete_gene_copies(char missing) const
     return 2.0 * sum;
 }
 
+long TPhenDB::estimated_individuals() const
+{
+    return whole_individuals(phenotypes, [](TPhenotype const& p) { return p.genotypes.count() > 0; });
+}
+
+double TPhenDB::estimated_gene_copies() const
+{
+    double sum = 0.0;
+    for (long i = 0; i < phenotypes.count(); ++i)
+        if (phenotypes[i]->genotypes.count() > 0) sum += phenotypes[i]->count;
+    return 2.0 * sum;
+}
+
 long TPhenDB::leave_out_missing(char missing)
 {
     long const removed = missing_individuals(missing);
