@@ -160,11 +160,6 @@ long TPhenDB::missing_individuals(char missing) const
     return whole_individuals(phenotypes, [missing](TPhenotype const& p) { return p.missing_data(missing); });
 }
 
-long TPhenDB::complete_individuals(char missing) const
-{
-    return whole_individuals(phenotypes, [missing](TPhenotype const& p) { return !p.missing_data(missing); });
-}
-
 double TPhenDB::complete_gene_copies(char missing) const
 {
     double sum = 0.0;

@@ -52,10 +52,8 @@ public:
     long nb_individuals() const;
 
     // The individuals (counts truncated as above) of the phenotypes with
-    // missing data at one of their loci, which the estimations leave out,
-    // and of the others.
+    // missing data at one of their loci, which the estimations leave out.
     long missing_individuals(char missing) const;
-    long complete_individuals(char missing) const;
     // The gene copies of the phenotypes without missing data: twice their
     // summed counts (not truncated), the copies an estimation uses.
     double complete_gene_copies(char missing) const;
