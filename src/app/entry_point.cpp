@@ -373,7 +373,7 @@ void make_tavimoro_ini(my_string const& program_path)
 {
     my_string program = program_path;
     program.convert_to_slash();
-    OutputFile ini = open_own_file("tavimoro.ini", false);
+    OutputFile ini = open_for_writing("tavimoro.ini", std::ios::trunc);
     ini << "false\ntrue\nfalse\nfalse\nWeb browser\nText editor\n"
         << program << "\nRcmd\n"
         << current_directory() << '\n';
@@ -396,7 +396,11 @@ int tavicore_main(int argc, char** argv)
     }
     BatchInput input;
     if (int const status = check_before_batch(line, input)) return status;
+    // tavimoro.ini is written before the batch counts its files: one that
+    // cannot be written fails the run here.
+    int const unwritten = files_not_written();
     make_tavimoro_ini(argc > 0 && argv[0] ? argv[0] : "");
+    bool const ini_written = files_not_written() == unwritten;
     int const all_ran = tavistart("", *input.run, input.settings ? &*input.settings : nullptr);
     std::cout << "Tavicore terminated gracefully\n";
     proj_file = "";
@@ -404,7 +408,7 @@ int tavicore_main(int argc, char** argv)
     TavimoroExeDirectory = "";
     run_file = "";
     PPP.reset();
-    return all_ran ? 0 : 1;
+    return all_ran && ini_written ? 0 : 1;
 }
 
 int end_after_memory_failure()
