@@ -488,10 +488,13 @@ TEST_F(SampleReaderTest, SeparatedGenotypeWithMissingLocusLeavesAnEmptyLogLine)
     EXPECT_EQ(read_genotypes(sample, "i1 1 101 203\n 103\n}\n"), 0);
     std::vector<std::string> const lines = log_lines();
     std::string const text = "\tNumber of loci for genotype \"i1\" is different (1) from that previously defined (2) on line 2";
-    ASSERT_EQ(lines.size(), 3u);
+    ASSERT_EQ(lines.size(), 4u);
     EXPECT_EQ(lines[0], text);
     EXPECT_EQ(lines[1], "");
     EXPECT_TRUE(tavi_test::is_report(lines[2], "ERROR", genotypic, "phenotypes have different number of loci"));
+    // The first gene copy set the count; nothing after the second tells
+    // which of the two is odd.
+    EXPECT_EQ(lines[3], "\tThe number of loci (2) was set by the first entry, \"i1\"");
 }
 
 void PrintTo(GenotypicError const& c, std::ostream* os) { *os << ::testing::PrintToString(std::string(c.text)); }
