@@ -397,4 +397,56 @@ TEST_F(ManualMissingLevel, CountsOfUsableLociFollowTheLevelAndTheHardyWeinbergTe
     EXPECT_NE(doc.find("\n    2       6 ", hw), std::string::npos) << doc;   // locus 2, 6 genotypes tested
 }
 
+// The section of a result document headed "== title", up to the next
+// heading; empty when there is none.
+std::string section_of(std::string const& doc, std::string const& title)
+{
+    std::size_t const from = doc.find("\n== " + title + "\n");
+    if (from == std::string::npos) return "";
+    std::size_t const to = doc.find("\n== ", from + 1);
+    return doc.substr(from, to == std::string::npos ? std::string::npos : to - from);
+}
+
+class ManualGapSites : public TavicoreTest {};
+
+// The manual's project of a site that is a gap in every sequence of sample
+// A and in one of B. Worked out by hand from the sequences: A, sites 1-2
+// and 4-10 (9), pairs a1-a2 1, a1-a3 1, a1-a4 1 (the gap of site 8),
+// a2-a3 2, a2-a4 2, a3-a4 2: 9/6 = 1.5 differences, 1.5/9 = 0.166667 per
+// site; B, 10 sites, b2 differs from the 3 others at site 3: 3/6 = 0.5 and
+// 0.5/10 = 0.05.
+TEST_F(ManualGapSites, AColumnOfGapsIsNoSiteOfItsSample)
+{
+    write_file("gap_sites.tvp", named_block("gap_sites.tvp"));
+    write_file("gap_sites.tvs", named_block("gap_sites.tvs"));
+    ASSERT_EQ(tavicore({"gap_sites.tvp", "gap_sites.tvs", "run_silent"}).status, 0);
+    std::string const doc = read_file("gap_sites.res/gap_sites.htm");
+    struct Expected {
+        char const* sample;
+        char const* sites;
+        char const* pairwise;
+        char const* diversity;
+        char const* usable_loci;
+    };
+    for (Expected const& e :
+         {Expected{"A", "9", "1.500000", "0.166667", "9"}, Expected{"B", "10", "0.500000", "0.050000", "10"}}) {
+        SCOPED_TRACE(e.sample);
+        std::string const molecular = section_of(doc, std::string("Molecular diversity indices : (") + e.sample + ")");
+        std::string const standard = section_of(doc, std::string("Standard diversity indices : (") + e.sample + ")");
+        ASSERT_FALSE(molecular.empty()) << doc;
+        ASSERT_FALSE(standard.empty()) << doc;
+        EXPECT_TRUE(has_line(molecular, std::string("Number of observed nucleotide sites          : ") + e.sites));
+        EXPECT_TRUE(has_line(molecular, std::string("Number of usable nucleotide sites            : ") + e.sites));
+        EXPECT_NE(molecular.find(std::string("Mean number of pairwise differences          :     ") + e.pairwise),
+                  std::string::npos)
+            << molecular;
+        EXPECT_NE(molecular.find(std::string("Nucleotide diversity (average over loci)     :     ") + e.diversity),
+                  std::string::npos)
+            << molecular;
+        EXPECT_TRUE(has_line(standard, "No. of loci              : 10"));
+        EXPECT_TRUE(has_line(standard, std::string("No. of usable loci       : ") + e.usable_loci +
+                                           " loci with less than  5.00 % missing data"));
+    }
+}
+
 }  // namespace
