@@ -22,6 +22,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -447,6 +448,40 @@ TEST_F(ManualGapSites, AColumnOfGapsIsNoSiteOfItsSample)
         EXPECT_TRUE(has_line(standard, std::string("No. of usable loci       : ") + e.usable_loci +
                                            " loci with less than  5.00 % missing data"));
     }
+}
+
+class ManualRandomNumbers : public TavicoreTest {};
+
+// Four runs of the manual's project missing_n.tvp, as the manual quotes
+// them: each draws its own seed from the clock, names it on the log's third
+// line and in randseed.txt, and gives a P value of Tajima's D near the one
+// of 20,000 simulations (0.432, run once with NumSimulFuTest=20000). With
+// 96 to 100 simulated samples the binomial s.d. is about 0.05: the bounds
+// are 4 s.d. wide.
+TEST_F(ManualRandomNumbers, EachRunDrawsItsSeedAndItsPValueVariesWithinItsSpread)
+{
+    write_file("missing_n.tvp", named_block("missing_n.tvp"));
+    write_file("missing_n.tvs", named_block("missing_n.tvs"));
+    std::string const seed_line = "Random number generator initialized with lidum=";
+    std::string const p_line = "P(D simul &lt; D obs)                    :";
+    std::set<std::string> seeds;
+    for (int run = 0; run < 4; ++run) {
+        SCOPED_TRACE(run);
+        ASSERT_EQ(tavicore({"missing_n.tvp", "missing_n.tvs", "run_silent"}).status, 0);
+        std::istringstream log(read_file("missing_n.res/Tavimoro_log.txt"));
+        std::string third;
+        for (int line = 0; line < 3; ++line) std::getline(log, third);
+        EXPECT_EQ(third.rfind(seed_line, 0), 0u) << third;
+        EXPECT_EQ(read_file("randseed.txt"), third + "\n");
+        seeds.insert(third);
+        std::string const doc = read_file("missing_n.res/missing_n.htm");
+        std::size_t const at = doc.find(p_line);
+        ASSERT_NE(at, std::string::npos) << doc;
+        double const p = std::stod(doc.substr(at + p_line.size()));
+        EXPECT_GT(p, 0.432 - 0.2);
+        EXPECT_LT(p, 0.432 + 0.2);
+    }
+    EXPECT_EQ(seeds.size(), 4u);
 }
 
 }  // namespace
