@@ -484,4 +484,59 @@ TEST_F(ManualRandomNumbers, EachRunDrawsItsSeedAndItsPValueVariesWithinItsSpread
     EXPECT_EQ(seeds.size(), 4u);
 }
 
+class ManualMissingDataInTheEm : public TavicoreTest {};
+
+// The manual's figure of the EM with missing data: 9 complete individuals
+// of 10 give frequencies in 18ths. Each complete individual here is
+// heterozygous at one locus at most, so its phase is known and the
+// frequencies are counts of the 18 gene copies used (by hand): A-C 6, A-D,
+// B-C and B-D 4 each; i10, missing at locus 2, is left out.
+TEST_F(ManualMissingDataInTheEm, FrequenciesAreThoseOfTheGeneCopiesUsed)
+{
+    write_file("em.tvp", R"([Profile]
+  Title="One individual missing at locus 2"
+  NbSamples=1
+  DataType=STANDARD
+  GenotypicData=1
+  GameticPhase=0
+  LocusSeparator=WHITESPACE
+  MissingData='?'
+[Data]
+[[Samples]]
+  SampleName="S"
+  SampleSize=10
+  SampleData={
+    i1 1 A C
+         A C
+    i2 1 A C
+         B C
+    i3 1 A D
+         A D
+    i4 1 B D
+         B D
+    i5 1 B C
+         B D
+    i6 1 A C
+         A C
+    i7 1 B D
+         A D
+    i8 1 A C
+         A D
+    i9 1 B C
+         B C
+    i10 1 A ?
+          B ?
+}
+)");
+    write_file("em.tvs", "TaskNumber=8\nXMLOutput=0\nEMEstimHaplFreqs=1\nInitialConditionsEM=5\n");
+    ASSERT_EQ(tavicore({"em.tvp", "em.tvs", "run_silent"}).status, 0);
+    std::string const doc = read_file("em.res/em.htm");
+    EXPECT_TRUE(has_line(doc, "No. of gene copies used                     : 18")) << doc;
+    EXPECT_TRUE(has_line(doc, "1 individual with missing data at the loci estimated was left out")) << doc;
+    for (char const* line :
+         {"    1     UNKNOWN  0.333333    0.000000\tA C ", "    2     UNKNOWN  0.222222    0.000000\tA D ",
+          "    3     UNKNOWN  0.222222    0.000000\tB C ", "    4     UNKNOWN  0.222222    0.000000\tB D "})
+        EXPECT_TRUE(has_line(doc, line)) << line << "\n" << doc;
+}
+
 }  // namespace
