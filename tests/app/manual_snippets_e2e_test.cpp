@@ -25,6 +25,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/tavicore_fixture.h"
@@ -420,8 +421,21 @@ TEST_F(ManualGapSites, AColumnOfGapsIsNoSiteOfItsSample)
 {
     write_file("gap_sites.tvp", named_block("gap_sites.tvp"));
     write_file("gap_sites.tvs", named_block("gap_sites.tvs"));
+    write_file("glbstreams.txt", "molecular diversity\n_MOLECULAR_DIVERSITY_\n");
     ASSERT_EQ(tavicore({"gap_sites.tvp", "gap_sites.tvs", "run_silent"}).status, 0);
     std::string const doc = read_file("gap_sites.res/gap_sites.htm");
+    // #nucl_s and #usa_loci of mold_div.sum: its 12th and 13th columns.
+    std::map<std::string, std::pair<std::string, std::string>> summary_sites;
+    std::istringstream summary(read_file("mold_div.sum"));
+    for (std::string line; std::getline(summary, line);) {
+        std::vector<std::string> fields;
+        std::istringstream in(line);
+        for (std::string field; std::getline(in, field, '\t');) fields.push_back(field);
+        if (fields.size() > 12 && fields[0] == "\"gap_sites.res/gap_sites.tvp\"")
+            summary_sites[fields[1]] = {fields[11], fields[12]};
+    }
+    EXPECT_EQ(summary_sites["\"A\""], std::make_pair(std::string("9"), std::string("9")));
+    EXPECT_EQ(summary_sites["\"B\""], std::make_pair(std::string("10"), std::string("10")));
     struct Expected {
         char const* sample;
         char const* sites;
