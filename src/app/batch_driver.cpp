@@ -15,6 +15,7 @@
 #include "foundation/conversions.h"
 #include "foundation/errors.h"
 #include "foundation/file_helpers.h"
+#include "foundation/text_lines.h"
 #include "foundation/random.h"
 #include "popstats/pop_genetics.h"
 #include "report/batch_streams.h"
@@ -76,6 +77,9 @@ int projects_not_run = 0;
 // The files not written whole when the batch started: one more by its end
 // (a batch summary file, say) fails the batch.
 int unwritten_at_start = 0;
+// False when glbstreams.txt was there but could not be read: the summary
+// tables it asks for are missing, and the batch fails.
+bool summaries_selected = true;
 
 // One line on standard error, where a user running a batch from a shell
 // looks first: the log may not exist or not be where they look.
@@ -162,7 +166,7 @@ int end_batch(int result)
     batch_settings.reset();
     close_all_global_streams();
     my_string::release_buffer();
-    return files_not_written() > unwritten_at_start ? 0 : result;
+    return files_not_written() > unwritten_at_start || !summaries_selected ? 0 : result;
 }
 
 // Reads the two flag lines of a project block while the run file can be
@@ -308,6 +312,10 @@ int run_projects(std::istream& run, Mode mode)
             return end_batch(0);
         }
     }
+    if (run.bad()) {
+        report_unread_file(run_file.text(), read_error(run));
+        return end_batch(0);
+    }
     return end_batch(all_ran ? 1 : 0);
 }
 
@@ -444,7 +452,7 @@ int tavistart(char const* start_dir, std::istream& run, SettingsText const* own_
     PPP = std::make_unique<Project>();
     PopGenetics::globalAllelicDB.destroy();
     TavimoroExeDirectory = start_dir;
-    read_global_flags(start_dir);
+    summaries_selected = read_global_flags(start_dir);
     initialize_tavimoro_global_objects();
     proj_file = "";
     set_file = "";

@@ -16,6 +16,7 @@
 
 #include "foundation/errors.h"
 #include "foundation/file_helpers.h"
+#include "foundation/text_lines.h"
 #include "app/batch_driver.h"
 #include "report/batch_streams.h"
 #include "config/settings.h"
@@ -333,6 +334,9 @@ int check_before_batch(CommandLine const& line, BatchInput& input)
             return abort_run(failure, my_string("Project file '") + project + where + ", aborting tavicore");
         }
     }
+    if (run.bad())
+        return abort_run(std::string("cannot read ") + run_name.text() + " (" + std::strerror(read_error(run)) + ")",
+                         my_string("The necessary file ") + run_name + " could not be read, aborting tavicore");
     run.clear();
     run.seekg(0);
     if (input.settings) {

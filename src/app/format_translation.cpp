@@ -109,7 +109,9 @@ std::string translate_data_file(TranslationRequest const& request)
         std::ofstream out(intermediate, std::ios::trunc);
         translator.import_data(request.input_code, request.input_file.text(), intermediate.c_str(), &out);
         out.close();
-        if (out.fail())
+        if (!translator.unread_file.empty())
+            failure = "cannot read " + translator.unread_file + ": nothing was written";
+        else if (out.fail())
             failure = "the translator's intermediate file " + intermediate + " could not be written (" +
                       std::strerror(errno) + "): nothing was written";
     }

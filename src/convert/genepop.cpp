@@ -153,6 +153,7 @@ void imp_exp::read_gen_pop()
         (void)convert::read_line(in, line);   // the title is never a population
         while (convert::read_line(in, line))
             if (is_pop_line(line)) ++samples;
+        note_if_unread(in, input_name.text());
     }
 
     std::ifstream in(input_name.text());

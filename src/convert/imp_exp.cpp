@@ -117,6 +117,7 @@ void imp_exp::import_data(int code, char const* input_path, char const* intermed
     input_name = input_path;
     source_name = input_path;
     errors_before_reading = E.errors_in_log;
+    unread_file.clear();
     output_name = intermediate_path;
     log("\tReading  ", input_name, " ...");
     out_stream = out;
@@ -135,6 +136,11 @@ void imp_exp::import_data(int code, char const* input_path, char const* intermed
         }
     }
     log_line("\tdone.");
+}
+
+void imp_exp::note_if_unread(std::istream& in, std::string const& path)
+{
+    if (in.bad() && unread_file.empty()) unread_file = path + " (" + std::strerror(read_error(in)) + ")";
 }
 
 void imp_exp::create_header()

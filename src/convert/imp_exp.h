@@ -90,8 +90,15 @@ public:
     int genepop_genotypic = 0;     // GenePop input: the file holds genotypes
     my_string source_name;         // the input file of the translation, kept by import_data
     int errors_before_reading = 0;   // ERROR reports in the log when import_data began
+    // The first input file that a reader could not read to its end, or that
+    // is no file (a directory, a named pipe, a device), with the reason
+    // ("<path> (<reason>)"); empty when none. What was read of it is not all
+    // of it, so the translation writes nothing.
+    std::string unread_file;
 
 private:
+    // Notes the file at path in unread_file when the reading of in failed.
+    void note_if_unread(std::istream& in, std::string const& path);
     // Why no output is written after errors in the data read.
     std::string reading_errors_failure() const;
 };

@@ -125,6 +125,7 @@ void imp_exp::read_phylip()
     std::vector<std::string> lines;
     while (convert::read_line(in, line))
         if (!is_line_blank_rm(line)) lines.push_back(line);
+    note_if_unread(in, input_name.text());
     std::vector<Taxon> list = interleaved(lines, taxa, characters);
     if (list.empty()) list = sequential(lines, characters);
 

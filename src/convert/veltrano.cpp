@@ -40,16 +40,24 @@ std::vector<std::string> words_of(std::string const& line)
 }
 
 // Opens name, or else the working directory followed by name; path is the
-// name finally tried.
-bool open_here_or_in(std::ifstream& file, std::string const& name, std::string const& working_dir, std::string& path)
+// name finally tried. Only a regular file is opened: a directory, a named
+// pipe or a device at a name (a pipe would hold the translation up) counts
+// as a file that does not open, and the first one met is put in refused
+// with what it is ("<path> (<what>)").
+bool open_here_or_in(std::ifstream& file, std::string const& name, std::string const& working_dir, std::string& path,
+                     std::string& refused)
 {
-    path = name;
-    file.open(path);
-    if (file) return true;
-    path = working_dir + name;
-    file.clear();
-    file.open(path);
-    return static_cast<bool>(file);
+    for (std::string const& candidate : {name, working_dir + name}) {
+        path = candidate;
+        InputKind const kind = input_kind(path.c_str());
+        if ((kind == InputKind::directory || kind == InputKind::not_regular) && refused.empty())
+            refused = path + " (" + why_unreadable(kind) + ")";
+        if (kind != InputKind::regular) continue;
+        file.clear();
+        file.open(path);
+        if (file) return true;
+    }
+    return false;
 }
 
 // A file name taken from the data that cannot lead out of the current
@@ -88,9 +96,10 @@ void imp_exp::read_veltrano()
     int matrix_size = 0;
     {
         std::ifstream matrix;
-        (void)open_here_or_in(matrix, matrix_file.text(), working_dir, matrix_path);   // an absent file has size 0
+        (void)open_here_or_in(matrix, matrix_file.text(), working_dir, matrix_path, unread_file);   // an absent file has size 0
         std::string line;
         if (convert::read_line(matrix, line)) matrix_size = static_cast<int>(words_of(line).size());
+        note_if_unread(matrix, matrix_path);
     }
 
     std::ifstream main_file(input_name.text());
@@ -112,6 +121,7 @@ void imp_exp::read_veltrano()
         }
         names.emplace_back(group_marker);
     }
+    note_if_unread(main_file, input_name.text());
 
     convert::write_line(out, "[Profile]");
     convert::write_line(out, "\t Title=\"" + title + "\"");
@@ -133,7 +143,7 @@ void imp_exp::read_veltrano()
         if (name == group_marker) continue;
         std::ifstream pop;
         std::string path;
-        if (!open_here_or_in(pop, prefix + name + ".pop", working_dir, path)) {
+        if (!open_here_or_in(pop, prefix + name + ".pop", working_dir, path, unread_file)) {
             convert::write_line(out, "****ERROR**** Population " + path + " not found");
             out << "}" << "\n\n";
             continue;
@@ -147,6 +157,7 @@ void imp_exp::read_veltrano()
         convert::write_line(out, "\t\t SampleSize=" + std::to_string(size));
         convert::write_line(out, "\t\t SampleData={");
         while (convert::read_line(pop, line)) convert::write_line(out, line);
+        note_if_unread(pop, path);
         convert::write_line(out, "");
         out << "}" << "\n\n";
     }

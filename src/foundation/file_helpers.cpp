@@ -226,6 +226,11 @@ void report_not_written(char const* what, char const* path, char const* reason)
     std::cerr << "tavicore: " << what << ' ' << path << " (" << reason << ")" << std::endl;
 }
 
+void report_unread_file(char const* path, int error)
+{
+    report_not_written("cannot read", path, std::strerror(error));
+}
+
 void report_unwritten_file(char const* path, char const* reason)
 {
     report_not_written("cannot write", path, reason);

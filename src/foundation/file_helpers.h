@@ -52,8 +52,13 @@ enum class InputKind { regular, missing, directory, not_regular, unreadable };
 std::string why_unreadable(InputKind kind);
 
 // Reports in the log (when one is open) and on standard error that path
-// could not be written or made ("<what> <path> (<reason>)").
+// could not be written, made or read ("<what> <path> (<reason>)").
 void report_not_written(char const* what, char const* path, char const* reason);
+
+// Reports in the log (when one is open) and on standard error that the file
+// at path could not be read to its end ("cannot read <path> (<the text of
+// error>)"): what a run read of it is not all of it.
+void report_unread_file(char const* path, int error);
 
 // Reports that the file at path could not be written whole ("cannot write
 // <path> (<reason>)") and counts it among the files not written: a run

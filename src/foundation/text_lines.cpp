@@ -1,48 +1,88 @@
 #include "foundation/text_lines.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <ios>
 #include <streambuf>
+#include <system_error>
 
 namespace {
 
 using traits = std::char_traits<char>;
 
-// Reads the characters of one line, handing each to store, up to its line
-// end or max_length characters; sets the stream's state as getline does.
+// The stream's slot that keeps the error of its failed read.
+int read_error_slot()
+{
+    static int const slot = std::ios_base::xalloc();
+    return slot;
+}
+
+// The system's error behind a failure thrown by a stream buffer: a file
+// buffer that cannot read its file throws one that carries read()'s errno;
+// EIO stands for one that carries none.
+int error_of(std::ios_base::failure const& failure)
+{
+    std::error_category const& category = failure.code().category();
+    bool const from_system = category == std::system_category() || category == std::generic_category();
+    return from_system && failure.code().value() != 0 ? failure.code().value() : EIO;
+}
+
+// Reads the characters of one line from source, handing each to store and
+// counting it in stored, up to its line end or max_length characters; adds
+// to state what getline would.
+template <class Store>
+LineEnd read_line_from(std::streambuf& source, std::size_t max_length, Store store, std::size_t& stored,
+                       std::ios::iostate& state)
+{
+    for (;;) {
+        int const c = source.sgetc();
+        if (traits::eq_int_type(c, traits::eof())) {
+            state |= stored == 0 ? std::ios::eofbit | std::ios::failbit : std::ios::eofbit;
+            return LineEnd::none;
+        }
+        if (c == '\n' || c == '\r') {
+            source.sbumpc();
+            // Only a line feed that follows at once joins the carriage
+            // return; the end of the input is left for the next read.
+            if (c == '\n') return LineEnd::lf;
+            if (source.sgetc() != '\n') return LineEnd::cr;
+            source.sbumpc();
+            return LineEnd::crlf;
+        }
+        if (stored == max_length) {
+            state |= std::ios::failbit;
+            return LineEnd::none;
+        }
+        store(traits::to_char_type(c));
+        ++stored;
+        source.sbumpc();
+    }
+}
+
+// Reads one line of in as read_line_from does and sets the stream's state
+// as getline does, a read error included: the stream goes bad (and fails
+// when nothing was read), with errno telling why.
 template <class Store>
 LineEnd read_line_with(std::istream& in, std::size_t max_length, Store store)
 {
     std::istream::sentry const ready(in, true);   // sets fail on a stream that is not good
     if (!ready) return LineEnd::none;
-    std::streambuf& source = *in.rdbuf();
     std::ios::iostate state = std::ios::goodbit;
+    std::size_t stored = 0;
     LineEnd end = LineEnd::none;
-    for (std::size_t stored = 0;; ++stored) {
-        int const c = source.sgetc();
-        if (traits::eq_int_type(c, traits::eof())) {
-            state |= stored == 0 ? std::ios::eofbit | std::ios::failbit : std::ios::eofbit;
-            break;
-        }
-        if (c == '\n' || c == '\r') {
-            source.sbumpc();
-            end = c == '\n' ? LineEnd::lf : LineEnd::cr;
-            // Only a line feed that follows at once joins the carriage
-            // return; the end of the input is left for the next read.
-            if (end == LineEnd::cr && source.sgetc() == '\n') {
-                source.sbumpc();
-                end = LineEnd::crlf;
-            }
-            break;
-        }
-        if (stored == max_length) {
-            state |= std::ios::failbit;
-            break;
-        }
-        store(traits::to_char_type(c));
-        source.sbumpc();
+    int error = 0;
+    try {
+        end = read_line_from(*in.rdbuf(), max_length, store, stored, state);
+    } catch (std::ios_base::failure const& failure) {
+        // A file buffer throws when read() fails (a directory, a failing
+        // disk); getline turns that into a bad stream, and so does this.
+        state |= stored == 0 ? std::ios::badbit | std::ios::failbit : std::ios::badbit;
+        error = error_of(failure);
     }
+    if (error != 0) in.iword(read_error_slot()) = error;
     in.setstate(state);
+    if (error != 0) errno = error;
     return end;
 }
 
@@ -57,6 +97,11 @@ std::string_view line_end_text(LineEnd end)
     case LineEnd::none: break;
     }
     return "";
+}
+
+int read_error(std::ios_base& in)
+{
+    return static_cast<int>(in.iword(read_error_slot()));
 }
 
 LineEnd read_text_line(std::istream& in, std::string& line, std::size_t max_length)

@@ -37,8 +37,16 @@ std::string_view line_end_text(LineEnd end);
 // eof when the input ended the line, fail as well when nothing was left to
 // read, and fail alone when the line is longer than max_length (its first
 // max_length characters are read, the rest stays unread). A carriage return
-// that ends the input is a line end as it is; no read past it is tried.
+// that ends the input is a line end as it is; no read past it is tried. An
+// input that cannot be read (read() failing on a directory or a failing
+// disk, which a file buffer throws) leaves the stream bad, and failed when
+// nothing of the line was read, with errno telling why: never an exception.
 LineEnd read_text_line(std::istream& in, std::string& line, std::size_t max_length = std::string::npos);
+
+// The system's error (errno) of the read that left in bad in read_text_line;
+// 0 when none did. It stays with the stream, so a reader may name it after
+// other calls have changed errno.
+int read_error(std::ios_base& in);
 
 // The same into buffer, which receives at most size - 1 characters and a
 // NUL after them (size > 0); count is set to the characters stored.

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstring>
 #include <fstream>
+#include <iostream>
 #include <new>
 #include <string>
 
@@ -65,6 +66,9 @@ namespace {
 constexpr int not_enough_memory = 0;       // message code
 constexpr std::size_t max_start_dir = 350;  // longer start directories select nothing
 constexpr int max_flag_lines = 200;         // lines read after the first one
+// Longest line read: a file without line ends (a link to a device, a data
+// file copied under the name) is not read whole into memory.
+constexpr std::size_t max_flag_line = my_string::max_line;
 
 struct FlagWord {
     char const* word;
@@ -204,24 +208,44 @@ void open_summary_file(SummaryFile const& file, std::string const& banner_text)
 
 }  // namespace
 
-void read_global_flags(char const* start_dir)
+bool read_global_flags(char const* start_dir)
 {
     for (FlagWord const& f : flag_words) *f.flag = 0;
-    if (std::strlen(start_dir) > max_start_dir) return;
+    if (std::strlen(start_dir) > max_start_dir) return true;
 
-    std::ifstream in(std::string(start_dir) + "glbstreams.txt");
+    std::string const path = std::string(start_dir) + "glbstreams.txt";
+    // A named pipe would hold every run up, a device never end.
+    InputKind const kind = input_kind(path.c_str());
+    if (kind == InputKind::missing) return true;
+    if (kind != InputKind::regular) {
+        std::cerr << "tavicore: " << path << ' ' << why_unreadable(kind) << ": no batch summary table is selected"
+                  << std::endl;
+        return false;
+    }
+    std::ifstream in(path);
     std::string line;
-    auto const next_line = [&in, &line] {
-        (void)read_text_line(in, line);
+    int number = 0;
+    auto const next_line = [&] {
+        (void)read_text_line(in, line, max_flag_line);
+        ++number;
         return !in.fail();
     };
-    if (!next_line()) return;   // the first line is not examined
-    for (int n = 0; n < max_flag_lines && next_line(); ++n) {
-        std::transform(line.begin(), line.end(), line.begin(),
-                       [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-        for (FlagWord const& f : flag_words)
-            if (line.find(f.word) != std::string::npos) *f.flag = 1;
+    if (next_line()) {   // the first line is not examined
+        for (int n = 0; n < max_flag_lines && next_line(); ++n) {
+            std::transform(line.begin(), line.end(), line.begin(),
+                           [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+            for (FlagWord const& f : flag_words)
+                if (line.find(f.word) != std::string::npos) *f.flag = 1;
+        }
     }
+    if (in.bad()) {
+        report_unread_file(path.c_str(), read_error(in));
+        return false;
+    }
+    if (in.fail() && !in.eof())
+        std::cerr << "tavicore: " << path << ": line " << number << " is longer than " << max_flag_line
+                  << " characters: it and the lines after it select nothing" << std::endl;
+    return true;
 }
 
 void close_all_global_streams()

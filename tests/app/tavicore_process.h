@@ -24,9 +24,10 @@ struct TavicoreRun {
 };
 
 // With file_size_limit, a write past that many bytes fails (EFBIG) as a
-// write on a full disk fails.
+// write on a full disk fails. environment holds "NAME=value" entries set
+// for the run alone.
 inline TavicoreRun run_tavicore(std::filesystem::path const& dir, std::vector<std::string> args,
-                                rlim_t file_size_limit = RLIM_INFINITY)
+                                rlim_t file_size_limit = RLIM_INFINITY, std::vector<std::string> environment = {})
 {
     std::string binary = TAVICORE_BINARY;
     std::vector<char*> argv{binary.data()};
@@ -52,6 +53,7 @@ inline TavicoreRun run_tavicore(std::filesystem::path const& dir, std::vector<st
         close(pipe_fds[0]);
         close(pipe_fds[1]);
         if (file_size_limit != RLIM_INFINITY) tavi_test::limit_file_size(file_size_limit);
+        for (std::string& entry : environment) putenv(entry.data());
         execv(argv[0], argv.data());
         _exit(127);
     }
@@ -66,4 +68,16 @@ inline TavicoreRun run_tavicore(std::filesystem::path const& dir, std::vector<st
     for (ssize_t n; (n = read(err_fd, chunk, sizeof chunk)) > 0;) result.err.append(chunk, n);
     close(err_fd);
     return result;
+}
+
+// The environment in which read() of a file whose path ends in read_eio, and
+// the close of a file written whose path ends in close_eio, fail with EIO
+// (tests/tools/io_error_shim.cpp; an empty name fails nothing). The
+// sanitizers' runtime is told that it does not come first.
+inline std::vector<std::string> io_error_environment(std::string const& read_eio, std::string const& close_eio = "")
+{
+    char const* const asan = std::getenv("ASAN_OPTIONS");
+    return {std::string("LD_PRELOAD=") + TAVICORE_IO_ERROR_SHIM,
+            std::string("ASAN_OPTIONS=") + (asan ? std::string(asan) + ":" : "") + "verify_asan_link_order=0",
+            "TAVI_READ_EIO=" + read_eio, "TAVI_CLOSE_EIO=" + close_eio};
 }

@@ -5,7 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <ios>
+#include <system_error>
+#include <utility>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -139,6 +144,97 @@ TEST(TextLines, FailedStreamReadsNothing)
     EXPECT_EQ(read_text_line(in, line), LineEnd::none);
     EXPECT_EQ(line, "");
     EXPECT_TRUE(in.fail());
+}
+
+// A stream buffer that gives its text and then fails to read, as a file
+// buffer does when read() fails: it throws the failure that libstdc++'s
+// filebuf throws, carrying the system's error.
+class FailingBuffer : public std::streambuf {
+public:
+    FailingBuffer(std::string text, int error) : text_(std::move(text)), error_(error)
+    {
+        setg(text_.data(), text_.data(), text_.data() + text_.size());
+    }
+
+protected:
+    int_type underflow() override
+    {
+        throw std::ios_base::failure("underflow error reading the file", std::error_code(error_, std::system_category()));
+    }
+
+private:
+    std::string text_;
+    int error_;
+};
+
+// A read error is a bad stream, never an exception: a line cut by it keeps
+// what was read (bad, not failed), a read that got nothing fails as well,
+// and errno tells why. Every later read gives nothing.
+TEST(TextLines, AReadErrorLeavesTheStreamBad)
+{
+    struct Case {
+        char const* what;
+        std::string before;   // what the buffer gives before it fails
+        std::vector<std::string> whole;   // the lines read whole first
+        std::string cut;      // the text of the line the error ends
+    };
+    std::vector<Case> const cases = {
+        {"at the first read", "", {}, ""},
+        {"after a line", "ab\n", {"ab"}, ""},
+        {"inside a line", "ab\ncd", {"ab"}, "cd"},
+        {"after a carriage return, looking for its line feed", "ab\r", {}, "ab"},
+    };
+    for (int const error : {EIO, EISDIR}) {
+        for (Case const& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + " " + std::strerror(error));
+            FailingBuffer buffer(c.before, error);
+            std::istream in(&buffer);
+            std::string line;
+            for (std::string const& whole : c.whole) {
+                (void)read_text_line(in, line);
+                EXPECT_EQ(line, whole);
+                ASSERT_TRUE(in.good());
+            }
+            errno = 0;
+            LineEnd end = LineEnd::lf;
+            EXPECT_NO_THROW(end = read_text_line(in, line));
+            EXPECT_EQ(line, c.cut);
+            EXPECT_TRUE(in.bad());
+            EXPECT_EQ(in.fail() && !in.bad(), false);
+            EXPECT_EQ((in.rdstate() & std::ios::failbit) != 0, c.cut.empty());
+            EXPECT_EQ(errno, error);
+            EXPECT_EQ(end, LineEnd::none);
+            (void)read_text_line(in, line);
+            EXPECT_EQ(line, "");
+            EXPECT_TRUE(in.fail());
+        }
+    }
+}
+
+// The buffer form, which my_string's line reader uses, and a real file that
+// cannot be read: a directory opened as a file.
+TEST(TextLines, AReadErrorInTheBufferFormAndOnADirectory)
+{
+    FailingBuffer buffer("xyz", EIO);
+    std::istream in(&buffer);
+    char text[8];
+    std::size_t count = 99;
+    EXPECT_NO_THROW((void)read_text_line(in, text, sizeof text, count));
+    EXPECT_STREQ(text, "xyz");
+    EXPECT_EQ(count, 3u);
+    EXPECT_TRUE(in.bad());
+
+    std::ifstream directory(std::filesystem::temp_directory_path());
+    ASSERT_TRUE(directory.is_open());   // opening a directory succeeds; reading it fails
+    std::string line;
+    errno = 0;
+    EXPECT_NO_THROW((void)read_text_line(directory, line));
+    EXPECT_TRUE(directory.bad());
+    EXPECT_EQ(errno, EISDIR);
+
+    TextFile lone_cr(std::filesystem::temp_directory_path().c_str());
+    EXPECT_NO_THROW((void)read_text_line(lone_cr, line));
+    EXPECT_TRUE(lone_cr.bad());
 }
 
 // A TextFile over a file: what a reader that takes it character by

@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -146,7 +150,7 @@ protected:
     // One batch start as the driver makes it, from the current directory.
     void start_batch()
     {
-        read_global_flags("");
+        EXPECT_TRUE(read_global_flags(""));
         initialize_tavimoro_global_objects();
     }
 };
@@ -267,7 +271,7 @@ TEST_F(BatchStreamsTest, FlagWordsAreFoundOnLinesTwoTo201InAnyCase)
     for (SelectionCase const& c : cases) {
         _MISMATCH_ = 1;   // a flag left from before is cleared
         write_file("glbstreams.txt", c.file);
-        read_global_flags("");
+        EXPECT_TRUE(read_global_flags(""));
         EXPECT_EQ(selected_flags(), c.selected) << c.what;
     }
 }
@@ -278,19 +282,47 @@ TEST_F(BatchStreamsTest, StartDirectoryNamesWhereTheSelectionIs)
     write_file("sub/glbstreams.txt", "\n_THETA_\n");
     write_file("glbstreams.txt", "\n_TAJIMA_\n");
 
-    read_global_flags("sub/");
+    EXPECT_TRUE(read_global_flags("sub/"));
     EXPECT_EQ(selected_flags(), std::vector<std::string>{"_THETA_"});
 
     // "./" repeated names the current directory: 350 characters are read,
     // 351 select nothing.
     std::string dir350;
     for (int i = 0; i < 175; ++i) dir350 += "./";
-    read_global_flags(dir350.c_str());
+    EXPECT_TRUE(read_global_flags(dir350.c_str()));
     EXPECT_EQ(selected_flags(), std::vector<std::string>{"_TAJIMA_"});
     std::string dir351 = "./" + dir350.substr(1);   // ".//./././..."
     ASSERT_EQ(dir351.size(), 351u);
-    read_global_flags(dir351.c_str());
+    EXPECT_TRUE(read_global_flags(dir351.c_str()));
     EXPECT_TRUE(selected_flags().empty());
+}
+
+// What stands at the name and is not a file is not read (a named pipe would
+// hold the run up, a device never end): it selects nothing and is reported.
+// A line longer than the line limit ends the reading there.
+TEST_F(BatchStreamsTest, ASelectionThatCannotBeReadIsNotRead)
+{
+    struct Case {
+        char const* what;
+        std::function<void()> make;
+    };
+    std::vector<Case> const cases = {
+        {"a directory", [] { std::filesystem::create_directory("glbstreams.txt"); }},
+        {"a named pipe", [] { ASSERT_EQ(mkfifo("glbstreams.txt", 0600), 0); }},
+        {"a link to a device", [] { std::filesystem::create_symlink("/dev/zero", "glbstreams.txt"); }},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all("glbstreams.txt");
+        c.make();
+        _THETA_ = 1;
+        EXPECT_FALSE(read_global_flags(""));
+        EXPECT_TRUE(selected_flags().empty());
+    }
+    std::filesystem::remove_all("glbstreams.txt");
+    write_file("glbstreams.txt", "x\n_THETA_\n" + std::string(my_string::max_line + 1, 'y') + "\n_TAJIMA_\n");
+    EXPECT_TRUE(read_global_flags(""));
+    EXPECT_EQ(selected_flags(), std::vector<std::string>{"_THETA_"});
 }
 
 TEST_F(BatchStreamsTest, NoSelectionFileOpensNothing)

@@ -21,6 +21,7 @@
 #include "foundation/errors.h"
 #include "foundation/file_helpers.h"
 #include "foundation/source_lines.h"
+#include "foundation/text_lines.h"
 #include "project/input/leftover_copy.h"
 
 namespace {
@@ -251,7 +252,7 @@ bool cleaner::clean_proj_file(int const& k)
         return false;
     }
     copyFiles[k] = copy;
-    FileDescriptor const made_copy = create_copy(copy);
+    FileDescriptor made_copy = create_copy(copy);
     if (!made_copy.is_open()) {
         give_up_copy(k, made_copy.get(), errno);
         return false;
@@ -262,12 +263,8 @@ bool cleaner::clean_proj_file(int const& k)
     LineOrigins origins(path.text());
     CopyWriter writer(*this, made_copy.get(), copy, &origins);
     project_copy_lines(in, writer);
-    if (!writer.finish()) {
-        give_up_copy(k, made_copy.get(), 0);
-        return false;
-    }
+    if (!keep_copy(k, in, writer, made_copy)) return false;
     source_lines::register_copy(copy.text(), std::move(origins));
-    note_copy(copy, made_copy.get());
     return true;
 }
 
@@ -398,10 +395,30 @@ FileDescriptor cleaner::create_copy(my_string const& copy)
                                  O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, copy_mode));
 }
 
-void cleaner::note_copy(my_string const& copy, int fd)
+void cleaner::remove_if_unchanged(int dir, MadeCopy const& copy)
 {
-    FileIdentity id;
-    if (identity_of(fd, id)) made.push_back({name_in_result_dir(copy), id});
+    FileDescriptor const file(openat(dir, copy.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    FileIdentity found;
+    if (file.is_open() && identity_of(file.get(), found) && found == copy.identity) unlinkat(dir, copy.name.c_str(), 0);
+}
+
+bool cleaner::keep_copy(long k, std::istream& in, CopyWriter& writer, FileDescriptor& fd)
+{
+    if (in.bad()) report_unread_file(source_path(k).text(), read_error(in));
+    if (in.bad() || !writer.finish()) {
+        give_up_copy(k, fd.get(), 0);
+        return false;
+    }
+    MadeCopy copy{name_in_result_dir(copyFiles[k]), {}};
+    bool const identified = identity_of(fd.get(), copy.identity);
+    if (!writer.close(fd)) {
+        // Closed, the copy is known by its identity alone.
+        if (identified) remove_if_unchanged(resultDirFd, copy);
+        give_up_copy(k, -1, 0);
+        return false;
+    }
+    if (identified) made.push_back(copy);
+    return true;
 }
 
 char const* cleaner::name_in_result_dir(my_string const& path) const
@@ -415,7 +432,7 @@ int cleaner::clean_haplo_file(int const& k)
     if (k >= copyFiles.count() || copyFiles[k].is_null()) return 0;
     std::ifstream in(source_path(k).text());
     bool const to_copy = in && !is_a_source(copyFiles[k].text());
-    FileDescriptor const made_copy = to_copy ? create_copy(copyFiles[k]) : FileDescriptor();
+    FileDescriptor made_copy = to_copy ? create_copy(copyFiles[k]) : FileDescriptor();
     if (!made_copy.is_open()) {
         if (to_copy)
             give_up_copy(k, made_copy.get(), errno);
@@ -427,12 +444,7 @@ int cleaner::clean_haplo_file(int const& k)
     source_lines::register_copy(copyFiles[k].text(), LineOrigins(source_path(k).text()));
     CopyWriter writer(*this, made_copy.get(), copyFiles[k], nullptr);
     external_copy_lines(in, writer);
-    if (!writer.finish()) {
-        give_up_copy(k, made_copy.get(), 0);
-        return 0;
-    }
-    note_copy(copyFiles[k], made_copy.get());
-    return 1;
+    return keep_copy(k, in, writer, made_copy) ? 1 : 0;
 }
 
 template <class Sink>
@@ -486,6 +498,13 @@ bool cleaner::CopyWriter::external(ExternalName const& ref, long userLine)
 bool cleaner::CopyWriter::finish()
 {
     out_.flush();
+    return good();
+}
+
+bool cleaner::CopyWriter::close(FileDescriptor& fd)
+{
+    // Some file systems (NFS, a quota) tell a failed write only at the close.
+    if (::close(fd.release()) != 0 && errno != EINTR) buffer_.fail(errno);
     return good();
 }
 
@@ -617,12 +636,7 @@ void cleaner::rm_clean_files()
     // The external copies go before the project copy that names them: a run
     // stopped meanwhile leaves the project copy by which the next run finds
     // what is left.
-    for (auto copy = made.rbegin(); copy != made.rend(); ++copy) {
-        FileDescriptor const file(openat(dir, copy->name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-        FileIdentity found;
-        if (file.is_open() && identity_of(file.get(), found) && found == copy->identity)
-            unlinkat(dir, copy->name.c_str(), 0);
-    }
+    for (auto copy = made.rbegin(); copy != made.rend(); ++copy) remove_if_unchanged(dir, *copy);
     made.clear();
 }
 

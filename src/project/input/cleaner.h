@@ -244,6 +244,9 @@ private:
         bool good() const { return buffer_.error() == 0; }
         // Writes out what is buffered; true when the whole copy was written.
         [[nodiscard]] bool finish();
+        // Closes fd, the copy's descriptor; a failed close is reported as a
+        // failed write. True when the whole copy was written and closed.
+        [[nodiscard]] bool close(FileDescriptor& fd);
 
     private:
         cleaner& owner_;
@@ -276,8 +279,15 @@ private:
     void add_external(my_string const& name, my_string const& copy);
     // Notes the file at path among the sources that no copy may overwrite.
     void note_source(char const* path);
-    // Notes the copy, written through fd, for rm_clean_files.
-    void note_copy(my_string const& copy, int fd);
+    // Ends copy k, written by writer through fd from the source read from
+    // in: true when the whole source was read and the copy was written out
+    // and closed, noted for rm_clean_files. Otherwise the source that could
+    // not be read is named (the writer names a copy it could not write)
+    // and the copy is given up.
+    [[nodiscard]] bool keep_copy(long k, std::istream& in, CopyWriter& writer, FileDescriptor& fd);
+    // Deletes the copy from the directory dir when it is still the file the
+    // run wrote: the same bytes in the same file.
+    static void remove_if_unchanged(int dir, MadeCopy const& copy);
     // The name of a path inside the result directory.
     char const* name_in_result_dir(my_string const& path) const;
     // True when path is the same file as one of the sources.

@@ -1,0 +1,64 @@
+// A library that the end-to-end tests preload into tavicore to make the
+// system fail where a test cannot make a real disk fail: read() of a file
+// whose path ends in $TAVI_READ_EIO fails with EIO, as on a failing disk or
+// a lost NFS server; close() of a regular file open for writing whose path
+// ends in $TAVI_CLOSE_EIO closes it and then fails with EIO, as NFS and
+// quotas report a failed write. Everything else goes to the system's calls.
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// True when the path of the file open at fd ends in the value of the
+// environment variable.
+bool path_ends_in(int fd, char const* variable)
+{
+    char const* const want = std::getenv(variable);
+    if (want == nullptr || *want == '\0' || fd <= 2) return false;
+    char link[64];
+    char path[4096];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    ssize_t const n = readlink(link, path, sizeof path - 1);
+    std::size_t const w = std::strlen(want);
+    return n > 0 && static_cast<std::size_t>(n) >= w && std::memcmp(path + n - w, want, w) == 0;
+}
+
+template <class Call>
+Call next_definition(char const* name)
+{
+    return reinterpret_cast<Call>(dlsym(RTLD_NEXT, name));
+}
+
+}  // namespace
+
+extern "C" ssize_t read(int fd, void* buffer, std::size_t count)
+{
+    static auto const real = next_definition<ssize_t (*)(int, void*, std::size_t)>("read");
+    if (path_ends_in(fd, "TAVI_READ_EIO")) {
+        errno = EIO;
+        return -1;
+    }
+    return real(fd, buffer, count);
+}
+
+extern "C" int close(int fd)
+{
+    static auto const real = next_definition<int (*)(int)>("close");
+    int const flags = fcntl(fd, F_GETFL);
+    struct stat st {};
+    bool const hit = flags != -1 && (flags & O_ACCMODE) != O_RDONLY && fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+                     path_ends_in(fd, "TAVI_CLOSE_EIO");
+    int const result = real(fd);
+    if (hit && result == 0) {
+        errno = EIO;
+        return -1;
+    }
+    return result;
+}
