@@ -464,6 +464,44 @@ TEST_F(ManualGapSites, AColumnOfGapsIsNoSiteOfItsSample)
     }
 }
 
+class ManualUnknownBase : public TavicoreTest {};
+
+// The manual's project missing_n.tvp with the unknown base of h5 at site 8
+// written N, ? and R. Pairwise differences counted by hand (N differs from
+// nothing; ? drops site 8 from all pairs, 1 of 6 copies being over 5 %; R
+// differs from T): 31, 27 and 35 over 15 pairs. Tajima's D from Tajima
+// (1989) with n = 6 (python3): S = 5, pi = 31/15: -0.31466; S = 4,
+// pi = 27/15: 0.14908; S = 5, pi = 35/15: 0.36689.
+TEST_F(ManualUnknownBase, NQuestionMarkAndRGiveTheFiguresQuoted)
+{
+    std::string const project = named_block("missing_n.tvp");
+    std::string settings = named_block("missing_n.tvs");
+    ASSERT_NE(project.find("GCGTACGNAC"), std::string::npos);
+    settings.replace(settings.find("NumSimulFuTest=100"), 18, "NumSimulFuTest=0");
+    write_file("missing_n.tvs", settings);
+    struct Case {
+        char code;
+        char const* usable;
+        char const* polymorphic;
+        char const* pairwise;
+        char const* tajima;
+    };
+    for (Case const& c : {Case{'N', "10", "5", "2.066667", "-0.31466"}, Case{'?', "9", "4", "1.800000", " 0.14908"},
+                          Case{'R', "10", "5", "2.333333", " 0.36689"}}) {
+        SCOPED_TRACE(c.code);
+        std::string text = project;
+        text.replace(text.find("GCGTACGNAC") + 7, 1, 1, c.code);
+        write_file("missing_n.tvp", text);
+        ASSERT_EQ(tavicore({"missing_n.tvp", "missing_n.tvs", "run_silent"}).status, 0);
+        std::string const doc = read_file("missing_n.res/missing_n.htm");
+        EXPECT_TRUE(has_line(doc, std::string("Number of usable nucleotide sites            : ") + c.usable)) << doc;
+        EXPECT_TRUE(has_line(doc, std::string("Number of polymorphic sites                  : ") + c.polymorphic));
+        EXPECT_NE(doc.find(std::string("Mean number of pairwise differences          :     ") + c.pairwise),
+                  std::string::npos);
+        EXPECT_TRUE(has_line(doc, std::string("Tajima's D                            : ") + c.tajima)) << doc;
+    }
+}
+
 class ManualRandomNumbers : public TavicoreTest {};
 
 // Four runs of the manual's project missing_n.tvp, as the manual quotes
