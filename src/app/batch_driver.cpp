@@ -127,11 +127,12 @@ my_string next_line(std::istream& run)
 // set_file could not be read.
 std::optional<SettingsText> batch_settings;
 
-// Reads the settings file set_file into batch_settings.
-void take_settings_file()
+// Reads the settings file set_file, opened by the name path (set_file
+// itself unless said), into batch_settings.
+void take_settings_file(my_string const& path = set_file)
 {
     SettingsText text;
-    if (read_settings_text(set_file.text(), text))
+    if (read_settings_text(path.text(), text))
         batch_settings = std::move(text);
     else
         batch_settings.reset();
@@ -185,7 +186,7 @@ int run_project(Mode mode, int unwritten)
 {
     if (mode == Mode::explore) {
         log("Exploring  ", proj_file, " ...\n");
-        int explored = PPP->explore(TavimoroExeDirectory.text());
+        int explored = PPP->explore(working_dir_prefix());
         if (!explored) PPP->print_error_message();
         log("done!\n");
         return explored;
@@ -221,7 +222,7 @@ bool process_project(std::istream& run, Mode mode, bool& all_ran)
     PPP->build_res_bac_names();
     ++projects_started;
     my_string result_dir;
-    if (!create_log_dir(TavimoroExeDirectory.text(), proj_file.text(), result_dir)) {
+    if (!create_log_dir(working_dir_prefix(), proj_file.text(), result_dir)) {
         ++projects_failed;
         return false;
     }
@@ -370,14 +371,18 @@ int translate(std::istream& run)
     return end_batch(failure.empty() ? 1 : 0);
 }
 
-// The working directory of line 1, ending in a separator unless empty.
+// The working directory of line 1, ending in '/' unless empty (a
+// backslash is a character of a folder name, not a separator).
 void read_working_directory(std::istream& run)
 {
     TavimoroExeDirectory = next_line(run);
     int const n = TavimoroExeDirectory.length();
-    if (n > 0 && TavimoroExeDirectory.text()[n - 1] != '/' && TavimoroExeDirectory.text()[n - 1] != '\\')
-        TavimoroExeDirectory += '/';
+    if (n > 0 && TavimoroExeDirectory.text()[n - 1] != '/') TavimoroExeDirectory += '/';
 }
+
+// Set when the run file is the one the entry point wrote for a project of
+// the command line, whose working directory is the current directory.
+bool working_dir_is_current = false;
 
 }  // namespace
 
@@ -427,25 +432,18 @@ int create_log_dir(char const* working_dir, char const* project_path, my_string&
     return 1;
 }
 
-namespace {
-
-// True when the working directory of the run file is the current
-// directory, where the entry point wrote the default settings file.
-bool is_current_directory(my_string const& working_dir)
+char const* working_dir_prefix()
 {
-    std::error_code error;
-    return std::filesystem::equivalent(working_dir.is_null() ? "." : working_dir.text(), ".", error);
+    return working_dir_is_current ? "" : TavimoroExeDirectory.text();
 }
-
-}  // namespace
 
 int tavistart(char const* start_dir)
 {
     std::ifstream run((my_string(start_dir) + getTavRunString()).text());
-    return tavistart(start_dir, run, nullptr);
+    return tavistart(start_dir, run, CommandLineInput{});
 }
 
-int tavistart(char const* start_dir, std::istream& run, SettingsText const* own_settings)
+int tavistart(char const* start_dir, std::istream& run, CommandLineInput const& given)
 {
     my_string::create_buffer();
     unwritten_at_start = files_not_written();
@@ -458,6 +456,7 @@ int tavistart(char const* start_dir, std::istream& run, SettingsText const* own_
     set_file = "";
     run_file = my_string(start_dir) + getTavRunString();
 
+    working_dir_is_current = given.run_file_written;
     if (!run) return end_batch(0);
     read_working_directory(run);
     settings::num_proj_done = 0;
@@ -467,9 +466,11 @@ int tavistart(char const* start_dir, std::istream& run, SettingsText const* own_
         set_file = next_line(run);
     else
         set_file = TavimoroExeDirectory + default_settings_name;
-    if (own_settings && mode != Mode::specific_settings && is_current_directory(TavimoroExeDirectory))
-        batch_settings = *own_settings;
-    else
+    if (given.settings && mode != Mode::specific_settings)
+        batch_settings = *given.settings;
+    else if (mode == Mode::specific_settings)
         take_settings_file();
+    else
+        take_settings_file(my_string(working_dir_prefix()) + default_settings_name);
     return run_projects(run, mode);
 }

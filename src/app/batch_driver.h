@@ -49,6 +49,14 @@ extern std::unique_ptr<Project> PPP;
 // empty); the start directory until line 1 is read.
 extern my_string TavimoroExeDirectory;
 
+// What the run puts before the name of a file of the working directory
+// ("tav_run.tvs", "tav_pro.txt") to open it: nothing when the run file is
+// the one the entry point wrote for a project of the command line, whose
+// working directory is the current directory (so that a working directory
+// whose absolute path is longer than PATH_MAX still works), else
+// TavimoroExeDirectory.
+char const* working_dir_prefix();
+
 // The current project path, the current settings path and the run file path.
 extern my_string proj_file;
 extern my_string set_file;
@@ -64,13 +72,22 @@ my_string getTavRunString();
 // failure or a project failed.
 int tavistart(char const* start_dir);
 
+// What the entry point hands to the batch besides the run file.
+struct CommandLineInput {
+    // The settings file named on the command line as this run read it:
+    // every mode but "use_spe_settings" takes its settings from it, whatever
+    // the working directory is called, not from a file that another run
+    // may have rewritten since. None when no settings file was named.
+    SettingsText const* settings = nullptr;
+    // The run file is the one the entry point wrote for a project of the
+    // command line: its working directory is the current directory.
+    bool run_file_written = false;
+};
+
 // The same from the run file open at run, read from where it stands (the
 // entry point checks it first, or writes it for a project of the command
-// line). own_settings, when given, is the default settings file "tav_run.tvs"
-// of the current directory as this run wrote it: a batch of the default
-// settings in the current directory takes its settings from it, not from a
-// file that another run may have rewritten since.
-int tavistart(char const* start_dir, std::istream& run, SettingsText const* own_settings);
+// line).
+int tavistart(char const* start_dir, std::istream& run, CommandLineInput const& given);
 
 // Writes the signal "error" and a line feed into working_dir followed by
 // "tav_pro.txt" (created or truncated): a calling program finds there that

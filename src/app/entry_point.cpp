@@ -160,14 +160,13 @@ CommandLine examine_arguments(int argc, char** argv)
     return line;
 }
 
-// The current directory with '/' separators; empty when it cannot be had.
+// The current directory as the system spells it (a backslash is a
+// character of a folder name); empty when it cannot be had.
 my_string current_directory()
 {
     std::error_code error;
     std::filesystem::path const dir = std::filesystem::current_path(error);
-    my_string text(error ? "" : dir.c_str());
-    text.convert_to_slash();
-    return text;
+    return my_string(error ? "" : dir.c_str());
 }
 
 // Waits for a line from standard input: Enter alone ends the wait, as does
@@ -191,8 +190,9 @@ int abort_run(std::string const& failure, my_string const& message)
     return 1;
 }
 
-// The first project of the run file: the first line containing ".tvp",
-// with ".tvp" for its extension. False when no line contains ".tvp".
+// The first project of the run file after its head: the first line
+// containing ".tvp", with ".tvp" for its extension. False when no line
+// contains ".tvp".
 bool first_listed_project(std::istream& run, my_string& project)
 {
     my_string line;
@@ -226,22 +226,51 @@ my_string next_run_line(std::istream& run)
     return line;
 }
 
-// A translate run file (mode line "translate") names its input file on
-// line 5, after the two format lines; its output file on line 6 is made by
-// the run and is never checked. True for such a run file, with the input
-// path; the stream is left at the start otherwise.
-bool translation_input(std::istream& run, my_string& input)
+// Reads the head of the run file: the working directory (line 1), the mode
+// word (line 2) and, for "use_spe_settings", the settings file (line 3),
+// none of which names a project, whatever folder names they hold. Returns
+// the mode word.
+my_string read_run_file_head(std::istream& run)
 {
     (void)next_run_line(run);   // the working directory
-    if (std::string_view(next_run_line(run).text()) == "translate") {
-        (void)next_run_line(run);   // input format
-        (void)next_run_line(run);   // output format
-        input = next_run_line(run);
-        return true;
-    }
+    my_string mode = next_run_line(run);
+    if (std::string_view(mode.text()) == "use_spe_settings") (void)next_run_line(run);
+    return mode;
+}
+
+// A translate run file (mode line "translate") names its input file on
+// line 5, after the two format lines; its output file on line 6 is made by
+// the run and is never checked.
+my_string translation_input(std::istream& run)
+{
+    (void)next_run_line(run);   // input format
+    (void)next_run_line(run);   // output format
+    return next_run_line(run);
+}
+
+// Checks the first project, or the translation input, that the user's run
+// file lists: a regular file that opens. Returns 0 when the batch may start
+// (also when none is listed), else the exit status after the console stop.
+// The stream is left at its start.
+int check_listed_project(std::istream& run, my_string const& run_name)
+{
+    my_string project;
+    bool const translation = std::string_view(read_run_file_head(run).text()) == "translate";
+    bool listed = true;
+    if (translation)
+        project = translation_input(run);
+    else
+        listed = first_listed_project(run, project);
+    if (run.bad())
+        return abort_run(std::string("cannot read ") + run_name.text() + " (" + std::strerror(read_error(run)) + ")",
+                         my_string("The necessary file ") + run_name + " could not be read, aborting tavicore");
     run.clear();
     run.seekg(0);
-    return false;
+    if (!listed) return 0;
+    if (std::string const failure = unreadable(translation ? "input file" : "project file", project); !failure.empty())
+        return abort_run(failure, my_string("Project file '") + project + "' listed in " + run_name +
+                                      " does not exist, aborting tavicore");
+    return 0;
 }
 
 // Copies what the reader uses of the settings file, read earlier into
@@ -320,25 +349,11 @@ int check_before_batch(CommandLine const& line, BatchInput& input)
     } else {
         input.run = std::make_unique<std::ifstream>(run_name.text());
     }
-    std::istream& run = *input.run;
-    my_string project;
-    if (translation_input(run, project)) {
-        if (std::string const failure = unreadable("input file", project); !failure.empty())
-            return abort_run(failure, my_string("Project file '") + project + "' listed in " + run_name +
-                                          " does not exist, aborting tavicore");
-    } else if (first_listed_project(run, project)) {
-        if (std::string const failure = unreadable("project file", project); !failure.empty()) {
-            my_string where = line.project.is_null()
-                                  ? my_string("' listed in ") + run_name + " does not exist"
-                                  : my_string("' does not exist");
-            return abort_run(failure, my_string("Project file '") + project + where + ", aborting tavicore");
-        }
+    // The project of the command line, which the run file written for it
+    // lists, was checked above.
+    if (line.project.is_null()) {
+        if (int const status = check_listed_project(*input.run, run_name)) return status;
     }
-    if (run.bad())
-        return abort_run(std::string("cannot read ") + run_name.text() + " (" + std::strerror(read_error(run)) + ")",
-                         my_string("The necessary file ") + run_name + " could not be read, aborting tavicore");
-    run.clear();
-    run.seekg(0);
     if (input.settings) {
         if (std::string const failure = copy_to_default_settings(line.settings_path, *input.settings); !failure.empty())
             return abort_run(failure, my_string("The setting file '") + line.settings_path +
@@ -375,11 +390,9 @@ bool make_tav_run_txt(my_string const& project_path, std::string& text)
 
 void make_tavimoro_ini(my_string const& program_path)
 {
-    my_string program = program_path;
-    program.convert_to_slash();
     OutputFile ini = open_own_file("tavimoro.ini", false);
     ini << "false\ntrue\nfalse\nfalse\nWeb browser\nText editor\n"
-        << program << "\nRcmd\n"
+        << program_path << "\nRcmd\n"
         << current_directory() << '\n';
     for (int i = 10; i <= 22; ++i) ini << "false\n";
     ini << '\n';
@@ -401,7 +414,8 @@ int tavicore_main(int argc, char** argv)
     BatchInput input;
     if (int const status = check_before_batch(line, input)) return status;
     make_tavimoro_ini(argc > 0 && argv[0] ? argv[0] : "");
-    int const all_ran = tavistart("", *input.run, input.settings ? &*input.settings : nullptr);
+    int const all_ran =
+        tavistart("", *input.run, {input.settings ? &*input.settings : nullptr, !line.project.is_null()});
     std::cout << "Tavicore terminated gracefully\n";
     proj_file = "";
     set_file = "";

@@ -388,13 +388,6 @@ bool MY_CopyFile(char const* target, char const* source)
     return static_cast<bool>(out);
 }
 
-void convert_to_slash(char* text)
-{
-    if (!text) return;
-    for (; *text; ++text)
-        if (*text == '\\') *text = '/';
-}
-
 bool detectFullPathInFileName(my_string const& name) { return name.text()[0] == '/'; }
 
 void write_Tavimoro_header_gibbs(my_string title, int const& numSamples, int const& data_type,

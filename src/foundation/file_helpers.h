@@ -189,9 +189,6 @@ private:
 // target names the source itself, or when the target cannot be written.
 bool MY_CopyFile(char const* target, char const* source);
 
-// Replaces every backslash of the text by a slash, in place.
-void convert_to_slash(char* text);
-
 // True when the name is an absolute path (its first character is '/').
 bool detectFullPathInFileName(my_string const& name);
 

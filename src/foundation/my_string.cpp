@@ -328,10 +328,12 @@ void my_string::Upper()
 
 // ---- paths, file names, extensions ---------------------------------------
 
+// A backslash is a character of a file name on this system, not a
+// separator: "q\r/p.tvp" is the file p.tvp of the folder "q\r".
 int my_string::last_separator() const
 {
     for (int i = length_ - 1; i >= 0; --i)
-        if (text_[i] == '/' || text_[i] == '\\') return i;
+        if (text_[i] == '/') return i;
     return -1;
 }
 
@@ -371,16 +373,6 @@ my_string my_string::extract_before(char c) const
     my_string result;
     result.assign(text_, pos < 0 ? length_ : pos);
     return result;
-}
-
-void my_string::convert_to_slash()
-{
-    std::replace(text_, text_ + length_, '\\', '/');
-}
-
-void my_string::convert_to_html_slash()
-{
-    convert_to_slash();
 }
 
 void my_string::convert_to_underline()

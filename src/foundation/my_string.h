@@ -78,8 +78,6 @@ public:
     void remove_extension();
     my_string extract_after(char c) const;
     my_string extract_before(char c) const;
-    void convert_to_slash();
-    void convert_to_html_slash();
     void convert_to_underline();
     my_string convert_blank_to_html_blank() const;
     my_string convert_blank_to_underline() const;
@@ -113,7 +111,7 @@ private:
     void replace_storage(int bytes);      // fresh storage, text emptied
     void start_reading();                 // empties the string for a reader
     int index_of(char const* s, int n) const;   // first occurrence, or -1
-    int last_separator() const;           // last '/' or '\\', or -1
+    int last_separator() const;           // last '/', or -1
     template <class Stop> void read_until(std::istream& is, Stop stop);
 };
 

@@ -48,7 +48,7 @@ void Project::clean()
 
 void Project::print_error_message()
 {
-    write_error_signal(TavimoroExeDirectory.text());
+    write_error_signal(working_dir_prefix());
 }
 
 void Project::build_res_bac_names()

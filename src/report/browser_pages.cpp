@@ -7,18 +7,10 @@
 
 namespace {
 
-// A path as a link in a page: blanks as "%20", '\' as '/'.
-my_string page_link(my_string const& path)
-{
-    my_string link = path.convert_blank_to_html_blank();
-    link.convert_to_slash();
-    return link;
-}
-
-// A link to a file beside the page: page_link without the directory.
+// A link to a file beside the page: the link without the directory.
 my_string local_link(my_string const& path)
 {
-    my_string link = page_link(path);
+    my_string link = link_to_path(path);
     link.rm_path();
     return link;
 }
@@ -46,7 +38,7 @@ void write_frame_page(ResultDocNames const& names, my_string const& project_file
 void write_tree_page(ResultDocNames const& names)
 {
     OutputFile page = open_for_writing(names.tree_page_path.text(), std::ios::trunc);
-    my_string const script = page_link(names.tree_script_path);
+    my_string const script = link_to_path(names.tree_script_path);
     my_string detection = script;
     detection.extract_path();
     detection += "ua.js";

@@ -87,8 +87,7 @@ void print_html_results_header(std::ostream& doc, bool xml, my_string const& tre
         my_string sheet = tree_style_path;
         sheet.extract_path();
         sheet += "TavimoroStyleSheet.xsl";
-        sheet = sheet.convert_blank_to_html_blank();
-        sheet.convert_to_slash();
+        sheet = link_to_path(sheet);
         doc << "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>" << "\n<?xml-stylesheet type=\"text/xsl\" href=\""
             << "file:///" << escape_markup(sheet) << "\"?>" << "\n<!--Tavimoro results file-->\n" << "\n"
             << TavXmlTags::rootTag.write() << "\n" << TavXmlTags::dataTag.write() << "\n";

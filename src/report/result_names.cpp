@@ -18,7 +18,6 @@ ResultDocNames make_result_doc_names(my_string const& result_doc_path, my_string
     names.tree_page_path = stem + "_tree.htm";
     names.tree_data_path = stem + ".js";
     names.script_dir = working_dir;
-    names.script_dir.convert_to_slash();
     names.tree_style_path = names.script_dir + "ftie4style.css";
     names.tree_script_path = names.script_dir + "ftiens4.js";
     names.run_stamp = run_time;

@@ -19,7 +19,7 @@ struct ResultDocNames {
     my_string frame_page_path;    // D without its last four characters + "_main.htm"
     my_string tree_page_path;     // ... + "_tree.htm"
     my_string tree_data_path;     // ... + ".js"
-    my_string script_dir;         // working directory of the batch, '/' separators
+    my_string script_dir;         // working directory of the batch, as spelled
     my_string tree_style_path;    // script_dir + "ftie4style.css"
     my_string tree_script_path;   // script_dir + "ftiens4.js"
     my_string run_stamp;          // the run's time without blanks and tabs

@@ -11,6 +11,20 @@ bool refused_by_xml(unsigned char c)
 
 }  // namespace
 
+my_string link_to_path(my_string const& path)
+{
+    my_string const blanks_escaped = path.convert_blank_to_html_blank();
+    my_string link;
+    for (int i = 0; i < blanks_escaped.length(); ++i) {
+        char const c = blanks_escaped.text()[i];
+        if (c == '\\')
+            link += "%5C";
+        else
+            link += c;
+    }
+    return link;
+}
+
 my_string escape_markup(my_string const& text)
 {
     my_string result;

@@ -21,6 +21,12 @@
 // that differ only in such bytes still differ.
 my_string escape_markup(my_string const& text);
 
+// A path as a link of a page: blanks written as "%20" and backslashes as
+// "%5C". A backslash is a character of a file name on this system, and a
+// browser takes a bare one in a file link for a slash, which would lead to
+// the file of another folder.
+my_string link_to_path(my_string const& path);
+
 // The text fit for a JavaScript string literal in single or double quotes:
 // backslash, both quote characters and line breaks are written as escapes.
 my_string escape_js_string(my_string const& text);

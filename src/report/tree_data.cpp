@@ -17,10 +17,10 @@ my_string script_title(my_string const& title)
     return escape_js_string(escape_markup(title));
 }
 
-// A link as the tree script takes it: blanks as "%20", escaped for a string literal.
+// A link as the tree script takes it: a link to a path, escaped for a string literal.
 my_string script_link(my_string const& link)
 {
-    return escape_js_string(link.convert_blank_to_html_blank());
+    return escape_js_string(link_to_path(link));
 }
 
 my_string level_tabs(int level)
@@ -57,8 +57,7 @@ void print_js_entry(ResultDocContext const& run, char const* suffix, TreeLine li
 void TJSOut::foldersTree(my_string const& icon_dir, my_string const&, my_string const& title,
                          my_string const& link)
 {
-    my_string icons = icon_dir.convert_blank_to_html_blank();
-    icons.convert_to_slash();
+    my_string const icons = link_to_path(icon_dir);
     out_ << "\nUSETEXTLINKS = 1" << "\nSTARTALLOPEN = 0" << "\nWRAPTEXT = 1" << "\nPRESERVESTATE = 0"
          << "\nHIGHLIGHT = 1" << "\nICONPATH = 'file:///" << escape_js_string(icons)
          << "'    //change if the gif's folder is a subfolder, for example: 'images/'" << "\n\n"

@@ -613,7 +613,7 @@ void Project::detectSelectedLociFromFSTHetComparison(bool hierarchical)
         // fall back to the name of the project copy itself.
         std::string name = settings::input_file.text();
         std::size_t const dot = name.find_last_of('.');
-        std::size_t const slash = name.find_last_of("/\\");
+        std::size_t const slash = name.find_last_of('/');
         if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) name.erase(dot);
         std::string const suffix = "_sim" + std::to_string(i) + ".tvp";
         name += suffix;

@@ -17,7 +17,7 @@ namespace summaries {
 std::string result_directory(settings const& s)
 {
     std::string const path = s.result_doc_path.text();
-    std::size_t const slash = path.find_last_of("/\\");
+    std::size_t const slash = path.find_last_of('/');
     return slash == std::string::npos ? "" : path.substr(0, slash + 1);
 }
 

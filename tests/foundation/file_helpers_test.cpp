@@ -207,16 +207,6 @@ TEST_F(FileHelpersTest, CreateDirectoryWithMode0755)
     EXPECT_TRUE(log_lines().empty());
 }
 
-TEST(FileHelpers, ConvertToSlash)
-{
-    char path[] = "a\\b\\c";
-    convert_to_slash(path);
-    EXPECT_STREQ(path, "a/b/c");
-    char empty[] = "";
-    convert_to_slash(empty);
-    EXPECT_STREQ(empty, "");
-}
-
 TEST(FileHelpers, DetectFullPath)
 {
     EXPECT_TRUE(detectFullPathInFileName("/data/x.txt"));

@@ -298,13 +298,16 @@ TEST(MyStringPaths, PathAndExtensionSurgery)
         char const* without_extension;
     };
     for (Case c : {
-             Case{"a/b\\c.txt", "c.txt", "a/b\\", "a/b\\c"},
+             // A backslash is a character of a name, not a separator.
+             Case{"a/b\\c.txt", "b\\c.txt", "a/", "a/b\\c"},
+             Case{"q\\r/p.tvp", "p.tvp", "q\\r/", "q\\r/p"},
+             Case{"a\\b.tvp", "a\\b.tvp", "", "a\\b"},
              Case{"data.tvp", "data.tvp", "", "data"},
              Case{"dir/name", "name", "dir/", "dir/name"},
              Case{"x.", "x.", "", "x"},
              Case{"a.tvp.d/b.tvp", "b.tvp", "a.tvp.d/", "a.tvp.d/b"},
              Case{"dir.x/name", "name", "dir.x/", "dir.x/name"},
-             Case{"dir.x\\name", "name", "dir.x\\", "dir.x\\name"},
+             Case{"dir.x\\name", "dir.x\\name", "", "dir"},
              Case{"run.2.tvp", "run.2.tvp", "", "run.2"},
              Case{"dir/", "", "dir/", "dir/"},
              Case{"", "", "", ""},
@@ -339,12 +342,6 @@ TEST(MyStringPaths, ExtractAroundACharacterAndConvert)
     EXPECT_EQ(str(path.convert_blank_to_html_blank()), "C:\\my%20dir/a%20b");
     EXPECT_EQ(str(path.convert_blank_to_underline()), "C:\\my_dir/a_b");
     EXPECT_EQ(str(path), "C:\\my dir/a b");
-    my_string slashes(path);
-    slashes.convert_to_slash();
-    EXPECT_EQ(str(slashes), "C:/my dir/a b");
-    slashes = path;
-    slashes.convert_to_html_slash();
-    EXPECT_EQ(str(slashes), "C:/my dir/a b");
     path.convert_to_underline();
     EXPECT_EQ(str(path), "C__my dir_a b");
 }

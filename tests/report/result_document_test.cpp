@@ -178,15 +178,16 @@ protected:
 
 TEST(ResultNames, FileNamesOfARun)
 {
-    ResultDocNames const names = make_result_doc_names("/p/x.res/x.htm", "C:\\Tav dir\\", run_time);
+    // The working directory is kept as spelled: a backslash is a character of a folder name.
+    ResultDocNames const names = make_result_doc_names("/p/x.res/x.htm", "/w\\x/Tav dir/", run_time);
     EXPECT_STREQ(names.result_doc_path.text(), "/p/x.res/x.htm");
     EXPECT_STREQ(names.result_doc_copy.text(), "/p/x.res/x.htm");
     EXPECT_STREQ(names.frame_page_path.text(), "/p/x.res/x_main.htm");
     EXPECT_STREQ(names.tree_page_path.text(), "/p/x.res/x_tree.htm");
     EXPECT_STREQ(names.tree_data_path.text(), "/p/x.res/x.js");
-    EXPECT_STREQ(names.script_dir.text(), "C:/Tav dir/");
-    EXPECT_STREQ(names.tree_style_path.text(), "C:/Tav dir/ftie4style.css");
-    EXPECT_STREQ(names.tree_script_path.text(), "C:/Tav dir/ftiens4.js");
+    EXPECT_STREQ(names.script_dir.text(), "/w\\x/Tav dir/");
+    EXPECT_STREQ(names.tree_style_path.text(), "/w\\x/Tav dir/ftie4style.css");
+    EXPECT_STREQ(names.tree_script_path.text(), "/w\\x/Tav dir/ftiens4.js");
     EXPECT_STREQ(names.run_stamp.text(), "05/03/24at14:07:09");
 
     EXPECT_STREQ(make_result_doc_path("/p/x.res/x.tvp", true).text(), "/p/x.res/x.xml");
@@ -210,17 +211,18 @@ TEST(ResultNames, RunTimeFormat)
     tzset();
 }
 
-// A project whose name holds a blank: links carry "%20", titles the blank.
+// A project whose name holds a blank, run from a folder whose name holds a
+// blank and a backslash: links carry "%20" and "%5C", titles the blank.
 TEST_F(ResultDocument, HtmlRunWithBlankInNames)
 {
     std::filesystem::create_directory("my proj.res");
-    run_once("my proj.res/my proj.htm", "C:\\Program Files\\Tav\\", "my proj.res/my proj.tvp", false, false);
+    run_once("my proj.res/my proj.htm", "/opt/Program Files/T\\av/", "my proj.res/my proj.tvp", false, false);
 
     EXPECT_EQ(read_file("my proj.res/my proj_main.htm"),
               frame_page("my proj.tvp", "my%20proj_tree.htm", "my%20proj.htm"));
-    EXPECT_EQ(read_file("my proj.res/my proj_tree.htm"), tree_page("C:/Program%20Files/Tav/", "my%20proj.js"));
+    EXPECT_EQ(read_file("my proj.res/my proj_tree.htm"), tree_page("/opt/Program%20Files/T%5Cav/", "my%20proj.js"));
     EXPECT_EQ(read_file("my proj.res/my proj.js"),
-              tree_head("C:/Program%20Files/Tav/", "my proj.tvp") + tree_run("my%20proj.htm"));
+              tree_head("/opt/Program%20Files/T%5Cav/", "my proj.tvp") + tree_run("my%20proj.htm"));
     EXPECT_EQ(read_file("my proj.res/my proj.htm"),
               html_head + header + "<A NAME=\"" + stamp + "\"></A>\n" + "<A NAME=\"" + stamp +
                   "_run_information\"></A>\n" + "section text\n" + html_foot);

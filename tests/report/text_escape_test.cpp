@@ -1,7 +1,8 @@
 // The escaping of names for the result document: markup characters become
 // entities, the bytes XML 1.0 refuses become U+FFFD, the characters XML
 // allows (TAB, line ends, the apostrophe, bytes from 0x80 up in the
-// ISO-8859-1 document) stay as they are.
+// ISO-8859-1 document) stay as they are; links to paths escape blanks and
+// backslashes.
 #include "report/text_escape.h"
 
 #include <gtest/gtest.h>
@@ -27,6 +28,23 @@ TEST(EscapeMarkup, EveryByteComesOutWellFormed)
         {"&amp;", "&amp;amp;"},
     };
     for (row const& r : rows) EXPECT_EQ(std::string(escape_markup(r.text).text()), r.written) << r.text;
+}
+
+// A link leads to the file of the name given: a backslash is a character of
+// a folder name, which a browser would take for a slash unescaped.
+TEST(LinkToPath, BlanksAndBackslashesAreEscaped)
+{
+    struct row {
+        char const* path;
+        char const* link;
+    } const rows[] = {
+        {"/w/x/p.res/p.htm", "/w/x/p.res/p.htm"},
+        {"", ""},
+        {"/w\\x/ftiens4.js", "/w%5Cx/ftiens4.js"},
+        {"/my dir/a b\\", "/my%20dir/a%20b%5C"},
+        {"p.htm#01_02_03at10_00_00_x", "p.htm#01_02_03at10_00_00_x"},
+    };
+    for (row const& r : rows) EXPECT_EQ(std::string(link_to_path(r.path).text()), r.link) << r.path;
 }
 
 }  // namespace

@@ -20,13 +20,13 @@ std::string head_of(my_string const& icon_dir, my_string const& title, my_string
 
 TEST(TJSOut, Head)
 {
-    EXPECT_EQ(head_of("C:\\Program Files\\Tav\\", "TAVIMORO RESULTS (my proj.tvp)", ""),
+    EXPECT_EQ(head_of("/opt/Program Files/T\\av/", "TAVIMORO RESULTS (my proj.tvp)", ""),
               "\nUSETEXTLINKS = 1"
               "\nSTARTALLOPEN = 0"
               "\nWRAPTEXT = 1"
               "\nPRESERVESTATE = 0"
               "\nHIGHLIGHT = 1"
-              "\nICONPATH = 'file:///C:/Program%20Files/Tav/'    //change if the gif's folder is a subfolder, for example: 'images/'"
+              "\nICONPATH = 'file:////opt/Program%20Files/T%5Cav/'    //change if the gif's folder is a subfolder, for example: 'images/'"
               "\n\n"
               "foldersTree = gFld(\"<i>TAVIMORO RESULTS (my proj.tvp)</i>\", \"\")\n");
     EXPECT_EQ(head_of("/w/", "T", "a b.htm"),

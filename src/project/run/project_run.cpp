@@ -92,7 +92,10 @@ std::unique_ptr<cleaner> make_cleaner()
     }
 }
 
-// The names of the run that depend on the cleaned copy, with '/' separators.
+// The names of the run that depend on the cleaned copy, spelled as the
+// project was named: a backslash is a character of a folder name, so the
+// copy, the document and the side files stay in the result directory that
+// the run made, locked and holds.
 void set_copy_names(settings& run, cleaner const& copies)
 {
     settings::input_file = copies.get_clean_proj();
@@ -100,9 +103,6 @@ void set_copy_names(settings& run, cleaner const& copies)
     run.project_dir = copies.get_proj_dir();
     run.result_dir = run.project_dir;
     run.ld_file_name = run.project_dir + "ld_dis.xl";
-    for (my_string* name : {&settings::input_file, &run.result_doc_path, &run.project_dir,
-                            &run.backup_path, &run.result_dir})
-        name->convert_to_slash();
 }
 
 void store_doc_names(settings& run, ResultDocNames const& names)

@@ -22,7 +22,7 @@ inline std::map<std::string, std::string> masked_result_dir(std::filesystem::pat
         std::ifstream in(entry.path(), std::ios::binary);
         std::ostringstream text;
         text << in.rdbuf();
-        files[std::filesystem::relative(entry.path(), dir).string()] =
+        files[entry.path().lexically_relative(dir).string()] =
             std::regex_replace(std::regex_replace(text.str(), stamp, "<time>"), elapsed, "<elapsed>");
     }
     return files;
