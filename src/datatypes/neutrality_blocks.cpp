@@ -52,18 +52,7 @@ struct Moments {
 
 // A value of a result section, fixed with 5 decimals in width, or "N.A."
 // right-aligned in width when it was not computed.
-struct Value {
-    bool computed;
-    double value;
-    int width;
-    int precision = 5;
-};
-
-std::ostream& operator<<(std::ostream& os, Value const& v)
-{
-    if (v.computed) return os << Fixed{v.value, v.width, v.precision};
-    return os << std::right << std::setw(v.width) << "N.A.";
-}
+using Value = FixedOrNA;
 
 // The number of simulated samples of Tajima's and Fu's tests: a negative
 // count runs none, as 0 does, so no mean or P value is a quotient by it.

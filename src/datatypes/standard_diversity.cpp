@@ -83,7 +83,8 @@ void write_standard_diversity(PopGenetics& p, settings& s, StandardDiversityLabe
     if (out) *out << "\n";
     if (row) {
         *row << loci << "\t" << p.numUsableLoci << "\t" << p.numPolymLoci << "\t";
-        if (lineValues) {
+        // A single gene copy has no gene diversity (the document says so).
+        if (lineValues && p.gene_diversity_computed()) {
             p.calc_sample_homozygosity();
             *row << Fixed{1.0 - p.homozygosity, 0, 6};
         } else {

@@ -8,6 +8,7 @@
 // does exactly that.
 #pragma once
 
+#include <iomanip>
 #include <ostream>
 
 struct Fixed {
@@ -24,4 +25,20 @@ inline std::ostream& operator<<(std::ostream& os, Fixed const& f)
     os.precision(f.precision);
     os.width(f.width);
     return os << f.value;
+}
+
+// A value that may not have been computed: written as Fixed{value, width,
+// precision} when it was, else "N.A." right-aligned in width (the stream's
+// number format then stays as it was).
+struct FixedOrNA {
+    bool computed;
+    double value;
+    int width;
+    int precision = 5;
+};
+
+inline std::ostream& operator<<(std::ostream& os, FixedOrNA const& v)
+{
+    if (v.computed) return os << Fixed{v.value, v.width, v.precision};
+    return os << std::right << std::setw(v.width) << "N.A.";
 }

@@ -160,16 +160,24 @@ long TPhenDB::missing_individuals(char missing) const
     return whole_individuals(phenotypes, [missing](TPhenotype const& p) { return p.missing_data(missing); });
 }
 
-long TPhenDB::complete_individuals(char missing) const
-{
-    return whole_individuals(phenotypes, [missing](TPhenotype const& p) { return !p.missing_data(missing); });
-}
-
 double TPhenDB::complete_gene_copies(char missing) const
 {
     double sum = 0.0;
     for (long i = 0; i < phenotypes.count(); ++i)
         if (!phenotypes[i]->missing_data(missing)) sum += phenotypes[i]->count;
+    return 2.0 * sum;
+}
+
+long TPhenDB::estimated_individuals() const
+{
+    return whole_individuals(phenotypes, [](TPhenotype const& p) { return p.genotypes.count() > 0; });
+}
+
+double TPhenDB::estimated_gene_copies() const
+{
+    double sum = 0.0;
+    for (long i = 0; i < phenotypes.count(); ++i)
+        if (phenotypes[i]->genotypes.count() > 0) sum += phenotypes[i]->count;
     return 2.0 * sum;
 }
 

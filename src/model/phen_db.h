@@ -52,13 +52,17 @@ public:
     long nb_individuals() const;
 
     // The individuals (counts truncated as above) of the phenotypes with
-    // missing data at one of their loci, which the estimations leave out,
-    // and of the others.
+    // missing data at one of their loci, which the estimations leave out.
     long missing_individuals(char missing) const;
-    long complete_individuals(char missing) const;
     // The gene copies of the phenotypes without missing data: twice their
     // summed counts (not truncated), the copies an estimation uses.
     double complete_gene_copies(char missing) const;
+    // The individuals and the gene copies (twice the summed counts) of the
+    // phenotypes that hold genotypes: once an estimation has built them,
+    // those it used. A phenotype with missing data, or heterozygous at more
+    // loci than the phases enumerated, has none and is left out.
+    long estimated_individuals() const;
+    double estimated_gene_copies() const;
 
     // Removes the phenotypes with missing data at one of their loci, the
     // others keeping their order; returns the individuals removed.

@@ -228,9 +228,13 @@ bool build_all_genotypes(TPhenDB& phen, TPopHaploDB& list, char missing, EmData&
     long const n = phenotypes.count();
     std::vector<long> het;
     std::int64_t total = 0;
-    for (long i = 0; i < n; ++i)
-        if (heterozygous_loci(*phenotypes[i], het) && het.size() <= TPhenotype::max_enumerated_loci)
+    for (long i = 0; i < n; ++i) {
+        TPhenotype& p = *phenotypes[i];
+        p.genotypes.Flush();
+        p.numGenotypes = 0;
+        if (heterozygous_loci(p, het) && het.size() <= TPhenotype::max_enumerated_loci)
             total += assignments(het.size());
+    }
     if (total > max_total_genotypes) {
         E.error(ERROR, "Population::calc_ML_hapl_freq_krel95_LD()", too_many_heterozygous_loci);
         return false;
@@ -249,8 +253,6 @@ bool build_all_genotypes(TPhenDB& phen, TPopHaploDB& list, char missing, EmData&
         for (long i = 0; i < n; ++i) {
             TPhenotype& p = *phenotypes[i];
             PhenotypeRow& row = rows[static_cast<std::size_t>(i)];
-            p.genotypes.Flush();
-            p.numGenotypes = 0;
             if (p.missing_data(missing)) {
                 // Left out: a row without genotypes counts nothing.
                 row.row = open_row(flat, p.count, -1);

@@ -274,10 +274,17 @@ double Population::calc_ML_hapl_freq_krel95_LD(TPhenDB& phen, TPopHaploDB& haplo
     phase::EmModel model;
     model.inbreeding = inbreedingSwitch != 0;
     model.estimateF = model.inbreeding && inbreeding == 0.0;
-    // The individuals with missing data are left out of N and of the
-    // individuals over which F is estimated.
-    model.individuals = static_cast<double>(phen.complete_individuals(profile.MissingData));
-    model.geneCopies = phen.complete_gene_copies(profile.MissingData);
+    // The individuals without genotypes (missing data, too many
+    // heterozygous loci) are left out of N and of the individuals over
+    // which F is estimated, so the frequencies add up to 1.
+    model.individuals = static_cast<double>(phen.estimated_individuals());
+    model.geneCopies = phen.estimated_gene_copies();
+    if (model.geneCopies == 0.0 && phen.complete_gene_copies(profile.MissingData) > 0.0) {
+        // Individuals to estimate from, but none has genotypes (each was
+        // reported): no likelihood.
+        numMaxima = 0;
+        return impossible;
+    }
 
     phase::EmState state(data);
     std::vector<double> best(static_cast<std::size_t>(data.haplotypes), 0.0);

@@ -153,7 +153,7 @@ int PopGenetics::comp_gam_phase_EM(settings& s)
     // deviations, tables and, as selected, the pairs of loci.
     auto conventional = [&]() -> int {
         double const lnL = estimate(phenotypes, haploDB, nullptr, nullptr);
-        double const used = phenotypes.complete_gene_copies(profile.MissingData);
+        double const used = phenotypes.estimated_gene_copies();
         char const* const why = phase::why_not_estimated(used, lnL);
         bool const estimated = why == nullptr;
         if (s.print_flag && out != nullptr) {
@@ -292,7 +292,7 @@ int PopGenetics::zipper_EM(settings& s, int& numMaxima, int const& inbreedingSwi
     std::ostream& o = *out;
     std::string const rule(34, '-');
     o << "\n" << rule << "\nZipper version of the EM algorithm\n" << rule << "\n";
-    double const used = best.phen ? best.phen->complete_gene_copies(profile.MissingData) : 0.0;
+    double const used = best.phen ? best.phen->estimated_gene_copies() : 0.0;
     char const* const why = phase::why_not_estimated(used, bestLnL);
     bool const estimated = why == nullptr;
     phase::write_em_head(o, sampleSize, used, s.InitialConditionsEM, estimated ? bestMaxima : 0, s.EpsilonValue);
@@ -331,7 +331,7 @@ void Population::calc_sd_hapl_freq(TPhenDB& phen, TPopHaploDB& estimate, setting
 {
     // Each replicate draws as many individuals as the estimate was made on.
     int const individuals =
-        static_cast<int>(std::min<long>(phen.complete_individuals(profile.MissingData), INT32_MAX));
+        static_cast<int>(std::min<long>(phen.estimated_individuals(), INT32_MAX));
     int const noInbreeding = 0;
     int const noCompaction = 0;
     for (int r = 0; r < replicates; ++r) {
@@ -360,7 +360,7 @@ void Population::calc_subset_hapl_freq(std::ostream& out, int const* loci, TPhen
     int const off = 0;
     double const lnL = calc_ML_hapl_freq_krel95_LD(subset, list, s, maxima, off, F, nullptr, nullptr, off, starts,
                                                    maxIterations, epsilon);
-    long const used = static_cast<long>(subset.complete_gene_copies(profile.MissingData));
+    long const used = static_cast<long>(subset.estimated_gene_copies());
     char const* const why = phase::why_not_estimated(static_cast<double>(used), lnL);
     bool const estimated = why == nullptr;
     if (estimated) calc_sd_hapl_freq(subset, list, s, starts, replicates, maxIterations, bootstrap_epsilon);

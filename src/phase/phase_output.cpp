@@ -36,8 +36,8 @@ void add_float_flags(std::ostream& out, std::ios::fmtflags flags)
 
 char const* why_not_estimated(double used, double lnL)
 {
-    if (!(used > 0.0)) return not_estimated;
     if (!(lnL > -static_cast<double>(FLT_MAX))) return estimation_failed;
+    if (!(used > 0.0)) return not_estimated;
     return nullptr;
 }
 

@@ -42,7 +42,10 @@ inline constexpr char const* estimation_failed = "not estimated (the estimation 
 
 // Why an estimation that used `used` gene copies and reached the
 // log-likelihood lnL gives no estimate, or null when it gives one: an
-// estimation that gives up returns -FLT_MAX, the value of no likelihood.
+// estimation that gives up returns -FLT_MAX, the value of no likelihood
+// (also when every individual it could use was left out with an ERROR);
+// otherwise one that used no gene copy had only individuals with missing
+// data.
 char const* why_not_estimated(double used, double lnL);
 inline constexpr char const* tables_not_estimated = "Haplotype frequencies not estimated";
 

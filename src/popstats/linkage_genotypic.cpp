@@ -27,7 +27,6 @@
 #include "config/settings.h"
 
 using popstats::Fixed;
-using popstats::FixedOrNa;
 using popstats::line_end;
 
 namespace {
@@ -325,10 +324,10 @@ void PopGenetics::calc_all_link_dis(std::ostream& out, TPhenDB const& list, sett
                     bool const tested = ldUntestedWhy_.empty();
                     bool const permuted = tested && done > 0;
                     out << "Pair(" << k << ", " << j << ")\n"
-                        << std::setw(10) << " " << "LnLHood LD : " << FixedOrNa{tested, lnLD, 10}
-                        << std::setw(10) << " " << "LnLHood LE : " << FixedOrNa{tested, lnLE, 10} << "\n"
-                        << std::setw(10) << " " << "Exact P= " << FixedOrNa{permuted, s.PValueLD, 8} << "  +-  "
-                        << FixedOrNa{permuted, s.PrecisionOnPValueLD, 8} << " (" << done << " permutations done)   ";
+                        << std::setw(10) << " " << "LnLHood LD : " << FixedOrNA{tested, lnLD, 10}
+                        << std::setw(10) << " " << "LnLHood LE : " << FixedOrNA{tested, lnLE, 10} << "\n"
+                        << std::setw(10) << " " << "Exact P= " << FixedOrNA{permuted, s.PValueLD, 8} << "  +-  "
+                        << FixedOrNA{permuted, s.PrecisionOnPValueLD, 8} << " (" << done << " permutations done)   ";
                 }
                 if (!ldUntestedWhy_.empty()) {
                     out << "  Chi-square test not done: " << ldUntestedWhy_ << "\n";

@@ -100,7 +100,7 @@ void PopGenetics::per_locus_table(bool diploid, std::ostream& out, bool sizes, b
         store_sample_frequencies(tally);
         locusGeneCopies.Add(static_cast<int>(n));
         locusNumAlleles.Add(static_cast<int>(tally.alleles.size()));
-        if (diploid) locusObsHet.Add(typed > 0.0 ? heterozygotes / typed : 0.0);
+        if (diploid) locusObsHet.Add(typed > 0.0 ? heterozygotes / typed : no_observed_heterozygosity);
         locusExpHet.Add(popstats::expected_heterozygosity(tally.counts, n));
         if (!sizeColumns) continue;
         int smallest = INT_MAX;
@@ -143,7 +143,7 @@ void PopGenetics::per_locus_table(bool diploid, std::ostream& out, bool sizes, b
         for (int i = 0; i < loci; ++i) {
             if (!polymorphic[static_cast<std::size_t>(i)]) continue;
             out << std::setw(6) << i + 1 << std::setw(10) << locusGeneCopies[i] << std::setw(10) << locusNumAlleles[i];
-            if (diploid) out << Fixed{locusObsHet[i], 10, 5};
+            if (diploid) out << FixedOrNA{locusObsHet[i] >= 0.0, locusObsHet[i], 10};
             out << Fixed{locusExpHet[i], 10, 5};
             if (sizeColumns) out << std::setw(10) << locusAllelicRange[i] << Fixed{locusGWStat[i], 12, 5};
             out << "\n";
@@ -157,7 +157,13 @@ void PopGenetics::per_locus_table(bool diploid, std::ostream& out, bool sizes, b
         using popstats::mean_and_sd;
         popstats::MeanSd const copiesP = mean_and_sd(as_doubles(locusGeneCopies, &polymorphic));
         popstats::MeanSd const allelesP = mean_and_sd(as_doubles(locusNumAlleles, &polymorphic));
-        popstats::MeanSd const obsP = mean_and_sd(as_doubles(locusObsHet, &polymorphic));
+        // The observed heterozygosity over the polymorphic loci where some
+        // individual has both gene copies counted (none: "N.A.").
+        std::vector<int> observed = polymorphic;
+        for (std::size_t i = 0; i < observed.size(); ++i)
+            if (diploid && !(locusObsHet[static_cast<long>(i)] >= 0.0)) observed[i] = 0;
+        bool const obsComputed = std::count(observed.begin(), observed.end(), 1) > 0;
+        popstats::MeanSd const obsP = mean_and_sd(as_doubles(locusObsHet, &observed));
         popstats::MeanSd const expP = mean_and_sd(as_doubles(locusExpHet, &polymorphic));
         popstats::MeanSd rangeP;
         popstats::MeanSd statP;
@@ -168,7 +174,7 @@ void PopGenetics::per_locus_table(bool diploid, std::ostream& out, bool sizes, b
         if (print) {
             auto row = [&](char const* label, auto pick) {
                 out << std::setw(6) << label << Fixed{pick(copiesP), 10, 3} << Fixed{pick(allelesP), 10, 3};
-                if (diploid) out << Fixed{pick(obsP), 10, 5};
+                if (diploid) out << FixedOrNA{obsComputed, pick(obsP), 10};
                 out << Fixed{pick(expP), 10, 5};
                 if (sizeColumns) out << Fixed{pick(rangeP), 10, 3} << Fixed{pick(statP), 12, 5};
                 out << "\n";

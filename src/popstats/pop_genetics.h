@@ -346,7 +346,10 @@ public:
     std::unique_ptr<double[]> mismatchExp;       // same length, or null
     MY_TArrayAsVector<int> locusGeneCopies{0, 10};
     MY_TArrayAsVector<int> locusNumAlleles{0, 10};
+    // Observed heterozygosity per locus, no_observed_heterozygosity where
+    // no individual has both gene copies counted.
     MY_TArrayAsVector<double> locusObsHet{0, 10};
+    static constexpr double no_observed_heterozygosity = -1.0;
     MY_TArrayAsVector<double> locusExpHet{0, 10};
     MY_TArrayAsVector<int> locusAllelicRange{0, 10};
     MY_TArrayAsVector<double> locusGWStat{0, 10};

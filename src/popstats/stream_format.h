@@ -26,21 +26,6 @@ inline void set_fixed(std::ostream& os, int precision)
     os.precision(precision);
 }
 
-// A value of the result document that may not have been computed: in
-// fixed notation with 5 decimals in width, or "N.A." right-aligned in
-// width when it was not computed.
-struct FixedOrNa {
-    bool computed;
-    double value;
-    int width;
-};
-
-inline std::ostream& operator<<(std::ostream& os, FixedOrNa const& v)
-{
-    if (v.computed) return os << Fixed{v.value, v.width, 5};
-    return os << std::right << std::setw(v.width) << "N.A.";
-}
-
 // A line end that flushes: the result document and the summary files are
 // read while a long run goes on.
 inline std::ostream& line_end(std::ostream& os)

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <iomanip>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -107,23 +108,12 @@ struct Rows {
     void where(std::string const& label, Getter const& value, std::function<bool(PopGenetics&)> const& computed,
                std::function<Cell(double)> const& cell)
     {
-        std::vector<Cell> cells;
-        std::vector<double> values;
+        std::vector<std::optional<double>> values;
         for (long i = 0; i < samples.count(); ++i) {
             PopGenetics& p = stats_of(samples, i);
-            if (!computed(p)) {
-                cells.push_back(Cell::Text("N.A."));
-                continue;
-            }
-            values.push_back(value(p));
-            cells.push_back(cell(values.back()));
+            values.push_back(computed(p) ? std::optional<double>(value(p)) : std::nullopt);
         }
-        if (values.empty()) {
-            table.row(label, cells, {Cell::Text("N.A."), Cell::Text("N.A.")});
-            return;
-        }
-        summaries::MeanSd const m = summaries::mean_sd(values);
-        table.row(label, cells, {Cell::Real(m.mean, 5), Cell::Real(m.sd, 5)});
+        table.defined_row(label, values, cell);
     }
     void integer(std::string const& label, Getter const& value, int statDecimals, std::string const& tail = "")
     {

@@ -88,18 +88,32 @@ bool mean_H_is_one(PopGenetics const& p)
     return true;
 }
 
-// A row of sample cells, some "N.A.", with Mean and s.d. over the values
-// of the others ("N.A." both when there are none).
-void statistics_row(SummaryTable& t, std::string const& label, std::vector<Cell> const& cells,
-                    std::vector<double> const& values, std::optional<Cell> total = std::nullopt)
+// Whether the sample's expected heterozygosity at locus l is defined: its
+// n / (n - 1) needs two gene copies there.
+bool heterozygosity_defined(PopGenetics const& p, int l)
 {
-    std::vector<Cell> statistics = {Cell::Text("N.A."), Cell::Text("N.A.")};
-    if (!values.empty()) {
-        summaries::MeanSd const m = summaries::mean_sd(values);
-        statistics = {Cell::Real(m.mean, 5), Cell::Real(m.sd, 5)};
+    return at(p.locusGeneCopies, l) >= 2;
+}
+
+// Whether the sample's heterozygosity over its loci is defined at some
+// locus (not for a sample of a single gene copy).
+bool mean_heterozygosity_defined(PopGenetics const& p)
+{
+    for (long l = 0; l < p.locusGeneCopies.count(); ++l)
+        if (heterozygosity_defined(p, static_cast<int>(l))) return true;
+    return false;
+}
+
+// One value per sample, none where defined() is false.
+template <class Defined, class Value>
+std::vector<std::optional<double>> per_sample_where(Samples& samples, Defined defined, Value value)
+{
+    std::vector<std::optional<double>> values;
+    for (long i = 0; i < samples.count(); ++i) {
+        PopGenetics& p = stats_of(samples, i);
+        values.push_back(defined(p) ? std::optional<double>(value(p)) : std::nullopt);
     }
-    if (total) statistics.push_back(*total);
-    t.row(label, cells, statistics);
+    return values;
 }
 
 struct BlockOne {
@@ -157,32 +171,31 @@ struct BlockOne {
         for (int l = 0; l < nLoci; ++l) {
             double const total = computeHeterozygosity(pooled(l), samples.Profile.MissingData);
             if (total != 0.0) totals.push_back(total);
-            t.real_row(summaries::locus_label(l),
-                       per_sample(samples, [l](PopGenetics& p) { return at(p.locusExpHet, l); }), 5, 5,
-                       Cell::Real(total, 5));
+            // A sample with fewer than two gene copies at the locus has no
+            // heterozygosity there: "N.A.", out of the Mean and s.d.
+            t.defined_row(summaries::locus_label(l),
+                          per_sample_where(samples, [l](PopGenetics& p) { return heterozygosity_defined(p, l); },
+                                           [l](PopGenetics& p) { return at(p.locusExpHet, l); }),
+                          5, Cell::Real(total, 5));
         }
         if (!totals.empty()) t.dash_line();
         if (nLoci != 0) {
-            t.real_row("Mean", per_sample(samples, [](PopGenetics& p) { return p.locusSummary[0][0]; }), 5, 5,
-                       total_mean(totals, 5));
-            t.real_row("s.d.", per_sample(samples, [](PopGenetics& p) { return p.locusSummary[0][1]; }), 5, 5,
-                       total_sd(totals, 5));
+            t.defined_row("Mean",
+                          per_sample_where(samples, mean_heterozygosity_defined,
+                                           [](PopGenetics& p) { return p.locusSummary[0][0]; }),
+                          5, total_mean(totals, 5));
+            t.defined_row("s.d.",
+                          per_sample_where(samples, mean_heterozygosity_defined,
+                                           [](PopGenetics& p) { return p.locusSummary[0][1]; }),
+                          5, total_sd(totals, 5));
         } else {
             // Data known only by their haplotypes: each sample's gene
             // diversity (none for a single gene copy), and that of the
             // pooled gene copies.
-            std::vector<Cell> cells;
-            std::vector<double> values;
-            for (long i = 0; i < samples.count(); ++i) {
-                PopGenetics& p = stats_of(samples, i);
-                if (!p.gene_diversity_computed()) {
-                    cells.push_back(Cell::Text("N.A."));
-                    continue;
-                }
-                values.push_back(p.geneDiversity);
-                cells.push_back(Cell::Real(p.geneDiversity, 5));
-            }
-            statistics_row(t, "Mean", cells, values, Cell::Real(pooled_gene_diversity(), 5));
+            t.defined_row("Mean",
+                          per_sample_where(samples, [](PopGenetics& p) { return p.gene_diversity_computed(); },
+                                           [](PopGenetics& p) { return p.geneDiversity; }),
+                          5, Cell::Real(pooled_gene_diversity(), 5));
         }
         t.close();
     }
@@ -194,36 +207,24 @@ struct BlockOne {
                        {micro ? "Theta(H) under the stepwise mutation model" : "Theta(H) under the infinite-allele model",
                         "thetaH", "Theta(H)", "sumThetaH", "thetaH", "Locus#", 6, nullptr});
         for (int l = 0; l < nLoci; ++l) {
-            std::vector<Cell> cells;
-            std::vector<double> values;
-            for (long i = 0; i < samples.count(); ++i) {
-                PopGenetics& p = stats_of(samples, i);
+            auto defined = [l, micro](PopGenetics& p) {
                 double const H = at(p.locusExpHet, l);
-                if (all_copies_distinct(p, l) || (micro && !(H > 0))) {
-                    cells.push_back(Cell::Text("N.A."));
-                    continue;
-                }
-                double const theta = micro ? (1.0 / ((1 - H) * (1 - H)) - 1) / 2 : 1.0 / (1 - H) - 1;
-                values.push_back(theta);
-                cells.push_back(Cell::Real(theta, 5));
-            }
-            statistics_row(t, summaries::locus_label(l), cells, values);
+                return heterozygosity_defined(p, l) && !all_copies_distinct(p, l) && !(micro && !(H > 0));
+            };
+            auto theta = [l, micro](PopGenetics& p) {
+                double const H = at(p.locusExpHet, l);
+                return micro ? (1.0 / ((1 - H) * (1 - H)) - 1) / 2 : 1.0 / (1 - H) - 1;
+            };
+            t.defined_row(summaries::locus_label(l), per_sample_where(samples, defined, theta), 5);
         }
         t.dash_line();
-        std::vector<Cell> cells;
-        std::vector<double> values;
-        for (long i = 0; i < samples.count(); ++i) {
-            PopGenetics& p = stats_of(samples, i);
+        auto defined = [micro](PopGenetics& p) { return mean_heterozygosity_defined(p) && (micro || !mean_H_is_one(p)); };
+        auto theta = [micro](PopGenetics& p) {
             double const H = p.locusSummary[0][0];
-            if (!micro && mean_H_is_one(p)) {
-                cells.push_back(Cell::Text("N.A."));
-                continue;
-            }
             double const q = (1 - H) * (1 - H);
-            values.push_back(!micro ? 1.0 / (1 - H) - 1 : q == 0 ? 9999.0 : (1.0 / q - 1) / 2);
-            cells.push_back(Cell::Real(values.back(), 5));
-        }
-        statistics_row(t, "Theta from\nMean H", cells, values);
+            return !micro ? 1.0 / (1 - H) - 1 : q == 0 ? 9999.0 : (1.0 / q - 1) / 2;
+        };
+        t.defined_row("Theta from\nMean H", per_sample_where(samples, defined, theta), 5);
         t.close();
     }
 

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <iomanip>
 #include <unordered_map>
+#include <utility>
 
 #include "model/locus.h"
 #include "popstats/pop_genetics.h"
@@ -145,6 +146,30 @@ void SummaryTable::real_row(std::string const& label, std::vector<double> const&
     std::vector<Cell> statistics = {Cell::Real(m.mean, statDecimals), Cell::Real(m.sd, statDecimals)};
     if (total) statistics.push_back(*total);
     row(label, cells, statistics);
+}
+
+void SummaryTable::defined_row(std::string const& label, std::vector<std::optional<double>> const& values,
+                               std::function<Cell(double)> const& cell, std::optional<Cell> total)
+{
+    std::vector<Cell> cells;
+    std::vector<double> defined;
+    for (std::optional<double> const& v : values) {
+        cells.push_back(v ? cell(*v) : Cell::Text("N.A."));
+        if (v) defined.push_back(*v);
+    }
+    std::vector<Cell> statistics = {Cell::Text("N.A."), Cell::Text("N.A.")};
+    if (!defined.empty()) {
+        MeanSd const m = mean_sd(defined);
+        statistics = {Cell::Real(m.mean, 5), Cell::Real(m.sd, 5)};
+    }
+    if (total) statistics.push_back(*total);
+    row(label, cells, statistics);
+}
+
+void SummaryTable::defined_row(std::string const& label, std::vector<std::optional<double>> const& values,
+                               int decimals, std::optional<Cell> total)
+{
+    defined_row(label, values, [decimals](double v) { return Cell::Real(v, decimals); }, std::move(total));
 }
 
 void SummaryTable::integer_row(std::string const& label, std::vector<double> const& values, int statDecimals,

@@ -9,6 +9,7 @@
 // sections after it expect.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -89,6 +90,14 @@ public:
     // samples with `statDecimals`, and an optional total cell.
     void real_row(std::string const& label, std::vector<double> const& values, int decimals, int statDecimals,
                   std::optional<Cell> total = std::nullopt);
+    // A row in which a sample without a value (an undefined statistic)
+    // shows "N.A." and is left out of the Mean and s.d., which read "N.A."
+    // when no sample has a value; cell() writes the others.
+    void defined_row(std::string const& label, std::vector<std::optional<double>> const& values,
+                     std::function<Cell(double)> const& cell, std::optional<Cell> total = std::nullopt);
+    // The same with reals of `decimals` decimals.
+    void defined_row(std::string const& label, std::vector<std::optional<double>> const& values, int decimals,
+                     std::optional<Cell> total = std::nullopt);
     // The same with integer sample cells.
     void integer_row(std::string const& label, std::vector<double> const& values, int statDecimals,
                      std::optional<Cell> total = std::nullopt);

@@ -135,4 +135,44 @@ TEST_F(HaplotypeEmGivesUp, PrintsNoLikelihood)
     EXPECT_EQ(doc.find("e+38"), std::string::npos) << doc;
 }
 
+// Above 32 heterozygous loci an individual has no phases enumerated: it is
+// reported and left out, and the EM goes on without it. Five individuals
+// heterozygous at site 1 only (3 A|C + 32 G, 2 A|C + 32 T) and one
+// heterozygous at all 33 sites: 10 gene copies used, haplotypes AG..G,
+// CG..G 0.3 each and AT..T, CT..T 0.2 each, lnL = 3 ln 0.18 + 2 ln 0.08 =
+// -10.19585257 (by hand). With only individuals over the limit nothing is
+// estimated, as when the phases of the whole sample are too many.
+TEST_F(HaplotypeEmGivesUp, LeavesOutAnIndividualHeterozygousAtMoreThan32Loci)
+{
+    std::string const a(33, 'A'), c(33, 'C'), g(32, 'G'), t(32, 'T');
+    auto project = [](std::string const& individuals, int size) {
+        return "[Profile]\n  NbSamples=1\n  DataType=DNA\n  GenotypicData=1\n  GameticPhase=0\n"
+               "  LocusSeparator=NONE\n  MissingData='?'\n[Data]\n[[Samples]]\n  SampleName=\"P\"\n"
+               "  SampleSize=" + std::to_string(size) + "\n  SampleData={\n" + individuals + "}\n";
+    };
+    std::string const over = "    i1 1 " + a + "\n         " + c + "\n";
+    write_file("O.tvp", project(over + "    i2 3 A" + g + "\n         C" + g + "\n    i3 2 A" + t + "\n         C" + t +
+                                    "\n", 6));
+    write_file("N.tvp", project(over + "    i2 1 " + c + "\n         " + a + "\n", 2));
+    write_file("H.tvs", "TaskNumber=8\nXMLOutput=0\nComputeAllHaplotypesEM=1\nInitialConditionsEM=5\n"
+                        "EpsilonValue=1e-10\n");
+    for (char const* p : {"O.tvp", "N.tvp"}) ASSERT_EQ(tavicore({p, "H.tvs", "run_silent"}).status, 0) << p;
+
+    std::string const some = read_file("O.res/O.htm");
+    EXPECT_NE(some.find("too many heterozygous loci"), std::string::npos) << some;
+    EXPECT_NE(some.find("No. of gene copies in sample                : 12\n"
+                        "No. of gene copies used                     : 10\n"),
+              std::string::npos)
+        << some;
+    EXPECT_NE(some.find("LogLHood  : -10.19585257"), std::string::npos) << some;
+    EXPECT_NE(some.find("Sum of all 4 haplotype frequencies : 1.000000"), std::string::npos) << some;
+
+    std::string const none = read_file("N.res/N.htm");
+    EXPECT_NE(none.find("LogLHood  : not estimated (the estimation stopped with an ERROR: see the log)"),
+              std::string::npos)
+        << none;
+    EXPECT_NE(none.find("No. of different maximum likelihoods found  : 0\n"), std::string::npos) << none;
+    EXPECT_NE(none.find("Haplotype frequencies not estimated"), std::string::npos) << none;
+}
+
 }  // namespace

@@ -253,4 +253,38 @@ TEST_F(SmallSamplesEndToEnd, StatisticsASampleDoesNotHave)
         << one;
 }
 
+// A sample of one gene copy has no gene diversity and no expected
+// heterozygosity at a locus (both divide by n - 1): gen_div.sum writes NA
+// for it as the document writes N.A., and the across-sample table of
+// expected heterozygosity shows N.A. for it, its Mean and s.d. over the
+// other sample alone. That sample's copies ACGTACGT, ACGAACGT, ACGAACCT
+// are three haplotypes (H = 1) and hold T, A, A at site 4: H = (3/2)(1 -
+// 5/9) = 0.66667 (by hand).
+TEST_F(SmallSamplesEndToEnd, NoDiversityOfASingleGeneCopyInTheSummaries)
+{
+    write_file("glbstreams.txt", "summaries\n_GENE_DIVERSITY_\n");
+    std::string const doc = run_project(project(2, "DNA", "NONE", R"(  SampleName="three"
+  SampleSize=3
+  SampleData={
+    b1 1 ACGTACGT
+    b2 1 ACGAACGT
+    b3 1 ACGAACCT
+}
+  SampleName="one"
+  SampleSize=1
+  SampleData={
+    c1 1 ACGTACGT
+}
+)"),
+                                        "TaskNumber=1\nXMLOutput=0\n");
+    std::string const sum = read_file("gen_div.sum");
+    EXPECT_NE(sum.find("\"three\"\t3\t3\t"), std::string::npos) << sum;
+    EXPECT_NE(sum.find("\t1.000000\n"), std::string::npos) << sum;
+    EXPECT_NE(sum.find("\"one\"\t1\t1\tNA\t8\t8\t0\tNA\n"), std::string::npos) << sum;
+    std::size_t const table = doc.find("Expected heterozygosity");
+    ASSERT_NE(table, std::string::npos) << doc;
+    EXPECT_NE(doc.find("\n     4     0.66667        N.A.     0.66667     0.00000", table), std::string::npos) << doc;
+    EXPECT_NE(doc.find("\n     1     0.00000        N.A.     0.00000     0.00000", table), std::string::npos) << doc;
+}
+
 }  // namespace

@@ -527,7 +527,6 @@ TEST(PhenDB, PhenotypesWithMissingDataAreLeftOut)
     }
     EXPECT_EQ(list.nb_individuals(), 12);
     EXPECT_EQ(list.missing_individuals('?'), 5);   // 1 + 3 + 1
-    EXPECT_EQ(list.complete_individuals('?'), 7);   // 2 + 1 + 4
 
     EXPECT_EQ(list.leave_out_missing('?'), 5);
     ASSERT_EQ(list.phenotypes.count(), 3);

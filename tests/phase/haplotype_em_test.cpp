@@ -236,6 +236,42 @@ TEST(EmCore, IndividualsWithMissingDataAreLeftOutAsByHaploStatsOnCompleteCases)
     }
 }
 
+// An individual heterozygous at more loci (33) than the phases enumerated
+// is reported and left out: the estimate is the one on the others, its
+// gene copies out of N, so the frequencies add up to 1. The others are
+// heterozygous at locus 1 only, so their haplotypes are known: AX 3, BX 3,
+// AY 2, BY 2 of 10 (X = 32 C, Y = 32 G), lnL = 3 ln(2 0.3 0.3) + 2 ln(2 0.2
+// 0.2) (by hand). With every individual over the limit nothing is
+// estimated: no likelihood (-FLT_MAX) and no maximum.
+TEST(EmCore, IndividualHeterozygousAtTooManyLociIsLeftOut)
+{
+    std::string const X(32, 'C'), Y(32, 'G');
+    std::vector<TextGenotype> const over = {{1, "A" + X, "B" + Y}, {1, "B" + Y, "A" + X}};
+    std::vector<TextGenotype> genotypes = {{3, "A" + X, "B" + X}, {2, "A" + Y, "B" + Y}};
+    genotypes.push_back(over[0]);
+    EmSample data(genotypes);
+    TPopHaploDB list;
+    int maxima = -1;
+    double const lnL = estimate_plain(data, list, maxima);
+    EXPECT_NEAR(lnL, 3 * std::log(0.18) + 2 * std::log(0.08), 1e-9);
+    EXPECT_EQ(maxima, 1);
+    EXPECT_EQ(data.sample.phenotypes.estimated_gene_copies(), 10.0);
+    EXPECT_EQ(data.sample.phenotypes.estimated_individuals(), 5);
+    std::map<std::string, double> const expected = {{"A" + X, 0.3}, {"B" + X, 0.3}, {"A" + Y, 0.2}, {"B" + Y, 0.2}};
+    double sum = 0.0;
+    for (auto const& [text, f] : frequencies(list)) {
+        EXPECT_NEAR(f, expected.at(text), 1e-9) << text;
+        sum += f;
+    }
+    EXPECT_NEAR(sum, 1.0, 1e-12);
+
+    EmSample none(over);
+    TPopHaploDB empty;
+    EXPECT_EQ(estimate_plain(none, empty, maxima), -static_cast<double>(FLT_MAX));
+    EXPECT_EQ(maxima, 0);
+    EXPECT_EQ(none.sample.phenotypes.estimated_gene_copies(), 0.0);
+}
+
 // One biallelic locus, 8 AA, 4 Aa, 8 aa. Under the inbreeding model the
 // maximum-likelihood estimates are p = 0.5 and F = 1 - Hobs / (2pq) =
 // 1 - 0.2 / 0.5 = 0.6; the EM's fixed point agrees (z_A = z_a = 8 x 0.6 /

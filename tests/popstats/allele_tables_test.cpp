@@ -291,6 +291,53 @@ TEST_F(AlleleTablesTest, DnaAmbiguityCodesAreNotCounted)
     EXPECT_EQ(sample.locusSummary[0][1], 0.0);
 }
 
+// A locus at which every individual has one gene copy missing has no
+// observed heterozygosity: "N.A.", left out of the Mean and s.d. (both
+// "N.A." when no polymorphic locus has one). Worked out by hand:
+//   locus 1: copies A 4, B 4, n 8, 2 heterozygotes of 4 typed: obs 0.5,
+//            exp 8/7 (1 - 32/64) = 4/7 = 0.571429;
+//   locus 2: copies 23 x 3, 4 x 1, n 4, nobody typed: exp 4/3 (1 - 10/16) = 0.5;
+//   means: copies 6 (s.d. sqrt 8 = 2.828), alleles 2 (0), obs 0.5 (one
+//   value: s.d. 0), exp 0.535714 (s.d. (4/7 - 1/2) / sqrt 2 = 0.050508).
+TEST_F(AlleleTablesTest, ObservedHeterozygosityOfALocusWithoutTypedIndividual)
+{
+    ProfileSettings::DataType = STANDARD;
+    add_individual({{"A", "B"}, {"23", "?"}}, 1);
+    add_individual({{"A", "A"}, {"23", "?"}}, 1);
+    add_individual({{"B", "B"}, {"4", "?"}}, 1);
+    add_individual({{"A", "B"}, {"23", "?"}}, 1);
+    sample.numLoci = 2;
+    std::string const rule(49, '-');
+    std::string const head = "\n\nResults are only shown for polymorphic loci\n" + rule +
+                             "\n           Num.\n           gene     Num.        Obs.      Exp.\n"
+                             "Locus#    copies   alleles      Het.       Het\n" +
+                             rule + "\n";
+    struct Case {
+        std::vector<int> polymorphic;
+        std::string body;
+    };
+    Case const cases[] = {
+        {{1, 1},
+         "     1         8         2   0.50000   0.57143\n"
+         "     2         4         2      N.A.   0.50000\n" +
+             rule +
+             "\n  Mean     6.000     2.000   0.50000   0.53571\n"
+             "  s.d.     2.828     0.000   0.00000   0.05051\n"},
+        {{0, 1},
+         "     2         4         2      N.A.   0.50000\n" + rule +
+             "\n  Mean     4.000     2.000      N.A.   0.50000\n"
+             "  s.d.     0.000     0.000      N.A.   0.00000\n"},
+    };
+    for (Case const& c : cases) {
+        sample.locusPolymorphic = c.polymorphic;
+        std::ostringstream out;
+        sample.OutputAllelelNumberAndHetPerLocusDipl(sample.phenotypes, out, run, true, true, true);
+        EXPECT_EQ(out.str(), head + c.body + rule + "\n\n");
+        EXPECT_NEAR(sample.locusObsHet[0], 0.5, 1e-12);
+        EXPECT_EQ(sample.locusObsHet[1], PopGenetics::no_observed_heterozygosity);
+    }
+}
+
 // The counting into the project-wide database counts every allele,
 // missing data included, and adds up over calls.
 TEST_F(AlleleTablesTest, CountingIntoTheProjectDatabaseIncludesMissingData)

@@ -129,6 +129,7 @@ protected:
                 double const n = static_cast<double>(g.size());
                 double const ones = static_cast<double>(std::count(g.begin(), g.end(), "1"));
                 double const f = ones / n;
+                s.locusGeneCopies.Add(static_cast<int>(n));
                 s.locusExpHet.Add(n / (n - 1) * (1 - f * f - (1 - f) * (1 - f)));
                 s.locusNumAlleles.Add((ones > 0) + (ones < n));
             }
@@ -215,6 +216,7 @@ TEST_F(SummariesTest, MicrosatelliteTables)
         auto* sample = new PopGenetics;
         sample->name = ("pop" + std::to_string(p)).c_str();
         sample->sampleSize = 10;
+        sample->locusGeneCopies.Add(10);
         sample->locusExpHet.Add(p == 0 ? 0.0 : 0.5);
         sample->locusNumAlleles.Add(p == 0 ? 1 : 3);
         sample->locusMinSize.Add(p == 0 ? 100 : 104);
@@ -310,6 +312,51 @@ TEST_F(SummariesTest, StandardThetaHWithoutValueWhereAllCopiesDiffer)
               std::string::npos)
         << text;
     EXPECT_EQ(text.find("4503599627370497"), std::string::npos) << text;
+}
+
+// The expected heterozygosity n / (n - 1) (1 - sum p^2) of a locus needs
+// two gene copies: a sample of one copy has none, nor a theta(H) from it;
+// its cells read N.A. and it is left out of the Mean and s.d. The other
+// sample (4 copies, counts 3/1 and 2/2) has H = 0.5 and 0.66667, mean
+// 0.58333, s.d. 0.11785, theta(H) 1 and 2, and 1 / (1 - 0.58333) - 1 =
+// 1.4 from the mean H (by hand).
+TEST_F(SummariesTest, NoHeterozygosityOfASingleGeneCopy)
+{
+    struct Sample {
+        int copies;
+        std::vector<double> H;
+        double mean, sd;
+    };
+    for (Sample const& data : {Sample{4, {0.5, 2.0 / 3.0}, 7.0 / 12.0, std::sqrt(1.0 / 72.0)}, Sample{1, {0, 0}, 0, 0}}) {
+        auto* sample = new PopGenetics;
+        sample->name = ("pop" + std::to_string(samples.count())).c_str();
+        sample->sampleSize = data.copies;
+        for (double H : data.H) {
+            sample->locusGeneCopies.Add(data.copies);
+            sample->locusNumAlleles.Add(data.copies > 1 ? 2 : 1);
+            sample->locusExpHet.Add(H);
+        }
+        sample->locusSummary[0] = {data.mean, data.sd};
+        samples.Populations.Add(sample);
+    }
+    run.TaskNumber = 1;
+    samples.WriteSummaryStatistics(nullptr, run);
+    std::string const text = out.str();
+    std::size_t const het = text.find("Expected heterozygosity");
+    std::size_t const theta = text.find("Theta(H) under the infinite-allele model");
+    ASSERT_NE(theta, std::string::npos) << text;
+    struct Row {
+        std::size_t from;
+        char const* line;
+    };
+    for (Row const& r : {Row{het, "\n     1     0.50000        N.A.     0.50000     0.00000"},
+                         Row{het, "\n     2     0.66667        N.A.     0.66667     0.00000"},
+                         Row{het, "\n  Mean     0.58333        N.A.     0.58333     0.00000"},
+                         Row{het, "\n  s.d.     0.11785        N.A.     0.11785     0.00000"},
+                         Row{theta, "\n     1     1.00000        N.A.     1.00000     0.00000\n"},
+                         Row{theta, "\n     2     2.00000        N.A.     2.00000     0.00000\n"},
+                         Row{theta, "\nTheta from\nMean H     1.40000        N.A.     1.40000     0.00000\n"}})
+        EXPECT_NE(text.find(r.line, r.from), std::string::npos) << r.line << "\n" << text;
 }
 
 // The gene diversity of one gene copy is not computed (the estimator
