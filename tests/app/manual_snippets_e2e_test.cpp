@@ -502,6 +502,42 @@ TEST_F(ManualUnknownBase, NQuestionMarkAndRGiveTheFiguresQuoted)
     }
 }
 
+class ManualRecessiveLimit : public TavicoreTest {};
+
+// The manual's recessive project widened to 33 loci: the EM with
+// RecessiveAllelesEM=1 enumerates every individual over all its loci, at
+// most 32, so each individual is refused with an ERROR and nothing is
+// estimated.
+TEST_F(ManualRecessiveLimit, MoreThan32LociAreRefusedForEachIndividual)
+{
+    std::string project = named_block("recessive.tvp");
+    std::string const settings = named_block("recessive.tvs");
+    ASSERT_NE(settings.find("RecessiveAllelesEM=1"), std::string::npos);
+    // Each line of SampleData ends in its locus 2; 31 loci more after it.
+    std::string extra;
+    for (int locus = 3; locus <= 33; ++locus) extra += " C";
+    std::string wide;
+    std::istringstream in(project);
+    bool in_data = false;
+    for (std::string line; std::getline(in, line);) {
+        if (line == "}") in_data = false;
+        wide += line + (in_data ? extra : "") + "\n";
+        if (line.find("SampleData={") != std::string::npos) in_data = true;
+    }
+    write_file("recessive.tvp", wide);
+    write_file("recessive.tvs", settings);
+    TavicoreRun const r = tavicore({"recessive.tvp", "recessive.tvs", "run_silent"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::string const log = read_file("recessive.res/Tavimoro_log.txt");
+    std::size_t refusals = 0;
+    for (std::size_t at = 0; (at = log.find(": too many heterozygous loci", at)) != std::string::npos; ++at)
+        ++refusals;
+    EXPECT_EQ(refusals, 5u) << log;   // r1 .. r5
+    std::string const doc = read_file("recessive.res/recessive.htm");
+    EXPECT_TRUE(has_line(doc, "LogLHood  : not estimated (the estimation stopped with an ERROR: see the log)")) << doc;
+    EXPECT_TRUE(has_line(doc, "No. of gene copies used                     : 0")) << doc;
+}
+
 class ManualRandomNumbers : public TavicoreTest {};
 
 // Four runs of the manual's project missing_n.tvp, as the manual quotes
