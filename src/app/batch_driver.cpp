@@ -15,8 +15,8 @@
 #include "foundation/conversions.h"
 #include "foundation/errors.h"
 #include "foundation/file_helpers.h"
-#include "foundation/text_lines.h"
 #include "foundation/random.h"
+#include "foundation/text_lines.h"
 #include "popstats/pop_genetics.h"
 #include "report/batch_streams.h"
 #include "app/format_translation.h"
@@ -111,12 +111,46 @@ std::string unreadable_project_reason(char const* path)
     return "";
 }
 
+// The lines of the run file read so far, and those refused as longer than
+// a line can be: a refused line fails the batch.
+int run_lines_read = 0;
+int refused_run_lines = 0;
+
+// How much of a refused line is shown: it names no file (no path is that
+// long), and its whole text would bury standard error.
+constexpr int shown_of_refused_line = 40;
+
+// Reads past the rest of a line that read_line cut at its limit, a piece
+// at a time, so that the next read starts at the next line. A read that
+// fails otherwise leaves the stream failed.
+void skip_rest_of_line(std::istream& run)
+{
+    constexpr std::size_t piece_size = 1 << 16;
+    std::string piece;
+    do {
+        run.clear();
+        (void)read_text_line(run, piece, piece_size);
+    } while (run.fail() && !run.eof() && !run.bad() && piece.size() == piece_size);
+}
+
 // The next line of the run file without its carriage returns and line
-// feeds; a stream that has failed gives the empty line.
+// feeds; a stream that has failed gives the empty line. A line longer than
+// read_line takes is named on standard error and refused: its first
+// characters stand for it (they name no file), and the stream goes on at
+// the next line, so that the projects after it are still named.
 my_string next_line(std::istream& run)
 {
     my_string line;
+    if (!run) return line;
+    ++run_lines_read;
     line.read_line(run);
+    if (run.fail() && !run.eof() && !run.bad()) {
+        skip_rest_of_line(run);
+        ++refused_run_lines;
+        tell("line ", run_lines_read, " of the run file ", run_file, " is longer than ", my_string::max_line,
+             " characters: it is refused");
+        line = (std::string(line.text()).substr(0, shown_of_refused_line) + "...").c_str();
+    }
     line.remove_eol_and_lf();
     return line;
 }
@@ -155,19 +189,35 @@ void open_log(my_string const& path)
 }
 
 // End of a batch: the summary files are closed and the shared line buffer
-// released. The log of a project that stopped the batch stays open.
+// released. The log of a project that stopped the batch stays open. A
+// batch in which a file was not written whole (a summary file, say), or a
+// line of the run file was refused, has failed: the last line on standard
+// error says so when no project failed.
 int end_batch(int result)
 {
+    close_all_global_streams();
+    int const unwritten = files_not_written() - unwritten_at_start;
+    if (unwritten > 0 || refused_run_lines > 0 || !summaries_selected) result = 0;
     int const listed = projects_started + projects_not_run;
     if (projects_failed > 0 && projects_not_run > 0)
         tell(projects_failed, " of ", listed, " projects failed, ", projects_not_run, " not run");
     else if (projects_failed > 0)
         tell(projects_failed, " of ", listed, " projects failed");
+    else if (unwritten > 0)
+        tell("the batch failed: ", unwritten, unwritten == 1 ? " file" : " files", " named above not written whole");
     projects_started = projects_failed = projects_not_run = 0;
     batch_settings.reset();
-    close_all_global_streams();
     my_string::release_buffer();
-    return files_not_written() > unwritten_at_start || !summaries_selected ? 0 : result;
+    return result;
+}
+
+// Names in the project's log each batch summary file that takes no more
+// lines (it could not be opened, or a write to it failed): the project's
+// lines are missing from it, and the batch fails.
+void log_unwritable_summary_files()
+{
+    for (std::string const& file : unwritable_summary_files())
+        E.report(ERROR, "cannot write " + file + ": the batch summary lines of this project are not in it");
 }
 
 // Reads the two flag lines of a project block while the run file can be
@@ -187,6 +237,9 @@ int run_project(Mode mode, int unwritten)
     if (mode == Mode::explore) {
         log("Exploring  ", proj_file, " ...\n");
         int explored = PPP->explore(working_dir_prefix());
+        // A file of the scan that could not be written leaves the calling
+        // program an older one: the scan failed, and tav_pro.txt says so.
+        if (files_not_written() > unwritten) explored = 0;
         if (!explored) PPP->print_error_message();
         log("done!\n");
         return explored;
@@ -196,7 +249,10 @@ int run_project(Mode mode, int unwritten)
     std::string const project = std::string("Project ") + proj_file.text();
     console_progress().start(project);
     int ran = PPP->run();
-    if (_AOS_) _AOS_->flush();   // a log that cannot be written is told now
+    // The project's summary lines and the log are written out now, so that
+    // a write that fails is told in this project's log and fails it.
+    flush_global_streams();
+    if (_AOS_) _AOS_->flush();
     if (files_not_written() > unwritten) ran = 0;
     console_progress().finish(project + (ran ? " done" : " failed"));
     log(ran ? "Successful run of " : "Error during run of ", proj_file, '\n');
@@ -249,6 +305,7 @@ bool process_project(std::istream& run, Mode mode, bool& all_ran)
         return false;
     }
     if (lock == LockedResultDir::Outcome::unlocked) E.report(WARNING, lock_message);
+    if (mode != Mode::explore) log_unwritable_summary_files();
     if (mode != Mode::explore && !settings_found("Core Routine did not find its settings in:")) {
         tell("settings file not found: ", set_file);
         ++projects_failed;
@@ -313,8 +370,11 @@ int run_projects(std::istream& run, Mode mode)
             return end_batch(0);
         }
     }
-    if (run.bad()) {
-        report_unread_file(run_file.text(), read_error(run));
+    if (run.fail() && !run.eof()) {
+        // A read that failed is no end of the list: what follows is unknown.
+        if (run.bad()) report_unread_file(run_file.text(), read_error(run));
+        tell("the run file ", run_file, " cannot be read past line ", run_lines_read,
+             ": the batch stops there, and the projects listed after it are not run");
         return end_batch(0);
     }
     return end_batch(all_ran ? 1 : 0);
@@ -338,7 +398,13 @@ int translate(std::istream& run)
     my_string const output_format = next_line(run);
     request.input_file = next_line(run);
     request.output_file = next_line(run);
-    open_log(directory_part(request.input_file) + "Tavimoro_log.txt");
+    my_string const log_path = directory_part(request.input_file) + "Tavimoro_log.txt";
+    open_log(log_path);
+    if (!E.is_open) {
+        // As a project's run, a translation does not go on without its log.
+        tell("cannot write the log ", log_path, " (", std::strerror(errno), "): nothing was translated");
+        return end_batch(0);
+    }
     initialize_ran3(seed_from_clock);
     request.input_code = format_code(input_format);
     if (request.input_code == GenepopFormat) request.genotypic = my_atoi(next_line(run).text());
@@ -393,7 +459,7 @@ my_string getTavRunString()
 
 void write_error_signal(char const* working_dir)
 {
-    open_own_file(my_string(my_string(working_dir) + "tav_pro.txt").text(), false) << "error\n";
+    open_for_writing(my_string(my_string(working_dir) + "tav_pro.txt").text(), std::ios::trunc) << "error\n";
 }
 
 int create_log_dir(char const* working_dir, char const* project_path, my_string& result_dir)
@@ -447,6 +513,7 @@ int tavistart(char const* start_dir, std::istream& run, CommandLineInput const& 
 {
     my_string::create_buffer();
     unwritten_at_start = files_not_written();
+    run_lines_read = refused_run_lines = 0;
     PPP = std::make_unique<Project>();
     PopGenetics::globalAllelicDB.destroy();
     TavimoroExeDirectory = start_dir;

@@ -29,9 +29,15 @@
 // log, a batch that stops at a project one line naming that project and
 // one naming each project listed after it ("not run: <path>"), and a batch
 // with failures a last line "N of M projects failed" (M counts every
-// listed project; ", K not run" follows when the batch stopped early). A
-// translation that is written with warnings or errors in its log gets one
-// line naming the input and the log.
+// listed project; ", K not run" follows when the batch stopped early), or,
+// when no project failed but a file was not written whole (a batch summary
+// file, also named in each project's log), "the batch failed: N file(s)
+// named above not written whole". A run-file line longer than a line can
+// be is named and refused (the batch fails; standing for a project, it is
+// one that is not found), and a run file that cannot be read further stops
+// the batch with a line. A translation that is written with warnings or
+// errors in its log gets one line naming the input and the log; one whose
+// log cannot be written is not made.
 #pragma once
 
 #include <istream>

@@ -390,7 +390,7 @@ bool make_tav_run_txt(my_string const& project_path, std::string& text)
 
 void make_tavimoro_ini(my_string const& program_path)
 {
-    OutputFile ini = open_own_file("tavimoro.ini", false);
+    OutputFile ini = open_for_writing("tavimoro.ini", std::ios::trunc);
     ini << "false\ntrue\nfalse\nfalse\nWeb browser\nText editor\n"
         << program_path << "\nRcmd\n"
         << current_directory() << '\n';
@@ -413,7 +413,11 @@ int tavicore_main(int argc, char** argv)
     }
     BatchInput input;
     if (int const status = check_before_batch(line, input)) return status;
+    // tavimoro.ini is written before the batch counts its files: one that
+    // cannot be written fails the run here.
+    int const unwritten = files_not_written();
     make_tavimoro_ini(argc > 0 && argv[0] ? argv[0] : "");
+    bool const ini_written = files_not_written() == unwritten;
     int const all_ran =
         tavistart("", *input.run, {input.settings ? &*input.settings : nullptr, !line.project.is_null()});
     std::cout << "Tavicore terminated gracefully\n";
@@ -422,7 +426,7 @@ int tavicore_main(int argc, char** argv)
     TavimoroExeDirectory = "";
     run_file = "";
     PPP.reset();
-    return all_ran ? 0 : 1;
+    return all_ran && ini_written ? 0 : 1;
 }
 
 int end_after_memory_failure()

@@ -48,5 +48,6 @@ void showHelp();
 [[nodiscard]] bool make_tav_run_txt(my_string const& project_path, std::string& text);
 
 // Writes "tavimoro.ini" into the current directory, as a new file of the
-// run's own; nothing reads it.
+// run's own; nothing reads it. A file that cannot be written is reported
+// as not written, and the run exits with status 1.
 void make_tavimoro_ini(my_string const& program_path);

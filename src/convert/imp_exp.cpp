@@ -1,13 +1,17 @@
 #include "convert/imp_exp.h"
 
+#include <stdlib.h>
+
 #include <cerrno>
 #include <cstring>
 #include <ctime>
-#include <filesystem>
 #include <fstream>
-#include <system_error>
+#include <string>
+#include <utility>
 
 #include "foundation/errors.h"
+#include "foundation/file_descriptor.h"
+#include "foundation/file_helpers.h"
 #include "foundation/text_lines.h"
 #include "model/phenotype.h"
 #include "project/input/cleaner.h"
@@ -19,7 +23,10 @@
 namespace {
 
 constexpr std::int64_t allele_vectors_task = 4096;
-constexpr char preparation_results[] = "trans_out.txt";
+// The preparation's results: the six X become characters that make a name
+// no file has; the suffix ".txt" stays.
+constexpr char preparation_results_pattern[] = "trans_out_XXXXXX.txt";
+constexpr int preparation_results_suffix_length = 4;
 
 template <class... Parts>
 void log(Parts const&... parts)
@@ -41,12 +48,6 @@ std::string time_stamp()
     char text[32];
     std::strftime(text, sizeof text, "%d/%m/%Y at %H:%M:%S", &local);
     return text;
-}
-
-bool exists(char const* path)
-{
-    std::error_code error;
-    return std::filesystem::exists(path, error);
 }
 
 }  // namespace
@@ -188,17 +189,19 @@ std::string imp_exp::export_data(int code, char const* intermediate_path, char c
     settings& s = project->Settings;
     settings::input_file = input_name;
 
-    // Whatever the preparation writes as results goes to "trans_out.txt" of
-    // the current directory, a file of this run deleted at its end; a file
-    // of that name that the run did not make is left alone and the results
-    // are dropped.
-    s.result_doc_path = preparation_results;
-    bool const own_results = !exists(preparation_results);
-    std::ofstream results;
-    if (own_results) {
-        results.open(preparation_results, std::ios::trunc);
-        project->TranslatorFiles.emplace_back(preparation_results);
-    }
+    // Whatever the preparation writes as results goes to a file of the
+    // current directory made under a fresh name and deleted at the end, so
+    // that no file of the user (a trans_out.txt of their own, a link
+    // planted there) is written, followed or deleted in its place. One that
+    // cannot be made is reported as not written, and the results dropped.
+    std::string results_path = preparation_results_pattern;
+    FileDescriptor made(mkstemps(results_path.data(), preparation_results_suffix_length));
+    if (made.is_open())
+        project->TranslatorFiles.push_back(results_path);
+    else
+        report_unwritten_file(preparation_results_pattern, std::strerror(errno));
+    s.result_doc_path = results_path.c_str();
+    OutputFile results(std::move(made), results_path);
     s.result_file = &results;
     E.result_file = &results;
 

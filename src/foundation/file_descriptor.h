@@ -96,6 +96,8 @@ public:
 
     bool is_open() const { return fd_.is_open(); }
     int descriptor() const { return fd_.get(); }
+    // The system's error of the first failed write; 0 while none failed.
+    int error() const { return buffer_ ? buffer_->error() : 0; }
     // Writes out what is buffered and closes the file; a failed write or
     // close sets the failbit.
     void close();

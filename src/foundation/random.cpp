@@ -121,9 +121,10 @@ void initialize_ran3(long const& seed, Ran3Generator& gen)
         static char const line[] = "Random number generator initialized with lidum=";
         write_log_line(line, t);
         // A file of the run's own: a link at the name is replaced, never
-        // written through.
-        OutputFile record = open_own_file("randseed.txt", false);
-        if (record) record << line << t << '\n';
+        // written through. One that cannot be written (a read-only file of
+        // an older run, a directory at the name) is named and fails the
+        // run: it would hold another run's seed.
+        open_for_writing("randseed.txt", std::ios::trunc) << line << t << '\n';
         gen.draw(t);
     } else if (seed >= -seed_constant) {
         long copy = seed;

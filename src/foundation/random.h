@@ -78,7 +78,8 @@ double ran3(long* idum);
 
 // Seeds the stream for a project. A seed of 0 or more asks for a seed derived
 // from the clock, which is written to the log and to "randseed.txt" in the
-// current directory; a seed from -161803398 to -1 seeds directly; a lower
+// current directory (a file that cannot be written is reported as not
+// written, which fails the run); a seed from -161803398 to -1 seeds directly; a lower
 // seed is refused with a warning and the clock is used instead.
 void initialize_ran3(long const& seed, Ran3Generator& gen = global_ran3());
 

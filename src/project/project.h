@@ -144,7 +144,8 @@ public:
     // the samples, the haplotype list and the allele database; detaches the
     // result document from the error reporter and deletes the temporary
     // files that the format translator made in this run (TranslatorFiles:
-    // its intermediate project and "trans_out.txt"), wherever they are: a
+    // its intermediate project and its preparation's results), wherever
+    // they are: a
     // user's file is never among them.
     void clean();
 
@@ -169,7 +170,8 @@ public:
     // ("0", or the groups of the structure) and "samples.txt" (the sample
     // names) in the current directory, and on success the profile values in
     // "tav_pro.txt" of working_dir (the directory followed by the name).
-    // 1 on success, 0 after a report; the caller then signals the failure
+    // A file that cannot be written is reported as not written, which fails
+    // the run. 1 on success, 0 after a report; the caller then signals the failure
     // with print_error_message.
     [[nodiscard]] int explore(char const* working_dir);
 

@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <iostream>
 #include <new>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "foundation/errors.h"
 #include "foundation/file_descriptor.h"
@@ -189,21 +192,30 @@ const std::array<SummaryFile, 28> summary_files = {{
      "Locus_2\tFreq. all. 1\tFreq. all. 2\t...\n"},
 }};
 
+// Why each file of summary_files could not be opened (errno), by its
+// place; 0 when it was opened or is not selected.
+std::array<int, summary_files.size()> open_errors{};
+
 std::string banner()
 {
     return "\n\n" + std::string(67, '-') + "\nTavimoro batch run summary file\n";
 }
 
-void open_summary_file(SummaryFile const& file, std::string const& banner_text)
+// Opens the file and writes its banner and header; returns errno when it
+// cannot be opened, 0 otherwise.
+int open_summary_file(SummaryFile const& file, std::string const& banner_text)
 {
     my_string path = _batch_dir + file.name;
     auto mode = file.rewrite ? std::ios::out | std::ios::trunc : std::ios::out | std::ios::app;
     // A file that cannot be opened keeps its stream in the failed state,
     // which drops what is written to it.
-    *file.stream = std::make_unique<OutputFile>(open_for_writing(path.text(), mode));
+    OutputFile opened = open_for_writing(path.text(), mode);
+    int const error = opened.is_open() ? 0 : errno;
+    *file.stream = std::make_unique<OutputFile>(std::move(opened));
     std::ostream& out = **file.stream;
     if (file.banner) out << banner_text;
     out << file.header << std::flush;
+    return error;
 }
 
 }  // namespace
@@ -253,6 +265,24 @@ void close_all_global_streams()
     for (SummaryFile const& file : summary_files)
         file.stream->reset();   // deleting a stream closes its file
     for (FlagWord const& f : flag_words) *f.flag = 0;
+    open_errors.fill(0);
+}
+
+void flush_global_streams()
+{
+    for (SummaryFile const& file : summary_files)
+        if (*file.stream) (*file.stream)->flush();
+}
+
+std::vector<std::string> unwritable_summary_files()
+{
+    std::vector<std::string> files;
+    for (std::size_t i = 0; i < summary_files.size(); ++i) {
+        auto const* out = dynamic_cast<OutputFile const*>(summary_files[i].stream->get());
+        int const error = open_errors[i] != 0 ? open_errors[i] : out ? out->error() : 0;
+        if (error != 0) files.push_back(std::string(summary_files[i].name) + " (" + std::strerror(error) + ")");
+    }
+    return files;
 }
 
 namespace run {
@@ -261,9 +291,11 @@ void open_batch_streams()
 {
     try {
         std::string const banner_text = banner();
-        for (SummaryFile const& file : summary_files) {
+        open_errors.fill(0);
+        for (std::size_t i = 0; i < summary_files.size(); ++i) {
+            SummaryFile const& file = summary_files[i];
             file.stream->reset();
-            if (*file.flag) open_summary_file(file, banner_text);
+            if (*file.flag) open_errors[i] = open_summary_file(file, banner_text);
         }
     } catch (std::bad_alloc const&) {
         // No table is kept half-open, and no flag points at a missing stream.

@@ -24,6 +24,8 @@
 
 #include <memory>
 #include <ostream>
+#include <string>
+#include <vector>
 
 #include "foundation/my_string.h"
 
@@ -98,6 +100,15 @@ extern my_string _batch_dir;
 // Closes every open summary stream, deletes it and clears every flag, so
 // that no writer guarded by a flag can reach a deleted stream.
 void close_all_global_streams();
+
+// Writes out what every open summary stream holds; a write that fails is
+// reported as the file not written.
+void flush_global_streams();
+
+// The selected summary files that take no more lines (not opened, or a
+// write to them failed), each as its name and the system's reason:
+// "theta.sum (Permission denied)".
+std::vector<std::string> unwritable_summary_files();
 
 namespace run {
 

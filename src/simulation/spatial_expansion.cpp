@@ -87,7 +87,7 @@ void ensure_results_sheet()
     std::error_code ec;
     std::filesystem::file_type const type = std::filesystem::symlink_status(results_sheet, ec).type();
     if (type == std::filesystem::file_type::regular || type == std::filesystem::file_type::directory) return;
-    OutputFile sheet = open_own_file(results_sheet, false);
+    OutputFile sheet = open_for_writing(results_sheet, std::ios::trunc);
     if (!sheet.is_open()) return;
     sheet << "Data file\tTau\tC.I. Tau\tTheta1\tC.I. Theta1\tTheta0\tC.I. Theta0\tP-value\tSignif. 5%\tTau (R-H)"
           << "\tTheta1 (R-H)\tTheta0 (R-H)" << "\n";

@@ -202,8 +202,8 @@ double Mantel::do_mantel_test(TriMat& fst, Population** samples, int nSamples, s
         if (x >= 0 && yr >= 0) continue;
         char const* const why = x < 0 ? " (not among the YMatrixLabels)" : " (no sample of this pass has this name)";
         char const* const separator = missing.empty() ? "" : ", ";
-        missing += separator + ("\"" + std::string(label.text()) + "\"") + why;
-        missing_markup += separator + ("\"" + std::string(escape_markup(label).text()) + "\"") + why;
+        missing.append(separator).append("\"").append(label.text()).append("\"").append(why);
+        missing_markup.append(separator).append("\"").append(escape_markup(label).text()).append("\"").append(why);
     }
     if (!missing.empty()) {
         log_text("   Mantel::do_mantel_test(...): error while checking matrices, Label(s) not found");

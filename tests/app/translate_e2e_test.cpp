@@ -184,10 +184,24 @@ TEST_F(TranslateE2E, TemporaryFilesGoOnlyWhenTheRunMadeThem)
     EXPECT_FALSE(exists("dum_tav.tvp"));
     EXPECT_FALSE(exists("trans_out.txt"));
 
-    // A file of the user named "trans_out.txt" stays as it was.
+    // A file of the user named "trans_out.txt" stays as it was, and a
+    // dangling link there leads the preparation's results nowhere: the
+    // translation writes them under a fresh name of its own, then deletes
+    // them.
     write_file("trans_out.txt", "mine");
     EXPECT_EQ(tavicore().status, 0);
     EXPECT_EQ(read_file("trans_out.txt"), "mine");
+    std::filesystem::remove("trans_out.txt");
+    std::filesystem::create_directory("outside");
+    std::filesystem::create_symlink("outside/planted.txt", "trans_out.txt");
+    TavicoreRun const linked = tavicore();
+    EXPECT_EQ(linked.status, 0) << linked.err;
+    EXPECT_FALSE(exists("outside/planted.txt"));
+    EXPECT_TRUE(std::filesystem::is_symlink("trans_out.txt"));
+    for (auto const& entry : std::filesystem::directory_iterator("."))
+        EXPECT_NE(entry.path().filename().string().rfind("trans_out_", 0), 0u) << entry.path();
+    std::filesystem::remove("trans_out.txt");
+    write_file("trans_out.txt", "mine");
 
     // A project run deletes neither of the two names.
     write_file("dum_tav.tvp", "mine too");
@@ -195,6 +209,23 @@ TEST_F(TranslateE2E, TemporaryFilesGoOnlyWhenTheRunMadeThem)
     EXPECT_EQ(tavicore({"cats.tvp", "s.tvs"}).status, 0);
     EXPECT_EQ(read_file("trans_out.txt"), "mine");
     EXPECT_EQ(read_file("dum_tav.tvp"), "mine too");
+}
+
+// A log beside the input that cannot be written (a read-only log of an
+// earlier translation, kept) stops the translation, as it stops a project's
+// run: its warnings would be lost.
+TEST_F(TranslateE2E, ALogThatCannotBeWrittenStopsTheTranslation)
+{
+    std::filesystem::create_directory("in");
+    write_file("in/cats.tvp", small_project);
+    write_file("in/Tavimoro_log.txt", "an earlier log\n");
+    std::filesystem::permissions("in/Tavimoro_log.txt", std::filesystem::perms::owner_read);
+    write_run_file({cwd(), "translate", "Tavimoro", "Mega", "in/cats.tvp", "out.meg"});
+    TavicoreRun const r = tavicore();
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "tavicore: cannot write the log in/Tavimoro_log.txt (Permission denied): nothing was translated\n");
+    EXPECT_EQ(read_file("in/Tavimoro_log.txt"), "an earlier log\n");
+    EXPECT_FALSE(exists("out.meg"));
 }
 
 TEST_F(TranslateE2E, IntermediateGoesFromAnotherWorkingDirectoryToo)

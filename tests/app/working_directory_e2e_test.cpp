@@ -114,7 +114,8 @@ TEST_F(WorkingDirectoryFiles, LinksAndPipesAtTheNamesOfACommandLineRunAreReplace
 
 // A summary file is continued only when it is a regular file with one
 // link; anything else at its name is replaced by a new file, and a file
-// that may not be written is named on standard error and left as it is.
+// that may not be written is left as it is, named on standard error and in
+// the log of each project, whose lines it lacks, and fails the batch.
 TEST_F(WorkingDirectoryFiles, SummaryFileIsContinuedOnlyWhenItIsTheRunsOwn)
 {
     std::string const earlier = "lines of an earlier batch\n";
@@ -130,7 +131,10 @@ TEST_F(WorkingDirectoryFiles, SummaryFileIsContinuedOnlyWhenItIsTheRunsOwn)
         {"a symbolic link", Planted::symbolic_link, false, gene_diversity_head(), ""},
         {"a second name", Planted::hard_link, false, gene_diversity_head(), ""},
         {"a named pipe", Planted::named_pipe, false, gene_diversity_head(), ""},
-        {"a read-only file", std::nullopt, true, earlier, "tavicore: cannot write gen_div.sum (Permission denied)\n"},
+        {"a read-only file", std::nullopt, true, earlier,
+         "tavicore: cannot write gen_div.sum (Permission denied)\n"
+         "tavicore: p.tvp ran with 1 warnings or errors, see p.res/Tavimoro_log.txt\n"
+         "tavicore: the batch failed: 1 file named above not written whole\n"},
     };
     for (auto const& c : cases) {
         SCOPED_TRACE(c.what);
@@ -146,9 +150,13 @@ TEST_F(WorkingDirectoryFiles, SummaryFileIsContinuedOnlyWhenItIsTheRunsOwn)
         }
         TavicoreRun const r = tavicore({"p.tvp", "s.tvs", "run_silent"});
         EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(r.status, c.read_only ? 1 : 0);
         EXPECT_EQ(read_file("gen_div.sum").substr(0, c.file.size()), c.file);
         if (c.read_only) {
             EXPECT_EQ(read_file("gen_div.sum"), earlier);
+            EXPECT_TRUE(has_line(read_file("p.res/Tavimoro_log.txt"),
+                                 "ERROR: cannot write gen_div.sum (Permission denied): the batch summary lines of "
+                                 "this project are not in it"));
         } else {
             EXPECT_TRUE(own_file("gen_div.sum"));
         }
@@ -171,6 +179,83 @@ TEST_F(WorkingDirectoryFiles, ExploreFilesAndErrorSignalReplaceLinks)
     }
     EXPECT_EQ(read_file("tav_pro.txt"), "error\n");   // the explored project's values, then gone.tvp's signal
     EXPECT_EQ(read_file("samples.txt").substr(0, 2), "4\n");
+}
+
+// A file of the working directory that the run must write but cannot (a
+// read-only file, kept as it is, or a directory at its name) is named on
+// standard error and in the log where one is open, and fails the run:
+// randseed.txt would hold another run's seed, and explore mode's files
+// another project's profile. Rows: what stands where, the run (a project
+// of the command line, or explore mode through the run file), the lines
+// on standard error.
+TEST_F(WorkingDirectoryFiles, AFileThatCannotBeWrittenIsNamedAndFailsTheRun)
+{
+    enum class Stands { read_only_file, directory };
+    struct Case {
+        char const* what;
+        std::vector<std::pair<std::string, Stands>> planted;
+        bool explore;
+        std::vector<std::string> errors;   // on standard error, after "tavicore: "
+        bool logged;                       // the errors are in the project's log too
+    };
+    std::string const denied = " (Permission denied)";
+    std::string const directory = " (Is a directory)";
+    std::vector<Case> const cases = {
+        {"a read-only randseed.txt", {{"randseed.txt", Stands::read_only_file}}, false,
+         {"cannot write randseed.txt" + denied, "run of p.tvp failed, see p.res/Tavimoro_log.txt",
+          "1 of 1 projects failed"},
+         true},
+        {"a directory at randseed.txt", {{"randseed.txt", Stands::directory}}, false,
+         {"cannot write randseed.txt" + directory}, true},
+        {"a read-only tavimoro.ini", {{"tavimoro.ini", Stands::read_only_file}}, false,
+         {"cannot write tavimoro.ini" + denied}, false},
+        {"a directory at tavimoro.ini", {{"tavimoro.ini", Stands::directory}}, false,
+         {"cannot write tavimoro.ini" + directory}, false},
+        {"explore: read-only tav_pro.txt and samples.txt, a directory at groups.txt",
+         {{"tav_pro.txt", Stands::read_only_file},
+          {"samples.txt", Stands::read_only_file},
+          {"groups.txt", Stands::directory}},
+         true,
+         {"cannot write groups.txt" + directory, "cannot write samples.txt" + denied,
+          "cannot write " + cwd() + "/tav_pro.txt" + denied, "1 of 1 projects failed"},
+         true},
+    };
+    std::string const earlier = "left by an earlier run\n";
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        clear_directory();
+        write_file("p.tvp", four_sample_project());
+        write_file("s.tvs", "TaskNumber=1\nXMLOutput=0\n");
+        for (auto const& [name, stands] : c.planted) {
+            if (stands == Stands::directory) {
+                fs::create_directory(name);
+            } else {
+                write_file(name, earlier);
+                fs::permissions(name, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+            }
+        }
+        std::vector<std::string> args = {"p.tvp", "s.tvs", "run_silent"};
+        if (c.explore) {
+            write_file("tav_run.txt", cwd() + "\nexplore\np.tvp\n0\n0\nend\n");
+            args = {"run_silent"};
+        }
+        TavicoreRun const r = tavicore(args);
+        EXPECT_EQ(r.status, 1) << r.err;
+        std::string const log = read_file("p.res/Tavimoro_log.txt");
+        for (std::string const& error : c.errors) {
+            EXPECT_NE(r.err.find("tavicore: " + error + "\n"), std::string::npos) << error << "\n" << r.err;
+            if (c.logged && error.rfind("cannot write", 0) == 0) {
+                EXPECT_TRUE(has_line(log, "ERROR: " + error)) << log;
+            }
+        }
+        for (auto const& [name, stands] : c.planted) {
+            if (stands == Stands::read_only_file) {
+                EXPECT_EQ(read_file(name), earlier) << name;
+            } else {
+                EXPECT_TRUE(fs::is_directory(name)) << name;
+            }
+        }
+    }
 }
 
 // The text with its line feeds and carriage returns written as \n and \r.

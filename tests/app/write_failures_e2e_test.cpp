@@ -191,7 +191,7 @@ TEST_F(WriteFailures, ACleanedCopyThatCannotBeWrittenWholeIsNeverRead)
 }
 
 // A batch summary file that cannot take another line fails the batch, is
-// named on standard error and keeps what it held.
+// named on standard error and in the project's log, and keeps what it held.
 TEST_F(WriteFailures, ASummaryFileThatCannotBeWrittenFailsTheRun)
 {
     write_file("p.tvp", dna_project);
@@ -203,6 +203,11 @@ TEST_F(WriteFailures, ASummaryFileThatCannotBeWrittenFailsTheRun)
     TavicoreRun const r = tavicore_limited({"p.tvp", "p.tvs"}, limit);
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_NE(r.err.find("tavicore: cannot write gen_div.sum (File too large)\n"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("tavicore: the batch failed: 1 file named above not written whole\n"), std::string::npos)
+        << r.err;
+    EXPECT_TRUE(has_line(read_file("p.res/Tavimoro_log.txt"),
+                         "ERROR: cannot write gen_div.sum (File too large): the batch summary lines of this project "
+                         "are not in it"));
     EXPECT_EQ(read_file("gen_div.sum"), earlier);
     EXPECT_NE(read_file("p.res/p.htm").find("END OF RUN NUMBER 1"), std::string::npos);
 }

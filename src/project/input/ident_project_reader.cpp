@@ -720,7 +720,7 @@ int Project::open()
 int Project::explore(char const* working_dir)
 {
     char const* const origin = "Project::explore()";
-    open_own_file("groups.txt", false) << "0\n";
+    open_for_writing("groups.txt", std::ios::trunc) << "0\n";
     TextFile in(settings::input_file.text());
     if (!in) {
         E.error(ERROR, origin, unopened_project);
@@ -736,7 +736,7 @@ int Project::explore(char const* working_dir)
     (void)go_to_section(in, "data");   // without it no subsection is found below
     if (!walk_subsections(in, origin, [&](int code) { return explore_subsection(*this, in, code); })) return 0;
     log("done ! \n");
-    OutputFile values = open_own_file((my_string(working_dir) + "tav_pro.txt").text(), false);
+    OutputFile values = open_for_writing((my_string(working_dir) + "tav_pro.txt").text(), std::ios::trunc);
     write_profile_values(values, Profile);
     return 1;
 }

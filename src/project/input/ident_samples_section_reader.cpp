@@ -319,7 +319,7 @@ void Samples::build_ext_name(my_string& path, char const* name) const
 
 int Samples::explore(std::ifstream& in, ProfileSettings& profile)
 {
-    OutputFile out = open_own_file("samples.txt", false);
+    OutputFile out = open_for_writing("samples.txt", std::ios::trunc);
     out << profile.NbSamples << '\n';
     int found = 0;
     my_string line;

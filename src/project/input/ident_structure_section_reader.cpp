@@ -216,7 +216,7 @@ int Structure::read_id_content(std::ifstream& in, Samples& samples, my_string co
 
 int Structure::explore(std::ifstream& in, char const* file_name)
 {
-    OutputFile out = open_own_file(file_name, false);
+    OutputFile out = open_for_writing(file_name, std::ios::trunc);
     NbGroupsRead = 0;
     my_string id;
     while (get_next_ident(in, id)) {
