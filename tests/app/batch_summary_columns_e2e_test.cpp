@@ -648,4 +648,65 @@ TEST_F(BatchSummaryMarks, NotComputedReadsNaAndComputedValuesStandBesideIt)
     EXPECT_EQ(read_file("allele_freqs.sum").find("unknown.res"), std::string::npos);
 }
 
+// The NA marks the manual lists for runs that leave a statistic out: the
+// P values of Tajima's and Fu's tests without simulations, the columns of
+// frequency data that belong to DNA or to distances, and the
+// four-parameter spatial fit, whose values go to mismatch_sp3.sum while
+// mismatch_sp4.sum keeps NA. The DNA example's sample P1 (9 copies, 3
+// haplotypes; its D and Fs are computed) and the frequency example's Coast1.
+class BatchSummaryNotRun : public TavicoreTest {};
+
+TEST_F(BatchSummaryNotRun, WhatARunLeftOutReadsNa)
+{
+    for (char const* name : {"example", "frequency"})
+        std::filesystem::copy_file(std::filesystem::path(TAVICORE_EXAMPLES) / (std::string(name) + ".tvp"),
+                                   std::string(name) + ".tvp");
+    write_file("glbstreams.txt", "not run\n_MOLECULAR_DIVERSITY_ _MISMATCH_ _TAJIMA_ _FU_FS_\n");
+    write_file("none.tvs", "TaskNumber=16455\nXMLOutput=0\nNumSimulFuTest=0\nMismatchDemogExp=0\n"
+                           "MismatchSpatialExp=1\nMismatchSpatialExpNumParams=4\nNumBootExpDem=0\n");
+    for (char const* name : {"example.tvp", "frequency.tvp"}) {
+        TavicoreRun const r = tavicore({name, "none.tvs", "run_silent"});
+        ASSERT_EQ(r.status, 0) << name << "\n" << r.out << r.err;
+    }
+    struct Case {
+        char const* file;
+        char const* project;
+        char const* sample;
+        std::vector<std::pair<char const*, char const*>> columns;   // name, "NA", or "" for a value
+    };
+    std::vector<Case> const cases = {
+        {"tajima.sum", "example", "P1",
+         {{"Tajima's D", ""}, {"P-value simul.", "NA"}, {"Prob(Simulated D <= 0)", "NA"}, {"Num. simulations", "0"}}},
+        {"fu_fs.sum", "example", "P1",
+         {{"Fs", ""}, {"Prob(sim_Fs <=obs_Fs)", "NA"}, {"P( Fs <= 0", "NA"}, {"No. Simulations", "0"}}},
+        {"mold_div.sum", "frequency", "Coast1",
+         {{"indel_w", "NA"}, {"#nucl_s", "NA"}, {"#pol_s", ""}, {"mol_div", "NA"}, {"nucl_div", "NA"}}},
+        {"mismatch_sp4.sum", "example", "P1",
+         {{"theta0", "NA"}, {"tau", "NA"}, {"theta", "NA"}, {"M", "NA"}, {"converged", "NA"}}},
+        {"mismatch_sp3.sum", "example", "P1", {{"theta0", ""}, {"tau", ""}, {"theta", ""}, {"M", ""}}},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " " + c.sample);
+        std::string const owner = std::string("\"") + c.project + ".res/" + c.project + ".tvp\"";
+        std::vector<std::string> found;
+        Table in;
+        for (Table const& t : tables_of(read_file(c.file), "file_name\t"))
+            for (auto const& row : t.rows)
+                if (row.size() > 1 && row[0] == owner && row[1] == std::string("\"") + c.sample + "\"") {
+                    found = row;
+                    in = t;
+                }
+        ASSERT_FALSE(found.empty()) << read_file(c.file);
+        for (auto const& [name, expected] : c.columns) {
+            std::string const v = column(in, found, name);
+            if (*expected != '\0') {
+                EXPECT_EQ(v, expected) << name;
+            } else {
+                EXPECT_NE(v, "NA") << name;
+                EXPECT_EQ(v.find("no column"), std::string::npos) << name;
+            }
+        }
+    }
+}
+
 }  // namespace

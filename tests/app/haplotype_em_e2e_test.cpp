@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 #include "app/tavicore_fixture.h"
 
@@ -110,29 +111,36 @@ TEST_F(HaplotypeEmEndToEnd, BootstrapGivesNonZeroStandardDeviations)
 }
 
 
-// An individual heterozygous at 30 sites has more phases than the EM
-// enumerates: the estimation gives up with an ERROR, and the section says
-// that nothing was estimated instead of printing the value -FLT_MAX that
-// stands for no likelihood.
+// A sample whose individuals have more phases together than the EM
+// enumerates (2^28; one heterozygous at h sites has 2^(h-1)): one
+// individual heterozygous at 30 sites, or two at 29. The estimation gives
+// up with an ERROR, and the section says that nothing was estimated
+// instead of printing the value -FLT_MAX that stands for no likelihood.
 class HaplotypeEmGivesUp : public TavicoreTest {};
 
 TEST_F(HaplotypeEmGivesUp, PrintsNoLikelihood)
 {
-    std::string const a(30, 'A'), c(30, 'C');
-    write_file("H.tvp", "[Profile]\n  NbSamples=1\n  DataType=DNA\n  GenotypicData=1\n  GameticPhase=0\n"
-                        "  LocusSeparator=NONE\n  MissingData='?'\n[Data]\n[[Samples]]\n  SampleName=\"P\"\n"
-                        "  SampleSize=2\n  SampleData={\n    i1 1 " + a + "\n         " + c + "\n    i2 1 " + a +
-                        "\n         " + a + "\n}\n");
-    write_file("H.tvs", "TaskNumber=8\nXMLOutput=0\nComputeAllHaplotypesEM=1\nInitialConditionsEM=2\n");
-    TavicoreRun const r = tavicore({"H.tvp", "H.tvs", "run_silent"});
-    EXPECT_EQ(r.status, 0);
-    std::string const doc = read_file("H.res/H.htm");
-    EXPECT_NE(doc.find("too many heterozygous loci"), std::string::npos) << doc;
-    EXPECT_NE(doc.find("LogLHood  : not estimated (the estimation stopped with an ERROR: see the log)"),
-              std::string::npos)
-        << doc;
-    EXPECT_NE(doc.find("Haplotype frequencies not estimated"), std::string::npos) << doc;
-    EXPECT_EQ(doc.find("e+38"), std::string::npos) << doc;
+    for (auto const& [sites, heterozygous] : {std::pair{30, 1}, std::pair{29, 2}}) {
+        SCOPED_TRACE(sites);
+        std::string const a(static_cast<std::size_t>(sites), 'A'), c(static_cast<std::size_t>(sites), 'C');
+        std::string individuals;
+        for (int i = 1; i <= heterozygous; ++i)
+            individuals += "    h" + std::to_string(i) + " 1 " + a + "\n         " + c + "\n";
+        write_file("H.tvp", "[Profile]\n  NbSamples=1\n  DataType=DNA\n  GenotypicData=1\n  GameticPhase=0\n"
+                            "  LocusSeparator=NONE\n  MissingData='?'\n[Data]\n[[Samples]]\n  SampleName=\"P\"\n"
+                            "  SampleSize=" + std::to_string(heterozygous + 1) + "\n  SampleData={\n" + individuals +
+                            "    i2 1 " + a + "\n         " + a + "\n}\n");
+        write_file("H.tvs", "TaskNumber=8\nXMLOutput=0\nComputeAllHaplotypesEM=1\nInitialConditionsEM=2\n");
+        TavicoreRun const r = tavicore({"H.tvp", "H.tvs", "run_silent"});
+        EXPECT_EQ(r.status, 0);
+        std::string const doc = read_file("H.res/H.htm");
+        EXPECT_NE(doc.find("too many heterozygous loci"), std::string::npos) << doc;
+        EXPECT_NE(doc.find("LogLHood  : not estimated (the estimation stopped with an ERROR: see the log)"),
+                  std::string::npos)
+            << doc;
+        EXPECT_NE(doc.find("Haplotype frequencies not estimated"), std::string::npos) << doc;
+        EXPECT_EQ(doc.find("e+38"), std::string::npos) << doc;
+    }
 }
 
 // Above 32 heterozygous loci an individual has no phases enumerated: it is

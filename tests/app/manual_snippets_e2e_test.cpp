@@ -22,8 +22,10 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/tavicore_fixture.h"
@@ -395,6 +397,234 @@ TEST_F(ManualMissingLevel, CountsOfUsableLociFollowTheLevelAndTheHardyWeinbergTe
     std::size_t const hw = doc.find("Hardy-Weinberg equilibrium");
     ASSERT_NE(hw, std::string::npos) << doc;
     EXPECT_NE(doc.find("\n    2       6 ", hw), std::string::npos) << doc;   // locus 2, 6 genotypes tested
+}
+
+// The section of a result document headed "== title", up to the next
+// heading; empty when there is none.
+std::string section_of(std::string const& doc, std::string const& title)
+{
+    std::size_t const from = doc.find("\n== " + title + "\n");
+    if (from == std::string::npos) return "";
+    std::size_t const to = doc.find("\n== ", from + 1);
+    return doc.substr(from, to == std::string::npos ? std::string::npos : to - from);
+}
+
+class ManualGapSites : public TavicoreTest {};
+
+// The manual's project of a site that is a gap in every sequence of sample
+// A and in one of B. Worked out by hand from the sequences: A, sites 1-2
+// and 4-10 (9), pairs a1-a2 1, a1-a3 1, a1-a4 1 (the gap of site 8),
+// a2-a3 2, a2-a4 2, a3-a4 2: 9/6 = 1.5 differences, 1.5/9 = 0.166667 per
+// site; B, 10 sites, b2 differs from the 3 others at site 3: 3/6 = 0.5 and
+// 0.5/10 = 0.05.
+TEST_F(ManualGapSites, AColumnOfGapsIsNoSiteOfItsSample)
+{
+    write_file("gap_sites.tvp", named_block("gap_sites.tvp"));
+    write_file("gap_sites.tvs", named_block("gap_sites.tvs"));
+    write_file("glbstreams.txt", "molecular diversity\n_MOLECULAR_DIVERSITY_\n");
+    ASSERT_EQ(tavicore({"gap_sites.tvp", "gap_sites.tvs", "run_silent"}).status, 0);
+    std::string const doc = read_file("gap_sites.res/gap_sites.htm");
+    // #nucl_s and #usa_loci of mold_div.sum: its 12th and 13th columns.
+    std::map<std::string, std::pair<std::string, std::string>> summary_sites;
+    std::istringstream summary(read_file("mold_div.sum"));
+    for (std::string line; std::getline(summary, line);) {
+        std::vector<std::string> fields;
+        std::istringstream in(line);
+        for (std::string field; std::getline(in, field, '\t');) fields.push_back(field);
+        if (fields.size() > 12 && fields[0] == "\"gap_sites.res/gap_sites.tvp\"")
+            summary_sites[fields[1]] = {fields[11], fields[12]};
+    }
+    EXPECT_EQ(summary_sites["\"A\""], std::make_pair(std::string("9"), std::string("9")));
+    EXPECT_EQ(summary_sites["\"B\""], std::make_pair(std::string("10"), std::string("10")));
+    struct Expected {
+        char const* sample;
+        char const* sites;
+        char const* pairwise;
+        char const* diversity;
+        char const* usable_loci;
+    };
+    for (Expected const& e :
+         {Expected{"A", "9", "1.500000", "0.166667", "9"}, Expected{"B", "10", "0.500000", "0.050000", "10"}}) {
+        SCOPED_TRACE(e.sample);
+        std::string const molecular = section_of(doc, std::string("Molecular diversity indices : (") + e.sample + ")");
+        std::string const standard = section_of(doc, std::string("Standard diversity indices : (") + e.sample + ")");
+        ASSERT_FALSE(molecular.empty()) << doc;
+        ASSERT_FALSE(standard.empty()) << doc;
+        EXPECT_TRUE(has_line(molecular, std::string("Number of observed nucleotide sites          : ") + e.sites));
+        EXPECT_TRUE(has_line(molecular, std::string("Number of usable nucleotide sites            : ") + e.sites));
+        EXPECT_NE(molecular.find(std::string("Mean number of pairwise differences          :     ") + e.pairwise),
+                  std::string::npos)
+            << molecular;
+        EXPECT_NE(molecular.find(std::string("Nucleotide diversity (average over loci)     :     ") + e.diversity),
+                  std::string::npos)
+            << molecular;
+        EXPECT_TRUE(has_line(standard, "No. of loci              : 10"));
+        EXPECT_TRUE(has_line(standard, std::string("No. of usable loci       : ") + e.usable_loci +
+                                           " loci with less than  5.00 % missing data"));
+    }
+}
+
+class ManualUnknownBase : public TavicoreTest {};
+
+// The manual's project missing_n.tvp with the unknown base of h5 at site 8
+// written N, ? and R. Pairwise differences counted by hand (N differs from
+// nothing; ? drops site 8 from all pairs, 1 of 6 copies being over 5 %; R
+// differs from T): 31, 27 and 35 over 15 pairs. Tajima's D from Tajima
+// (1989) with n = 6 (python3): S = 5, pi = 31/15: -0.31466; S = 4,
+// pi = 27/15: 0.14908; S = 5, pi = 35/15: 0.36689.
+TEST_F(ManualUnknownBase, NQuestionMarkAndRGiveTheFiguresQuoted)
+{
+    std::string const project = named_block("missing_n.tvp");
+    std::string settings = named_block("missing_n.tvs");
+    ASSERT_NE(project.find("GCGTACGNAC"), std::string::npos);
+    settings.replace(settings.find("NumSimulFuTest=100"), 18, "NumSimulFuTest=0");
+    write_file("missing_n.tvs", settings);
+    struct Case {
+        char code;
+        char const* usable;
+        char const* polymorphic;
+        char const* pairwise;
+        char const* tajima;
+    };
+    for (Case const& c : {Case{'N', "10", "5", "2.066667", "-0.31466"}, Case{'?', "9", "4", "1.800000", " 0.14908"},
+                          Case{'R', "10", "5", "2.333333", " 0.36689"}}) {
+        SCOPED_TRACE(c.code);
+        std::string text = project;
+        text.replace(text.find("GCGTACGNAC") + 7, 1, 1, c.code);
+        write_file("missing_n.tvp", text);
+        ASSERT_EQ(tavicore({"missing_n.tvp", "missing_n.tvs", "run_silent"}).status, 0);
+        std::string const doc = read_file("missing_n.res/missing_n.htm");
+        EXPECT_TRUE(has_line(doc, std::string("Number of usable nucleotide sites            : ") + c.usable)) << doc;
+        EXPECT_TRUE(has_line(doc, std::string("Number of polymorphic sites                  : ") + c.polymorphic));
+        EXPECT_NE(doc.find(std::string("Mean number of pairwise differences          :     ") + c.pairwise),
+                  std::string::npos);
+        EXPECT_TRUE(has_line(doc, std::string("Tajima's D                            : ") + c.tajima)) << doc;
+    }
+}
+
+class ManualRecessiveLimit : public TavicoreTest {};
+
+// The manual's recessive project widened to 33 loci: the EM with
+// RecessiveAllelesEM=1 enumerates every individual over all its loci, at
+// most 32, so each individual is refused with an ERROR and nothing is
+// estimated.
+TEST_F(ManualRecessiveLimit, MoreThan32LociAreRefusedForEachIndividual)
+{
+    std::string project = named_block("recessive.tvp");
+    std::string const settings = named_block("recessive.tvs");
+    ASSERT_NE(settings.find("RecessiveAllelesEM=1"), std::string::npos);
+    // Each line of SampleData ends in its locus 2; 31 loci more after it.
+    std::string extra;
+    for (int locus = 3; locus <= 33; ++locus) extra += " C";
+    std::string wide;
+    std::istringstream in(project);
+    bool in_data = false;
+    for (std::string line; std::getline(in, line);) {
+        if (line == "}") in_data = false;
+        wide += line + (in_data ? extra : "") + "\n";
+        if (line.find("SampleData={") != std::string::npos) in_data = true;
+    }
+    write_file("recessive.tvp", wide);
+    write_file("recessive.tvs", settings);
+    TavicoreRun const r = tavicore({"recessive.tvp", "recessive.tvs", "run_silent"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::string const log = read_file("recessive.res/Tavimoro_log.txt");
+    std::size_t refusals = 0;
+    for (std::size_t at = 0; (at = log.find(": too many heterozygous loci", at)) != std::string::npos; ++at)
+        ++refusals;
+    EXPECT_EQ(refusals, 5u) << log;   // r1 .. r5
+    std::string const doc = read_file("recessive.res/recessive.htm");
+    EXPECT_TRUE(has_line(doc, "LogLHood  : not estimated (the estimation stopped with an ERROR: see the log)")) << doc;
+    EXPECT_TRUE(has_line(doc, "No. of gene copies used                     : 0")) << doc;
+}
+
+class ManualRandomNumbers : public TavicoreTest {};
+
+// Four runs of the manual's project missing_n.tvp, as the manual quotes
+// them: each draws its own seed from the clock, names it on the log's third
+// line and in randseed.txt, and gives a P value of Tajima's D near the one
+// of 20,000 simulations (0.432, run once with NumSimulFuTest=20000). With
+// 96 to 100 simulated samples the binomial s.d. is about 0.05: the bounds
+// are 4 s.d. wide.
+TEST_F(ManualRandomNumbers, EachRunDrawsItsSeedAndItsPValueVariesWithinItsSpread)
+{
+    write_file("missing_n.tvp", named_block("missing_n.tvp"));
+    write_file("missing_n.tvs", named_block("missing_n.tvs"));
+    std::string const seed_line = "Random number generator initialized with lidum=";
+    std::string const p_line = "P(D simul &lt; D obs)                    :";
+    std::set<std::string> seeds;
+    for (int run = 0; run < 4; ++run) {
+        SCOPED_TRACE(run);
+        ASSERT_EQ(tavicore({"missing_n.tvp", "missing_n.tvs", "run_silent"}).status, 0);
+        std::istringstream log(read_file("missing_n.res/Tavimoro_log.txt"));
+        std::string third;
+        for (int line = 0; line < 3; ++line) std::getline(log, third);
+        EXPECT_EQ(third.rfind(seed_line, 0), 0u) << third;
+        EXPECT_EQ(read_file("randseed.txt"), third + "\n");
+        seeds.insert(third);
+        std::string const doc = read_file("missing_n.res/missing_n.htm");
+        std::size_t const at = doc.find(p_line);
+        ASSERT_NE(at, std::string::npos) << doc;
+        double const p = std::stod(doc.substr(at + p_line.size()));
+        EXPECT_GT(p, 0.432 - 0.2);
+        EXPECT_LT(p, 0.432 + 0.2);
+    }
+    EXPECT_EQ(seeds.size(), 4u);
+}
+
+class ManualMissingDataInTheEm : public TavicoreTest {};
+
+// The manual's figure of the EM with missing data: 9 complete individuals
+// of 10 give frequencies in 18ths. Each complete individual here is
+// heterozygous at one locus at most, so its phase is known and the
+// frequencies are counts of the 18 gene copies used (by hand): A-C 6, A-D,
+// B-C and B-D 4 each; i10, missing at locus 2, is left out.
+TEST_F(ManualMissingDataInTheEm, FrequenciesAreThoseOfTheGeneCopiesUsed)
+{
+    write_file("em.tvp", R"([Profile]
+  Title="One individual missing at locus 2"
+  NbSamples=1
+  DataType=STANDARD
+  GenotypicData=1
+  GameticPhase=0
+  LocusSeparator=WHITESPACE
+  MissingData='?'
+[Data]
+[[Samples]]
+  SampleName="S"
+  SampleSize=10
+  SampleData={
+    i1 1 A C
+         A C
+    i2 1 A C
+         B C
+    i3 1 A D
+         A D
+    i4 1 B D
+         B D
+    i5 1 B C
+         B D
+    i6 1 A C
+         A C
+    i7 1 B D
+         A D
+    i8 1 A C
+         A D
+    i9 1 B C
+         B C
+    i10 1 A ?
+          B ?
+}
+)");
+    write_file("em.tvs", "TaskNumber=8\nXMLOutput=0\nEMEstimHaplFreqs=1\nInitialConditionsEM=5\n");
+    ASSERT_EQ(tavicore({"em.tvp", "em.tvs", "run_silent"}).status, 0);
+    std::string const doc = read_file("em.res/em.htm");
+    EXPECT_TRUE(has_line(doc, "No. of gene copies used                     : 18")) << doc;
+    EXPECT_TRUE(has_line(doc, "1 individual with missing data at the loci estimated was left out")) << doc;
+    for (char const* line :
+         {"    1     UNKNOWN  0.333333    0.000000\tA C ", "    2     UNKNOWN  0.222222    0.000000\tA D ",
+          "    3     UNKNOWN  0.222222    0.000000\tB C ", "    4     UNKNOWN  0.222222    0.000000\tB D "})
+        EXPECT_TRUE(has_line(doc, line)) << line << "\n" << doc;
 }
 
 }  // namespace
