@@ -410,7 +410,10 @@ void print_pairwise_matrices(PairwiseMatrices const& m, settings const& s, std::
     // Each file's project line: the project's path, then its cells.
     BatchCells* const all[] = {&files.pairDist, &files.fstDist,    &files.varCompDist, &files.pairDiffs,
                                &files.tauUneq,  &files.coancestry, &files.slatkin,     &files.migrants};
-    std::string const path = "\"" + std::string(settings::input_file.text()) + "\"";
+    // Built by appending: GCC's -Wrestrict misfires on operator+ of a
+    // literal and a temporary string at -O2 and above.
+    std::string path(1, '"');
+    path.append(settings::input_file.text()).push_back('"');
     if (s.PrintFstVals != 0) {
         for (BatchCells* cells : all) cells->cell(path);
         p.fst_table();
