@@ -25,6 +25,8 @@
 
 using summaries::Cell;
 using summaries::SummaryTable;
+using summaries::per_sample;
+using summaries::stats_of;
 
 namespace {
 
@@ -41,24 +43,12 @@ constexpr int theta_S_bit = 2;
 constexpr int theta_k_bit = 4;
 constexpr int theta_pi_bit = 8;
 
-PopGenetics& stats_of(Samples& samples, long i)
-{
-    return static_cast<PopGenetics&>(*samples.Populations[i]);
-}
-
 PopulDNA* dna_of(Samples& samples, long i)
 {
     return dynamic_cast<PopulDNA*>(samples.Populations[i]);
 }
 
 using Getter = std::function<double(PopGenetics&)>;
-
-std::vector<double> per_sample(Samples& samples, Getter const& value)
-{
-    std::vector<double> values;
-    for (long i = 0; i < samples.count(); ++i) values.push_back(value(stats_of(samples, i)));
-    return values;
-}
 
 // When the statistics cells of a row with "N.A." cells are "N.A." too.
 enum class NaStatistics {
@@ -108,12 +98,7 @@ struct Rows {
     void where(std::string const& label, Getter const& value, std::function<bool(PopGenetics&)> const& computed,
                std::function<Cell(double)> const& cell)
     {
-        std::vector<std::optional<double>> values;
-        for (long i = 0; i < samples.count(); ++i) {
-            PopGenetics& p = stats_of(samples, i);
-            values.push_back(computed(p) ? std::optional<double>(value(p)) : std::nullopt);
-        }
-        table.defined_row(label, values, cell);
+        table.defined_row(label, summaries::per_sample_where(samples, computed, value), cell);
     }
     void integer(std::string const& label, Getter const& value, int statDecimals, std::string const& tail = "")
     {

@@ -31,25 +31,15 @@
 
 using summaries::Cell;
 using summaries::SummaryTable;
+using summaries::per_sample;
+using summaries::per_sample_where;
+using summaries::stats_of;
 
 namespace {
 
 constexpr std::int64_t within_population_tasks = 0x41ff;
 constexpr std::int64_t standard_indices_task = 1;
 
-PopGenetics& stats_of(Samples& samples, long i)
-{
-    return static_cast<PopGenetics&>(*samples.Populations[i]);
-}
-
-// One value per sample.
-template <class Value>
-std::vector<double> per_sample(Samples& samples, Value value)
-{
-    std::vector<double> values;
-    for (long i = 0; i < samples.count(); ++i) values.push_back(value(stats_of(samples, i)));
-    return values;
-}
 
 template <class T>
 double at(MY_TArrayAsVector<T> const& v, int i)
@@ -104,17 +94,6 @@ bool mean_heterozygosity_defined(PopGenetics const& p)
     return false;
 }
 
-// One value per sample, none where defined() is false.
-template <class Defined, class Value>
-std::vector<std::optional<double>> per_sample_where(Samples& samples, Defined defined, Value value)
-{
-    std::vector<std::optional<double>> values;
-    for (long i = 0; i < samples.count(); ++i) {
-        PopGenetics& p = stats_of(samples, i);
-        values.push_back(defined(p) ? std::optional<double>(value(p)) : std::nullopt);
-    }
-    return values;
-}
 
 struct BlockOne {
     Samples& samples;

@@ -37,6 +37,30 @@ double computeHeterozygosity(TLocus* locus, char)
 
 namespace summaries {
 
+PopGenetics& stats_of(Samples& samples, long i)
+{
+    return static_cast<PopGenetics&>(*samples.Populations[i]);
+}
+
+std::vector<double> per_sample(Samples& samples, std::function<double(PopGenetics&)> const& value)
+{
+    std::vector<double> values;
+    for (long i = 0; i < samples.count(); ++i) values.push_back(value(stats_of(samples, i)));
+    return values;
+}
+
+std::vector<std::optional<double>> per_sample_where(Samples& samples,
+                                                    std::function<bool(PopGenetics&)> const& defined,
+                                                    std::function<double(PopGenetics&)> const& value)
+{
+    std::vector<std::optional<double>> values;
+    for (long i = 0; i < samples.count(); ++i) {
+        PopGenetics& p = stats_of(samples, i);
+        values.push_back(defined(p) ? std::optional<double>(value(p)) : std::nullopt);
+    }
+    return values;
+}
+
 void recount_sample_alleles(PopGenetics& sample, settings& s)
 {
     if (sample.profile.GenotypicData != 0)

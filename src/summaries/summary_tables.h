@@ -32,6 +32,18 @@ double computeHeterozygosity(TLocus* locus, char missing);
 
 namespace summaries {
 
+// The statistics of sample i of the collection.
+PopGenetics& stats_of(Samples& samples, long i);
+
+// One value per sample.
+std::vector<double> per_sample(Samples& samples, std::function<double(PopGenetics&)> const& value);
+
+// One value per sample, none where defined() is false (an undefined
+// statistic, which a defined_row shows as "N.A.").
+std::vector<std::optional<double>> per_sample_where(Samples& samples,
+                                                    std::function<bool(PopGenetics&)> const& defined,
+                                                    std::function<double(PopGenetics&)> const& value);
+
 // Mean of the values, and s.d. = sqrt((sum of squares / n - mean^2) n / (n - 1))
 // when n >= 2 and that quantity is above 0, else 0. Both 0 without values.
 struct MeanSd {

@@ -542,8 +542,11 @@ class ManualRandomNumbers : public TavicoreTest {};
 
 // Four runs of the manual's project missing_n.tvp, as the manual quotes
 // them: each draws its own seed from the clock, names it on the log's third
-// line and in randseed.txt, and gives a P value of Tajima's D near the one
-// of 20,000 simulations (0.432, run once with NumSimulFuTest=20000). With
+// line and in randseed.txt, and gives a P value of Tajima's D near 0.441:
+// the share of simulated D at most D_obs = -0.31466 among simulated samples
+// with a segregating site, n = 6, S = 5, pi = 31/15, theta = S / a1 =
+// 2.18978, from an independent infinite-sites coalescent simulation of
+// 120,000 samples (s.e. 0.0015; a second run of 40,000 gave 0.442). With
 // 96 to 100 simulated samples the binomial s.d. is about 0.05: the bounds
 // are 4 s.d. wide.
 TEST_F(ManualRandomNumbers, EachRunDrawsItsSeedAndItsPValueVariesWithinItsSpread)
@@ -566,8 +569,8 @@ TEST_F(ManualRandomNumbers, EachRunDrawsItsSeedAndItsPValueVariesWithinItsSpread
         std::size_t const at = doc.find(p_line);
         ASSERT_NE(at, std::string::npos) << doc;
         double const p = std::stod(doc.substr(at + p_line.size()));
-        EXPECT_GT(p, 0.432 - 0.2);
-        EXPECT_LT(p, 0.432 + 0.2);
+        EXPECT_GT(p, 0.441 - 0.2);
+        EXPECT_LT(p, 0.441 + 0.2);
     }
     EXPECT_EQ(seeds.size(), 4u);
 }

@@ -34,11 +34,6 @@ namespace {
 
 enum class Order { reversed, shuffled };
 
-bool starts_with(std::string const& s, std::string const& prefix)
-{
-    return s.compare(0, prefix.size(), prefix) == 0;
-}
-
 std::string trimmed(std::string const& s)
 {
     std::size_t const from = s.find_first_not_of(" \t\r");
@@ -65,10 +60,10 @@ std::string reorder_entries(std::string const& project, Order order)
     std::string out;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         out += lines[i] + "\n";
-        if (!starts_with(trimmed(lines[i]), "SampleData")) continue;
+        if (!trimmed(lines[i]).starts_with("SampleData")) continue;
         std::vector<std::vector<std::string>> entries;
         std::size_t j = i + 1;
-        for (; j < lines.size() && !starts_with(trimmed(lines[j]), "}"); j += per_entry)
+        for (; j < lines.size() && !trimmed(lines[j]).starts_with("}"); j += per_entry)
             entries.emplace_back(lines.begin() + static_cast<long>(j),
                                  lines.begin() + static_cast<long>(std::min(j + per_entry, lines.size())));
         if (order == Order::reversed)
@@ -163,7 +158,7 @@ std::map<std::string, std::vector<Printed>> deterministic_numbers(std::string co
     std::string table;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         std::string const line = trimmed(lines[i]);
-        if (starts_with(line, "== ")) {
+        if (line.starts_with("== ")) {
             section = line;
             table.clear();
             continue;
@@ -186,18 +181,18 @@ std::map<std::string, std::vector<Printed>> deterministic_numbers(std::string co
             if (is_number(t, v)) numbers.push_back({v, t});
         }
         bool const dash_below = i + 1 < lines.size() && is_dash_line(lines[i + 1]);
-        bool const per_locus = starts_with(table, "Locus#") || starts_with(table, "#Diff");
+        bool const per_locus = table.starts_with("Locus#") || table.starts_with("#Diff");
         if (line.empty() && per_locus) table.clear();   // these tables hold no empty line
         if (numbers.empty()) {
             if (dash_below && !line.empty() && !is_dash_line(line)) table = label;
             continue;
         }
         static std::set<std::string> const amova_rows = {"populations", "groups", "individuals", "Total"};
-        bool keep = per_locus || (starts_with(table, "variation d.f.") && amova_rows.count(label)) ||
+        bool keep = per_locus || (table.starts_with("variation d.f.") && amova_rows.count(label)) ||
                     (table == "Population pairwise FSTs" && label.empty());
-        if (starts_with(table, "#Diff")) numbers.resize(std::min<std::size_t>(numbers.size(), 2));
+        if (table.starts_with("#Diff")) numbers.resize(std::min<std::size_t>(numbers.size(), 2));
         for (Wanted const& w : wanted)
-            if (starts_with(section, w.section) && w.labels.count(label)) keep = true;
+            if (section.starts_with(w.section) && w.labels.count(label)) keep = true;
         if (!keep) continue;
         std::string const key = section + " | " + table + " | " + label;
         values[key + " #" + std::to_string(seen[key]++)] = numbers;
@@ -412,7 +407,7 @@ TEST_F(SequenceOrder, SegregatingSitesWhicheverSequenceComesFirst)
             auto const values = deterministic_numbers(doc);
             auto value = [&](std::string const& section, std::string const& label) {
                 for (auto const& [key, numbers] : values)
-                    if (starts_with(key, section) && key.find("| " + label + " #0") != std::string::npos)
+                    if (key.starts_with(section) && key.find("| " + label + " #0") != std::string::npos)
                         return numbers.at(0).text;
                 return std::string("none");
             };

@@ -278,8 +278,11 @@ TEST_F(SmallSamplesEndToEnd, NoDiversityOfASingleGeneCopyInTheSummaries)
 )"),
                                         "TaskNumber=1\nXMLOutput=0\n");
     std::string const sum = read_file("gen_div.sum");
-    EXPECT_NE(sum.find("\"three\"\t3\t3\t"), std::string::npos) << sum;
-    EXPECT_NE(sum.find("\t1.000000\n"), std::string::npos) << sum;
+    // Sample three's line ends with its gene diversity, 1 (three copies,
+    // all different).
+    std::size_t const three = sum.find("\"three\"\t3\t3\t");
+    ASSERT_NE(three, std::string::npos) << sum;
+    EXPECT_EQ(sum.substr(sum.find('\n', three) - 9, 10), "\t1.000000\n") << sum;
     EXPECT_NE(sum.find("\"one\"\t1\t1\tNA\t8\t8\t0\tNA\n"), std::string::npos) << sum;
     std::size_t const table = doc.find("Expected heterozygosity");
     ASSERT_NE(table, std::string::npos) << doc;

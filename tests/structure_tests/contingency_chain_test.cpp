@@ -188,6 +188,8 @@ TEST(DifferentiationChain, ChainWithHitsStopsOnItsPrecision)
         s.kind = kind;
         ChainResult const r = run(t, s, -5);
         EXPECT_TRUE(r.resolved());
+        // 1,000,000 steps run as 100 batches of 10,000, and the s.d. is
+        // first weighed after the third batch: the earliest stop.
         EXPECT_EQ(r.steps, 30000);
         EXPECT_LT(r.sd, 0.01);
     }
