@@ -79,8 +79,13 @@ public:
     void end_line()
     {
         if (!os_) return;
-        *os_ << '\n' << std::flush;
+        *os_ << '\n';
         lineStart_ = true;
+    }
+
+    void flush()
+    {
+        if (os_) os_->flush();
     }
 
     // A line of its own made of parts.
@@ -435,4 +440,7 @@ void print_pairwise_matrices(PairwiseMatrices const& m, settings const& s, std::
     if (s.PrintSlatkinsDist != 0 && s.PrintFstVals != 0) p.slatkin_tables();
     files.slatkin.end_line();
     files.migrants.end_line();
+    // Flushed once the project's lines are whole, so that a reader of the
+    // files during a long batch sees them.
+    for (BatchCells* cells : all) cells->flush();
 }

@@ -120,19 +120,6 @@ int refused_run_lines = 0;
 // long), and its whole text would bury standard error.
 constexpr int shown_of_refused_line = 40;
 
-// Reads past the rest of a line that read_line cut at its limit, a piece
-// at a time, so that the next read starts at the next line. A read that
-// fails otherwise leaves the stream failed.
-void skip_rest_of_line(std::istream& run)
-{
-    constexpr std::size_t piece_size = 1 << 16;
-    std::string piece;
-    do {
-        run.clear();
-        (void)read_text_line(run, piece, piece_size);
-    } while (run.fail() && !run.eof() && !run.bad() && piece.size() == piece_size);
-}
-
 // The next line of the run file without its carriage returns and line
 // feeds; a stream that has failed gives the empty line. A line longer than
 // read_line takes is named on standard error and refused: its first
@@ -145,7 +132,10 @@ my_string next_line(std::istream& run)
     ++run_lines_read;
     line.read_line(run);
     if (run.fail() && !run.eof() && !run.bad()) {
-        skip_rest_of_line(run);
+        // Past the rest of the cut line, so that the next read starts at
+        // the next line; a read that fails leaves the stream failed.
+        run.clear();
+        (void)skip_text_line(run);
         ++refused_run_lines;
         tell("line ", run_lines_read, " of the run file ", run_file, " is longer than ", my_string::max_line,
              " characters: it is refused");
@@ -381,7 +371,7 @@ int run_projects(std::istream& run, Mode mode)
 }
 
 // The directory part of a path: everything up to and including its last
-// '/' or '\\', empty when there is none.
+// '/', empty when there is none.
 my_string directory_part(my_string const& path)
 {
     my_string dir = path;

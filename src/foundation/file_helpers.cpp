@@ -257,7 +257,13 @@ OutputFile open_for_writing(char const* path, std::ios::openmode mode)
 {
     if (!still_in_place(path)) return OutputFile();
     OutputFile file = open_own_file(path, (mode & std::ios::app) != 0);
-    if (!file.is_open()) report_unwritten_file(path, std::strerror(errno));
+    if (!file.is_open()) {
+        // The report writes to the log and standard error: errno stays the
+        // open's, which callers name too.
+        int const error = errno;
+        report_unwritten_file(path, std::strerror(error));
+        errno = error;
+    }
     return file;
 }
 

@@ -110,6 +110,11 @@ LineEnd read_text_line(std::istream& in, std::string& line, std::size_t max_leng
     return read_line_with(in, max_length, [&line](char c) { line += c; });
 }
 
+LineEnd skip_text_line(std::istream& in)
+{
+    return read_line_with(in, std::string::npos, [](char) {});
+}
+
 LineEnd read_text_line(std::istream& in, char* buffer, std::size_t size, std::size_t& count)
 {
     count = 0;

@@ -43,6 +43,10 @@ std::string_view line_end_text(LineEnd end);
 // nothing of the line was read, with errno telling why: never an exception.
 LineEnd read_text_line(std::istream& in, std::string& line, std::size_t max_length = std::string::npos);
 
+// Reads past one line of in as read_text_line does, keeping none of it (the
+// rest of a line that a read cut at its length limit, say).
+LineEnd skip_text_line(std::istream& in);
+
 // The system's error (errno) of the read that left in bad in read_text_line;
 // 0 when none did. It stays with the stream, so a reader may name it after
 // other calls have changed errno.

@@ -92,7 +92,7 @@ struct Rows {
     void where(std::string const& label, Getter const& value, std::function<bool(PopGenetics&)> const& computed,
                int decimals)
     {
-        where(label, value, computed, [decimals](double v) { return Cell::Real(v, decimals); });
+        table.defined_row(label, summaries::per_sample_where(samples, computed, value), decimals);
     }
     // Likewise, each sample cell written by cell().
     void where(std::string const& label, Getter const& value, std::function<bool(PopGenetics&)> const& computed,

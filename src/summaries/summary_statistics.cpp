@@ -40,7 +40,6 @@ namespace {
 constexpr std::int64_t within_population_tasks = 0x41ff;
 constexpr std::int64_t standard_indices_task = 1;
 
-
 template <class T>
 double at(MY_TArrayAsVector<T> const& v, int i)
 {
@@ -93,7 +92,6 @@ bool mean_heterozygosity_defined(PopGenetics const& p)
         if (heterozygosity_defined(p, static_cast<int>(l))) return true;
     return false;
 }
-
 
 struct BlockOne {
     Samples& samples;
@@ -188,7 +186,7 @@ struct BlockOne {
         for (int l = 0; l < nLoci; ++l) {
             auto defined = [l, micro](PopGenetics& p) {
                 double const H = at(p.locusExpHet, l);
-                return heterozygosity_defined(p, l) && !all_copies_distinct(p, l) && !(micro && !(H > 0));
+                return heterozygosity_defined(p, l) && !all_copies_distinct(p, l) && (!micro || H > 0);
             };
             auto theta = [l, micro](PopGenetics& p) {
                 double const H = at(p.locusExpHet, l);
