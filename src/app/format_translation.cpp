@@ -1,8 +1,5 @@
 #include "app/format_translation.h"
 
-#include <stdlib.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -18,10 +15,9 @@
 
 namespace {
 
-// The intermediate file: the six X become characters that make a name no
-// file has; the suffix keeps the project extension.
+// The intermediate file, under a fresh name (create_fresh_file) with the
+// project extension.
 constexpr char intermediate_pattern[] = "dum_tav_XXXXXX.tvp";
-constexpr int intermediate_suffix_length = 4;
 
 // True when both paths name one existing file (through links or other
 // spellings too).
@@ -50,14 +46,12 @@ std::string unreadable_input(my_string const& input)
 std::string make_intermediate(my_string const& working_dir, std::string& failure)
 {
     std::string path = std::string(working_dir.text()) + intermediate_pattern;
-    int const fd = mkstemps(path.data(), intermediate_suffix_length);
-    if (fd < 0) {
+    if (!create_fresh_file(path).is_open()) {
         failure = std::string("the translator's intermediate file cannot be made in the working directory ") +
                   (working_dir.is_null() ? "." : working_dir.text()) + " (" + std::strerror(errno) +
                   "): nothing was written";
         return "";
     }
-    close(fd);
     return path;
 }
 

@@ -1,7 +1,5 @@
 #include "convert/imp_exp.h"
 
-#include <stdlib.h>
-
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -23,10 +21,8 @@
 namespace {
 
 constexpr std::int64_t allele_vectors_task = 4096;
-// The preparation's results: the six X become characters that make a name
-// no file has; the suffix ".txt" stays.
+// The preparation's results, under a fresh name (create_fresh_file).
 constexpr char preparation_results_pattern[] = "trans_out_XXXXXX.txt";
-constexpr int preparation_results_suffix_length = 4;
 
 template <class... Parts>
 void log(Parts const&... parts)
@@ -195,7 +191,7 @@ std::string imp_exp::export_data(int code, char const* intermediate_path, char c
     // planted there) is written, followed or deleted in its place. One that
     // cannot be made is reported as not written, and the results dropped.
     std::string results_path = preparation_results_pattern;
-    FileDescriptor made(mkstemps(results_path.data(), preparation_results_suffix_length));
+    FileDescriptor made = create_fresh_file(results_path);
     if (made.is_open())
         project->TranslatorFiles.push_back(results_path);
     else

@@ -253,6 +253,13 @@ OutputFile open_own_file(char const* path, bool append)
     return OutputFile(std::move(fd), path);
 }
 
+FileDescriptor create_fresh_file(std::string& path)
+{
+    std::size_t const dot = path.rfind('.');
+    int const suffix = dot == std::string::npos ? 0 : static_cast<int>(path.size() - dot);
+    return FileDescriptor(mkstemps(path.data(), suffix));
+}
+
 OutputFile open_for_writing(char const* path, std::ios::openmode mode)
 {
     if (!still_in_place(path)) return OutputFile();

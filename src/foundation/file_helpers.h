@@ -81,6 +81,12 @@ void report_unwritten_file(char const* path, char const* reason);
 // not opened.
 OutputFile open_own_file(char const* path, bool append);
 
+// Creates a new file of the run's own under a name no file has: path holds
+// six X before its extension ("trans_out_XXXXXX.txt"), which become the
+// characters of the name made. Closed (errno telling why) when no file
+// could be made.
+FileDescriptor create_fresh_file(std::string& path);
+
 // Opens path for writing as a file of the run's own (open_own_file,
 // appending when mode holds std::ios::app), refused while the held result
 // directory's name leads elsewhere. A file that cannot be opened is
