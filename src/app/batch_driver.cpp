@@ -36,17 +36,6 @@ namespace {
 constexpr char default_settings_name[] = "tav_run.tvs";
 constexpr long seed_from_clock = 1;
 
-enum class Mode { translate, specific_settings, associated_settings, explore, default_settings };
-
-Mode mode_of(my_string const& word)
-{
-    std::string_view const w(word.text());
-    if (w == "translate") return Mode::translate;
-    if (w == "use_spe_settings") return Mode::specific_settings;
-    if (w == "use_ass_settings") return Mode::associated_settings;
-    if (w == "explore") return Mode::explore;
-    return Mode::default_settings;
-}
 
 // Format names of the translation block and their codes; 0 for a name
 // that is not in the table.
@@ -441,6 +430,16 @@ void read_working_directory(std::istream& run)
 bool working_dir_is_current = false;
 
 }  // namespace
+
+Mode mode_of(my_string const& word)
+{
+    std::string_view const w(word.text());
+    if (w == "translate") return Mode::translate;
+    if (w == "use_spe_settings") return Mode::specific_settings;
+    if (w == "use_ass_settings") return Mode::associated_settings;
+    if (w == "explore") return Mode::explore;
+    return Mode::default_settings;
+}
 
 my_string getTavRunString()
 {

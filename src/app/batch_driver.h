@@ -71,6 +71,12 @@ extern my_string run_file;
 // The run file name, "tav_run.txt".
 my_string getTavRunString();
 
+// The mode word of line 2 of the run file: "translate", "use_spe_settings"
+// (the settings file on line 3), "use_ass_settings" (each project's own
+// .tvs), "explore"; any other word takes tav_run.tvs.
+enum class Mode { translate, specific_settings, associated_settings, explore, default_settings };
+Mode mode_of(my_string const& word);
+
 // Carries out one batch; start_dir is the directory in which
 // "glbstreams.txt" and the run file are looked up (empty: the current
 // directory). Returns 1 when every project of the batch ran successfully

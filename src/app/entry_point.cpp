@@ -190,15 +190,22 @@ int abort_run(std::string const& failure, my_string const& message)
     return 1;
 }
 
+// The next run-file line without its carriage returns and line feeds.
+my_string next_run_line(std::istream& run)
+{
+    my_string line;
+    line.read_line(run);
+    line.remove_eol_and_lf();
+    return line;
+}
+
 // The first project of the run file after its head: the first line
 // containing ".tvp", with ".tvp" for its extension. False when no line
 // contains ".tvp".
 bool first_listed_project(std::istream& run, my_string& project)
 {
-    my_string line;
     while (run) {
-        line.read_line(run);
-        line.remove_eol_and_lf();
+        my_string line = next_run_line(run);
         if (line.contains(".tvp")) {
             line.remove_extension();
             project = line + ".tvp";
@@ -217,15 +224,6 @@ std::string unreadable(char const* what, my_string const& path)
     return std::string(what) + " " + path.text() + " " + why_unreadable(kind);
 }
 
-// The next run-file line without its carriage returns and line feeds.
-my_string next_run_line(std::istream& run)
-{
-    my_string line;
-    line.read_line(run);
-    line.remove_eol_and_lf();
-    return line;
-}
-
 // Reads the head of the run file: the working directory (line 1), the mode
 // word (line 2) and, for "use_spe_settings", the settings file (line 3),
 // none of which names a project, whatever folder names they hold. Returns
@@ -234,7 +232,7 @@ my_string read_run_file_head(std::istream& run)
 {
     (void)next_run_line(run);   // the working directory
     my_string mode = next_run_line(run);
-    if (std::string_view(mode.text()) == "use_spe_settings") (void)next_run_line(run);
+    if (mode_of(mode) == Mode::specific_settings) (void)next_run_line(run);
     return mode;
 }
 
@@ -255,7 +253,7 @@ my_string translation_input(std::istream& run)
 int check_listed_project(std::istream& run, my_string const& run_name)
 {
     my_string project;
-    bool const translation = std::string_view(read_run_file_head(run).text()) == "translate";
+    bool const translation = mode_of(read_run_file_head(run)) == Mode::translate;
     bool listed = true;
     if (translation)
         project = translation_input(run);
@@ -348,10 +346,6 @@ int check_before_batch(CommandLine const& line, BatchInput& input)
         return abort_run(failure, my_string("The necessary file ") + run_name + " does not exist, aborting tavicore");
     } else {
         input.run = std::make_unique<std::ifstream>(run_name.text());
-    }
-    // The project of the command line, which the run file written for it
-    // lists, was checked above.
-    if (line.project.is_null()) {
         if (int const status = check_listed_project(*input.run, run_name)) return status;
     }
     if (input.settings) {
