@@ -24,6 +24,9 @@ constexpr int not_enough_memory = 0;
 constexpr int no_table = 58;        // "unable to build haplotype table"
 constexpr int invalid_data = 59;    // "invalid data or output"
 
+// What the section shows in place of the P value of a test not made.
+char const* const not_made = "N.A.";
+
 // Progress weight of one step of a batch.
 constexpr double work_per_step = 0.001;
 
@@ -148,14 +151,19 @@ void DiffInterPop::run_test(std::vector<Population*> const& rows, structure_test
     chain.dememorisation = runSettings->NumDememoPopDiff;
     chain.precision = runSettings->PrecProbPopDiff;
     chain.stop_flag = &runSettings->stop_flag;
-    // A test that makes no step (no steps asked, or stopped) shows the
-    // values of a test that was not possible, without the closing note.
+    // A test that makes no step (no steps asked, a table of one column, or
+    // stopped) keeps the P value -1 of a test not made, which the section
+    // shows as N.A.; only the table of one column gets the closing note.
     pValue = -1.0;
     pValueSD = 1.0;
     caveat = Caveat::none;
-    if (chain.steps < 1) return;
+    if (chain.steps < 1) {
+        caveat = Caveat::no_steps;
+        return;
+    }
     if (!build_table(rows, genotype_table())) {
         testNotPossible = 1;
+        caveat = Caveat::one_class;
         return;
     }
     bool const once = every_column_once(countTable);
@@ -194,6 +202,15 @@ void DiffInterPop::write_caveat(Caveat what, std::int64_t steps, std::string con
     std::ostream& out = *runSettings->result_file;
     switch (what) {
     case Caveat::none:
+        return;
+    case Caveat::one_class:
+        out << "\n Note: " << (pair ? compared + ": " : std::string())
+            << "no test (N.A.): the samples hold one and the same " << column_word()
+            << " and nothing else, so the observed table is the only one with its margins";
+        return;
+    case Caveat::no_steps:
+        out << "\n Note: " << (pair ? compared + ": " : std::string())
+            << "no test (N.A.): the Markov chain length (NumPermutPopDiff) is below 1 step";
         return;
     case Caveat::each_once: {
         std::string const finding = std::string("every ") + column_word() + " of " + compared;
@@ -271,8 +288,11 @@ void DiffInterPop::write_pair_matrix(TriMat& pValues)
             numStepsDone = 0;
             make_diff_test();
             pValues(static_cast<int>(i), static_cast<int>(j)) = pValue;
-            out << std::setprecision(5) << std::setw(10) << pValue << "+-" << std::setprecision(4) << std::setw(5)
-                << pValueSD;
+            if (test_made())
+                out << std::setprecision(5) << std::setw(10) << pValue << "+-" << std::setprecision(4)
+                    << std::setw(5) << pValueSD;
+            else
+                out << std::setw(10) << not_made << std::setw(7) << "";
             if (caveat != Caveat::none) noted.push_back({i, j, caveat, numStepsDone});
         }
         out << '\n' << std::flush;
@@ -336,8 +356,12 @@ void DiffInterPop::make_all_tests()
         make_sample_test();
         write_labels();
         out << '\n' << rule(74) << "\nGlobal test of differentiation among sample:\n" << rule(44) << '\n';
-        out << "\n Non-differentiation: Exact P value = " << std::fixed << std::setprecision(5) << pValue << " +- "
-            << std::setw(5) << pValueSD << "  (" << numStepsDone << " Markov steps done)";
+        out << "\n Non-differentiation: Exact P value = ";
+        if (test_made())
+            out << std::fixed << std::setprecision(5) << pValue << " +- " << std::setw(5) << pValueSD << "  ("
+                << numStepsDone << " Markov steps done)";
+        else
+            out << not_made;
         write_caveat(caveat, numStepsDone, "the compared samples", "", false);
         out << std::fixed << std::right;
         TriMat pValues(static_cast<int>(n));
@@ -349,7 +373,8 @@ void DiffInterPop::make_all_tests()
     }
     if (testNotPossible) {
         out << "\nAt for one population pair the test was not possible to\n"
-            << "be done. This is indicated by an absurde P-value of -1:";
+            << "be done. This is indicated by an absurde P-value of -1:"
+            << "\n(shown as " << not_made << " above: no test was made, so there is no P value)";
         E.error(ERROR, "DiffInterPop::make_diff_test()", no_table);
     }
 }

@@ -16,8 +16,10 @@
 // same haplotype definition (by identity) in one column; a genotype table
 // puts phenotypes equal by TPhenotype::operator== in one column, counted by
 // the integer part of their counts. A table of fewer than two columns (all
-// copies of one haplotype or genotype) cannot be tested: the test then
-// shows the P value -1 and the section ends with a note and an ERROR report.
+// copies of one haplotype or genotype) cannot be tested: the test keeps
+// the P value -1 of a test not made, the section shows "N.A." in its place
+// with a note that says why, and ends with the closing note and an ERROR
+// report.
 // A table in which every haplotype (genotype) occurs once, as unphased
 // multi-locus genotypes often do, has every table of its margins as
 // probable as itself: its P value is 1 whatever the samples carry. The
@@ -77,8 +79,9 @@ public:
     int testNotPossible = 0;
     // What the section writes beside the last test's P value: nothing; that
     // every column of its table holds one copy; that its chain saw no hit;
-    // that every step of its chain was a hit.
-    enum class Caveat { none, each_once, no_hit, only_hits };
+    // that every step of its chain was a hit; that no test was made, its
+    // table having one column (one_class) or no step being asked (no_steps).
+    enum class Caveat { none, each_once, no_hit, only_hits, one_class, no_steps };
     Caveat caveat = Caveat::none;
     settings* runSettings;   // borrowed
     Samples* samples;        // borrowed
@@ -90,6 +93,9 @@ private:
     bool build_table(std::vector<Population*> const& rows, bool genotypes);
     // Runs one test on the table that build makes.
     void run_test(std::vector<Population*> const& rows, structure_tests::ChainKind kind);
+    // True when the last test ran its chain: its P value is one; else it
+    // holds -1 and the section shows "N.A.".
+    bool test_made() const { return pValue >= 0.0; }
     // "genotype" or "haplotype": what a column of the tables stands for.
     char const* column_word() const;
     // Writes beside the P value just written what the caveat of its test

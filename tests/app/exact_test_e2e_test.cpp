@@ -2,8 +2,8 @@
 // tavicore binary: the section of two haplotypic samples with its global
 // line, pair matrix, significance table and histogram; the number of
 // steps of a short chain; genotypic data of unknown phase; samples that
-// all carry one haplotype (no table can be built); one sample (no
-// section); and the symmetry of the significance table of three samples.
+// all carry one haplotype or one genotype (no table can be built, no
+// test, N.A.); one sample (no section); and the symmetry of the significance table of three samples.
 //
 // Expected P values are Fisher's exact test on the table of samples by
 // haplotypes (or genotypes), by full enumeration of the tables with the
@@ -123,20 +123,65 @@ TEST_F(ExactTestE2E, GenotypicDataOfUnknownPhase)
     EXPECT_NEAR(number_after(doc, global), 1.0, 1e-9);
 }
 
-TEST_F(ExactTestE2E, OneHaplotypeEverywhereCannotBeTested)
+// Samples of one class (one haplotype, or one unphased genotype, in every
+// copy): the observed table is the only one with its margins, so no test
+// is made and no P value, steps or s.d. is printed: N.A. with the reason,
+// for the global test and for the pair, and the closing note with its
+// ERROR report.
+TEST_F(ExactTestE2E, OneClassEverywhereIsNotTested)
 {
-    std::string const doc = run(haplotypic_project({{4, 0, 0}, {6, 0, 0}}), exact_settings(20000));
-    EXPECT_NE(doc.find("\n Non-differentiation: Exact P value = -1.00000 +- 1.00000  (0 Markov steps done)"),
-              std::string::npos)
-        << doc;
-    EXPECT_NE(doc.find("\n           2  -1.00000+-1.0000\n"), std::string::npos) << doc;
-    EXPECT_NE(doc.find("\nAt for one population pair the test was not possible to\n"
-                       "be done. This is indicated by an absurde P-value of -1:"),
-              std::string::npos)
-        << doc;
-    EXPECT_NE(log().find("from function \"DiffInterPop::make_diff_test()\" : unable to build haplotype table"),
-              std::string::npos)
-        << log();
+    struct Case {
+        char const* what;
+        std::string project;
+        char const* word;
+    };
+    // The genotypic case: every individual of both samples carries A/B at
+    // the first locus and C/D at the second.
+    std::string const one_genotype = R"([Profile]
+  NbSamples=2
+  DataType=STANDARD
+  GenotypicData=1
+  GameticPhase=0
+  LocusSeparator=WHITESPACE
+  MissingData='?'
+[Data]
+[[Samples]]
+  SampleName="same1"
+  SampleSize=3
+  SampleData={
+    i1 3 A C
+         B D
+}
+  SampleName="same2"
+  SampleSize=2
+  SampleData={
+    j1 2 A C
+         B D
+}
+)";
+    Case const cases[] = {{"one haplotype", haplotypic_project({{4, 0, 0}, {6, 0, 0}}), "haplotype"},
+                          {"one genotype", one_genotype, "genotype"}};
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string const doc = run(c.project, exact_settings(20000));
+        std::string const why = std::string("no test (N.A.): the samples hold one and the same ") + c.word +
+                                " and nothing else, so the observed table is the only one with its margins";
+        EXPECT_NE(doc.find("\n Non-differentiation: Exact P value = N.A.\n Note: " + why + "\n"), std::string::npos)
+            << doc;
+        EXPECT_NE(doc.find("\n           2      N.A.       \n\n Note: samples 2 and 1: " + why + "\n"),
+                  std::string::npos)
+            << doc;
+        EXPECT_EQ(doc.find("-1.0"), std::string::npos) << doc;
+        EXPECT_EQ(doc.find("Markov steps done"), std::string::npos) << doc;
+        EXPECT_NE(doc.find("\nAt for one population pair the test was not possible to\n"
+                           "be done. This is indicated by an absurde P-value of -1:"
+                           "\n(shown as N.A. above: no test was made, so there is no P value)"),
+                  std::string::npos)
+            << doc;
+        EXPECT_NE(log().find("from function \"DiffInterPop::make_diff_test()\" : unable to build haplotype table"),
+                  std::string::npos)
+            << log();
+    }
 }
 
 // Two samples with no allele in common at two STANDARD loci, each of whose
