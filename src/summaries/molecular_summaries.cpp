@@ -94,11 +94,14 @@ struct Rows {
     {
         table.defined_row(label, summaries::per_sample_where(samples, computed, value), decimals);
     }
-    // Likewise, each sample cell written by cell().
+    // Likewise, each sample cell written by cell(), with the Mean and s.d.
+    // over the samples for which averaged() holds too.
     void where(std::string const& label, Getter const& value, std::function<bool(PopGenetics&)> const& computed,
-               std::function<Cell(double)> const& cell)
+               std::function<bool(PopGenetics&)> const& averaged, std::function<Cell(double)> const& cell)
     {
-        table.defined_row(label, summaries::per_sample_where(samples, computed, value), cell);
+        auto const both = [&](PopGenetics& p) { return computed(p) && averaged(p); };
+        table.defined_row(label, summaries::per_sample_where(samples, computed, value),
+                          summaries::per_sample_where(samples, both, value), cell);
     }
     void integer(std::string const& label, Getter const& value, int statDecimals, std::string const& tail = "")
     {
@@ -336,6 +339,14 @@ void mismatch_analysis(Samples& samples, settings& s, std::ostream& out, int W)
     Rows rows{t, samples};
     bool const boot = s.NumBootExpDem != 0;
     bool first = true;   // the first row's sample cells use the decimals in force
+    // Whether a sample enters the Mean and s.d. of a row of its fit: every
+    // value of a fit that did not converge (the point where its search
+    // stopped, and the bootstrap run from it) is shown but no estimate; the
+    // raggedness index, of the observed distribution, is one all the same.
+    auto estimate = [](bool spatial) {
+        return [spatial](PopGenetics& p) { return fit_end(p, spatial).converged; };
+    };
+    auto observed = [](PopGenetics&) { return true; };
     // A value of the fit: none where no fit ran.
     auto value_row = [&](bool spatial, std::string const& label, int index) {
         int const decimals = first ? 0 : 5;
@@ -349,13 +360,13 @@ void mismatch_analysis(Samples& samples, settings& s, std::ostream& out, int W)
         };
         rows.where(label, fit_value(spatial, index), [spatial](PopGenetics& p) {
             return fit_end(p, spatial).fitted();
-        }, cell);
+        }, label == "Raggedness index" ? std::function<bool(PopGenetics&)>(observed) : estimate(spatial), cell);
     };
     // A bootstrap quantile or p-value: none where no replicate was fitted.
     auto boot_row = [&](bool spatial, std::string const& label, int index) {
         rows.where(label, fit_value(spatial, index), [spatial](PopGenetics& p) {
             return fit_end(p, spatial).fitted() && fit_end(p, spatial).replicates > 0;
-        }, 5);
+        }, estimate(spatial), [](double v) { return Cell::Real(v, 5); });
     };
     // A parameter row with its four bootstrap quantiles (stored from
     // quantileIndex on).

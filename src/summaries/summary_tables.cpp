@@ -175,12 +175,18 @@ void SummaryTable::real_row(std::string const& label, std::vector<double> const&
 void SummaryTable::defined_row(std::string const& label, std::vector<std::optional<double>> const& values,
                                std::function<Cell(double)> const& cell, std::optional<Cell> total)
 {
+    defined_row(label, values, values, cell, std::move(total));
+}
+
+void SummaryTable::defined_row(std::string const& label, std::vector<std::optional<double>> const& values,
+                               std::vector<std::optional<double>> const& averaged,
+                               std::function<Cell(double)> const& cell, std::optional<Cell> total)
+{
     std::vector<Cell> cells;
+    for (std::optional<double> const& v : values) cells.push_back(v ? cell(*v) : Cell::Text("N.A."));
     std::vector<double> defined;
-    for (std::optional<double> const& v : values) {
-        cells.push_back(v ? cell(*v) : Cell::Text("N.A."));
+    for (std::optional<double> const& v : averaged)
         if (v) defined.push_back(*v);
-    }
     std::vector<Cell> statistics = {Cell::Text("N.A."), Cell::Text("N.A.")};
     if (!defined.empty()) {
         MeanSd const m = mean_sd(defined);

@@ -107,6 +107,12 @@ public:
     // when no sample has a value; cell() writes the others.
     void defined_row(std::string const& label, std::vector<std::optional<double>> const& values,
                      std::function<Cell(double)> const& cell, std::optional<Cell> total = std::nullopt);
+    // The same with the Mean and s.d. over the values of averaged only: a
+    // value shown in its cell that is no estimate (the stopping point of a
+    // fit that did not converge) stays out of them.
+    void defined_row(std::string const& label, std::vector<std::optional<double>> const& values,
+                     std::vector<std::optional<double>> const& averaged, std::function<Cell(double)> const& cell,
+                     std::optional<Cell> total = std::nullopt);
     // The same with reals of `decimals` decimals.
     void defined_row(std::string const& label, std::vector<std::optional<double>> const& values, int decimals,
                      std::optional<Cell> total = std::nullopt);

@@ -154,16 +154,25 @@ TEST_F(MismatchSummariesEndToEnd, SampleWithoutAFitHasNoValues)
         ASSERT_FALSE(std::isnan(tau)) << own;
 
         // Demographic rows: P1's value, then N.A. for Flat and Single; the
-        // mean of P1's value alone is that value, its s.d. 0.
+        // mean of P1's value alone is that value, its s.d. 0, unless P1's
+        // fit did not converge: its values are then no estimates and have
+        // no Mean (but for the raggedness index, of the observed data).
+        bool const p1_converged =
+            doc.find("Demographic expansion: the least-squares fit did not converge for P1", spatial) ==
+            std::string::npos;
         for (char const* label : {"Tau", "Theta0", "Theta1", "SSD", "Raggedness index"}) {
             std::vector<std::string> const cells = row_cells(doc, label, mismatch);
             ASSERT_EQ(cells.size(), 4u) << label;
             EXPECT_EQ(cells[1], "N.A.") << label;
             EXPECT_EQ(cells[2], "N.A.") << label;
-            // Mean (5 decimals; the first row's sample cells use the decimals in force).
-            EXPECT_NEAR(std::stod(cells[3]), std::stod(cells[0]), 5e-6 + 5e-7) << label;
             std::size_t const at = doc.find(" " + std::string(label) + " ", mismatch);
             std::string const line = doc.substr(at, doc.find('\n', at) - at);
+            if (!p1_converged && std::string(label) != "Raggedness index") {
+                EXPECT_EQ(line.substr(line.size() - 24), "        N.A.        N.A.") << line;
+                continue;
+            }
+            // Mean (5 decimals; the first row's sample cells use the decimals in force).
+            EXPECT_NEAR(std::stod(cells[3]), std::stod(cells[0]), 5e-6 + 5e-7) << label;
             EXPECT_EQ(line.substr(line.find_last_not_of(' ') - 6), "0.00000") << line;   // s.d.
         }
         EXPECT_NEAR(std::stod(row_cells(doc, "Tau", mismatch)[0]), tau, 5e-4 + 5e-6);
@@ -211,4 +220,86 @@ TEST_F(MismatchSummariesEndToEnd, SampleWithoutAFitHasNoValues)
     }
 }
 
+
+// Four samples of a six-site fragment whose sudden-expansion fits all stop
+// without converging (the search's stopping points, Theta1 about 3400 to
+// 6800): the table shows them, names the samples under it, and has no Mean
+// or s.d. for any row of the fit, since no sample holds an estimate; the
+// raggedness index, a value of the observed distributions, keeps its Mean.
+TEST_F(MismatchSummariesEndToEnd, FitsThatDidNotConvergeHaveNoMean)
+{
+    write_file("stop.tvp", R"([Profile]
+  NbSamples=4
+  DataType=DNA
+  GenotypicData=0
+  LocusSeparator=NONE
+  MissingData='?'
+[Data]
+[[HaplotypeDefinition]]
+  HaplListName="fragment"
+  HaplList={
+    H1 ACGTAC
+    H2 ACGTAT
+    H3 ACTTAT
+    H4 GCTTAT
+    H5 GCTAAT
+}
+[[Samples]]
+  SampleName="P1"
+  SampleSize=9
+  SampleData={
+    H1 5
+    H2 3
+    H3 1
+}
+  SampleName="P2"
+  SampleSize=10
+  SampleData={
+    H1 1
+    H2 4
+    H3 4
+    H4 1
+}
+  SampleName="P3"
+  SampleSize=10
+  SampleData={
+    H2 1
+    H3 2
+    H4 4
+    H5 3
+}
+  SampleName="P4"
+  SampleSize=10
+  SampleData={
+    H3 1
+    H4 3
+    H5 6
+}
+)");
+    write_file("stop.tvs", "TaskNumber=4\nXMLOutput=0\nMismatchDemogExp=1\nNumBootExpDem=0\n");
+    TavicoreRun const r = tavicore({"stop.tvp", "stop.tvs", "run_silent"});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    std::string const doc = read_file("stop.res/stop.htm");
+    std::size_t const mismatch = doc.find("\nMismatch analysis\n", doc.find("== Summary of computations"));
+    ASSERT_NE(mismatch, std::string::npos) << doc;
+    ASSERT_NE(doc.find("Demographic expansion: the least-squares fit did not converge for P1, P2, P3, P4;\n",
+                       mismatch),
+              std::string::npos)
+        << doc.substr(mismatch);
+    for (char const* label : {"Tau", "Theta0", "Theta1", "SSD"}) {
+        std::size_t const at = doc.find(" " + std::string(label) + " ", mismatch);
+        ASSERT_NE(at, std::string::npos) << label;
+        std::string const line = doc.substr(at, doc.find('\n', at) - at);
+        EXPECT_EQ(line.substr(line.size() - 24), "        N.A.        N.A.") << line;
+        for (std::string const& cell : row_cells(doc, label, mismatch)) EXPECT_NE(cell, "N.A.") << line;
+    }
+    std::vector<std::string> const ragged = row_cells(doc, "Raggedness index", mismatch);
+    ASSERT_EQ(ragged.size(), 4u);
+    std::size_t const at = doc.find(" Raggedness index ", mismatch);
+    std::istringstream words(doc.substr(at + 18, doc.find('\n', at) - at - 18));
+    std::vector<double> values;
+    for (std::string w; words >> w;) values.push_back(std::stod(w));
+    ASSERT_EQ(values.size(), 6u);
+    EXPECT_NEAR(values[4], (values[0] + values[1] + values[2] + values[3]) / 4, 1e-5);
+}
 }  // namespace

@@ -807,6 +807,18 @@ TEST_F(MolecularSummariesTest, MismatchRows)
         << boot;
     EXPECT_NE(boot.find(table_row("Theta1 qt 2.5%", 25, {"N.A.", "N.A.", "N.A.", "N.A."})), std::string::npos)
         << boot;
+    // The values of the fit that did not converge (pop1, sudden expansion)
+    // are where its search stopped: shown, but left out of Mean and s.d.;
+    // the raggedness index, of the observed distribution, is averaged.
+    p[0]->suddenExpFit[5] = 0.1;   // raggedness
+    p[1]->suddenExpFit[5] = 0.3;
+    out.str("");
+    std::string const stopped = summarise(4);
+    EXPECT_NE(stopped.find(table_row("Tau", 25, {"2.00000", "4.00000", "2.00000", "0.00000"})), std::string::npos)
+        << stopped;
+    EXPECT_NE(stopped.find(table_row("Raggedness index", 25, {"0.10000", "0.30000", "0.20000", "0.14142"})),
+              std::string::npos)
+        << stopped;
     // The fit that did not converge is named under the table, by its model.
     std::string const closing = boot.substr(boot.rfind("-------\n"));
     EXPECT_NE(closing.find("Demographic expansion: the least-squares fit did not converge for pop1;\n"),
@@ -824,7 +836,8 @@ TEST_F(MolecularSummariesTest, MismatchRows)
     EXPECT_NE(unfitted.find(table_row("M", 25, {"1.00000e+05", "N.A.", "100000.00000", "0.00000"})),
               std::string::npos)
         << unfitted;
-    EXPECT_NE(unfitted.find(table_row("Tau", 25, {"N.A.", "4.00000", "4.00000", "0.00000"})), std::string::npos)
+    // pop1's sudden fit, the only one, did not converge: no Mean.
+    EXPECT_NE(unfitted.find(table_row("Tau", 25, {"N.A.", "4.00000", "N.A.", "N.A."})), std::string::npos)
         << unfitted;
     EXPECT_NE(unfitted.find(table_row("Model (SSD) p-value", 25, {"0.20000", "N.A.", "0.20000", "0.00000"})),
               std::string::npos)
