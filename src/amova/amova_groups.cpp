@@ -140,11 +140,14 @@ int Amova::groups_design(bool individuals, char const* origin, char const* histo
                                       {" Within\n populations", df[2], 7, SSD_WP, Vc, "Vc", "\n"}},
                                      static_cast<int>(N - 1), SSD_Total, VTotal);
         if (individuals)
-            amova::print_index_lines(out, {{"FST", FST}, {"FSC", FSC}, {"FCT", FCT}});
+            amova::print_index_lines(out, {{"FST", FST}, {"FSC", FSC}, {"FCT", FCT}}, VTotal);
         else
-            amova::print_index_lines(out, {{"FSC", FSC}, {"FST", FST}, {"FCT", FCT}});
+            amova::print_index_lines(out, {{"FSC", FSC}, {"FST", FST}, {"FCT", FCT}}, VTotal);
     }
-    if (print_results) write_batch_fields({double(df[0]), double(df[1]), double(df[2]), no_level, Va, Vb, Vc, no_level, FCT, FSC, FST, no_level});
+    if (print_results)
+        write_batch_fields({double(df[0]), double(df[1]), double(df[2]), no_level, Va, Vb, Vc, no_level,
+                            amova::share_or_undefined(FCT, VTotal), amova::share_or_undefined(FSC, VTotal),
+                            amova::share_or_undefined(FST, VTotal), no_level});
     if (results)
         results->set_amova_results(df[0], SSD_AG, Va, df[1], SSD_AP, Vb, df[2], SSD_WP, Vc, 0, 0.0, 0.0,
                                    static_cast<int>(N - 1), SSD_Total, VTotal, FST, FSC, FCT, 0.0, 0.0, 0.0, 0.0,
@@ -156,6 +159,7 @@ int Amova::groups_design(bool individuals, char const* origin, char const* histo
 
     // Vc: gene copies (or individuals) among all samples; the lower tail.
     amova::ComponentTest vc;
+    vc.defined = amova::total_defined(VTotal);
     vc.component = 2;
     vc.observed = Vc;
     vc.tail = amova::Tail::lower;

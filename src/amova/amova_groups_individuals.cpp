@@ -125,10 +125,11 @@ int Amova::AMOVA_G_P_I()
                  {" Among\n individuals\n within\n populations", df[2], 7, SSD_WP, Vc, "Vc", "\n"},
                  {" Within\n individuals", df[3], 7, SSD_WI, Vd, "Vd", "\n"}},
                 df_total, SSD_Total, VTotal);
-            amova::print_index_lines(out, {{"FIS", FIS}, {"FSC", FSC}, {"FCT", FCT}, {"FIT", FIT}});
+            amova::print_index_lines(out, {{"FIS", FIS}, {"FSC", FSC}, {"FCT", FCT}, {"FIT", FIT}}, VTotal);
         }
-        write_batch_fields({double(df[0]), double(df[1]), double(df[2]), double(df[3]), Va, Vb, Vc, Vd, FIT, FCT,
-                            FSC, FIS});
+        write_batch_fields({double(df[0]), double(df[1]), double(df[2]), double(df[3]), Va, Vb, Vc, Vd,
+                            amova::share_or_undefined(FIT, VTotal), amova::share_or_undefined(FCT, VTotal),
+                            amova::share_or_undefined(FSC, VTotal), amova::share_or_undefined(FIS, VTotal)});
         if (permutations <= 0 && pop_specific) print_population_specific_FIS(false);
     }
     if (results)
@@ -142,6 +143,7 @@ int Amova::AMOVA_G_P_I()
 
     // Vd and FIT: gene copies among all samples; the lower tail.
     amova::ComponentTest vd;
+    vd.defined = amova::total_defined(VTotal);
     vd.component = 3;
     vd.observed = Vd;
     vd.tail = amova::Tail::lower;

@@ -198,9 +198,11 @@ int Amova::AMOVA_1G_P_I()
                  {" Among\n individuals\n within\n populations", df[1], 7, SSD_WP, Vb, "Vb", "\n\n"},
                  {" Within\n individuals", df[2], 7, SSD_WI, Vc, "Vc", "\n"}},
                 df_total, SSD_Total, VTotal);
-            amova::print_index_lines(out, {{"FIS", FIS}, {"FST", FST}, {"FIT", FIT}});
+            amova::print_index_lines(out, {{"FIS", FIS}, {"FST", FST}, {"FIT", FIT}}, VTotal);
         }
-        write_batch_fields({double(df[0]), double(df[1]), double(df[2]), no_level, Va, Vb, Vc, no_level, FIT, FST, FIS, no_level});
+        write_batch_fields({double(df[0]), double(df[1]), double(df[2]), no_level, Va, Vb, Vc, no_level,
+                            amova::share_or_undefined(FIT, VTotal), amova::share_or_undefined(FST, VTotal),
+                            amova::share_or_undefined(FIS, VTotal), no_level});
         if (permutations <= 0 && pop_specific) print_population_specific_FIS(false);
     }
     if (results)
@@ -217,6 +219,7 @@ int Amova::AMOVA_1G_P_I()
     load_HaplotypeIndexVector();
     std::fill(pop_work.begin(), pop_work.end(), 0.0);
     amova::ComponentTest vb;
+    vb.defined = amova::total_defined(VTotal);
     vb.component = 1;
     vb.observed = Vb;
     vb.tail = amova::Tail::upper;

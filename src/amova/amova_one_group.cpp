@@ -140,6 +140,7 @@ int Amova::test_one_group_Va(amova::OneGroupCoefficients const& c, bool individu
                              char const* histogram_origin)
 {
     amova::ComponentTest test;
+    test.defined = amova::total_defined(VTotal);
     test.component = 0;
     test.observed = Va;
     test.tail = amova::Tail::upper;
@@ -179,13 +180,14 @@ void Amova::print_one_group_table() const
                                   {" Within\n populations", df[1], 7, SSD_WP, Vb, "Vb", "\n"}},
                                  static_cast<int>(N - 1), SSD_Total, VTotal);
     out << " Fixation Index      FST : ";
-    number(out, FST, 12, 5) << "\n";
+    number(out, amova::share_or_undefined(FST, VTotal), 12, 5) << "\n";
     amova::print_closing_rule(out);
 }
 
 void Amova::print_one_group_batch_columns() const
 {
-    write_batch_fields({double(df[0]), double(df[1]), no_level, no_level, Va, Vb, no_level, no_level, FST, no_level,
+    write_batch_fields({double(df[0]), double(df[1]), no_level, no_level, Va, Vb, no_level, no_level,
+                        amova::share_or_undefined(FST, VTotal), no_level,
                         no_level, no_level});
 }
 
@@ -207,7 +209,7 @@ void Amova::print_population_specific_FST() const
         my_string const& name = population_table[k]->name;
         out << "\n" << std::setw(6) << k + 1 << std::string(static_cast<std::size_t>(name_width - name.length()), ' ')
             << escape_markup(name);
-        number(out, pop_FST[k], 10, 5);
+        number(out, amova::share_or_undefined(pop_FST[k], VTotal), 10, 5);
     }
     out << "\n" << rule << "\n\n";
 }

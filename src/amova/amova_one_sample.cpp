@@ -80,11 +80,11 @@ int Amova::AMOVA_1G_1P_I()
                                           {" Within\n individuals", df[1], 7, SSD_WI, Vb, "Vb", "\n"}},
                                          df_total, SSD_Total, VTotal);
             out << " Fixation Index     FIS : ";
-            amova::number(out, FIS, 12, 5) << "\n";
+            amova::number(out, amova::share_or_undefined(FIS, VTotal), 12, 5) << "\n";
             amova::print_closing_rule(out);
         }
-        write_batch_fields({double(df[0]), double(df[1]), no_level, no_level, Va, Vb, no_level, no_level, FIS, no_level,
-                            no_level, no_level});
+        write_batch_fields({double(df[0]), double(df[1]), no_level, no_level, Va, Vb, no_level, no_level,
+                            amova::share_or_undefined(FIS, VTotal), no_level, no_level, no_level});
         if (permutations <= 0 && pop_specific) print_population_specific_FIS(false);
     }
     // The two sums of squares go to the rows of their levels (among
@@ -103,6 +103,7 @@ int Amova::AMOVA_1G_1P_I()
     // within-sample sum does not change.
     std::fill(pop_work.begin(), pop_work.end(), 0.0);
     amova::ComponentTest va;
+    va.defined = amova::total_defined(VTotal);
     va.component = 0;
     va.observed = Va;
     va.tail = amova::Tail::upper;

@@ -1,7 +1,11 @@
 #include "amova/amova_tables.h"
 
+#include <cmath>
 #include <iomanip>
+#include <limits>
 #include <string>
+
+#include "foundation/fixed_format.h"
 
 #include "report/citations.h"
 
@@ -29,7 +33,18 @@ void table_format(std::ostream& out)
 
 std::ostream& number(std::ostream& out, double value, int width, int decimals)
 {
+    if (std::isnan(value)) return out << FixedOrNA{false, value, width, decimals};
     return out << std::setw(width) << std::setprecision(decimals) << value;
+}
+
+bool total_defined(double v_total)
+{
+    return std::fabs(v_total) > 1e-17;
+}
+
+double share_or_undefined(double value, double v_total)
+{
+    return total_defined(v_total) ? value : std::numeric_limits<double>::quiet_NaN();
 }
 
 void print_design_heading(std::ostream& out)
@@ -51,7 +66,7 @@ void print_variation_table(std::ostream& out, std::initializer_list<TableRow> ro
         out << row.source << std::setw(row.df_width) << row.df;
         number(out, row.ss, 15, 3);
         number(out, row.v, 15, 5) << " " << row.name;
-        number(out, row.v / v_total * 100, 17, 2) << row.end;
+        number(out, share_or_undefined(row.v / v_total * 100, v_total), 17, 2) << row.end;
     }
     out << rule() << "\n" << " Total" << std::setw(13) << df_total;
     number(out, ss_total, 15, 3);
@@ -59,12 +74,12 @@ void print_variation_table(std::ostream& out, std::initializer_list<TableRow> ro
     out << rule() << "\n";
 }
 
-void print_index_lines(std::ostream& out, std::initializer_list<IndexLine> indices)
+void print_index_lines(std::ostream& out, std::initializer_list<IndexLine> indices, double v_total)
 {
     out << " Fixation Indices\n";
     for (IndexLine const& index : indices) {
         out << "      " << index.name << " : ";
-        number(out, index.value, 12, 5) << "\n";
+        number(out, share_or_undefined(index.value, v_total), 12, 5) << "\n";
     }
     print_closing_rule(out);
 }

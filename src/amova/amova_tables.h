@@ -33,8 +33,16 @@ struct IndexLine {
 
 // Fixed notation, decimal point shown, right alignment.
 void table_format(std::ostream& out);
-// value in width columns with decimals decimals.
+// value in width columns with decimals decimals; "N.A." for NaN (a value
+// not defined, such as no_level).
 std::ostream& number(std::ostream& out, double value, int width, int decimals);
+
+// Whether a total variance defines the shares of it: with no variation at
+// all (the designs store 1e-18 for a total of 0) the percentages of
+// variation and the fixation indices are 0 / 0, printed "N.A.".
+bool total_defined(double v_total);
+// value where the total variance defines it, else NaN.
+double share_or_undefined(double value, double v_total);
 
 // "AMOVA design and results :" between its rules, then the three citations
 // of the method; leaves the stream in the table format.
@@ -45,9 +53,9 @@ void print_design_heading(std::ostream& out);
 void print_variation_table(std::ostream& out, std::initializer_list<TableRow> rows, int df_total,
                            double ss_total, double v_total);
 
-// " Fixation Indices", one "      FST : " line per index, and the closing
-// rule (flushed).
-void print_index_lines(std::ostream& out, std::initializer_list<IndexLine> indices);
+// " Fixation Indices", one "      FST : " line per index ("N.A." when the
+// total variance v_total is not defined), and the closing rule (flushed).
+void print_index_lines(std::ostream& out, std::initializer_list<IndexLine> indices, double v_total);
 
 // The closing rule of a table, flushed.
 void print_closing_rule(std::ostream& out);

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <ctime>
+#include <limits>
 #include <new>
 #include <ostream>
 #include <vector>
@@ -39,6 +40,8 @@ constexpr int no_degrees_of_freedom = 72;   // "no degrees of freedom left"
 constexpr std::int64_t pairwise_fst_task = 1024;
 constexpr std::int64_t mantel_task = 65536;
 char const* const origin = "Amova::CalcPairDist()";
+// A value the pair cannot define, or a test not made: printed as N.A.
+constexpr double undefined = std::numeric_limits<double>::quiet_NaN();
 
 // Writes the distance-matrix rows of the copies of one sample into
 // v[0 .. room - 1], each entry's row repeated by its count; copies beyond
@@ -74,10 +77,10 @@ Divergence solve_divergence(double pi_x, double pi_y, double pi_xy, int trials)
     d.tau = static_cast<double>(solver.v[8]);
     d.k = static_cast<double>(solver.v[9]);
     // A failed attempt can end anywhere, even outside the numbers: such an
-    // estimate is reported as not converged and shows 0.
+    // estimate is reported as not converged and has no values (NaN).
     if (!std::isfinite(d.theta0) || !std::isfinite(d.tau) || !std::isfinite(d.k)) {
         d.converged = false;
-        d.theta0 = d.tau = d.k = 0.0;
+        d.theta0 = d.tau = d.k = std::numeric_limits<double>::quiet_NaN();
     }
     return d;
 }
@@ -293,9 +296,13 @@ int Amova::CalcPairDist()
             double const pi_x = m.pair_diffs(i, i);
             double const pi_y = m.pair_diffs(j, j);
             double const pi_xy = m.pair_diffs(i, j);
+            // A pair whose three mean differences are not all above 0 has
+            // no divergence parameters: undefined (NaN), shown as N.A.
+            bool const estimated = divergence && pi_x != 0 && pi_y != 0 && pi_xy != 0;
             if (divergence) {
                 m.div_not_converged(i, j) = 0;
-                if (pi_x != 0 && pi_y != 0 && pi_xy != 0) {
+                m.div_tau(i, j) = m.div_k(i, j) = m.div_theta0(i, j) = undefined;
+                if (estimated) {
                     Divergence const d = solve_divergence(pi_x, pi_y, pi_xy, 50);
                     m.div_tau(i, j) = d.tau;
                     m.div_k(i, j) = d.k;
@@ -346,15 +353,28 @@ int Amova::CalcPairDist()
                     if (set.stop_flag) return 0;
                 }
             }
-            if (divergence && converged > 0) {
-                m.div_tau_p(i, j) = static_cast<double>(tau_hits) / converged;
-                m.div_k_p(i, j) = static_cast<double>(k_hits) / converged;
-                m.div_theta0_p(i, j) = static_cast<double>(theta0_hits) / converged;
+            // The divergence parameters are tested only where they were
+            // estimated and the estimation converged, against the permuted
+            // pairs whose estimation converged: otherwise no P value. The
+            // permuted pairs are solved all the same, so that the draws of
+            // the solver's retries, which share the one random stream, stay
+            // those of every other pair.
+            if (divergence) {
+                bool const tested = estimated && m.div_not_converged(i, j) == 0 && converged > 0;
+                auto share = [&](std::int64_t hits) {
+                    return tested ? static_cast<double>(hits) / static_cast<double>(converged) : undefined;
+                };
+                m.div_tau_p(i, j) = share(tau_hits);
+                m.div_k_p(i, j) = share(k_hits);
+                m.div_theta0_p(i, j) = share(theta0_hits);
             }
             m.corrected_pixy_p(i, j) = static_cast<double>(corrected_hits) / plan.run;
             m.pixy_p(i, j) = static_cast<double>(pixy_hits) / plan.run;
-            m.pair_fst_p(i, j) = tally.p_value();
-            m.pair_fst_p_sd(i, j) = tally.std_dev();
+            // An undefined FST has no P value; its test ran all the same,
+            // to keep the random stream of the other pairs.
+            bool const fst_defined = !std::isnan(m.pair_fst(i, j));
+            m.pair_fst_p(i, j) = fst_defined ? tally.p_value() : undefined;
+            m.pair_fst_p_sd(i, j) = fst_defined ? tally.std_dev() : undefined;
         }
     }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <utility>
 
 #include "amova/permutation_test.h"
@@ -18,7 +19,10 @@ PairComponents pair_components(double w_x, double w_y, double h_x, double h_y, d
     if (pair.nc == 0) return pair;
     pair.Vw = (w_x + w_y) * pair.c;
     pair.Va = ((h_x + h_y + cross) / n - (w_x + w_y) - pair.Vw) / pair.nc;
-    pair.FST = pair.Va + pair.Vw > 0 ? pair.Va / (pair.Va + pair.Vw) : 100000.0 * pair.Va;
+    if (pair.Va == 0 && pair.Vw == 0)
+        pair.FST = std::numeric_limits<double>::quiet_NaN();   // 0 / 0: no variance at all
+    else
+        pair.FST = pair.Va + pair.Vw > 0 ? pair.Va / (pair.Va + pair.Vw) : 100000.0 * pair.Va;
     return pair;
 }
 

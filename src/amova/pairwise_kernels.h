@@ -30,7 +30,9 @@ struct PairComponents {
     double nc = 0.0;   // N - (n_X^2 + n_Y^2) / N; 0 when a sample is empty
     double Vw = 0.0;
     double Va = 0.0;
-    double FST = 0.0;   // Va / (Va + Vw), or 100000 Va when Va + Vw <= 0
+    // Va / (Va + Vw), or 100000 Va when Va + Vw <= 0; NaN (undefined, 0 / 0)
+    // when Va and Vw are both 0, as for two samples fixed for one haplotype.
+    double FST = 0.0;
 };
 
 // The components from the within sums w_X = h_X / n_X, w_Y and the pair

@@ -2,10 +2,13 @@
 // the pairwise batch summary lines.
 #include "amova/pairwise_matrices.h"
 
+#include <cmath>
 #include <iomanip>
+#include <limits>
 #include <string>
 
 #include "amova/pairwise_kernels.h"
+#include "foundation/fixed_format.h"
 #include "foundation/my_string.h"
 #include "project/population.h"
 #include "report/text_escape.h"
@@ -37,6 +40,7 @@ PairwiseMatrices::PairwiseMatrices(int n, bool divergence, bool delta_mu)
 namespace {
 
 char const* const blank_cell = "         ";
+constexpr double undefined = std::numeric_limits<double>::quiet_NaN();
 char const* const not_converged_note =
     "\nAn * denotes the cases where the estimation of divergence time did not converge\n";
 
@@ -50,6 +54,13 @@ std::string dashes(int n)
 void title(std::ostream& out, char const* before, int rule, char const* text, int closing_rule, char const* after)
 {
     out << before << dashes(rule) << "\n" << text << "\n" << dashes(closing_rule) << after;
+}
+
+// A cell of a matrix: the value in width with precision decimals, or
+// "N.A." where it is undefined (NaN).
+FixedOrNA value_cell(double value, int width, int precision = 5)
+{
+    return {!std::isnan(value), value, width, precision};
 }
 
 // Header line: label 1 in first, labels 2 .. last in other.
@@ -74,6 +85,14 @@ public:
         if (!lineStart_) *os_ << '\t';
         *os_ << value;
         lineStart_ = false;
+    }
+    // A number, NA where it is undefined (NaN).
+    void cell(double value)
+    {
+        if (std::isnan(value))
+            cell(not_computed_mark);
+        else
+            cell<double>(value);
     }
 
     void end_line()
@@ -156,15 +175,13 @@ struct Printer {
             for (int j = 0; j <= i; ++j) {
                 double const fst = m.pair_fst(i, j);
                 double const va = m.pair_va(i, j);
-                out << std::setw(10) << std::setprecision(5) << fst;
+                out << value_cell(fst, 10);
                 files.pairDist.cell(fst);
                 files.fstDist.cell(fst);
-                // The total variance Va / FST is not known where FST is 0.
+                // The total variance Va / FST is not known where FST is 0
+                // or undefined.
                 files.varCompDist.cell(va);
-                if (fst == 0)
-                    files.varCompDist.cell(not_computed_mark);
-                else
-                    files.varCompDist.cell(va / fst);
+                files.varCompDist.cell(fst == 0 ? undefined : va / fst);
             }
             out << "\n";
             files.pairDist.end_line();
@@ -182,8 +199,11 @@ struct Printer {
         for (int i = 0; i < d; ++i) {
             out << std::setw(12) << i + 1;
             for (int j = 0; j < i; ++j) {
-                out << std::setw(10) << std::setprecision(5) << m.pair_fst_p(i, j) << "+-" << std::setw(5)
-                    << std::setprecision(4) << m.pair_fst_p_sd(i, j);
+                if (std::isnan(m.pair_fst_p(i, j)))
+                    out << value_cell(undefined, 10) << std::setw(7) << "";
+                else
+                    out << std::setw(10) << std::setprecision(5) << m.pair_fst_p(i, j) << "+-" << std::setw(5)
+                        << std::setprecision(4) << m.pair_fst_p_sd(i, j);
                 files.pairDist.cell(m.pair_fst_p(i, j));
             }
             out << blank_cell << "  *\n";
@@ -241,7 +261,7 @@ struct Printer {
             if (i + 1 >= d) continue;
             out << std::setw(label_width) << i + 2;
             for (int j = 0; j < i + 1; ++j) {
-                out << std::setw(cell_width) << std::setprecision(5) << p(i + 1, j);
+                out << value_cell(p(i + 1, j), cell_width);
                 cells.cell(p(i + 1, j));
             }
         }
@@ -270,16 +290,19 @@ struct Printer {
 
     // Rows of a divergence parameter with the marks of the pairs whose
     // estimation did not converge; each value goes to the batch, and a
-    // line end after every row (per_row) or after the last only.
+    // line end after every row (per_row) or after the last only. The
+    // value of an estimation that did not converge is where it stopped:
+    // the document shows it with its mark, the batch, which has no mark,
+    // NA.
     void divergence_rows(TriMat const& v, bool per_row) const
     {
         header(out, 2 * w + 2, w, d);
         for (int i = 0; i < d; ++i) {
             out << std::setw(w + 2) << i + 1;
             for (int j = 0; j <= i; ++j) {
-                out << std::setw(w) << std::setprecision(5) << v(i, j) << blank_cell;
-                if (m.div_not_converged(i, j) == 1) out << "*";
-                files.tauUneq.cell(v(i, j));
+                bool const converged = m.div_not_converged(i, j) != 1;
+                out << value_cell(v(i, j), w) << blank_cell << (converged ? "" : "*");
+                files.tauUneq.cell(converged ? v(i, j) : undefined);
             }
             out << "\n" << std::flush;
             if (per_row) files.tauUneq.end_line();
@@ -323,7 +346,7 @@ struct Printer {
 
     // The lower triangle of a transform of FST defined below 1 (the
     // coancestry coefficient or Slatkin's linearized FST): "0" for a
-    // negative FST, the inf text from 1 on.
+    // negative FST, the inf text from 1 on, N.A. (NA) for an undefined FST.
     void transform_rows(double (*transform)(double), BatchCells& cells) const
     {
         header(out, 2 * w + 2, w, d);
@@ -331,6 +354,11 @@ struct Printer {
             out << std::setw(w + 2) << i + 1;
             for (int j = 0; j <= i; ++j) {
                 double const f = m.pair_fst(i, j);
+                if (std::isnan(f)) {
+                    out << value_cell(f, w);
+                    cells.cell(f);
+                    continue;
+                }
                 if (f < 0)
                     out << std::setw(w) << "0";
                 else if (f < 1)
@@ -376,7 +404,10 @@ struct Printer {
             out << std::setw(w + 2) << i + 1;
             for (int j = 0; j < i; ++j) {
                 double const f = m.pair_fst(i, j);
-                if (f <= 0) {
+                if (std::isnan(f)) {
+                    out << value_cell(f, w);
+                    files.migrants.cell(f);
+                } else if (f <= 0) {
                     inf_text();
                     files.migrants.cell("inf");
                 } else {

@@ -7,7 +7,12 @@
 // differences within and between samples with their p-values, and, when
 // asked for, the delta-mu-square distance and the divergence parameters
 // with unequal population sizes. Only the cells (i, j) with i < j are
-// written, so the diagonals of the triangular matrices stay 0.
+// written, so the diagonals of the triangular matrices stay 0. A cell that
+// the pair cannot define holds NaN and is printed "N.A." (NA in the
+// summary files): an FST of 0 / 0 (no variance within or between the two
+// samples) with its P value, divergence parameters that were not estimated
+// (a mean difference of 0), and the P values of divergence parameters that
+// were not estimated or whose estimation did not converge.
 //
 // print_pairwise_matrices writes the sections that the settings select into
 // the result document and, when the pairwise batch summaries are selected,

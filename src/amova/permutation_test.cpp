@@ -6,6 +6,7 @@
 #include <ctime>
 #include <fstream>
 #include <iomanip>
+#include <limits>
 #include <new>
 
 #include "amova/amova.h"
@@ -75,11 +76,12 @@ void print_significance_heading(std::ostream& os, std::int64_t run)
     os << "\nSignificance tests (" << run << " permutations)\n" << "------------------\n\n";
 }
 
-void print_significance_lines(std::ostream& os, char const* label, PermutationTally const& tally)
+void print_significance_lines(std::ostream& os, char const* label, PermutationTally const& tally, bool defined)
 {
     double const run = static_cast<double>(tally.counted());
-    auto proportion = [&os](double value) -> std::ostream& {
+    auto proportion = [&os, defined](double value) -> std::ostream& {
         os.setf(std::ios::fixed, std::ios::floatfield);
+        if (!defined) return os << std::setw(8) << "N.A.";
         return os << std::setw(8) << std::setprecision(5) << value;
     };
     os << label;
@@ -87,7 +89,9 @@ void print_significance_lines(std::ostream& os, char const* label, PermutationTa
     os << "             P(rand. value = obs. value)  = ";
     proportion(static_cast<double>(tally.equal()) / run) << '\n';
     os << "                                  P-value = ";
-    proportion(tally.p_value()) << "+-" << std::setprecision(5) << tally.std_dev() << "\n\n";
+    proportion(tally.p_value());
+    if (defined) os << "+-" << std::setprecision(5) << tally.std_dev();
+    os << "\n\n";
 }
 
 long elapsed_ms(long start_ticks, long end_ticks)
@@ -199,13 +203,13 @@ int Amova::test_component(amova::ComponentTest& test)
     if (keep_values) write_null_distribution(test, values, ms);
 
     test.ran = true;
-    test.p_value = tally->p_value();
+    test.p_value = test.defined ? tally->p_value() : std::numeric_limits<double>::quiet_NaN();
     test.std_dev = tally->std_dev();
     test.equal = tally->equal();
     test.extreme = tally->extreme();
     if (print_results && set.result_file) {
         if (test.first_of_design) amova::print_significance_heading(*set.result_file, plan.run);
-        amova::print_significance_lines(*set.result_file, test.label, *tally);
+        amova::print_significance_lines(*set.result_file, test.label, *tally, test.defined);
     }
     if (keep_values) test.histogram.fill(values.items(), values.count());
     return 1;

@@ -86,8 +86,10 @@ private:
 void print_significance_heading(std::ostream& os, std::int64_t run);
 
 // The three lines of one test: the label and P(extreme), P(equal), and the
-// p-value with its standard deviation.
-void print_significance_lines(std::ostream& os, char const* label, PermutationTally const& tally);
+// p-value with its standard deviation; "N.A." in each when the statistic
+// is not defined (a total variance of 0, so that every index is 0 / 0).
+void print_significance_lines(std::ostream& os, char const* label, PermutationTally const& tally,
+                              bool defined = true);
 
 // Whole milliseconds between two readings of the process clock.
 long elapsed_ms(long start_ticks, long end_ticks);
@@ -110,6 +112,11 @@ struct ComponentTest {
     // Test of samples among groups: every value with the arrangement of the
     // sample table that gave it; the file then shows them, sorted by value.
     std::vector<FloatsAndPops>* arrangements = nullptr;
+    // False when there is no variation at all (a total variance of 0, so
+    // that every index is 0 / 0): the permutations run all the same,
+    // keeping the random stream of what follows, but the test shows "N.A."
+    // and its p_value is NaN.
+    bool defined = true;
 
     // Results.
     bool ran = false;                // false when no permutation was asked for

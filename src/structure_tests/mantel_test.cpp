@@ -16,6 +16,7 @@
 #include <ostream>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "foundation/errors.h"
@@ -165,6 +166,38 @@ void print_matrix(std::ostream& out, char const* head, RectMat const& m)
     out << "  }\n" << "\n";
 }
 
+// A Y made from the pairwise FSTs needs a value in every cell: when the
+// FST of two used samples is undefined (0 / 0, both fixed for one and the
+// same haplotype), the test is refused, with the pairs named in the
+// document and in the log, rather than run on a value never computed.
+// True when refused.
+bool refuse_undefined_fst(TriMat& fst, MY_TArrayAsVector<my_string> const& labels, std::vector<int> const& yRow,
+                          std::ostream& out)
+{
+    std::vector<std::pair<long, long>> undefined;
+    for (std::size_t k = 0; k < yRow.size(); ++k)
+        for (std::size_t l = 0; l < k; ++l)
+            if (yRow[k] != yRow[l] && std::isnan(fst(yRow[k], yRow[l])))
+                undefined.emplace_back(static_cast<long>(l), static_cast<long>(k));
+    // The pairs named as written (for the log) or escaped (for the document).
+    auto names = [&](bool markup) {
+        auto const name = [&](long k) {
+            return std::string((markup ? escape_markup(labels[k]) : labels[k]).text());
+        };
+        std::string text;
+        for (auto const& [a, b] : undefined)
+            text += (text.empty() ? "\"" : ", \"") + name(a) + "\" and \"" + name(b) + "\"";
+        return text;
+    };
+    if (undefined.empty()) return false;
+    std::string const why = "FST is undefined (0/0: no variation within or between the two samples) for ";
+    E.report(WARNING,
+             "Mantel test not performed: " + why + names(false) + ", which would leave cells of Y without a value");
+    out << "}\n" << why << names(true) << ":\nthese cells of Y have no value, so the matrices cannot be compared\n"
+        << "Computations were not performed..." << "\n";
+    return true;
+}
+
 }  // namespace
 
 double Mantel::FstMatr_funct(int i, int j, TriMat& fst) const
@@ -243,6 +276,7 @@ double Mantel::do_mantel_test(TriMat& fst, Population** samples, int nSamples, s
             << "Computations were not performed..." << "\n";
         return 0.0;
     }
+    if (!custom && refuse_undefined_fst(fst, usedLabels, yRow, out)) return 0.0;
     out << "}" << "\n" << "\nList of matrices:\n";
     print_matrix(out, "  X1={", X1);
     if (partial_test) print_matrix(out, "  X2={", X2);

@@ -108,7 +108,8 @@ TEST(PairwiseKernels, DegeneratePairs)
         // h = 4 within each (2 x 2 pairs of differing copies), S = 8, w = 1
         // each; Vw = 2 / 6, Va = ((4 + 4 + 8) / 8 - 2 - 1/3) / 4 = -1/12.
         {"same composition", {0, 0, 1, 1}, {0, 0, 1, 1}, 1.0 / 6, 4, -1.0 / 12, nan},
-        {"fixed for one haplotype", {0, 0, 0}, {0, 0}, 1.0 / 3, 5 - 13.0 / 5, 0, 0},
+        // No variance within or between: FST = 0 / 0, undefined (NaN).
+        {"fixed for one haplotype", {0, 0, 0}, {0, 0}, 1.0 / 3, 5 - 13.0 / 5, 0, nan},
         // N = 2: c = 100000, nc = 2 - 2 / 2 = 1, Va = S / 2 - 0 - 0 = 0.5.
         {"one copy each", {0}, {1}, 100000, 1, 0.5, 1},
         {"an empty sample", {0, 1}, {}, 100000, 0, 0, 0},
@@ -123,6 +124,7 @@ TEST(PairwiseKernels, DegeneratePairs)
             EXPECT_NEAR(pair.FST, c.fst, 1e-12);
         }
     }
+    EXPECT_TRUE(std::isnan(kernel({0, 0, 0}, {0, 0}, two).FST));
     // Identical compositions: Va < 0 < Va + Vw, so FST is negative.
     amova::PairComponents const same = kernel({0, 0, 1, 1}, {0, 0, 1, 1}, two);
     EXPECT_LT(same.FST, 0);
@@ -423,6 +425,55 @@ TEST(PairwiseMatrices, DivergenceMarksAndWidth)
               std::string::npos)
         << text.substr(tau);
     EXPECT_EQ(text.find("nan"), std::string::npos);
+}
+
+// Undefined cells (NaN): a divergence time not estimated shows N.A. with no
+// mark, an estimation that did not converge its value with the mark, and a
+// P value not computed N.A.; an undefined FST and its P value N.A., the
+// P cell as wide as "P+-s.d.".
+TEST(PairwiseMatrices, UndefinedCellsReadNA)
+{
+    double const nan = std::numeric_limits<double>::quiet_NaN();
+    Population a, b, c;
+    PairwiseMatrices m(3, true, false);
+    m.testing = true;
+    m.permutations = 110;
+    m.div_tau(0, 1) = nan;
+    m.div_tau(0, 2) = 2.5;
+    m.div_not_converged(0, 2) = 1;
+    m.div_tau_p(0, 1) = nan;
+    m.div_tau_p(0, 2) = nan;
+    m.div_tau_p(1, 2) = 0.25;
+    m.pair_fst(0, 1) = nan;
+    m.pair_fst_p(0, 1) = nan;
+    m.pair_fst_p_sd(0, 1) = nan;
+    settings s;
+    s.PrintFstVals = 1;
+    s.PrintMissIntermatchs = 1;
+    s.UnequalPopSizeDiv = 1;
+    s.ComputeDistanceMatrixAMOVA = 0;
+    std::ostringstream out;
+    print_pairwise_matrices(m, s, {&a, &b, &c}, out);
+    std::string const text = out.str();
+    std::string const blank(9, ' ');
+    size_t const tau = text.find("tau values");
+    ASSERT_NE(tau, std::string::npos);
+    EXPECT_NE(text.find(std::string(14, ' ') + "2" + std::string(9, ' ') + "N.A." + blank + "      0.00000" + blank +
+                            "\n" + std::string(14, ' ') + "3      2.50000" + blank + "*      0.00000" + blank +
+                            "      0.00000" + blank + "\n",
+                        tau),
+              std::string::npos)
+        << text.substr(tau);
+    size_t const tau_p = text.find("tau P values");
+    ASSERT_NE(tau_p, std::string::npos);
+    EXPECT_NE(text.find("\n" + std::string(14, ' ') + "2" + std::string(9, ' ') + "N.A.\n" + std::string(14, ' ') +
+                            "3" + std::string(9, ' ') + "N.A.      0.25000\n",
+                        tau_p),
+              std::string::npos)
+        << text.substr(tau_p);
+    EXPECT_NE(text.find("\n           2      N.A.   0.00000\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\n           2      N.A.       " + blank + "  *\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find("nan"), std::string::npos) << text;
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 // End-to-end runs of the pairwise comparisons of samples through the
 // tavicore binary on the four-sample project F1: the FST matrix with its
 // permutation test and significance matrix, the mean differences, the FST
-// transforms, the pairwise batch summaries, and the divergence tables.
+// transforms, the pairwise batch summaries, and the divergence tables; the
+// values that a pair cannot define (an FST of 0 / 0, divergence parameters
+// of a sample without differences) and the tests not made on them.
 //
 // Expected values: python3, brute force over every pair of gene copies with
 // the two-sample AMOVA (Genetics 1992) and the mean
@@ -13,7 +15,10 @@
 //   (4,3) 10.00000; mean differences in the rows of MeanDifferences.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/genotypic_project.h"
@@ -137,6 +142,188 @@ TEST_F(PairwiseEndToEnd, DivergenceTimesHoldNumbers)
         EXPECT_NE(doc.find(title), std::string::npos) << title;
     EXPECT_EQ(doc.find("nan"), std::string::npos);
     EXPECT_EQ(doc.find("inf\n"), std::string::npos);
+}
+
+// The fields of a summary file's project lines (tab or line separated),
+// from the project's quoted path on, without the path.
+std::vector<std::string> summary_fields(std::string const& text)
+{
+    std::vector<std::string> fields;
+    std::string field;
+    for (char c : text.substr(std::min(text.find('"'), text.size())) + "\n") {
+        if (c != '\t' && c != '\n') {
+            field += c;
+            continue;
+        }
+        if (!field.empty() && field[0] != '"') fields.push_back(field);
+        field.clear();
+    }
+    return fields;
+}
+
+// A sample without differences within it (pi = 0) has no divergence
+// parameters with any other: the three tables show N.A. for the pair, with
+// no "*" (the estimation did not run, it did not fail), the P value tables
+// N.A. (no value was estimated to test), and tau_uneq.sum NA. Two cases: a
+// polymorphic sample beside the monomorphic one, and two monomorphic samples
+// of different haplotypes (where every P read 0.00000).
+TEST_F(PairwiseEndToEnd, DivergenceOfASampleWithoutDifferencesIsNotEstimated)
+{
+    std::string const head = "[Profile]\n  NbSamples=2\n  DataType=DNA\n  GenotypicData=0\n  LocusSeparator=NONE\n"
+                             "  MissingData='?'\n[Data]\n[[Samples]]\n  SampleName=\"mono\"\n  SampleSize=5\n"
+                             "  SampleData={\n    m1 5 ACGTACGTAC\n}\n";
+    struct Case {
+        char const* what;
+        std::string second;
+    };
+    Case const cases[] = {
+        {"polymorphic", "  SampleName=\"polyA\"\n  SampleSize=6\n  SampleData={\n    a1 3 ACGTACGTAC\n"
+                        "    a2 2 ACGAACGTAC\n    a3 1 TCGTACGTAC\n}\n"},
+        {"monomorphic", "  SampleName=\"mono2\"\n  SampleSize=4\n  SampleData={\n    b1 4 ACGAACGTCC\n}\n"},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        write_file("glbstreams.txt", "flags\n_PAIRWISE_DIST_\n");
+        std::filesystem::remove("tau_uneq.sum");
+        std::string const doc = run_project("D", head + c.second,
+                                            fst_settings + "NumPermutationsFST=100\nPrintMissIntermatchs=1\n"
+                                                           "UnequalPopSizeDiv=1\n" + distance_settings);
+        // With the tests and the mean differences, w = 13: labels in 15,
+        // cells in 13, each followed by 9 blanks and the mark.
+        std::string const row = std::string(14, ' ') + "2" + std::string(9, ' ') + "N.A." + std::string(9, ' ') +
+                                std::string(6, ' ') + "0.00000" + std::string(9, ' ') + "\n";
+        std::string const p_row = "\n" + std::string(14, ' ') + "2" + std::string(9, ' ') + "N.A.\n";
+        for (auto const& [values, p_values] : {std::pair{"tau values", "tau P values"},
+                                               std::pair{"Unequal population sizes (k)", "k P values"},
+                                               std::pair{"Ancestral population sizes (theta0)", "theta0 P values"}}) {
+            std::size_t const at = doc.find(values);
+            ASSERT_NE(at, std::string::npos) << values;
+            EXPECT_NE(doc.find(row, at), std::string::npos) << doc.substr(at);
+            std::size_t const p = doc.find(p_values, at);
+            ASSERT_NE(p, std::string::npos) << p_values;
+            EXPECT_NE(doc.find(p_row, p), std::string::npos) << doc.substr(p);
+        }
+        EXPECT_EQ(doc.find("0.00000         *"), std::string::npos) << doc;
+        // Three values and three P values of the pair, NA; the diagonals 0.
+        std::vector<std::string> const fields = summary_fields(read_file("tau_uneq.sum"));
+        EXPECT_EQ(std::count(fields.begin(), fields.end(), "NA"), 6) << read_file("tau_uneq.sum");
+        EXPECT_EQ(std::count(fields.begin(), fields.end(), "0"), 6) << read_file("tau_uneq.sum");
+        EXPECT_EQ(fields.size(), 12u) << read_file("tau_uneq.sum");
+    }
+}
+
+// Two samples fixed for the same allele: no variance within or between
+// them, so their FST is 0 / 0, undefined. The AMOVA of the two (the
+// structure) shows N.A. for the percentages of variation, FST and its test;
+// the pairwise matrices N.A. for the pair's FST, its P value and its
+// transforms, and the summary files NA; the Mantel test of FST against
+// distance refuses Y, naming the pair, rather than take a 0 into it.
+// The other FSTs (two-sample AMOVA of Genetics 1992, by hand and python3 on
+// the copies): S1 or S2 (20 A) against S3 (15 A, 5 B) 0.21053, against S4
+// (10 A, 10 B) 0.47368; S3 against S4 0.07895.
+TEST_F(PairwiseEndToEnd, FstOfTwoSamplesFixedForOneAlleleIsUndefined)
+{
+    std::string const project = R"([Profile]
+  NbSamples=4
+  DataType=STANDARD
+  GenotypicData=0
+  LocusSeparator=WHITESPACE
+  MissingData='?'
+[Data]
+[[HaplotypeDefinition]]
+  HaplListName="alleles"
+  HaplList={
+    a100 100
+    a145 145
+}
+[[Samples]]
+  SampleName="S1"
+  SampleSize=20
+  SampleData={
+    a100 20
+}
+  SampleName="S2"
+  SampleSize=20
+  SampleData={
+    a100 20
+}
+  SampleName="S3"
+  SampleSize=20
+  SampleData={
+    a100 15
+    a145 5
+}
+  SampleName="S4"
+  SampleSize=20
+  SampleData={
+    a100 10
+    a145 10
+}
+[[Structure]]
+  StructureName="fixed pair"
+  NbGroups=1
+  Group={ "S1" "S2" }
+[[Mantel]]
+  MatrixSize=4
+  MatrixNumber=2
+  YMatrix="fst"
+  YMatrixLabels={"S1" "S2" "S3" "S4"}
+  DistMatMantel={
+0
+10 0
+30 20 0
+50 40 20 0
+}
+  UsedYMatrixLabels={"S1" "S2" "S3" "S4"}
+)";
+    write_file("glbstreams.txt", "flags\n_PAIRWISE_DIST_\n");
+    std::string const doc = run_project(
+        "U", project,
+        "TaskNumber=67072\nHaplAMOVA=1\nNumPermutationsAMOVA=100\nComputePairwiseFST=1\nPrintFstVals=1\n"
+        "NumPermutationsFST=100\nFSTSignifLevel=0.05\nPrintConcestryCoeff=1\nPrintSlatkinsDist=1\n"
+        "NumPermMantel=100\n" + distance_settings);
+    // The AMOVA of S1 and S2.
+    std::size_t const amova = doc.find("AMOVA design and results :");
+    ASSERT_NE(amova, std::string::npos) << doc;
+    std::string const table = doc.substr(amova, doc.find("== Comparisons of pairs") - amova);
+    EXPECT_NE(table.find(" Va" + std::string(13, ' ') + "N.A.\n"), std::string::npos) << table;
+    EXPECT_NE(table.find(" Vb" + std::string(13, ' ') + "N.A.\n"), std::string::npos) << table;
+    EXPECT_NE(table.find(" Fixation Index      FST :         N.A.\n"), std::string::npos) << table;
+    EXPECT_NE(table.find("Va and FST : P(rand. value > obs. value)  =     N.A.\n"
+                         "             P(rand. value = obs. value)  =     N.A.\n"
+                         "                                  P-value =     N.A.\n"),
+              std::string::npos)
+        << table;
+    // The pairwise matrices.
+    expect_lines(doc, {"           2      N.A.   0.00000", "           3   0.21053   0.21053   0.00000",
+                       "           4   0.47368   0.47368   0.07895   0.00000",
+                       "           2      N.A.                  *"});
+    for (char const* title : {"t/M=-ln(1-FST)", "t/M=FST/(1-FST)", "Matrix of M values"}) {
+        std::size_t const at = doc.find(title);
+        ASSERT_NE(at, std::string::npos) << title;
+        EXPECT_NE(doc.find("\n           2      N.A.", at), std::string::npos) << doc.substr(at);
+    }
+    EXPECT_EQ(doc.find("nan"), std::string::npos);
+    std::vector<std::string> const fst = summary_fields(read_file("FSTdist.sum"));
+    EXPECT_EQ(std::count(fst.begin(), fst.end(), "NA"), 1) << read_file("FSTdist.sum");
+    std::vector<std::string> const pairdist = summary_fields(read_file("pairdist.sum"));
+    EXPECT_EQ(std::count(pairdist.begin(), pairdist.end(), "NA"), 2) << read_file("pairdist.sum");
+    for (char const* file : {"coanst_c.sum", "slatkin.sum", "NM_value.sum"}) {
+        std::vector<std::string> const fields = summary_fields(read_file(file));
+        EXPECT_EQ(std::count(fields.begin(), fields.end(), "NA"), 1) << file << "\n" << read_file(file);
+    }
+    // The Mantel test refuses a Y with a cell that has no value.
+    EXPECT_NE(doc.find("}\nFST is undefined (0/0: no variation within or between the two samples) for "
+                       "\"S1\" and \"S2\":\nthese cells of Y have no value, so the matrices cannot be compared\n"
+                       "Computations were not performed...\n"),
+              std::string::npos)
+        << doc;
+    EXPECT_EQ(doc.find("Y (fst)={"), std::string::npos) << doc;
+    EXPECT_NE(read_file("U.res/Tavimoro_log.txt")
+                  .find("WARNING: Mantel test not performed: FST is undefined (0/0: no variation within or between "
+                        "the two samples) for \"S1\" and \"S2\", which would leave cells of Y without a value"),
+              std::string::npos)
+        << read_file("U.res/Tavimoro_log.txt");
 }
 
 // Genotypic data of unknown phase (two samples of three individuals): the
