@@ -220,62 +220,14 @@ TEST_F(MismatchSummariesEndToEnd, SampleWithoutAFitHasNoValues)
     }
 }
 
-
-// Four samples of a six-site fragment whose sudden-expansion fits all stop
-// without converging (the search's stopping points, Theta1 about 3400 to
+// The four-sample project, whose sudden-expansion fits all stop without
+// converging (the search's stopping points, Theta1 about 3400 to
 // 6800): the table shows them, names the samples under it, and has no Mean
 // or s.d. for any row of the fit, since no sample holds an estimate; the
 // raggedness index, a value of the observed distributions, keeps its Mean.
 TEST_F(MismatchSummariesEndToEnd, FitsThatDidNotConvergeHaveNoMean)
 {
-    write_file("stop.tvp", R"([Profile]
-  NbSamples=4
-  DataType=DNA
-  GenotypicData=0
-  LocusSeparator=NONE
-  MissingData='?'
-[Data]
-[[HaplotypeDefinition]]
-  HaplListName="fragment"
-  HaplList={
-    H1 ACGTAC
-    H2 ACGTAT
-    H3 ACTTAT
-    H4 GCTTAT
-    H5 GCTAAT
-}
-[[Samples]]
-  SampleName="P1"
-  SampleSize=9
-  SampleData={
-    H1 5
-    H2 3
-    H3 1
-}
-  SampleName="P2"
-  SampleSize=10
-  SampleData={
-    H1 1
-    H2 4
-    H3 4
-    H4 1
-}
-  SampleName="P3"
-  SampleSize=10
-  SampleData={
-    H2 1
-    H3 2
-    H4 4
-    H5 3
-}
-  SampleName="P4"
-  SampleSize=10
-  SampleData={
-    H3 1
-    H4 3
-    H5 6
-}
-)");
+    write_file("stop.tvp", four_sample_project());
     write_file("stop.tvs", "TaskNumber=4\nXMLOutput=0\nMismatchDemogExp=1\nNumBootExpDem=0\n");
     TavicoreRun const r = tavicore({"stop.tvp", "stop.tvs", "run_silent"});
     ASSERT_EQ(r.status, 0) << r.out << r.err;
@@ -302,4 +254,5 @@ TEST_F(MismatchSummariesEndToEnd, FitsThatDidNotConvergeHaveNoMean)
     ASSERT_EQ(values.size(), 6u);
     EXPECT_NEAR(values[4], (values[0] + values[1] + values[2] + values[3]) / 4, 1e-5);
 }
+
 }  // namespace
