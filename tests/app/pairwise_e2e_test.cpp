@@ -212,6 +212,38 @@ TEST_F(PairwiseEndToEnd, DivergenceOfASampleWithoutDifferencesIsNotEstimated)
     }
 }
 
+// Two samples whose divergence estimation does not converge (pi 0.86667
+// and 2.13333 within them, by hand from their haplotypes): the tables show
+// where the estimation stopped, marked "*", but nothing was estimated to
+// test: the P values read N.A., and tau_uneq.sum, which has no mark, NA.
+TEST_F(PairwiseEndToEnd, DivergenceThatDidNotConvergeIsNotTested)
+{
+    write_file("glbstreams.txt", "flags\n_PAIRWISE_DIST_\n");
+    std::string const doc = run_project(
+        "C",
+        "[Profile]\n  NbSamples=2\n  DataType=DNA\n  GenotypicData=0\n  LocusSeparator=NONE\n  MissingData='?'\n"
+        "[Data]\n[[Samples]]\n  SampleName=\"polyA\"\n  SampleSize=6\n  SampleData={\n    a1 3 ACGTACGTAC\n"
+        "    a2 2 ACGAACGTAC\n    a3 1 TCGTACGTAC\n}\n  SampleName=\"polyB\"\n  SampleSize=6\n  SampleData={\n"
+        "    b1 2 ACGTACGTAA\n    b2 2 ACGAACGTCC\n    b3 2 TCGTACGTAC\n}\n",
+        fst_settings + "NumPermutationsFST=100\nPrintMissIntermatchs=1\nUnequalPopSizeDiv=1\n" + distance_settings);
+    std::size_t const diffs = doc.find("Population average pairwise differences");
+    EXPECT_NE(doc.find("\n            1    0.86667", diffs), std::string::npos) << doc.substr(diffs);
+    EXPECT_NE(doc.find("    2.13333\n", diffs), std::string::npos) << doc.substr(diffs);
+    std::string const p_row = "\n" + std::string(14, ' ') + "2" + std::string(9, ' ') + "N.A.\n";
+    for (auto const& [values, p_values] : {std::pair{"tau values", "tau P values"},
+                                           std::pair{"Unequal population sizes (k)", "k P values"},
+                                           std::pair{"Ancestral population sizes (theta0)", "theta0 P values"}}) {
+        std::size_t const at = doc.find(values);
+        ASSERT_NE(at, std::string::npos) << values;
+        std::size_t const row = doc.find("\n" + std::string(14, ' ') + "2", at);
+        ASSERT_NE(row, std::string::npos);
+        EXPECT_EQ(doc.substr(row + 16 + 13 + 9, 1), "*") << doc.substr(row, 80);
+        EXPECT_NE(doc.find(p_row, doc.find(p_values, at)), std::string::npos) << doc.substr(at);
+    }
+    std::vector<std::string> const fields = summary_fields(read_file("tau_uneq.sum"));
+    EXPECT_EQ(std::count(fields.begin(), fields.end(), "NA"), 6) << read_file("tau_uneq.sum");
+}
+
 // Two samples fixed for the same allele: no variance within or between
 // them, so their FST is 0 / 0, undefined. The AMOVA of the two (the
 // structure) shows N.A. for the percentages of variation, FST and its test;
