@@ -293,7 +293,9 @@ void DiffInterPop::write_pair_matrix(TriMat& pValues)
                     << std::setw(5) << pValueSD;
             else
                 out << std::setw(10) << not_made << std::setw(7) << "";
-            if (caveat != Caveat::none) noted.push_back({i, j, caveat, numStepsDone});
+            // A chain length below 1 step, said under the global line, is
+            // not repeated for every pair.
+            if (caveat != Caveat::none && caveat != Caveat::no_steps) noted.push_back({i, j, caveat, numStepsDone});
         }
         out << '\n' << std::flush;
     }

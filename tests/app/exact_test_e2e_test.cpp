@@ -184,6 +184,20 @@ TEST_F(ExactTestE2E, OneClassEverywhereIsNotTested)
     }
 }
 
+// No Markov step asked for: no test is made, and the section says so once,
+// under the global line; the pair cells read N.A.
+TEST_F(ExactTestE2E, NoStepAskedIsNotTested)
+{
+    std::string const doc = run(haplotypic_project({{10, 2, 0}, {3, 6, 5}}), exact_settings(0));
+    EXPECT_NE(doc.find("\n Non-differentiation: Exact P value = N.A.\n Note: no test (N.A.): the Markov chain length "
+                       "(NumPermutPopDiff) is below 1 step\n"),
+              std::string::npos)
+        << doc;
+    EXPECT_NE(doc.find("\n           2      N.A.       \n\n"), std::string::npos) << doc;
+    EXPECT_EQ(doc.find("Note: samples"), std::string::npos) << doc;
+    EXPECT_EQ(doc.find("-1.0"), std::string::npos) << doc;
+}
+
 // Two samples with no allele in common at two STANDARD loci, each of whose
 // six unphased genotypes occurs once: every table with the margins of the
 // observed one (one copy per column) has the same probability, the product
