@@ -1,8 +1,10 @@
 // The tables of the locus-by-locus AMOVA and the AMOVA averaged over loci,
 // on records made by hand: rows and layouts by design type, the
 // population-specific rows, the sums of null distributions over loci and
-// the permutation tests and bootstrap percentiles built from them.
+// the permutation tests and bootstrap percentiles built from them; the
+// shares of a design's table when there is no variation at all.
 #include "amova/amova_table.h"
+#include "amova/amova_tables.h"
 
 #include <gtest/gtest.h>
 
@@ -167,6 +169,31 @@ TEST(AmovaTable, BootstrapOverMoreThanFiveLoci)
     }
     EXPECT_NE(text.find("\nNo permutations were done and significance levels cannot be reported\n"),
               std::string::npos);
+}
+
+// The percentages of variation and the fixation indices are shares of the
+// total variance: with no variation at all (the designs store 1e-18 for a
+// total of 0) they are 0 / 0 and read N.A.; with a total of 2, Va = 0.5 is
+// 25 % and FST 0.25.
+TEST(AmovaTables, SharesOfAZeroTotalReadNA)
+{
+    struct Case {
+        double va, vb, total, index;
+        char const* percent_a;   // 17 wide
+        char const* fst;         // 12 wide
+    };
+    for (Case const& c : {Case{0.5, 1.5, 2.0, 0.25, "            25.00", "     0.25000"},
+                          Case{0.0, 0.0, 1e-18, 0.0, "             N.A.", "        N.A."}}) {
+        SCOPED_TRACE(c.total);
+        std::ostringstream out;
+        amova::print_variation_table(out, {{" Among\n populations", 1, 7, 0.0, c.va, "Va", "\n\n"},
+                                           {" Within\n populations", 7, 7, 0.0, c.vb, "Vb", "\n"}},
+                                     8, 0.0, c.total);
+        amova::print_index_lines(out, {{"FST", c.index}}, c.total);
+        std::string const text = out.str();
+        EXPECT_NE(text.find(" Va" + std::string(c.percent_a) + "\n"), std::string::npos) << text;
+        EXPECT_NE(text.find("      FST : " + std::string(c.fst) + "\n"), std::string::npos) << text;
+    }
 }
 
 }  // namespace
