@@ -144,7 +144,7 @@ int Amova::groups_design(bool individuals, char const* origin, char const* histo
         else
             amova::print_index_lines(out, {{"FSC", FSC}, {"FST", FST}, {"FCT", FCT}});
     }
-    if (print_results) write_batch_fields({double(df[0]), double(df[1]), double(df[2]), no_level, Va, Vb, Vc, no_level, FCT, FSC, FST, no_level});
+    write_batch_fields({double(df[0]), double(df[1]), double(df[2]), no_level, Va, Vb, Vc, no_level, FCT, FSC, FST, no_level});
     if (results)
         results->set_amova_results(df[0], SSD_AG, Va, df[1], SSD_AP, Vb, df[2], SSD_WP, Vc, 0, 0.0, 0.0,
                                    static_cast<int>(N - 1), SSD_Total, VTotal, FST, FSC, FCT, 0.0, 0.0, 0.0, 0.0,

@@ -127,10 +127,10 @@ int Amova::AMOVA_G_P_I()
                 df_total, SSD_Total, VTotal);
             amova::print_index_lines(out, {{"FIS", FIS}, {"FSC", FSC}, {"FCT", FCT}, {"FIT", FIT}});
         }
-        write_batch_fields({double(df[0]), double(df[1]), double(df[2]), double(df[3]), Va, Vb, Vc, Vd, FIT, FCT,
-                            FSC, FIS});
         if (permutations <= 0 && pop_specific) print_population_specific_FIS(false);
     }
+    write_batch_fields(
+        {double(df[0]), double(df[1]), double(df[2]), double(df[3]), Va, Vb, Vc, Vd, FIT, FCT, FSC, FIS});
     if (results)
         results->set_amova_results(df[0], SSD_AG, Va, df[1], SSD_AP, Vb, df[2], SSD_WP, Vc, df[3], SSD_WI, Vd,
                                    df_total, SSD_Total, VTotal, FST, FSC, FCT, FIT, FIS, 0.0, 0.0, 0.0, 0.0, 0.0,
