@@ -294,12 +294,19 @@ void write_batch_value(std::ostream& batch, double value)
 
 void Amova::begin_batch_line()
 {
-    if (!_AMOVA_RES_ || !ofs_amova_res) return;
+    // The outlier-locus scan's analyses of the loci and of simulated data
+    // are no AMOVA of the project: they write no line.
+    if (set.simulation_pass != 0 || !_AMOVA_RES_ || !ofs_amova_res) return;
     if (settings::input_file.length() == 0) {
         ofs_amova_res->setstate(std::ios::failbit);
         return;
     }
-    *ofs_amova_res << settings::input_file << "\t";
+    // A locus of the locus-by-locus AMOVA has a line of the locus table,
+    // led by the locus number (from 1).
+    bool const locus = locus_by_locus_ != 0 && results != nullptr;
+    std::ostream& batch = *amova_summary_line(locus ? AmovaSummaryTable::loci : AmovaSummaryTable::runs);
+    batch << settings::input_file << "\t";
+    if (locus) batch << results->locus_index + 1 << "\t";
     batch_line_open_ = true;
     batch_fields_ = 0;
 }

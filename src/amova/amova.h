@@ -14,7 +14,9 @@
 //
 // Two drivers construct it: the project's AMOVA driver (print flag 1, the
 // results go into the result document) and the locus-by-locus driver (print
-// flag 0, the results are only stored in the record). Both catch
+// flag 0, the results are stored in the record). Each run writes its line
+// into the AMOVA batch summary, a locus's line into the table of loci
+// (report/batch_streams.h); the outlier-locus scan's runs write none. Both catch
 // AmovaFatalError, which the construction raises after an allocation
 // failure or an ill-defined structure has been reported, or when the design
 // did not run to its end, and give up the analysis.

@@ -144,10 +144,9 @@ int Amova::groups_design(bool individuals, char const* origin, char const* histo
         else
             amova::print_index_lines(out, {{"FSC", FSC}, {"FST", FST}, {"FCT", FCT}}, VTotal);
     }
-    if (print_results)
-        write_batch_fields({double(df[0]), double(df[1]), double(df[2]), no_level, Va, Vb, Vc, no_level,
-                            amova::share_or_undefined(FCT, VTotal), amova::share_or_undefined(FSC, VTotal),
-                            amova::share_or_undefined(FST, VTotal), no_level});
+    write_batch_fields({double(df[0]), double(df[1]), double(df[2]), no_level, Va, Vb, Vc, no_level,
+                        amova::share_or_undefined(FCT, VTotal), amova::share_or_undefined(FSC, VTotal),
+                        amova::share_or_undefined(FST, VTotal), no_level});
     if (results)
         results->set_amova_results(df[0], SSD_AG, Va, df[1], SSD_AP, Vb, df[2], SSD_WP, Vc, 0, 0.0, 0.0,
                                    static_cast<int>(N - 1), SSD_Total, VTotal, FST, FSC, FCT, 0.0, 0.0, 0.0, 0.0,

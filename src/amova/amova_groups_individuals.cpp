@@ -127,11 +127,11 @@ int Amova::AMOVA_G_P_I()
                 df_total, SSD_Total, VTotal);
             amova::print_index_lines(out, {{"FIS", FIS}, {"FSC", FSC}, {"FCT", FCT}, {"FIT", FIT}}, VTotal);
         }
-        write_batch_fields({double(df[0]), double(df[1]), double(df[2]), double(df[3]), Va, Vb, Vc, Vd,
-                            amova::share_or_undefined(FIT, VTotal), amova::share_or_undefined(FCT, VTotal),
-                            amova::share_or_undefined(FSC, VTotal), amova::share_or_undefined(FIS, VTotal)});
         if (permutations <= 0 && pop_specific) print_population_specific_FIS(false);
     }
+    write_batch_fields({double(df[0]), double(df[1]), double(df[2]), double(df[3]), Va, Vb, Vc, Vd,
+                        amova::share_or_undefined(FIT, VTotal), amova::share_or_undefined(FCT, VTotal),
+                        amova::share_or_undefined(FSC, VTotal), amova::share_or_undefined(FIS, VTotal)});
     if (results)
         results->set_amova_results(df[0], SSD_AG, Va, df[1], SSD_AP, Vb, df[2], SSD_WP, Vc, df[3], SSD_WI, Vd,
                                    df_total, SSD_Total, VTotal, FST, FSC, FCT, FIT, FIS, 0.0, 0.0, 0.0, 0.0, 0.0,

@@ -200,11 +200,11 @@ int Amova::AMOVA_1G_P_I()
                 df_total, SSD_Total, VTotal);
             amova::print_index_lines(out, {{"FIS", FIS}, {"FST", FST}, {"FIT", FIT}}, VTotal);
         }
-        write_batch_fields({double(df[0]), double(df[1]), double(df[2]), no_level, Va, Vb, Vc, no_level,
-                            amova::share_or_undefined(FIT, VTotal), amova::share_or_undefined(FST, VTotal),
-                            amova::share_or_undefined(FIS, VTotal), no_level});
         if (permutations <= 0 && pop_specific) print_population_specific_FIS(false);
     }
+    write_batch_fields({double(df[0]), double(df[1]), double(df[2]), no_level, Va, Vb, Vc, no_level,
+                        amova::share_or_undefined(FIT, VTotal), amova::share_or_undefined(FST, VTotal),
+                        amova::share_or_undefined(FIS, VTotal), no_level});
     if (results)
         results->set_amova_results(df[0], SSD_AG, Va, df[1], SSD_AP, Vb, df[2], SSD_WP, Vc, df[3], SSD_WI, Vd,
                                    df_total, SSD_Total, VTotal, FST, FSC, FCT, FIT, FIS, 0.0, 0.0, 0.0, 0.0, 0.0,

@@ -121,9 +121,9 @@ int Amova::one_group_design(bool individuals, char const* origin, char const* hi
 
     if (print_results) {
         print_one_group_table();
-        print_one_group_batch_columns();
         if (set.PopSpecificFST != 0) print_population_specific_FST();
     }
+    print_one_group_batch_columns();
     if (results)
         results->set_amova_results(df[0], SSD_AG, Va, df[1], SSD_AP, Vb, 0, SSD_WP, 0.0, 0, SSD_WI, 0.0,
                                    static_cast<int>(units - 1), SSD_Total, VTotal, FST, 0.0, 0.0, 0.0, 0.0,

@@ -83,10 +83,10 @@ int Amova::AMOVA_1G_1P_I()
             amova::number(out, amova::share_or_undefined(FIS, VTotal), 12, 5) << "\n";
             amova::print_closing_rule(out);
         }
-        write_batch_fields({double(df[0]), double(df[1]), no_level, no_level, Va, Vb, no_level, no_level,
-                            amova::share_or_undefined(FIS, VTotal), no_level, no_level, no_level});
         if (permutations <= 0 && pop_specific) print_population_specific_FIS(false);
     }
+    write_batch_fields({double(df[0]), double(df[1]), no_level, no_level, Va, Vb, no_level, no_level,
+                        amova::share_or_undefined(FIS, VTotal), no_level, no_level, no_level});
     // The two sums of squares go to the rows of their levels (among
     // individuals within samples, within individuals), the d.f. and
     // components to the rows of the printed table.

@@ -71,17 +71,29 @@ void header(std::ostream& out, int first, int other, int last)
     out << "\n";
 }
 
-// The cells of one pairwise summary file, written only when the pairwise
-// summaries are selected: a tab between the cells of a line and none after
-// the last, so that a line holds its cells and nothing more.
+// The project's lines in one pairwise summary file, written only when the
+// pairwise summaries are selected: rows of cells with a tab between the
+// cells of a row and none after the last, so that a line holds its cells
+// and nothing more. The first row is led by the project's quoted path (its
+// first field); a title line, text of its own, introduces each later
+// matrix. Nothing is written before the first cell, so that a file whose
+// matrices were not asked for, or are empty, gets no line of the project.
 class BatchCells {
 public:
-    explicit BatchCells(BatchStream const& stream) : os_(_PAIRWISE_DIST_ && stream ? stream.get() : nullptr) {}
+    BatchCells(BatchStream const& stream, std::string const& lead)
+        : os_(_PAIRWISE_DIST_ && stream ? stream.get() : nullptr), lead_(lead)
+    {
+    }
 
     template <class T>
     void cell(T const& value)
     {
         if (!os_) return;
+        if (!led_) {
+            *os_ << lead_;
+            led_ = true;
+            lineStart_ = false;
+        }
         if (!lineStart_) *os_ << '\t';
         *os_ << value;
         lineStart_ = false;
@@ -95,11 +107,22 @@ public:
             cell<double>(value);
     }
 
-    void end_line()
+    // Ends the row when it holds cells; a row without any writes nothing.
+    void end_row()
     {
-        if (!os_) return;
+        if (!os_ || lineStart_) return;
         *os_ << '\n';
         lineStart_ = true;
+    }
+
+    // The title line of the next matrix, after the rows of the project's
+    // first one.
+    template <class... T>
+    void title(T const&... parts)
+    {
+        if (!os_ || !led_) return;
+        end_row();
+        (*os_ << ... << parts) << '\n';
     }
 
     void flush()
@@ -107,30 +130,35 @@ public:
         if (os_) os_->flush();
     }
 
-    // A line of its own made of parts.
-    template <class... T>
-    void line(T const&... parts)
-    {
-        if (!os_) return;
-        (*os_ << ... << parts) << '\n';
-        lineStart_ = true;
-    }
-
 private:
     std::ostream* os_;
+    std::string lead_;
+    bool led_ = false;
     bool lineStart_ = true;
 };
 
-// The eight pairwise summary files.
+// The eight pairwise summary files, each project's lines led by lead.
 struct BatchFiles {
-    BatchCells pairDist{ofs_pairw_dist};
-    BatchCells fstDist{ofs_FST_dist};
-    BatchCells varCompDist{ofs_varComp_dist};
-    BatchCells pairDiffs{ofs_pairw_diffs};
-    BatchCells tauUneq{ofs_tau_uneq};
-    BatchCells coancestry{ofs_concest};
-    BatchCells slatkin{ofs_slatkins};
-    BatchCells migrants{ofs_NM_vals};
+    explicit BatchFiles(std::string const& lead)
+        : pairDist(ofs_pairw_dist, lead),
+          fstDist(ofs_FST_dist, lead),
+          varCompDist(ofs_varComp_dist, lead),
+          pairDiffs(ofs_pairw_diffs, lead),
+          tauUneq(ofs_tau_uneq, lead),
+          coancestry(ofs_concest, lead),
+          slatkin(ofs_slatkins, lead),
+          migrants(ofs_NM_vals, lead)
+    {
+    }
+
+    BatchCells pairDist;
+    BatchCells fstDist;
+    BatchCells varCompDist;
+    BatchCells pairDiffs;
+    BatchCells tauUneq;
+    BatchCells coancestry;
+    BatchCells slatkin;
+    BatchCells migrants;
 };
 
 void open_element(std::ostream& out, char const* name)
@@ -184,8 +212,11 @@ struct Printer {
                 files.varCompDist.cell(fst == 0 ? undefined : va / fst);
             }
             out << "\n";
-            files.pairDist.end_line();
+            files.pairDist.end_row();
         }
+        // FSTdist.sum and VCompdist.sum hold the triangle on one line.
+        files.fstDist.end_row();
+        files.varCompDist.end_row();
         close_element(out, "PairFstMat");
     }
 
@@ -195,7 +226,7 @@ struct Printer {
         out << "Number of permutations : " << m.permutations << "\n\n";
         open_element(out, "PairFstPvalMat");
         header(out, 24, 18, d);
-        files.pairDist.line("p-Values matrix : No of permutations : ", m.permutations);
+        files.pairDist.title("p-Values matrix : No of permutations : ", m.permutations);
         for (int i = 0; i < d; ++i) {
             out << std::setw(12) << i + 1;
             for (int j = 0; j < i; ++j) {
@@ -207,7 +238,7 @@ struct Printer {
                 files.pairDist.cell(m.pair_fst_p(i, j));
             }
             out << blank_cell << "  *\n";
-            files.pairDist.end_line();
+            files.pairDist.end_row();
         }
         close_element(out, "PairFstPvalMat");
         // The significance level follows in the format the cells left.
@@ -240,30 +271,39 @@ struct Printer {
         header(out, 24, 11, d);
         for (int i = 0; i < d; ++i) {
             out << std::setw(13) << i + 1;
-            for (int j = 0; j < d; ++j) {
-                out << std::setw(11) << std::setprecision(5) << m.pair_diffs(i, j);
-                files.pairDiffs.cell(m.pair_diffs(i, j));
-            }
+            for (int j = 0; j < d; ++j) out << std::setw(11) << std::setprecision(5) << m.pair_diffs(i, j);
             out << "\n";
-            files.pairDiffs.end_line();
         }
         close_element(out, "pairwiseDifferenceMatrix");
+        // The summary file takes the square apart into two lower
+        // triangles: PiXY with PiX on the diagonal, then the corrected
+        // differences.
+        for (int i = 0; i < d; ++i) {
+            for (int j = 0; j <= i; ++j) files.pairDiffs.cell(m.pair_diffs(j, i));
+            files.pairDiffs.end_row();
+        }
+        files.pairDiffs.title("Corrected average pairwise difference (PiXY-(PiX+PiY)/2)");
+        for (int i = 1; i < d; ++i) {
+            for (int j = 0; j < i; ++j) files.pairDiffs.cell(m.pair_diffs(i, j));
+            files.pairDiffs.end_row();
+        }
     }
 
     // The strict lower triangle of p as rows 2 .. d, each row preceded by
-    // an empty line and the last followed by one; the batch stream gets
-    // the cells and the same line ends.
-    void p_value_rows(TriMat const& p, int label_width, int cell_width, BatchCells& cells) const
+    // an empty line and the last followed by one; the summary file gets
+    // the title line of the matrix, then the rows.
+    void p_value_rows(char const* name, TriMat const& p, int label_width, int cell_width, BatchCells& cells) const
     {
+        cells.title(name, " : No of permutations : ", m.permutations);
         for (int i = 0; i < d; ++i) {
             out << "\n";
-            cells.end_line();
             if (i + 1 >= d) continue;
             out << std::setw(label_width) << i + 2;
             for (int j = 0; j < i + 1; ++j) {
                 out << value_cell(p(i + 1, j), cell_width);
                 cells.cell(p(i + 1, j));
             }
+            cells.end_row();
         }
     }
 
@@ -271,10 +311,10 @@ struct Printer {
     {
         title(out, "\n\n", 11, "PXY P value", 11, "\n\n");
         header(out, 26, 12, d - 1);
-        p_value_rows(m.pixy_p, 14, 12, files.pairDiffs);
+        p_value_rows("PXY P value", m.pixy_p, 14, 12, files.pairDiffs);
         title(out, "\n\n", 21, "Corrected PXY P value", 21, "\n\n");
         header(out, 28, 13, d - 1);
-        p_value_rows(m.corrected_pixy_p, 15, 13, files.pairDiffs);
+        p_value_rows("Corrected PXY P value", m.corrected_pixy_p, 15, 13, files.pairDiffs);
     }
 
     void delta_mu_table() const
@@ -289,12 +329,11 @@ struct Printer {
     }
 
     // Rows of a divergence parameter with the marks of the pairs whose
-    // estimation did not converge; each value goes to the batch, and a
-    // line end after every row (per_row) or after the last only. The
+    // estimation did not converge; each row also to the summary file. The
     // value of an estimation that did not converge is where it stopped:
-    // the document shows it with its mark, the batch, which has no mark,
-    // NA.
-    void divergence_rows(TriMat const& v, bool per_row) const
+    // the document shows it with its mark, the summary file, which has no
+    // mark, NA.
+    void divergence_rows(TriMat const& v) const
     {
         header(out, 2 * w + 2, w, d);
         for (int i = 0; i < d; ++i) {
@@ -305,16 +344,15 @@ struct Printer {
                 files.tauUneq.cell(converged ? v(i, j) : undefined);
             }
             out << "\n" << std::flush;
-            if (per_row) files.tauUneq.end_line();
+            files.tauUneq.end_row();
         }
-        if (!per_row) files.tauUneq.end_line();
     }
 
     void divergence_p_table(char const* name, int rule, TriMat const& p) const
     {
         title(out, "\n\n", rule, name, rule, "\n\n");
         header(out, 2 * w + 2, w, d - 1);
-        p_value_rows(p, w + 2, w, files.tauUneq);
+        p_value_rows(name, p, w + 2, w, files.tauUneq);
     }
 
     void divergence_tables() const
@@ -323,19 +361,21 @@ struct Printer {
         References(out, "UnequalSizesDistance2000");
         open_element(out, "tauMatrix");
         title(out, "\n\n", 10, "tau values", 10, "\n\n");
-        divergence_rows(m.div_tau, false);
+        divergence_rows(m.div_tau);
         out << not_converged_note;
         close_element(out, "tauMatrix");
         if (m.testing) divergence_p_table("tau P values", 12, m.div_tau_p);
 
         title(out, "\n\n", 60, "Unequal population sizes (k)", 60, "\n\n");
-        divergence_rows(m.div_k, true);
+        files.tauUneq.title("Unequal population sizes (k)");
+        divergence_rows(m.div_k);
         out << not_converged_note;
         if (m.testing) divergence_p_table("k P values", 12, m.div_k_p);
 
         title(out, "\n\n", 60, "Ancestral population sizes (theta0)", 60, "\n\n");
         open_element(out, "ancestralPopSize");
-        divergence_rows(m.div_theta0, true);
+        files.tauUneq.title("Ancestral population sizes (theta0)");
+        divergence_rows(m.div_theta0);
         close_element(out, "ancestralPopSize");
         out << not_converged_note;
         if (m.testing) divergence_p_table("theta0 P values", 15, m.div_theta0_p);
@@ -371,6 +411,7 @@ struct Printer {
                     cells.cell("inf");
             }
             out << "\n";
+            cells.end_row();
         }
     }
 
@@ -416,6 +457,7 @@ struct Printer {
                 }
             }
             out << "\n";
+            files.migrants.end_row();
         }
         out << "\n" << std::flush;
     }
@@ -438,40 +480,30 @@ void print_pairwise_matrices(PairwiseMatrices const& m, settings const& s, std::
                              std::ostream& out)
 {
     int const w = s.PrintMissIntermatchs == 0 ? 10 : (m.testing ? 13 : 11);
-    BatchFiles files;
-    Printer const p{m, s, out, m.npop, w, files};
-    out << std::right << std::fixed;
-    print_labels(out, samples);
-
-    // Each file's project line: the project's path, then its cells.
-    BatchCells* const all[] = {&files.pairDist, &files.fstDist,    &files.varCompDist, &files.pairDiffs,
-                               &files.tauUneq,  &files.coancestry, &files.slatkin,     &files.migrants};
     // Built by appending: GCC's -Wrestrict misfires on operator+ of a
     // literal and a temporary string at -O2 and above.
     std::string path(1, '"');
     path.append(settings::input_file.text()).push_back('"');
+    BatchFiles files(path);
+    Printer const p{m, s, out, m.npop, w, files};
+    out << std::right << std::fixed;
+    print_labels(out, samples);
+
     if (s.PrintFstVals != 0) {
-        for (BatchCells* cells : all) cells->cell(path);
         p.fst_table();
         if (m.testing) p.fst_p_tables();
     }
-    files.pairDist.end_line();
-    files.fstDist.end_line();
-    files.varCompDist.end_line();
     if (s.PrintMissIntermatchs != 0) {
         p.difference_table();
         if (m.testing) p.difference_p_tables();
     }
-    files.pairDiffs.end_line();
     if (s.ComputeDeltaMuSqr != 0) p.delta_mu_table();
     if (s.UnequalPopSizeDiv != 0 && s.PrintMissIntermatchs != 0) p.divergence_tables();
-    files.tauUneq.end_line();
     if (s.PrintConcestryCoeff != 0 && s.PrintFstVals != 0) p.coancestry_table();
-    files.coancestry.end_line();
     if (s.PrintSlatkinsDist != 0 && s.PrintFstVals != 0) p.slatkin_tables();
-    files.slatkin.end_line();
-    files.migrants.end_line();
     // Flushed once the project's lines are whole, so that a reader of the
     // files during a long batch sees them.
-    for (BatchCells* cells : all) cells->flush();
+    for (BatchCells* cells : {&files.pairDist, &files.fstDist, &files.varCompDist, &files.pairDiffs, &files.tauUneq,
+                              &files.coancestry, &files.slatkin, &files.migrants})
+        cells->flush();
 }

@@ -16,7 +16,13 @@
 //
 // print_pairwise_matrices writes the sections that the settings select into
 // the result document and, when the pairwise batch summaries are selected,
-// the lower triangles into the eight pairwise summary streams.
+// the matrices of those sections into the eight pairwise summary streams:
+// each matrix as its lower triangle, one row per line (rows 1 .. d with the
+// diagonal, rows 2 .. d without it), the project's first row led by its
+// quoted path and each later matrix of a file by a title line
+// ("FSTdist.sum" and "VCompdist.sum": the one triangle of FST on one line).
+// A file whose matrices were not asked for, or that has no sample to
+// compare, gets no line.
 #pragma once
 
 #include <cstdint>

@@ -34,10 +34,10 @@ TLocus& TLocus::operator=(TLocus const& other)
 
 int TLocus::is_polymorph(char missing) const
 {
-    long const n = alleles.count();
-    if (n < 3) return 0;
-    if (n > 3) return 1;
-    return model::is_missing(alleles[2], missing) ? 0 : 1;
+    int present = 0;
+    for (long i = 1; i < alleles.count(); ++i)
+        if (!model::is_missing(alleles[i], missing)) ++present;
+    return present > 1 ? 1 : 0;
 }
 
 int TLocus::is_polymorph(char missing, my_string const& recessive) const

@@ -58,8 +58,11 @@ public:
     // and the results.
     TLocus& operator=(TLocus const& other);
 
-    // 1 when the locus holds more than three alleles, or exactly three of
-    // which the third is not the missing-data character; else 0.
+    // 1 when the locus holds two alleles that are not the missing-data
+    // character besides the first one (the placeholder of recessive
+    // alleles that the run's preparation puts first at every locus); else
+    // 0. Where the missing-data character stands among them does not
+    // matter: the order of the entries does not make a locus polymorphic.
     [[nodiscard]] int is_polymorph(char missing) const;
 
     // 1 when more than one stored allele is neither the missing-data

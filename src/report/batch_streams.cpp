@@ -96,6 +96,16 @@ const std::array<FlagWord, 15> flag_words = {{
     {"_DETECT_SELECTION_", &_DETECT_SELECTION_},
 }};
 
+// The columns of both tables of "amovares.sum" after the file name (and
+// the locus).
+std::string const amova_columns = "df_1\tdf_2\tdf_3\tdf_4\tVa\tVb\tVc\tVd\tindex_1\tindex_2\tindex_3\tindex_4"
+                                  "\tnum_permutations\tP(Va)\tP(Vb)\tP(Vc)\tP(Vd)\n";
+std::string const amova_run_header = "file_name\t" + amova_columns;
+std::string const amova_locus_header = "file_name\tlocus\t" + amova_columns;
+
+// The table of "amovares.sum" whose header the last lines are under.
+AmovaSummaryTable amova_table_in_force = AmovaSummaryTable::runs;
+
 // How a summary file is opened and what every batch writes first into it.
 struct SummaryFile {
     int* flag;
@@ -103,7 +113,7 @@ struct SummaryFile {
     char const* name;
     bool banner;     // the common banner precedes the header
     bool rewrite;    // created or truncated instead of appended to
-    char const* header;
+    std::string header;
 };
 
 // Opening order of the files; several tables share one flag.
@@ -175,10 +185,7 @@ const std::array<SummaryFile, 28> summary_files = {{
     {&_PAIRWISE_DIST_, &ofs_concest, "coanst_c.sum", true, false, "\tfile_name\n"},
     {&_PAIRWISE_DIST_, &ofs_slatkins, "slatkin.sum", true, false, "\tfile_name\n"},
     {&_PAIRWISE_DIST_, &ofs_NM_vals, "NM_value.sum", true, false, "\tfile_name\n"},
-    {&_AMOVA_RES_, &ofs_amova_res, "amovares.sum", false, false,
-     "\nAMOVA computations ...\n"
-     "file_name\tdf_1\tdf_2\tdf_3\tdf_4\tVa\tVb\tVc\tVd\tindex_1\tindex_2\tindex_3\tindex_4"
-     "\tnum_permutations\tP(Va)\tP(Vb)\tP(Vc)\tP(Vd)\n"},
+    {&_AMOVA_RES_, &ofs_amova_res, "amovares.sum", false, false, "\nAMOVA computations ...\n" + amova_run_header},
     {&_DETECT_SELECTION_, &ofs_selection_res, "selectionDetection.sum", false, false,
      "\nDetection of loci under selection:"
      "\nfileName\tnumSims\tNumTestedLoci"
@@ -266,6 +273,17 @@ void close_all_global_streams()
         file.stream->reset();   // deleting a stream closes its file
     for (FlagWord const& f : flag_words) *f.flag = 0;
     open_errors.fill(0);
+    amova_table_in_force = AmovaSummaryTable::runs;
+}
+
+std::ostream* amova_summary_line(AmovaSummaryTable table)
+{
+    if (!_AMOVA_RES_ || !ofs_amova_res) return nullptr;
+    if (table != amova_table_in_force) {
+        *ofs_amova_res << (table == AmovaSummaryTable::loci ? amova_locus_header : amova_run_header);
+        amova_table_in_force = table;
+    }
+    return ofs_amova_res.get();
 }
 
 void flush_global_streams()
@@ -292,6 +310,7 @@ void open_batch_streams()
     try {
         std::string const banner_text = banner();
         open_errors.fill(0);
+        amova_table_in_force = AmovaSummaryTable::runs;
         for (std::size_t i = 0; i < summary_files.size(); ++i) {
             SummaryFile const& file = summary_files[i];
             file.stream->reset();

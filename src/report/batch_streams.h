@@ -83,6 +83,18 @@ extern BatchStream ofs_allele_freqs;             // "allele_freqs.sum"
 // text that no number can take, which R reads as missing.
 inline constexpr char const* not_computed_mark = "NA";
 
+// "amovares.sum" holds two tables: one line per AMOVA run, under the
+// header written when the file is opened, and one line per analysed locus
+// of a locus-by-locus AMOVA, under a header of its own that adds the locus
+// before the same columns. A writer begins its line with
+// amova_summary_line, which first writes the header of the line's table
+// when the lines above are under the other one, so that every line sits
+// under the header that names its fields.
+enum class AmovaSummaryTable { runs, loci };
+// The AMOVA summary stream ready for a line of table; null when the AMOVA
+// summary is not selected.
+std::ostream* amova_summary_line(AmovaSummaryTable table);
+
 // Directory prefix of the summary files; empty, so they land in the
 // current directory.
 extern my_string _batch_dir;

@@ -410,6 +410,7 @@ std::string locus_settings(int permutations, std::string const& extra = "")
 
 TEST_F(AmovaEndToEnd, LocusByLocus)
 {
+    write_file("glbstreams.txt", "flags\n_AMOVA_RES_\n");
     std::string const doc = run_project("F1", four_sample_project() + one_group_of_four, locus_settings(100));
     EXPECT_NE(doc.find("Locus by locus AMOVA:"), std::string::npos);
     EXPECT_NE(doc.find("List of loci with only one allele:\n----------------------------------\n\n2 5 \n"),
@@ -441,6 +442,33 @@ TEST_F(AmovaEndToEnd, LocusByLocus)
     std::string after;
     std::getline(rows, after);
     EXPECT_EQ(after, "");   // exactly four rows
+
+    // amovares.sum: a line per analysed locus under the header of the
+    // table of loci, which adds the locus to the columns of the AMOVA.
+    std::string const sum = read_file("amovares.sum");
+    std::string const head = "\nfile_name\tlocus\tdf_1\tdf_2\tdf_3\tdf_4\tVa\tVb\tVc\tVd\tindex_1\tindex_2\tindex_3"
+                             "\tindex_4\tnum_permutations\tP(Va)\tP(Vb)\tP(Vc)\tP(Vd)\n";
+    std::size_t const loci = sum.find(head);
+    ASSERT_NE(loci, std::string::npos) << sum;
+    std::istringstream lines(sum.substr(loci + head.size()));
+    for (Row const& row : expected) {
+        std::string line;
+        ASSERT_TRUE(std::getline(lines, line));
+        std::istringstream fields(line);
+        std::string file, df_3, df_4, Vc, Vd;
+        int locus = 0, df_1 = 0, df_2 = 0;
+        double Va = 0, Vb = 0, FST = 0;
+        fields >> file >> locus >> df_1 >> df_2 >> df_3 >> df_4 >> Va >> Vb >> Vc >> Vd >> FST;
+        EXPECT_EQ(file, "F1.res/F1.tvp");
+        EXPECT_EQ(locus, row.locus) << line;
+        EXPECT_EQ(df_1, 3);
+        EXPECT_EQ(df_2, 35);
+        EXPECT_EQ(df_3 + df_4 + Vc + Vd, "NANANANA") << line;
+        EXPECT_NEAR(Va, row.Va, 5e-6) << line;
+        EXPECT_NEAR(FST, row.FST, 5e-6) << line;
+        EXPECT_NE(line.find("\tNA\tNA\tNA\t110\t"), std::string::npos) << line;   // index 2 to 4, P'
+    }
+    EXPECT_FALSE(std::getline(lines, after));
     expect_lines(doc, {"Global AMOVA results as a weighted average over loci",
                        "AMOVA design and results (average over 4 loci):",
                        " Total                    30.564             0.91009", "       FST :      0.50363"});
@@ -450,6 +478,57 @@ TEST_F(AmovaEndToEnd, LocusByLocus)
     std::string const none = run_project("F1", four_sample_project() + one_group_of_four, locus_settings(0));
     EXPECT_NE(none.find("\nNo permutations were done and significance levels cannot be reported\n"),
               std::string::npos);
+}
+
+// A locus holding one allele beside missing data is monomorphic wherever
+// the missing copy stands: listed so, left out of the average and of the
+// locus lines of amovares.sum. Locus 1 (A: x x x y, B: y y x x) by hand,
+// one group of two samples of 4 copies: SSD total 15/8, within 3/4 + 1,
+// among 1/8; Vb = (7/4) / 6 = 0.291667, n = 4, Va = (1/8 - 7/24) / 4 =
+// -0.0416667, FST = Va / (Va + Vb) = -0.166667.
+TEST_F(AmovaEndToEnd, LocusByLocusMonomorphicWhereverTheMissingCopyStands)
+{
+    auto const project = [](std::string const& entries) {
+        return std::string(R"([Profile]
+  NbSamples=2
+  DataType=STANDARD
+  GenotypicData=0
+  LocusSeparator=WHITESPACE
+  MissingData='?'
+[Data]
+[[Samples]]
+  SampleName="A"
+  SampleSize=4
+  SampleData={
+)") + entries + R"(
+}
+  SampleName="B"
+  SampleSize=4
+  SampleData={
+    b1 2 y A
+    b2 2 x A
+}
+[[Structure]]
+  StructureName="g"
+  NbGroups=1
+  Group={ "A" "B" }
+)";
+    };
+    for (std::string const entries : {"    a0 1 x ?\n    a1 2 x A\n    a2 1 y A", "    a1 2 x A\n    a2 1 y A\n    a0 1 x ?"}) {
+        SCOPED_TRACE(entries);
+        std::filesystem::remove("amovares.sum");
+        write_file("glbstreams.txt", "flags\n_AMOVA_RES_\n");
+        std::string const doc = run_project("M", project(entries), locus_settings(100));
+        EXPECT_NE(doc.find("List of loci with only one allele:\n----------------------------------\n\n2 \n"),
+                  std::string::npos)
+            << doc;
+        EXPECT_NE(doc.find("AMOVA design and results (average over 1 loci):"), std::string::npos);
+        std::string const sum = read_file("amovares.sum");
+        std::string const line =
+            "\nM.res/M.tvp\t1\t1\t6\tNA\tNA\t-0.0416667\t0.291667\tNA\tNA\t-0.166667\tNA\tNA\tNA\t110\t";
+        EXPECT_NE(sum.find(line), std::string::npos) << sum;
+        EXPECT_EQ(sum.find("\nM.res/M.tvp\t2\t"), std::string::npos) << sum;
+    }
 }
 
 // Seven polymorphic sites: the bootstrap over loci is written.

@@ -266,10 +266,33 @@ TEST_F(BatchSummaryColumns, ValuesStandUnderTheirNames)
         EXPECT_EQ(read_file(file).find("microsat.res"), std::string::npos) << file;
 }
 
+// Every task bit (1 to 65536), each with the keys it needs, kept short;
+// the locus-by-locus AMOVA; the outlier scan; the pairwise matrices with
+// every print key as given.
+std::string every_analysis(bool print_keys)
+{
+    std::string const keys = print_keys ? "1" : "0";
+    return "TaskNumber=131071\nXMLOutput=0\nComputeTheta=15\nComputeStandardDiversityIndices=1\n"
+           "MismatchDemogExp=1\nMismatchSpatialExp=1\nMismatchSpatialExpNumParams=2\nNumBootExpDem=5\n"
+           "EMEstimHaplFreqs=1\nComputeAllAllelesEM=1\nInitialConditionsEM=2\n"
+           "MaximumNumOfIterationsEM=100\nMakeExactTestLD=1\nMarkovChainStepsLD=200\n"
+           "MarkovChainDememorisationStepsLD=50\nComputeDvalues=1\nMakeHWExactTest=1\n"
+           "MarkovChainStepsHW=1000\nMarkovChainDememorisationStepsHW=100\nNumSimulFuTest=20\n"
+           "NumIterationsNeutralityTests=100\nHaplAMOVA=1\nLocByLocAMOVA=1\nNumPermutationsAMOVA=20\n"
+           "ComputePairwiseFST=1\nTestSignificancePairewiseFST=1\nNumPermutationsFST=20\nUnequalPopSizeDiv=1\n"
+           "NumPermutPopDiff=1000\nNumDememoPopDiff=100\nNumPermMantel=20\n"
+           "InferHaplotypeDefinitionFromDistanceMatrix=1\nDetectSelectedLoci=1\nNumberOfSimsForFDist2=50\n"
+           "PrintFstVals=" + keys + "\nPrintConcestryCoeff=" + keys + "\nPrintSlatkinsDist=" + keys +
+           "\nPrintMissIntermatchs=" + keys + "\n";
+}
+
 // Every summary file of the examples run with every analysis and every
-// table on. Each line holds as many fields as the header it is under names
-// (no tab ends a line); no field is empty where a value belongs, and none
-// is -1, "none" or "nan" where a value was not computed: NA is the one mark.
+// table on, and of two more runs of the DNA example: under its own name
+// with every pairwise print key off, and without its [[Structure]] with
+// the analyses of the samples pooled by group (which then has no group).
+// Each line holds as many fields as the header it is under names (no tab
+// ends a line); no field is empty where a value belongs, and none is -1,
+// "none" or "nan" where a value was not computed: NA is the one mark.
 class BatchSummaryEveryAnalysis : public TavicoreTest {
 protected:
     void SetUp() override
@@ -278,30 +301,71 @@ protected:
         for (char const* name : {"example", "rflp", "microsat", "standard", "frequency"})
             std::filesystem::copy_file(std::filesystem::path(TAVICORE_EXAMPLES) / (std::string(name) + ".tvp"),
                                        std::string(name) + ".tvp");
+        std::string const example = read_file("example.tvp");
+        write_file("keysoff.tvp", example);
+        write_file("nostructure.tvp", example.substr(0, example.find("[[Structure]]")));
         write_file("glbstreams.txt",
                    "every table\n_GENE_DIVERSITY_ _NUCLEOTIDE_COMPOSITION_ _MOLECULAR_DIVERSITY_ _MISMATCH_ _THETA_\n"
                    "_LINKAGE_DISEQUILIBRIUM_ _HARDY_WEINBERG_ _TAJIMA_ _FU_FS_ _EWENS_WATTERSON_ _CHAKRABORTY_\n"
                    "_PAIRWISE_DIST_ _AMOVA_RES_ _ALLELE_FREQS_ _DETECT_SELECTION_\n");
-        // Every task bit (1 to 65536), each with the keys it needs, kept
-        // short; the outlier scan; every pairwise matrix.
-        write_file("all.tvs", "TaskNumber=131071\nXMLOutput=0\nComputeTheta=15\nComputeStandardDiversityIndices=1\n"
-                              "MismatchDemogExp=1\nMismatchSpatialExp=1\nMismatchSpatialExpNumParams=2\nNumBootExpDem=5\n"
-                              "EMEstimHaplFreqs=1\nComputeAllAllelesEM=1\nInitialConditionsEM=2\n"
-                              "MaximumNumOfIterationsEM=100\nMakeExactTestLD=1\nMarkovChainStepsLD=200\n"
-                              "MarkovChainDememorisationStepsLD=50\nComputeDvalues=1\nMakeHWExactTest=1\n"
-                              "MarkovChainStepsHW=1000\nMarkovChainDememorisationStepsHW=100\nNumSimulFuTest=20\n"
-                              "NumIterationsNeutralityTests=100\nHaplAMOVA=1\nNumPermutationsAMOVA=20\n"
-                              "ComputePairwiseFST=1\nPrintFstVals=1\nTestSignificancePairewiseFST=1\n"
-                              "NumPermutationsFST=20\nPrintConcestryCoeff=1\nPrintSlatkinsDist=1\n"
-                              "PrintMissIntermatchs=1\nUnequalPopSizeDiv=1\nNumPermutPopDiff=1000\nNumDememoPopDiff=100\n"
-                              "NumPermMantel=20\nInferHaplotypeDefinitionFromDistanceMatrix=1\nDetectSelectedLoci=1\n"
-                              "NumberOfSimsForFDist2=50\n");
-        for (char const* name : {"example", "rflp", "microsat", "standard", "frequency"}) {
-            TavicoreRun const r = tavicore({std::string(name) + ".tvp", "all.tvs", "run_silent"});
-            ASSERT_EQ(r.status, 0) << name << "\n" << r.out << r.err;
+        write_file("all.tvs", every_analysis(true));
+        write_file("off.tvs", every_analysis(false));
+        write_file("groups.tvs", every_analysis(true) + "ComputeSumStatsWithinGroups=1\n");
+        std::vector<std::vector<std::string>> const runs = {
+            {"example.tvp", "all.tvs"},  {"rflp.tvp", "all.tvs"},    {"microsat.tvp", "all.tvs"},
+            {"standard.tvp", "all.tvs"}, {"frequency.tvp", "all.tvs"}, {"keysoff.tvp", "off.tvs"},
+            {"nostructure.tvp", "groups.tvs"}};
+        for (auto args : runs) {
+            args.push_back("run_silent");
+            TavicoreRun const r = tavicore(args);
+            ASSERT_EQ(r.status, 0) << args[0] << " " << args[1] << "\n" << r.out << r.err;
         }
     }
 };
+
+// A cell of a pairwise matrix: a number, inf (M where FST is 0) or NA.
+bool is_cell(std::string const& v)
+{
+    if (v == "inf" || v == "NA") return true;
+    std::size_t used = 0;
+    try {
+        (void)std::stod(v, &used);
+    } catch (std::exception const&) {
+        return false;
+    }
+    return used == v.size();
+}
+
+// A project's lines in a pairwise matrix file: the quoted project path
+// leading the first row, then the rows of its matrices, each matrix after
+// the first opened by a title line; per matrix, the cells of each row.
+struct MatrixBlock {
+    std::string project;
+    std::vector<std::vector<std::size_t>> matrices;
+};
+
+std::vector<MatrixBlock> matrix_blocks(std::string const& text)
+{
+    std::vector<MatrixBlock> blocks;
+    bool open = false;   // a project's lines go on
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        std::vector<std::string> const fields = split_tabs(line);
+        if (!line.empty() && line[0] == '"') {
+            blocks.push_back({fields[0], {{fields.size() - 1}}});
+            open = true;
+        } else if (is_cell(fields[0])) {
+            if (!open) blocks.push_back({"(a row without project)", {{}}});
+            blocks.back().matrices.back().push_back(fields.size());
+            open = true;
+        } else if (open && !line.empty() && fields.size() == 1) {
+            blocks.back().matrices.emplace_back();   // the title of the next matrix
+        } else {
+            open = false;   // banner or header
+        }
+    }
+    return blocks;
+}
 
 TEST_F(BatchSummaryEveryAnalysis, EveryLineHoldsItsHeadersFieldsAndNaForWhatWasNotComputed)
 {
@@ -384,6 +448,60 @@ TEST_F(BatchSummaryEveryAnalysis, EveryLineHoldsItsHeadersFieldsAndNaForWhatWasN
             EXPECT_GT(rows, 0u);
         }
     }
+    // The pairwise matrix files: each matrix a lower triangle in rows of
+    // 1, 2, 3, ... cells; the DNA example's four samples give 4 rows with
+    // the diagonal, 3 without (P values, corrected differences, M), each
+    // matrix the document prints, in its order. With every print key off
+    // no matrix is asked for and the files get no line of the project; the
+    // pass over groups of the project without a structure has no sample to
+    // compare and writes nothing, its pass over the samples one block.
+    std::map<std::string, std::vector<std::size_t>> const example_rows = {
+        {"pairdist.sum", {4, 3}},          {"pairdiff.sum", {4, 3, 3, 3}}, {"tau_uneq.sum", {4, 3, 4, 3, 4, 3}},
+        {"coanst_c.sum", {4}},             {"slatkin.sum", {4}},           {"NM_value.sum", {3}},
+    };
+    for (auto const& [file, rows] : example_rows) {
+        SCOPED_TRACE(file);
+        std::map<std::string, int> blocks;
+        for (MatrixBlock const& b : matrix_blocks(read_file(file))) {
+            ++blocks[b.project];
+            for (auto const& matrix : b.matrices)
+                for (std::size_t r = 0; r < matrix.size(); ++r) EXPECT_EQ(matrix[r], r + 1) << b.project;
+            std::vector<std::size_t> counts;
+            for (auto const& matrix : b.matrices) counts.push_back(matrix.size());
+            if (b.project == "\"example.res/example.tvp\"" || b.project == "\"nostructure.res/nostructure.tvp\"") {
+                EXPECT_EQ(counts, rows) << b.project;
+            }
+        }
+        EXPECT_EQ(blocks.count("\"keysoff.res/keysoff.tvp\""), 0u);
+        EXPECT_EQ(blocks["\"example.res/example.tvp\""], 1);
+        EXPECT_EQ(blocks["\"nostructure.res/nostructure.tvp\""], 1);
+        EXPECT_EQ(blocks.count("(a row without project)"), 0u);
+    }
+    for (char const* file : {"FSTdist.sum", "VCompdist.sum"}) {
+        std::string const text = read_file(file);
+        EXPECT_EQ(text.find("\"keysoff.res/"), std::string::npos) << file;
+        EXPECT_NE(text.find("\n\"nostructure.res/nostructure.tvp\"\t"), std::string::npos) << file;
+    }
+    // amovares.sum: the locus-by-locus AMOVA's lines under the header of
+    // the table of loci, each led by the project and the locus number; the
+    // outlier scan's analyses of loci and simulated data write none.
+    std::size_t loci = 0;
+    std::map<std::string, int> runs;
+    for (Table const& t : tables_of(read_file("amovares.sum"), "file_name\t")) {
+        bool const locusTable = t.header.size() > 1 && t.header[1] == "locus";
+        for (auto const& row : t.rows) {
+            if (!locusTable) {
+                ++runs[row[0]];
+                continue;
+            }
+            ++loci;
+            EXPECT_EQ(row[1].find_first_not_of("0123456789"), std::string::npos) << row[0] << " " << row[1];
+        }
+    }
+    EXPECT_GT(loci, 0u);
+    for (char const* name : {"example", "rflp", "microsat", "standard", "frequency"})
+        EXPECT_EQ(runs[std::string(name) + ".res/" + name + ".tvp"], 1) << name;
+
     // The molecular diversity of genotypes of unknown phase (the
     // microsatellite example): no mean number of pairwise differences, as
     // the document shows none; the mean gene diversity over loci is there.

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -48,6 +49,47 @@ protected:
     static void expect_lines(std::string const& doc, std::vector<std::string> const& lines)
     {
         for (std::string const& line : lines) EXPECT_TRUE(has_line(doc, line)) << line << "\n" << doc;
+    }
+
+    // The project's lines in a pairwise summary file, from the row led by
+    // its quoted path (the path left out) to the next empty line: each line
+    // its tab-separated fields, a title line one field.
+    std::vector<std::vector<std::string>> summary_rows(std::string const& file, std::string const& project)
+    {
+        std::string const text = read_file(file);
+        std::size_t at = text.find("\n\"" + project + "\"\t");
+        if (at == std::string::npos) return {};
+        std::vector<std::vector<std::string>> rows;
+        std::istringstream lines(text.substr(text.find('\t', at) + 1));
+        for (std::string line; std::getline(lines, line) && !line.empty();) {
+            rows.emplace_back();
+            std::istringstream fields(line);
+            for (std::string field; std::getline(fields, field, '\t');) rows.back().push_back(field);
+        }
+        return rows;
+    }
+
+    // Expects rows to hold the lower triangles of expected, title lines
+    // between them, numbers within tolerance.
+    static void expect_matrices(std::vector<std::vector<std::string>> const& rows,
+                                std::vector<std::vector<std::vector<double>>> const& expected,
+                                std::vector<std::string> const& titles, double tolerance)
+    {
+        std::size_t r = 0;
+        for (std::size_t m = 0; m < expected.size(); ++m) {
+            if (m > 0) {
+                ASSERT_LT(r, rows.size());
+                EXPECT_EQ(rows[r++], std::vector<std::string>{titles[m - 1]});
+            }
+            for (auto const& row : expected[m]) {
+                ASSERT_LT(r, rows.size());
+                ASSERT_EQ(rows[r].size(), row.size()) << "matrix " << m << " row " << r;
+                for (std::size_t j = 0; j < row.size(); ++j)
+                    EXPECT_NEAR(std::stod(rows[r][j]), row[j], tolerance) << "matrix " << m << " row " << r;
+                ++r;
+            }
+        }
+        EXPECT_EQ(r, rows.size());
     }
 
     static std::string const fst_settings;
@@ -112,6 +154,7 @@ TEST_F(PairwiseEndToEnd, NoPermutations)
 
 TEST_F(PairwiseEndToEnd, MeanDifferencesAndFstTransforms)
 {
+    write_file("glbstreams.txt", "flags\n_PAIRWISE_DIST_\n");
     std::string const doc = run_f1(fst_settings +
                                    "NumPermutationsFST=0\nPrintMissIntermatchs=1\nPrintSlatkinsDist=1\n"
                                    "PrintConcestryCoeff=1\n");
@@ -131,10 +174,39 @@ TEST_F(PairwiseEndToEnd, MeanDifferencesAndFstTransforms)
     EXPECT_NE(doc.find("    1.39211    0.05000    0.00000\n", sl), std::string::npos);
     EXPECT_NE(doc.find("\n            2    1.57534\n", mv), std::string::npos) << doc.substr(mv);
     EXPECT_NE(doc.find("    0.35917   10.00000\n", mv), std::string::npos);
+
+    // The summary files: each matrix as its lower triangle, one row per
+    // line, the first led by the project. The square of the mean
+    // differences is two triangles: PiXY with PiX on the diagonal, then
+    // the corrected differences after their title.
+    expect_matrices(summary_rows("pairdiff.sum", "F1.res/F1.tvp"),
+                    {{{0.77778}, {1.14444, 0.95556}, {2.36667, 1.56000, 1.13333}, {2.94444, 2.02000, 0.98000, 0.73333}},
+                     {{0.27778}, {1.41111, 0.51556}, {2.18889, 1.17556, 0.04667}}},
+                    {"Corrected average pairwise difference (PiXY-(PiX+PiY)/2)"}, 5e-6);
+    // Coancestry and Slatkin's FST with their diagonal (FST 0), M without;
+    // the cells the header lists, the others from the same FSTs.
+    std::vector<std::vector<std::string>> const coancestry = summary_rows("coanst_c.sum", "F1.res/F1.tvp");
+    ASSERT_EQ(coancestry.size(), 4u);
+    for (std::size_t i = 0; i < 4; ++i) {
+        ASSERT_EQ(coancestry[i].size(), i + 1);
+        EXPECT_EQ(std::stod(coancestry[i][i]), 0.0);
+    }
+    EXPECT_NEAR(std::stod(coancestry[1][0]), 0.27565, 5e-6);
+    EXPECT_NEAR(std::stod(coancestry[3][0]), 1.36160, 5e-6);
+    std::vector<std::vector<std::string>> const slatkin = summary_rows("slatkin.sum", "F1.res/F1.tvp");
+    ASSERT_EQ(slatkin.size(), 4u);
+    EXPECT_NEAR(std::stod(slatkin[1][0]), 0.31739, 5e-6);
+    EXPECT_NEAR(std::stod(slatkin[3][2]), 0.05000, 5e-6);
+    std::vector<std::vector<std::string>> const migrants = summary_rows("NM_value.sum", "F1.res/F1.tvp");
+    ASSERT_EQ(migrants.size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(migrants[i].size(), i + 1);
+    EXPECT_NEAR(std::stod(migrants[0][0]), 1.57534, 5e-6);
+    EXPECT_NEAR(std::stod(migrants[2][2]), 10.0, 5e-5);   // from FST 0.04762 to 5 decimals
 }
 
 TEST_F(PairwiseEndToEnd, DivergenceTimesHoldNumbers)
 {
+    write_file("glbstreams.txt", "flags\n_PAIRWISE_DIST_\n");
     std::string const doc = run_f1(fst_settings +
                                    "NumPermutationsFST=20\nPrintMissIntermatchs=1\nUnequalPopSizeDiv=1\n");
     for (char const* title : {"tau values", "tau P values", "Unequal population sizes (k)", "k P values",
@@ -142,6 +214,34 @@ TEST_F(PairwiseEndToEnd, DivergenceTimesHoldNumbers)
         EXPECT_NE(doc.find(title), std::string::npos) << title;
     EXPECT_EQ(doc.find("nan"), std::string::npos);
     EXPECT_EQ(doc.find("inf\n"), std::string::npos);
+
+    // tau_uneq.sum: the six matrices of the document in its order, each a
+    // lower triangle (the P values without the diagonal), each after the
+    // first under its title; 20 permutations asked, 24 run.
+    std::vector<std::vector<std::string>> const rows = summary_rows("tau_uneq.sum", "F1.res/F1.tvp");
+    std::vector<std::string> const titles = {
+        "tau P values : No of permutations : 24", "Unequal population sizes (k)",
+        "k P values : No of permutations : 24", "Ancestral population sizes (theta0)",
+        "theta0 P values : No of permutations : 24"};
+    std::size_t r = 0;
+    for (std::size_t m = 0; m < 6; ++m) {
+        if (m > 0) {
+            ASSERT_LT(r, rows.size());
+            EXPECT_EQ(rows[r++], std::vector<std::string>{titles[m - 1]});
+        }
+        std::size_t const diagonal = m % 2 == 0 ? 1 : 0;
+        for (std::size_t i = 1 - diagonal; i < 4; ++i, ++r) {
+            ASSERT_LT(r, rows.size());
+            EXPECT_EQ(rows[r].size(), i + diagonal) << "matrix " << m;
+        }
+    }
+    EXPECT_EQ(r, rows.size());
+    // The mean differences with their P values: the two triangles, then
+    // the P values of PiXY and of the corrected differences.
+    std::vector<std::vector<std::string>> const diffs = summary_rows("pairdiff.sum", "F1.res/F1.tvp");
+    ASSERT_EQ(diffs.size(), 4u + 1u + 3u + 1u + 3u + 1u + 3u);
+    EXPECT_EQ(diffs[8], std::vector<std::string>{"PXY P value : No of permutations : 24"});
+    EXPECT_EQ(diffs[12], std::vector<std::string>{"Corrected PXY P value : No of permutations : 24"});
 }
 
 // The fields of a summary file's project lines (tab or line separated),

@@ -242,11 +242,15 @@ struct PolymorphCase {
 
 TEST_F(AlleleDBTest, PolymorphismWithTheMissingDataCharacter)
 {
-    // Three alleles are needed; the missing character counts only in third place.
+    // The first allele is the placeholder of recessive alleles; two more
+    // that are not the missing character are needed, wherever the missing
+    // character stands among them.
     std::vector<PolymorphCase> const cases = {
         {{"A"}, 0},
         {{"A", "G"}, 0},
         {{"A", "G", "?"}, 0},
+        {{"A", "?", "G"}, 0},   // missing met before the one allele
+        {{"A", "?", "G", "T"}, 1},
         {{"A", "G", "T"}, 1},
         {{"?", "A", "G"}, 1},
         {{"A", "G", "??"}, 1},

@@ -241,6 +241,36 @@ TEST_F(BatchStreamsTest, OldContentIsKeptExceptInTheMismatchListing)
     EXPECT_EQ(read_file("amovares.sum"), std::string("amova lines of an earlier run\n") + amova_header + amova_header);
 }
 
+// The two tables of amovares.sum: a line of the table of loci after lines
+// of AMOVA runs is preceded by its own header, and the next line of a run
+// by the header of the runs again; lines of the same table follow each
+// other under one header, and every batch starts under the runs' header.
+TEST_F(BatchStreamsTest, AmovaLinesSitUnderTheHeaderOfTheirTable)
+{
+    std::string const columns = "df_1\tdf_2\tdf_3\tdf_4\tVa\tVb\tVc\tVd\tindex_1\tindex_2\tindex_3\tindex_4"
+                                "\tnum_permutations\tP(Va)\tP(Vb)\tP(Vc)\tP(Vd)\n";
+    std::string const loci = "file_name\tlocus\t" + columns;
+    write_file("glbstreams.txt", "\n_AMOVA_RES_\n");
+    auto const line = [](AmovaSummaryTable table, char const* text) {
+        std::ostream* const out = amova_summary_line(table);
+        ASSERT_NE(out, nullptr);
+        *out << text;
+    };
+    for (int batch = 0; batch < 2; ++batch) {
+        start_batch();
+        line(AmovaSummaryTable::runs, "run 1\n");
+        line(AmovaSummaryTable::loci, "locus 1\n");
+        line(AmovaSummaryTable::loci, "locus 2\n");
+        line(AmovaSummaryTable::runs, "run 2\n");
+        line(AmovaSummaryTable::loci, "locus 1\n");
+        close_all_global_streams();
+    }
+    std::string const block = amova_header + std::string("run 1\n") + loci + "locus 1\nlocus 2\n" +
+                              "file_name\t" + columns + "run 2\n" + loci + "locus 1\n";
+    EXPECT_EQ(read_file("amovares.sum"), block + block);
+    EXPECT_EQ(amova_summary_line(AmovaSummaryTable::runs), nullptr);   // not selected
+}
+
 struct SelectionCase {
     char const* what;
     std::string file;   // content of "glbstreams.txt"
