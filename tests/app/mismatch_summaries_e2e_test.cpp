@@ -154,7 +154,8 @@ TEST_F(MismatchSummariesEndToEnd, SampleWithoutAFitHasNoValues)
         ASSERT_FALSE(std::isnan(tau)) << own;
 
         // Demographic rows: P1's value, then N.A. for Flat and Single; the
-        // mean of P1's value alone is that value, its s.d. 0.
+        // mean of P1's value alone is that value, its s.d. N.A. (no spread
+        // of one value).
         for (char const* label : {"Tau", "Theta0", "Theta1", "SSD", "Raggedness index"}) {
             std::vector<std::string> const cells = row_cells(doc, label, mismatch);
             ASSERT_EQ(cells.size(), 4u) << label;
@@ -164,7 +165,7 @@ TEST_F(MismatchSummariesEndToEnd, SampleWithoutAFitHasNoValues)
             EXPECT_NEAR(std::stod(cells[3]), std::stod(cells[0]), 5e-6 + 5e-7) << label;
             std::size_t const at = doc.find(" " + std::string(label) + " ", mismatch);
             std::string const line = doc.substr(at, doc.find('\n', at) - at);
-            EXPECT_EQ(line.substr(line.find_last_not_of(' ') - 6), "0.00000") << line;   // s.d.
+            EXPECT_EQ(line.substr(line.find_last_not_of(' ') - 3), "N.A.") << line;   // s.d.
         }
         EXPECT_NEAR(std::stod(row_cells(doc, "Tau", mismatch)[0]), tau, 5e-4 + 5e-6);
         // Spatial rows: N.A. for the samples not fitted; with no spatial

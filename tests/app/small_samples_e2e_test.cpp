@@ -245,7 +245,7 @@ TEST_F(SmallSamplesEndToEnd, StatisticsASampleDoesNotHave)
                                         "TaskNumber=1\nXMLOutput=0\n");
     std::size_t const table = doc.find("Theta(H) under the infinite-allele model");
     ASSERT_NE(table, std::string::npos) << doc;
-    EXPECT_NE(doc.find("\n     3        N.A.     2.00000     2.00000     0.00000\n", table), std::string::npos) << doc;
+    EXPECT_NE(doc.find("\n     3        N.A.     2.00000     2.00000        N.A.\n", table), std::string::npos) << doc;
     EXPECT_EQ(doc.find("inf "), std::string::npos) << doc;
 
     std::string const one = run_project(dna_sample(1, "    h1 1 ACGTACGT\n"), "TaskNumber=1\nXMLOutput=0\n");
@@ -286,8 +286,8 @@ TEST_F(SmallSamplesEndToEnd, NoDiversityOfASingleGeneCopyInTheSummaries)
     EXPECT_NE(sum.find("\"one\"\t1\t1\tNA\t8\t8\t0\tNA\n"), std::string::npos) << sum;
     std::size_t const table = doc.find("Expected heterozygosity");
     ASSERT_NE(table, std::string::npos) << doc;
-    EXPECT_NE(doc.find("\n     4     0.66667        N.A.     0.66667     0.00000", table), std::string::npos) << doc;
-    EXPECT_NE(doc.find("\n     1     0.00000        N.A.     0.00000     0.00000", table), std::string::npos) << doc;
+    EXPECT_NE(doc.find("\n     4     0.66667        N.A.     0.66667        N.A.", table), std::string::npos) << doc;
+    EXPECT_NE(doc.find("\n     1     0.00000        N.A.     0.00000        N.A.", table), std::string::npos) << doc;
 }
 
 }  // namespace
