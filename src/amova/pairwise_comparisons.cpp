@@ -85,15 +85,21 @@ Divergence solve_divergence(double pi_x, double pi_y, double pi_xy, int trials)
     return d;
 }
 
+// The haplotypes of a sample's gene copies (of its individuals' copies for
+// genotypic data), one per copy.
+void fill_sample_vector(Population* sample, int* vector)
+{
+    bool const gene_copies = sample->profile.GenotypicData != 0;
+    fill_sample(gene_copies ? sample->geneCopyEntries : sample->haplotypeEntries, vector,
+                static_cast<int>(sample->sampleSize));
+}
+
 }  // namespace
 
 void fill_bipop_vector(Population* X, Population* Y, int* vector)
 {
-    bool const gene_copies = X->profile.GenotypicData != 0;
-    int const n_x = static_cast<int>(X->sampleSize);
-    int const n_y = static_cast<int>(Y->sampleSize);
-    fill_sample(gene_copies ? X->geneCopyEntries : X->haplotypeEntries, vector, n_x);
-    fill_sample(gene_copies ? Y->geneCopyEntries : Y->haplotypeEntries, vector + n_x, n_y);
+    fill_sample_vector(X, vector);
+    fill_sample_vector(Y, vector + static_cast<int>(X->sampleSize));
 }
 
 void Amova::run_pairwise_comparisons()
@@ -253,6 +259,17 @@ int Amova::CalcPairDist()
     Ran3Generator& gen = global_ran3();
 
     bool const pair_loop = (set.TaskNumber & pairwise_fst_task) != 0 || delta_mu;
+    // The differences within sample k (PiX, on the diagonal), from the
+    // counts its vectors hold, computed once.
+    auto within = [&](int k) {
+        auto const kk = static_cast<std::size_t>(k);
+        if (state.within_w[kk] >= 0) return;
+        Population* const sample = pair_table[kk];
+        state.within_w[kk] = sample->SSDWP_div_freq(*dist_mat);
+        state.within_h[kk] = state.within_w[kk] * sample->sampleSize;
+        state.within_pi[kk] = amova::mean_within_differences(state.within_h[kk], sample->sampleSize);
+        m.pair_diffs(k, k) = state.within_pi[kk];
+    };
     for (int i = 0; pair_loop && i < npop; ++i) {
         Population* const X = pair_table[static_cast<std::size_t>(i)];
         for (int j = i + 1; j < npop; ++j) {
@@ -274,15 +291,7 @@ int Amova::CalcPairDist()
                     E.error(ERROR, origin, no_degrees_of_freedom);
                     return 0;
                 }
-                for (int k : {i, j}) {
-                    auto const kk = static_cast<std::size_t>(k);
-                    if (state.within_w[kk] >= 0) continue;
-                    Population* const sample = pair_table[kk];
-                    state.within_w[kk] = sample->SSDWP_div_freq(*dist_mat);
-                    state.within_h[kk] = state.within_w[kk] * sample->sampleSize;
-                    state.within_pi[kk] = amova::mean_within_differences(state.within_h[kk], sample->sampleSize);
-                    m.pair_diffs(k, k) = state.within_pi[kk];
-                }
+                for (int k : {i, j}) within(k);
                 auto const ii = static_cast<std::size_t>(i);
                 auto const jj = static_cast<std::size_t>(j);
                 double const cross = X->ComputeSSDAP(Y, *dist_mat);
@@ -378,6 +387,12 @@ int Amova::CalcPairDist()
         }
     }
 
+    // A single sample is in no pair: its own counts give its PiX.
+    if (pair_loop && observed && npop == 1) {
+        fill_sample_vector(pair_table.front(), v);
+        pair_table.front()->SetUpVectorsAfterPermutation(v);
+        within(0);
+    }
     if (pair_loop) {
         if (_AOS_) {
             *_AOS_ << "\n" << amova::elapsed_ms(start, std::clock()) << " ms to compute pairwise differences"

@@ -28,8 +28,8 @@ void write_mismatch_table(std::ostream& out, PopGenetics const& p)
 void write_mismatch_results(std::ostream& out, PopGenetics const& p)
 {
     write_mismatch_table(out, p);
-    out << "\n\nMismatch observed mean              : " << Fixed{p.mmObsMean, 12, 3}
-        << "\nMismatch observed variance          : " << Fixed{p.mmObsVariance, 12, 3};
+    out << "\n\nMismatch observed mean              : " << FixedOrNA{p.pairwise_defined(), p.mmObsMean, 12, 3}
+        << "\nMismatch observed variance          : " << FixedOrNA{p.pairwise_defined(), p.mmObsVariance, 12, 3};
     if (p.mmObsMean > p.mmObsVariance || p.mmObsVariance <= 1e-7) {
         out << "\n\nImposible to estimate the parameters of the sudden expansion model of Rogers 1995\n"
             << "using the current observed mismatch distribution\n";

@@ -127,7 +127,7 @@ bool tajima_block(NeutralitySample& sample, NeutralityTexts const& texts, settin
     if (result)
         *result << "Sample size                           : " << std::right << std::setw(8) << n << "\n"
                 << texts.segregatingLabel << std::setw(8) << S << "\n"
-                << "Mean No. of pairwise differences (Pi) : " << Fixed{p.meanPairDiff, 8, precision}
+                << "Mean No. of pairwise differences (Pi) : " << Value{p.pairwise_defined(), p.meanPairDiff, 8, precision}
                 << "\nDistance method                       : " << texts.tajimaDistance
                 << "Tajima's D                            : " << Value{defined, p.tajimaDValue, 8, precision}
                 << "\n";
@@ -140,7 +140,10 @@ bool tajima_block(NeutralitySample& sample, NeutralityTexts const& texts, settin
         line->setf(std::ios::fixed, std::ios::floatfield);
         *line << n << "\t" << S << "\t";
         line->precision(6);
-        *line << obsThetaS << "\t" << p.meanPairDiff << "\t";
+        value_or_mark(*line, obsThetaS, p.pairwise_defined());
+        *line << "\t";
+        value_or_mark(*line, p.meanPairDiff, p.pairwise_defined());
+        *line << "\t";
         value_or_mark(*line, p.tajimaDValue, defined);
         *line << "\t";
         value_or_mark(*line, p.tajimaPValue, defined && p.tajimaPValue >= 0.0);
@@ -505,8 +508,10 @@ namespace {
 bool mismatch_fit_moments(PopGenetics const& sample, std::ostream* result, char const* heading)
 {
     if (result)
-        *result << heading << "\n\nMismatch observed mean              : " << Fixed{sample.mmObsMean, 12, 3}
-                << "\nMismatch observed variance          : " << Fixed{sample.mmObsVariance, 12, 3};
+        *result << heading << "\n\nMismatch observed mean              : "
+                << Value{sample.pairwise_defined(), sample.mmObsMean, 12, 3}
+                << "\nMismatch observed variance          : "
+                << Value{sample.pairwise_defined(), sample.mmObsVariance, 12, 3};
     if (sample.mmObsVariance > 1e-07) return true;
     if (result)
         *result << "\n\n    The variance of the mismatch distribution is to small,\n"
@@ -574,7 +579,10 @@ bool mismatch_block(NeutralitySample& sample, NeutralityTexts const& texts, sett
         if (!os) continue;
         identify(*os, p.name);
         sample.write_mismatch_tag(*os);
-        *os << p.mmObsMean << "\t" << p.mmObsVariance << "\t";
+        value_or_mark(*os, p.mmObsMean, p.pairwise_defined());
+        *os << "\t";
+        value_or_mark(*os, p.mmObsVariance, p.pairwise_defined());
+        *os << "\t";
     }
     // A fit the variance test refuses is recorded as such, so that the
     // summary table shows no value for it.

@@ -805,18 +805,21 @@ void PopulDNA::print_diversity(std::ostream* result, std::ostream* molDiv) const
     if (result) {
         std::ostream& out = *result;
         if (phased_or_haplotypic())
-            out << "\nMean number of pairwise differences          : " << Fixed{meanPairDiff, 12, 6} << " +/- "
-                << Fixed{meanPairDiffSD, 12, 6} << "\n";
-        out << "\nNucleotide diversity (average over loci)     : " << Fixed{nucleotideDiversity, 12, 6}
-            << " +/- " << Fixed{nucleotideDiversitySD, 12, 6} << "\n\n"
+            datatypes::write_pairwise_differences(out, "Mean number of pairwise differences          : ",
+                                                  pairwise_defined(), meanPairDiff, meanPairDiffSD);
+        out << "\nNucleotide diversity (average over loci)     : "
+            << FixedOrNA{pairwise_defined(), nucleotideDiversity, 12, 6} << " +/- "
+            << FixedOrNA{pairwise_defined(), nucleotideDiversitySD, 12, 6} << "\n\n"
             << "(Standard deviations are for both the sampling and the stochastic processes)" << "\n";
     }
     // The lines of genotypes of unknown phase are no haplotypes: their
     // pairwise differences are not computed, as the document shows none.
     if (molDiv) {
         popstats::set_fixed(*molDiv, 6);
-        popstats::value_or_mark(*molDiv, meanPairDiff, phased_or_haplotypic());
-        *molDiv << "\t" << nucleotideDiversity << "\n";
+        popstats::value_or_mark(*molDiv, meanPairDiff, phased_or_haplotypic() && pairwise_defined());
+        *molDiv << "\t";
+        popstats::value_or_mark(*molDiv, nucleotideDiversity, pairwise_defined());
+        *molDiv << "\n";
     }
 }
 

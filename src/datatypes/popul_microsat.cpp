@@ -173,15 +173,15 @@ void PopulMicrosat::molecular_diversity_block(datatypes::LocusSequence& q)
         if (s.DistanceMethod != 0) write_distance_setting_not_used(*result, s.DistanceMethod);
         if (s.PrintHaplDistMat || s.PrintMinSpannNetworkPop) print_out_dist_mat(result, s);
         if (phased)
-            *result << "\nMean number of pairwise differences : " << Fixed{meanPairDiff, 12, 6} << " +/- "
-                    << Fixed{meanPairDiffSD, 12, 6} << "\n";
+            datatypes::write_pairwise_differences(*result, "Mean number of pairwise differences : ",
+                                                  pairwise_defined(), meanPairDiff, meanPairDiffSD);
         *result << "\nAverage gene diversity over loci    : " << Fixed{locusDiversity, 12, 6} << " +/- "
                 << Fixed{locusDiversitySD, 12, 6} << "\n\n"
                 << "(Standard deviations are for both the sampling and the stochastic processes)" << "\n";
     }
     // The lines of genotypes of unknown phase are no haplotypes: their
     // pairwise differences are not computed, as the document shows none.
-    datatypes::write_locus_diversity_row_end(row, phased ? std::optional<double>(meanPairDiff) : std::nullopt,
+    datatypes::write_locus_diversity_row_end(row, phased && pairwise_defined() ? std::optional<double>(meanPairDiff) : std::nullopt,
                                              locusDiversity);
     int const bits = s.ComputeTheta;
     if ((bits & 15) && result) *result << "\nUnable to compute some theta values for microsatellite data type\n";

@@ -348,8 +348,8 @@ void PopulRFLP::molecular_diversity_block(settings& s, bool& checked, bool& scan
     if (result) {
         std::ostream& out = *result;
         if (phased)
-            out << "\nMean number of pairwise differences           : " << Fixed{meanPairDiff, 12, 6} << " +/- "
-                << Fixed{meanPairDiffSD, 12, 6} << "\n";
+            datatypes::write_pairwise_differences(out, "Mean number of pairwise differences           : ",
+                                                  pairwise_defined(), meanPairDiff, meanPairDiffSD);
         out << "\nAverage gene diversity over loci              : " << Fixed{locusDiversity, 12, 6} << " +/- "
             << Fixed{locusDiversitySD, 12, 6} << "\n\n"
             << "(Standard deviations are for both sampling and stochastic processes)" << "\n";

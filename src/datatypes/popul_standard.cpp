@@ -122,8 +122,8 @@ void PopulStandard::molecular_diversity_block(datatypes::LocusSequence& q)
     } else {
         if (result) {
             if (phased)
-                *result << "\nMean number of pairwise differences           : " << Fixed{pairDiffMean, 12, 6}
-                        << " +/- " << Fixed{pairDiffMeanSD, 12, 6} << "\n";
+                datatypes::write_pairwise_differences(*result, "Mean number of pairwise differences           : ",
+                                                      pairwise_defined(), pairDiffMean, pairDiffMeanSD);
             *result << "\nAverage gene diversity over loci              : " << Fixed{avgGeneDiversity, 12, 6}
                     << " +/- " << Fixed{avgGeneDiversitySD, 12, 6} << "\n\n"
                     << "(Standard deviations are for both sampling and stochastic processes)";
@@ -131,7 +131,7 @@ void PopulStandard::molecular_diversity_block(datatypes::LocusSequence& q)
         q.line_break();
         // The lines of genotypes of unknown phase are no haplotypes: their
         // pairwise differences are not computed, as the document shows none.
-        datatypes::write_locus_diversity_row_end(row, phased ? std::optional<double>(pairDiffMean) : std::nullopt,
+        datatypes::write_locus_diversity_row_end(row, phased && pairwise_defined() ? std::optional<double>(pairDiffMean) : std::nullopt,
                                                  avgGeneDiversity);
         if (s.PrintHaplDistMat || s.PrintMinSpannNetworkPop) {
             (void)q.distances(-1);

@@ -55,8 +55,9 @@ void write_theta_summary(my_string const& sample, ThetaEstimates const& estimate
         {estimates.hom, "(Hom)"}, {estimates.k, "(k)"}, {estimates.S, "(S)"}, {estimates.pi, "(Pi)"}};
     char const* separator = "";
     for (auto const& [value, name] : pairs) {
-        // theta(Hom) takes FLT_MAX where homozygosity gives no estimate.
-        value_or_mark(*line << separator, value, !std::isnan(value) && std::fabs(value) < FLT_MAX);
+        // theta(Hom) takes FLT_MAX where homozygosity gives no estimate; a
+        // negative estimate was not computed.
+        value_or_mark(*line << separator, value, !std::isnan(value) && value >= 0 && value < FLT_MAX);
         *line << "\t" << name;
         separator = "\t";
     }
@@ -91,8 +92,10 @@ std::ostream& operator<<(std::ostream& os, Label const& l)
 
 void write_estimate_lines(std::ostream& out, char const* label, double value, char const* sdLabel, double sd)
 {
-    out << Label{label} << popstats::Fixed{value, 12, 6} << "\n" << Label{sdLabel} << popstats::Fixed{sd, 12, 6}
-        << "\n";
+    // A negative estimate is one not computed (theta(S) and theta(pi) of a
+    // single gene copy).
+    out << Label{label} << FixedOrNA{value >= 0, value, 12, 6} << "\n" << Label{sdLabel}
+        << FixedOrNA{sd >= 0, sd, 12, 6} << "\n";
 }
 
 void write_estimate(std::ostream* out, char const* label, double value, char const* sdLabel, double sd)
@@ -100,6 +103,11 @@ void write_estimate(std::ostream* out, char const* label, double value, char con
     if (!out) return;
     *out << "\n";
     write_estimate_lines(*out, label, value, sdLabel, sd);
+}
+
+void write_pairwise_differences(std::ostream& out, char const* label, bool defined, double mean, double sd)
+{
+    out << "\n" << label << FixedOrNA{defined, mean, 12, 6} << " +/- " << FixedOrNA{defined, sd, 12, 6} << "\n";
 }
 
 void write_unphased_refusal(std::ostream* out, char const* first)

@@ -50,7 +50,7 @@ struct ThetaEstimates {
     double pi = std::numeric_limits<double>::quiet_NaN();
 };
 // The sample's theta.sum line, when that summary is open: each estimate
-// (precision 6, the not-computed mark for NaN and FLT_MAX) followed by its estimator's
+// (precision 6, the not-computed mark for NaN, a negative value and FLT_MAX) followed by its estimator's
 // name, (Hom), (k), (S) and (Pi), so that every line holds all four pairs.
 void write_theta_summary(my_string const& sample, ThetaEstimates const& estimates);
 // The citations of a section: a single one in the "Reference: " form, a
@@ -69,6 +69,10 @@ std::ostream& operator<<(std::ostream& os, Label const& l);
 void write_estimate_lines(std::ostream& out, char const* label, double value, char const* sdLabel, double sd);
 // "\n" and the two lines of write_estimate_lines, when out is open.
 void write_estimate(std::ostream* out, char const* label, double value, char const* sdLabel, double sd);
+// "\n", label, the mean number of pairwise differences " +/- " its s.d.
+// (each fixed in width 12 with 6 decimals, "N.A." when not defined: a
+// single gene copy has no pair) and a line end.
+void write_pairwise_differences(std::ostream& out, char const* label, bool defined, double mean, double sd);
 // The refusal of an analysis on genotypic data of unknown gametic phase:
 // the analysis's own first line, then the two lines shared by all, and an
 // end of line.

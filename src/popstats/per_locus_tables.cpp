@@ -122,6 +122,7 @@ void PopGenetics::per_locus_table(bool diploid, std::ostream& out, bool sizes, b
         locusGWStat.Add(tally.alleles.empty() ? 0.0 : static_cast<double>(tally.alleles.size()) / (range + 1));
     }
 
+    auto expected_defined = [this](long i) { return locusGeneCopies[i] >= 2 ? 1 : 0; };
     std::string const rule = std::string(microsat ? 69 : 49, '-') + "\n";
     std::vector<int> polymorphic(static_cast<std::size_t>(std::max(loci, 0)), 0);
     for (std::size_t i = 0; i < polymorphic.size() && i < locusPolymorphic.size(); ++i)
@@ -144,13 +145,20 @@ void PopGenetics::per_locus_table(bool diploid, std::ostream& out, bool sizes, b
             if (!polymorphic[static_cast<std::size_t>(i)]) continue;
             out << std::setw(6) << i + 1 << std::setw(10) << locusGeneCopies[i] << std::setw(10) << locusNumAlleles[i];
             if (diploid) out << FixedOrNA{locusObsHet[i] >= 0.0, locusObsHet[i], 10};
-            out << Fixed{locusExpHet[i], 10, 5};
+            out << FixedOrNA{expected_defined(i) == 1, locusExpHet[i], 10};
             if (sizeColumns) out << std::setw(10) << locusAllelicRange[i] << Fixed{locusGWStat[i], 12, 5};
             out << "\n";
         }
         if (sizes) out << rule;
     }
 
+    // The expected heterozygosity of a locus with fewer than two counted
+    // gene copies is undefined: "N.A." in its line, out of every mean.
+    std::vector<int> withExpected(polymorphic.size(), 0);
+    for (std::size_t i = 0; i < withExpected.size(); ++i) withExpected[i] = expected_defined(static_cast<long>(i));
+    std::vector<int> polymorphicExpected = polymorphic;
+    for (std::size_t i = 0; i < polymorphicExpected.size(); ++i) polymorphicExpected[i] &= withExpected[i];
+    bool const expComputed = std::count(polymorphicExpected.begin(), polymorphicExpected.end(), 1) > 0;
     int const numPolymorphic = static_cast<int>(std::count(polymorphic.begin(), polymorphic.end(), 1));
     locusSummary = {};
     if (numPolymorphic >= 1 && loci >= 2) {
@@ -164,7 +172,7 @@ void PopGenetics::per_locus_table(bool diploid, std::ostream& out, bool sizes, b
             if (diploid && !(locusObsHet[static_cast<long>(i)] >= 0.0)) observed[i] = 0;
         bool const obsComputed = std::count(observed.begin(), observed.end(), 1) > 0;
         popstats::MeanSd const obsP = mean_and_sd(as_doubles(locusObsHet, &observed));
-        popstats::MeanSd const expP = mean_and_sd(as_doubles(locusExpHet, &polymorphic));
+        popstats::MeanSd const expP = mean_and_sd(as_doubles(locusExpHet, &polymorphicExpected));
         popstats::MeanSd rangeP;
         popstats::MeanSd statP;
         if (sizeColumns) {
@@ -175,7 +183,7 @@ void PopGenetics::per_locus_table(bool diploid, std::ostream& out, bool sizes, b
             auto row = [&](char const* label, auto pick) {
                 out << std::setw(6) << label << Fixed{pick(copiesP), 10, 3} << Fixed{pick(allelesP), 10, 3};
                 if (diploid) out << FixedOrNA{obsComputed, pick(obsP), 10};
-                out << Fixed{pick(expP), 10, 5};
+                out << FixedOrNA{expComputed, pick(expP), 10};
                 if (sizeColumns) out << Fixed{pick(rangeP), 10, 3} << Fixed{pick(statP), 12, 5};
                 out << "\n";
             };
@@ -184,7 +192,7 @@ void PopGenetics::per_locus_table(bool diploid, std::ostream& out, bool sizes, b
             out << rule << "\n";
         }
         bool const overPolymorphic = diploid && ProfileSettings::DataType == DNA;
-        popstats::MeanSd const exp = overPolymorphic ? expP : mean_and_sd(as_doubles(locusExpHet, nullptr));
+        popstats::MeanSd const exp = overPolymorphic ? expP : mean_and_sd(as_doubles(locusExpHet, &withExpected));
         popstats::MeanSd const alleles =
             overPolymorphic ? allelesP : mean_and_sd(as_doubles(locusNumAlleles, nullptr));
         popstats::MeanSd const copies = mean_and_sd(as_doubles(locusGeneCopies, nullptr));

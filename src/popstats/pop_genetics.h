@@ -103,6 +103,11 @@ public:
     // Whether geneDiversity is a value: a single gene copy (which the
     // estimator counts as all copies distinct, H = 1) has none.
     bool gene_diversity_computed() const { return sampleSize > 1.0; }
+    // Whether the statistics of pairs of gene copies are values: the mean
+    // number of pairwise differences and its s.d., the nucleotide
+    // diversity, theta(S), theta(pi) and the mismatch mean and variance. A
+    // single gene copy has no pair (they are then left "N.A." / NA).
+    bool pairwise_defined() const { return sampleSize >= 2.0; }
     double calc_sample_homozygosity(ClassList const& classes);
     double calc_F();
     double calc_F(ClassList const& classes);

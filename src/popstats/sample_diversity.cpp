@@ -116,16 +116,17 @@ void PopGenetics::theta_from_homozygosity(double const f)
 
 void PopGenetics::theta_S(int const& n, int const& S)
 {
+    // Without a pair of gene copies both stay not computed (-1).
     popstats::ThetaEstimate const e = popstats::theta_S(n, S);
-    thetaS = e.theta;
-    thetaSSD = e.sd;
+    thetaS = n >= 2 ? e.theta : -1.0;
+    thetaSSD = n >= 2 ? e.sd : -1.0;
 }
 
 void PopGenetics::theta_pi(double const& pi)
 {
     popstats::ThetaEstimate const e = popstats::theta_pi(sampleSize, pi);
-    thetaPi = e.theta;
-    thetaPiSD = e.sd;
+    thetaPi = pairwise_defined() ? e.theta : -1.0;
+    thetaPiSD = pairwise_defined() ? e.sd : -1.0;
 }
 
 double PopGenetics::k_est(double const& theta, int const& n)

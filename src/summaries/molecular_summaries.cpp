@@ -50,49 +50,20 @@ PopulDNA* dna_of(Samples& samples, long i)
 
 using Getter = std::function<double(PopGenetics&)>;
 
-// When the statistics cells of a row with "N.A." cells are "N.A." too.
-enum class NaStatistics {
-    never,          // no N.A. at all
-    if_any_or_mean, // the N.A. rule: any sample cell N.A., or a mean below 0
-    if_mean         // the mean N.A. rule: a mean below 0
-};
-
-// The writer of one table's rows. decimals 0 means the decimals in force.
+// The writer of one table's rows: every row follows the one rule of the
+// section (summaries::mean_sd): a sample without a value shows "N.A." and
+// is left out of the Mean and s.d. decimals 0 means the decimals in force.
 struct Rows {
     SummaryTable& table;
     Samples& samples;
 
-    // A row whose sample values are N.A. when is_na says so.
-    void row(std::string const& label, std::vector<double> const& values, int decimals, NaStatistics rule,
-             std::function<bool(double)> const& is_na = [](double v) { return v < 0; }, std::string const& tail = "")
-    {
-        std::vector<Cell> cells;
-        bool any = false;
-        for (double v : values) {
-            bool const na = rule != NaStatistics::never && is_na(v);
-            any |= na;
-            cells.push_back(na ? Cell::Text("N.A.") : Cell::Real(v, decimals));
-        }
-        summaries::MeanSd const m = summaries::mean_sd(values);
-        bool const statsNa = (rule == NaStatistics::if_any_or_mean && (any || m.mean < 0)) ||
-                             (rule == NaStatistics::if_mean && m.mean < 0);
-        if (statsNa)
-            table.row(label, cells, {Cell::Text("N.A."), Cell::Text("N.A.")}, tail);
-        else
-            table.row(label, cells, {Cell::Real(m.mean, 5), Cell::Real(m.sd, 5)}, tail);
-    }
-
-    void na(std::string const& label, Getter const& value, int decimals = 5)
-    {
-        row(label, per_sample(samples, value), decimals, NaStatistics::if_any_or_mean);
-    }
     // A row in which the samples for which computed() is false have no
-    // value: "N.A." cells, left out of the Mean and s.d. (both "N.A." when
-    // no sample has a value).
+    // value.
     void where(std::string const& label, Getter const& value, std::function<bool(PopGenetics&)> const& computed,
-               int decimals)
+               int decimals, std::string const& tail = "")
     {
-        table.defined_row(label, summaries::per_sample_where(samples, computed, value), decimals);
+        table.defined_row(label, summaries::per_sample_where(samples, computed, value),
+                          [decimals](double v) { return Cell::Real(v, decimals); }, 5, std::nullopt, tail);
     }
     // Likewise, each sample cell written by cell(), with the Mean and s.d.
     // over the samples for which averaged() holds too.
@@ -103,13 +74,14 @@ struct Rows {
         table.defined_row(label, summaries::per_sample_where(samples, computed, value),
                           summaries::per_sample_where(samples, both, value), cell);
     }
+    // A row of a statistic whose negative value means "not computed".
+    void na(std::string const& label, Getter const& value, int decimals = 5)
+    {
+        where(label, value, [value](PopGenetics& p) { return value(p) >= 0; }, decimals);
+    }
     void integer(std::string const& label, Getter const& value, int statDecimals, std::string const& tail = "")
     {
-        std::vector<double> const values = per_sample(samples, value);
-        std::vector<Cell> cells;
-        for (double v : values) cells.push_back(Cell::Int(v));
-        summaries::MeanSd const m = summaries::mean_sd(values);
-        table.row(label, cells, {Cell::Real(m.mean, statDecimals), Cell::Real(m.sd, statDecimals)}, tail);
+        table.integer_row(label, per_sample(samples, value), statDecimals, std::nullopt, tail);
     }
 };
 
@@ -181,8 +153,10 @@ void molecular_diversity(Samples& samples, settings& s, std::ostream& out, int W
         samples.computeNumPrivateSubstSitesPerPop(s);
         rows.integer("No. private subst. sites", [](PopGenetics& p) { return p.numPrivateSubstSites; }, 3);
         rows.integer("No. of indel sites", dna([](PopulDNA const& d) { return d.numIndelSites; }), 3);
-        rows.row("Pi", per_sample(samples, [](PopGenetics& p) { return p.meanPairDiff; }), 3, NaStatistics::never,
-                 [](double) { return false; }, "\n");
+        // No pair of gene copies, or lines of unknown phase: no pi.
+        bool const phased = haplotypic_or_phased(samples);
+        rows.where("Pi", [](PopGenetics& p) { return p.meanPairDiff; },
+                   [phased](PopGenetics& p) { return phased && p.pairwise_defined(); }, 3, "\n");
     }
     bool const molecular = type == DNA || type == RFLP;
     if ((s.ComputeTheta & theta_k_bit) && haplotypic_or_phased(samples)) {
@@ -243,8 +217,10 @@ void neutrality_tests(Samples& samples, settings& s, std::ostream& out, int W)
         sub_heading(out, "Chakraborty's test", false);
         sample_size();
         allele_counts();
-        rows.row("Obs. homozygosity", per_sample(samples, [](PopGenetics& p) { return p.homozygosity; }), 5,
-                 NaStatistics::if_mean);
+        // A single gene copy has no homozygosity (as it has no gene
+        // diversity).
+        rows.where("Obs. homozygosity", [](PopGenetics& p) { return p.homozygosity; },
+                   [](PopGenetics& p) { return p.homozygosity >= 0 && p.gene_diversity_computed(); }, 5);
         rows.na("Exp. no. of alleles", [](PopGenetics& p) { return p.chakrabortyExpectedK; });
         rows.na("P(k or more alleles)", [](PopGenetics& p) { return p.chakrabortyPkOrMore; });
     }
@@ -258,7 +234,7 @@ void neutrality_tests(Samples& samples, settings& s, std::ostream& out, int W)
         // The test's own pi (Fu's test leaves meanPairDiff at its own
         // distances); a D that is undefined is "N.A." and left out of Mean
         // and s.d.
-        rows.where("Pi", [](PopGenetics& p) { return p.tajimaEnd.pi; }, [](PopGenetics& p) { return p.tajimaEnd.ran; },
+        rows.where("Pi", [](PopGenetics& p) { return p.tajimaEnd.pi; }, [](PopGenetics& p) { return p.tajimaEnd.ran && p.pairwise_defined(); },
                    5);
         rows.where("Tajima's D", [](PopGenetics& p) { return p.tajimaDValue; },
                    [](PopGenetics& p) { return p.tajimaEnd.d; }, 5);
@@ -273,8 +249,8 @@ void neutrality_tests(Samples& samples, settings& s, std::ostream& out, int W)
         rows.where("Exp. no. of alleles", [](PopGenetics& p) { return p.expectedK; },
                    [](PopGenetics& p) { return p.fuFsEnd.expectedK; }, 5);
         rows.where("FS", [](PopGenetics& p) { return p.fuFsValue; }, [](PopGenetics& p) { return p.fuFsEnd.fs; }, 5);
-        rows.row("FS p-value", per_sample(samples, [](PopGenetics& p) { return p.fuFsPValue; }), 5,
-                 NaStatistics::if_any_or_mean, [](double v) { return !(v > -1.0); });
+        rows.where("FS p-value", [](PopGenetics& p) { return p.fuFsPValue; },
+                   [](PopGenetics& p) { return p.fuFsPValue > -1.0; }, 5);
     }
     t.close();
 }

@@ -49,11 +49,11 @@ double at(MY_TArrayAsVector<T> const& v, int i)
 // Mean and s.d. of the totals, by the rule of the sample columns.
 Cell total_mean(std::vector<double> const& totals, int decimals)
 {
-    return Cell::Real(summaries::mean_sd(totals).mean, decimals);
+    return Cell::Defined(summaries::mean_sd(totals).mean, decimals);
 }
 Cell total_sd(std::vector<double> const& totals, int decimals)
 {
-    return Cell::Real(summaries::mean_sd(totals).sd, decimals);
+    return Cell::Defined(summaries::mean_sd(totals).sd, decimals);
 }
 
 // Whether the sample's gene copies at locus l are all different alleles

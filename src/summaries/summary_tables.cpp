@@ -86,21 +86,29 @@ std::vector<double> pooled_haplotype_counts(Samples& samples)
     return counts;
 }
 
-MeanSd mean_sd(std::vector<double> const& values)
+MeanSd mean_sd(std::vector<std::optional<double>> const& values)
 {
-    MeanSd r;
-    if (values.empty()) return r;
-    auto const n = static_cast<double>(values.size());
+    double m = 0.0;
     double sum = 0.0;
     double squares = 0.0;
-    for (double v : values) {
-        sum += v;
-        squares += v * v;
+    for (std::optional<double> const& v : values) {
+        if (!v) continue;
+        m += 1.0;
+        sum += *v;
+        squares += *v * *v;
     }
-    r.mean = sum / n;
-    double const v = (squares / n - r.mean * r.mean) * n / (n - 1.0);
-    if (values.size() >= 2 && v > 0) r.sd = std::sqrt(v);
+    MeanSd r;
+    if (m == 0.0) return r;
+    r.mean = sum / m;
+    if (m < 2.0) return r;
+    double const variance = (squares / m - *r.mean * *r.mean) * m / (m - 1.0);
+    r.sd = variance > 0 ? std::sqrt(variance) : 0.0;
     return r;
+}
+
+MeanSd mean_sd(std::vector<double> const& values)
+{
+    return mean_sd(std::vector<std::optional<double>>(values.begin(), values.end()));
 }
 
 std::string locus_label(int locus)
@@ -161,56 +169,44 @@ void SummaryTable::row(std::string const& label, std::vector<Cell> const& cells,
     out_ << tail << std::endl;
 }
 
-void SummaryTable::real_row(std::string const& label, std::vector<double> const& values, int decimals,
-                            int statDecimals, std::optional<Cell> total)
-{
-    std::vector<Cell> cells;
-    for (double v : values) cells.push_back(Cell::Real(v, decimals));
-    MeanSd const m = mean_sd(values);
-    std::vector<Cell> statistics = {Cell::Real(m.mean, statDecimals), Cell::Real(m.sd, statDecimals)};
-    if (total) statistics.push_back(*total);
-    row(label, cells, statistics);
-}
-
 void SummaryTable::defined_row(std::string const& label, std::vector<std::optional<double>> const& values,
-                               std::function<Cell(double)> const& cell, std::optional<Cell> total)
+                               std::function<Cell(double)> const& cell, int statDecimals, std::optional<Cell> total,
+                               std::string const& tail)
 {
-    defined_row(label, values, values, cell, std::move(total));
+    defined_row(label, values, values, cell, statDecimals, std::move(total), tail);
 }
 
 void SummaryTable::defined_row(std::string const& label, std::vector<std::optional<double>> const& values,
                                std::vector<std::optional<double>> const& averaged,
-                               std::function<Cell(double)> const& cell, std::optional<Cell> total)
+                               std::function<Cell(double)> const& cell, int statDecimals, std::optional<Cell> total,
+                               std::string const& tail)
 {
     std::vector<Cell> cells;
     for (std::optional<double> const& v : values) cells.push_back(v ? cell(*v) : Cell::Text("N.A."));
-    std::vector<double> defined;
-    for (std::optional<double> const& v : averaged)
-        if (v) defined.push_back(*v);
-    std::vector<Cell> statistics = {Cell::Text("N.A."), Cell::Text("N.A.")};
-    if (!defined.empty()) {
-        MeanSd const m = mean_sd(defined);
-        statistics = {Cell::Real(m.mean, 5), Cell::Real(m.sd, 5)};
-    }
+    MeanSd const m = mean_sd(averaged);
+    std::vector<Cell> statistics = {Cell::Defined(m.mean, statDecimals), Cell::Defined(m.sd, statDecimals)};
     if (total) statistics.push_back(*total);
-    row(label, cells, statistics);
+    row(label, cells, statistics, tail);
 }
 
 void SummaryTable::defined_row(std::string const& label, std::vector<std::optional<double>> const& values,
                                int decimals, std::optional<Cell> total)
 {
-    defined_row(label, values, [decimals](double v) { return Cell::Real(v, decimals); }, std::move(total));
+    defined_row(label, values, [decimals](double v) { return Cell::Real(v, decimals); }, 5, std::move(total));
+}
+
+void SummaryTable::real_row(std::string const& label, std::vector<double> const& values, int decimals,
+                            int statDecimals, std::optional<Cell> total)
+{
+    defined_row(label, {values.begin(), values.end()}, [decimals](double v) { return Cell::Real(v, decimals); },
+                statDecimals, std::move(total));
 }
 
 void SummaryTable::integer_row(std::string const& label, std::vector<double> const& values, int statDecimals,
-                               std::optional<Cell> total)
+                               std::optional<Cell> total, std::string const& tail)
 {
-    std::vector<Cell> cells;
-    for (double v : values) cells.push_back(Cell::Int(v));
-    MeanSd const m = mean_sd(values);
-    std::vector<Cell> statistics = {Cell::Real(m.mean, statDecimals), Cell::Real(m.sd, statDecimals)};
-    if (total) statistics.push_back(*total);
-    row(label, cells, statistics);
+    defined_row(label, {values.begin(), values.end()}, [](double v) { return Cell::Int(v); }, statDecimals,
+                std::move(total), tail);
 }
 
 void SummaryTable::close()

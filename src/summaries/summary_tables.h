@@ -44,12 +44,18 @@ std::vector<std::optional<double>> per_sample_where(Samples& samples,
                                                     std::function<bool(PopGenetics&)> const& defined,
                                                     std::function<double(PopGenetics&)> const& value);
 
-// Mean of the values, and s.d. = sqrt((sum of squares / n - mean^2) n / (n - 1))
-// when n >= 2 and that quantity is above 0, else 0. Both 0 without values.
+// The one rule for a row of values of which some may be undefined (a
+// statistic the sample cannot define, or a test that did not run): the
+// Mean over the defined values, none without any; the s.d. over them,
+// sqrt((sum of squares / m - mean^2) m / (m - 1)) (0 when rounding makes
+// that quantity negative), only when at least two are defined: the s.d. of
+// a single value is no 0.
 struct MeanSd {
-    double mean = 0.0;
-    double sd = 0.0;
+    std::optional<double> mean;
+    std::optional<double> sd;
 };
+MeanSd mean_sd(std::vector<std::optional<double>> const& values);
+// Every value defined.
 MeanSd mean_sd(std::vector<double> const& values);
 
 // A cell of a sample column: a text (such as "N.A."), an integer or a real
@@ -62,6 +68,11 @@ struct Cell {
     static Cell Int(double v) { return {integer, v, "", 0}; }
     static Cell Real(double v, int decimals) { return {real, v, "", decimals}; }
     static Cell Text(std::string t) { return {text, 0.0, std::move(t), 0}; }
+    // A value, or "N.A." where it is undefined.
+    static Cell Defined(std::optional<double> v, int decimals)
+    {
+        return v ? Real(*v, decimals) : Text("N.A.");
+    }
 };
 
 class SummaryTable {
@@ -98,27 +109,28 @@ public:
     // and the total, when given), each right-aligned in 12, then tail.
     void row(std::string const& label, std::vector<Cell> const& cells, std::vector<Cell> const& statistics,
              std::string const& tail = "");
-    // A row of reals with `decimals` decimals, its Mean and s.d. over the
-    // samples with `statDecimals`, and an optional total cell.
-    void real_row(std::string const& label, std::vector<double> const& values, int decimals, int statDecimals,
-                  std::optional<Cell> total = std::nullopt);
     // A row in which a sample without a value (an undefined statistic)
-    // shows "N.A." and is left out of the Mean and s.d., which read "N.A."
-    // when no sample has a value; cell() writes the others.
+    // shows "N.A."; cell() writes the others. Mean and s.d. follow
+    // mean_sd, with statDecimals decimals; then the total cell, when given,
+    // and tail.
     void defined_row(std::string const& label, std::vector<std::optional<double>> const& values,
-                     std::function<Cell(double)> const& cell, std::optional<Cell> total = std::nullopt);
+                     std::function<Cell(double)> const& cell, int statDecimals = 5,
+                     std::optional<Cell> total = std::nullopt, std::string const& tail = "");
     // The same with the Mean and s.d. over the values of averaged only: a
     // value shown in its cell that is no estimate (the stopping point of a
     // fit that did not converge) stays out of them.
     void defined_row(std::string const& label, std::vector<std::optional<double>> const& values,
                      std::vector<std::optional<double>> const& averaged, std::function<Cell(double)> const& cell,
-                     std::optional<Cell> total = std::nullopt);
-    // The same with reals of `decimals` decimals.
+                     int statDecimals = 5, std::optional<Cell> total = std::nullopt, std::string const& tail = "");
+    // The same with reals of `decimals` decimals (0: the decimals in force).
     void defined_row(std::string const& label, std::vector<std::optional<double>> const& values, int decimals,
                      std::optional<Cell> total = std::nullopt);
-    // The same with integer sample cells.
+    // A row of reals, every sample with a value.
+    void real_row(std::string const& label, std::vector<double> const& values, int decimals, int statDecimals,
+                  std::optional<Cell> total = std::nullopt);
+    // A row of integer sample cells, every sample with a value.
     void integer_row(std::string const& label, std::vector<double> const& values, int statDecimals,
-                     std::optional<Cell> total = std::nullopt);
+                     std::optional<Cell> total = std::nullopt, std::string const& tail = "");
     void dash_line() { printLine(out_, width_); }
     // The closing dash line and the element's closing text.
     void close();

@@ -154,9 +154,10 @@ TEST_F(MismatchSummariesEndToEnd, SampleWithoutAFitHasNoValues)
         ASSERT_FALSE(std::isnan(tau)) << own;
 
         // Demographic rows: P1's value, then N.A. for Flat and Single; the
-        // mean of P1's value alone is that value, its s.d. 0, unless P1's
-        // fit did not converge: its values are then no estimates and have
-        // no Mean (but for the raggedness index, of the observed data).
+        // mean of P1's value alone is that value, its s.d. N.A. (no spread
+        // of one value), unless P1's fit did not converge: its values are
+        // then no estimates and have no Mean (but for the raggedness index,
+        // of the observed data).
         bool const p1_converged =
             doc.find("Demographic expansion: the least-squares fit did not converge for P1", spatial) ==
             std::string::npos;
@@ -173,7 +174,7 @@ TEST_F(MismatchSummariesEndToEnd, SampleWithoutAFitHasNoValues)
             }
             // Mean (5 decimals; the first row's sample cells use the decimals in force).
             EXPECT_NEAR(std::stod(cells[3]), std::stod(cells[0]), 5e-6 + 5e-7) << label;
-            EXPECT_EQ(line.substr(line.find_last_not_of(' ') - 6), "0.00000") << line;   // s.d.
+            EXPECT_EQ(line.substr(line.find_last_not_of(' ') - 3), "N.A.") << line;   // s.d.
         }
         EXPECT_NEAR(std::stod(row_cells(doc, "Tau", mismatch)[0]), tau, 5e-4 + 5e-6);
         // Spatial rows: N.A. for the samples not fitted; with no spatial

@@ -182,7 +182,7 @@ TEST_F(NeutralityEndToEnd, FsInTheTailAndValuesNotComputed)
                        table),
               std::string::npos)
         << doc;
-    EXPECT_NE(doc.find(neutrality_row("Tajima's D p-value", {"0.00000", "0.00000", "N.A.", "N.A.", "N.A.", "N.A."})),
+    EXPECT_NE(doc.find(neutrality_row("Tajima's D p-value", {"0.00000", "0.00000", "N.A.", "N.A.", "0.00000", "0.00000"})),
               std::string::npos)
         << doc;
 

@@ -245,7 +245,7 @@ TEST_F(SmallSamplesEndToEnd, StatisticsASampleDoesNotHave)
                                         "TaskNumber=1\nXMLOutput=0\n");
     std::size_t const table = doc.find("Theta(H) under the infinite-allele model");
     ASSERT_NE(table, std::string::npos) << doc;
-    EXPECT_NE(doc.find("\n     3        N.A.     2.00000     2.00000     0.00000\n", table), std::string::npos) << doc;
+    EXPECT_NE(doc.find("\n     3        N.A.     2.00000     2.00000        N.A.\n", table), std::string::npos) << doc;
     EXPECT_EQ(doc.find("inf "), std::string::npos) << doc;
 
     std::string const one = run_project(dna_sample(1, "    h1 1 ACGTACGT\n"), "TaskNumber=1\nXMLOutput=0\n");
@@ -286,8 +286,73 @@ TEST_F(SmallSamplesEndToEnd, NoDiversityOfASingleGeneCopyInTheSummaries)
     EXPECT_NE(sum.find("\"one\"\t1\t1\tNA\t8\t8\t0\tNA\n"), std::string::npos) << sum;
     std::size_t const table = doc.find("Expected heterozygosity");
     ASSERT_NE(table, std::string::npos) << doc;
-    EXPECT_NE(doc.find("\n     4     0.66667        N.A.     0.66667     0.00000", table), std::string::npos) << doc;
-    EXPECT_NE(doc.find("\n     1     0.00000        N.A.     0.00000     0.00000", table), std::string::npos) << doc;
+    EXPECT_NE(doc.find("\n     4     0.66667        N.A.     0.66667        N.A.", table), std::string::npos) << doc;
+    EXPECT_NE(doc.find("\n     1     0.00000        N.A.     0.00000        N.A.", table), std::string::npos) << doc;
+}
+
+// A sample whose site 1 holds only ambiguity codes has no expected
+// heterozygosity there: N.A. in its own per-locus table as in the
+// across-sample table, and its Mean over the 9 loci it shows. By hand: X
+// holds G,G,C,G,G at site 3, H = (5/4)(1 - 17/25) = 0.4, and C,T,T,T,C at
+// site 10, H = (5/4)(1 - 13/25) = 0.6: Mean (0.4 + 0.6) / 9 = 0.11111. Y
+// holds A,A,A,G at site 1, H = (4/3)(1 - 10/16) = 0.5: Mean 0.05 over 10
+// loci. Mean of the two 0.08056, s.d. 0.06111 / sqrt 2 = 0.04321.
+TEST_F(SmallSamplesEndToEnd, SiteOfAmbiguityCodesOnlyHasOneAnswer)
+{
+    std::string const doc = run_project(project(2, "DNA", "NONE", R"(  SampleName="X"
+  SampleSize=5
+  SampleData={
+    x1 1 RCGTACGTAC
+    x2 1 YCGTACGTAT
+    x3 1 MCCTACGTAT
+    x4 1 RCGTACGTAT
+    x5 1 RCGTACGTAC
+}
+  SampleName="Y"
+  SampleSize=4
+  SampleData={
+    y1 2 ACGTACGTAC
+    y2 1 ACGTACGTAC
+    y3 1 GCGTACGTAC
+}
+)"),
+                                        "TaskNumber=1\nXMLOutput=0\n");
+    std::size_t const own = doc.find("== Sample : \tX");
+    ASSERT_NE(own, std::string::npos) << doc;
+    std::size_t const line = doc.find("\n     1         0         0", own);
+    // The table shows the polymorphic loci only: whether the site of
+    // ambiguity codes is one is the scan's to say; where shown, no number.
+    if (line != std::string::npos && line < doc.find("== Sample : \tY")) {
+        EXPECT_EQ(doc.substr(line, doc.find('\n', line + 1) - line), "\n     1         0         0      N.A.");
+    }
+    std::size_t const table = doc.find("Expected heterozygosity", doc.find("Summary of computations"));
+    ASSERT_NE(table, std::string::npos) << doc;
+    EXPECT_NE(doc.find("\n     1        N.A.     0.50000     0.50000        N.A.     0.50000\n", table),
+              std::string::npos)
+        << doc;
+    EXPECT_NE(doc.find("\n  Mean     0.11111     0.05000     0.08056     0.04321", table), std::string::npos) << doc;
+}
+
+// With a single sample there is no pair of samples, yet its mean number
+// of pairwise differences PiX stands on the diagonal of the differences
+// matrix: its four copies differ by 1, 1, 2, 2, 3 and 1 sites over the six
+// pairs, PiX = 10 / 6 = 1.66667 (by hand).
+TEST_F(SmallSamplesEndToEnd, SingleSampleHasItsPiXOnTheDiagonal)
+{
+    std::string const doc = run_project(project(1, "DNA", "NONE", R"(  SampleName="only"
+  SampleSize=4
+  SampleData={
+    b1 1 ACGTACGTAC
+    b2 1 ACGAACGTAC
+    b3 1 TCGTACGTAC
+    b4 1 TCGTACGTAA
+}
+)"),
+                                        "TaskNumber=1026\nXMLOutput=0\nComputePairwiseFST=1\nPrintMissIntermatchs=1\n"
+                                        "NumPermutationsFST=0\n");
+    std::size_t const matrix = doc.find("Population average pairwise differences");
+    ASSERT_NE(matrix, std::string::npos) << doc;
+    EXPECT_NE(doc.find("\n            1    1.66667\n", matrix), std::string::npos) << doc.substr(matrix, 800);
 }
 
 }  // namespace

@@ -197,8 +197,11 @@ TEST(PopGenetics, DegenerateSamplesThroughTheClass)
     EXPECT_EQ(p.thetaHomSD, -1.0);   // left as it was
     p.theta_S(1, 0);
     p.theta_pi(0.0);
-    EXPECT_EQ(p.thetaS, 0.0);
-    EXPECT_EQ(p.thetaPi, 0.0);
+    // No pair of gene copies: theta(S) and theta(pi) stay not computed.
+    EXPECT_EQ(p.thetaS, -1.0);
+    EXPECT_EQ(p.thetaPi, -1.0);
+    EXPECT_EQ(p.thetaSSD, -1.0);
+    EXPECT_EQ(p.thetaPiSD, -1.0);
     p.calc_sample_sd_heterozygosity();
     EXPECT_EQ(p.geneDiversitySD, 0.0);
     // Monomorphic: 6 copies of one haplotype.

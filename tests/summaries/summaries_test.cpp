@@ -5,9 +5,12 @@
 // pooled counts), independently of the code under test.
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -160,15 +163,22 @@ TEST(SummaryKernels, HeterozygosityAndMeanSd)
     // (1 - (1/4)^2 - (3/4)^2) x 4/3 = 0.5
     EXPECT_DOUBLE_EQ(computeHeterozygosity(&locus, '?'), 0.5);
 
+    // The one rule of the across-sample rows: Mean over the defined values,
+    // s.d. over them only when two or more are defined.
+    using V = std::optional<double>;
     struct Case {
-        std::vector<double> values;
-        double mean;
-        double sd;
+        std::vector<V> values;
+        V mean;
+        V sd;
     };
-    for (Case const& c : {Case{{}, 0, 0}, Case{{2}, 2, 0}, Case{{1, 3}, 2, std::sqrt(2.0)}, Case{{5, 5, 5}, 5, 0}}) {
+    for (Case const& c : {Case{{}, {}, {}}, Case{{V{}}, {}, {}}, Case{{2.0}, 2.0, {}}, Case{{V{}, 2.0, V{}}, 2.0, {}},
+                          Case{{1.0, 3.0}, 2.0, std::sqrt(2.0)}, Case{{V{}, 1.0, V{}, 3.0}, 2.0, std::sqrt(2.0)},
+                          Case{{5.0, 5.0, 5.0}, 5.0, 0.0}}) {
         summaries::MeanSd const m = summaries::mean_sd(c.values);
-        EXPECT_DOUBLE_EQ(m.mean, c.mean);
-        EXPECT_NEAR(m.sd, c.sd, 1e-12);
+        ASSERT_EQ(m.mean.has_value(), c.mean.has_value());
+        ASSERT_EQ(m.sd.has_value(), c.sd.has_value());
+        EXPECT_DOUBLE_EQ(m.mean.value_or(-1.0), c.mean.value_or(-1.0));
+        EXPECT_NEAR(m.sd.value_or(-1.0), c.sd.value_or(-1.0), 1e-12);
     }
     std::ostringstream line;
     printLine(line, 3);
@@ -230,7 +240,7 @@ TEST_F(SummariesTest, MicrosatelliteTables)
     std::string const text = out.str();
     EXPECT_NE(text.find("Theta(H) under the stepwise mutation model"), std::string::npos);
     // theta = ((1 / (1 - 0.5)^2) - 1) / 2 = 1.5 for the second sample only.
-    EXPECT_NE(text.find("     1        N.A.     1.50000     1.50000     0.00000\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("     1        N.A.     1.50000     1.50000        N.A.\n"), std::string::npos) << text;
     EXPECT_NE(text.find("          20\n"), std::string::npos) << text;   // Tot. range
     auto const& second = static_cast<PopGenetics&>(*samples.Populations[1]);
     EXPECT_NEAR(second.modGWMean, 3.0 / 17 * 17 / 21, 1e-12);
@@ -307,8 +317,8 @@ TEST_F(SummariesTest, StandardThetaHWithoutValueWhereAllCopiesDiffer)
     std::string const text = out.str();
     std::size_t const table = text.find("Theta(H) under the infinite-allele model");
     ASSERT_NE(table, std::string::npos) << text;
-    EXPECT_NE(text.find("\n     1        N.A.     1.00000     1.00000     0.00000\n", table), std::string::npos) << text;
-    EXPECT_NE(text.find("\nTheta from\nMean H        N.A.     1.00000     1.00000     0.00000\n", table),
+    EXPECT_NE(text.find("\n     1        N.A.     1.00000     1.00000        N.A.\n", table), std::string::npos) << text;
+    EXPECT_NE(text.find("\nTheta from\nMean H        N.A.     1.00000     1.00000        N.A.\n", table),
               std::string::npos)
         << text;
     EXPECT_EQ(text.find("4503599627370497"), std::string::npos) << text;
@@ -319,7 +329,8 @@ TEST_F(SummariesTest, StandardThetaHWithoutValueWhereAllCopiesDiffer)
 // its cells read N.A. and it is left out of the Mean and s.d. The other
 // sample (4 copies, counts 3/1 and 2/2) has H = 0.5 and 0.66667, mean
 // 0.58333, s.d. 0.11785, theta(H) 1 and 2, and 1 / (1 - 0.58333) - 1 =
-// 1.4 from the mean H (by hand).
+// 1.4 from the mean H (by hand). With one defined value a row's s.d. over
+// the samples is N.A.
 TEST_F(SummariesTest, NoHeterozygosityOfASingleGeneCopy)
 {
     struct Sample {
@@ -349,13 +360,13 @@ TEST_F(SummariesTest, NoHeterozygosityOfASingleGeneCopy)
         std::size_t from;
         char const* line;
     };
-    for (Row const& r : {Row{het, "\n     1     0.50000        N.A.     0.50000     0.00000"},
-                         Row{het, "\n     2     0.66667        N.A.     0.66667     0.00000"},
-                         Row{het, "\n  Mean     0.58333        N.A.     0.58333     0.00000"},
-                         Row{het, "\n  s.d.     0.11785        N.A.     0.11785     0.00000"},
-                         Row{theta, "\n     1     1.00000        N.A.     1.00000     0.00000\n"},
-                         Row{theta, "\n     2     2.00000        N.A.     2.00000     0.00000\n"},
-                         Row{theta, "\nTheta from\nMean H     1.40000        N.A.     1.40000     0.00000\n"}})
+    for (Row const& r : {Row{het, "\n     1     0.50000        N.A.     0.50000        N.A."},
+                         Row{het, "\n     2     0.66667        N.A.     0.66667        N.A."},
+                         Row{het, "\n  Mean     0.58333        N.A.     0.58333        N.A."},
+                         Row{het, "\n  s.d.     0.11785        N.A.     0.11785        N.A."},
+                         Row{theta, "\n     1     1.00000        N.A.     1.00000        N.A.\n"},
+                         Row{theta, "\n     2     2.00000        N.A.     2.00000        N.A.\n"},
+                         Row{theta, "\nTheta from\nMean H     1.40000        N.A.     1.40000        N.A.\n"}})
         EXPECT_NE(text.find(r.line, r.from), std::string::npos) << r.line << "\n" << text;
 }
 
@@ -385,7 +396,7 @@ TEST_F(SummariesTest, NoGeneDiversityOfASingleGeneCopy)
     run.TaskNumber = 1;
     samples.WriteSummaryStatistics(nullptr, run);
     std::string const text = out.str();
-    EXPECT_NE(text.find("\n  Mean        N.A.     0.66667     0.66667     0.00000     0.80000\n",
+    EXPECT_NE(text.find("\n  Mean        N.A.     0.66667     0.66667        N.A.     0.80000\n",
                         text.find("Expected heterozygosity")),
               std::string::npos)
         << text;
@@ -600,6 +611,8 @@ TEST_F(MolecularSummariesTest, DnaCountsPrivateAndMultiStateSites)
     EXPECT_EQ(dna[0]->numPrivateSubstSites, 9);
 }
 
+// A theta that was not computed (negative) reads N.A. and is left out of
+// Mean and s.d.: the Mean of Theta_k is the one value left, its s.d. N.A.
 TEST_F(MolecularSummariesTest, ThetaRowsAndTheirNotAvailableRule)
 {
     // FREQUENCY data with every theta bit: only Theta_k and Theta_H rows.
@@ -612,7 +625,7 @@ TEST_F(MolecularSummariesTest, ThetaRowsAndTheirNotAvailableRule)
     p[1]->thetaHomSD = 0.5;
     run.ComputeTheta = 15;
     std::string const text = summarise(2);
-    EXPECT_NE(text.find(table_row("Theta_k", 25, {"N.A.", "2.00000", "N.A.", "N.A."})), std::string::npos) << text;
+    EXPECT_NE(text.find(table_row("Theta_k", 25, {"N.A.", "2.00000", "2.00000", "N.A."})), std::string::npos) << text;
     EXPECT_NE(text.find(table_row("Theta_H", 25, {"1.00000", "3.00000", "2.00000", "1.41421"})), std::string::npos)
         << text;
     EXPECT_EQ(text.find("Theta_S"), std::string::npos);
@@ -678,7 +691,7 @@ TEST_F(MolecularSummariesTest, NeutralityRows)
     EXPECT_NE(text.find(table_row("Tajima's D p-value", 60, {"0.25000", "0.75000", "0.50000", "0.35355"})),
               std::string::npos)
         << text;
-    EXPECT_NE(text.find(table_row("FS p-value", 60, {"N.A.", "-0.50000", "N.A.", "N.A."})), std::string::npos)
+    EXPECT_NE(text.find(table_row("FS p-value", 60, {"N.A.", "-0.50000", "-0.50000", "N.A."})), std::string::npos)
         << text;
     EXPECT_NE(text.find(table_row("   Watterson test: Pr(rand F &lt;= obs F)", 63,
                                   {"0.50000", "0.50000", "0.50000", "0.00000"})),
@@ -692,7 +705,8 @@ TEST_F(MolecularSummariesTest, NeutralityRows)
 // but could not compute Fs (no pairwise difference) shows N.A. for FS; one
 // whose test stopped before (a single allele or gene copy: "cannot be
 // computed") shows N.A. for both. N.A. samples are left out of Mean and
-// s.d.; FS and E[k] of the other sample are -2.5 and 3.
+// s.d. (N.A. with one value left); FS and E[k] of the other sample are
+// -2.5 and 3.
 TEST_F(MolecularSummariesTest, FuRowsWithoutValuesNotComputed)
 {
     struct Case {
@@ -700,8 +714,8 @@ TEST_F(MolecularSummariesTest, FuRowsWithoutValuesNotComputed)
         char const* expectedK[4];
         char const* fs[4];
     } const cases[] = {
-        {{true, false}, {"3.00000", "1.00000", "2.00000", "1.41421"}, {"-2.50000", "N.A.", "-2.50000", "0.00000"}},
-        {{false, false}, {"3.00000", "N.A.", "3.00000", "0.00000"}, {"-2.50000", "N.A.", "-2.50000", "0.00000"}},
+        {{true, false}, {"3.00000", "1.00000", "2.00000", "1.41421"}, {"-2.50000", "N.A.", "-2.50000", "N.A."}},
+        {{false, false}, {"3.00000", "N.A.", "3.00000", "N.A."}, {"-2.50000", "N.A.", "-2.50000", "N.A."}},
         {{true, true}, {"3.00000", "1.00000", "2.00000", "1.41421"}, {"-2.50000", "0.50000", "-1.00000", "2.12132"}},
     };
     for (Case const& c : cases) {
@@ -732,7 +746,7 @@ TEST_F(MolecularSummariesTest, TajimaRowsShowTheTestsOwnValues)
         char const* D[4];
     } const cases[] = {
         {true, {"-0.70990", "1.20000", "0.24505", "1.35050"}},
-        {false, {"-0.70990", "N.A.", "-0.70990", "0.00000"}},
+        {false, {"-0.70990", "N.A.", "-0.70990", "N.A."}},
     };
     for (Case const& c : cases) {
         samples.clean();
@@ -797,9 +811,9 @@ TEST_F(MolecularSummariesTest, MismatchRows)
     p[1]->spatialExpFit[4] = 0.0;    // left by the bootstrap that fitted nothing
     p[1]->suddenExpEnd.converged = false;
     std::string const boot = summarise(4);
-    EXPECT_NE(boot.find(table_row("M qt 97.5%", 25, {"3.00000", "N.A.", "3.00000", "0.00000"})), std::string::npos)
+    EXPECT_NE(boot.find(table_row("M qt 97.5%", 25, {"3.00000", "N.A.", "3.00000", "N.A."})), std::string::npos)
         << boot;
-    EXPECT_NE(boot.find(table_row("Model (SSD) p-value", 25, {"0.20000", "N.A.", "0.20000", "0.00000"})),
+    EXPECT_NE(boot.find(table_row("Model (SSD) p-value", 25, {"0.20000", "N.A.", "0.20000", "N.A."})),
               std::string::npos)
         << boot;
     EXPECT_NE(boot.find(table_row("Model (SSD) p-value", 25, {"N.A.", "N.A.", "N.A.", "N.A."})),
@@ -833,13 +847,13 @@ TEST_F(MolecularSummariesTest, MismatchRows)
     p[1]->spatialExpEnd.run = PopGenetics::ExpansionFitEnd::Run::no_model;
     p[0]->suddenExpEnd.run = PopGenetics::ExpansionFitEnd::Run::flat_distribution;
     std::string const unfitted = summarise(4);
-    EXPECT_NE(unfitted.find(table_row("M", 25, {"1.00000e+05", "N.A.", "100000.00000", "0.00000"})),
+    EXPECT_NE(unfitted.find(table_row("M", 25, {"1.00000e+05", "N.A.", "100000.00000", "N.A."})),
               std::string::npos)
         << unfitted;
     // pop1's sudden fit, the only one, did not converge: no Mean.
     EXPECT_NE(unfitted.find(table_row("Tau", 25, {"N.A.", "4.00000", "N.A.", "N.A."})), std::string::npos)
         << unfitted;
-    EXPECT_NE(unfitted.find(table_row("Model (SSD) p-value", 25, {"0.20000", "N.A.", "0.20000", "0.00000"})),
+    EXPECT_NE(unfitted.find(table_row("Model (SSD) p-value", 25, {"0.20000", "N.A.", "0.20000", "N.A."})),
               std::string::npos)
         << unfitted;
     std::string const after = unfitted.substr(unfitted.rfind("-------\n"));
