@@ -1,13 +1,24 @@
-// Entry point of tavicore. A MEMORY report ends the batch with an exception;
-// it is turned here into an orderly stop with a non-zero exit status.
-#include "foundation/errors.h"
+// Entry point of tavicore. Running out of memory anywhere ends the run with
+// "tavicore: out of memory" on standard error and the exit status 1: in the
+// batch (a MEMORY report, or an allocation that nothing else catches) through
+// the orderly stop of run_to_the_end, and where no handler can catch it (the
+// constructor of a global object, a destructor) through the terminate handler,
+// installed before any other global object is built.
+#include <exception>
+
 #include "app/entry_point.h"
+
+namespace {
+
+struct TerminateHandler {
+    TerminateHandler() { std::set_terminate(end_on_uncaught_exception); }
+};
+// Built first: the priority puts it before the global objects of every file.
+__attribute__((init_priority(101))) TerminateHandler const terminate_handler;
+
+}  // namespace
 
 int main(int argc, char** argv)
 {
-    try {
-        return tavicore_main(argc, argv);
-    } catch (ExceptionType) {
-        return end_after_memory_failure();
-    }
+    return run_to_the_end(tavicore_main, argc, argv);
 }

@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <new>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -17,6 +20,7 @@
 #include "foundation/errors.h"
 #include "foundation/file_helpers.h"
 #include "foundation/text_lines.h"
+#include "foundation/value_array.h"
 #include "app/batch_driver.h"
 #include "report/batch_streams.h"
 #include "config/settings.h"
@@ -425,8 +429,34 @@ int tavicore_main(int argc, char** argv)
 
 int end_after_memory_failure()
 {
+    foundation::say_out_of_memory();
     close_all_global_streams();
     if (_AOS_) _AOS_->flush();
     E.CloseLog_file();
     return 1;
+}
+
+int run_to_the_end(int (*body)(int, char**), int argc, char** argv)
+{
+    try {
+        return body(argc, argv);
+    } catch (ExceptionType) {
+        return end_after_memory_failure();   // the report is in the log
+    } catch (std::bad_alloc const&) {
+        E.report(ERROR, "not enough memory: the run stopped here");
+        return end_after_memory_failure();
+    }
+}
+
+void end_on_uncaught_exception()
+{
+    try {
+        if (std::exception_ptr const uncaught = std::current_exception()) std::rethrow_exception(uncaught);
+    } catch (std::bad_alloc const&) {
+        foundation::exit_out_of_memory();
+    } catch (ExceptionType) {
+        foundation::exit_out_of_memory();
+    } catch (...) {
+    }
+    std::abort();
 }

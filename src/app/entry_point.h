@@ -32,9 +32,22 @@ extern int silentTavimoro;
 // a failure.
 int tavicore_main(int argc, char** argv);
 
-// The orderly stop after a MEMORY report ended the batch: the summary files
-// and the log are flushed and closed. Returns the exit status 1.
+// The orderly stop after a MEMORY report ended the batch: "tavicore: out of
+// memory" on standard error, the summary files and the log flushed and
+// closed. Returns the exit status 1.
 int end_after_memory_failure();
+
+// Runs body (tavicore_main) and returns its exit status. Running out of
+// memory anywhere in it, reported (a MEMORY report) or not (an allocation
+// that fails where nothing catches it), ends in the orderly stop of
+// end_after_memory_failure; one not reported is also named in the log.
+int run_to_the_end(int (*body)(int, char**), int argc, char** argv);
+
+// The handler of std::terminate: an allocation that fails where no handler
+// can catch it (in the constructor of a global object before main, in a
+// destructor) ends the process with "tavicore: out of memory" and status 1;
+// any other exception aborts, as without the handler.
+[[noreturn]] void end_on_uncaught_exception();
 
 // Writes the usage text to the console.
 void showHelp();

@@ -253,7 +253,9 @@ void imp_exp::prepare_samples()
 
 std::string imp_exp::write_output(int code)
 {
-    std::ofstream out(output_name.text(), std::ios::trunc);
+    // A new file of its own, as every file of a run: a link or a second
+    // name at the output's name is replaced, never written through.
+    OutputFile out = open_own_file(output_name.text(), false);
     if (!out.is_open())
         return std::string("the output file ") + output_name.text() + " cannot be created (" + std::strerror(errno) +
                "): nothing was written";
@@ -270,9 +272,8 @@ std::string imp_exp::write_output(int code)
     }
     out.close();
     out_stream = nullptr;
-    if (out.fail())
-        return std::string("writing the output file ") + output_name.text() + " failed (" + std::strerror(errno) +
-               "): the file is incomplete";
+    if (out.fail())   // the checked writer has named the file and the reason
+        return std::string("writing the output file ") + output_name.text() + " failed: the file is incomplete";
     log("    Writing  ", output_name, "... done.");
     log_line("");
     return "";

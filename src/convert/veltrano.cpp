@@ -11,7 +11,9 @@
 // files and the matrix file in the current directory, the main file to the
 // output. Names of the written files come from the data (the first sample's
 // name, the matrix's name); only their last path component is used, with
-// path separators made '_', so they always stay in the current directory.
+// path separators made '_', so they always stay in the current directory,
+// and each is a new file of its own (open_for_writing): a link or a second
+// name planted at it is replaced, never written through.
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -201,7 +203,7 @@ void imp_exp::write_veltrano()
         Population const& sample = *samples.Populations[h];
         std::string const pop_name = prefix + std::to_string(h + 1) + ".pop";
         if (is_read_file(pop_name, read)) continue;
-        OutputFile pop = open_checked(pop_name.c_str(), std::ios::trunc);
+        OutputFile pop = open_for_writing(pop_name.c_str(), std::ios::trunc);
         convert::write_line(pop, std::to_string(model::whole_count(sample.sampleSize + 0.1)) + " " + sample.name.text());
         for (long e = 0; e < sample.haplotypeEntries.count(); ++e) {
             PHaploDef const& entry = *sample.haplotypeEntries[e];
@@ -212,7 +214,7 @@ void imp_exp::write_veltrano()
     matrix_name = local_file_name(std::filesystem::path(matrix_name).filename().string());
     if (matrix_name.empty() || matrix_name == "_") matrix_name = "dist_mat.dis";
     if (!is_read_file(matrix_name, read)) {
-        OutputFile matrix = open_checked(matrix_name.c_str(), std::ios::trunc);
+        OutputFile matrix = open_for_writing(matrix_name.c_str(), std::ios::trunc);
         for (int k = 0; k < m.numLabels; ++k) matrix << m.labels[k] << ' ';
         convert::write_line(matrix, "");
         m.print_data(matrix);

@@ -123,10 +123,25 @@ FileDescriptor open_device(int dir, char const* leaf, struct stat const& st)
     return fd;
 }
 
+// True when st is a file that a run may continue: regular, with no other name.
+bool is_own_regular_file(struct stat const& st)
+{
+    return S_ISREG(st.st_mode) && st.st_nlink == 1;
+}
+
+// True when the file at leaf in dir opens for writing: the open itself is
+// tried (without truncating, without waiting), since the mode bits do not
+// tell whether another user's file opens. errno tells why when it does not.
+bool opens_for_writing(int dir, char const* leaf)
+{
+    return FileDescriptor(openat(dir, leaf, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)).is_open();
+}
+
 // Creates leaf in dir as a new file: whatever stands at the name (but a
-// directory, a device or a read-only file) is removed first, and the file
-// is created exclusively, so a link planted in between makes the creation
-// fail and start again rather than be followed.
+// directory, a device, or a file of one name that is read-only or that this
+// user may not write) is removed first, and the file is created
+// exclusively, so a link planted in between makes the creation fail and
+// start again rather than be followed.
 FileDescriptor create_new_file(int dir, char const* leaf)
 {
     for (int attempt = 0; attempt < 16; ++attempt) {
@@ -135,6 +150,7 @@ FileDescriptor create_new_file(int dir, char const* leaf)
             if (S_ISDIR(st.st_mode)) return errno = EISDIR, FileDescriptor();
             if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) return open_device(dir, leaf, st);
             if (is_read_only(st)) return errno = EACCES, FileDescriptor();
+            if (is_own_regular_file(st) && !opens_for_writing(dir, leaf)) return FileDescriptor();
             if (unlinkat(dir, leaf, 0) != 0 && errno != ENOENT) return FileDescriptor();
         }
         FileDescriptor fd(openat(dir, leaf, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
@@ -143,27 +159,27 @@ FileDescriptor create_new_file(int dir, char const* leaf)
     return FileDescriptor();   // errno is EEXIST: something kept taking the name
 }
 
-// True when st is a file that a run may continue: regular, with no other name.
-bool is_own_regular_file(struct stat const& st)
-{
-    return S_ISREG(st.st_mode) && st.st_nlink == 1;
-}
-
-// Opens leaf in dir for appending (and reading) when it is a file of the
-// run's own; not open otherwise. The open does not wait (a pipe planted since the test),
-// and the open file is tested again.
+// Opens leaf in dir for appending (and reading): a file of the run's own
+// there is continued, and a new one is created when nothing, a link or a
+// special file stands at the name. A file of its own that does not open for
+// appending (read-only, another user's, an error of the system) is kept as
+// it is, with the earlier runs' lines in it, and not opened: errno tells
+// why. The open does not wait (a pipe planted since the test), and the open
+// file is tested again.
 FileDescriptor continue_file(int dir, char const* leaf)
 {
     struct stat st;
-    if (fstatat(dir, leaf, &st, AT_SYMLINK_NOFOLLOW) != 0 || !is_own_regular_file(st) || is_read_only(st))
-        return FileDescriptor();
+    if (fstatat(dir, leaf, &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno == ENOENT ? create_new_file(dir, leaf) : FileDescriptor();
+    if (!is_own_regular_file(st)) return create_new_file(dir, leaf);
+    if (is_read_only(st)) return errno = EACCES, FileDescriptor();
     // Read access too, where the file allows it, so that its end can be read.
     int const flags = O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
     FileDescriptor fd(openat(dir, leaf, O_RDWR | flags));
     if (!fd.is_open() && errno == EACCES) fd = FileDescriptor(openat(dir, leaf, O_WRONLY | flags));
-    if (!fd.is_open() || fstat(fd.get(), &st) != 0 || !is_own_regular_file(st) ||
-        fcntl(fd.get(), F_SETFL, O_APPEND) != 0)
-        return FileDescriptor();
+    if (!fd.is_open() || fstat(fd.get(), &st) != 0) return FileDescriptor();
+    if (!is_own_regular_file(st)) return errno = EPERM, FileDescriptor();   // a second name made since the test
+    if (fcntl(fd.get(), F_SETFL, O_APPEND) != 0) return FileDescriptor();
     return fd;
 }
 
@@ -247,9 +263,7 @@ OutputFile open_own_file(char const* path, bool append)
     std::string leaf;
     FileDescriptor const dir = open_parent(path, leaf);
     if (!dir.is_open()) return OutputFile();
-    FileDescriptor fd;
-    if (append) fd = continue_file(dir.get(), leaf.c_str());
-    if (!fd.is_open()) fd = create_new_file(dir.get(), leaf.c_str());
+    FileDescriptor fd = append ? continue_file(dir.get(), leaf.c_str()) : create_new_file(dir.get(), leaf.c_str());
     return OutputFile(std::move(fd), path);
 }
 
@@ -274,14 +288,6 @@ OutputFile open_for_writing(char const* path, std::ios::openmode mode)
     return file;
 }
 
-OutputFile open_checked(char const* path, std::ios::openmode mode)
-{
-    int const how = (mode & std::ios::app) != 0 ? O_APPEND : O_TRUNC;
-    FileDescriptor fd(open(path, O_WRONLY | O_CREAT | O_CLOEXEC | how, 0666));
-    if (!fd.is_open()) report_unwritten_file(path, std::strerror(errno));
-    return OutputFile(std::move(fd), path);
-}
-
 bool is_continuable_file(char const* path)
 {
     std::string leaf;
@@ -297,8 +303,10 @@ void remove_own_file(char const* path)
     std::string leaf;
     FileDescriptor const dir = open_parent(path, leaf);
     struct stat st;
-    if (dir.is_open() && fstatat(dir.get(), leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISDIR(st.st_mode))
-        unlinkat(dir.get(), leaf.c_str(), 0);
+    if (!dir.is_open() || fstatat(dir.get(), leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || S_ISDIR(st.st_mode))
+        return;
+    if (is_own_regular_file(st) && (is_read_only(st) || !opens_for_writing(dir.get(), leaf.c_str()))) return;
+    unlinkat(dir.get(), leaf.c_str(), 0);
 }
 
 bool held_directory_in_place()

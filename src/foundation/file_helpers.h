@@ -73,12 +73,15 @@ void report_unwritten_file(char const* path, char const* reason);
 // the path is opened relative to the directory's descriptor, its
 // subdirectories without following links; elsewhere the directory part is
 // taken as written. With append, a regular file with one link at path is
-// continued. Anything else at path (nothing, a symbolic or hard link, a
+// continued; when it does not open for appending (this user may not write
+// it, an error of the system) it is kept as it is and not opened, never
+// started anew. Anything else at path (nothing, a symbolic or hard link, a
 // named pipe or another special file, or a file when not appending) is
 // removed and a new file is created exclusively, so that no link or special
 // file planted at any moment is followed, written through or waited on. A
-// directory, or a file without any write permission, stays as it is and is
-// not opened.
+// directory, a file without any write permission, or a file with one link
+// that this user may not open for writing (another user's) stays as it is
+// and is not opened.
 OutputFile open_own_file(char const* path, bool append);
 
 // Creates a new file of the run's own under a name no file has: path holds
@@ -93,18 +96,14 @@ FileDescriptor create_fresh_file(std::string& path);
 // reported.
 OutputFile open_for_writing(char const* path, std::ios::openmode mode);
 
-// Opens path for writing as named (a link at it is followed), created or
-// truncated, or appended to when mode holds std::ios::app, through the
-// checked writer, for the files a user names or keeps outside the result
-// directory. A file that cannot be opened is reported.
-OutputFile open_checked(char const* path, std::ios::openmode mode);
-
 // True when path is a regular file with one link and some bytes, not
 // reached through a link at its own name: a file a run may continue.
 bool is_continuable_file(char const* path);
 
 // Deletes the file of the run's own at path (a link is removed, never what
 // it leads to), not while the held result directory's name leads elsewhere.
+// A file of one name that is read-only or that this user may not open for
+// writing (another user's) is kept.
 void remove_own_file(char const* path);
 
 // False, reported once, when a result directory is held and its name no

@@ -14,9 +14,14 @@ constexpr int msg_array_out_of_bounds = 1;
 
 }  // namespace
 
-void exit_out_of_memory()
+void say_out_of_memory()
 {
     std::fputs("tavicore: out of memory\n", stderr);
+}
+
+void exit_out_of_memory()
+{
+    say_out_of_memory();
     std::exit(EXIT_FAILURE);
 }
 

@@ -41,6 +41,9 @@ struct sort_order {
 
 namespace foundation {
 
+// Writes "tavicore: out of memory" to standard error, allocating nothing.
+void say_out_of_memory();
+
 // Writes "tavicore: out of memory" to standard error and ends the process
 // with a failure status.
 [[noreturn]] void exit_out_of_memory();

@@ -5,7 +5,11 @@
 // a MEMORY report.
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <exception>
 #include <filesystem>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -170,23 +174,70 @@ namespace {
 
 using MemoryStopTest = tavi_test::LogDirTest;
 
-// A MEMORY report raises ExceptionType; main catches it as here and stops
-// with status 1 after the log has been written out and closed.
-TEST_F(MemoryStopTest, MemoryReportEndsWithStatusOneAndClosedLog)
+// Running out of memory anywhere in the batch ends it one way, as main runs
+// it: "tavicore: out of memory" on standard error, the log written out and
+// closed, status 1. A MEMORY report is in the log already; an allocation
+// that failed where nothing caught it is named there.
+TEST_F(MemoryStopTest, RunningOutOfMemoryEndsWithOneMessageAndStatusOne)
 {
-    int status = -1;
-    try {
+    struct Case {
+        char const* what;
+        int (*body)(int, char**);
+        char const* logged;
+    };
+    Case const cases[] = {
+        {"a MEMORY report",
+         [](int, char**) {
+             E.error(MEMORY, "Test::allocate()", 0);
+             return 0;
+         },
+         "from function \"Test::allocate()\" : not enough memory"},
+        {"an allocation that nothing caught", [](int, char**) -> int { throw std::bad_alloc(); },
+         "ERROR: not enough memory: the run stopped here"},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        E.init_log_file((dir / "Tavimoro_log.txt").c_str(), false);
         *_AOS_ << "before the failure\n";
-        E.error(MEMORY, "Test::allocate()", 0);
-    } catch (ExceptionType) {
-        status = end_after_memory_failure();
+        testing::internal::CaptureStderr();
+        int const status = run_to_the_end(c.body, 0, nullptr);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "tavicore: out of memory\n");
+        EXPECT_EQ(status, 1);
+        EXPECT_FALSE(E.log_file->is_open());
+        auto const lines = log_lines();
+        ASSERT_EQ(lines.size(), 2u);
+        EXPECT_EQ(lines[0], "before the failure");
+        EXPECT_NE(lines[1].find(c.logged), std::string::npos) << lines[1];
     }
-    EXPECT_EQ(status, 1);
-    EXPECT_FALSE(E.log_file->is_open());
-    auto const lines = log_lines();
-    ASSERT_EQ(lines.size(), 2u);
-    EXPECT_EQ(lines[0], "before the failure");
-    EXPECT_NE(lines[1].find("from function \"Test::allocate()\" : not enough memory"), std::string::npos);
+    EXPECT_EQ(run_to_the_end([](int, char**) { return 0; }, 0, nullptr), 0);
+}
+
+// Where no handler can catch a failed allocation (a destructor, the
+// constructor of a global object before main), the terminate handler that
+// main installs ends the process with the same message and status 1; any
+// other exception still aborts.
+void (*volatile throw_from)() = nullptr;
+void call_where_nothing_catches() noexcept
+{
+    throw_from();
+}
+
+TEST(MemoryStopDeathTest, AnAllocationNothingCanCatchEndsWithStatusOne)
+{
+    throw_from = [] { throw std::bad_alloc(); };
+    EXPECT_EXIT(
+        {
+            std::set_terminate(end_on_uncaught_exception);
+            call_where_nothing_catches();
+        },
+        testing::ExitedWithCode(1), "^tavicore: out of memory\n$");
+    throw_from = [] { throw std::runtime_error("other"); };
+    EXPECT_EXIT(
+        {
+            std::set_terminate(end_on_uncaught_exception);
+            call_where_nothing_catches();
+        },
+        testing::KilledBySignal(SIGABRT), "");
 }
 
 }  // namespace

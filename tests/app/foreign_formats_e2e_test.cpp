@@ -292,6 +292,49 @@ TEST_F(ForeignFormatsE2E, VeltranoFileNamesStayInTheCurrentDirectory)
         << log();
 }
 
+// Every file a translation writes is a new file of its own: a symbolic
+// link, a dangling link or a second name planted at the output project, at
+// a population file of a Veltrano export (named after the data) or at its
+// matrix file is replaced, never written through; the file outside is
+// left as it was, and none is created outside.
+TEST_F(ForeignFormatsE2E, OutputsAreNewFilesOfTheirOwn)
+{
+    namespace fs = std::filesystem;
+    write_file("p.tvp", dna_project);
+    write_file("in.gen", "Title line\nL1\nPop\na1, 0101\na2, 0102\nPop\nb1, 0202\n");
+    fs::create_directory("outside");
+    struct Translation {
+        char const* from;
+        char const* to;
+        char const* input;
+        std::vector<std::string> extra;
+        char const* planted;   // a file the translation writes
+    };
+    Translation const translations[] = {
+        {"Genepop", "Tavimoro", "in.gen", {"1"}, "out.tvp"},
+        {"Tavimoro", "Veltrano", "p.tvp", {}, "out.tvp"},
+        {"Tavimoro", "Veltrano", "p.tvp", {}, "North1.pop"},
+        {"Tavimoro", "Veltrano", "p.tvp", {}, "dist_mat.dis"},
+    };
+    enum class Link { symbolic, dangling, hard };
+    for (Translation const& t : translations)
+        for (Link link : {Link::symbolic, Link::dangling, Link::hard}) {
+            SCOPED_TRACE(std::string(t.to) + " " + t.planted + " " + std::to_string(static_cast<int>(link)));
+            fs::remove(t.planted);
+            fs::remove("outside/created");
+            write_file("outside/target", "precious\n");
+            if (link == Link::symbolic) fs::create_symlink(dir / "outside/target", t.planted);
+            if (link == Link::dangling) fs::create_symlink(dir / "outside/created", t.planted);
+            if (link == Link::hard) fs::create_hard_link("outside/target", t.planted);
+            ASSERT_EQ(translate(t.from, t.to, t.input, "out.tvp", t.extra), 0) << log();
+            EXPECT_EQ(read_file("outside/target"), "precious\n");
+            EXPECT_FALSE(fs::exists("outside/created"));
+            EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(t.planted)));
+            EXPECT_EQ(fs::hard_link_count(t.planted), 1u);
+            EXPECT_NE(read_file(t.planted), "");
+        }
+}
+
 // The individual lines of a BIOSYS file of data type 1, without the sample
 // lines.
 std::vector<std::string> biosys_individuals(std::string const& text)

@@ -260,7 +260,9 @@ TEST(ManualFastaRecipes, HaplotypeCountsAreThoseOfTheData)
 
 // The recipes on inputs as users have them: names with blanks in a map
 // written with tabs, a table saved with CR LF line ends, a map that lacks a
-// sequence, lines the recipe cannot read. A conversion that succeeds gives
+// sequence, lines the recipe cannot read, files named like an awk
+// assignment (mice=2024.fas), empty inputs, sample names with backslashes
+// or a quote. A conversion that succeeds gives
 // a project that runs with the samples of the data; one that fails says
 // why on standard error, exits non-zero and leaves what stood at the
 // project's name as it was.
@@ -270,6 +272,7 @@ struct RecipeCase {
     std::vector<std::pair<std::string, std::string>> inputs;   // file name, text; passed in order
     char const* message;   // on standard error, "" for a conversion that succeeds
     std::vector<std::string> samples;   // SampleName lines of the project written
+    char const* args = "";   // after the inputs, as the shell reads them
 };
 
 void PrintTo(RecipeCase const& c, std::ostream* os) { *os << c.name; }
@@ -283,8 +286,9 @@ TEST_P(ManualRecipeInputs, KeepEveryPopulationOrStop)
     std::string command = std::string("sh ") + c.script;
     for (auto const& [name, text] : c.inputs) {
         write_file(name, text);
-        command += " " + name;
+        command += " '" + name + "'";
     }
+    command += std::string(" ") + c.args;
     write_file("out.tvp", "an older project\n");
     command += " out.tvp 2> err.txt";
     int const status = std::system(command.c_str());
@@ -347,7 +351,35 @@ INSTANTIATE_TEST_SUITE_P(
         RecipeCase{"ragged_table", "table2tvp.sh",
                    {{"genotypes.txt", "ind\tpop\tLoc1\tLoc2\nF01\tlake\t152/154\nF02\tlake\t154/154\t201/205\n"}},
                    "genotypes.txt line 2: 3 fields where the header has 4",
-                   {}}),
+                   {}},
+        // awk takes an operand NAME=VALUE for an assignment: such files
+        // are read all the same.
+        RecipeCase{"fasta_named_like_an_assignment", "fasta2tvp.sh", {{"mice=2024.fas", lakes_fasta}}, "",
+                   {"  SampleName=\"mice\""}, "mice"},
+        RecipeCase{"fasta_and_map_named_like_assignments", "fastapops2tvp.sh",
+                   {{"mice=2024.fas", lakes_fasta}, {"map=1.txt", "a1\tgeneva\na2\tgeneva\na3\tgeneva\nb1\tconstance\n"
+                                                                "b2\tconstance\n"}},
+                   "",
+                   {"  SampleName=\"geneva\"", "  SampleName=\"constance\""}},
+        RecipeCase{"table_named_like_an_assignment", "table2tvp.sh", {{"run=2.txt", crlf_table}}, "",
+                   {"  SampleName=\"lake\"", "  SampleName=\"river\""}},
+        // An input without data writes no project.
+        RecipeCase{"empty_fasta", "fasta2tvp.sh", {{"empty.fas", ""}}, "empty.fas: no sequence", {}, "mice"},
+        RecipeCase{"empty_fasta_with_a_map", "fastapops2tvp.sh", {{"empty.fas", ""}, {"map.txt", "a1\tgeneva\n"}},
+                   "empty.fas: no sequence", {}},
+        RecipeCase{"empty_map", "fastapops2tvp.sh", {{"lakes.fas", lakes_fasta}, {"map.txt", ""}},
+                   "no population for a1", {}},
+        RecipeCase{"empty_table", "table2tvp.sh", {{"empty.txt", ""}},
+                   "empty.txt: no row of genotypes under a header row", {}},
+        RecipeCase{"table_of_a_header_alone", "table2tvp.sh", {{"head.txt", "ind\tpop\tLoc1\n"}},
+                   "head.txt: no row of genotypes under a header row", {}},
+        // A sample name is written as typed: awk -v would read its
+        // backslashes as escapes. One a project cannot hold is refused.
+        RecipeCase{"sample_name_with_backslashes", "fasta2tvp.sh", {{"mice.fas", lakes_fasta}}, "",
+                   {"  SampleName=\"C:\\temp\\north\\new\""}, "'C:\\temp\\north\\new'"},
+        RecipeCase{"sample_name_with_a_quote", "fasta2tvp.sh", {{"mice.fas", lakes_fasta}},
+                   "the sample name holds a double quote or a line break, which a project cannot hold", {},
+                   "'x\"\\n  NbSamples=3\\n#'"}),
     [](::testing::TestParamInfo<RecipeCase> const& info) { return std::string(info.param.name); });
 
 // A FASTA file that cannot be read leaves the project named as it was.

@@ -8,9 +8,12 @@
 #include <gtest/gtest.h>
 
 #include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <set>
@@ -210,6 +213,46 @@ TEST_F(WriteFailures, ASummaryFileThatCannotBeWrittenFailsTheRun)
                          "are not in it"));
     EXPECT_EQ(read_file("gen_div.sum"), earlier);
     EXPECT_NE(read_file("p.res/p.htm").find("END OF RUN NUMBER 1"), std::string::npos);
+}
+
+// In a folder everyone may write, a second user's batch that continues
+// the first user's summary file and document (append flag 1) cannot open
+// them for appending: both are kept as they were, with the earlier lines
+// and run, named on standard error, and the batch fails; nothing is
+// deleted and started anew. Runs the second batch as the user nobody
+// (setpriv); needs root.
+TEST_F(WriteFailures, FilesOfAnotherUserAreKept)
+{
+    if (geteuid() != 0 || std::system("command -v setpriv > /dev/null") != 0)
+        GTEST_SKIP() << "needs root and setpriv to run as another user";
+    write_file("p.tvp", dna_project);
+    write_file("p.tvs", "TaskNumber=1\nXMLOutput=0\n");
+    write_file("glbstreams.txt", "selection\n_GENE_DIVERSITY_\n");
+    ASSERT_EQ(tavicore({"p.tvp", "p.tvs"}).status, 0);
+    write_file("tav_run.txt", cwd() + "\nuse_spe_settings\n" + cwd() + "/p.tvs\np.tvp\n1\n0\nend\n");
+    fs::permissions(dir, fs::perms::all);
+    fs::permissions("p.res", fs::perms::all);
+    // The files every run rewrites are shared, so that the second batch gets
+    // as far as the two it continues.
+    for (char const* shared : {"tav_run.txt", "tavimoro.ini", "randseed.txt", "p.res/Tavimoro_log.txt"})
+        fs::permissions(shared, fs::perms::others_write, fs::perm_options::add);
+    std::string const summary = read_file("gen_div.sum");
+    std::string const document = read_file("p.res/p.htm");
+    ASSERT_NE(document.find("END OF RUN NUMBER 1"), std::string::npos);
+
+    std::string const command = std::string("setpriv --reuid=65534 --regid=65534 --clear-groups ") +
+                                TAVICORE_BINARY + " < /dev/null > out.txt 2> err.txt";
+    int const status = std::system(command.c_str());
+    std::string const err = read_file("err.txt");
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status << "\n" << err;
+    EXPECT_NE(err.find("tavicore: cannot write gen_div.sum (Permission denied)\n"), std::string::npos) << err;
+    EXPECT_NE(err.find("tavicore: cannot write p.res/p.htm (Permission denied)\n"), std::string::npos) << err;
+    EXPECT_EQ(read_file("gen_div.sum"), summary);
+    EXPECT_EQ(read_file("p.res/p.htm"), document);
+    for (char const* kept : {"gen_div.sum", "p.res/p.htm"}) {
+        struct stat st {};
+        EXPECT_TRUE(stat(kept, &st) == 0 && st.st_uid == 0) << kept;   // the first user's file itself
+    }
 }
 
 // On a full disk the run fails as under the limit, with the system's

@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -140,6 +142,51 @@ TEST_F(ResultWritersTest, AReadOnlyFileIsKept)
     EXPECT_EQ(read_text(name), "kept\n");
     EXPECT_NE(read_text(dir / "Tavimoro_log.txt").find("ERROR: cannot write " + name.string() + " (Permission denied)"),
               std::string::npos);
+}
+
+// A file of one name that does not open is kept as it is, earlier lines
+// and all, whether the run continues it or would write it anew: never
+// deleted and started again. Another user's file (mode 644 in a folder
+// everyone may write: the mode bits allow writing, the open does not), and
+// an open that fails for want of a descriptor (EMFILE, as a transient
+// error of the system). Each case runs in a child process, as the user
+// nobody or with one descriptor left; run as root.
+TEST_F(ResultWritersTest, AFileThatDoesNotOpenIsKept)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to run as another user";
+    fs::permissions(dir, fs::perms::all);
+    fs::path const name = write_file("gen_div.sum", "earlier batches\n");
+    fs::permissions(name, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                              fs::perms::others_read);
+    struct Case {
+        char const* what;
+        std::function<void()> prepare;   // in the child
+        int error;
+    };
+    auto const as_nobody = [] {
+        if (setgid(65534) != 0 || setuid(65534) != 0) _exit(3);
+    };
+    auto const one_descriptor_left = [] {
+        int const lowest = open("/dev/null", O_RDONLY);
+        close(lowest);
+        rlimit const limit{static_cast<rlim_t>(lowest) + 1, static_cast<rlim_t>(lowest) + 1};
+        if (setrlimit(RLIMIT_NOFILE, &limit) != 0) _exit(3);
+    };
+    Case const cases[] = {{"another user's file", as_nobody, EACCES}, {"no descriptor left", one_descriptor_left, EMFILE}};
+    for (Case const& c : cases)
+        for (bool append : {true, false}) {
+            SCOPED_TRACE(std::string(c.what) + (append ? ", appending" : ", anew"));
+            pid_t const child = fork();
+            if (child == 0) {
+                c.prepare();
+                OutputFile const file = open_own_file(name.c_str(), append);
+                _exit(file.is_open() ? 1 : errno == c.error ? 0 : 2);
+            }
+            int status = -1;
+            ASSERT_EQ(waitpid(child, &status, 0), child);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+            EXPECT_EQ(read_text(name), "earlier batches\n");
+        }
 }
 
 // Under a held result directory, files are opened from the directory's
