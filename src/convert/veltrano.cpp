@@ -13,6 +13,8 @@
 // name, the matrix's name); only their last path component is used, with
 // path separators made '_', so they always stay in the current directory.
 #include <filesystem>
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -56,6 +58,9 @@ bool open_here_or_in(std::ifstream& file, std::string const& name, std::string c
         file.clear();
         file.open(path);
         if (file) return true;
+        // A regular file that does not open all the same (a read error, no
+        // permission): what it holds is not known.
+        if (refused.empty()) refused = path + " (" + std::strerror(errno) + ")";
     }
     return false;
 }
@@ -102,7 +107,7 @@ void imp_exp::read_veltrano()
         note_if_unread(matrix, matrix_path);
     }
 
-    std::ifstream main_file(input_name.text());
+    Input main_file(*this, input_name.text());
     std::string first;
     (void)convert::read_line(main_file, first);
     int groups = 0;
@@ -121,7 +126,6 @@ void imp_exp::read_veltrano()
         }
         names.emplace_back(group_marker);
     }
-    note_if_unread(main_file, input_name.text());
 
     convert::write_line(out, "[Profile]");
     convert::write_line(out, "\t Title=\"" + title + "\"");
