@@ -89,6 +89,12 @@ struct Format {
         for (Record const& r : records) n += r.loci;
         return n;
     }
+    // Data types 2 and 3: a genotype field of no width gives no allele.
+    bool has_empty_allele() const
+    {
+        return std::any_of(records.begin(), records.end(),
+                           [](Record const& r) { return r.first_width == 0 || r.second_width == 0; });
+    }
     // A field of negative width would move the column backwards: groups of
     // no advance would be read from one place for ever.
     bool has_negative_width() const
@@ -461,6 +467,12 @@ void imp_exp::read_biosys()
     Format const f = parse_format(format, type, out);
     if (f.has_negative_width()) {
         refuse(out, "a field of the format \"" + format + "\" has a negative width");
+        return;
+    }
+    if (type != 1 && f.has_empty_allele()) {
+        // Every genotype would lack an allele, which no project can hold:
+        // refused before a count makes up to a million of them.
+        refuse(out, "an allele field of the format \"" + format + "\" has no width");
         return;
     }
     write_description(out, f, type, nloc);

@@ -52,7 +52,8 @@ bool open_here_or_in(std::ifstream& file, std::string const& name, std::string c
     for (std::string const& candidate : {name, working_dir + name}) {
         path = candidate;
         InputKind const kind = input_kind(path.c_str());
-        if ((kind == InputKind::directory || kind == InputKind::not_regular) && refused.empty())
+        if ((kind == InputKind::directory || kind == InputKind::not_regular || kind == InputKind::unreadable) &&
+            refused.empty())
             refused = path + " (" + why_unreadable(kind) + ")";
         if (kind != InputKind::regular) continue;
         file.clear();

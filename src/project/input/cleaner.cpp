@@ -445,7 +445,14 @@ int cleaner::clean_haplo_file(int const& k)
     if (k < 0 || k >= sourceFiles.count()) return 0;
     if (k >= copyFiles.count() || copyFiles[k].is_null()) return 0;
     std::ifstream in(source_path(k).text());
-    bool const to_copy = in && !is_a_source(copyFiles[k].text());
+    if (!in) {
+        // It opened for the check: the data it holds are not known.
+        report_unread_file(source_path(k).text(), errno);
+        copyFiles[k] = "";   // never written, so never deleted
+        copyFailed = true;
+        return 0;
+    }
+    bool const to_copy = !is_a_source(copyFiles[k].text());
     FileDescriptor made_copy = to_copy ? create_copy(copyFiles[k]) : FileDescriptor();
     if (!made_copy.is_open()) {
         if (to_copy)

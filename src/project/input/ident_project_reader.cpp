@@ -384,6 +384,7 @@ int read_external_matrix(std::ifstream& in, DistMat& m, int n)
     }
     my_string const path = matrix_file_path(m, name);
     TextFile file(path.text());
+    if (!file) (void)report_if_unopened(path.text(), errno);
     int const read = file && read_matrix_data(file, m, n);
     if (report_if_unread(file, path.text())) return 0;
     if (!read) {

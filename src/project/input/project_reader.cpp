@@ -1003,6 +1003,7 @@ int Project::newOpen()
 {
     std::ifstream in(settings::input_file.text());
     if (!in) {
+        (void)report_if_unopened(settings::input_file.text(), errno);
         E.error(WARNING, origin, unopened_project);
         return 0;
     }
