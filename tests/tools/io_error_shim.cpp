@@ -152,6 +152,22 @@ extern "C" ssize_t pread64(int fd, void* buffer, std::size_t count, off_t offset
     return pread(fd, buffer, count, offset);
 }
 
+namespace {
+
+// An open through the system's call real (open, open64 or openat, whose
+// leading arguments come first in before): failed when it is the chosen
+// one, else noted.
+template <class Real, class... Before>
+int faulted_open(Real real, char const* path, int flags, mode_t mode, Before... before)
+{
+    if (open_fails(path)) return -1;
+    int const fd = real(before..., path, flags, mode);
+    opened(fd);
+    return fd;
+}
+
+}  // namespace
+
 extern "C" int open(char const* path, int flags, ...)
 {
     static auto const real = next_definition<int (*)(char const*, int, ...)>("open");
@@ -159,10 +175,7 @@ extern "C" int open(char const* path, int flags, ...)
     va_start(args, flags);
     mode_t const mode = mode_argument(flags, args);
     va_end(args);
-    if (open_fails(path)) return -1;
-    int const fd = real(path, flags, mode);
-    opened(fd);
-    return fd;
+    return faulted_open(real, path, flags, mode);
 }
 
 extern "C" int open64(char const* path, int flags, ...)
@@ -172,10 +185,7 @@ extern "C" int open64(char const* path, int flags, ...)
     va_start(args, flags);
     mode_t const mode = mode_argument(flags, args);
     va_end(args);
-    if (open_fails(path)) return -1;
-    int const fd = real(path, flags, mode);
-    opened(fd);
-    return fd;
+    return faulted_open(real, path, flags, mode);
 }
 
 extern "C" int openat(int dir, char const* path, int flags, ...)
@@ -185,10 +195,7 @@ extern "C" int openat(int dir, char const* path, int flags, ...)
     va_start(args, flags);
     mode_t const mode = mode_argument(flags, args);
     va_end(args);
-    if (open_fails(path)) return -1;
-    int const fd = real(dir, path, flags, mode);
-    opened(fd);
-    return fd;
+    return faulted_open(real, path, flags, mode, dir);
 }
 
 extern "C" std::FILE* fopen(char const* path, char const* mode)
