@@ -142,21 +142,40 @@ std::optional<SettingsText> batch_settings;
 
 // Reads the settings file set_file, opened by the name path (set_file
 // itself unless said), into batch_settings.
+// Why the settings file could not be read: the system's error of the
+// failed open or read (ENOENT when it is missing).
+int settings_error = 0;
+
 void take_settings_file(my_string const& path = set_file)
 {
     SettingsText text;
-    if (read_settings_text(path.text(), text))
+    errno = 0;
+    if (read_settings_text(path.text(), text)) {
         batch_settings = std::move(text);
-    else
+    } else {
+        settings_error = errno;
         batch_settings.reset();
+    }
 }
 
 // True when the settings file set_file could be read; otherwise logs the
-// complaint with the path.
+// complaint with the path and says on standard error why it was not read:
+// not found, what else stands at its name, or the error of its open or
+// read (a file that is there is never said not to be found).
 bool settings_found(char const* complaint)
 {
     if (batch_settings) return true;
     log(complaint, "\n    ", set_file, '\n');
+    if (settings_error == ENOENT) {
+        tell("settings file not found: ", set_file);
+        return false;
+    }
+    InputKind const kind = input_kind(set_file.text());
+    if (kind == InputKind::directory || kind == InputKind::not_regular)
+        tell("settings file ", set_file, " ", why_unreadable(kind));
+    else
+        tell("settings file ", set_file, " cannot be read (", std::strerror(settings_error != 0 ? settings_error : EIO),
+             ")");
     return false;
 }
 
@@ -286,7 +305,6 @@ bool process_project(std::istream& run, Mode mode, bool& all_ran)
     if (lock == LockedResultDir::Outcome::unlocked) E.report(WARNING, lock_message);
     if (mode != Mode::explore) log_unwritable_summary_files();
     if (mode != Mode::explore && !settings_found("Core Routine did not find its settings in:")) {
-        tell("settings file not found: ", set_file);
         ++projects_failed;
         return false;
     }
@@ -298,7 +316,6 @@ bool process_project(std::istream& run, Mode mode, bool& all_ran)
         set_file += ".tvs";
         take_settings_file();
         if (!settings_found("The Core Routine did not find the associated settings:")) {
-            tell("settings file not found: ", set_file);
             ++projects_failed;
             return false;
         }
@@ -390,6 +407,14 @@ int translate(std::istream& run)
     if (request.input_code == VeltranoFormat) {
         request.dist_matrix_file = next_line(run);
         request.pop_file_dir = next_line(run);
+    }
+    if (run.bad()) {
+        // A line cut by a read error would be taken for its value (a flag
+        // read as 0, an output name cut short).
+        report_unread_file(run_file.text(), read_error(run));
+        report_failure("the translation block of the run file ", run_file, " cannot be read: nothing was translated");
+        E.CloseLog_file();
+        return end_batch(0);
     }
     request.working_dir = TavimoroExeDirectory;
     request.output_code = format_code(output_format);

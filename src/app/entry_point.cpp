@@ -350,6 +350,10 @@ int check_before_batch(CommandLine const& line, BatchInput& input)
         return abort_run(failure, my_string("The necessary file ") + run_name + " does not exist, aborting tavicore");
     } else {
         input.run = std::make_unique<std::ifstream>(run_name.text());
+        // The check above opened the file once: this open may fail all the same.
+        if (!*input.run)
+            return abort_run(std::string("cannot read ") + run_name.text() + " (" + std::strerror(errno) + ")",
+                             my_string("The necessary file ") + run_name + " could not be read, aborting tavicore");
         if (int const status = check_listed_project(*input.run, run_name)) return status;
     }
     if (input.settings) {

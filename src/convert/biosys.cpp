@@ -89,6 +89,12 @@ struct Format {
         for (Record const& r : records) n += r.loci;
         return n;
     }
+    // Data types 2 and 3: a genotype field of no width gives no allele.
+    bool has_empty_allele() const
+    {
+        return std::any_of(records.begin(), records.end(),
+                           [](Record const& r) { return r.first_width == 0 || r.second_width == 0; });
+    }
     // A field of negative width would move the column backwards: groups of
     // no advance would be read from one place for ever.
     bool has_negative_width() const
@@ -118,6 +124,18 @@ void refuse_individuals(std::ostream& out, std::string const& name, long count, 
     refuse(out, "a genotype of sample \"" + name + "\" counts " + std::to_string(count) +
                     " individuals, which would bring the translation from " + std::to_string(made) +
                     " to more than the " + std::to_string(max_individuals) + " individuals it can make");
+}
+
+// Ends the reading at a group of sample `name` (data type 3) whose
+// frequency would bring the individuals of the sample's first locus to
+// `count`, more than its size: its frequencies add up to more than 1, and
+// the individuals made from them are none of the sample's. Checked before
+// they are made: a few bytes of such frequencies make up to a million.
+void refuse_frequencies(std::ostream& out, std::string const& name, long count, long size)
+{
+    E.error(ERROR, "imp_exp::read_biosys()", too_large_sample);
+    refuse(out, "the frequencies of sample \"" + name + "\" add up to more than 1: they give " +
+                    std::to_string(count) + " individuals, and the sample has " + std::to_string(size));
 }
 
 // Reads the format text left to right.
@@ -353,6 +371,7 @@ void read_genotype_counts(std::istream& in, std::ostream& out, Format const& f, 
             size = line.size() > 8 ? my_atoi(line.substr(8).c_str()) : 0;
         }
         std::vector<std::string> first, second;
+        long in_sample = 0;   // individuals of the sample's first locus
         for (int locus = 0; locus < std::max(nloc, 1) && in; ++locus) {
             std::size_t index = 0;
             for (Record const& rec : f.records) {
@@ -369,7 +388,14 @@ void read_genotype_counts(std::istream& in, std::ostream& out, Format const& f, 
                         refuse_individuals(out, name, count, made);
                         return;
                     }
-                    if (locus == 0) made += std::max(0L, count);
+                    if (locus == 0 && type == 3 && count > size - in_sample) {
+                        refuse_frequencies(out, name, in_sample + count, size);
+                        return;
+                    }
+                    if (locus == 0) {
+                        made += std::max(0L, count);
+                        in_sample += std::max(0L, count);
+                    }
                     // Later loci only add to the individuals of the first.
                     if (locus > 0) count = std::min(count, static_cast<long>(first.size() - index));
                     for (long k = 0; k < count; ++k) {
@@ -401,7 +427,7 @@ void read_genotype_counts(std::istream& in, std::ostream& out, Format const& f, 
 void imp_exp::read_biosys()
 {
     std::ostream& out = *out_stream;
-    std::ifstream in(input_name.text());
+    Input in(*this, input_name.text());
     std::string title;
     while (convert::read_line(in, title) && title.empty()) {
     }
@@ -441,6 +467,12 @@ void imp_exp::read_biosys()
     Format const f = parse_format(format, type, out);
     if (f.has_negative_width()) {
         refuse(out, "a field of the format \"" + format + "\" has a negative width");
+        return;
+    }
+    if (type != 1 && f.has_empty_allele()) {
+        // Every genotype would lack an allele, which no project can hold:
+        // refused before a count makes up to a million of them.
+        refuse(out, "an allele field of the format \"" + format + "\" has no width");
         return;
     }
     write_description(out, f, type, nloc);

@@ -148,15 +148,14 @@ void imp_exp::read_gen_pop()
     std::ostream& out = *out_stream;
     int samples = 0;
     {
-        std::ifstream in(input_name.text());
+        Input in(*this, input_name.text());
         std::string line;
         (void)convert::read_line(in, line);   // the title is never a population
         while (convert::read_line(in, line))
             if (is_pop_line(line)) ++samples;
-        note_if_unread(in, input_name.text());
     }
 
-    std::ifstream in(input_name.text());
+    Input in(*this, input_name.text());
     std::string line;
     std::string title;
     if (next_filled_line(in, title)) std::replace(title.begin(), title.end(), '"', ' ');

@@ -70,7 +70,7 @@ bool read_line(std::istream& in, std::string& line)
 
 void write_line(std::ostream& out, std::string const& text)
 {
-    out << text << '\n' << std::flush;
+    out << text << '\n';
 }
 
 void for_each_gene_copy(Project& project,
@@ -137,7 +137,28 @@ void imp_exp::import_data(int code, char const* input_path, char const* intermed
 
 void imp_exp::note_if_unread(std::istream& in, std::string const& path)
 {
-    if (in.bad() && unread_file.empty()) unread_file = path + " (" + std::strerror(read_error(in)) + ")";
+    // A read through the stream's own operators keeps no error: a read()
+    // that fails on an open file is an I/O error.
+    int const error = read_error(in);
+    if (in.bad() && unread_file.empty()) unread_file = path + " (" + std::strerror(error != 0 ? error : EIO) + ")";
+}
+
+void imp_exp::note_unopened(std::string const& path, int error)
+{
+    if (unread_file.empty()) unread_file = path + " (" + std::strerror(error) + ")";
+}
+
+imp_exp::Input::Input(imp_exp& translator, std::string path)
+    : std::ifstream(path), translator_(translator), path_(std::move(path)), open_error_(is_open() ? 0 : errno)
+{
+}
+
+imp_exp::Input::~Input()
+{
+    if (!is_open())
+        translator_.note_unopened(path_, open_error_ != 0 ? open_error_ : EIO);
+    else
+        translator_.note_if_unread(*this, path_);
 }
 
 void imp_exp::create_header()
@@ -160,16 +181,18 @@ void imp_exp::read_tavimoro()
     }
     // The stream of the intermediate file is open on output_name: the copy
     // goes through it, so nothing else writes that file meanwhile.
-    std::ifstream cleaned(copy);
-    std::string line;
-    while (convert::read_line(cleaned, line)) *out_stream << line << '\n';
+    {
+        Input cleaned(*this, copy);
+        std::string line;
+        while (convert::read_line(cleaned, line)) *out_stream << line << '\n';
+    }
     *out_stream << '\n' << std::flush;
     clean.rm_clean_files();
 }
 
 void imp_exp::write_tavimoro()
 {
-    std::ifstream in(input_name.text());
+    Input in(*this, input_name.text());
     if (!in) return;
     std::string line;
     while (convert::read_line(in, line)) convert::write_line(*out_stream, line);
@@ -272,6 +295,8 @@ std::string imp_exp::write_output(int code)
     }
     out.close();
     out_stream = nullptr;
+    if (!unread_file.empty())
+        return "cannot read " + unread_file + ": the output file " + output_name.text() + " is incomplete";
     if (out.fail())   // the checked writer has named the file and the reason
         return std::string("writing the output file ") + output_name.text() + " failed: the file is incomplete";
     log("    Writing  ", output_name, "... done.");

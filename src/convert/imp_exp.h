@@ -18,6 +18,7 @@
 // format (genepop.cpp, phylip.cpp, mega.cpp, biosys.cpp, veltrano.cpp).
 #pragma once
 
+#include <fstream>
 #include <functional>
 #include <istream>
 #include <ostream>
@@ -96,9 +97,28 @@ public:
     // of it, so the translation writes nothing.
     std::string unread_file;
 
+    // An input file of the translation, opened for reading when made. When
+    // it ends, one that did not open, or whose reading failed, is noted in
+    // unread_file (the first such file, with the reason), so that nothing
+    // is written: what was read of it is not all of it.
+    class Input : public std::ifstream {
+    public:
+        Input(imp_exp& translator, std::string path);
+        ~Input() override;
+        Input(Input const&) = delete;
+        Input& operator=(Input const&) = delete;
+
+    private:
+        imp_exp& translator_;
+        std::string path_;
+        int open_error_ = 0;
+    };
+
 private:
     // Notes the file at path in unread_file when the reading of in failed.
     void note_if_unread(std::istream& in, std::string const& path);
+    // Notes the file at path in unread_file with the error of its open.
+    void note_unopened(std::string const& path, int error);
     // Why no output is written after errors in the data read.
     std::string reading_errors_failure() const;
 };
@@ -115,7 +135,9 @@ char const* format_label(int code);
 // was read.
 bool read_line(std::istream& in, std::string& line);
 
-// Writes text and an end of line (a line feed and a flush).
+// Writes text and an end of line (a line feed) into the stream's buffer:
+// a translation of a million individuals is a few thousand writes, not
+// two million. The file's writer checks the stream once it is closed.
 void write_line(std::ostream& out, std::string const& text);
 
 // Visits every gene copy of the project's samples in order, as the writers

@@ -71,7 +71,7 @@ struct Sequences {
 void imp_exp::read_mega()
 {
     std::ostream& out = *out_stream;
-    std::ifstream in(input_name.text());
+    Input in(*this, input_name.text());
     std::string line;
     (void)convert::read_line(in, line);
     convert::write_line(out, "# A data file tranlated from " + line);

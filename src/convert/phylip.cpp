@@ -113,7 +113,7 @@ std::string entry_name(std::string name, std::size_t number)
 void imp_exp::read_phylip()
 {
     std::ostream& out = *out_stream;
-    std::ifstream in(input_name.text());
+    Input in(*this, input_name.text());
     std::string line;
     long taxa = 0;
     long characters = 0;
@@ -125,7 +125,6 @@ void imp_exp::read_phylip()
     std::vector<std::string> lines;
     while (convert::read_line(in, line))
         if (!is_line_blank_rm(line)) lines.push_back(line);
-    note_if_unread(in, input_name.text());
     std::vector<Taxon> list = interleaved(lines, taxa, characters);
     if (list.empty()) list = sequential(lines, characters);
 

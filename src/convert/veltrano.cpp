@@ -15,6 +15,8 @@
 // and each is a new file of its own (open_for_writing): a link or a second
 // name planted at it is replaced, never written through.
 #include <filesystem>
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -52,12 +54,16 @@ bool open_here_or_in(std::ifstream& file, std::string const& name, std::string c
     for (std::string const& candidate : {name, working_dir + name}) {
         path = candidate;
         InputKind const kind = input_kind(path.c_str());
-        if ((kind == InputKind::directory || kind == InputKind::not_regular) && refused.empty())
+        if ((kind == InputKind::directory || kind == InputKind::not_regular || kind == InputKind::unreadable) &&
+            refused.empty())
             refused = path + " (" + why_unreadable(kind) + ")";
         if (kind != InputKind::regular) continue;
         file.clear();
         file.open(path);
         if (file) return true;
+        // A regular file that does not open all the same (a read error, no
+        // permission): what it holds is not known.
+        if (refused.empty()) refused = path + " (" + std::strerror(errno) + ")";
     }
     return false;
 }
@@ -104,7 +110,7 @@ void imp_exp::read_veltrano()
         note_if_unread(matrix, matrix_path);
     }
 
-    std::ifstream main_file(input_name.text());
+    Input main_file(*this, input_name.text());
     std::string first;
     (void)convert::read_line(main_file, first);
     int groups = 0;
@@ -123,7 +129,6 @@ void imp_exp::read_veltrano()
         }
         names.emplace_back(group_marker);
     }
-    note_if_unread(main_file, input_name.text());
 
     convert::write_line(out, "[Profile]");
     convert::write_line(out, "\t Title=\"" + title + "\"");

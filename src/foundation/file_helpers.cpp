@@ -12,6 +12,7 @@
 
 #include "foundation/errors.h"
 #include "foundation/file_descriptor.h"
+#include "foundation/text_lines.h"
 
 namespace {
 
@@ -251,6 +252,21 @@ void report_unwritten_file(char const* path, char const* reason)
 {
     report_not_written("cannot write", path, reason);
     ++unwritten_files;
+}
+
+bool report_if_unread(std::ios& in, char const* path)
+{
+    if (!in.bad()) return false;
+    int const error = read_error(in);
+    report_unread_file(path, error != 0 ? error : EIO);
+    return true;
+}
+
+bool report_if_unopened(char const* path, int error)
+{
+    if (error == ENOENT) return false;
+    report_unread_file(path, error);
+    return true;
 }
 
 int files_not_written()

@@ -60,6 +60,17 @@ void report_not_written(char const* what, char const* path, char const* reason);
 // error>)"): what a run read of it is not all of it.
 void report_unread_file(char const* path, int error);
 
+// When the reading of in met a read error (the stream is bad), reports the
+// file at path as unread (report_unread_file, with the error the line reader
+// kept, else EIO: a read() that fails on an open file is an I/O error) and
+// returns true: what was read of it is not all of it. False otherwise.
+bool report_if_unread(std::ios& in, char const* path);
+
+// After an open of path for reading failed with error: reports the file as
+// unread with the reason (report_unread_file) and returns true, unless the
+// file is missing (ENOENT), which the readers report in words of their own.
+bool report_if_unopened(char const* path, int error);
+
 // Reports that the file at path could not be written whole ("cannot write
 // <path> (<reason>)") and counts it among the files not written: a run
 // during which the count grows did not write its results and has failed.

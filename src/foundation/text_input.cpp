@@ -403,7 +403,11 @@ std::int64_t filled_lines_left(std::istream& in)
         }
     }
     lines += filled;
+    // The end of the input is forgotten for the reading that follows; a
+    // read error is not: what follows it is not known.
+    bool const failed = in.bad();
     in.clear();
     in.seekg(here);
+    if (failed) in.setstate(std::ios::badbit);
     return lines;
 }

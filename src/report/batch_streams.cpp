@@ -242,11 +242,28 @@ bool read_global_flags(char const* start_dir)
         return false;
     }
     std::ifstream in(path);
+    if (!in) {   // the check above opened it, but this open may fail all the same
+        report_unread_file(path.c_str(), errno);
+        return false;
+    }
     std::string line;
     int number = 0;
+    bool refused = false;   // a line longer than max_flag_line was met
+    // A line longer than max_flag_line is named and refused, and the lines
+    // after it are still read: the tables they ask for are written, and
+    // the batch fails for the refused line, as for one of the run file.
     auto const next_line = [&] {
         (void)read_text_line(in, line, max_flag_line);
         ++number;
+        if (in.fail() && !in.eof() && !in.bad()) {
+            std::cerr << "tavicore: " << path << ": line " << number << " is longer than " << max_flag_line
+                      << " characters: it selects nothing" << std::endl;
+            refused = true;
+            in.clear();
+            (void)skip_text_line(in);
+            line.clear();
+            return !in.bad();
+        }
         return !in.fail();
     };
     if (next_line()) {   // the first line is not examined
@@ -261,10 +278,7 @@ bool read_global_flags(char const* start_dir)
         report_unread_file(path.c_str(), read_error(in));
         return false;
     }
-    if (in.fail() && !in.eof())
-        std::cerr << "tavicore: " << path << ": line " << number << " is longer than " << max_flag_line
-                  << " characters: it and the lines after it select nothing" << std::endl;
-    return true;
+    return !refused;
 }
 
 void close_all_global_streams()

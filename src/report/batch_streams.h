@@ -103,10 +103,11 @@ extern my_string _batch_dir;
 // case, on lines 2 to 201 of start_dir followed by "glbstreams.txt". A
 // missing file, or a start directory longer than 350 characters, selects
 // nothing. A line is read up to the string class's line limit: a longer one
-// ends the reading, named on standard error. False when the file is there
-// but cannot be read (a directory, a named pipe or a device, which are not
-// opened, or a read error), named on standard error: the flags read before
-// stay set, and the tables asked for may be missing.
+// is named on standard error and selects nothing, the lines after it are
+// read, and the result is false. False too when the file is there but
+// cannot be opened or read (a directory, a named pipe or a device, which
+// are not opened, or an open or read error), named on standard error: the
+// flags read before stay set, and the tables asked for may be missing.
 [[nodiscard]] bool read_global_flags(char const* start_dir);
 
 // Closes every open summary stream, deletes it and clears every flag, so

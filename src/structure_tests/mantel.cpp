@@ -1,5 +1,6 @@
 #include "structure_tests/mantel.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -10,6 +11,7 @@
 
 #include "foundation/conversions.h"
 #include "foundation/errors.h"
+#include "foundation/file_helpers.h"
 #include "foundation/text_input.h"
 #include "foundation/source_lines.h"
 #include "project/input/project_reader.h"
@@ -452,6 +454,7 @@ bool SectionReader::read_matrix()
     ++m_.matricesDefined;
     std::ifstream file;
     std::optional<source_lines::ReadingFile> reading;
+    my_string path;
     bool const external = line_.contains("EXTERN") != 0;
     if (external) {
         my_string name;
@@ -462,8 +465,12 @@ bool SectionReader::read_matrix()
             return fail(unopened_file, ERROR, project_origin);
         }
         my_string const dir = profile_.RunSettings ? profile_.RunSettings->project_dir : my_string("");
-        file.open(project::external_path(name, dir).text());
-        reading.emplace(project::external_path(name, dir).text());
+        path = project::external_path(name, dir);
+        file.open(path.text());
+        int const error = errno;
+        reading.emplace(path.text());
+        if (!file && report_if_unopened(path.text(), error))
+            return fail(unopened_file, ERROR, project_origin);
         if (!file) {
             log_line("\tWarning: External file \"", name, "\" listed on line ", source_lines::user_line(lineNumber_),
                      " cannot be open. Check that it exists. Aborting reading project",
@@ -486,6 +493,7 @@ bool SectionReader::read_matrix()
         int fileLine = 0;
         int read = external ? m_.newReadMatrixData(file, target, true, fileLine)
                             : m_.newReadMatrixData(in_, target, false, lineNumber_);
+        if (external && report_if_unread(file, path.text())) return false;
         if (!read) {
             log_line("\t\tProblems in reading DisMatMantel section... aborting reading  project file.\n");
             return false;

@@ -13,6 +13,7 @@
 #include "foundation/conversions.h"
 #include "foundation/errors.h"
 #include "foundation/text_input.h"
+#include "foundation/file_helpers.h"
 #include "foundation/text_lines.h"
 #include "config/settings.h"
 #include "structure_tests/mantel.h"
@@ -231,7 +232,9 @@ int Mantel::read_matrix_entry(std::ifstream& in)
     my_string path;
     build_ext_name(path, name.text());
     TextFile file(path.text());
-    if (!file || !(this->*read)(file)) return report(ERROR, content_origin, bad_external_matrix);
+    int const done = file && (this->*read)(file);
+    if (report_if_unread(file, path.text())) return 0;
+    if (!done) return report(ERROR, content_origin, bad_external_matrix);
     return 1;
 }
 

@@ -4,15 +4,24 @@
 // made by a preloaded library: tests/tools/io_error_shim.cpp). The run
 // never aborts: it names the file on standard error, stops as for an
 // unreadable file with exit status 1, and leaves no cleaned copy behind.
+// Then every file that each kind of run reads, with an open failing, or a
+// read failing at a few places, or reads coming back short: the run
+// either gives the results of the run without a fault, or fails naming
+// the file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <future>
 #include <ostream>
 #include <string>
 #include <tuple>
 #include <vector>
 
 #include "app/tavicore_fixture.h"
+#include "project/run/masked_result_dir.h"
 
 namespace {
 
@@ -138,6 +147,161 @@ TEST_F(CopyCloseE2E, ACopyWhoseCloseFailsIsGivenUp)
         EXPECT_FALSE(exists(copy));
         EXPECT_FALSE(exists("p.res/p.htm"));
     }
+}
+
+// ---- the fault table -----------------------------------------------------
+
+// One kind of run and the files it reads.
+struct RunKind {
+    char const* what;
+    char const* run_file;              // tav_run.txt, or nullptr for a run of p.tvp s.tvs
+    std::vector<char const*> files;    // the files it reads (path ends)
+};
+
+// A translation of each foreign format into a project, and the project run
+// with its external file, settings, summary selection and cleaned copies.
+std::vector<RunKind> const run_kinds = {
+    {"project", nullptr, {"p.tvp", "a.txt", "s.tvs", "glbstreams.txt", "p.res/p.tvp", "p.res/a.txt"}},
+    {"batch", "\nuse_spe_settings\ns.tvs\np.tvp\n0\n0\nend\n", {"tav_run.txt"}},
+    {"genepop", "\ntranslate\nGenepop\nTavimoro\nin.gen\nout.tvp\n1\n", {"in.gen", "tav_run.txt"}},
+    {"mega", "\ntranslate\nMega\nTavimoro\nin.meg\nout.tvp\n", {"in.meg"}},
+    {"biosys", "\ntranslate\nBiosys\nTavimoro\nin.bio\nout.tvp\n", {"in.bio"}},
+    {"phylip", "\ntranslate\nPhylip\nTavimoro\nin.phy\nout.tvp\n", {"in.phy"}},
+    {"veltrano", "\ntranslate\nVeltrano\nTavimoro\nmain.vel\nout.tvp\ndist.dis\n\n", {"main.vel", "North.pop", "dist.dis"}},
+};
+
+// A fault of the seam: the file whose reads fail (a path end), the other
+// variables, and how it reads in a message.
+struct Fault {
+    std::string read_eio;
+    std::vector<std::string> environment;
+    std::string shown;
+};
+
+// The faults tried on a file holding text: each of its first three opens
+// failing; read() failing on every open at the first byte, at the first
+// line end, in the middle and at the last byte, and on the second open
+// alone in the middle; and every read coming back seven bytes at most. (An open is matched by the
+// name as opened, a read by the file's whole path.)
+std::vector<Fault> faults_of(std::string const& name, std::string const& text)
+{
+    std::string const path_end = "/" + name;
+    std::vector<Fault> faults;
+    for (int open = 1; open <= 3; ++open)
+        faults.push_back({"", {"TAVI_OPEN_EIO=" + name, "TAVI_OPEN_NTH=" + std::to_string(open)},
+                          "open " + std::to_string(open) + " fails"});
+    std::size_t const line_end = text.find('\n');
+    for (std::size_t at : {std::size_t{0}, line_end, text.size() / 2, text.size() - 1})
+        faults.push_back({path_end, {"TAVI_READ_AT=" + std::to_string(at)},
+                          "read fails at byte " + std::to_string(at)});
+    faults.push_back({path_end, {"TAVI_READ_OPEN=2", "TAVI_READ_AT=" + std::to_string(text.size() / 2)},
+                      "read of open 2 fails in the middle"});
+    faults.push_back({path_end, {"TAVI_READ_SHORT=7"}, "reads of seven bytes"});
+    return faults;
+}
+
+class FaultTableE2E : public ReadErrorsE2E {
+protected:
+    void SetUp() override
+    {
+        ReadErrorsE2E::SetUp();
+        write_file("in.gen", "Title line\nL1\nL2\nPop\na1, 0101 0202\na2, 0102 0202\nPop\nb1, 0202 0101\nb2, 0101 0102\n");
+        write_file("in.meg", "#mega\nTITLE: three sequences\n\n#A1 ACGTAC\n#B2 ACGTTT\n#C3 ACCTTT\n");
+        write_file("in.bio", "Counts\nNOTU=1, NLOC=2\nSTEP DATA\nDATYP=2\n(5X,10(1X,A2,A2,1X,I3))\nValley\n"
+                             "      0102   2 0303   1\n      0505   3\n\n");
+        write_file("in.phy", "3 6\nA1        ACGTAC\nB2        ACGTTT\nC3        ACCTTT\n");
+    }
+
+    // One run: its folder (a copy of the test's files) and what it gave.
+    struct Outcome {
+        TavicoreRun run;
+        std::string results;
+    };
+
+    static bool translation(RunKind const& kind)
+    {
+        return kind.run_file != nullptr && std::string(kind.run_file).find("translate") != std::string::npos;
+    }
+
+    // What a run in folder gave, time stamps masked: the document and
+    // gen_div.sum of a project run, the project written by a translation.
+    static std::string results(RunKind const& kind, fs::path const& folder)
+    {
+        if (translation(kind)) {
+            std::string out = read_file((folder / "out.tvp").string());
+            std::size_t const stamp = out.find("#File created");
+            if (stamp != std::string::npos) out.erase(stamp, out.find('\n', stamp) - stamp);
+            return out;
+        }
+        if (!fs::exists(folder / "p.res/p.htm")) return "";
+        return masked_result_dir(folder / "p.res")["p.htm"] + read_file((folder / "gen_div.sum").string());
+    }
+
+    // Runs the kind of run in a fresh copy of the test's files, in folder.
+    Outcome run_in(RunKind const& kind, fs::path const& folder, std::vector<std::string> const& environment) const
+    {
+        fs::create_directory(folder);
+        for (auto const& entry : fs::directory_iterator(dir))
+            if (entry.is_regular_file()) fs::copy_file(entry.path(), folder / entry.path().filename());
+        if (kind.run_file != nullptr)
+            std::ofstream(folder / "tav_run.txt", std::ios::binary) << folder.string() << kind.run_file;
+        std::vector<std::string> args;
+        if (kind.run_file == nullptr) args = {"p.tvp", "s.tvs", "run_silent"};
+        Outcome outcome{run_tavicore(folder.string(), args, RLIM_INFINITY, environment), ""};
+        outcome.results = results(kind, folder);
+        fs::remove_all(folder);
+        return outcome;
+    }
+};
+
+// Every fault either leaves the results of the run without a fault (exit
+// 0), or fails the run (exit 1) with the file named on standard error;
+// never an abort, and never exit 0 with other results. The runs of a kind
+// go four at a time, each in a folder of its own.
+TEST_F(FaultTableE2E, EveryFaultGivesTheSameResultsOrNamesTheFile)
+{
+    fs::path const cases = fs::path(dir).parent_path() / (fs::path(dir).filename().string() + "_cases");
+    fs::create_directory(cases);
+    int serial = 0;
+    for (RunKind const& kind : run_kinds) {
+        Outcome const clean = run_in(kind, cases / "clean", io_error_environment(""));
+        ASSERT_EQ(clean.run.status, 0) << kind.what << ": " << clean.run.err;
+        ASSERT_FALSE(clean.results.empty()) << kind.what;
+        struct Case {
+            std::string shown;
+            std::string name;
+            std::function<Outcome()> start;
+        };
+        std::vector<Case> runs;
+        for (char const* name : kind.files) {
+            std::string const text = name == std::string("tav_run.txt") ? cwd() + kind.run_file
+                                     : std::string(name).rfind("p.res/", 0) == 0 ? read_file(name + 6)
+                                                                                 : read_file(name);
+            for (Fault const& fault : faults_of(name, text)) {
+                std::vector<std::string> environment = io_error_environment(fault.read_eio);
+                environment.insert(environment.end(), fault.environment.begin(), fault.environment.end());
+                fs::path const folder = cases / std::to_string(++serial);
+                runs.push_back({std::string(kind.what) + ", " + name + ": " + fault.shown, name,
+                                [this, &kind, folder, environment] { return run_in(kind, folder, environment); }});
+            }
+        }
+        for (std::size_t first = 0; first < runs.size(); first += 4) {
+            std::vector<std::future<Outcome>> batch;
+            for (std::size_t k = first; k < std::min(first + 4, runs.size()); ++k)
+                batch.push_back(std::async(std::launch::async, runs[k].start));
+            for (std::size_t k = first; k < std::min(first + 4, runs.size()); ++k) {
+                SCOPED_TRACE(runs[k].shown);
+                Outcome const r = batch[k - first].get();
+                EXPECT_EQ(r.run.err.find("terminate called"), std::string::npos) << r.run.err;
+                if (r.run.status == 0)
+                    EXPECT_EQ(r.results, clean.results) << r.run.err;
+                else
+                    EXPECT_TRUE(r.run.status == 1 && r.run.err.find(runs[k].name) != std::string::npos)
+                        << r.run.status << ": " << r.run.err;
+            }
+        }
+    }
+    fs::remove_all(cases);
 }
 
 }  // namespace

@@ -270,6 +270,19 @@ TEST_F(ReaderTest, BiosysLinesThatEndTheReading)
          " ***** ERROR *****\n# the frequency field \"0d9999999\" of sample \"Hill\" holds no frequency: the reading "
          "stops here\n",
          "SampleSize"},
+        // An allele field of no width gives genotypes without an allele,
+        // which no project holds: refused before the counts make any.
+        {"type-3 allele field of no width",
+         "T\nNOTU=1, NLOC=1\nSTEP DATA\nDATYP=3\n(5X,1(1X,A2,A0,1X,F4.3))\nHill\nsize:   30\n      01 0500\n",
+         "# an allele field of the format \"(5X,1(1X,A2,A0,1X,F4.3))\" has no width: the reading stops here\n",
+         "[Data]"},
+        // Frequencies of 0.8 and 0.5 of 30 make 24 + 15 individuals of a
+        // sample of 30: refused at the group that passes the size.
+        {"type-3 frequencies adding up to more than 1",
+         "T\nNOTU=1, NLOC=1\nSTEP DATA\nDATYP=3\n(5X,2(1X,A2,A2,1X,F4.3))\nHill\nsize:   30\n"
+         "      0101 0800 0102 0500\n",
+         "# the frequencies of sample \"Hill\" add up to more than 1: they give 39 individuals, and the sample has 30",
+         "SampleSize"},
         {"frequency beyond every count",
          "T\nNOTU=1, NLOC=1\nSTEP DATA\nDATYP=3\n(5X,2(1X,A2,A2,1X,F4.3))\nHill\nsize:   30\n      0101 9d30\n",
          "# the frequency field \"9d30\" of sample \"Hill\" holds no frequency", "SampleSize"},

@@ -329,7 +329,8 @@ TEST_F(BatchStreamsTest, StartDirectoryNamesWhereTheSelectionIs)
 
 // What stands at the name and is not a file is not read (a named pipe would
 // hold the run up, a device never end): it selects nothing and is reported.
-// A line longer than the line limit ends the reading there.
+// A line longer than the line limit is refused, and the lines after it
+// are read.
 TEST_F(BatchStreamsTest, ASelectionThatCannotBeReadIsNotRead)
 {
     struct Case {
@@ -350,9 +351,11 @@ TEST_F(BatchStreamsTest, ASelectionThatCannotBeReadIsNotRead)
         EXPECT_TRUE(selected_flags().empty());
     }
     std::filesystem::remove_all("glbstreams.txt");
-    write_file("glbstreams.txt", "x\n_THETA_\n" + std::string(my_string::max_line + 1, 'y') + "\n_TAJIMA_\n");
-    EXPECT_TRUE(read_global_flags(""));
-    EXPECT_EQ(selected_flags(), std::vector<std::string>{"_THETA_"});
+    // The over-long line selects nothing and fails the batch; the flags
+    // after it are still read (a _FU_FS_ in its cut rest is no flag).
+    write_file("glbstreams.txt", "x\n_THETA_\n" + std::string(my_string::max_line + 1, 'y') + "_FU_FS_\n_TAJIMA_\n");
+    EXPECT_FALSE(read_global_flags(""));
+    EXPECT_EQ(selected_flags(), (std::vector<std::string>{"_THETA_", "_TAJIMA_"}));
 }
 
 TEST_F(BatchStreamsTest, NoSelectionFileOpensNothing)

@@ -1,34 +1,32 @@
 // A library that the end-to-end tests preload into tavicore to make the
-// system fail where a test cannot make a real disk fail: read() of a file
-// whose path ends in $TAVI_READ_EIO fails with EIO, as on a failing disk or
-// a lost NFS server; close() of a regular file open for writing whose path
-// ends in $TAVI_CLOSE_EIO closes it and then fails with EIO, as NFS and
-// quotas report a failed write. Everything else goes to the system's calls.
+// system fail where a test cannot make a real disk fail. Each fault is
+// chosen by environment variables; a name is matched as the end of a path:
+// - read() and pread() of a file whose path ends in $TAVI_READ_EIO fail
+//   with EIO, as on a failing disk or a lost NFS server: from the byte
+//   $TAVI_READ_AT on (0 when unset), a read across that byte coming back
+//   short there first; only on the $TAVI_READ_OPEN-th open of the file
+//   (counted from 1) when that is set, else on every open;
+// - with $TAVI_READ_SHORT set to n, every read of that file returns at most
+//   n bytes, and nothing fails (a pipe or a network file system does so);
+// - the $TAVI_OPEN_NTH-th open (1 when unset) of a path ending in
+//   $TAVI_OPEN_EIO fails with EIO, as a file lost between a check and an
+//   open;
+// - close() of a regular file open for writing whose path ends in
+//   $TAVI_CLOSE_EIO closes it and then fails with EIO, as NFS and quotas
+//   report a failed write.
+// Everything else goes to the system's calls.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 namespace {
-
-// True when the path of the file open at fd ends in the value of the
-// environment variable.
-bool path_ends_in(int fd, char const* variable)
-{
-    char const* const want = std::getenv(variable);
-    if (want == nullptr || *want == '\0' || fd <= 2) return false;
-    char link[64];
-    char path[4096];
-    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
-    ssize_t const n = readlink(link, path, sizeof path - 1);
-    std::size_t const w = std::strlen(want);
-    return n > 0 && static_cast<std::size_t>(n) >= w && std::memcmp(path + n - w, want, w) == 0;
-}
 
 template <class Call>
 Call next_definition(char const* name)
@@ -36,21 +34,192 @@ Call next_definition(char const* name)
     return reinterpret_cast<Call>(dlsym(RTLD_NEXT, name));
 }
 
+char const* wanted(char const* variable)
+{
+    char const* const want = std::getenv(variable);
+    return want != nullptr && *want != '\0' ? want : nullptr;
+}
+
+long number_of(char const* variable, long fallback)
+{
+    char const* const text = wanted(variable);
+    return text != nullptr ? std::atol(text) : fallback;
+}
+
+bool ends_in(char const* path, std::size_t n, char const* want)
+{
+    std::size_t const w = std::strlen(want);
+    return n >= w && std::memcmp(path + n - w, want, w) == 0;
+}
+
+// True when the path of the file open at fd ends in the value of the
+// environment variable.
+bool path_ends_in(int fd, char const* variable)
+{
+    char const* const want = wanted(variable);
+    if (want == nullptr || fd <= 2) return false;
+    char link[64];
+    char path[4096];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    ssize_t const n = readlink(link, path, sizeof path - 1);
+    return n > 0 && ends_in(path, static_cast<std::size_t>(n), want);
+}
+
+// ---- the read faults ---------------------------------------------------
+
+int read_opens = 0;   // opens of the file whose reads fail
+int chosen_fd = -1;   // the descriptor of the chosen open, when one is chosen
+
+// Notes a descriptor just opened: the chosen open of the file whose reads
+// fail.
+void opened(int fd)
+{
+    if (fd < 0) return;
+    if (fd == chosen_fd) chosen_fd = -1;
+    if (number_of("TAVI_READ_OPEN", 0) > 0 && path_ends_in(fd, "TAVI_READ_EIO") &&
+        ++read_opens == number_of("TAVI_READ_OPEN", 0))
+        chosen_fd = fd;
+}
+
+bool read_fault_on(int fd)
+{
+    if (number_of("TAVI_READ_OPEN", 0) > 0) return fd == chosen_fd;
+    return path_ends_in(fd, "TAVI_READ_EIO");
+}
+
+// How much of a read of count bytes at offset at goes through: -1 when it
+// fails.
+ssize_t allowed(off_t at, std::size_t count)
+{
+    long const shortest = number_of("TAVI_READ_SHORT", 0);
+    if (shortest > 0) return static_cast<ssize_t>(count < static_cast<std::size_t>(shortest) ? count : shortest);
+    off_t const fail_at = number_of("TAVI_READ_AT", 0);
+    if (at >= fail_at) return -1;
+    return static_cast<ssize_t>(static_cast<off_t>(count) > fail_at - at ? fail_at - at : count);
+}
+
+// ---- the open faults ---------------------------------------------------
+
+int failing_opens = 0;
+
+// True when this open of path is the one that fails (errno set).
+bool open_fails(char const* path)
+{
+    char const* const want = wanted("TAVI_OPEN_EIO");
+    if (want == nullptr || !ends_in(path, std::strlen(path), want)) return false;
+    if (++failing_opens != number_of("TAVI_OPEN_NTH", 1)) return false;
+    errno = EIO;
+    return true;
+}
+
+mode_t mode_argument(int flags, va_list args)
+{
+    return (flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE ? va_arg(args, mode_t) : 0;
+}
+
 }  // namespace
 
 extern "C" ssize_t read(int fd, void* buffer, std::size_t count)
 {
     static auto const real = next_definition<ssize_t (*)(int, void*, std::size_t)>("read");
-    if (path_ends_in(fd, "TAVI_READ_EIO")) {
-        errno = EIO;
-        return -1;
+    if (read_fault_on(fd)) {
+        ssize_t const n = allowed(lseek(fd, 0, SEEK_CUR), count);
+        if (n < 0) {
+            errno = EIO;
+            return -1;
+        }
+        count = static_cast<std::size_t>(n);
     }
     return real(fd, buffer, count);
+}
+
+extern "C" ssize_t pread(int fd, void* buffer, std::size_t count, off_t offset)
+{
+    static auto const real = next_definition<ssize_t (*)(int, void*, std::size_t, off_t)>("pread");
+    if (read_fault_on(fd)) {
+        ssize_t const n = allowed(offset, count);
+        if (n < 0) {
+            errno = EIO;
+            return -1;
+        }
+        count = static_cast<std::size_t>(n);
+    }
+    return real(fd, buffer, count, offset);
+}
+
+extern "C" ssize_t pread64(int fd, void* buffer, std::size_t count, off_t offset)
+{
+    return pread(fd, buffer, count, offset);
+}
+
+namespace {
+
+// An open through the system's call real (open, open64 or openat, whose
+// leading arguments come first in before): failed when it is the chosen
+// one, else noted.
+template <class Real, class... Before>
+int faulted_open(Real real, char const* path, int flags, mode_t mode, Before... before)
+{
+    if (open_fails(path)) return -1;
+    int const fd = real(before..., path, flags, mode);
+    opened(fd);
+    return fd;
+}
+
+}  // namespace
+
+extern "C" int open(char const* path, int flags, ...)
+{
+    static auto const real = next_definition<int (*)(char const*, int, ...)>("open");
+    va_list args;
+    va_start(args, flags);
+    mode_t const mode = mode_argument(flags, args);
+    va_end(args);
+    return faulted_open(real, path, flags, mode);
+}
+
+extern "C" int open64(char const* path, int flags, ...)
+{
+    static auto const real = next_definition<int (*)(char const*, int, ...)>("open64");
+    va_list args;
+    va_start(args, flags);
+    mode_t const mode = mode_argument(flags, args);
+    va_end(args);
+    return faulted_open(real, path, flags, mode);
+}
+
+extern "C" int openat(int dir, char const* path, int flags, ...)
+{
+    static auto const real = next_definition<int (*)(int, char const*, int, ...)>("openat");
+    va_list args;
+    va_start(args, flags);
+    mode_t const mode = mode_argument(flags, args);
+    va_end(args);
+    return faulted_open(real, path, flags, mode, dir);
+}
+
+extern "C" std::FILE* fopen(char const* path, char const* mode)
+{
+    static auto const real = next_definition<std::FILE* (*)(char const*, char const*)>("fopen");
+    if (open_fails(path)) return nullptr;
+    std::FILE* const file = real(path, mode);
+    if (file != nullptr) opened(fileno(file));
+    return file;
+}
+
+extern "C" std::FILE* fopen64(char const* path, char const* mode)
+{
+    static auto const real = next_definition<std::FILE* (*)(char const*, char const*)>("fopen64");
+    if (open_fails(path)) return nullptr;
+    std::FILE* const file = real(path, mode);
+    if (file != nullptr) opened(fileno(file));
+    return file;
 }
 
 extern "C" int close(int fd)
 {
     static auto const real = next_definition<int (*)(int)>("close");
+    if (fd == chosen_fd) chosen_fd = -1;
     int const flags = fcntl(fd, F_GETFL);
     struct stat st {};
     bool const hit = flags != -1 && (flags & O_ACCMODE) != O_RDONLY && fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&

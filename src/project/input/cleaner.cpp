@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -395,11 +396,24 @@ FileDescriptor cleaner::create_copy(my_string const& copy)
                                  O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, copy_mode));
 }
 
-void cleaner::remove_if_unchanged(int dir, MadeCopy const& copy)
+void cleaner::remove_if_unchanged(MadeCopy const& copy) const
 {
+    int const dir = resultDirFd;
     FileDescriptor const file(openat(dir, copy.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    // Gone, or a link planted at its name: not the run's copy any more.
+    if (!file.is_open() && (errno == ENOENT || errno == ELOOP)) return;
     FileIdentity found;
-    if (file.is_open() && identity_of(file.get(), found) && found == copy.identity) unlinkat(dir, copy.name.c_str(), 0);
+    struct stat st;
+    bool const regular = file.is_open() && fstat(file.get(), &st) == 0 && S_ISREG(st.st_mode);
+    if (file.is_open() && !regular) return;   // something else stands at its name
+    if (regular && identity_of(file.get(), found)) {
+        if (found == copy.identity) unlinkat(dir, copy.name.c_str(), 0);
+        return;
+    }
+    // The copy may still be the run's, but the run cannot tell: it stays.
+    int const error = errno;
+    report_not_written("cannot read", (std::string(resultDir.text()) + copy.name).c_str(),
+                       (std::string(std::strerror(error)) + "; the run's copy is left in place").c_str());
 }
 
 bool cleaner::keep_copy(long k, std::istream& in, CopyWriter& writer, FileDescriptor& fd)
@@ -413,7 +427,7 @@ bool cleaner::keep_copy(long k, std::istream& in, CopyWriter& writer, FileDescri
     bool const identified = identity_of(fd.get(), copy.identity);
     if (!writer.close(fd)) {
         // Closed, the copy is known by its identity alone.
-        if (identified) remove_if_unchanged(resultDirFd, copy);
+        if (identified) remove_if_unchanged(copy);
         give_up_copy(k, -1, 0);
         return false;
     }
@@ -431,7 +445,14 @@ int cleaner::clean_haplo_file(int const& k)
     if (k < 0 || k >= sourceFiles.count()) return 0;
     if (k >= copyFiles.count() || copyFiles[k].is_null()) return 0;
     std::ifstream in(source_path(k).text());
-    bool const to_copy = in && !is_a_source(copyFiles[k].text());
+    if (!in) {
+        // It opened for the check: the data it holds are not known.
+        report_unread_file(source_path(k).text(), errno);
+        copyFiles[k] = "";   // never written, so never deleted
+        copyFailed = true;
+        return 0;
+    }
+    bool const to_copy = !is_a_source(copyFiles[k].text());
     FileDescriptor made_copy = to_copy ? create_copy(copyFiles[k]) : FileDescriptor();
     if (!made_copy.is_open()) {
         if (to_copy)
@@ -549,7 +570,10 @@ my_string cleaner::copy_for_external(std::string const& name_as_written)
 {
     if (auto const known = sourceIndex.find(name_as_written); known != sourceIndex.end())
         return copyFiles[known->second];
-    if (!copyable(name_as_written)) return my_string();
+    if (!copyable(name_as_written)) {
+        refuse_if_unreadable(name_as_written);
+        return my_string();
+    }
     my_string const copy = resultDir + copy_name_for(base_of(name_as_written));
     add_external(my_string(name_as_written.c_str()), copy);
     return copy;
@@ -580,6 +604,21 @@ bool cleaner::copyable(std::string const& name) const
     my_string const base = base_of(name);
     if (base.is_null() || same_text(base, ".") || same_text(base, "..")) return false;
     return readable_file(external_source(my_string(name.c_str())).text());
+}
+
+void cleaner::refuse_if_unreadable(std::string const& name)
+{
+    my_string const base = base_of(name);
+    if (base.is_null() || same_text(base, ".") || same_text(base, "..")) return;
+    my_string const path = external_source(my_string(name.c_str()));
+    InputKind const kind = input_kind(path.text());
+    // A missing file is the reader's to report, in its own words.
+    if (kind == InputKind::missing) return;
+    std::string const why = kind == InputKind::regular ? "cannot be read" : why_unreadable(kind);
+    std::string const text = std::string("external file ") + path.text() + " " + why + ": nothing was run";
+    log_line("\tERROR: ", text);
+    std::cerr << "tavicore: " << text << std::endl;
+    copyFailed = true;
 }
 
 std::string cleaner::line_naming(ExternalName const& ref, std::string const& copy)
@@ -631,12 +670,11 @@ void cleaner::note_source(char const* path)
 
 void cleaner::rm_clean_files()
 {
-    int const dir = resultDirFd;
-    if (dir < 0) return;
+    if (resultDirFd < 0) return;
     // The external copies go before the project copy that names them: a run
     // stopped meanwhile leaves the project copy by which the next run finds
     // what is left.
-    for (auto copy = made.rbegin(); copy != made.rend(); ++copy) remove_if_unchanged(dir, *copy);
+    for (auto copy = made.rbegin(); copy != made.rend(); ++copy) remove_if_unchanged(*copy);
     made.clear();
 }
 

@@ -285,9 +285,15 @@ private:
     // not be read is named (the writer names a copy it could not write)
     // and the copy is given up.
     [[nodiscard]] bool keep_copy(long k, std::istream& in, CopyWriter& writer, FileDescriptor& fd);
-    // Deletes the copy from the directory dir when it is still the file the
-    // run wrote: the same bytes in the same file.
-    static void remove_if_unchanged(int dir, MadeCopy const& copy);
+    // Deletes the copy from the result directory when it is still the file
+    // the run wrote: the same bytes in the same file. A copy that cannot be
+    // opened or read to tell is left in place and named with the reason.
+    void remove_if_unchanged(MadeCopy const& copy) const;
+    // Names the external file called name when it is there but cannot be
+    // read as a file (a directory, a named pipe or a device, a file that
+    // does not open), with the reason, and fails the copies: the reader
+    // would only find no file.
+    void refuse_if_unreadable(std::string const& name);
     // The name of a path inside the result directory.
     char const* name_in_result_dir(my_string const& path) const;
     // True when path is the same file as one of the sources.

@@ -192,7 +192,9 @@ int read_external_haplotypes(std::ifstream& in, Haplo_DB& list)
         E.error(ERROR, list_content_origin, unopened_list_file);
         return 0;
     }
-    if (!read_haplotypes(file, list)) {
+    int const read = read_haplotypes(file, list);
+    if (report_if_unread(file, path.text())) return 0;
+    if (!read) {
         E.error(ERROR, list_content_origin, bad_list_file);
         return 0;
     }
@@ -382,7 +384,10 @@ int read_external_matrix(std::ifstream& in, DistMat& m, int n)
     }
     my_string const path = matrix_file_path(m, name);
     TextFile file(path.text());
-    if (!file || !read_matrix_data(file, m, n)) {
+    if (!file) (void)report_if_unopened(path.text(), errno);
+    int const read = file && read_matrix_data(file, m, n);
+    if (report_if_unread(file, path.text())) return 0;
+    if (!read) {
         E.error(ERROR, matrix_content_origin, bad_external_matrix);
         return 0;
     }
@@ -704,7 +709,7 @@ int Project::open()
     log("Reading general settings in input file ...");
     std::clock_t start = std::clock();
     if (!project::get_profile_settings(in, Profile)) {
-        E.error(ERROR, origin, unreadable_profile);
+        if (!report_if_unread(in, settings::input_file.text())) E.error(ERROR, origin, unreadable_profile);
         return 0;
     }
     log_done("", start);
@@ -712,7 +717,9 @@ int Project::open()
     log("Reading data section in input file ...\n");
     start = std::clock();
     (void)go_to_section(in, "data");   // without it no subsection is found below
-    if (!walk_subsections(in, origin, [&](int code) { return read_subsection(*this, in, code); })) return 0;
+    int const walked = walk_subsections(in, origin, [&](int code) { return read_subsection(*this, in, code); });
+    // A read error is no end of the file: what follows it is not known.
+    if (report_if_unread(in, settings::input_file.text()) || !walked) return 0;
     log_done("", start);
     return 1;
 }
@@ -734,7 +741,8 @@ int Project::explore(char const* working_dir)
     log("done ! \n");
 
     (void)go_to_section(in, "data");   // without it no subsection is found below
-    if (!walk_subsections(in, origin, [&](int code) { return explore_subsection(*this, in, code); })) return 0;
+    int const walked = walk_subsections(in, origin, [&](int code) { return explore_subsection(*this, in, code); });
+    if (report_if_unread(in, settings::input_file.text()) || !walked) return 0;
     log("done ! \n");
     OutputFile values = open_for_writing((my_string(working_dir) + "tav_pro.txt").text(), std::ios::trunc);
     write_profile_values(values, Profile);

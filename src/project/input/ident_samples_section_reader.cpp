@@ -224,7 +224,9 @@ int read_external_file(std::ifstream& in, Haplo_DB& list, Samples const& samples
         E.error(ERROR, origin, unopened_data_file);
         return 0;
     }
-    if (!read_entries(file, list, sample, 1)) {
+    int const read = read_entries(file, list, sample, 1);
+    if (report_if_unread(file, path.text())) return 0;
+    if (!read) {
         E.error(ERROR, origin, unreadable_data);
         return 0;
     }

@@ -1,5 +1,6 @@
 #include "project/input/project_reader.h"
 
+#include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -295,6 +296,7 @@ int ProjectFileReader::read()
             break;
         }
         line_.read_line(in_);
+        if (in_.bad()) return 0;   // named by the caller: the rest of the file is not known
         if (in_.fail() && !in_.eof()) {
             // read_line cut the line at the string limit (and reported it):
             // whatever follows can no longer be read, so the project is not.
@@ -599,7 +601,9 @@ bool ProjectFileReader::read_haplotype_list()
         log_line("\tReading haplotype list in external file \"", name, "\"");
         source_lines::ReadingFile const reading(project::external_path(name, p_.Settings.project_dir).text());
         int fileLine = 0;
-        if (!project::NewReadHaplotypeList(p_.HaplotypeList, file, p_.Profile, true, fileLine)) return false;
+        int const read = project::NewReadHaplotypeList(p_.HaplotypeList, file, p_.Profile, true, fileLine);
+        if (report_if_unread(file, project::external_path(name, p_.Settings.project_dir).text()) || !read)
+            return false;
     } else if (!project::NewReadHaplotypeList(p_.HaplotypeList, in_, p_.Profile, false, lineNumber_)) {
         return false;
     }
@@ -622,6 +626,11 @@ bool ProjectFileReader::open_external(char const* key, std::ifstream& file, my_s
     }
     file.open(project::external_path(name, p_.Settings.project_dir).text());
     if (file) return true;
+    int const error = errno;
+    if (report_if_unopened(project::external_path(name, p_.Settings.project_dir).text(), error)) {
+        E.error(ERROR, origin, unopened_external_file);
+        return false;
+    }
     log_line("\tWarning: External file \"", name, "\" listed on line ", source_lines::user_line(lineNumber_),
              " cannot be open. Check that it exists. Aborting reading project", source_lines::place(lineNumber_));
     E.error(ERROR, origin, unopened_external_file);
@@ -754,11 +763,13 @@ bool ProjectFileReader::read_matrix_data()
     if (!has_equal_sign("MatrixData")) return true;
     std::ifstream file;
     std::optional<source_lines::ReadingFile> reading;
+    my_string path;
     bool const external = line_.contains("EXTERN") != 0;
     if (external) {
         my_string name;
         if (!open_external("Extern Distance Matrix ", file, name)) return false;
-        reading.emplace(project::external_path(name, p_.Settings.project_dir).text());
+        path = project::external_path(name, p_.Settings.project_dir);
+        reading.emplace(path.text());
         log_line("\tReading Distance Matrix in external file \"", name, "\"");
         E.error(WARNING, origin, external_matrix);
     }
@@ -771,6 +782,7 @@ bool ProjectFileReader::read_matrix_data()
     int fileLine = 0;
     int const read = external ? p_.DistanceMatrix.ReadDistanceMatrix(file, true, fileLine)
                               : p_.DistanceMatrix.ReadDistanceMatrix(in_, false, lineNumber_);
+    if (external && report_if_unread(file, path.text())) return false;
     if (!read) {
         log_line("\t\tProblems in reading DistanceMatrix section... aborting reading  project file.\n");
         return false;
@@ -991,6 +1003,7 @@ int Project::newOpen()
 {
     std::ifstream in(settings::input_file.text());
     if (!in) {
+        (void)report_if_unopened(settings::input_file.text(), errno);
         E.error(WARNING, origin, unopened_project);
         return 0;
     }
@@ -998,5 +1011,8 @@ int Project::newOpen()
     // position, which emptying the matrix between runs does not restore.
     DistanceMatrix.labelPosition = DistMat::LINE;
     source_lines::ReadingFile const reading(settings::input_file.text());
-    return ProjectFileReader(*this, in).read();
+    int const read = ProjectFileReader(*this, in).read();
+    // A read error is no end of the file: what follows it is not known.
+    if (report_if_unread(in, settings::input_file.text())) return 0;
+    return read;
 }

@@ -8,6 +8,7 @@
 // in any case; every other line is skipped. The subsection ends at a
 // "[[Structure]]" or "[[Mantel]]" header or at the end of the file.
 
+#include <cerrno>
 #include <cmath>
 #include <ctime>
 #include <memory>
@@ -193,6 +194,7 @@ int Samples::read_sample(std::ifstream& in, Haplo_DB& list, int& lineNumber, my_
     int const read = Profile.GenotypicData != 0
                          ? sample.New_read_genotypic_data(source, external, counter, line)
                          : sample.New_read_gametic_data(source, list, external, counter, line);
+    if (external != 0 && report_if_unread(file, path.text())) return 0;
     if (read == 0) {
         E.error(ERROR, origin, unreadable_data);
         return 0;
@@ -228,6 +230,9 @@ bool Samples::open_external(std::ifstream& file, my_string& path, my_string cons
     }
     path = external_path(name, Profile);
     file.open(path.text());
+    // A file that is there but does not open (a read error, no permission)
+    // would leave the sample without its data: the reading stops.
+    if (!file.is_open() && report_if_unopened(path.text(), errno)) return false;
     if (!file.is_open())
         log_line("\tWarning: External file \"", name, "\" listed on line ", source_lines::user_line(lineNumber),
                  " cannot be open. Check that it exists...", source_lines::place(lineNumber), "\n");
