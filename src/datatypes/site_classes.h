@@ -14,10 +14,10 @@
 // that shares no base with some other code or base met at the site (R with
 // Y, or Y with G). The other codes overlap everything met (R among A and G),
 // so they tell no state apart, like N, an unknown letter and missing data.
-// Two states always differ by the pairwise rule of compare_nucleotides, and
-// a site holds two states exactly when two of its sequences differ there.
-// The polymorphism scan compares every sequence with a reference taken from
-// the states; the site frequency spectra count the copies of each state.
+// A site of bases and codes holds two states or more exactly when two of
+// its sequences differ there by the pairwise rule of compare_nucleotides;
+// the polymorphism scan compares every sequence with a reference taken
+// from the states, so that each such site is found whatever the order.
 #pragma once
 
 #include <array>
