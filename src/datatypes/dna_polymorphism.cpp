@@ -4,17 +4,12 @@
 #include <array>
 
 #include "datatypes/nucleotide_comparison.h"
+#include "datatypes/site_classes.h"
 #include "foundation/byte_words.h"
 
 namespace datatypes {
 
 namespace {
-
-// Character of a sequence at site i; missing data beyond its end.
-char site_of(std::string_view s, std::size_t i, char missing)
-{
-    return i < s.size() ? s[i] : missing;
-}
 
 // Marks one difference of the reference r against x at site j; partner is
 // the base of the site's first transversion, blank while none is known.
@@ -160,38 +155,14 @@ void count_sites(PolymorphismScan& scan, std::string_view reference, DnaWeights 
     }
 }
 
-// The first character at site i, in sample order, that is not missing data
-// and satisfies keep; missing data when there is none.
-template <class Keep>
-char first_at(std::span<std::string_view const> sequences, std::size_t i, char missing, Keep keep)
+// The largest unknown letter (neither base nor code) at site i: the
+// reference of a site that holds nothing else, whatever the order.
+char unknown_letter_at(std::span<std::string_view const> sequences, std::size_t i, CharacterClasses const& classes)
 {
-    for (std::string_view s : sequences) {
-        char const c = site_of(s, i, missing);
-        if (c != missing && keep(c)) return c;
-    }
-    return missing;
-}
-
-// The reference character of site i of two or more sequences: the first
-// base. Without one, the first clean character (neither an ambiguity code
-// nor missing data) decides: before the last sequence, the first character
-// that is not missing; in the last sequence, or with none clean, the last
-// sequence's character, unless that is missing data while another sequence
-// holds something (a site of N and missing data is a site, whatever order
-// the sequences come in).
-char reference_site(std::span<std::string_view const> sequences, std::size_t i, char missing)
-{
-    char const base = first_at(sequences, i, missing, is_single_base);
-    if (base != missing) return base;
-    char const known = first_at(sequences, i, missing, [](char) { return true; });
-    std::size_t const n = sequences.size();
-    std::size_t k = 0;
-    while (k + 1 < n && (site_of(sequences[k], i, missing) == missing ||
-                         is_ambiguity_code(site_of(sequences[k], i, missing))))
-        ++k;
-    if (k + 1 < n) return known;
-    char const last = site_of(sequences[n - 1], i, missing);
-    return last != missing ? last : known;
+    char letter = '\0';
+    for (std::string_view s : sequences)
+        if (i < s.size() && classes.of(s[i]) == unknown_letter_class) letter = std::max(letter, s[i]);
+    return letter;
 }
 
 }  // namespace
@@ -202,8 +173,13 @@ std::string build_reference_sequence(std::span<std::string_view const> sequences
     if (sequences.empty()) return {};
     std::string reference(sequences[0]);
     if (sequences.size() == 1) return reference;
-    for (std::size_t i = 0; i < reference.size(); ++i)
-        if (reference[i] != separator) reference[i] = reference_site(sequences, i, missing);
+    CharacterClasses const classes(missing);
+    std::vector<SiteClassSet> const present = site_classes(sequences, reference.size(), classes);
+    for (std::size_t i = 0; i < reference.size(); ++i) {
+        if (reference[i] == separator) continue;
+        char const other = (present[i] & unknown_letter_class) ? unknown_letter_at(sequences, i, classes) : missing;
+        reference[i] = reference_character(present[i], other, missing);
+    }
     return reference;
 }
 

@@ -24,20 +24,14 @@
 
 namespace datatypes {
 
-// The reference haplotype of the sequences (in sample order), one character
-// per site of the first sequence. A site keeps the first sequence's
-// character when that is the locus separator or when there is one sequence.
-// Otherwise it takes the first base (A, C, G, T or a digit 0 to 3) that a
-// sequence holds there: every other sequence is compared with it, so a gap,
-// an ambiguity code or missing data in the first sequence would hide the
-// differences among the others and make the counts of the scan depend on
-// which sequence comes first. A site where no sequence holds a base is
-// searched in order for a clean character (neither an ambiguity code nor
-// missing data): when the first clean one is in the last sequence, or none
-// is clean, the site takes the last sequence's character (unless that is
-// missing data while another sequence holds a character: a site of N and
-// missing data stays a site in any order); otherwise it takes the first
-// character that is not missing data.
+// The reference haplotype of the sequences, one character per site of the
+// first sequence. A site keeps the first sequence's character when that is
+// the locus separator or when there is one sequence. Otherwise it takes the
+// reference character of the classes its sequences hold there
+// (site_classes.h): a base when any sequence holds one, else a state of
+// ambiguity codes, so that every sequence that differs from another one
+// differs from the reference, and nothing depends on which sequence comes
+// first or last.
 std::string build_reference_sequence(std::span<std::string_view const> sequences, char missing,
                                      char separator);
 

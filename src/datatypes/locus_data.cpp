@@ -165,6 +165,7 @@ ThetaEstimates write_theta_hom_and_k(PopGenetics& p, settings& s, std::ostream* 
     };
     int const bits = s.ComputeTheta;
     int const k = p.numDistinctHaplotypes;
+    if (theta_hom_not_defined(p, bits, result)) return estimates;
     if (static_cast<double>(k) == p.sampleSize) {
         if (result) *result << "\nUnable to compute theta(Hom) and theta(k) when all gene copies are different";
         line_end();

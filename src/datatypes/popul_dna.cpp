@@ -732,7 +732,7 @@ void PopulDNA::print_site_counts(settings const& s, std::ostream* molDiv) const
     if (std::ostream* const result = s.result_file) {
         std::ostream& out = *result;
         out << "Sample size                                  : " << sampleSize << "\n"
-            << "No. of haplotypes                            : " << numDistinctHaplotypes << "\n";
+            << "No. of haplotypes                            : " << datatypes::HaplotypeCount{*this} << "\n";
         if (s.InferHaplotypeDefinitionFromDistanceMatrix && profile.GenotypicData == 0)
             out << "No. of original haplotypes in sample         : " << numEntries;
         out << "\nDeletion weight                              : " << deletionWeight
@@ -829,7 +829,9 @@ void PopulDNA::theta_estimators(settings& s)
     int const bits = s.ComputeTheta;
     int const n = static_cast<int>(sampleSize);
     ThetaEstimates estimates;
-    if (static_cast<double>(numDistinctHaplotypes) == sampleSize) {
+    if (datatypes::theta_hom_not_defined(*this, bits, result)) {
+        // no Theta(Hom) nor Theta(k): the lines of the genotypes are no haplotypes
+    } else if (static_cast<double>(numDistinctHaplotypes) == sampleSize) {
         if ((bits & theta_hom_bit) && result)
             *result << "\nUnable to compute Theta(Hom) when all gene copies are different" << "\n";
         if ((bits & theta_k_bit) && result)

@@ -158,7 +158,7 @@ void PopulMicrosat::molecular_diversity_block(datatypes::LocusSequence& q)
     (void)compute_molecular_diversity(s);
     if (result) {
         *result << "Sample size                         : " << sampleSize << "\n"
-                << "No. of haplotypes                   : " << numDistinctHaplotypes << "\n";
+                << "No. of haplotypes                   : " << datatypes::HaplotypeCount{*this} << "\n";
         if (s.InferHaplotypeDefinitionFromDistanceMatrix && profile.GenotypicData == 0)
             *result << "No. of original haplotypes in sample         : " << numEntries;
         *result << "\nAllowed level of missing data       : " << allowedMissingLevel * 100 << " %"
@@ -187,15 +187,19 @@ void PopulMicrosat::molecular_diversity_block(datatypes::LocusSequence& q)
     if ((bits & 15) && result) *result << "\nUnable to compute some theta values for microsatellite data type\n";
     // Of the estimators only theta(Hom) is computed for microsatellites.
     datatypes::ThetaEstimates estimates;
-    if (static_cast<double>(numDistinctHaplotypes) == sampleSize) {
+    bool const lines = lines_are_haplotypes();
+    if (lines && static_cast<double>(numDistinctHaplotypes) == sampleSize) {
         if ((bits & 1) && result) *result << "\nUnable to compute theta(Hom) when all gene copies are different\n";
     } else if (bits & 1) {
-        calc_theta_Hom();
-        if (result) {
-            *result << "\nInfinite allele model:\n\n";
-            datatypes::write_estimate_lines(*result, "Theta(Hom) : ", thetaHom, "S.D. Theta(Hom) : ", thetaHomSD);
+        if (result) *result << "\nInfinite allele model:\n";
+        if (!datatypes::theta_hom_not_defined(*this, bits, result)) {
+            calc_theta_Hom();
+            if (result) {
+                *result << "\n";
+                datatypes::write_estimate_lines(*result, "Theta(Hom) : ", thetaHom, "S.D. Theta(Hom) : ", thetaHomSD);
+            }
+            estimates.hom = thetaHom;
         }
-        estimates.hom = thetaHom;
     }
     datatypes::write_theta_summary(name, estimates);
     datatypes::log_done("\t", start);

@@ -334,7 +334,7 @@ void PopulRFLP::molecular_diversity_block(settings& s, bool& checked, bool& scan
     if (result) {
         std::ostream& out = *result;
         out << "Sample size                                  : " << sampleSize << "\n"
-            << "No. of haplotypes                            : " << numDistinctHaplotypes << "\n";
+            << "No. of haplotypes                            : " << datatypes::HaplotypeCount{*this} << "\n";
         if (s.InferHaplotypeDefinitionFromDistanceMatrix && profile.GenotypicData == 0)
             out << "No. of original haplotypes in sample         : " << numEntries;
         out << "\nAllowed level of missing data                : " << allowedMissingLevel * 100 << " %"

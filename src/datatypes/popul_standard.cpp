@@ -106,7 +106,7 @@ void PopulStandard::molecular_diversity_block(datatypes::LocusSequence& q)
     }
     if (result) {
         *result << "Sample size                                  : " << sampleSize << "\n"
-                << "No. of haplotypes                            : " << numDistinctHaplotypes << "\n";
+                << "No. of haplotypes                            : " << datatypes::HaplotypeCount{*this} << "\n";
         if (s.InferHaplotypeDefinitionFromDistanceMatrix && profile.GenotypicData == 0 && !frequencyData)
             *result << "No. of original haplotypes in sample         : " << numEntries;
         *result << "\nAllowed level of missing data                : " << allowedMissingLevel * 100 << " %"

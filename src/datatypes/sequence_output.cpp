@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "foundation/errors.h"
+#include "foundation/fixed_format.h"
 #include "popstats/stream_format.h"
 #include "project/population.h"
 #include "project/profile_settings.h"
@@ -108,6 +109,24 @@ void write_estimate(std::ostream* out, char const* label, double value, char con
 void write_pairwise_differences(std::ostream& out, char const* label, bool defined, double mean, double sd)
 {
     out << "\n" << label << FixedOrNA{defined, mean, 12, 6} << " +/- " << FixedOrNA{defined, sd, 12, 6} << "\n";
+}
+
+std::ostream& operator<<(std::ostream& out, HaplotypeCount const& h)
+{
+    if (h.sample.lines_are_haplotypes()) return out << h.sample.numDistinctHaplotypes;
+    return out << "N.A.";
+}
+
+bool theta_hom_not_defined(Population const& sample, int bits, std::ostream* out)
+{
+    if (sample.lines_are_haplotypes()) return false;
+    if ((bits & 1) && out) {
+        *out << "\n" << Label{"Theta(Hom) : "} << FixedOrNA{false, 0.0, 12} << "\n"
+             << Label{"S.D. Theta(Hom) : "} << FixedOrNA{false, 0.0, 12} << "\n"
+             << "(With the gametic phase unknown, the two lines of an individual are no haplotypes:\n"
+             << " their number and Theta(Hom) from it are not defined)\n";
+    }
+    return true;
 }
 
 void write_unphased_refusal(std::ostream* out, char const* first)

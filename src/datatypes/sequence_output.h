@@ -78,4 +78,17 @@ void write_pairwise_differences(std::ostream& out, char const* label, bool defin
 // end of line.
 void write_unphased_refusal(std::ostream* out, char const* first);
 
+// The number of haplotypes of a sample as its sections write it: the count,
+// or N.A. when the sample's lines are no haplotypes.
+struct HaplotypeCount {
+    Population const& sample;
+};
+std::ostream& operator<<(std::ostream& out, HaplotypeCount const& h);
+
+// When the sample's lines are no haplotypes (unknown phase), writes
+// Theta(Hom) and its s.d. as N.A. with the reason, when bit 1 of bits (the
+// setting ComputeTheta) asks for it and out is open, and returns true: the
+// sample then has no Theta(Hom), which keeps its not-computed value.
+bool theta_hom_not_defined(Population const& sample, int bits, std::ostream* out);
+
 }  // namespace datatypes

@@ -34,7 +34,7 @@ void write_standard_diversity(PopGenetics& p, settings& s, StandardDiversityLabe
     // Genotypes of unknown phase at several loci have no haplotypes: the
     // lines as typed change when the two alleles of an individual are
     // swapped, so neither their count nor their diversity is written.
-    bool const lineValues = phased || loci < 2;
+    bool const lineValues = p.lines_are_haplotypes();
     if (row) {
         identify(*row, p.name);
         *row << copies << "\t";

@@ -46,6 +46,15 @@ void put_frequency(std::ostream& out, double value, int width)
 
 namespace popstats {
 
+bool counted_allele(TAllele const* a, char missing)
+{
+    // The nucleotide ambiguity codes, N among them.
+    constexpr std::string_view ambiguity_codes = "BDHKMNRSVWY";
+    if (model::is_missing(a, missing)) return false;
+    char const c = a->name.length() > 0 ? a->name.text()[0] : '\0';
+    return !(ProfileSettings::DataType == DNA && ambiguity_codes.find(c) != std::string_view::npos);
+}
+
 void AlleleCounts::add(TAllele* a, double w)
 {
     total += w;

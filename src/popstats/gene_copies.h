@@ -28,6 +28,12 @@ struct LocusCopies {
     double weight = 0.0;
 };
 
+// Whether the allele counts of a locus take allele a: a is not missing
+// data and, in DNA data, no ambiguity code (N or a base known in part,
+// which tells no allele of its own apart). The allele tables and the site
+// frequency spectra read a site by this one rule.
+bool counted_allele(TAllele const* a, char missing);
+
 // The sample's haplotype entries at locus i, weighted by their counts.
 std::vector<LocusCopies> entry_copies(Population const& p, long i);
 // The sample's phenotypes at locus i (first and second gene copy), weighted

@@ -21,10 +21,6 @@ using popstats::Fixed;
 
 namespace {
 
-// The nucleotide ambiguity codes: a DNA gene copy carrying one of them is
-// not counted in the tables.
-constexpr std::string_view ambiguity_codes = "BDHKMNRSVWY";
-
 template <class T>
 std::vector<double> as_doubles(MY_TArrayAsVector<T> const& v, std::vector<int> const* only)
 {
@@ -73,11 +69,7 @@ void PopGenetics::per_locus_table(bool diploid, std::ostream& out, bool sizes, b
     if (globalAllelicDB.loci.count() == 0) globalAllelicDB.destroy();
 
     char const missing = profile.MissingData;
-    auto counted = [missing, type](TAllele const* a) {
-        if (model::is_missing(a, missing)) return false;
-        char const c = a->name.length() > 0 ? a->name.text()[0] : '\0';
-        return !(type == DNA && ambiguity_codes.find(c) != std::string_view::npos);
-    };
+    auto counted = [missing](TAllele const* a) { return popstats::counted_allele(a, missing); };
     for (int i = 0; i < loci; ++i) {
         popstats::AlleleCounts tally;
         double typed = 0.0;

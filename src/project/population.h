@@ -101,6 +101,15 @@ public:
     // Number of loci of the first phenotype (genotypic data) or of the first
     // entry's definition; 0 without data.
     int evaluate_nb_loci() const;
+    // Whether the sample's lines are haplotypes: haplotypic data, a known
+    // gametic phase, or a single locus (whose lines are its alleles). With
+    // the phase unknown at several loci the two lines of an individual only
+    // list its alleles: swapping them at one locus changes the lines, so
+    // neither their number nor what is computed from it is defined.
+    bool lines_are_haplotypes() const
+    {
+        return profile.GenotypicData == 0 || profile.GameticPhase != 0 || evaluate_nb_loci() < 2;
+    }
     // Adds the sample's share of the run's work (the progress counter
     // settings::global_work_to_do) for the analyses s selects, after copying
     // RecessiveAllelesEM into recessiveEM (statistics layer, work_estimate.cpp).
@@ -174,6 +183,12 @@ public:
     // Merges the entries of one definition into its first entry, which
     // takes the sum of their counts. Returns 1.
     int check_phaplodef_redond();
+    // An identifier given again in a sample ("h1 4" then "h1 1") is one
+    // haplotype: its entries merge into the first, and numEntries counts
+    // the haplotypes listed, so that every analysis sees the same sample
+    // however its counts were split over lines. Two identifiers with the
+    // same content stay two entries.
+    void merge_repeated_identifiers();
 
     // Readers of the entry lines of a "SampleData" block (positioned after
     // the block's opening line). The haplotypic reader looks identifiers up

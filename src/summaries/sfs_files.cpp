@@ -1,5 +1,6 @@
 #include "summaries/sfs_files.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -16,6 +17,7 @@
 #include "model/allele.h"
 #include "model/allele_db.h"
 #include "model/locus.h"
+#include "popstats/gene_copies.h"
 #include "popstats/pop_genetics.h"
 #include "project/input/project_reader.h"
 #include "project/result_anchors.h"
@@ -50,11 +52,11 @@ struct SpectrumRun {
     std::string base;   // project file name without directory and extension
     int P = 0;
     int L = 0;
-    std::int64_t N = 0;
     std::vector<double> n;        // sample sizes
     std::vector<char> discarded;  // per site
     std::vector<char> fixedDerived;
     std::vector<TAllele const*> minor;   // per site: the minor allele in the project's database, or null
+    std::vector<TAllele const*> other;   // per site: the other allele of a site of two, or null
     std::vector<char> oneHalf;
     int D = 0;
     int F = 0;
@@ -83,7 +85,40 @@ struct SpectrumRun {
         return false;
     }
 
-    bool pooled_single(int l) const { return pooled.loci[l]->alleles.count() == 1; }
+    // The gene copies of sample p at site l over which its frequencies
+    // there were taken: the copies its allele counts took (not missing
+    // data, no ambiguity code), or all its copies when those are unknown.
+    double known_copies(int l, int p) const
+    {
+        auto const& sample = static_cast<PopGenetics const&>(*samples.Populations[p]);
+        if (l < sample.locusGeneCopies.count()) return sample.locusGeneCopies[l];
+        return std::trunc(n[static_cast<std::size_t>(p)]);
+    }
+
+    // The copies of sample p that hold the allele named `name` at site l.
+    int copies(int l, char const* name, int p) const
+    {
+        return within(class_of(frequency(l, name, p) * known_copies(l, p)), p);
+    }
+
+    // A class of sample p's spectrum: c, kept within 0 .. n_p.
+    int within(int c, int p) const
+    {
+        return std::clamp(c, 0, static_cast<int>(n[static_cast<std::size_t>(p)]));
+    }
+
+    // All the database's counted alleles of site l: the alleles the
+    // classes are made of. Ambiguity codes (N among them) and missing data
+    // hold none of them, as the molecular diversity reads the site.
+    template <class Each>
+    void for_each_counted(int l, Each each) const
+    {
+        TAlleleDB const* db = s.current_allele_db;
+        if (db == nullptr || l >= db->loci.count()) return;
+        TLocus const& site = *db->loci[l];
+        for (long a = 0; a < site.alleles.count(); ++a)
+            if (popstats::counted_allele(site.alleles[a], missing)) each(site.alleles[a]);
+    }
 
     // The site takes no part in the spectra: missing data at it, more than
     // two alleles, or no minor allele.
@@ -93,27 +128,29 @@ struct SpectrumRun {
                minor[static_cast<std::size_t>(l)] == nullptr;
     }
 
+    // The copies of sample p that hold a derived allele: any counted
+    // allele but the ancestral "0".
     int derived_class(int l, int p) const
     {
-        double const q = frequency(l, "0", p);
-        double const r = frequency(l, missingText.c_str(), p);
-        return class_of((1 - q - r) * std::trunc(n[static_cast<std::size_t>(p)]));
+        int d = 0;
+        for_each_counted(l, [&](TAllele const* a) {
+            if (!is_ancestral_allele(a->name.text())) d += copies(l, a->name.text(), p);
+        });
+        return within(d, p);
     }
 
-    double minor_frequency(int l, int p) const
-    {
-        return frequency(l, minor[static_cast<std::size_t>(l)]->name.text(), p);
-    }
-
+    // The copies of sample p that hold the minor allele; 0 at a site of one
+    // allele.
     int minor_class(int l, int p) const
     {
-        if (pooled_single(l)) return 0;
-        return class_of(std::trunc(n[static_cast<std::size_t>(p)]) * minor_frequency(l, p));
+        if (other[static_cast<std::size_t>(l)] == nullptr) return 0;
+        return copies(l, minor[static_cast<std::size_t>(l)]->name.text(), p);
     }
 
+    // The copies of sample p that hold the other allele of a site of two.
     int other_class(int l, int p) const
     {
-        return class_of((1 - minor_frequency(l, p)) * std::trunc(n[static_cast<std::size_t>(p)]));
+        return copies(l, other[static_cast<std::size_t>(l)]->name.text(), p);
     }
 
     std::string discarded_note() const
@@ -140,6 +177,7 @@ void SpectrumRun::classify()
     discarded.assign(static_cast<std::size_t>(L), 0);
     fixedDerived.assign(static_cast<std::size_t>(L), 0);
     minor.assign(static_cast<std::size_t>(L), nullptr);
+    other.assign(static_cast<std::size_t>(L), nullptr);
     oneHalf.assign(static_cast<std::size_t>(L), 0);
     for (int l = 0; l < L; ++l) {
         TLocus& site = *pooled.loci[l];
@@ -208,9 +246,18 @@ void SpectrumRun::per_sample(std::vector<int> const& idx, std::string const& pre
 
 void SpectrumRun::number_of_sites()
 {
+    // A site with two or more alleles: counted alleles of some copies,
+    // other than the recessive allele.
     int polymorphic = 0;
-    for (int l = 0; l < L; ++l)
-        if (pooled.loci[l]->is_polymorph(missing, samples.Profile.RecessiveAllele)) ++polymorphic;
+    for (int l = 0; l < L; ++l) {
+        int alleles = 0;
+        TLocus const& site = *pooled.loci[l];
+        for (long a = 0; a < site.alleles.count(); ++a)
+            if (popstats::counted_allele(site.alleles[a], missing) && site.alleles[a]->count != 0 &&
+                std::strcmp(site.alleles[a]->name.text(), samples.Profile.RecessiveAllele.text()) != 0)
+                ++alleles;
+        if (alleles > 1) ++polymorphic;
+    }
     OutputFile file = open_for_writing((dir + base + "_numPolymSites.obs").c_str(), std::ios::trunc);
     file << " 1 observation  (tot num. simulated sites and num. polym. sites on next line)\n"
          << L << "\t" << polymorphic << "\n";
@@ -339,7 +386,7 @@ int numberOfRealAlleles(TLocus& locus, char missing)
 {
     int k = 0;
     for (long a = 0; a < locus.alleles.count(); ++a)
-        if (!model::is_missing(locus.alleles[a], missing) && locus.alleles[a]->count != 0) ++k;
+        if (popstats::counted_allele(locus.alleles[a], missing) && locus.alleles[a]->count != 0) ++k;
     return k;
 }
 
@@ -391,10 +438,7 @@ void Samples::computeAndOutputSFS(settings& s)
     run.missingText = std::string(1, Profile.MissingData);
     run.P = static_cast<int>(count());
     run.L = static_cast<int>(run.pooled.loci.count());
-    for (long p = 0; p < count(); ++p) {
-        run.n.push_back(Populations[p]->sampleSize);
-        run.N = static_cast<std::int64_t>(static_cast<double>(run.N) + Populations[p]->sampleSize);
-    }
+    for (long p = 0; p < count(); ++p) run.n.push_back(Populations[p]->sampleSize);
     std::vector<int> idx;
     try {
         idx.resize(static_cast<std::size_t>(run.L));
@@ -416,28 +460,29 @@ void Samples::computeAndOutputSFS(settings& s)
             *_AOS_ << "\n\tImpossible to compute derived SFS as ancestral allelic state (\"0\") not found in data.\n"
                       "\tConsider recoding your data as 0, 1, 2, 3\n";
     }
-    // The minor allele of every site: the same in every pass.
+    // The minor allele of every site, the counted allele held by the
+    // fewest copies, and the other allele of a site of two: the same in
+    // every pass. A site of two alleles held by as many copies is one-half.
     for (int l = 0; l < run.L; ++l) {
         run.pooled.loci[l]->sort_by_name();
-        TAlleleDB const* db = s.current_allele_db;
-        if (db == nullptr || l >= db->loci.count()) continue;
-        TLocus const& site = *db->loci[l];
         std::int64_t smallest = 0;
-        for (long a = 0; a < site.alleles.count(); ++a) {
-            TAllele const* allele = site.alleles[a];
-            if (named(allele, run.missingText.c_str())) continue;
+        std::int64_t largest = 0;
+        run.for_each_counted(l, [&](TAllele const* allele) {
             std::int64_t t = 0;
-            for (int p = 0; p < run.P; ++p)
-                t += static_cast<std::int64_t>(
-                    std::floor(run.frequency(l, allele->name.text(), p) * run.n[static_cast<std::size_t>(p)] + 0.5));
-            if (t == 0) continue;
-            if (run.minor[static_cast<std::size_t>(l)] == nullptr || t < smallest) {
-                run.minor[static_cast<std::size_t>(l)] = allele;
+            for (int p = 0; p < run.P; ++p) t += run.copies(l, allele->name.text(), p);
+            if (t == 0) return;
+            auto const k = static_cast<std::size_t>(l);
+            if (run.minor[k] == nullptr || t < smallest) {
+                run.other[k] = run.minor[k];
+                largest = smallest;
+                run.minor[k] = allele;
                 smallest = t;
+            } else if (run.other[k] == nullptr || t < largest) {
+                run.other[k] = allele;
+                largest = t;
             }
-        }
-        if (run.minor[static_cast<std::size_t>(l)] && run.N - smallest == smallest)
-            run.oneHalf[static_cast<std::size_t>(l)] = 1;
+        });
+        if (run.other[static_cast<std::size_t>(l)] && largest == smallest) run.oneHalf[static_cast<std::size_t>(l)] = 1;
     }
     bool replicates_written = true;
     for (int b = 0; s.NumBootSFS >= 0 && b <= s.NumBootSFS; ++b) {

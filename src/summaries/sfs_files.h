@@ -14,8 +14,9 @@
 class Samples;
 class TLocus;
 
-// The number of alleles of the locus whose name does not begin with
-// `missing` and whose total count is not zero.
+// The number of alleles of the locus that the allele counts take (not
+// missing data, no ambiguity code of DNA data, popstats::counted_allele)
+// and whose total count is not zero.
 int numberOfRealAlleles(TLocus& locus, char missing);
 
 // True when the locus has no usable ancestral allele: no alleles, or no

@@ -40,42 +40,78 @@ PolymorphismScan scan(std::vector<SequenceCount> const& sample, DnaWeights w = {
 
 }  // namespace
 
-// A site takes the first base that any sequence holds there, so that a gap,
-// an ambiguity code or missing data in the first sequence does not become
-// the character every other sequence is compared with.
-TEST(ReferenceSequence, SiteByTheFirstBase)
+// A site takes a base when any sequence holds one, the first in the order
+// A, C, G, T (then the digits), so that a gap, an ambiguity code or missing
+// data in the first sequence does not become the character every other
+// sequence is compared with, and no sequence's place decides.
+TEST(ReferenceSequence, SiteByItsFirstBase)
 {
     EXPECT_EQ(reference_of({"ACGT"}), "ACGT");              // one sequence
     EXPECT_EQ(reference_of({"R", "A", "G"}), "A");          // ambiguity code first
     EXPECT_EQ(reference_of({"R", "A"}), "A");
     EXPECT_EQ(reference_of({"?", "A", "G"}), "A");          // missing data first
-    EXPECT_EQ(reference_of({"-", "A", "G"}), "A");          // gap first
-    EXPECT_EQ(reference_of({"?", "N", "-", "C", "A"}), "C");
-    EXPECT_EQ(reference_of({"N", "2", "1"}), "2");          // a digit codes a base
+    EXPECT_EQ(reference_of({"-", "G", "A"}), "A");          // gap first
+    EXPECT_EQ(reference_of({"?", "N", "-", "C", "A"}), "A");
+    EXPECT_EQ(reference_of({"N", "2", "1"}), "1");          // a digit codes a base
     EXPECT_EQ(reference_of({"A-N", "-G?", "CTA"}), "AGA");
     EXPECT_EQ(reference_of({"A C", "G?T"}, '?', ' '), "A C");   // separators stay
     EXPECT_EQ(reference_of({}), "");
 }
 
-// Where no sequence holds a base the first clean character (neither an
-// ambiguity code nor missing data) decides: in the last sequence, or with
-// none clean, the last sequence's character; before it, the first
-// character that is not missing.
+// Where no sequence holds a base, an ambiguity code that shares no base
+// with another code met there is a state of the site and comes first (R
+// and Y: the pairwise comparison finds a transversion); then the gap; a
+// site of codes that all overlap takes the first code met, then N, then an
+// unknown letter; missing data only when the site holds nothing else.
+// Every order of the sequences gives the same character.
 TEST(ReferenceSequence, SiteWithoutBase)
 {
-    EXPECT_EQ(reference_of({"?", "?"}), "?");               // all missing: the last one
-    EXPECT_EQ(reference_of({"N", "?", "Y"}), "Y");          // none clean: the last one
-    EXPECT_EQ(reference_of({"N", "?"}), "N");               // ... unless it is missing
-    EXPECT_EQ(reference_of({"?", "N", "?"}), "N");
-    EXPECT_EQ(reference_of({"N", "-"}), "-");               // clean only in the last
-    EXPECT_EQ(reference_of({"?", "-", "N"}), "-");          // first known character
-    EXPECT_EQ(reference_of({"N", "-", "R"}), "N");
+    struct Case {
+        std::vector<char const*> site;
+        char const* reference;
+    };
+    std::vector<Case> const cases = {
+        {{"?", "?"}, "?"},
+        {{"N", "?", "Y"}, "Y"},            // Y overlaps N: no state, the first code
+        {{"N", "?"}, "N"},
+        {{"N", "-"}, "-"},                 // the gap is a state
+        {{"N", "-", "R"}, "-"},
+        {{"R", "Y", "M"}, "R"},            // R and Y share no base; M overlaps both
+        {{"R", "M", "K"}, "M"},            // M and K share no base; R overlaps both
+        {{"R", "M"}, "R"},                 // overlapping codes
+        {{"X", "?", "O"}, "X"},            // unknown letters: the largest
+    };
+    for (Case const& c : cases) {
+        std::vector<std::string_view> site(c.site.begin(), c.site.end());
+        std::sort(site.begin(), site.end());
+        do {
+            SCOPED_TRACE(std::string(site[0]) + std::string(site[1]));
+            EXPECT_EQ(reference_of(site), c.reference);
+        } while (std::next_permutation(site.begin(), site.end()));
+    }
 }
 
 TEST(ReferenceSequence, ShorterSequencesReadAsMissing)
 {
     EXPECT_EQ(reference_of({"??GT", "A"}), "A?GT");
-    EXPECT_EQ(reference_of({"??GT", "A", "CCCC"}), "ACGT");
+    EXPECT_EQ(reference_of({"??GT", "A", "CCCC"}), "ACCC");
+}
+
+// A site of ambiguity codes only, R, Y and M in each of the six orders:
+// R and Y share no base, so the site is polymorphic by a transversion, as
+// the pairwise comparison counts it (R-Y differ, R-M and Y-M overlap).
+TEST(PolymorphismScan, SiteOfAmbiguityCodesOnlyInEveryOrder)
+{
+    std::vector<std::string> site = {"M", "R", "Y"};
+    do {
+        SCOPED_TRACE(site[0] + site[1] + site[2]);
+        PolymorphismScan const s = scan({{site[0], 1}, {site[1], 1}, {site[2], 1}});
+        EXPECT_EQ(s.polymorphic_sites, 1);
+        EXPECT_EQ(s.transversion_sites, 1);
+        EXPECT_EQ(s.transversions, 1);
+        EXPECT_EQ(s.transition_sites, 0);
+        EXPECT_EQ(s.usable_sites, 1);
+    } while (std::next_permutation(site.begin(), site.end()));
 }
 
 // Sample F-D3 against its first haplotype: transitions at sites 0, 4, 11,
@@ -113,16 +149,17 @@ TEST(PolymorphismScan, ReferenceSampleFD1)
 
 TEST(PolymorphismScan, TransversionPartners)
 {
-    // Against A: C and T are two transversion partners that differ from
-    // each other by a transition: one site with transversions, one
-    // transversion, one transition, two substitutions, one site with
-    // substitutions, and it is a site with transitions, as it is against
-    // the reference C (A a transversion, T a transition).
+    // Against A (the reference in every order): C and T are two
+    // transversion partners that differ from each other by a transition:
+    // one site with transversions, one transversion, one transition, two
+    // substitutions, one site with substitutions, and it is a site with
+    // transitions, as it would be against C (A a transversion, T a
+    // transition).
     for (std::vector<SequenceCount> const& sample :
          {std::vector<SequenceCount>{{"A", 1}, {"C", 1}, {"T", 1}},
           std::vector<SequenceCount>{{"C", 1}, {"A", 1}, {"T", 1}}}) {
         PolymorphismScan const two = scan(sample);
-        EXPECT_EQ(two.transversion[0], sample[0].sequence == "A" ? 2 : 1);
+        EXPECT_EQ(two.transversion[0], 2);
         EXPECT_EQ(two.transversion_sites, 1);
         EXPECT_EQ(two.transversions, 1);
         EXPECT_EQ(two.transitions, 1);

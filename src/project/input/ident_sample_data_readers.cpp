@@ -447,6 +447,7 @@ int Population::read_gametic_data(std::istream& in, Haplo_DB& list, int from_fil
         return 0;
     }
     settle_sample_size(*this, sums, gametic_origin, haplotype_sum_adjusted, 1.0);
+    merge_repeated_identifiers();
     return 1;
 }
 

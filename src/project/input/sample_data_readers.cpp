@@ -687,6 +687,7 @@ int Population::New_read_gametic_data(std::istream& in, Haplo_DB& list, int exte
         return 0;
     }
     settle_sample_size(*this, state, gametic_origin, haplotype_sum_adjusted, 1.0);
+    merge_repeated_identifiers();
     return 1;
 }
 

@@ -404,3 +404,9 @@ int Population::check_phaplodef_redond()
     haplotypeEntries.set_count(size);
     return 1;
 }
+
+void Population::merge_repeated_identifiers()
+{
+    (void)check_phaplodef_redond();
+    numEntries = static_cast<int>(haplotypeEntries.count());
+}

@@ -197,6 +197,8 @@ TEST_F(OldReadersTest, HaplotypicBlockSizesAndWarnings)
         // The content given again, equal to the known one.
         {"h1 10 ACGT\n}", 0, 0, {"WARNING", "Population::read_gametic_data(),  h1 : ", "data already defined"}, 10,
          {"h1:10"}},
+        // An identifier given again is one haplotype: 3 + 1 copies of h1.
+        {"h1 3\nh2 6 ACGA\nh1 1\n}", 0, 0, {}, 10, {"h1:4", "h2:6"}},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.block);

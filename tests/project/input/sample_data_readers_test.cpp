@@ -203,14 +203,30 @@ TEST_F(SampleReaderTest, FrequencyDataReadNoContent)
     EXPECT_EQ(count_all_reports(log_lines()), 0);
 }
 
+// An identifier given again is one haplotype: its counts add up on its
+// first entry (3 + 2), whether the line repeats the content or not; two
+// identifiers with one content stay two haplotypes.
 TEST_F(SampleReaderTest, RepeatedIdentifierWithTheSameContentIsAccepted)
 {
     ASSERT_EQ(read_haplotypes(sample, "h1 3 ACGT\nh1 2 ACGT\n}\n"), 1);
-    EXPECT_EQ(entries(sample), (Strings{"h1:3", "h1:2"}));
+    EXPECT_EQ(entries(sample), (Strings{"h1:5"}));
+    EXPECT_EQ(sample.numEntries, 1);
+    EXPECT_EQ(sample.sampleSize, 5.0);
+    EXPECT_EQ(listed("h1")->totalCount, 5);
     std::vector<std::string> const lines = log_lines();
     EXPECT_EQ(count_reports(lines, "WARNING", "Population::New_read_gametic_data(),  h1 : ", "data already defined"), 1);
     EXPECT_EQ(count_all_reports(lines), 1);
     EXPECT_EQ(logged("\tHaplotype h1 defined on line 2 has already been defined previously..."), 1);
+}
+
+TEST_F(SampleReaderTest, IdentifierGivenAgainWithoutContentAddsToItsHaplotype)
+{
+    sample.sampleSize = 9;
+    ASSERT_EQ(read_haplotypes(sample, "h1 4 ACGT\nh2 3 ACGA\nh3 1 ACGA\nh1 1\n}\n"), 1);
+    EXPECT_EQ(entries(sample), (Strings{"h1:5", "h2:3", "h3:1"}));
+    EXPECT_EQ(sample.numEntries, 3);
+    EXPECT_EQ(sample.sampleSize, 9.0);
+    EXPECT_EQ(count_all_reports(log_lines()), 0);
 }
 
 TEST_F(SampleReaderTest, IdentifierReusedWithAnotherContentInAnotherSampleStopsTheReading)
@@ -246,7 +262,7 @@ TEST_F(SampleReaderTest, ContentGivenAgainMatchesWithALocusSeparator)
     second.name = "pop2";
     second.sampleSize = 5;
     ASSERT_EQ(read_haplotypes(second, "h1 1 AC\nh1 2 A C\nhL 1 AC\nhL 1 A C\n}\n"), 1);
-    EXPECT_EQ(entries(second), (Strings{"h1:1", "h1:2", "hL:1", "hL:1"}));
+    EXPECT_EQ(entries(second), (Strings{"h1:3", "hL:2"}));   // an identifier given again adds up
     EXPECT_EQ(listed("h1")->totalCount, 4);
     EXPECT_STREQ(listed("h1")->content.text(), "AC");
     EXPECT_EQ(count_reports(log_lines(), "ERROR", gametic, "haplotype already defined"), 0);

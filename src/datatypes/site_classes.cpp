@@ -1,0 +1,93 @@
+#include "datatypes/site_classes.h"
+
+#include <algorithm>
+#include <bit>
+
+namespace datatypes {
+
+namespace {
+
+// The characters of the classes, in class order; the class of bit i is
+// the character at i. Unknown letters and missing data have no character
+// of their own.
+constexpr std::string_view class_characters = "ACGT0123RYMKSWBDHV-N";
+constexpr int gap_class = 18;
+constexpr int n_class = 19;
+constexpr SiteClassSet missing_class = SiteClassSet{1} << 21;
+
+constexpr SiteClassSet bit(int i)
+{
+    return SiteClassSet{1} << i;
+}
+
+constexpr SiteClassSet bases = bit(0) | bit(1) | bit(2) | bit(3);
+constexpr SiteClassSet digits = bit(4) | bit(5) | bit(6) | bit(7);
+constexpr SiteClassSet partial_codes = 0x3ff00;   // R .. V
+
+// The bases (A 1, C 2, G 4, T 8) that a class of base or code allows.
+constexpr unsigned base_set(int i)
+{
+    constexpr unsigned sets[] = {1, 2, 4, 8, 0, 0, 0, 0,
+                                 1 | 4, 2 | 8, 1 | 2, 4 | 8, 2 | 4, 1 | 8,   // R Y M K S W
+                                 2 | 4 | 8, 1 | 4 | 8, 1 | 2 | 8, 1 | 2 | 4};   // B D H V
+    return i < 18 ? sets[i] : 0;
+}
+
+// For every partial code, the bases and codes that share no base with it.
+constexpr std::array<SiteClassSet, 18> make_disjoint()
+{
+    std::array<SiteClassSet, 18> d{};
+    for (int c = 8; c < 18; ++c)
+        for (int o = 0; o < 18; ++o)
+            if (base_set(o) != 0 && (base_set(o) & base_set(c)) == 0) d[static_cast<std::size_t>(c)] |= bit(o);
+    return d;
+}
+
+constexpr std::array<SiteClassSet, 18> disjoint = make_disjoint();
+
+char character_of_first(SiteClassSet set)
+{
+    return class_characters[static_cast<std::size_t>(std::countr_zero(set))];
+}
+
+}  // namespace
+
+CharacterClasses::CharacterClasses(char missing)
+{
+    bits_.fill(unknown_letter_class);
+    for (std::size_t i = 0; i < class_characters.size(); ++i)
+        bits_[static_cast<unsigned char>(class_characters[i])] = bit(static_cast<int>(i));
+    bits_[static_cast<unsigned char>(missing)] = missing_class;
+}
+
+std::vector<SiteClassSet> site_classes(std::span<std::string_view const> sequences, std::size_t sites,
+                                       CharacterClasses const& classes)
+{
+    std::vector<SiteClassSet> present(sites, 0);
+    for (std::string_view s : sequences) {
+        std::size_t const known = std::min(sites, s.size());
+        for (std::size_t j = 0; j < known; ++j) present[j] |= classes.of(s[j]);
+        for (std::size_t j = known; j < sites; ++j) present[j] |= missing_class;
+    }
+    return present;
+}
+
+SiteClassSet site_states(SiteClassSet present)
+{
+    SiteClassSet states = present & (bases | digits | bit(gap_class));
+    for (SiteClassSet codes = present & partial_codes; codes != 0; codes &= codes - 1) {
+        int const c = std::countr_zero(codes);
+        if (present & disjoint[static_cast<std::size_t>(c)]) states |= bit(c);
+    }
+    return states;
+}
+
+char reference_character(SiteClassSet present, char other, char missing)
+{
+    if (SiteClassSet const states = site_states(present)) return character_of_first(states);
+    if (SiteClassSet const met = present & (partial_codes | bit(n_class))) return character_of_first(met);
+    if (present & unknown_letter_class) return other;
+    return missing;
+}
+
+}  // namespace datatypes

@@ -1,0 +1,63 @@
+// The classes of characters met at each site of a DNA sample, and what
+// they make of the site.
+//
+// Every character of a DNA sequence falls in one class: one of the four
+// bases, a digit 0 to 3 (a base coded as a number), one of the ten partial
+// ambiguity codes, the gap, N, another letter (an unknown base), or missing
+// data. A site is read from the set of classes its sequences hold there,
+// never from which sequence holds what, so nothing read from it depends on
+// the order of the sequences. The set is built once for all sequences, one
+// table lookup per character.
+//
+// The states of a site are the classes that certainly stand for a state of
+// their own: every base, digit and the gap, and a partial ambiguity code
+// that shares no base with some other code or base met at the site (R with
+// Y, or Y with G). The other codes overlap everything met (R among A and G),
+// so they tell no state apart, like N, an unknown letter and missing data.
+// A site of bases and codes holds two states or more exactly when two of
+// its sequences differ there by the pairwise rule of compare_nucleotides;
+// the polymorphism scan compares every sequence with a reference taken
+// from the states, so that each such site is found whatever the order.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string_view>
+#include <vector>
+
+namespace datatypes {
+
+// A set of classes, one bit per class.
+using SiteClassSet = std::uint32_t;
+
+// The class of the letters that are neither bases nor ambiguity codes (and
+// of any other character outside the alphabet): unknown bases.
+inline constexpr SiteClassSet unknown_letter_class = SiteClassSet{1} << 20;
+
+// The class of every character, with one character read as missing data.
+class CharacterClasses {
+public:
+    explicit CharacterClasses(char missing);
+    SiteClassSet of(char c) const { return bits_[static_cast<unsigned char>(c)]; }
+
+private:
+    std::array<SiteClassSet, 256> bits_{};
+};
+
+// The classes met at each of `sites` sites of the sequences; a sequence
+// shorter than that holds missing data beyond its end.
+std::vector<SiteClassSet> site_classes(std::span<std::string_view const> sequences, std::size_t sites,
+                                       CharacterClasses const& classes);
+
+// The classes of `present` that are states of the site.
+SiteClassSet site_states(SiteClassSet present);
+
+// The reference character of a site: the first state of `present` in the
+// order of the bases (A, C, G, T), the digits, the partial codes (R, Y, M, K,
+// S, W, B, D, H, V) and the gap; without a state, the first code met in that
+// order, then N, then `other` (an unknown letter the site holds);
+// `missing` when the site holds nothing else.
+char reference_character(SiteClassSet present, char other, char missing);
+
+}  // namespace datatypes

@@ -1,0 +1,78 @@
+// The classes of characters of a DNA site and the states they make: a table
+// of sites worked out by hand from the sets of bases the codes allow (R A/G,
+// Y C/T, M A/C, K G/T, N any), each checked against a brute-force reading
+// of the site by pairs of sequences.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "datatypes/nucleotide_comparison.h"
+#include "datatypes/site_classes.h"
+
+using namespace datatypes;
+
+namespace {
+
+// The characters of `site` whose class is a state of the site.
+std::string states_of(std::string const& site, char missing = '?')
+{
+    CharacterClasses const classes(missing);
+    std::vector<std::string_view> sequences;
+    for (char const& c : site) sequences.emplace_back(&c, 1);
+    SiteClassSet const states = site_states(site_classes(sequences, 1, classes)[0]);
+    std::string out;
+    for (char c : site)
+        if ((classes.of(c) & states) != 0 && out.find(c) == std::string::npos) out += c;
+    return out;
+}
+
+// Brute force: two characters of the site differ by the pairwise rule.
+bool some_pair_differs(std::string const& site)
+{
+    for (char a : site)
+        for (char b : site)
+            if (compare_nucleotides(a, b) != no_difference) return true;
+    return false;
+}
+
+}  // namespace
+
+TEST(SiteClasses, StatesOfASite)
+{
+    struct Case {
+        char const* site;
+        char const* states;   // in the order the site lists them
+    };
+    std::vector<Case> const cases = {
+        {"GGGR", "G"},    // R (A or G) overlaps G: no state of its own
+        {"GGGY", "GY"},   // Y (C or T) shares no base with G
+        {"RYM", "RY"},    // R and Y differ; M (A or C) overlaps both
+        {"RMK", "MK"},    // M and K differ; R overlaps both
+        {"RM", ""},       // overlapping codes: no state
+        {"AGN", "AG"},    // N is never a state
+        {"NN?", ""},
+        {"A-", "A-"},     // the gap is a state
+        {"X?", ""},       // an unknown letter is none
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.site);
+        EXPECT_EQ(states_of(c.site), c.states);
+        // Two states or more exactly where two sequences differ.
+        EXPECT_EQ(std::string(c.states).size() >= 2, some_pair_differs(c.site));
+    }
+}
+
+// The missing-data character is missing whatever it would be otherwise:
+// with MissingData='N', N and '?' read alike.
+TEST(SiteClasses, MissingDataCharacterIsMissing)
+{
+    CharacterClasses const n_missing('N');
+    CharacterClasses const usual('?');
+    EXPECT_EQ(n_missing.of('N'), usual.of('?'));
+    EXPECT_NE(usual.of('N'), usual.of('?'));
+    EXPECT_EQ(reference_character(usual.of('N') | usual.of('?'), '\0', '?'), 'N');
+    EXPECT_EQ(reference_character(n_missing.of('N'), '\0', 'N'), 'N');
+    EXPECT_EQ(reference_character(usual.of('C') | usual.of('A') | usual.of('R'), '\0', '?'), 'A');
+}
