@@ -53,7 +53,7 @@ struct MeanSd {
 MeanSd mean_sd(std::vector<double> const& values);
 
 // A cell of a sample column: a text (such as "N.A."), an integer or a real
-// with its number of decimals (0: the stream's precision in force).
+// with its number of decimals (what ran before never changes them).
 struct Cell {
     enum Kind { text, integer, real } kind = real;
     double value = 0.0;
