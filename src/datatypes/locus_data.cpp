@@ -138,7 +138,7 @@ void write_locus_diversity_row_start(std::ostream* row, PopGenetics const& p)
     if (!row) return;
     identify(*row, p.name);
     char const* const na = not_computed_mark;
-    *row << na << "\t" << na << "\t" << na << "\t" << popstats::Fixed{p.allowedMissingLevel, 0, 3} << "\t" << na
+    *row << na << "\t" << na << "\t" << na << "\t" << Plain{p.allowedMissingLevel, 3} << "\t" << na
          << "\t" << na << "\t" << na << "\t" << na << "\t" << p.numPolymLoci << "\t" << na << "\t"
          << p.numUsableLoci << "\t" << na << "\t" << na << "\t";
 }

@@ -753,8 +753,8 @@ void PopulDNA::print_site_counts(settings const& s, std::ostream* molDiv) const
     }
     if (molDiv) {
         identify(*molDiv, name);
-        *molDiv << Fixed{deletionWeight, 0, 3} << "\t" << Fixed{transitionWeight, 0, 3} << "\t"
-                << Fixed{transversionWeight, 0, 3} << "\t" << Fixed{allowedMissingLevel, 0, 3} << "\t"
+        *molDiv << Plain{deletionWeight, 3} << "\t" << Plain{transitionWeight, 3} << "\t"
+                << Plain{transversionWeight, 3} << "\t" << Plain{allowedMissingLevel, 3} << "\t"
                 << numTransitionSites << "\t" << numTransversionSites << "\t"
                 << numSubstitutionSites << "\t" << numIndelSites << "\t" << numPolymLoci << "\t"
                 << numNucleotideSites << "\t" << numUsableLoci << "\t";
@@ -789,7 +789,7 @@ void PopulDNA::print_distance_method(std::ostream* result, std::ostream* molDiv)
         if (gamma == 0.0)
             *result << " (no Gamma correction)\n";
         else
-            *result << " (Gamma correction : a=" << Plain{gamma} << ")\n";
+            *result << " (Gamma correction : a=" << Fixed{gamma, 0, 2} << ")\n";
     }
     if (molDiv) {
         *molDiv << method_tag(datatypes::dna_method_in_use(distanceMethod));

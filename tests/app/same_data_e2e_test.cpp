@@ -569,8 +569,9 @@ char const* const opuntia = R"([Profile]
 }
 )";
 
-// Genotypes of unknown phase with missing data ('?') at three loci of
-// standard data, in two samples of one group.
+// Genotypes of unknown phase with missing data ('?') in two samples of
+// one group; locus 4 holds allele k alone, and the first individual misses
+// it on one gene copy.
 char const* const unphased = R"([Profile]
   Title="unknown phase with missing data"
   NbSamples=2
@@ -584,28 +585,28 @@ char const* const unphased = R"([Profile]
   SampleName="north"
   SampleSize=5
   SampleData={
-    n1 1 A x 1
-         B x 2
-    n2 1 A y ?
-         A x 1
-    n3 1 B y 2
-         A y 2
-    n4 1 ? x 1
-         ? x 2
-    n5 1 A x 1
-         B y 1
+    n1 1 A x 1 ?
+         B x 2 k
+    n2 1 A y ? k
+         A x 1 k
+    n3 1 B y 2 k
+         A y 2 k
+    n4 1 ? x 1 k
+         ? x 2 k
+    n5 1 A x 1 k
+         B y 1 k
 }
   SampleName="south"
   SampleSize=4
   SampleData={
-    s1 1 B y 2
-         B y 2
-    s2 1 A y 1
-         B x 2
-    s3 1 B x ?
-         A y 2
-    s4 1 A y 2
-         B y 1
+    s1 1 B y 2 k
+         B y 2 k
+    s2 1 A y 1 k
+         B x 2 k
+    s3 1 B x ? k
+         A y 2 k
+    s4 1 A y 2 k
+         B y 1 k
 }
 [[Structure]]
   StructureName="one group"
