@@ -137,11 +137,10 @@ void write_locus_diversity_row_start(std::ostream* row, PopGenetics const& p)
 {
     if (!row) return;
     identify(*row, p.name);
-    row->precision(3);
     char const* const na = not_computed_mark;
-    *row << na << "\t" << na << "\t" << na << "\t" << p.allowedMissingLevel << "\t" << na << "\t" << na << "\t" << na
-         << "\t" << na << "\t" << p.numPolymLoci << "\t" << na << "\t" << p.numUsableLoci << "\t" << na << "\t" << na
-         << "\t";
+    *row << na << "\t" << na << "\t" << na << "\t" << Plain{p.allowedMissingLevel, 3} << "\t" << na
+         << "\t" << na << "\t" << na << "\t" << na << "\t" << p.numPolymLoci << "\t" << na << "\t"
+         << p.numUsableLoci << "\t" << na << "\t" << na << "\t";
 }
 
 void write_locus_diversity_row_end(std::ostream* row, std::optional<double> meanPairDiff,

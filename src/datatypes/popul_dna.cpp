@@ -731,14 +731,14 @@ void PopulDNA::print_site_counts(settings const& s, std::ostream* molDiv) const
 {
     if (std::ostream* const result = s.result_file) {
         std::ostream& out = *result;
-        out << "Sample size                                  : " << sampleSize << "\n"
+        out << "Sample size                                  : " << Plain{sampleSize} << "\n"
             << "No. of haplotypes                            : " << datatypes::HaplotypeCount{*this} << "\n";
         if (s.InferHaplotypeDefinitionFromDistanceMatrix && profile.GenotypicData == 0)
             out << "No. of original haplotypes in sample         : " << numEntries;
-        out << "\nDeletion weight                              : " << deletionWeight
-            << "\nTransition weight                            : " << transitionWeight
-            << "\nTransversion weight                          : " << transversionWeight
-            << "\nAllowed level of missing data                : " << allowedMissingLevel * 100 << " %"
+        out << "\nDeletion weight                              : " << Plain{deletionWeight}
+            << "\nTransition weight                            : " << Plain{transitionWeight}
+            << "\nTransversion weight                          : " << Plain{transversionWeight}
+            << "\nAllowed level of missing data                : " << Plain{allowedMissingLevel * 100} << " %"
             << "\nNumber of observed transitions               : " << numTransitions
             << "\nNumber of observed transversions             : " << numTransversions
             << "\nNumber of substitutions                      : " << numSubstitutions
@@ -753,9 +753,9 @@ void PopulDNA::print_site_counts(settings const& s, std::ostream* molDiv) const
     }
     if (molDiv) {
         identify(*molDiv, name);
-        molDiv->precision(3);
-        *molDiv << deletionWeight << "\t" << transitionWeight << "\t" << transversionWeight << "\t"
-                << allowedMissingLevel << "\t" << numTransitionSites << "\t" << numTransversionSites << "\t"
+        *molDiv << Plain{deletionWeight, 3} << "\t" << Plain{transitionWeight, 3} << "\t"
+                << Plain{transversionWeight, 3} << "\t" << Plain{allowedMissingLevel, 3} << "\t"
+                << numTransitionSites << "\t" << numTransversionSites << "\t"
                 << numSubstitutionSites << "\t" << numIndelSites << "\t" << numPolymLoci << "\t"
                 << numNucleotideSites << "\t" << numUsableLoci << "\t";
     }
@@ -789,14 +789,14 @@ void PopulDNA::print_distance_method(std::ostream* result, std::ostream* molDiv)
         if (gamma == 0.0)
             *result << " (no Gamma correction)\n";
         else
-            *result << " (Gamma correction : a=" << gamma << ")\n";
+            *result << " (Gamma correction : a=" << Fixed{gamma, 0, 2} << ")\n";
     }
     if (molDiv) {
         *molDiv << method_tag(datatypes::dna_method_in_use(distanceMethod));
         if (gamma == 0.0)
             *molDiv << " inf\t";
         else
-            *molDiv << gamma << "\t";
+            *molDiv << Fixed{gamma, 0, 3} << "\t";
     }
 }
 

@@ -157,11 +157,11 @@ void PopulMicrosat::molecular_diversity_block(datatypes::LocusSequence& q)
     (void)q.distances(0);
     (void)compute_molecular_diversity(s);
     if (result) {
-        *result << "Sample size                         : " << sampleSize << "\n"
+        *result << "Sample size                         : " << Plain{sampleSize} << "\n"
                 << "No. of haplotypes                   : " << datatypes::HaplotypeCount{*this} << "\n";
         if (s.InferHaplotypeDefinitionFromDistanceMatrix && profile.GenotypicData == 0)
             *result << "No. of original haplotypes in sample         : " << numEntries;
-        *result << "\nAllowed level of missing data       : " << allowedMissingLevel * 100 << " %"
+        *result << "\nAllowed level of missing data       : " << Plain{allowedMissingLevel * 100} << " %"
                 << "\nNumber of usable loci               : " << numUsableLoci << "\n" << "\n";
     }
     std::ostream* const row = datatypes::summary(_MOLECULAR_DIVERSITY_, ofs_mol_div);

@@ -333,11 +333,11 @@ void PopulRFLP::molecular_diversity_block(settings& s, bool& checked, bool& scan
     bool const phased = phased_or_haplotypic();
     if (result) {
         std::ostream& out = *result;
-        out << "Sample size                                  : " << sampleSize << "\n"
+        out << "Sample size                                  : " << Plain{sampleSize} << "\n"
             << "No. of haplotypes                            : " << datatypes::HaplotypeCount{*this} << "\n";
         if (s.InferHaplotypeDefinitionFromDistanceMatrix && profile.GenotypicData == 0)
             out << "No. of original haplotypes in sample         : " << numEntries;
-        out << "\nAllowed level of missing data                : " << allowedMissingLevel * 100 << " %"
+        out << "\nAllowed level of missing data                : " << Plain{allowedMissingLevel * 100} << " %"
             << "\nNumber of observed indels                    : " << numIndels
             << "\nNumber of polymorphic sites                  : " << numPolymLoci
             << "\nNumber of usable nucleotide sites            : " << numUsableLoci << "\n" << "\n";

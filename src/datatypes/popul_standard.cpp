@@ -105,11 +105,11 @@ void PopulStandard::molecular_diversity_block(datatypes::LocusSequence& q)
         datatypes::log_done("\t", start);
     }
     if (result) {
-        *result << "Sample size                                  : " << sampleSize << "\n"
+        *result << "Sample size                                  : " << Plain{sampleSize} << "\n"
                 << "No. of haplotypes                            : " << datatypes::HaplotypeCount{*this} << "\n";
         if (s.InferHaplotypeDefinitionFromDistanceMatrix && profile.GenotypicData == 0 && !frequencyData)
             *result << "No. of original haplotypes in sample         : " << numEntries;
-        *result << "\nAllowed level of missing data                : " << allowedMissingLevel * 100 << " %"
+        *result << "\nAllowed level of missing data                : " << Plain{allowedMissingLevel * 100} << " %"
                 << "\nNumber of polymorphic loci                   : " << numPolymLoci
                 << "\nNumber of usable loci                        : " << numUsableLoci << "\n";
     }

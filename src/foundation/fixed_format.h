@@ -10,6 +10,7 @@
 
 #include <iomanip>
 #include <ostream>
+#include <sstream>
 
 struct Fixed {
     double value;
@@ -41,4 +42,21 @@ inline std::ostream& operator<<(std::ostream& os, FixedOrNA const& v)
 {
     if (v.computed) return os << Fixed{v.value, v.width, v.precision};
     return os << std::right << std::setw(v.width) << "N.A.";
+}
+
+// A value written as a stream writes a double of its own, with at most
+// precision significant digits (9, 0.05, 1e-07), whatever number format an
+// earlier value left on the stream, which stays as it was: for counts and
+// settings that a section lists before its statistics.
+struct Plain {
+    double value;
+    int precision = 6;
+};
+
+inline std::ostream& operator<<(std::ostream& os, Plain const& v)
+{
+    std::ostringstream text;
+    text.precision(v.precision);
+    text << v.value;
+    return os << text.str();
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "foundation/errors.h"
+#include "foundation/fixed_format.h"
 #include "model/allele.h"
 #include "model/phenotype.h"
 #include "popstats/allele_tables.h"
@@ -32,15 +33,11 @@ TAllele* allele_at(Alleles const& alleles, long i)
     return i >= 0 && i < alleles.count() ? alleles[i] : nullptr;
 }
 
-// A frequency in fixed notation with the decimal point shown, right-aligned
-// in width, at the stream's current precision.
-void put_frequency(std::ostream& out, double value, int width)
-{
-    out.setf(std::ios::fixed, std::ios::floatfield);
-    out.setf(std::ios::right, std::ios::adjustfield);
-    out.setf(std::ios::showpoint);
-    out << std::setw(width) << value;
-}
+// The decimals of the frequency tables: six for haplotypes and alleles
+// (1/4 reads 0.250000 whatever section ran before), four for the states of
+// a DNA site.
+constexpr int frequency_decimals = 6;
+constexpr int state_decimals = 4;
 
 }  // namespace
 
@@ -213,8 +210,8 @@ void PopGenetics::calc_hapl_dat_hapl_freq(settings& s)
         for (std::size_t k = 0; k < distinct.size(); ++k) {
             double const p = counts[k] / sum;
             *out << std::setw(5) << k + 1;
-            put_frequency(*out, p, 10);
-            put_frequency(*out, popstats::frequency_sd(p, sampleSize), 10);
+            *out << Fixed{p, 10, frequency_decimals};
+            *out << Fixed{popstats::frequency_sd(p, sampleSize), 10, frequency_decimals};
             *out << "    ";
             if (distinct[k]) *out << escape_markup(frequencyData ? distinct[k]->id : distinct[k]->content);
             *out << "\n";
@@ -243,13 +240,12 @@ void PopGenetics::calc_hapl_dat_hapl_freq(settings& s)
             double const p = tally.counts[k] / tally.total;
             if (dna && out) {
                 *out << escape_markup(tally.alleles[k]->name) << " : ";
-                out->precision(4);
-                put_frequency(*out, p, 0);
+                *out << Fixed{p, 0, state_decimals};
                 *out << "\t";
             } else if (out) {
                 *out << std::setw(5) << k + 1;
-                put_frequency(*out, p, 10);
-                put_frequency(*out, popstats::frequency_sd(p, sampleSize), 10);
+                *out << Fixed{p, 10, frequency_decimals};
+                *out << Fixed{popstats::frequency_sd(p, sampleSize), 10, frequency_decimals};
                 *out << "   " << escape_markup(tally.alleles[k]->name) << "\n";
             }
             if (summary) *summary << "\t" << p;

@@ -4,6 +4,7 @@
 // permutation test (or, for recessive data, a parametric resampling test)
 // of the statistic, the histogram of linked loci and the table of
 // significant pairs.
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <iomanip>
@@ -55,11 +56,29 @@ constexpr int no_haplotype_table = 58;       // "unable to build haplotype table
 constexpr int invalid_locus_count = 118;     // "invalid number of selected loci"
 constexpr int allele_frequencies_zero = 158; // "sum of allele frequencies is zero"
 constexpr double largest_float = 3.4028234663852886e38;
-constexpr double statistic_tie = 1e-10;
+constexpr double rounding_tie = 1e-10;
 
 bool is_polymorphic(std::vector<int> const& flags, int locus)
 {
     return locus >= 0 && static_cast<std::size_t>(locus) < flags.size() && flags[static_cast<std::size_t>(locus)] == 1;
+}
+
+// Whether a replicate's statistic ties with the observed one, G and the
+// observed one coming from EM runs on the same number of gene copies N.
+// An EM run stops once an iteration moves the haplotype frequencies by less
+// than epsilon in sum; near a maximum each iteration closes at least half
+// of the remaining distance, so the run stops within about epsilon of its
+// maximum. There the derivative of the log-likelihood in the frequency of
+// a haplotype is its expected number of copies over its frequency, that is
+// N, so the log-likelihood is within N epsilon of its maximum and the
+// statistic (twice a difference of log-likelihoods, the one under
+// equilibrium being exact) within 2 N epsilon: two statistics closer than
+// 4 N epsilon may be the same value and count as a tie. Below that the
+// rounding of the sums (1e-10) decides. One individual heterozygous at both
+// loci thus gets P = 1 whatever epsilon: each permutation reproduces it.
+bool same_statistic(double G, double observed, double geneCopies, double epsilon)
+{
+    return std::fabs(G - observed) < std::max(rounding_tie, 4.0 * geneCopies * epsilon);
 }
 
 bool finite_likelihood(double lnL)
@@ -216,7 +235,9 @@ double PopGenetics::link_dis_test(int* descriptor, TPhenDB const& list, settings
             replicateHaplotypes.cleanDB(threshold);
             double const G = -2.0 * (lnLD - lnLE);
             bool const degenerate = resample && (!finite_likelihood(lnLD) || !finite_likelihood(lnLE));
-            if (degenerate || G < observed || std::fabs(G - observed) < statistic_tie) ++extreme;
+            if (degenerate || G < observed ||
+                same_statistic(G, observed, 2.0 * static_cast<double>(individuals), epsilon))
+                ++extreme;
             if (++inBatch == R) {
                 double const share = static_cast<double>(extreme) / static_cast<double>(R);
                 shares.add(share);

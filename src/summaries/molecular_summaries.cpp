@@ -52,7 +52,7 @@ using Getter = std::function<double(PopGenetics&)>;
 
 // The writer of one table's rows: every row follows the one rule of the
 // section (summaries::mean_sd): a sample without a value shows "N.A." and
-// is left out of the Mean and s.d. decimals 0 means the decimals in force.
+// is left out of the Mean and s.d.; every real cell has the decimals given.
 struct Rows {
     SummaryTable& table;
     Samples& samples;
@@ -160,21 +160,21 @@ void molecular_diversity(Samples& samples, settings& s, std::ostream& out, int W
     }
     bool const molecular = type == DNA || type == RFLP;
     if ((s.ComputeTheta & theta_k_bit) && haplotypic_or_phased(samples)) {
-        rows.na("Theta_k", [](PopGenetics& p) { return p.thetaK; }, 5);
-        rows.na("Theta_k_lower", [](PopGenetics& p) { return p.thetaKLow; }, 0);
-        rows.na("Theta_k_upper", [](PopGenetics& p) { return p.thetaKHigh; }, 0);
+        rows.na("Theta_k", [](PopGenetics& p) { return p.thetaK; });
+        rows.na("Theta_k_lower", [](PopGenetics& p) { return p.thetaKLow; });
+        rows.na("Theta_k_upper", [](PopGenetics& p) { return p.thetaKHigh; });
     }
     if (s.ComputeTheta & theta_H_bit) {
-        rows.na("Theta_H", [](PopGenetics& p) { return p.thetaHom; }, 0);
-        rows.na("s.d. Theta_H", [](PopGenetics& p) { return p.thetaHomSD; }, 0);
+        rows.na("Theta_H", [](PopGenetics& p) { return p.thetaHom; });
+        rows.na("s.d. Theta_H", [](PopGenetics& p) { return p.thetaHomSD; });
     }
     if ((s.ComputeTheta & theta_S_bit) && molecular) {
-        rows.na("Theta_S", [](PopGenetics& p) { return p.thetaS; }, 0);
-        rows.na("s.d. Theta_S", [](PopGenetics& p) { return p.thetaSSD; }, 0);
+        rows.na("Theta_S", [](PopGenetics& p) { return p.thetaS; });
+        rows.na("s.d. Theta_S", [](PopGenetics& p) { return p.thetaSSD; });
     }
     if ((s.ComputeTheta & theta_pi_bit) && molecular) {
-        rows.na("Theta_pi", [](PopGenetics& p) { return p.thetaPi; }, 0);
-        rows.na("s.d. Theta_pi", [](PopGenetics& p) { return p.thetaPiSD; }, 0);
+        rows.na("Theta_pi", [](PopGenetics& p) { return p.thetaPi; });
+        rows.na("s.d. Theta_pi", [](PopGenetics& p) { return p.thetaPiSD; });
     }
     t.close();
 }
@@ -314,7 +314,6 @@ void mismatch_analysis(Samples& samples, settings& s, std::ostream& out, int W)
                    {"Mismatch analysis", "mismatch", "Mismatch analysis", nullptr, nullptr, "Statistics", 25, nullptr});
     Rows rows{t, samples};
     bool const boot = s.NumBootExpDem != 0;
-    bool first = true;   // the first row's sample cells use the decimals in force
     // Whether a sample enters the Mean and s.d. of a row of its fit: every
     // value of a fit that did not converge (the point where its search
     // stopped, and the bootstrap run from it) is shown but no estimate; the
@@ -325,10 +324,8 @@ void mismatch_analysis(Samples& samples, settings& s, std::ostream& out, int W)
     auto observed = [](PopGenetics&) { return true; };
     // A value of the fit: none where no fit ran.
     auto value_row = [&](bool spatial, std::string const& label, int index) {
-        int const decimals = first ? 0 : 5;
-        first = false;
-        auto cell = [decimals, &label](double v) {
-            if (label != "M" || v < 100000.0) return Cell::Real(v, decimals);
+        auto cell = [&label](double v) {
+            if (label != "M" || v < 100000.0) return Cell::Real(v, 5);
             // An M of 100000 or more is written in scientific notation.
             std::ostringstream text;
             text << std::scientific << std::setprecision(5) << v;

@@ -123,12 +123,7 @@ void write_cell(std::ostream& out, Cell const& c, int width)
     switch (c.kind) {
     case Cell::text: out << std::right << std::setw(width) << c.label; break;
     case Cell::integer: out << std::right << std::setw(width) << static_cast<long>(c.value); break;
-    case Cell::real:
-        if (c.decimals > 0)
-            out << Fixed{c.value, width, c.decimals};
-        else
-            out << std::right << std::setw(width) << c.value;
-        break;
+    case Cell::real: out << Fixed{c.value, width, c.decimals}; break;
     }
 }
 

@@ -59,7 +59,7 @@ MeanSd mean_sd(std::vector<std::optional<double>> const& values);
 MeanSd mean_sd(std::vector<double> const& values);
 
 // A cell of a sample column: a text (such as "N.A."), an integer or a real
-// with its number of decimals (0: the stream's precision in force).
+// with its number of decimals (what ran before never changes them).
 struct Cell {
     enum Kind { text, integer, real } kind = real;
     double value = 0.0;
@@ -122,7 +122,7 @@ public:
     void defined_row(std::string const& label, std::vector<std::optional<double>> const& values,
                      std::vector<std::optional<double>> const& averaged, std::function<Cell(double)> const& cell,
                      int statDecimals = 5, std::optional<Cell> total = std::nullopt, std::string const& tail = "");
-    // The same with reals of `decimals` decimals (0: the decimals in force).
+    // The same with reals of `decimals` decimals.
     void defined_row(std::string const& label, std::vector<std::optional<double>> const& values, int decimals,
                      std::optional<Cell> total = std::nullopt);
     // A row of reals, every sample with a value.

@@ -81,3 +81,14 @@ inline std::vector<std::string> io_error_environment(std::string const& read_eio
             std::string("ASAN_OPTIONS=") + (asan ? std::string(asan) + ":" : "") + "verify_asan_link_order=0",
             "TAVI_READ_EIO=" + read_eio, "TAVI_CLOSE_EIO=" + close_eio};
 }
+
+// The environment in which every run draws the same seed from the clock
+// (tests/tools/io_error_shim.cpp fixes the clock), for runs whose Monte-Carlo
+// values are compared.
+inline std::vector<std::string> fixed_seed_environment()
+{
+    char const* const asan = std::getenv("ASAN_OPTIONS");
+    return {std::string("LD_PRELOAD=") + TAVICORE_IO_ERROR_SHIM,
+            std::string("ASAN_OPTIONS=") + (asan ? std::string(asan) + ":" : "") + "verify_asan_link_order=0",
+            "TAVI_FIXED_CLOCK=1"};
+}

@@ -377,7 +377,9 @@ TEST_F(AlleleTablesTest, MeanAlleleSizes)
 }
 
 // Haplotype list: two entries with the same alleles are one haplotype of
-// summed frequency; s.d. sqrt(p (1 - p) / (n - 1)).
+// summed frequency; s.d. sqrt(p (1 - p) / (n - 1)) (1/sqrt(12) = 0.288675).
+// The tables print six decimals whatever precision an earlier section
+// left on the stream.
 TEST_F(AlleleTablesTest, HaplotypeListMergesEqualEntries)
 {
     ProfileSettings::DataType = STANDARD;
@@ -391,16 +393,16 @@ TEST_F(AlleleTablesTest, HaplotypeListMergesEqualEntries)
     sample.calc_hapl_dat_hapl_freq(run);
     EXPECT_EQ(out.str(), "\nHaplotype database content:\n\n"
                          "  No.     Freq.      s.d.    Haplotype:\n"
-                         "    1    0.5000    0.2887    AB\n"
-                         "    2    0.5000    0.2887    AC\n"
+                         "    1  0.500000  0.288675    AB\n"
+                         "    2  0.500000  0.288675    AC\n"
                          "\nAllele Data base content:\n\n"
                          "\nAlleles for the locus 0:\n\n"
                          "  No.     Freq.      s.d.  Allele:\n"
-                         "    1    1.0000    0.0000   A\n"
+                         "    1  1.000000  0.000000   A\n"
                          "\nAlleles for the locus 1:\n\n"
                          "  No.     Freq.      s.d.  Allele:\n"
-                         "    1    0.5000    0.2887   B\n"
-                         "    2    0.5000    0.2887   C\n");
+                         "    1  0.500000  0.288675   B\n"
+                         "    2  0.500000  0.288675   C\n");
 }
 
 // Frequency data: entries are told apart by identifier; the allele part
@@ -417,8 +419,8 @@ TEST_F(AlleleTablesTest, FrequencyDataListIdentifiers)
     sample.calc_hapl_dat_hapl_freq(run);
     EXPECT_EQ(out.str(), "\nHaplotype database content:\n\n"
                          "  No.     Freq.      s.d.    Ext ID:\n"
-                         "    1      0.75      0.25    x1\n"
-                         "    2      0.25      0.25    x2\n"
+                         "    1  0.750000  0.250000    x1\n"
+                         "    2  0.250000  0.250000    x2\n"
                          "\nAllele Data base content:\n\n");
 }
 

@@ -426,6 +426,26 @@ TEST_F(GenotypicLinkageTest, IndividualsMissingAtThePairAreLeftOut)
     }
 }
 
+// One individual heterozygous at both loci: a permutation of the first
+// locus's alleles among its two gene copies gives its genotype back, so
+// every permuted statistic equals the observed one and P = 1, at the
+// initial EpsilonValue (1e-7) as at 1e-12; the EM's stopping noise decided
+// these ties before (P read 0.7 to 0.85 at 1e-7).
+TEST_F(GenotypicLinkageTest, OneDoubleHeterozygoteTiesEveryPermutation)
+{
+    sample.phenotypes.phenotypes.Flush();
+    sample.phenotypes.phenotypes.Add(table.phenotype("i", 1, {"A", "C"}, {"G", "T"}).release());
+    run.MarkovChainStepsLD = 1000;
+    run.InitialCondEMLD = 2;
+    for (double epsilon : {1e-7, 1e-12}) {
+        SCOPED_TRACE(epsilon);
+        out.str("");
+        sample.calc_all_link_dis(out, sample.phenotypes, run, 2, run.MarkovChainStepsLD, 1000, epsilon);
+        EXPECT_NE(out.str().find("Exact P=  1.00000  +-   0.00000 (1023 permutations done)"), std::string::npos)
+            << out.str();
+    }
+}
+
 // Every individual missing at a locus of the pair: the pair cannot be
 // tested and is shown as untested (no likelihood, no P), with a log line.
 TEST_F(GenotypicLinkageTest, PairWithoutCompleteIndividualIsNotTested)

@@ -14,10 +14,15 @@
 // - close() of a regular file open for writing whose path ends in
 //   $TAVI_CLOSE_EIO closes it and then fails with EIO, as NFS and quotas
 //   report a failed write.
+// - with $TAVI_FIXED_CLOCK set, clock() and gettimeofday() give the same
+//   moment at every call, so that the seed a run draws from the clock is
+//   the same in every run (tests that compare the Monte-Carlo values of two
+//   runs on one random stream).
 // Everything else goes to the system's calls.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -25,6 +30,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 namespace {
 
@@ -230,4 +236,19 @@ extern "C" int close(int fd)
         return -1;
     }
     return result;
+}
+
+extern "C" std::clock_t clock() noexcept
+{
+    static auto const real = next_definition<std::clock_t (*)()>("clock");
+    return std::getenv("TAVI_FIXED_CLOCK") ? 1000 : real();
+}
+
+extern "C" int gettimeofday(timeval* now, void* zone) noexcept
+{
+    static auto const real = next_definition<int (*)(timeval*, void*)>("gettimeofday");
+    if (!std::getenv("TAVI_FIXED_CLOCK")) return real(now, zone);
+    now->tv_sec = 1700000000;
+    now->tv_usec = 123456;
+    return 0;
 }
