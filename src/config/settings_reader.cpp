@@ -486,13 +486,24 @@ void log_lines_without_key(my_string const& file, std::span<std::string const> l
     }
 }
 
-// Gives every key whose value came from a line that only contains its name
-// (no line names it as its key) a WARNING naming that line.
+// False for a key that only an analysis left out of this run reads:
+// DistanceMethod and GammaAValue serve the molecular diversity indices
+// (bit 2) alone, and a file without them (an AMOVA with DistanceMethodAMOVA,
+// say) is not mistaken.
+bool read_by_run(std::string_view key, std::int64_t taskNumber)
+{
+    if (key == "DistanceMethod" || key == "GammaAValue") return (taskNumber & 2) != 0;
+    return true;
+}
+
+// Gives every key that the run reads and whose value came from a line that
+// only contains its name (no line names it as its key) a WARNING naming that
+// line.
 void log_values_not_by_name(my_string const& file, std::span<std::string const> lines,
-                            std::span<key_lookup const> lookups)
+                            std::span<key_lookup const> lookups, std::int64_t taskNumber)
 {
     for (auto const& lookup : lookups) {
-        if (!lookup.found || lookup.by_name)
+        if (!lookup.found || lookup.by_name || !read_by_run(lookup.key, taskNumber))
             continue;
         std::ostringstream warning;
         warning << "WARNING: no line of " << file << " sets " << lookup.key << "; the value of line "
@@ -500,6 +511,27 @@ void log_values_not_by_name(my_string const& file, std::span<std::string const> 
                 << "\", which holds that name, is used for " << lookup.key << "\n";
         log_warning(warning.str());
     }
+}
+
+// The site frequency spectra are written with the standard diversity
+// indices: a run that asks for them without TaskNumber bit 1 gets a WARNING
+// saying so, since no spectrum file is written.
+void log_spectra_without_their_task(settings const& s)
+{
+    if ((s.TaskNumber & 1) != 0) return;
+    std::vector<char const*> asked;
+    if (s.ComputePopSFS != 0) asked.push_back("ComputePopSFS");
+    if (s.ComputeJointSFS != 0) asked.push_back("ComputeJointSFS");
+    if (s.ComputeMultiSFS != 0) asked.push_back("ComputeMultiSFS");
+    if (asked.empty()) return;
+    std::ostringstream warning;
+    warning << "WARNING: ";
+    for (std::size_t k = 0; k < asked.size(); ++k)
+        warning << (k == 0 ? "" : k + 1 == asked.size() ? " and " : ", ") << asked[k];
+    warning << (asked.size() > 1 ? " ask" : " asks") << " for site frequency spectra, which are written with the "
+            << "standard diversity indices (TaskNumber bit 1); TaskNumber=" << s.TaskNumber
+            << " lacks that bit, so no spectrum file is written\n";
+    log_warning(warning.str());
 }
 
 // A field's value as a WARNING names it: a text between double quotes.
@@ -564,7 +596,6 @@ void settings::read_settings(my_string const& file, SettingsText const& text)
     std::vector<std::string> const& lines = text.lines;
     find_values(lines, lookups);
     log_lines_without_key(file, lines, lookups);
-    log_values_not_by_name(file, lines, lookups);
 
     settings const initial;
     std::vector<char const*> absent;
@@ -586,6 +617,7 @@ void settings::read_settings(my_string const& file, SettingsText const& text)
             PrintHaplDistMat = PrintPopDistMat;
         ++lookup;
     }
+    log_values_not_by_name(file, lines, lookups, TaskNumber);
     for (auto const& entry : read_when_present) {
         if (lookup->found)
             std::visit(store_value{*this, initial, entry.name, lookup->value.text(), entry.how}, entry.target);
@@ -597,6 +629,7 @@ void settings::read_settings(my_string const& file, SettingsText const& text)
     phase_estimation_wanted =
         ComputeAllAllelesEM != 0 || ComputeAllHaplotypesEM != 0 || GibbsInferGamPhase != 0;
     log_absent_keys(file, absent);
+    log_spectra_without_their_task(*this);
     keep_in_range(*this, initial);
 }
 

@@ -134,10 +134,35 @@ struct DroppedAlleles {
     }
 };
 
-void write_sample_head(std::ostream& out, int number, char const* note)
+// The number of individuals of every sample of a GenePop file, in file
+// order: an individual begins at the first filled line after a "Pop" line
+// and at every later line holding a comma, as the translation reads them.
+std::vector<int> individuals_per_sample(std::istream& in)
 {
+    std::string line;
+    std::vector<int> counts;
+    (void)convert::read_line(in, line);   // the title is never a population
+    bool afterPop = false;
+    while (next_filled_line(in, line)) {
+        if (is_pop_line(line)) {
+            counts.push_back(0);
+            afterPop = true;
+            continue;
+        }
+        if (!counts.empty() && (afterPop || line.find(',') != std::string::npos)) ++counts.back();
+        afterPop = false;
+    }
+    return counts;
+}
+
+// The head of sample `number` (counted from 1) with the number of
+// individuals read for it as its size.
+void write_sample_head(std::ostream& out, int number, std::vector<int> const& sizes)
+{
+    std::size_t const index = static_cast<std::size_t>(number - 1);
+    int const size = index < sizes.size() ? sizes[index] : 0;
     convert::write_line(out, "\t\t SampleName= \"Population" + std::to_string(number) + "\"");
-    convert::write_line(out, std::string("\t\t SampleSize=100") + note);
+    convert::write_line(out, "\t\t SampleSize=" + std::to_string(size));
     convert::write_line(out, "\t\t SampleData={");
 }
 
@@ -146,14 +171,12 @@ void write_sample_head(std::ostream& out, int number, char const* note)
 void imp_exp::read_gen_pop()
 {
     std::ostream& out = *out_stream;
-    int samples = 0;
+    std::vector<int> sizes;
     {
         Input in(*this, input_name.text());
-        std::string line;
-        (void)convert::read_line(in, line);   // the title is never a population
-        while (convert::read_line(in, line))
-            if (is_pop_line(line)) ++samples;
+        sizes = individuals_per_sample(in);
     }
+    int const samples = static_cast<int>(sizes.size());
 
     Input in(*this, input_name.text());
     std::string line;
@@ -179,7 +202,7 @@ void imp_exp::read_gen_pop()
     convert::write_line(out, "");
     convert::write_line(out, "[Data]");
     convert::write_line(out, "\t [[Samples]]");
-    write_sample_head(out, 1, "  #Wrong on purpose,  but it does not matter here ");
+    write_sample_head(out, 1, sizes);
 
     int sample = 1;
     int number = 1;
@@ -188,7 +211,7 @@ void imp_exp::read_gen_pop()
     // A sample without individuals: its "Pop" line is followed by another.
     while (more && is_pop_line(line)) {
         convert::write_line(out, "     }\n");
-        write_sample_head(out, ++sample, "  #Wrong on purpose, but it does not matter here");
+        write_sample_head(out, ++sample, sizes);
         more = next_filled_line(in, line);
     }
     while (more) {
@@ -215,7 +238,7 @@ void imp_exp::read_gen_pop()
         }
         while (more && is_pop_line(line)) {
             convert::write_line(out, "     }\n");
-            write_sample_head(out, ++sample, "  #Wrong on purpose, but it does not matter here");
+            write_sample_head(out, ++sample, sizes);
             number = 1;
             more = next_filled_line(in, line);
         }

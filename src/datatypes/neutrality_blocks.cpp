@@ -201,6 +201,8 @@ bool tajima_block(NeutralitySample& sample, NeutralityTexts const& texts, settin
                     << "\nMean D                                : " << Value{simulatedD, D.mean(withD), 8}
                     << "\nS.D. D                                : " << Value{simulatedD, sdD, 8}
                     << "\n\nP(D simul &lt; D obs)                    : " << Value{hasP, p.tajimaPValue, 8};
+            // The label is the customary one; the share counts ties.
+            if (hasP) *result << "  (simulated D at or below the observed D: ties count)";
             if (hasP && withD < N)
                 *result << "\n\nMean D, S.D. D and P are taken over the " << withD
                         << " simulated samples with a segregating site;\nthe " << N - withD

@@ -124,6 +124,13 @@ public:
     // n + 1 ints.
     static void binary_inc(int* bits, int const& n);
 
+    // The start of an enumeration of phase assignments: sets numHetero and
+    // allHomozygous, tells whether the recessive rule (every locus
+    // enumerated) applies, and returns the number of assignments with
+    // numGenotypes reset to 0; -1 when there is nothing to enumerate
+    // (reported from origin).
+    long enumeration_steps(int recessive, char const* origin, bool& recessiveRule);
+
 private:
     // Replaces the pseudo-haplotypes by restrictions of src's made by
     // restrict(target, source), then copies the shared fields; the origin
@@ -134,13 +141,6 @@ private:
     // Number of loci at which the two pseudo-haplotypes differ; -1 when they
     // are missing or of different lengths.
     long heterozygous_loci() const;
-
-    // The start of an enumeration of phase assignments: sets numHetero and
-    // allHomozygous, tells whether the recessive rule (every locus
-    // enumerated) applies, and returns the number of assignments with
-    // numGenotypes reset to 0; -1 when there is nothing to enumerate
-    // (reported from origin).
-    long enumeration_steps(int recessive, char const* origin, bool& recessiveRule);
 
     // Appends the genotype {hA, hB} unless one of the same two haplotypes
     // is held already; returns false when it could not be stored.

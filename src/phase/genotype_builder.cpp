@@ -4,6 +4,7 @@
 #include <memory>
 #include <new>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "foundation/errors.h"
@@ -17,11 +18,6 @@ constexpr int too_many_heterozygous_loci = 114;
 constexpr int zero_probability = 117;
 
 char const* const build_origin = "TPhenotype::build_genotypes()";
-
-// More genotypes than this over a whole phenotype list would take tens of
-// gigabytes of working storage; such a list is refused (the zipper handles
-// many heterozygous loci).
-constexpr std::int64_t max_total_genotypes = std::int64_t{1} << 28;
 
 // The heterozygous loci of a phenotype, or false when it lacks two gene
 // copies of equal length.
@@ -235,6 +231,7 @@ bool build_all_genotypes(TPhenDB& phen, TPopHaploDB& list, char missing, EmData&
         if (heterozygous_loci(p, het) && het.size() <= TPhenotype::max_enumerated_loci)
             total += assignments(het.size());
     }
+    // A larger list is refused (the zipper handles many heterozygous loci).
     if (total > max_total_genotypes) {
         E.error(ERROR, "Population::calc_ML_hapl_freq_krel95_LD()", too_many_heterozygous_loci);
         return false;
@@ -347,6 +344,71 @@ bool build_all_genotypes(TPhenDB& phen, TPopHaploDB& list, char missing, EmData&
         }
     }
     flat.haplotypes = static_cast<std::int32_t>(list.haplotypes.count());
+    return true;
+}
+
+std::int64_t recessive_assignments(TPhenDB const& phen, char missing)
+{
+    std::int64_t total = 0;
+    std::vector<long> het;
+    for (long i = 0; i < phen.phenotypes.count(); ++i) {
+        TPhenotype const& p = *phen.phenotypes[i];
+        if (p.missing_data(missing) || !heterozygous_loci(p, het)) continue;
+        auto const loci = static_cast<std::size_t>(p.pseudoHapl1->alleles.count());
+        // A phenotype of more loci is refused on its own, with no genotype.
+        if ((het.size() < loci ? loci : het.size()) > TPhenotype::max_enumerated_loci) continue;
+        total += het.size() < loci ? std::int64_t{1} << loci : assignments(het.size());
+    }
+    return total;
+}
+
+bool build_recessive_genotypes(TPhenDB& phen, TPopHaploDB& list, TAlleleDB const* alleleDB, char missing,
+                               std::function<void(std::int64_t)> const& progress)
+{
+    constexpr std::int64_t progress_every = 1 << 14;
+    HaplotypeIndex index(list);
+    std::int64_t done = 0;
+    std::vector<long> het;
+    std::vector<TAllele*> a;
+    std::vector<TAllele*> b;
+    for (long i = 0; i < phen.phenotypes.count(); ++i) {
+        TPhenotype& p = *phen.phenotypes[i];
+        p.genotypes.Flush();
+        p.numGenotypes = 0;
+        if (p.missing_data(missing)) continue;   // left out: no genotypes
+        bool recessiveRule = false;
+        long const steps = p.enumeration_steps(1, build_origin, recessiveRule);
+        if (steps < 0 || !heterozygous_loci(p, het)) continue;
+        long const loci = p.pseudoHapl1->alleles.count();
+        std::vector<TAllele*> const xs = p.pseudoHapl1->alleles.pointers();
+        std::vector<TAllele*> const ys = p.pseudoHapl2->alleles.pointers();
+        a.resize(static_cast<std::size_t>(loci));
+        b.resize(static_cast<std::size_t>(loci));
+        // The unordered pairs of list positions held: a genotype is held once.
+        std::unordered_set<std::uint64_t> held;
+        for (long step = 0; step < steps; ++step) {
+            phase_assignment(xs.data(), ys.data(), loci, het, static_cast<std::uint64_t>(step), recessiveRule,
+                             alleleDB, a.data(), b.data());
+            // A second copy given the recessive allele is marked fixed when
+            // it enters the list, as the enumeration of one phenotype marks it.
+            bool recessiveOnB = false;
+            for (long k = 0; k < loci && recessiveRule; ++k)
+                recessiveOnB = recessiveOnB || (xs[k] == ys[k] && b[k] != ys[k]);
+            long const before = list.haplotypes.count();
+            std::int64_t const posB = index.insert(b.data(), loci, *p.pseudoHapl2, 1.0);
+            if (posB == before && recessiveOnB) list.haplotypes[static_cast<long>(posB)]->fixed = 1;
+            std::int64_t const posA = index.insert(a.data(), loci, *p.pseudoHapl1, 1.0);
+            if (posA < 0 || posB < 0) return false;
+            auto const low = static_cast<std::uint64_t>(std::min(posA, posB));
+            auto const high = static_cast<std::uint64_t>(std::max(posA, posB));
+            if (held.insert((low << 32) | high).second) {
+                model::adopt(p.genotypes, std::make_unique<TGenotype>(list.haplotypes[static_cast<long>(posA)],
+                                                                      list.haplotypes[static_cast<long>(posB)]));
+                ++p.numGenotypes;
+            }
+            if (++done % progress_every == 0 && progress) progress(done);
+        }
+    }
     return true;
 }
 

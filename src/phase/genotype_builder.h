@@ -24,6 +24,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "model/allele.h"
@@ -77,5 +78,27 @@ private:
 // the lists would be too large (reported).
 [[nodiscard]] bool build_all_genotypes(TPhenDB& phen, TPopHaploDB& list, char missing, EmData& flat,
                                        std::vector<PhenotypeRow>& rows);
+
+// Most phase assignments that the genotype lists of one sample may hold:
+// more would take tens of gigabytes of working storage.
+inline constexpr std::int64_t max_total_genotypes = std::int64_t{1} << 28;
+
+// The phase assignments that the recessive enumeration makes for the
+// phenotypes of phen without missing data: 2^L for a phenotype of L loci
+// with a homozygous-looking locus (each may hide the recessive allele),
+// 2^(h-1) for one heterozygous at all its h loci; a phenotype that would
+// enumerate more than TPhenotype::max_enumerated_loci loci is refused on
+// its own and not counted.
+std::int64_t recessive_assignments(TPhenDB const& phen, char missing);
+
+// Builds the genotype lists of every phenotype of phen with recessive
+// alleles (every homozygous-looking locus may hold the locus' first allele
+// of alleleDB on its second copy), entering their haplotypes into list in
+// the order of the enumeration, as TPhenotype::build_genotypes does, with
+// one lookup per haplotype. A phenotype with missing data gets no genotype.
+// progress(done) is called every few thousand assignments. Returns false
+// when the list could not grow (reported).
+[[nodiscard]] bool build_recessive_genotypes(TPhenDB& phen, TPopHaploDB& list, TAlleleDB const* alleleDB,
+                                             char missing, std::function<void(std::int64_t)> const& progress);
 
 }  // namespace phase

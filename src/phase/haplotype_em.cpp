@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <new>
+#include <string>
 #include <unordered_map>
 
 #include "foundation/errors.h"
@@ -69,20 +70,55 @@ phase::EmData flatten(TPhenDB const& phen, TPopHaploDB const& list, std::vector<
     return d;
 }
 
-// Builds the genotype lists of every phenotype with their haplotypes in
-// list, and their flat form; false when that failed (reported).
+// Shows on the console what the EM of sample `name` is doing.
+void show_progress(char const* name, std::string const& what)
+{
+    settings::message = (std::string("EM estimation of haplotype frequencies in sample ") + name + ": " + what).c_str();
+    settings::print_message();
+}
+
+// Builds the genotype lists of the recessive enumeration of sample `name`,
+// refusing (reported) a sample whose phase assignments would pass the
+// bound of the plain enumeration.
+bool build_recessive_lists(TPhenDB& phen, TPopHaploDB& list, TAlleleDB const* alleleDB, char missing,
+                           char const* name)
+{
+    std::int64_t const phases = phase::recessive_assignments(phen, missing);
+    if (phases > phase::max_total_genotypes) {
+        E.report(ERROR, std::string("the EM estimation of haplotype frequencies with recessive alleles of sample \"") +
+                            name + "\" would enumerate " + std::to_string(phases) +
+                            " phase assignments of its individuals, more than the " +
+                            std::to_string(phase::max_total_genotypes) +
+                            " it can hold: its haplotype frequencies are not estimated; estimate them on fewer "
+                            "loci (a project holding a part of the loci) or with RecessiveAllelesEM=0");
+        return false;
+    }
+    auto const built = [&](std::int64_t done) {
+        show_progress(name, std::to_string(done) + " of " + std::to_string(phases) + " phase assignments listed");
+    };
+    return phase::build_recessive_genotypes(phen, list, alleleDB, missing, built);
+}
+
+// Builds the genotype lists of every phenotype of sample `name` with their
+// haplotypes in list, and their flat form; false when that failed
+// (reported).
 bool build_genotype_lists(TPhenDB& phen, TPopHaploDB& list, TPopHaploDB* previous, int* previousMask,
                           TAlleleDB* alleleDB, int recessive, char missing, phase::EmData& flat,
-                          std::vector<phase::PhenotypeRow>& rows)
+                          std::vector<phase::PhenotypeRow>& rows, char const* name)
 {
     if (previous == nullptr && recessive == 0) return phase::build_all_genotypes(phen, list, missing, flat, rows);
+    if (previous == nullptr) {
+        if (!build_recessive_lists(phen, list, alleleDB, missing, name)) return false;
+        flat = flatten(phen, list, rows);
+        return true;
+    }
     for (long i = 0; i < phen.phenotypes.count(); ++i) {
         TPhenotype& p = *phen.phenotypes[i];
         // Genotypes of an earlier estimation point into its own list.
         p.genotypes.Flush();
         p.numGenotypes = 0;
         if (p.missing_data(missing)) continue;   // left out: no genotypes
-        if (previous != nullptr && previousMask != nullptr)
+        if (previousMask != nullptr)
             p.build_compatible_genotypes(*previous, previousMask, list, alleleDB, recessive, 0.0);
         else
             p.build_genotypes(list, alleleDB, recessive, false);
@@ -218,7 +254,8 @@ double em_step(EmData const& d, EmModel const& model, EmState& state, bool maxim
     return change;
 }
 
-int em_iterate(EmData const& d, EmModel const& model, EmState& state, int maxIterations, double epsilon)
+int em_iterate(EmData const& d, EmModel const& model, EmState& state, int maxIterations, double epsilon,
+               std::function<void(int)> const& afterStep)
 {
     if (maxIterations < 1) {
         (void)em_step(d, model, state, false);
@@ -228,6 +265,7 @@ int em_iterate(EmData const& d, EmModel const& model, EmState& state, int maxIte
     while (made < maxIterations) {
         double const change = em_step(d, model, state, true);
         ++made;
+        if (afterStep) afterStep(made);
         if (change < epsilon) break;
     }
     return made;
@@ -261,7 +299,7 @@ double Population::calc_ML_hapl_freq_krel95_LD(TPhenDB& phen, TPopHaploDB& haplo
     std::vector<phase::PhenotypeRow> rows;
     try {
         if (!build_genotype_lists(phen, haplotypes, previous, previousMask, alleleDB, recessiveEM,
-                                  profile.MissingData, data, rows)) {
+                                  profile.MissingData, data, rows, name.text())) {
             numMaxima = 0;
             return impossible;
         }
@@ -301,7 +339,12 @@ double Population::calc_ML_hapl_freq_krel95_LD(TPhenDB& phen, TPopHaploDB& haplo
         else
             state.F = model.inbreeding ? inbreeding : 0.0;
         double const startF = state.F;
-        (void)phase::em_iterate(data, model, state, maxIterations, epsilon);
+        auto const iterated = [&](int made) {
+            if (made % 10 == 0)
+                show_progress(name.text(), "start " + std::to_string(start) + " of " + std::to_string(starts) +
+                                               ", iteration " + std::to_string(made));
+        };
+        (void)phase::em_iterate(data, model, state, maxIterations, epsilon, iterated);
         double const lnL = phase::em_log_likelihood(data, state);
         // The F of the start: the estimate of its last E step.
         double const F = model.estimateF ? state.F : startF;

@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace phase {
@@ -74,9 +75,10 @@ double em_step(EmData const& d, EmModel const& model, EmState& state, bool maxim
 // Iterates from the frequencies in state: at least one step when
 // maxIterations >= 1, stopping when the change falls below epsilon or after
 // maxIterations steps; with maxIterations < 1 only the E step runs. Returns
-// the number of steps made.
-int em_iterate(EmData const& d, EmModel const& model, EmState& state, int maxIterations,
-               double epsilon);
+// the number of steps made. afterStep, when given, is called with the
+// number of steps made after every step (to show progress).
+int em_iterate(EmData const& d, EmModel const& model, EmState& state, int maxIterations, double epsilon,
+               std::function<void(int)> const& afterStep = {});
 
 // Sum over phenotypes with genotypes of count x ln(probability of the last
 // E step); the negative of the largest float as soon as one probability is

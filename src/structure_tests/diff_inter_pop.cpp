@@ -1,8 +1,10 @@
 #include "structure_tests/diff_inter_pop.h"
 
+#include <algorithm>
 #include <iomanip>
 #include <new>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -197,7 +199,7 @@ void DiffInterPop::make_diff_test()
 }
 
 void DiffInterPop::write_caveat(Caveat what, std::int64_t steps, std::string const& compared,
-                                std::string const& names, bool pair)
+                                std::string const& namedInLog, bool pair)
 {
     std::ostream& out = *runSettings->result_file;
     switch (what) {
@@ -213,10 +215,10 @@ void DiffInterPop::write_caveat(Caveat what, std::int64_t steps, std::string con
             << "no test (N.A.): the Markov chain length (NumPermutPopDiff) is below 1 step";
         return;
     case Caveat::each_once: {
-        std::string const finding = std::string("every ") + column_word() + " of " + compared;
+        std::string const finding = std::string("every ") + column_word() + " of ";
         std::string const consequence = " occurs once, so the test cannot show differentiation";
-        out << "\n WARNING: " << finding << consequence;
-        E.report(WARNING, "exact test of differentiation: " + finding + names + consequence);
+        out << "\n WARNING: " << finding << compared << consequence;
+        E.report(WARNING, "exact test of differentiation: " + finding + namedInLog + consequence);
         return;
     }
     case Caveat::no_hit:
@@ -225,16 +227,33 @@ void DiffInterPop::write_caveat(Caveat what, std::int64_t steps, std::string con
     }
     // A share that no hit (or no miss) has measured: P lies beyond what the
     // chain resolved, and the s.d. of its batches, 0, is no precision.
-    out << "\n Note: " << (pair ? compared + ": " : std::string());
+    std::ostringstream note;
     if (what == Caveat::no_hit)
-        out << "no table at most as probable as the observed one was visited in the " << steps
-            << " steps, so P lies below what this chain resolves and its s.d. of 0 is no precision;"
-               " a longer chain (NumPermutPopDiff) resolves it";
+        note << "no table at most as probable as the observed one was visited in the " << steps
+             << " steps, so P lies below what this chain resolves and its s.d. of 0 is no precision;"
+                " a longer chain (NumPermutPopDiff) resolves it";
     else
-        out << "every table visited in the " << steps
-            << " steps was at most as probable as the observed one, so P is 1 as far as this chain resolves"
-               " and its s.d. of 0 is no precision; a longer chain (NumPermutPopDiff) resolves it, unless no"
-               " table is more probable than the observed one, where P is exactly 1";
+        note << "every table visited in the " << steps
+             << " steps was at most as probable as the observed one, so P is 1 as far as this chain resolves"
+                " and its s.d. of 0 is no precision; a longer chain (NumPermutPopDiff) resolves it, unless no"
+                " table is more probable than the observed one, where P is exactly 1";
+    out << "\n Note: " << (pair ? compared + ": " : std::string()) << note.str();
+    if (_AOS_) *_AOS_ << "\t\tNote: exact test of differentiation, " << namedInLog << ": " << note.str() << '\n';
+}
+
+std::string DiffInterPop::pairs_named(std::vector<std::pair<long, long>> const& pairs, bool forDocument) const
+{
+    auto const name = [&](long i) -> std::string {
+        my_string const& written = samples->Populations[i]->name;
+        return forDocument ? escape_markup(written).text() : written.text();
+    };
+    std::string text = pairs.size() > 1 ? "the pairs of samples " : "samples ";
+    for (std::size_t k = 0; k < pairs.size(); ++k) {
+        auto const [i, j] = pairs[k];
+        text += (k > 0 ? ", " : "") + std::to_string(i + 1) + " and " + std::to_string(j + 1) + " (" + name(i) +
+                " and " + name(j) + ")";
+    }
+    return text;
 }
 
 void DiffInterPop::write_heading()
@@ -268,9 +287,9 @@ void DiffInterPop::write_pair_matrix(TriMat& pValues)
     std::ostream& out = *runSettings->result_file;
     long const n = samples->count();
     struct Noted {
-        long i, j;
         Caveat what;
         std::int64_t steps;
+        std::vector<std::pair<long, long>> pairs;
     };
     std::vector<Noted> noted;   // pairs with a caveat, in the order of the matrix
     out << "\n\n" << rule(74) << "\nDifferentiation test between all pairs of samples:\n" << rule(50) << '\n';
@@ -295,15 +314,21 @@ void DiffInterPop::write_pair_matrix(TriMat& pValues)
                 out << std::setw(10) << not_made << std::setw(7) << "";
             // A chain length below 1 step, said under the global line, is
             // not repeated for every pair.
-            if (caveat != Caveat::none && caveat != Caveat::no_steps) noted.push_back({i, j, caveat, numStepsDone});
+            if (caveat != Caveat::none && caveat != Caveat::no_steps) noted.push_back({caveat, numStepsDone, {{i, j}}});
         }
         out << '\n' << std::flush;
     }
-    for (Noted const& n : noted)
-        write_caveat(n.what, n.steps, "samples " + std::to_string(n.i + 1) + " and " + std::to_string(n.j + 1),
-                     std::string(" (") + samples->Populations[n.i]->name.text() + " and " +
-                         samples->Populations[n.j]->name.text() + ")",
-                     true);
+    // One note per caveat (and chain length) under the matrix, naming every
+    // pair it concerns.
+    std::vector<Noted> groups;
+    for (Noted const& n : noted) {
+        auto const same = [&](Noted const& g) { return g.what == n.what && g.steps == n.steps; };
+        auto group = std::find_if(groups.begin(), groups.end(), same);
+        if (group == groups.end()) group = groups.insert(groups.end(), Noted{n.what, n.steps, {}});
+        group->pairs.emplace_back(n.pairs.front());
+    }
+    for (Noted const& g : groups)
+        write_caveat(g.what, g.steps, pairs_named(g.pairs, true), pairs_named(g.pairs, false), true);
     if (!noted.empty()) out << '\n';
 }
 
@@ -364,7 +389,7 @@ void DiffInterPop::make_all_tests()
                 << numStepsDone << " Markov steps done)";
         else
             out << not_made;
-        write_caveat(caveat, numStepsDone, "the compared samples", "", false);
+        write_caveat(caveat, numStepsDone, "the compared samples", "the compared samples", false);
         out << std::fixed << std::right;
         TriMat pValues(static_cast<int>(n));
         write_pair_matrix(pValues);

@@ -33,6 +33,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "structure_tests/contingency_chain.h"
@@ -99,12 +100,17 @@ private:
     // "genotype" or "haplotype": what a column of the tables stands for.
     char const* column_word() const;
     // Writes beside the P value just written what the caveat of its test
-    // says. The test of every column once also goes as a WARNING into the
-    // log, with the samples' names when given; `compared` names the samples
-    // of the test, `pair` tells a pair's note, written below the matrix,
-    // from the global one, written below its line.
-    void write_caveat(Caveat what, std::int64_t steps, std::string const& compared, std::string const& names,
+    // says, and the same into the log (the test of every column once as a
+    // WARNING, the other caveats as a note); `compared` names the samples of
+    // the test in the document, `namedInLog` in the log, `pair` tells the
+    // note of pairs, written below the matrix, from the global one, written
+    // below its line.
+    void write_caveat(Caveat what, std::int64_t steps, std::string const& compared, std::string const& namedInLog,
                       bool pair);
+    // "samples 2 and 1 (S2 and S1)", or "the pairs of samples 2 and 1 (S2
+    // and S1), 3 and 1 (S3 and S1)": the pairs by label and name, the names
+    // escaped for the document when forDocument.
+    std::string pairs_named(std::vector<std::pair<long, long>> const& pairs, bool forDocument) const;
     void write_heading();
     void write_labels();
     void write_pair_matrix(TriMat& pValues);

@@ -55,9 +55,10 @@ TEST_F(BatchReports, MissingLastProjectLeavesNothingUnrun)
 class TranslationReports : public TavicoreTest {
 protected:
     TavicoreRun translate(std::string const& from, std::string const& to, std::string const& input,
-                          std::string const& output)
+                          std::string const& output, char const* genotypic = "1")
     {
-        write_file("tav_run.txt", cwd() + "\ntranslate\n" + from + "\n" + to + "\n" + input + "\n" + output + "\n1\n");
+        write_file("tav_run.txt", cwd() + "\ntranslate\n" + from + "\n" + to + "\n" + input + "\n" + output + "\n" +
+                                      genotypic + "\n");
         return tavicore();
     }
 };
@@ -93,8 +94,9 @@ TEST_F(TranslationReports, InputThatIsADirectoryWritesNothing)
 // output is written and standard error says how the translation ended.
 TEST_F(TranslationReports, WarningsOnlyWriteTheOutputAndSaySo)
 {
+    // Read as haploid, the second alleles are dropped with a WARNING.
     write_file("ok.gen", "title\nloc1\nPop\nind1, 0102\nind2, 0303\n");
-    TavicoreRun const r = translate("Genepop", "Tavimoro", "ok.gen", "ok.tvp");
+    TavicoreRun const r = translate("Genepop", "Tavimoro", "ok.gen", "ok.tvp", "0");
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(exists("ok.tvp"));
     EXPECT_EQ(r.err,

@@ -264,7 +264,7 @@ TEST_F(ExactTestE2E, EveryGenotypeOnceKeepsItsPWithAWarning)
                   std::string::npos)
             << doc;
         EXPECT_NE(doc.find("\n           2   1.00000+-0.0000\n\n WARNING: every " + word +
-                           " of samples 2 and 1 occurs once, so the test cannot show differentiation\n"),
+                           " of samples 2 and 1 (S2 and S1) occurs once, so the test cannot show differentiation\n"),
                   std::string::npos)
             << doc;
         EXPECT_NE(log().find("WARNING: exact test of differentiation: every " + word +
@@ -302,24 +302,47 @@ TEST_F(ExactTestE2E, ChainWithoutHitsOrWithOnlyHitsSaysSo)
         char const* p;            // P and s.d. as the global line and the pair cell write them
         char const* cell;
         std::string const& note;
+        char const* names;   // of the pair, as the note gives them
     };
     for (Case const& c : {Case{haplotypic_project({{20, 0, 0}, {0, 20, 0}}), "0.00000 +- 0.00000", "0.00000+-0.0000",
-                               no_hit},
-                          Case{genotypic_project, "1.00000 +- 0.00000", "1.00000+-0.0000", only_hits}}) {
+                               no_hit, "(S2 and S1)"},
+                          Case{genotypic_project, "1.00000 +- 0.00000", "1.00000+-0.0000", only_hits, "(G2 and G1)"}}) {
         std::string const doc = run(c.project, exact_settings(20000));
         EXPECT_NE(doc.find(std::string("\n Non-differentiation: Exact P value = ") + c.p +
                            "  (20000 Markov steps done)\n Note: " + c.note + "\n"),
                   std::string::npos)
             << doc;
-        EXPECT_NE(doc.find(std::string("\n           2   ") + c.cell + "\n\n Note: samples 2 and 1: " + c.note +
-                           "\n"),
+        EXPECT_NE(doc.find(std::string("\n           2   ") + c.cell + "\n\n Note: samples 2 and 1 " + c.names + ": " +
+                           c.note + "\n"),
                   std::string::npos)
             << doc;
         EXPECT_EQ(log().find("WARNING"), std::string::npos) << log();
+        EXPECT_NE(log().find(std::string("\t\tNote: exact test of differentiation, samples 2 and 1 ") + c.names + ": " +
+                             c.note + "\n"),
+                  std::string::npos)
+            << log();
     }
     // A chain with hits and misses writes no note.
     std::string const doc = run(haplotypic_project({{5, 3, 2}, {3, 4, 3}}), exact_settings(20000));
     EXPECT_EQ(doc.find(" Note: "), std::string::npos) << doc;
+}
+
+// Three samples of which no two share a haplotype: every pair's chain
+// sees no hit, and one note under the matrix names the three pairs (once
+// in the log too).
+TEST_F(ExactTestE2E, OneNotePerMatrixNamesEveryPair)
+{
+    std::string const doc = run(haplotypic_project({{20, 0, 0}, {0, 20, 0}, {0, 0, 20}}), exact_settings(20000));
+    std::string const named = "the pairs of samples 2 and 1 (S2 and S1), 3 and 1 (S3 and S1), 3 and 2 (S3 and S2): "
+                              "no table at most as probable";
+    std::size_t const matrix = doc.find("Non-differentiation exact P values");
+    ASSERT_NE(matrix, std::string::npos) << doc;
+    EXPECT_NE(doc.find(" Note: " + named, matrix), std::string::npos) << doc;
+    EXPECT_EQ(doc.find(" Note: ", doc.find(" Note: ", matrix) + 1), std::string::npos) << doc;
+    std::string const text = log();
+    std::size_t const first = text.find("Note: exact test of differentiation, " + named);
+    EXPECT_NE(first, std::string::npos) << text;
+    EXPECT_EQ(text.find("Note: exact test of differentiation, the pairs", first + 1), std::string::npos) << text;
 }
 
 TEST_F(ExactTestE2E, OneSampleWritesNoSection)

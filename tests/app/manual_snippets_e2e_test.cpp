@@ -570,6 +570,34 @@ TEST_F(ManualRecessiveLimit, MoreThan32LociAreRefusedForEachIndividual)
     EXPECT_TRUE(has_line(doc, "No. of gene copies used                     : 0")) << doc;
 }
 
+// Two individuals homozygous-looking at 28 loci: with RecessiveAllelesEM=1
+// each enumerates 2^28 phase assignments, 2^29 = 536870912 together, more
+// than the 2^28 that the EM holds: the sample is refused at once with an
+// ERROR that names it and what to do, and nothing is estimated.
+TEST_F(ManualRecessiveLimit, ASampleOfMoreThan2To28AssignmentsIsRefused)
+{
+    std::string a;
+    std::string b;
+    for (int locus = 0; locus < 28; ++locus) {
+        a += " A";
+        b += " B";
+    }
+    write_file("r.tvp", "[Profile]\n  NbSamples=1\n  DataType=STANDARD\n  GenotypicData=1\n  GameticPhase=0\n"
+                        "  RecessiveData=1\n  RecessiveAllele=\"null\"\n  LocusSeparator=WHITESPACE\n"
+                        "  MissingData='?'\n[Data]\n[[Samples]]\n  SampleName=\"two\"\n  SampleSize=2\n"
+                        "  SampleData={\n    r1 1" + a + "\n        " + a + "\n    r2 1" + b + "\n        " + b + "\n}\n");
+    write_file("r.tvs", named_block("recessive.tvs"));
+    ASSERT_EQ(tavicore({"r.tvp", "r.tvs", "run_silent"}).status, 0);
+    std::string const log = read_file("r.res/Tavimoro_log.txt");
+    EXPECT_NE(log.find("ERROR: the EM estimation of haplotype frequencies with recessive alleles of sample \"two\" "
+                       "would enumerate 536870912 phase assignments of its individuals, more than the 268435456 it "
+                       "can hold: its haplotype frequencies are not estimated; estimate them on fewer loci"),
+              std::string::npos)
+        << log;
+    EXPECT_TRUE(has_line(read_file("r.res/r.htm"),
+                         "LogLHood  : not estimated (the estimation stopped with an ERROR: see the log)"));
+}
+
 class ManualRandomNumbers : public TavicoreTest {};
 
 // Four runs of the manual's project missing_n.tvp, as the manual quotes
@@ -660,6 +688,93 @@ TEST_F(ManualMissingDataInTheEm, FrequenciesAreThoseOfTheGeneCopiesUsed)
          {"    1     UNKNOWN  0.333333    0.000000\tA C ", "    2     UNKNOWN  0.222222    0.000000\tA D ",
           "    3     UNKNOWN  0.222222    0.000000\tB C ", "    4     UNKNOWN  0.222222    0.000000\tB D "})
         EXPECT_TRUE(has_line(doc, line)) << line << "\n" << doc;
+}
+
+// The text of a result document without its markup, its entities read.
+std::string plain_text(std::string const& doc)
+{
+    std::string text;
+    bool in_tag = false;
+    for (char c : doc) {
+        if (c == '<') in_tag = true;
+        else if (c == '>') in_tag = false;
+        else if (!in_tag) text += c;
+    }
+    for (std::size_t at; (at = text.find("&lt;")) != std::string::npos;) text.replace(at, 4, "<");
+    return text;
+}
+
+class ManualRules : public TavicoreTest {};
+
+// The figures that the manual quotes for the rules of Tajima's test, the
+// Garza-Williamson statistic, Theta(Hom) and genotype assignment, each
+// worked out independently (python3, from the published formulas):
+// - Tajima's D (Tajima 1989) for n = 4, S = 2, pi = 1: -0.709896 (with
+//   site 1 left out, S = 1, pi = 2/3: 1.632993);
+// - M = k / (r + 1): 5 alleles over 150..158, 5/9 = 0.555556; over 75..79,
+//   5/5 = 1;
+// - Theta(Hom) for counts 50, 9, 1 of 60: f = 1 - 60/59 (1 - sum p^2) =
+//   0.712429, the root of theta (1 + 2 (1 + theta)/((2 + theta)(3 + theta)))
+//   = 1/f - 1 = 0.403648 by bisection: 0.300655;
+// - the floor frequency of a sample of 10 individuals, 1 - 0.95^(1/20) =
+//   0.00256138, so 2 ln q = -11.934419 for a homozygote of an allele the
+//   sample lacks.
+TEST_F(ManualRules, FiguresQuotedAreTheBinarys)
+{
+    auto microsat = [](int divisor) {
+        std::string data;
+        int const counts[] = {8, 12, 10, 6, 4};
+        for (int k = 0; k < 5; ++k)
+            data += "    a" + std::to_string(k + 1) + " " + std::to_string(counts[k]) + " " +
+                    std::to_string((150 + 2 * k) / divisor) + "\n";
+        return "[Profile]\n  NbSamples=1\n  DataType=MICROSAT\n  GenotypicData=0\n  LocusSeparator=WHITESPACE\n"
+               "  MissingData='?'\n[Data]\n[[Samples]]\n  SampleName=\"lake\"\n  SampleSize=40\n  SampleData={\n" +
+               data + "}\n";
+    };
+    std::string assignment =
+        "[Profile]\n  NbSamples=2\n  DataType=MICROSAT\n  GenotypicData=1\n  GameticPhase=0\n"
+        "  LocusSeparator=WHITESPACE\n  MissingData='?'\n[Data]\n[[Samples]]\n";
+    for (char const* sample : {"A", "B"}) {
+        assignment += std::string("  SampleName=\"") + sample + "\"\n  SampleSize=10\n  SampleData={\n";
+        for (int i = 1; i <= 10; ++i) {
+            bool const a = sample[0] == 'A';
+            assignment += std::string("    ") + sample + std::to_string(i) + " 1 " + (a ? "100" : "102") + "\n      " +
+                          (i <= 5 ? (a ? "100" : "102") : "104") + "\n";
+        }
+        assignment += "}\n";
+    }
+    struct Case {
+        char const* what;
+        std::string project;
+        char const* settings;
+        std::vector<char const*> lines;   // as the document shows them, markup left out
+    };
+    std::vector<Case> const cases = {
+        {"Tajima's gap rule",
+         "[Profile]\n  NbSamples=1\n  DataType=DNA\n  GenotypicData=0\n  LocusSeparator=NONE\n  MissingData='?'\n"
+         "[Data]\n[[Samples]]\n  SampleName=\"S\"\n  SampleSize=4\n  SampleData={\n    h1 1 ACGTAC\n"
+         "    h2 1 GCGTAC\n    h3 1 -CGAAC\n    h4 1 ACGAAC\n}\n",
+         "TaskNumber=64\nXMLOutput=0\nNumSimulFuTest=0\n",
+         {"No. of sites with substitutions (S)   :        2", "Mean No. of pairwise differences (Pi) :  1.00000",
+          "Tajima's D                            : -0.70990"}},
+        {"G-W in base pairs", microsat(1), "TaskNumber=1\nXMLOutput=0\n", {"0.55556"}},
+        {"G-W in repeats", microsat(2), "TaskNumber=1\nXMLOutput=0\n", {"1.00000"}},
+        {"Theta(Hom)",
+         "[Profile]\n  NbSamples=1\n  DataType=STANDARD\n  GenotypicData=0\n  LocusSeparator=WHITESPACE\n"
+         "  MissingData='?'\n[Data]\n[[Samples]]\n  SampleName=\"P01\"\n  SampleSize=60\n  SampleData={\n"
+         "    a100 50 100\n    a098 9 098\n    a090 1 090\n}\n",
+         "TaskNumber=2\nXMLOutput=0\nComputeTheta=1\n", {"Theta(Hom) :", "0.300655"}},
+        {"assignment of an absent allele", assignment, "TaskNumber=32768\nXMLOutput=0\n", {"-11.934"}},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        write_file("rule.tvp", c.project);
+        write_file("rule.tvs", c.settings);
+        std::filesystem::remove_all("rule.res");
+        ASSERT_EQ(tavicore({"rule.tvp", "rule.tvs", "run_silent"}).status, 0);
+        std::string const doc = plain_text(read_file("rule.res/rule.htm"));
+        for (char const* line : c.lines) EXPECT_NE(doc.find(line), std::string::npos) << line << "\n" << doc;
+    }
 }
 
 }  // namespace

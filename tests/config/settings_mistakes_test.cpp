@@ -88,15 +88,69 @@ TEST_F(SettingsMistakesTest, ValueFromALineThatOnlyContainsTheNameIsNamed)
 {
     settings s;
     std::string const warnings =
-        read(s, "# MarkovChainStepsLD=7\nOldMarkovChainStepsLD=500\nMismatchDistanceMethod=1\n");
+        read(s, "TaskNumber=2\n# MarkovChainStepsLD=7\nOldMarkovChainStepsLD=500\nMismatchDistanceMethod=1\n");
     EXPECT_EQ(s.MarkovChainStepsLD, 500);
     EXPECT_EQ(s.DistanceMethod, 1);
     EXPECT_EQ(s.MismatchDistanceMethod, 1);
     EXPECT_EQ(warnings,
-              "WARNING: no line of " + path() + " sets MarkovChainStepsLD; the value of line 2, "
+              "WARNING: no line of " + path() + " sets MarkovChainStepsLD; the value of line 3, "
               "\"OldMarkovChainStepsLD=500\", which holds that name, is used for MarkovChainStepsLD\n"
-              "WARNING: no line of " + path() + " sets DistanceMethod; the value of line 3, "
+              "WARNING: no line of " + path() + " sets DistanceMethod; the value of line 4, "
               "\"MismatchDistanceMethod=1\", which holds that name, is used for DistanceMethod\n");
+}
+
+// DistanceMethod and GammaAValue serve the molecular diversity indices
+// alone: a run without them (an AMOVA's settings with DistanceMethodAMOVA
+// and GammaAValueAMOVA) gets no WARNING for the lines that hold their names,
+// though the values are taken from those lines all the same.
+TEST_F(SettingsMistakesTest, NameInsideAnotherKeyWarnsOnlyWhereTheRunReadsIt)
+{
+    struct Case {
+        std::string file;
+        bool warned;
+    };
+    std::vector<Case> const cases = {
+        {"TaskNumber=512\nHaplAMOVA=1\nDistanceMethodAMOVA=1\nGammaAValueAMOVA=0.5\n", false},
+        {"TaskNumber=514\nHaplAMOVA=1\nDistanceMethodAMOVA=1\nGammaAValueAMOVA=0.5\n", true},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.file);
+        settings s;
+        std::string const warnings = read(s, c.file);
+        EXPECT_EQ(s.DistanceMethod, 1);
+        EXPECT_EQ(s.GammaAValue, 0.5);
+        EXPECT_EQ(warnings.find("sets DistanceMethod;") != std::string::npos, c.warned) << warnings;
+        EXPECT_EQ(warnings.find("sets GammaAValue;") != std::string::npos, c.warned) << warnings;
+    }
+}
+
+// The site frequency spectra are written with bit 1: asked without it,
+// the run is told that no spectrum file is written.
+TEST_F(SettingsMistakesTest, SpectraAskedWithoutBitOneAreNamed)
+{
+    struct Case {
+        std::string file;
+        std::string warning;
+    };
+    std::vector<Case> const cases = {
+        {"TaskNumber=2\nComputePopSFS=1\nComputeJointSFS=1\nComputeMultiSFS=1\n",
+         "WARNING: ComputePopSFS, ComputeJointSFS and ComputeMultiSFS ask for site frequency spectra, which are "
+         "written with the standard diversity indices (TaskNumber bit 1); TaskNumber=2 lacks that bit, so no "
+         "spectrum file is written\n"},
+        {"TaskNumber=2050\nComputeJointSFS=1\n",
+         "WARNING: ComputeJointSFS asks for site frequency spectra, which are written with the standard diversity "
+         "indices (TaskNumber bit 1); TaskNumber=2050 lacks that bit, so no spectrum file is written\n"},
+        {"TaskNumber=3\nComputePopSFS=1\n", ""},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.file);
+        settings s;
+        std::string const warnings = read(s, c.file);
+        EXPECT_EQ(warnings.find("spectra") != std::string::npos, !c.warning.empty()) << warnings;
+        if (!c.warning.empty()) {
+            EXPECT_NE(warnings.find(c.warning), std::string::npos) << warnings;
+        }
+    }
 }
 
 // A key's own line without a value is the key's line all the same: the key

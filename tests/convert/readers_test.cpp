@@ -68,8 +68,11 @@ TEST_F(ReaderTest, GenepopPopulationsIndividualsAndTokens)
     std::string const a_line = std::string(26, ' ') + "a_1   1  1 ? \n" + std::string(35, ' ') + "2 ? \n";
     EXPECT_TRUE(has(text, a_line)) << text;
     EXPECT_TRUE(has(text, "# error in definition of allele 0303\t0101\n")) << text;
+    // Each sample's size is the number of its individuals (c continues on a
+    // second line: one individual).
+    EXPECT_TRUE(has(text, "[[Samples]]\n\t\t SampleName= \"Population1\"\n\t\t SampleSize=2\n")) << text;
     EXPECT_TRUE(has(text, "     }\n\n\t\t SampleName= \"Population2\"\n"
-                          "\t\t SampleSize=100  #Wrong on purpose, but it does not matter here\n\t\t SampleData={\n"))
+                          "\t\t SampleSize=2\n\t\t SampleData={\n"))
         << text;
     EXPECT_TRUE(has(text, std::string(26, ' ') + "c_1   1  1 3 \n" + std::string(35, ' ') + "2 4 \n")) << text;
     EXPECT_TRUE(has(text, "# error in definition of allele \n")) << text;
