@@ -4,6 +4,15 @@
 //
 //   BM_TajimaRun          Tajima's D of 1,000 sequences of 500,000 sites
 //                         (a 0.5 GB project), without simulations;
+//   BM_VcftoolsTajimaD    the peer a user would pick for the first: vcftools
+//                         --TajimaD (Debian's vcftools) on the same 1,000
+//                         sequences written as a VCF of every site (the
+//                         generator pairs them into 500 phased diploids);
+//                         skipped when vcftools is not installed. Run the
+//                         two interleaved for a comparison:
+//                         --benchmark_filter='Tajima'
+//                         --benchmark_repetitions=5
+//                         --benchmark_enable_random_interleaving=true
 //   BM_HardyWeinbergRun   2,500 diploid individuals at 60,000 SNP loci (a
 //                         0.6 GB project): reading, allele vectors and the
 //                         exact test with a chain of 1,000 steps per locus;
@@ -26,12 +35,14 @@
 
 namespace {
 
-std::filesystem::path generated(char const* kind, int count, int sites)
+// The directory of the generated files of kind, written unless they are
+// there (made names the last file the generator writes).
+std::filesystem::path generated(char const* kind, int count, int sites, char const* made = "big.tvs")
 {
     std::filesystem::path const dir = std::filesystem::temp_directory_path() /
                                       ("tavicore_large_" + std::string(kind) + "_" + std::to_string(count) + "x" +
                                        std::to_string(sites));
-    if (!std::filesystem::exists(dir / "big.tvs")) {
+    if (!std::filesystem::exists(dir / made)) {
         std::string const command = "'" TAVICORE_GENERATOR "' " + std::string(kind) + " '" + dir.string() + "' " +
                                     std::to_string(count) + " " + std::to_string(sites);
         if (std::system(command.c_str()) != 0) return {};
@@ -58,6 +69,26 @@ void BM_TajimaRun(benchmark::State& state)
     whole_run(state, "tajima", 1000, 500000);
 }
 
+void BM_VcftoolsTajimaD(benchmark::State& state)
+{
+    if (std::system("command -v vcftools > /dev/null") != 0) {
+        state.SkipWithError("vcftools is not installed");
+        return;
+    }
+    std::filesystem::path const dir = generated("tajima-vcf", 1000, 500000, "big.vcf");
+    if (dir.empty()) {
+        state.SkipWithError("the VCF could not be written");
+        return;
+    }
+    std::string const command = "cd '" + dir.string() +
+                                "' && vcftools --vcf big.vcf --TajimaD 500000 --out peer > /dev/null 2>&1";
+    for (auto _ : state)
+        if (std::system(command.c_str()) != 0) {
+            state.SkipWithError("vcftools failed");
+            break;
+        }
+}
+
 void BM_HardyWeinbergRun(benchmark::State& state)
 {
     whole_run(state, "hardy", 2500, 60000);
@@ -66,6 +97,7 @@ void BM_HardyWeinbergRun(benchmark::State& state)
 }  // namespace
 
 BENCHMARK(BM_TajimaRun)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+BENCHMARK(BM_VcftoolsTajimaD)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 BENCHMARK(BM_HardyWeinbergRun)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 BENCHMARK_MAIN();

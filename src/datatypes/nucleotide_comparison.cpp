@@ -105,11 +105,6 @@ bool is_ambiguity_code(char c)
     return c != '\0' && ambiguity_codes.find(c) != std::string_view::npos;
 }
 
-bool is_base_or_ambiguity_code(char c)
-{
-    return symbols[static_cast<unsigned char>(c)].kind == Kind::bases;
-}
-
 bool is_single_base(char c)
 {
     Symbol const s = symbols[static_cast<unsigned char>(c)];

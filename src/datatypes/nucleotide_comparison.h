@@ -16,6 +16,8 @@
 // polymorphism scan (dna_polymorphism.h) build on these two functions.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <string_view>
 
 namespace datatypes {
@@ -36,7 +38,21 @@ inline constexpr std::string_view ambiguity_codes = "RYMKSWHBVDN";
 bool is_ambiguity_code(char c);
 
 // True when c is one of the four upper-case bases or an ambiguity code.
-bool is_base_or_ambiguity_code(char c);
+constexpr bool is_base_or_ambiguity_code(char c)
+{
+    return c == 'A' || c == 'C' || c == 'G' || c == 'T' || (c != '\0' && ambiguity_codes.find(c) != std::string_view::npos);
+}
+
+// For each character, whether it is a letter that is no base and no
+// ambiguity code in either case: one lookup per character of a sequence.
+inline constexpr auto unknown_letters = [] {
+    std::array<bool, 256> table{};
+    for (int c = 0; c < 256; ++c) {
+        char const upper = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : static_cast<char>(c);
+        table[static_cast<std::size_t>(c)] = upper >= 'A' && upper <= 'Z' && !is_base_or_ambiguity_code(upper);
+    }
+    return table;
+}();
 
 // True when c stands for one base: one of the four upper-case bases or a
 // digit 0 to 3 (a base coded as a number).

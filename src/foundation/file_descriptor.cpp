@@ -31,6 +31,27 @@ int FileDescriptor::release()
     return fd;
 }
 
+namespace {
+
+constexpr std::uint64_t fnv_offset_basis = 14695981039346656037ULL;
+constexpr std::uint64_t fnv_prime = 1099511628211ULL;
+
+// Adds the bytes of data to hash as FNV-1a steps over little-endian 64-bit
+// words (one multiplication per eight bytes: the copies hashed are as large
+// as the projects); returns how many bytes it took, a multiple of eight.
+std::size_t hash_words(std::uint64_t& hash, char const* data, std::size_t size)
+{
+    std::size_t taken = 0;
+    for (; taken + 8 <= size; taken += 8) {
+        std::uint64_t word = 0;
+        for (int b = 7; b >= 0; --b) word = (word << 8) | static_cast<unsigned char>(data[taken + b]);
+        hash = (hash ^ word) * fnv_prime;
+    }
+    return taken;
+}
+
+}  // namespace
+
 bool identity_of(int fd, FileIdentity& id)
 {
     struct stat st;
@@ -38,18 +59,23 @@ bool identity_of(int fd, FileIdentity& id)
     id.device = st.st_dev;
     id.inode = st.st_ino;
     id.size = static_cast<unsigned long long>(st.st_size);
-    std::uint64_t hash = 14695981039346656037ULL;
+    std::uint64_t hash = fnv_offset_basis;
     std::vector<char> block(1 << 16);
+    std::size_t held = 0;   // bytes at the start of block not hashed yet (fewer than eight)
     for (off_t at = 0;;) {
-        ssize_t const n = pread(fd, block.data(), block.size(), at);
+        ssize_t const n = pread(fd, block.data() + held, block.size() - held, at);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return false;
         if (n == 0) break;
-        for (ssize_t i = 0; i < n; ++i) {
-            hash ^= static_cast<unsigned char>(block[static_cast<std::size_t>(i)]);
-            hash *= 1099511628211ULL;
-        }
         at += n;
+        held += static_cast<std::size_t>(n);
+        std::size_t const taken = hash_words(hash, block.data(), held);
+        std::memmove(block.data(), block.data() + taken, held - taken);
+        held -= taken;
+    }
+    for (std::size_t i = 0; i < held; ++i) {   // the last bytes one at a time
+        hash ^= static_cast<unsigned char>(block[i]);
+        hash *= fnv_prime;
     }
     id.hash = hash;
     return true;

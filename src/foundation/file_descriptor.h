@@ -39,8 +39,9 @@ private:
 };
 
 // The identity of a regular file: the file (device and inode), its size and
-// an FNV-1a hash of its bytes. Two identities are equal only for the same
-// file holding the same bytes (a hash collision aside).
+// a hash of its bytes (FNV-1a steps over its little-endian 64-bit words,
+// then over its last bytes one by one). Two identities are equal only for
+// the same file holding the same bytes (a hash collision aside).
 struct FileIdentity {
     unsigned long long device = 0, inode = 0, size = 0;
     std::uint64_t hash = 0;

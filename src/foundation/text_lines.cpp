@@ -28,9 +28,22 @@ int error_of(std::ios_base::failure const& failure)
     return from_system && failure.code().value() != 0 ? failure.code().value() : EIO;
 }
 
-// Reads the characters of one line from source, handing each to store and
-// counting it in stored, up to its line end or max_length characters; adds
-// to state what getline would.
+// Consumes the line end whose first character c (a line feed or a carriage
+// return) is next in source. Only a line feed that follows at once joins
+// the carriage return; the end of the input is left for the next read.
+LineEnd take_line_end(std::streambuf& source, int c)
+{
+    source.sbumpc();
+    if (c == '\n') return LineEnd::lf;
+    if (source.sgetc() != '\n') return LineEnd::cr;
+    source.sbumpc();
+    return LineEnd::crlf;
+}
+
+// Reads the characters of one line from source, handing them to store in
+// pieces and counting them in stored, up to its line end or max_length
+// characters; adds to state what getline would. This is the reader of any
+// stream buffer: a character at a time.
 template <class Store>
 LineEnd read_line_from(std::streambuf& source, std::size_t max_length, Store store, std::size_t& stored,
                        std::ios::iostate& state)
@@ -41,23 +54,65 @@ LineEnd read_line_from(std::streambuf& source, std::size_t max_length, Store sto
             state |= stored == 0 ? std::ios::eofbit | std::ios::failbit : std::ios::eofbit;
             return LineEnd::none;
         }
-        if (c == '\n' || c == '\r') {
-            source.sbumpc();
-            // Only a line feed that follows at once joins the carriage
-            // return; the end of the input is left for the next read.
-            if (c == '\n') return LineEnd::lf;
-            if (source.sgetc() != '\n') return LineEnd::cr;
-            source.sbumpc();
-            return LineEnd::crlf;
-        }
+        if (c == '\n' || c == '\r') return take_line_end(source, c);
         if (stored == max_length) {
             state |= std::ios::failbit;
             return LineEnd::none;
         }
-        store(traits::to_char_type(c));
+        char const ch = traits::to_char_type(c);
+        store(std::string_view(&ch, 1));
         ++stored;
         source.sbumpc();
     }
+}
+
+// The position of the first line feed or carriage return of text; its
+// size when it holds neither.
+std::size_t line_end_in(std::string_view text)
+{
+    void const* const lf = std::memchr(text.data(), '\n', text.size());
+    std::size_t const before_lf = lf ? static_cast<char const*>(lf) - text.data() : text.size();
+    void const* const cr = std::memchr(text.data(), '\r', before_lf);
+    return cr ? static_cast<char const*>(cr) - text.data() : before_lf;
+}
+
+// The same from a read-ahead buffer, a block at a time: the characters
+// before the line end are found with one search of each block and handed
+// to store at once.
+template <class Store>
+LineEnd read_line_from(ReadAheadBuffer& source, std::size_t max_length, Store store, std::size_t& stored,
+                       std::ios::iostate& state)
+{
+    for (;;) {
+        std::string_view const block = source.ahead();
+        if (block.empty()) {
+            state |= stored == 0 ? std::ios::eofbit | std::ios::failbit : std::ios::eofbit;
+            return LineEnd::none;
+        }
+        std::size_t const end = line_end_in(block);
+        std::size_t const room = max_length - stored;
+        std::size_t const n = std::min(end, room);
+        store(block.substr(0, n));
+        stored += n;
+        source.take(n);
+        if (n == end && end < block.size()) return take_line_end(source, block[end]);
+        if (n == room && n < block.size()) {   // a character of the line beyond max_length
+            state |= std::ios::failbit;
+            return LineEnd::none;
+        }
+    }
+}
+
+// Reads one line from the stream buffer of in, a block at a time when it
+// is a read-ahead buffer.
+template <class Store>
+LineEnd read_line_from(std::istream& in, std::size_t max_length, Store store, std::size_t& stored,
+                       std::ios::iostate& state)
+{
+    std::streambuf& source = *in.rdbuf();
+    if (auto* const blocks = dynamic_cast<ReadAheadBuffer*>(&source))
+        return read_line_from(*blocks, max_length, store, stored, state);
+    return read_line_from(source, max_length, store, stored, state);
 }
 
 // Reads one line of in as read_line_from does and sets the stream's state
@@ -73,7 +128,7 @@ LineEnd read_line_with(std::istream& in, std::size_t max_length, Store store)
     LineEnd end = LineEnd::none;
     int error = 0;
     try {
-        end = read_line_from(*in.rdbuf(), max_length, store, stored, state);
+        end = read_line_from(in, max_length, store, stored, state);
     } catch (std::ios_base::failure const& failure) {
         // A file buffer throws when read() fails (a directory, a failing
         // disk); getline turns that into a bad stream, and so does this.
@@ -107,46 +162,57 @@ int read_error(std::ios_base& in)
 LineEnd read_text_line(std::istream& in, std::string& line, std::size_t max_length)
 {
     line.clear();
-    return read_line_with(in, max_length, [&line](char c) { line += c; });
+    return read_line_with(in, max_length, [&line](std::string_view piece) { line += piece; });
 }
 
 LineEnd skip_text_line(std::istream& in)
 {
-    return read_line_with(in, std::string::npos, [](char) {});
+    return read_line_with(in, std::string::npos, [](std::string_view) {});
 }
 
 LineEnd read_text_line(std::istream& in, char* buffer, std::size_t size, std::size_t& count)
 {
     count = 0;
-    LineEnd const end = read_line_with(in, size - 1, [&](char c) { buffer[count++] = c; });
+    LineEnd const end = read_line_with(in, size - 1, [&](std::string_view piece) {
+        std::memcpy(buffer + count, piece.data(), piece.size());
+        count += piece.size();
+    });
     buffer[count] = '\0';
     return end;
 }
 
-LoneCrAsLineFeed::int_type LoneCrAsLineFeed::underflow()
+std::string_view ReadAheadBuffer::ahead()
+{
+    if (gptr() == egptr() && traits::eq_int_type(underflow(), traits::eof())) return {};
+    return {gptr(), static_cast<std::size_t>(egptr() - gptr())};
+}
+
+ReadAheadBuffer::int_type ReadAheadBuffer::underflow()
 {
     if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
     // The last characters read stay before the new ones, for putting back.
     std::size_t const keep = eback() ? std::min<std::size_t>(kept_back, gptr() - eback()) : 0;
     if (keep > 0) std::memmove(buffer_.data(), gptr() - keep, keep);
     char* const start = buffer_.data() + keep;
-    std::streamsize const got = source_->sgetn(start, static_cast<std::streamsize>(buffer_.size() - keep));
+    // Only what source holds read is taken, so that a read of source that
+    // fails (and throws) comes before anything is taken from it, and no
+    // character it gave is lost with the failure.
+    std::streamsize got = 0;
+    if (!traits_type::eq_int_type(source_->sgetc(), traits_type::eof())) {
+        std::streamsize const held = std::max<std::streamsize>(source_->in_avail(), 1);
+        got = source_->sgetn(start, std::min(held, static_cast<std::streamsize>(buffer_.size() - keep)));
+    }
     if (got <= 0) {
         setg(buffer_.data(), start, start);
         return traits_type::eof();
     }
     char* const end = start + got;
-    for (char* c = start; c < end; ++c) {
-        if (*c != '\r') continue;
-        // The character after the last one read is still in source.
-        int const next = c + 1 < end ? traits_type::to_int_type(c[1]) : source_->sgetc();
-        if (next != '\n') *c = '\n';
-    }
+    arrived(start, end);
     setg(buffer_.data(), start, end);
     return traits_type::to_int_type(*start);
 }
 
-LoneCrAsLineFeed::pos_type LoneCrAsLineFeed::seekoff(off_type off, std::ios::seekdir dir, std::ios::openmode which)
+ReadAheadBuffer::pos_type ReadAheadBuffer::seekoff(off_type off, std::ios::seekdir dir, std::ios::openmode which)
 {
     // The characters read ahead are those between the reading position and
     // the end of the buffer: a position from here counts them out.
@@ -162,17 +228,18 @@ LoneCrAsLineFeed::pos_type LoneCrAsLineFeed::seekoff(off_type off, std::ios::see
     return source_->pubseekoff(off, dir, which);
 }
 
-LoneCrAsLineFeed::pos_type LoneCrAsLineFeed::seekpos(pos_type pos, std::ios::openmode which)
+ReadAheadBuffer::pos_type ReadAheadBuffer::seekpos(pos_type pos, std::ios::openmode which)
 {
     setg(nullptr, nullptr, nullptr);
     return source_->pubseekpos(pos, which);
 }
 
-TextFile::TextFile(char const* path) : std::ifstream(path), lines_(std::ifstream::rdbuf())
+void LoneCrAsLineFeed::arrived(char* start, char* end)
 {
-    // Handing the stream another buffer clears its state: a file that did
-    // not open must still tell.
-    bool const opened = is_open();
-    std::istream::rdbuf(&lines_);
-    if (!opened) setstate(std::ios::failbit);
+    for (char* c = start; c < end; ++c) {
+        if (*c != '\r') continue;
+        // The character after the last one read is still in source.
+        int const next = c + 1 < end ? traits_type::to_int_type(c[1]) : source()->sgetc();
+        if (next != '\n') *c = '\n';
+    }
 }

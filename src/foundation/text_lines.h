@@ -6,20 +6,20 @@
 // line feed (LF, Unix), at a carriage return and a line feed (CR LF,
 // Windows) or at a carriage return alone (CR, classic Mac OS editors and
 // some spreadsheet exports); the last line may have no line end. The
-// readers that take such a file line by line do so through read_text_line;
-// those that walk a file character by character and end its lines at '\n'
-// open it as a TextFile, which shows them a carriage return alone as a line
-// feed. Either way a file reads the same whichever of the three its editor
+// readers that take such a file line by line do so through read_text_line
+// (on a LineFile, a block at a time); those that walk a file character by
+// character and end its lines at '\n' open it as a TextFile, which shows
+// them a carriage return alone as a line feed. Either way a file reads the same whichever of the three its editor
 // wrote.
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <fstream>
 #include <istream>
 #include <streambuf>
 #include <string>
 #include <string_view>
+#include <vector>
 
 enum class LineEnd {
     none,   // the input ended the line (or there was no line to read)
@@ -56,38 +56,85 @@ int read_error(std::ios_base& in);
 // NUL after them (size > 0); count is set to the characters stored.
 LineEnd read_text_line(std::istream& in, char* buffer, std::size_t size, std::size_t& count);
 
-// A stream buffer over source that gives a carriage return not followed by
-// a line feed as a line feed and every other character as it is: one
+// A stream buffer that reads its source a block at a time into a buffer of
+// its own and lets the line reader look at the characters read ahead, so
+// that a line is found with one search and copied once instead of taken a
+// character at a time. Every character of source is given as it is: one
 // character for one, so positions and seeking are those of source. It
-// keeps a few characters before its reading position for putting back.
-class LoneCrAsLineFeed : public std::streambuf {
+// keeps a few characters before its reading position for putting back. A
+// failure that source throws (a file buffer that cannot read its file)
+// passes through.
+class ReadAheadBuffer : public std::streambuf {
 public:
-    explicit LoneCrAsLineFeed(std::streambuf* source) : source_(source) {}
-    LoneCrAsLineFeed(LoneCrAsLineFeed const&) = delete;
-    LoneCrAsLineFeed& operator=(LoneCrAsLineFeed const&) = delete;
+    static constexpr std::size_t block_size = 65536;
+
+    explicit ReadAheadBuffer(std::streambuf* source) : source_(source) {}
+    ReadAheadBuffer(ReadAheadBuffer const&) = delete;
+    ReadAheadBuffer& operator=(ReadAheadBuffer const&) = delete;
+
+    // The characters read ahead and not taken yet, read from source when
+    // there are none; empty at the end of source.
+    std::string_view ahead();
+    // Takes the first n characters of ahead().
+    void take(std::size_t n) { gbump(static_cast<int>(n)); }
 
 protected:
     int_type underflow() override;
     pos_type seekoff(off_type off, std::ios::seekdir dir, std::ios::openmode which) override;
     pos_type seekpos(pos_type pos, std::ios::openmode which) override;
+    // Called on the characters of each block as it arrives from source,
+    // for a buffer that gives some of them otherwise.
+    virtual void arrived(char* /*start*/, char* /*end*/) {}
+    std::streambuf* source() const { return source_; }
 
 private:
     static constexpr std::size_t kept_back = 8;   // characters kept for putting back
     std::streambuf* source_;
-    std::array<char, 8192> buffer_{};
+    std::vector<char> buffer_ = std::vector<char>(block_size);
+};
+
+// The read-ahead buffer that gives a carriage return not followed by a line
+// feed as a line feed and every other character as it is.
+class LoneCrAsLineFeed : public ReadAheadBuffer {
+public:
+    using ReadAheadBuffer::ReadAheadBuffer;
+
+protected:
+    void arrived(char* start, char* end) override;
+};
+
+// A file opened for reading through a buffer of type Buffer over its file
+// buffer; an std::ifstream in every other respect: open (once: the buffer
+// keeps what it read ahead), is_open, the stream's state, tellg and seekg.
+template <class Buffer>
+class BufferedFile : public std::ifstream {
+public:
+    // A file to open once with open().
+    BufferedFile() : buffer_(std::ifstream::rdbuf())
+    {
+        // The file buffer reads the file a block at a time into storage of
+        // ours (set before the file opens).
+        std::ifstream::rdbuf()->pubsetbuf(file_block_.data(), static_cast<std::streamsize>(file_block_.size()));
+        std::istream::rdbuf(&buffer_);
+    }
+    explicit BufferedFile(char const* path) : BufferedFile()
+    {
+        open(path);
+    }
+    BufferedFile(BufferedFile const&) = delete;
+    BufferedFile& operator=(BufferedFile const&) = delete;
+
+private:
+    std::vector<char> file_block_ = std::vector<char>(ReadAheadBuffer::block_size);
+    Buffer buffer_;
 };
 
 // A text file opened for reading, for the readers that take it character by
 // character: a carriage return alone reads as a line feed (a CR LF reads as
-// it stands, its carriage return taken for a blank by those readers). It is
-// an std::ifstream in every other respect: is_open, the stream's state,
-// tellg and seekg.
-class TextFile : public std::ifstream {
-public:
-    explicit TextFile(char const* path);
-    TextFile(TextFile const&) = delete;
-    TextFile& operator=(TextFile const&) = delete;
+// it stands, its carriage return taken for a blank by those readers).
+using TextFile = BufferedFile<LoneCrAsLineFeed>;
 
-private:
-    LoneCrAsLineFeed lines_;
-};
+// A text file opened for reading by line: read_text_line takes its lines a
+// block at a time (large projects hold lines of hundreds of thousands of
+// characters). It reads every character as it stands.
+using LineFile = BufferedFile<ReadAheadBuffer>;

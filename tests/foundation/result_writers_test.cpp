@@ -492,8 +492,20 @@ TEST_F(ResultWritersTest, IdentityOfAFile)
     std::ofstream(dir / "b") << "abc";
     FileIdentity const a = identity("a");
     EXPECT_EQ(a.size, 3u);
-    // FNV-1a 64 of "abc", from the published offset basis and prime.
+    // FNV-1a 64 of "abc", from the published offset basis and prime (three
+    // bytes: no whole word, each byte a step).
     EXPECT_EQ(a.hash, 0xe71fa2190541574bULL);
+    // A word and two bytes, and a file of several read blocks: the FNV-1a
+    // steps over little-endian 64-bit words, then over the last bytes, as a
+    // Python transcription of that rule gives them:
+    //   x = basis; for each word w: x = ((x ^ w) * prime) % 2**64; then bytes
+    std::ofstream(dir / "c") << "abcdefghij";
+    EXPECT_EQ(identity("c").hash, 0xb7dc09287fb59bcfULL);
+    {
+        std::ofstream large(dir / "d", std::ios::binary);
+        for (int i = 0; i < 100003; ++i) large.put(static_cast<char>((i * 7 + 3) % 256));
+    }
+    EXPECT_EQ(identity("d").hash, 0x2b5f491cc86515d7ULL);
     EXPECT_EQ(identity("a"), a);
     EXPECT_FALSE(identity("b") == a);
     EXPECT_EQ(identity("b").hash, a.hash);

@@ -25,10 +25,41 @@ struct ReadLine {
     bool fail;
 };
 
+// The two ways the line reader takes a stream: a character at a time from
+// any stream buffer, and a block at a time from a read-ahead buffer. The
+// read-ahead buffer reads here from a source that gives at most two
+// characters a read, so that lines, CR LF pairs and the length limit all
+// meet the ends of its blocks.
+enum class Reader { by_character, by_block };
+
+class TwoAtATime : public std::stringbuf {
+public:
+    using std::stringbuf::stringbuf;
+
+protected:
+    std::streamsize xsgetn(char* s, std::streamsize n) override { return std::stringbuf::xsgetn(s, std::min<std::streamsize>(n, 2)); }
+};
+
+// A stream over text, read as reader says.
+class TextStream {
+public:
+    TextStream(std::string const& text, Reader reader)
+        : source_(text), blocks_(&source_), stream_(reader == Reader::by_block ? static_cast<std::streambuf*>(&blocks_) : &source_)
+    {
+    }
+    std::istream& in() { return stream_; }
+
+private:
+    TwoAtATime source_;
+    ReadAheadBuffer blocks_;
+    std::istream stream_;
+};
+
 // Every read of the input until the stream fails, the failing one included.
-std::vector<ReadLine> read_all(std::string const& input, std::size_t max_length = std::string::npos)
+std::vector<ReadLine> read_all(std::string const& input, Reader reader, std::size_t max_length = std::string::npos)
 {
-    std::istringstream in(input);
+    TextStream text(input, reader);
+    std::istream& in = text.in();
     std::vector<ReadLine> reads;
     do {
         std::string line = "stale";
@@ -37,6 +68,13 @@ std::vector<ReadLine> read_all(std::string const& input, std::size_t max_length 
     } while (!in.fail());
     return reads;
 }
+
+char const* name_of(Reader reader)
+{
+    return reader == Reader::by_block ? "by block" : "by character";
+}
+
+std::vector<Reader> const readers = {Reader::by_character, Reader::by_block};
 
 struct SplitCase {
     char const* what;
@@ -72,9 +110,10 @@ TEST(TextLines, EachLineEndEndsALine)
          {{std::string(" a\t\0b ", 6), LineEnd::lf, false, false}, none}},
         {"an empty input", "", {none}},
     };
+    for (Reader const reader : readers)
     for (SplitCase const& c : cases) {
-        SCOPED_TRACE(c.what);
-        std::vector<ReadLine> const got = read_all(c.input);
+        SCOPED_TRACE(std::string(c.what) + ", " + name_of(reader));
+        std::vector<ReadLine> const got = read_all(c.input, reader);
         ASSERT_EQ(got.size(), c.reads.size());
         for (std::size_t i = 0; i < got.size(); ++i) {
             SCOPED_TRACE(i);
@@ -91,15 +130,17 @@ TEST(TextLines, EachLineEndEndsALine)
 // whichever it is.
 TEST(TextLines, LengthLimit)
 {
+    for (Reader const reader : readers)
     for (std::string const end : {"\n", "\r\n", "\r"}) {
-        SCOPED_TRACE(end == "\n" ? "LF" : end == "\r\n" ? "CR LF" : "CR");
-        std::vector<ReadLine> const exact = read_all("abc" + end + "d", 3);
+        SCOPED_TRACE(std::string(end == "\n" ? "LF" : end == "\r\n" ? "CR LF" : "CR") + ", " + name_of(reader));
+        std::vector<ReadLine> const exact = read_all("abc" + end + "d", reader, 3);
         ASSERT_EQ(exact.size(), 3u);
         EXPECT_EQ(exact[0].text, "abc");
         EXPECT_FALSE(exact[0].fail);
         EXPECT_EQ(exact[1].text, "d");
 
-        std::istringstream over("abcd" + end + "e");
+        TextStream text("abcd" + end + "e", reader);
+        std::istream& over = text.in();
         std::string line;
         EXPECT_EQ(read_text_line(over, line, 3), LineEnd::none);
         EXPECT_EQ(line, "abc");
@@ -107,6 +148,12 @@ TEST(TextLines, LengthLimit)
         EXPECT_FALSE(over.eof());
         over.clear();
         EXPECT_EQ(over.get(), 'd');   // the rest of the line stays unread
+
+        std::vector<ReadLine> const at_end = read_all("abc", reader, 3);   // the limit met by the input's end
+        ASSERT_EQ(at_end.size(), 2u);
+        EXPECT_EQ(at_end[0].text, "abc");
+        EXPECT_TRUE(at_end[0].eof);
+        EXPECT_FALSE(at_end[0].fail);
     }
 }
 
@@ -184,11 +231,13 @@ TEST(TextLines, AReadErrorLeavesTheStreamBad)
         {"inside a line", "ab\ncd", {"ab"}, "cd"},
         {"after a carriage return, looking for its line feed", "ab\r", {}, "ab"},
     };
+    for (Reader const reader : readers)
     for (int const error : {EIO, EISDIR}) {
         for (Case const& c : cases) {
-            SCOPED_TRACE(std::string(c.what) + " " + std::strerror(error));
+            SCOPED_TRACE(std::string(c.what) + " " + std::strerror(error) + ", " + name_of(reader));
             FailingBuffer buffer(c.before, error);
-            std::istream in(&buffer);
+            ReadAheadBuffer blocks(&buffer);
+            std::istream in(reader == Reader::by_block ? static_cast<std::streambuf*>(&blocks) : &buffer);
             std::string line;
             for (std::string const& whole : c.whole) {
                 (void)read_text_line(in, line);
@@ -268,10 +317,9 @@ TEST_F(TextFileTest, ACarriageReturnAloneReadsAsALineFeed)
         std::string file;
         std::string read;
     };
-    // A carriage return at the end of the first 8192 characters, the size
-    // of the stream's buffer, with its line feed or another character in
-    // the next part.
-    std::string const filled(8191, 'x');
+    // A carriage return at the end of the first block of the stream's
+    // buffer, with its line feed or another character in the next block.
+    std::string const filled(ReadAheadBuffer::block_size - 1, 'x');
     std::vector<Case> const cases = {
         {"alone", "a\rb\r", "a\nb\n"},
         {"CR LF stands", "a\r\nb\r\n", "a\r\nb\r\n"},
@@ -294,20 +342,21 @@ TEST_F(TextFileTest, ACarriageReturnAloneReadsAsALineFeed)
 
 TEST_F(TextFileTest, PositionsAndPuttingBackAreTheFiles)
 {
-    std::string const filled(8190, 'x');
+    std::streamsize const block = ReadAheadBuffer::block_size;
+    std::string const filled(static_cast<std::size_t>(block - 2), 'x');
     write(filled + "ab\rcd");
     TextFile in(path.c_str());
-    in.ignore(8190);
-    EXPECT_EQ(in.tellg(), std::streampos(8190));
+    in.ignore(block - 2);
+    EXPECT_EQ(in.tellg(), std::streampos(block - 2));
     EXPECT_EQ(in.get(), 'a');
     EXPECT_EQ(in.get(), 'b');
-    EXPECT_EQ(in.tellg(), std::streampos(8192));
+    EXPECT_EQ(in.tellg(), std::streampos(block));
     // The next part of the file: the read keeps a few characters back.
     EXPECT_EQ(in.get(), '\n');
     EXPECT_TRUE(in.unget());
     EXPECT_TRUE(in.unget());
     EXPECT_EQ(in.get(), 'b');
-    EXPECT_EQ(in.tellg(), std::streampos(8192));
+    EXPECT_EQ(in.tellg(), std::streampos(block));
     in.seekg(-1, std::ios::cur);
     EXPECT_EQ(in.get(), 'b');
     in.seekg(2, std::ios::cur);

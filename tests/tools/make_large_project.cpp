@@ -6,6 +6,10 @@
 //     random ancestor where one site in twenty is segregating, its derived
 //     base carried by each sequence with a frequency drawn per site between
 //     0 and 0.5; settings for Tajima's test without simulations.
+//   make_large_project tajima-vcf DIR SEQUENCES SITES [SEED]
+//     the sequences of the tajima project of the same arguments as a VCF of
+//     every site (sequences paired into phased diploid genotypes),
+//     DIR/big.vcf, for timing vcftools --TajimaD on them.
 //   make_large_project hardy DIR INDIVIDUALS SNPS [SEED]
 //     one population of unphased diploid STANDARD genotypes at SNP loci
 //     (alleles "1" and "2" separated by blanks), allele frequencies spread
@@ -13,7 +17,8 @@
 //     proportions; settings for the Hardy-Weinberg test with a short chain
 //     (the chain length is a settings key, change it for full runs).
 //
-// Each writes DIR/big.tvp and DIR/big.tvs (DIR is created).
+// tajima and hardy write DIR/big.tvp and DIR/big.tvs, tajima-vcf DIR/big.vcf
+// (DIR is created).
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -24,37 +29,94 @@
 
 namespace {
 
-void write_tajima(std::filesystem::path const& dir, int sequences, int sites, unsigned seed)
+// The sample of the tajima project: a random ancestor, the segregating
+// sites with their derived bases, and for each sequence whether it carries
+// the derived base at each segregating site (drawn sequence by sequence, in
+// the order the project lists them).
+struct TajimaSample {
+    std::string ancestor;
+    std::vector<std::size_t> segregating;   // sites with a derived base
+    std::vector<char> derived;              // one per segregating site
+    std::vector<std::vector<bool>> carries;   // [sequence][segregating site]
+};
+
+TajimaSample draw_tajima(int sequences, int sites, unsigned seed)
 {
     std::mt19937 gen(seed);
     std::uniform_int_distribution<int> base(0, 3);
     std::uniform_real_distribution<double> u(0.0, 1.0);
     char const bases[] = "ACGT";
-    std::string ancestor(static_cast<std::size_t>(sites), 'A');
-    std::vector<char> derived(ancestor.size(), 0);
-    std::vector<double> frequency(ancestor.size(), 0.0);
-    for (std::size_t k = 0; k < ancestor.size(); ++k) {
+    TajimaSample t;
+    t.ancestor.assign(static_cast<std::size_t>(sites), 'A');
+    std::vector<double> frequency;
+    for (std::size_t k = 0; k < t.ancestor.size(); ++k) {
         int const b = base(gen);
-        ancestor[k] = bases[b];
+        t.ancestor[k] = bases[b];
         if (u(gen) < 0.05) {
-            derived[k] = bases[(b + 1 + base(gen) % 3) % 4];
-            frequency[k] = 0.5 * u(gen);
+            t.segregating.push_back(k);
+            t.derived.push_back(bases[(b + 1 + base(gen) % 3) % 4]);
+            frequency.push_back(0.5 * u(gen));
         }
     }
+    t.carries.assign(static_cast<std::size_t>(sequences), std::vector<bool>(frequency.size()));
+    for (auto& carried : t.carries)
+        for (std::size_t j = 0; j < frequency.size(); ++j) carried[j] = u(gen) < frequency[j];
+    return t;
+}
+
+void write_tajima(std::filesystem::path const& dir, int sequences, int sites, unsigned seed)
+{
+    TajimaSample const t = draw_tajima(sequences, sites, seed);
     std::ofstream p(dir / "big.tvp");
     p << "[Profile]\n  Title=\"Large DNA sample\"\n  NbSamples=1\n  DataType=DNA\n  GenotypicData=0\n"
          "  LocusSeparator=NONE\n  MissingData='?'\n[Data]\n[[Samples]]\n  SampleName=\"S\"\n"
       << "  SampleSize=" << sequences << "\n  SampleData={\n";
     std::string s;
     for (int i = 0; i < sequences; ++i) {
-        s = ancestor;
-        for (std::size_t k = 0; k < s.size(); ++k)
-            if (derived[k] != 0 && u(gen) < frequency[k]) s[k] = derived[k];
+        s = t.ancestor;
+        for (std::size_t j = 0; j < t.segregating.size(); ++j)
+            if (t.carries[static_cast<std::size_t>(i)][j]) s[t.segregating[j]] = t.derived[j];
         p << "    h" << i + 1 << " 1 " << s << "\n";
     }
     p << "}\n";
     std::ofstream(dir / "big.tvs") << "TaskNumber=64\nXMLOutput=0\nNumSimulFuTest=0\n"
                                       "TransitionWeight=1\nTranversionWeight=1\nDeletionWeight=1\n";
+}
+
+// The same sequences as a VCF of every site (monomorphic sites with no
+// ALT), for timing a VCF tool on the data of the tajima project. The tools
+// take diploid genotypes only, so sequences 2i - 1 and 2i are the phased
+// genotype of individual i (an odd last sequence is left out).
+void write_tajima_vcf(std::filesystem::path const& dir, int sequences, int sites, unsigned seed)
+{
+    TajimaSample const t = draw_tajima(sequences, sites, seed);
+    std::size_t const individuals = t.carries.size() / 2;
+    std::ofstream v(dir / "big.vcf");
+    v << "##fileformat=VCFv4.2\n##contig=<ID=1,length=" << sites
+      << ">\n##FORMAT=<ID=GT,Number=1,Type=String,Description=\"Genotype\">\n"
+         "#CHROM\tPOS\tID\tREF\tALT\tQUAL\tFILTER\tINFO\tFORMAT";
+    for (std::size_t i = 0; i < individuals; ++i) v << "\ti" << i + 1;
+    v << '\n';
+    std::string monomorphic;
+    for (std::size_t i = 0; i < individuals; ++i) monomorphic += "\t0|0";
+    std::string row;
+    std::size_t j = 0;
+    for (std::size_t k = 0; k < t.ancestor.size(); ++k) {
+        bool const segregating = j < t.segregating.size() && t.segregating[j] == k;
+        v << "1\t" << k + 1 << "\t.\t" << t.ancestor[k] << '\t' << (segregating ? t.derived[j] : '.')
+          << "\t.\tPASS\t.\tGT";
+        if (!segregating) {
+            v << monomorphic << '\n';
+            continue;
+        }
+        row.clear();
+        for (std::size_t i = 0; i < individuals; ++i) {
+            row += t.carries[2 * i][j] ? "\t1|" : "\t0|";
+            row += t.carries[2 * i + 1][j] ? '1' : '0';
+        }
+        v << row << '\n';
+        ++j;
+    }
 }
 
 void write_hardy(std::filesystem::path const& dir, int individuals, int snps, unsigned seed)
@@ -88,7 +150,7 @@ void write_hardy(std::filesystem::path const& dir, int individuals, int snps, un
 int main(int argc, char** argv)
 {
     if (argc < 5) {
-        std::cerr << "usage: make_large_project tajima|hardy DIR COUNT SITES [SEED]\n";
+        std::cerr << "usage: make_large_project tajima|tajima-vcf|hardy DIR COUNT SITES [SEED]\n";
         return 2;
     }
     std::string const kind = argv[1];
@@ -96,13 +158,15 @@ int main(int argc, char** argv)
     int const count = std::atoi(argv[3]);
     int const sites = std::atoi(argv[4]);
     unsigned const seed = argc > 5 ? static_cast<unsigned>(std::atoi(argv[5])) : 2026u;
-    if (count <= 0 || sites <= 0 || (kind != "tajima" && kind != "hardy")) {
+    if (count <= 0 || sites <= 0 || (kind != "tajima" && kind != "tajima-vcf" && kind != "hardy")) {
         std::cerr << "make_large_project: bad arguments\n";
         return 2;
     }
     std::filesystem::create_directories(dir);
     if (kind == "tajima")
         write_tajima(dir, count, sites, seed);
+    else if (kind == "tajima-vcf")
+        write_tajima_vcf(dir, count, sites, seed);
     else
         write_hardy(dir, count, sites, seed);
     return 0;

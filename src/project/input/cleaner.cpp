@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -80,13 +81,25 @@ bool counts_as_blank(char c, char separator)
 int normalise(my_string& text, char separator)
 {
     if (text.length() > max_cleaned_length) return 0;
+    // The characters that end a run of characters kept as they are: '#',
+    // the blanks and the separator. A run is found with one lookup per
+    // character and moved at once (a sequence of a project is one run).
+    std::array<bool, 256> stops{};
+    for (char c : {'#', ' ', '\t', '\r'}) stops[static_cast<unsigned char>(c)] = true;
+    if (separator != no_separator) stops[static_cast<unsigned char>(separator)] = true;
     char* t = text.text();
+    int const n = text.length();
     int w = 0;
-    for (int r = 0; r < text.length() && t[r] != '#'; ++r) {
-        if (!counts_as_blank(t[r], separator))
-            t[w++] = t[r];
-        else if (w == 0 || t[w - 1] != ' ')
-            t[w++] = ' ';
+    for (int r = 0; r < n && t[r] != '#';) {
+        if (!counts_as_blank(t[r], separator)) {
+            int const start = r;
+            while (r < n && !stops[static_cast<unsigned char>(t[r])]) ++r;
+            if (w != start) std::memmove(t + w, t + start, static_cast<std::size_t>(r - start));
+            w += r - start;
+            continue;
+        }
+        if (w == 0 || t[w - 1] != ' ') t[w++] = ' ';
+        ++r;
     }
     if (w > 0 && t[w - 1] == ' ') --w;
     text.set_length(w);
@@ -135,12 +148,14 @@ char declared_value(my_string const& text, my_string const& upper)
 // none when the project declares none.
 char project_separator(char const* path)
 {
-    std::ifstream in(path);
+    LineFile in(path);
     char found = no_separator;
     my_string text;
     read_project_lines(in, text, [&] {
+        // Only a line naming the key matters. Normalising joins no letters,
+        // so a line without the key as read has none after.
+        if (text.is_null() || !containsAnyCase(text, {"LOCUSSEPARATOR"})) return;
         normalise(text, no_separator);
-        // Only a line naming the key needs the upper-cased copy.
         if (text.is_null() || !containsAnyCase(text, {"LOCUSSEPARATOR"})) return;
         my_string upper = text;
         upper.Upper();
@@ -229,7 +244,7 @@ int cleaner::execute(char, char const* path)
 bool cleaner::clean_proj_file(int const& k)
 {
     my_string const path = sourceFiles[k];
-    std::ifstream in(path.text());
+    LineFile in(path.text());
     if (!in) return false;
     resultDir = path;
     resultDir.remove_extension();
@@ -326,7 +341,7 @@ void cleaner::remove_leftovers(my_string const& copy)
 
 void cleaner::compare_project_copy(LeftoverCopy& left, std::vector<NamedCopy>& externals)
 {
-    std::ifstream in(projectPath.text());
+    LineFile in(projectPath.text());
     CopyComparer comparer(*this, left, &externals);
     project_copy_lines(in, comparer);
 }
@@ -376,7 +391,7 @@ void cleaner::remove_external_leftover(NamedCopy const& external)
     int const dir = resultDirFd;
     LeftoverCopy left(dir, external.copy.c_str());
     if (!left.found() || is_a_source(left.fd())) return;
-    std::ifstream in(external_source(my_string(external.name.c_str())).text());
+    LineFile in(external_source(my_string(external.name.c_str())).text());
     if (!in) return;
     CopyComparer comparer(*this, left, nullptr);
     external_copy_lines(in, comparer);
@@ -444,7 +459,7 @@ int cleaner::clean_haplo_file(int const& k)
 {
     if (k < 0 || k >= sourceFiles.count()) return 0;
     if (k >= copyFiles.count() || copyFiles[k].is_null()) return 0;
-    std::ifstream in(source_path(k).text());
+    LineFile in(source_path(k).text());
     if (!in) {
         // It opened for the check: the data it holds are not known.
         report_unread_file(source_path(k).text(), errno);
@@ -479,11 +494,11 @@ void cleaner::project_copy_lines(std::istream& in, Sink& sink)
         if (!external_name_on(ref) || !sink.external(ref, userLine)) {
             line_locus_sep();
             // The line's text up to a NUL byte, if any, as my_string writes it.
-            if (line.length() > 0) sink.put(std::string(line.text()) + '\n', userLine);
+            if (line.length() > 0) sink.put_line(line.text(), userLine);
         }
         if (!sink.good()) in.setstate(std::ios::failbit);   // no need to read further
     });
-    sink.put("\n", 0);
+    sink.put_line("", 0);
 }
 
 template <class Sink>
@@ -492,7 +507,7 @@ void cleaner::external_copy_lines(std::istream& in, Sink& sink)
     while (in.good() && sink.good()) {
         line.read_line(in);
         clean_curr_line();
-        sink.put(std::string(line.text()) + '\n', 0);
+        sink.put_line(line.text(), 0);
     }
 }
 
@@ -501,9 +516,9 @@ cleaner::CopyWriter::CopyWriter(cleaner& owner, int fd, my_string const& copy, L
 {
 }
 
-void cleaner::CopyWriter::put(std::string const& bytes, long userLine)
+void cleaner::CopyWriter::put_line(std::string_view text, long userLine)
 {
-    out_ << bytes;
+    out_ << text << '\n';
     if (origins_ && userLine > 0) origins_->add(userLine);
 }
 
@@ -512,7 +527,7 @@ bool cleaner::CopyWriter::external(ExternalName const& ref, long userLine)
     my_string const copy = owner_.copy_for_external(ref.name);
     if (copy.is_null()) return false;
     // The line names the copy, which the reader finds in the result directory.
-    put(owner_.line_naming(ref, owner_.name_in_result_dir(copy)) + '\n', userLine);
+    put_line(owner_.line_naming(ref, owner_.name_in_result_dir(copy)), userLine);
     return true;
 }
 
@@ -534,9 +549,10 @@ cleaner::CopyComparer::CopyComparer(cleaner& owner, LeftoverCopy& left, std::vec
 {
 }
 
-void cleaner::CopyComparer::put(std::string const& bytes, long)
+void cleaner::CopyComparer::put_line(std::string_view text, long)
 {
-    left_.expect(bytes);
+    left_.expect(text);
+    left_.expect("\n");
 }
 
 bool cleaner::CopyComparer::external(ExternalName const& ref, long)

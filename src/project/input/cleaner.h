@@ -80,6 +80,7 @@
 #include <istream>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -239,7 +240,8 @@ private:
     public:
         // origins, when given, learns the user's line of each line written.
         CopyWriter(cleaner& owner, int fd, my_string const& copy, LineOrigins* origins);
-        void put(std::string const& bytes, long userLine);
+        // Writes text and a line end.
+        void put_line(std::string_view text, long userLine);
         bool external(ExternalName const& ref, long userLine);
         bool good() const { return buffer_.error() == 0; }
         // Writes out what is buffered; true when the whole copy was written.
@@ -259,7 +261,8 @@ private:
     class CopyComparer {
     public:
         CopyComparer(cleaner& owner, LeftoverCopy& left, std::vector<NamedCopy>* externals);
-        void put(std::string const& bytes, long userLine);
+        // Compares text and a line end.
+        void put_line(std::string_view text, long userLine);
         bool external(ExternalName const& ref, long userLine);
         [[nodiscard]] bool good() const;
 

@@ -18,6 +18,7 @@
 #include "foundation/file_helpers.h"
 #include "foundation/text_input.h"
 #include "foundation/source_lines.h"
+#include "foundation/text_lines.h"
 #include "project/project.h"
 
 namespace {
@@ -595,7 +596,7 @@ bool ProjectFileReader::read_haplotype_list()
     std::clock_t const start = std::clock();
     log_line("Reading Haplotype List ...");
     if (line_.contains("EXTERN")) {
-        std::ifstream file;
+        LineFile file;
         my_string name;
         if (!open_external("Extern haplotype list", file, name)) return false;
         log_line("\tReading haplotype list in external file \"", name, "\"");
@@ -761,7 +762,7 @@ bool ProjectFileReader::read_label_position()
 bool ProjectFileReader::read_matrix_data()
 {
     if (!has_equal_sign("MatrixData")) return true;
-    std::ifstream file;
+    LineFile file;
     std::optional<source_lines::ReadingFile> reading;
     my_string path;
     bool const external = line_.contains("EXTERN") != 0;
@@ -1001,7 +1002,7 @@ my_string external_path(my_string const& name, my_string const& dir)
 
 int Project::newOpen()
 {
-    std::ifstream in(settings::input_file.text());
+    LineFile in(settings::input_file.text());
     if (!in) {
         (void)report_if_unopened(settings::input_file.text(), errno);
         E.error(WARNING, origin, unopened_project);

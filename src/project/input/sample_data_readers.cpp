@@ -8,7 +8,6 @@
 // external sample-data file.
 
 #include <algorithm>
-#include <cctype>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -157,15 +156,16 @@ Content gene_copy_content(Population const& p, Tokens const& tokens, std::size_t
     Content c;
     c.loci = separated ? filled : static_cast<int>(length);
     // A content past the longest string stays empty, as its assignment
-    // would leave it; otherwise it is filled in room made at once, a
-    // character at a time (the tokens of SNP data are one character each,
-    // tens of thousands to a line).
+    // would leave it; otherwise it is filled in room made at once, a token
+    // at a time (the tokens of SNP data are one character each, tens of
+    // thousands to a line; a DNA sequence is one token).
     if (length > static_cast<std::size_t>(my_string::max_length)) return c;
     c.text.reserve(static_cast<int>(length));
     char* out = c.text.text();
     for (std::size_t i = from; i < tokens.size(); ++i) {
         if (separated) *out++ = separator;
-        for (char ch : entered(tokens[i])) *out++ = ch;
+        std::string const& token = entered(tokens[i]);
+        out = std::copy(token.begin(), token.end(), out);
     }
     // A NUL byte in a token ends the content there, as it ends a C string.
     c.text.set_length(static_cast<int>(::strnlen(c.text.text(), length)));
@@ -393,9 +393,8 @@ void warn_unknown_letter(Population const& p, Content const& c, char const* what
 {
     if (ProfileSettings::DataType != DNA || state.unknownLetterNamed) return;
     for (char const* ch = c.text.text(); *ch != '\0'; ++ch) {
-        bool const letter = std::isalpha(static_cast<unsigned char>(*ch)) != 0;
-        if (!letter || *ch == p.profile.MissingData || *ch == ProfileSettings::LocusSeparator ||
-            datatypes::is_base_or_ambiguity_code(static_cast<char>(std::toupper(static_cast<unsigned char>(*ch)))))
+        if (!datatypes::unknown_letters[static_cast<unsigned char>(*ch)] || *ch == p.profile.MissingData ||
+            *ch == ProfileSettings::LocusSeparator)
             continue;
         state.unknownLetterNamed = true;
         E.error(WARNING, origin, invalid_dna);

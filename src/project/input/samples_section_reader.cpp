@@ -20,6 +20,7 @@
 #include "foundation/errors.h"
 #include "foundation/file_helpers.h"
 #include "foundation/source_lines.h"
+#include "foundation/text_lines.h"
 #include "project/samples.h"
 #include "config/settings.h"
 
@@ -180,7 +181,7 @@ int Samples::read_sample(std::ifstream& in, Haplo_DB& list, int& lineNumber, my_
     sample.name = pending.name;
 
     int const external = line.contains("EXTERN") != 0 ? 1 : 0;
-    std::ifstream file;
+    LineFile file;
     my_string path;
     if (external != 0 && !open_external(file, path, line, lineNumber, sample.name)) return 0;
     // Messages on the lines of an external file name that file.
