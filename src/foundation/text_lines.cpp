@@ -181,6 +181,12 @@ LineEnd read_text_line(std::istream& in, char* buffer, std::size_t size, std::si
     return end;
 }
 
+void stop_reading(std::ifstream& in)
+{
+    in.close();
+    in.setstate(std::ios::failbit);
+}
+
 std::string_view ReadAheadBuffer::ahead()
 {
     if (gptr() == egptr() && traits::eq_int_type(underflow(), traits::eof())) return {};

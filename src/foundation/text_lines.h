@@ -129,6 +129,11 @@ private:
     Buffer buffer_;
 };
 
+// Closes in and fails it, so that nothing more is read from it: a file read
+// through a buffer of its own (BufferedFile) would otherwise still give what
+// that buffer read ahead, where a closed file gives nothing.
+void stop_reading(std::ifstream& in);
+
 // A text file opened for reading, for the readers that take it character by
 // character: a carriage return alone reads as a line feed (a CR LF reads as
 // it stands, its carriage return taken for a blank by those readers).

@@ -168,9 +168,11 @@ TEST_F(ExactTestE2E, OneClassEverywhereIsNotTested)
                                 " and nothing else, so the observed table is the only one with its margins";
         EXPECT_NE(doc.find("\n Non-differentiation: Exact P value = N.A.\n Note: " + why + "\n"), std::string::npos)
             << doc;
-        EXPECT_NE(doc.find("\n           2      N.A.       \n\n Note: samples 2 and 1: " + why + "\n"),
-                  std::string::npos)
-            << doc;
+        // The pair's note names the two samples by number and name.
+        std::size_t const note = doc.find("\n           2      N.A.       \n\n Note: samples 2 and 1 (");
+        ASSERT_NE(note, std::string::npos) << doc;
+        std::string const line = doc.substr(note, doc.find('\n', note + 40) - note);
+        EXPECT_TRUE(line.ends_with("): " + why)) << line;
         EXPECT_EQ(doc.find("-1.0"), std::string::npos) << doc;
         EXPECT_EQ(doc.find("Markov steps done"), std::string::npos) << doc;
         EXPECT_NE(doc.find("\nAt for one population pair the test was not possible to\n"

@@ -304,11 +304,15 @@ TEST_F(PairwiseEndToEnd, DivergenceOfASampleWithoutDifferencesIsNotEstimated)
             EXPECT_NE(doc.find(p_row, p), std::string::npos) << doc.substr(p);
         }
         EXPECT_EQ(doc.find("0.00000         *"), std::string::npos) << doc;
-        // Three values and three P values of the pair, NA; the diagonals 0.
+        // Three values and three P values of the pair, NA; the diagonals 0;
+        // the other fields are the titles of the matrices after the first.
         std::vector<std::string> const fields = summary_fields(read_file("tau_uneq.sum"));
         EXPECT_EQ(std::count(fields.begin(), fields.end(), "NA"), 6) << read_file("tau_uneq.sum");
         EXPECT_EQ(std::count(fields.begin(), fields.end(), "0"), 6) << read_file("tau_uneq.sum");
-        EXPECT_EQ(fields.size(), 12u) << read_file("tau_uneq.sum");
+        auto const is_cell = [](std::string const& f) {
+            return f == "NA" || (!f.empty() && f.find_first_not_of("0123456789.-+e") == std::string::npos);
+        };
+        EXPECT_EQ(std::count_if(fields.begin(), fields.end(), is_cell), 12) << read_file("tau_uneq.sum");
     }
 }
 

@@ -822,13 +822,14 @@ TEST_F(MolecularSummariesTest, MismatchRows)
     EXPECT_NE(boot.find(table_row("Theta1 qt 2.5%", 25, {"N.A.", "N.A.", "N.A.", "N.A."})), std::string::npos)
         << boot;
     // The values of the fit that did not converge (pop1, sudden expansion)
-    // are where its search stopped: shown, but left out of Mean and s.d.;
-    // the raggedness index, of the observed distribution, is averaged.
+    // are where its search stopped: shown, but left out of Mean and s.d.
+    // (the s.d. of pop0's value alone is N.A.); the raggedness index, of the
+    // observed distribution, is averaged.
     p[0]->suddenExpFit[5] = 0.1;   // raggedness
     p[1]->suddenExpFit[5] = 0.3;
     out.str("");
     std::string const stopped = summarise(4);
-    EXPECT_NE(stopped.find(table_row("Tau", 25, {"2.00000", "4.00000", "2.00000", "0.00000"})), std::string::npos)
+    EXPECT_NE(stopped.find(table_row("Tau", 25, {"2.00000", "4.00000", "2.00000", "N.A."})), std::string::npos)
         << stopped;
     EXPECT_NE(stopped.find(table_row("Raggedness index", 25, {"0.10000", "0.30000", "0.20000", "0.14142"})),
               std::string::npos)

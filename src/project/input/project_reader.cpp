@@ -401,7 +401,7 @@ bool ProjectFileReader::read_nb_samples()
     // A count beyond the range of int is no more a number of samples than
     // a text is.
     if (!getValue(line_, value, "NbSamples", lineNumber_) || std::fabs(value) >= 2147483648.0) {
-        in_.close();
+        stop_reading(in_);
         E.error(ERROR, origin, invalid_nb_samples);
         return false;
     }
@@ -577,7 +577,7 @@ bool ProjectFileReader::read_list_name()
         p_.HaplotypeList.name = value;
         return true;
     }
-    in_.close();
+    stop_reading(in_);
     E.error(WARNING, origin, bad_list_name);
     p_.HaplotypeList.name = "";
     return true;
@@ -661,7 +661,7 @@ bool ProjectFileReader::read_matrix_name()
         p_.DistanceMatrix.name = value;
         return true;
     }
-    in_.close();
+    stop_reading(in_);
     log_line("\tWarning: Unable to read MatrixName on line ", source_lines::user_line(lineNumber_),
              source_lines::place(lineNumber_));
     E.error(WARNING, origin, unreadable_matrix_name);
@@ -675,7 +675,7 @@ bool ProjectFileReader::read_matrix_size()
     if (!has_equal_sign("MatrixSize")) return true;
     double size = 0.0;
     if (!getValue(line_, size, "MatrixSize", lineNumber_)) {
-        in_.close();
+        stop_reading(in_);
         log_line("\tWarning: Unable to read MatrixSize on line ", source_lines::user_line(lineNumber_),
                  ". Aborting project reading.", source_lines::place(lineNumber_));
         E.error(ERROR, origin, invalid_matrix_size);
@@ -775,7 +775,7 @@ bool ProjectFileReader::read_matrix_data()
         E.error(WARNING, origin, external_matrix);
     }
     if (!size_matrix_for(external ? static_cast<std::istream&>(file) : in_)) {
-        in_.close();
+        stop_reading(in_);
         return false;
     }
     std::clock_t const start = std::clock();

@@ -147,7 +147,7 @@ void Samples::read_name(std::ifstream& in, my_string const& line, int lineNumber
     if (!has_equal_sign(line, "SampleName", lineNumber)) return;
     my_string name;
     if (!getQuotedString(line, name, "SampleName", lineNumber)) {
-        in.close();
+        stop_reading(in);
         E.error(WARNING, origin, invalid_sample_name);
         return;
     }
@@ -161,7 +161,7 @@ void Samples::read_size(std::ifstream& in, my_string const& line, int lineNumber
     if (!has_equal_sign(line, "SampleSize", lineNumber)) return;
     double value = 0;
     if (!getValue(line, value, "SampleSize", lineNumber)) {
-        in.close();
+        stop_reading(in);
         E.error(WARNING, origin, invalid_sample_size);
         return;
     }

@@ -29,6 +29,7 @@
 #include "foundation/errors.h"
 #include "foundation/text_input.h"
 #include "foundation/source_lines.h"
+#include "foundation/text_lines.h"
 #include "project/population.h"
 #include "project/samples.h"
 #include "project/structure.h"
@@ -175,7 +176,7 @@ Next StructureReader::read_name()
         return Next::go_on;
     }
     // No further line of the project file is read after a bad value.
-    in_.close();
+    stop_reading(in_);
     log_line("\tWarning: Bad value assigned to StructureName on line ", source_lines::user_line(lineNumber_),
              source_lines::place(lineNumber_));
     E.error(WARNING, origin, invalid_structure_name);
@@ -191,7 +192,7 @@ Next StructureReader::read_nb_groups()
     if (!has_equal_sign("NbGroups")) return Next::go_on;
     double value = 0.0;
     if (!getValue(line_, value, "NbGroups", lineNumber_)) {
-        in_.close();
+        stop_reading(in_);
         E.error(WARNING, origin, invalid_nb_groups);
         return Next::check_count;
     }
