@@ -52,7 +52,7 @@ struct Printed {
     double value = 0.0;
     std::string text;
     std::string column;
-    int block = 0;   // of a summary file: rows separated by empty lines, counted from the first row
+    std::string table;   // of a summary file: the title line above the rows ("PXY P value : ..."), if any
 };
 
 using Numbers = std::map<std::string, std::vector<Printed>>;
@@ -168,7 +168,7 @@ inline Numbers document_numbers(std::string const& htm, Which which = Which::det
                 continue;
             }
             in_label = false;
-            if (is_number(t, v)) numbers.push_back({v, t, ""});
+            if (is_number(t, v)) numbers.push_back({v, t, "", ""});
         }
         bool const dash_below = i + 1 < lines.size() && is_dash_line(lines[i + 1]);
         bool const per_locus = table.starts_with("Locus#") || table.starts_with("#Diff");
@@ -213,10 +213,13 @@ inline Numbers document_numbers(std::string const& htm, Which which = Which::det
 
 // The numbers of the batch summary files (*.sum, *.xl) of a directory and
 // of the spectrum files (*.obs) of a result folder, by key: the file name,
-// the texts that identify the row (a sample's name, a locus label; the
-// project's path left out) and the row's occurrence. Each value carries the
-// name of its column, from the last line above it that holds no number
-// ("#k" past its names), and the number of its block of rows.
+// the title of the table the row is in (a line of one text, such as
+// "PXY P value : No of permutations : 12", up to the next line of column
+// names), the texts that identify the row (a sample's name, a locus label,
+// the number in a "locus" column; the project's path left out) and the
+// row's occurrence. Each value carries the name of its column, from the
+// last line above it that holds no number ("#k" past its names), and the
+// title of its table.
 inline Numbers summary_numbers(std::filesystem::path const& dir)
 {
     Numbers values;
@@ -232,14 +235,11 @@ inline Numbers summary_numbers(std::filesystem::path const& dir)
         buffer << in.rdbuf();
         std::string const name = file.filename().string();
         std::vector<std::string> header;
+        std::string title;
         std::string prefix;   // the sample of the rows below a line that names it
-        int block = -1;       // blocks of rows, separated by empty lines, from the first row on
         std::map<std::string, int> seen;
         for (std::string const& line : lines_of(buffer.str())) {
-            if (trimmed(line).empty()) {
-                if (block >= 0) ++block;
-                continue;
-            }
+            if (trimmed(line).empty()) continue;
             std::vector<std::string> fields;
             std::istringstream cells(line);
             for (std::string f; std::getline(cells, f, '\t');) fields.push_back(trimmed(f));
@@ -249,24 +249,27 @@ inline Numbers summary_numbers(std::filesystem::path const& dir)
             for (std::size_t k = 0; k < fields.size(); ++k) {
                 double v = 0.0;
                 std::string const column = k < header.size() ? header[k] : "#" + std::to_string(k);
-                bool const path_field = fields[k].find('/') != std::string::npos;
+                bool const path_field = fields[k].find(".tvp") != std::string::npos;
                 path = path || path_field;
-                if (is_number(fields[k], v))
-                    numbers.push_back({v, fields[k], column, std::max(block, 0)});
+                if (column == "locus")
+                    row += "locus " + fields[k] + " ";
+                else if (is_number(fields[k], v))
+                    numbers.push_back({v, fields[k], column, title});
                 else if (fields[k] == "NA" || fields[k] == "N.A." || fields[k] == "-1.#IND")
-                    numbers.push_back({std::nan(""), fields[k], column, std::max(block, 0)});
+                    numbers.push_back({std::nan(""), fields[k], column, title});
                 else if (!path_field && numbers.empty())
                     row += fields[k] + " ";
             }
             if (numbers.empty()) {
-                if (path)
+                if (path) {
                     prefix = row;
-                else if (!row.empty())
+                } else if (!row.empty()) {
                     header = fields;
+                    title = fields.size() == 1 ? fields[0] : "";
+                }
                 continue;
             }
-            if (block < 0) block = 0;
-            std::string const key = name + " | " + prefix + row;
+            std::string const key = name + " | " + (title.empty() ? "" : title + " | ") + prefix + row;
             values[key + "#" + std::to_string(seen[key]++)] = numbers;
         }
     }

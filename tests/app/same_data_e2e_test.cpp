@@ -367,10 +367,12 @@ struct Results {
 };
 
 // Summary-file columns whose values come from the random stream: P values
-// of permutations and simulations (the blocks after the first of pairdist.sum
-// and pairdiff.sum),
-// expected values from simulations, the spatial expansion fit (started at
-// random) and the counts of significant pairs of loci.
+// of permutations and simulations (in pairdist.sum and pairdiff.sum the
+// triangles below the titles "p-Values matrix : ...", "PXY P value : ..."
+// and "Corrected PXY P value : ..."; the distance and difference triangles
+// above them are deterministic), expected values from simulations, the
+// spatial expansion fit (started at random) and the counts of significant
+// pairs of loci.
 bool monte_carlo(std::string const& file, Printed const& value)
 {
     static std::set<std::string> const columns = {
@@ -381,7 +383,9 @@ bool monte_carlo(std::string const& file, Printed const& value)
         "mismatch_sp3.sum theta0", "mismatch_sp3.sum tau", "mismatch_sp3.sum theta", "mismatch_sp3.sum M",
         "mismatch_sp3.sum converged", "mismatch_sp4.sum theta0", "mismatch_sp4.sum tau", "mismatch_sp4.sum theta",
         "mismatch_sp4.sum M", "mismatch_sp4.sum converged"};
-    bool const p_matrix = (file == "pairdist.sum" || file == "pairdiff.sum") && value.block > 0;
+    bool const p_matrix = (file == "pairdist.sum" || file == "pairdiff.sum") &&
+                          (value.table.starts_with("p-Values matrix") || value.table.starts_with("PXY P value") ||
+                           value.table.starts_with("Corrected PXY P value"));
     return columns.count(file + " " + value.column) > 0 || p_matrix || file == "link_dis.sum" ||
            file == "ld_dis.xl";
 }
@@ -689,7 +693,11 @@ TEST_P(EachAnalysis, AloneAsWithTheOthers)
              differences(deterministic_files(alone.files), deterministic_files(together.files), true, {}))
             found.push_back(d);
         for (std::string const& d : found) {
-            if (d.starts_with("new value")) continue;   // what the other analyses print
+            // What the other analyses print, such as the AMOVA line of
+            // amovares.sum that the locus-by-locus AMOVA alone does not
+            // write: its locus lines are known by their locus number, not
+            // by their place in the file.
+            if (d.starts_with("new value")) continue;
             ADD_FAILURE() << name << ", bit " << bit << " alone: " << d;
         }
     }
