@@ -244,6 +244,25 @@ TEST_F(PairwiseEndToEnd, DivergenceTimesHoldNumbers)
     EXPECT_EQ(diffs[12], std::vector<std::string>{"Corrected PXY P value : No of permutations : 24"});
 }
 
+// The divergence tables of doc, each found by its title, with the row of
+// sample 2 in its P-value table reading N.A.; check(at) looks at the values
+// table from its title at.
+template <class Check>
+void expect_untested_divergence(std::string const& doc, Check check)
+{
+    std::string const p_row = "\n" + std::string(14, ' ') + "2" + std::string(9, ' ') + "N.A.\n";
+    for (auto const& [values, p_values] : {std::pair{"tau values", "tau P values"},
+                                           std::pair{"Unequal population sizes (k)", "k P values"},
+                                           std::pair{"Ancestral population sizes (theta0)", "theta0 P values"}}) {
+        std::size_t const at = doc.find(values);
+        ASSERT_NE(at, std::string::npos) << values;
+        check(at);
+        std::size_t const p = doc.find(p_values, at);
+        ASSERT_NE(p, std::string::npos) << p_values;
+        EXPECT_NE(doc.find(p_row, p), std::string::npos) << doc.substr(p);
+    }
+}
+
 // The fields of a summary file's project lines (tab or line separated),
 // from the project's quoted path on, without the path.
 std::vector<std::string> summary_fields(std::string const& text)
@@ -292,17 +311,8 @@ TEST_F(PairwiseEndToEnd, DivergenceOfASampleWithoutDifferencesIsNotEstimated)
         // cells in 13, each followed by 9 blanks and the mark.
         std::string const row = std::string(14, ' ') + "2" + std::string(9, ' ') + "N.A." + std::string(9, ' ') +
                                 std::string(6, ' ') + "0.00000" + std::string(9, ' ') + "\n";
-        std::string const p_row = "\n" + std::string(14, ' ') + "2" + std::string(9, ' ') + "N.A.\n";
-        for (auto const& [values, p_values] : {std::pair{"tau values", "tau P values"},
-                                               std::pair{"Unequal population sizes (k)", "k P values"},
-                                               std::pair{"Ancestral population sizes (theta0)", "theta0 P values"}}) {
-            std::size_t const at = doc.find(values);
-            ASSERT_NE(at, std::string::npos) << values;
-            EXPECT_NE(doc.find(row, at), std::string::npos) << doc.substr(at);
-            std::size_t const p = doc.find(p_values, at);
-            ASSERT_NE(p, std::string::npos) << p_values;
-            EXPECT_NE(doc.find(p_row, p), std::string::npos) << doc.substr(p);
-        }
+        expect_untested_divergence(
+            doc, [&](std::size_t at) { EXPECT_NE(doc.find(row, at), std::string::npos) << doc.substr(at); });
         EXPECT_EQ(doc.find("0.00000         *"), std::string::npos) << doc;
         // Three values and three P values of the pair, NA; the diagonals 0;
         // the other fields are the titles of the matrices after the first.
@@ -333,17 +343,11 @@ TEST_F(PairwiseEndToEnd, DivergenceThatDidNotConvergeIsNotTested)
     std::size_t const diffs = doc.find("Population average pairwise differences");
     EXPECT_NE(doc.find("\n            1    0.86667", diffs), std::string::npos) << doc.substr(diffs);
     EXPECT_NE(doc.find("    2.13333\n", diffs), std::string::npos) << doc.substr(diffs);
-    std::string const p_row = "\n" + std::string(14, ' ') + "2" + std::string(9, ' ') + "N.A.\n";
-    for (auto const& [values, p_values] : {std::pair{"tau values", "tau P values"},
-                                           std::pair{"Unequal population sizes (k)", "k P values"},
-                                           std::pair{"Ancestral population sizes (theta0)", "theta0 P values"}}) {
-        std::size_t const at = doc.find(values);
-        ASSERT_NE(at, std::string::npos) << values;
+    expect_untested_divergence(doc, [&](std::size_t at) {
         std::size_t const row = doc.find("\n" + std::string(14, ' ') + "2", at);
         ASSERT_NE(row, std::string::npos);
         EXPECT_EQ(doc.substr(row + 16 + 13 + 9, 1), "*") << doc.substr(row, 80);
-        EXPECT_NE(doc.find(p_row, doc.find(p_values, at)), std::string::npos) << doc.substr(at);
-    }
+    });
     std::vector<std::string> const fields = summary_fields(read_file("tau_uneq.sum"));
     EXPECT_EQ(std::count(fields.begin(), fields.end(), "NA"), 6) << read_file("tau_uneq.sum");
 }
