@@ -17,25 +17,37 @@ using namespace datatypes;
 
 namespace {
 
+// The reference haplotype of sequences of one copy each, as the sample
+// object builds it: from the census of the first sequence's sites.
 std::string reference_of(std::vector<std::string_view> const& sequences, char missing = '?',
                          char separator = '\0')
 {
-    return build_reference_sequence(sequences, missing, separator);
+    std::vector<SequenceCount> sample;
+    for (std::string_view s : sequences) sample.push_back({s, 1});
+    std::string_view const first = sequences.empty() ? std::string_view() : sequences[0];
+    return build_reference_sequence(first, SiteCensus(sample, first.size(), missing), separator);
+}
+
+// The scan of a sample against its reference haplotype, as the sample object
+// runs it (the census of the reference's sites).
+PolymorphismScan scan_against_reference(std::vector<SequenceCount> const& sample, ScanSettings const& settings,
+                                        char separator = '\0')
+{
+    std::vector<std::string_view> sequences;
+    for (SequenceCount const& s : sample) sequences.push_back(s.sequence);
+    std::string const reference = reference_of(sequences, '?', separator);
+    return scan_dna_polymorphism(reference, SiteCensus(sample, reference.size(), '?'), settings);
 }
 
 PolymorphismScan scan(std::vector<SequenceCount> const& sample, DnaWeights w = {}, double allowed = 0.0)
 {
     double n = 0.0;
-    std::vector<std::string_view> sequences;
-    for (SequenceCount const& s : sample) {
-        n += s.count;
-        sequences.push_back(s.sequence);
-    }
+    for (SequenceCount const& s : sample) n += s.count;
     ScanSettings settings;
     settings.weights = w;
     settings.allowed_missing = allowed;
     settings.sample_size = n;
-    return scan_dna_polymorphism(reference_of(sequences), sample, settings);
+    return scan_against_reference(sample, settings);
 }
 
 }  // namespace
@@ -238,9 +250,7 @@ TEST(PolymorphismScan, SeparatorAndMissingReference)
     settings.separator = ' ';
     settings.sample_size = 2.0;
     settings.allowed_missing = 1.0;
-    std::vector<std::string_view> const sequences = {"A C?", "G T?"};
-    PolymorphismScan const s =
-        scan_dna_polymorphism(build_reference_sequence(sequences, '?', ' '), sample, settings);
+    PolymorphismScan const s = scan_against_reference(sample, settings, ' ');
     EXPECT_EQ(s.usable, (std::vector<int>{1, 0, 1, 0}));
     EXPECT_EQ(s.nucleotide_sites, 3);   // the separator is no nucleotide site
     EXPECT_EQ(s.usable_sites, 2);
