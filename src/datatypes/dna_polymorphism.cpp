@@ -1,8 +1,5 @@
 #include "datatypes/dna_polymorphism.h"
 
-#include <algorithm>
-#include <bit>
-
 #include "datatypes/site_classes.h"
 
 namespace datatypes {
@@ -39,8 +36,10 @@ void flag_sites(PolymorphismScan& scan, std::string_view reference, SiteCensus c
         if (present & d.transition) scan.transition[j] = 1;
         if (present & d.indel) scan.indel[j] = 1;
         if (present & d.undetermined) scan.other_substitution[j] = 1;
-        if (SiteClassSet const partners = present & d.transversion)
-            scan.transversion[j] = std::popcount(partners & base_classes) > 1 ? 2 : 1;
+        if (SiteClassSet const partners = present & d.transversion) {
+            SiteClassSet const bases = partners & base_classes;
+            scan.transversion[j] = (bases & (bases - 1)) != 0 ? 2 : 1;   // two bases or more
+        }
     }
 }
 
