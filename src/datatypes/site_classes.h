@@ -7,7 +7,7 @@
 // data. A site is read from the set of classes its sequences hold there,
 // never from which sequence holds what, so nothing read from it depends on
 // the order of the sequences. The set is built once for all sequences, one
-// table lookup per character.
+// table lookup per character, by the census of the sample (site_census.h).
 //
 // The states of a site are the classes that certainly stand for a state of
 // their own: every base, digit and the gap, and a partial ambiguity code

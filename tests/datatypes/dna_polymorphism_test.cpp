@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "datatypes/dna_polymorphism.h"
+#include "datatypes/nucleotide_comparison.h"
 
 using namespace datatypes;
 
@@ -184,6 +185,31 @@ TEST(PolymorphismScan, TransversionPartners)
     EXPECT_EQ(amb.transversion[0], 1);
     EXPECT_EQ(amb.transversions, 1);
     EXPECT_EQ(amb.transitions, 0);
+}
+
+// A site read from its classes flags what the pairwise comparison finds:
+// every character against every reference character, one sequence against
+// a reference given (not built), the comparison of the two characters being
+// the answer. Missing data ('?') and the separator (' ') are compared with
+// nothing.
+TEST(PolymorphismScan, EveryCharacterAgainstEveryReference)
+{
+    std::string const alphabet = "ACGTRYMKSWHBVDN-0123?xX* ";
+    ScanSettings settings;
+    settings.separator = ' ';
+    settings.sample_size = 1.0;
+    for (char r : alphabet)
+        for (char x : alphabet) {
+            std::string const text(1, x);
+            std::vector<SequenceCount> const sample = {{text, 1}};
+            PolymorphismScan const s = scan_dna_polymorphism(std::string(1, r), SiteCensus(sample, 1, '?'), settings);
+            int const expected = r == '?' || r == ' ' || x == '?' ? no_difference : compare_nucleotides(r, x);
+            SCOPED_TRACE(testing::Message() << "reference " << r << ", sequence " << x);
+            EXPECT_EQ(s.transition[0], expected == transition_difference ? 1 : 0);
+            EXPECT_EQ(s.transversion[0], expected == transversion_difference ? 1 : 0);
+            EXPECT_EQ(s.indel[0], expected == indel_difference ? 1 : 0);
+            EXPECT_EQ(s.other_substitution[0], expected == undetermined_difference ? 1 : 0);
+        }
 }
 
 TEST(PolymorphismScan, MissingDataLevel)
