@@ -3,7 +3,10 @@
 // twenty segregating): from the site frequencies, O(n S), as the test now
 // takes it, and from the n x n distance matrix, O(n^2 S), as it took it
 // before and still does for samples with gaps or missing data. Both give
-// the same value (counter "pi").
+// the same value (counter "pi"). The site frequencies come from the census
+// that the polymorphism scan takes, so the first case times the sums alone;
+// the scan with them, as each simulated sample of the test runs it (the
+// census of the sequences, the scan, the sums), is timed on its own.
 #include <benchmark/benchmark.h>
 
 #include <random>
@@ -65,6 +68,14 @@ void BM_PiFromSites(benchmark::State& state)
     pi_by(state, [](DnaSample& s) { (void)s.dna.compute_difference_diversity(s.run); });
 }
 
+void BM_ScanAndPiFromSites(benchmark::State& state)
+{
+    pi_by(state, [](DnaSample& s) {
+        (void)s.dna.evaluate_polymorphism(s.run);
+        (void)s.dna.compute_difference_diversity(s.run);
+    });
+}
+
 void BM_PiFromMatrix(benchmark::State& state)
 {
     pi_by(state, [](DnaSample& s) {
@@ -76,6 +87,7 @@ void BM_PiFromMatrix(benchmark::State& state)
 }  // namespace
 
 BENCHMARK(BM_PiFromSites)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ScanAndPiFromSites)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_PiFromMatrix)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 BENCHMARK_MAIN();

@@ -1,102 +1,46 @@
 #include "datatypes/dna_polymorphism.h"
 
-#include <algorithm>
-#include <array>
-
-#include "datatypes/nucleotide_comparison.h"
 #include "datatypes/site_classes.h"
-#include "foundation/byte_words.h"
 
 namespace datatypes {
 
 namespace {
 
-// Marks one difference of the reference r against x at site j; partner is
-// the base of the site's first transversion, blank while none is known.
-void mark_difference(PolymorphismScan& scan, std::size_t j, char r, char x, char& partner)
+// First pass: the per-site flags, missing shares and usable mask, from the
+// classes and tallies of the census. A kind of difference is flagged when
+// some class met at the site differs from the reference by it. The site
+// has two transversion partners when two different bases differ from the
+// reference by a transversion (an ambiguity code sets no partner).
+void flag_sites(PolymorphismScan& scan, std::string_view reference, SiteCensus const& census, ScanSettings const& s)
 {
-    switch (compare_nucleotides(r, x)) {
-    case transition_difference: scan.transition[j] = 1; break;
-    case indel_difference: scan.indel[j] = 1; break;
-    case undetermined_difference: scan.other_substitution[j] = 1; break;
-    case transversion_difference:
-        if (scan.transversion[j] == 0) {
-            scan.transversion[j] = 1;
-            if (!is_ambiguity_code(x)) partner = x;
-        } else if (!is_ambiguity_code(x)) {
-            if (partner == ' ')
-                partner = x;
-            else if (x != partner)
-                scan.transversion[j] = 2;
-        }
-        break;
-    default: break;
-    }
-}
-
-// Sites scanned at a time: the sequences are read one after the other over
-// a block of sites, so that each is read in order while the block's flags
-// stay in the cache. Every site still meets the sequences in sample order.
-constexpr std::size_t scan_block = 4096;
-constexpr std::size_t word = foundation::word_bytes;   // divides scan_block
-
-// First pass over sites from .. to - 1: the per-site flags, missing shares
-// and usable mask.
-void flag_block(PolymorphismScan& scan, std::string_view reference, std::span<SequenceCount const> sequences,
-                ScanSettings const& s, std::size_t from, std::size_t to)
-{
-    std::array<double, scan_block> missing_copies;
-    std::array<char, scan_block> partner;
-    missing_copies.fill(0.0);
-    partner.fill(' ');
-    // A word of the reference without missing data or separator: only the
-    // sites at which a sequence differs from it there change anything.
-    std::array<bool, scan_block / word> plain;
-    for (std::size_t w = 0; from + (w + 1) * word <= to; ++w) {
-        std::string_view const part = reference.substr(from + w * word, word);
-        plain[w] = part.find(s.missing) == std::string_view::npos && part.find(s.separator) == std::string_view::npos;
-    }
-    for (SequenceCount const& e : sequences) {
-        std::size_t const known = std::min(to, std::max(from, e.sequence.size()));
-        auto site = [&](std::size_t j) {
-            char const r = reference[j];
-            char const x = e.sequence[j];
-            if (r == s.separator) return;
-            if (x == s.missing)
-                missing_copies[j - from] += e.count;
-            else if (x != r && r != s.missing)
-                mark_difference(scan, j, r, x, partner[j - from]);
-        };
-        std::size_t j = from;
-        for (; j + word <= known; j += word) {
-            if (plain[(j - from) / word])
-                foundation::for_each_different_byte(e.sequence.data() + j, reference.data() + j,
-                                                    [&](int i) { site(j + static_cast<std::size_t>(i)); });
-            else
-                for (std::size_t k = j; k < j + word; ++k) site(k);
-        }
-        for (; j < known; ++j) site(j);
-        for (std::size_t j = known; j < to; ++j)   // missing data beyond the sequence's end
-            if (reference[j] != s.separator) missing_copies[j - from] += e.count;
-    }
-    for (std::size_t j = from; j < to; ++j) {
+    char const missing = census.missing();
+    // A site without a tally has no copy missing: 0 copies over the sample
+    // size.
+    double const no_missing_share = s.sample_size != 0.0 ? 0.0 / s.sample_size : 0.0;
+    scan.missing_share.assign(reference.size(), no_missing_share);
+    for (SiteTally const& t : census.tallies())
+        scan.missing_share[t.site] = s.sample_size != 0.0 ? static_cast<double>(t.missing) / s.sample_size : 0.0;
+    ClassDifferences const differences;
+    for (std::size_t j = 0; j < reference.size(); ++j) {
         char const r = reference[j];
         if (r == s.separator) {
+            scan.missing_share[j] = 0.0;
             scan.usable[j] = 0;
             --scan.nucleotide_sites;
             continue;
         }
-        double const share = s.sample_size != 0.0 ? missing_copies[j - from] / s.sample_size : 0.0;
-        scan.missing_share[j] = share;
-        if (r == s.missing || share > s.allowed_missing) scan.usable[j] = 0;
+        if (r == missing || scan.missing_share[j] > s.allowed_missing) scan.usable[j] = 0;
+        if (r == missing) continue;
+        SiteClassSet const present = census.classes(j);
+        DifferingClasses const& d = differences.from(r);
+        if (present & d.transition) scan.transition[j] = 1;
+        if (present & d.indel) scan.indel[j] = 1;
+        if (present & d.undetermined) scan.other_substitution[j] = 1;
+        if (SiteClassSet const partners = present & d.transversion) {
+            SiteClassSet const bases = partners & base_classes;
+            scan.transversion[j] = (bases & (bases - 1)) != 0 ? 2 : 1;   // two bases or more
+        }
     }
-}
-
-void flag_sites(PolymorphismScan& scan, std::string_view reference,
-                std::span<SequenceCount const> sequences, ScanSettings const& s)
-{
-    for (std::size_t from = 0; from < reference.size(); from += scan_block)
-        flag_block(scan, reference, sequences, s, from, std::min(reference.size(), from + scan_block));
 }
 
 // Second pass: counts of the usable sites.
@@ -155,36 +99,24 @@ void count_sites(PolymorphismScan& scan, std::string_view reference, DnaWeights 
     }
 }
 
-// The largest unknown letter (neither base nor code) at site i: the
-// reference of a site that holds nothing else, whatever the order.
-char unknown_letter_at(std::span<std::string_view const> sequences, std::size_t i, CharacterClasses const& classes)
-{
-    char letter = '\0';
-    for (std::string_view s : sequences)
-        if (i < s.size() && classes.of(s[i]) == unknown_letter_class) letter = std::max(letter, s[i]);
-    return letter;
-}
-
 }  // namespace
 
-std::string build_reference_sequence(std::span<std::string_view const> sequences, char missing,
-                                     char separator)
+std::string build_reference_sequence(std::string_view first, SiteCensus const& census, char separator)
 {
-    if (sequences.empty()) return {};
-    std::string reference(sequences[0]);
-    if (sequences.size() == 1) return reference;
-    CharacterClasses const classes(missing);
-    std::vector<SiteClassSet> const present = site_classes(sequences, reference.size(), classes);
-    for (std::size_t i = 0; i < reference.size(); ++i) {
-        if (reference[i] == separator) continue;
-        char const other = (present[i] & unknown_letter_class) ? unknown_letter_at(sequences, i, classes) : missing;
-        reference[i] = reference_character(present[i], other, missing);
-    }
+    std::string reference(first);
+    if (census.sequence_count() <= 1) return reference;
+    char const missing = census.missing();
+    for (std::size_t i = 0; i < reference.size(); ++i)
+        if (first[i] != separator) reference[i] = reference_character(census.classes(i), missing, missing);
+    // A site of unknown letters only takes the largest of them (every such
+    // site has a tally).
+    for (SiteTally const& t : census.tallies())
+        if (first[t.site] != separator && (census.classes(t.site) & unknown_letter_class))
+            reference[t.site] = reference_character(census.classes(t.site), t.unknown_letter, missing);
     return reference;
 }
 
-PolymorphismScan scan_dna_polymorphism(std::string_view reference,
-                                       std::span<SequenceCount const> sequences,
+PolymorphismScan scan_dna_polymorphism(std::string_view reference, SiteCensus const& census,
                                        ScanSettings const& settings)
 {
     std::size_t const n = reference.size();
@@ -193,12 +125,11 @@ PolymorphismScan scan_dna_polymorphism(std::string_view reference,
     scan.transversion.assign(n, 0);
     scan.indel.assign(n, 0);
     scan.other_substitution.assign(n, 0);
-    scan.missing_share.assign(n, 0.0);
     scan.usable.assign(n, 1);
     scan.polymorphic.assign(n, 0);
     scan.substitution_site.assign(n, 0);
     scan.nucleotide_sites = static_cast<int>(n);
-    flag_sites(scan, reference, sequences, settings);
+    flag_sites(scan, reference, census, settings);
     count_sites(scan, reference, settings.weights);
     return scan;
 }

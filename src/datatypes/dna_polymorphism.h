@@ -10,33 +10,33 @@
 // printed by the molecular diversity section and are the S of the
 // neutrality tests.
 //
-// Both functions are pure: the sample object gathers its sequences, calls
-// them and keeps the results. A sequence shorter than the reference reads
-// as missing data beyond its end.
+// Both functions are pure: the sample object takes the census of its
+// sequences (site_census.h), calls them and keeps the results. Neither reads
+// the sequences again: what a site holds against a reference character
+// follows from its classes and tally. A sequence shorter than the reference
+// reads as missing data beyond its end.
 #pragma once
 
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "datatypes/dna_distances.h"
+#include "datatypes/site_census.h"
 
 namespace datatypes {
 
-// The reference haplotype of the sequences, one character per site of the
-// first sequence. A site keeps the first sequence's character when that is
-// the locus separator or when there is one sequence. Otherwise it takes the
-// reference character of the classes its sequences hold there
-// (site_classes.h): a base when any sequence holds one, else a state of
-// ambiguity codes, so that every sequence that differs from another one
-// differs from the reference, and nothing depends on which sequence comes
-// first or last.
-std::string build_reference_sequence(std::span<std::string_view const> sequences, char missing,
-                                     char separator);
+// The reference haplotype of the sequences of the census, one character
+// per site of `first`, the first sequence, whose length the census covers.
+// A site keeps the first sequence's character when that is the locus
+// separator or when there is one sequence. Otherwise it takes the reference
+// character of the classes its sequences hold there (site_classes.h): a
+// base when any sequence holds one, else a state of ambiguity codes, so
+// that every sequence that differs from another one differs from the
+// reference, and nothing depends on which sequence comes first or last.
+std::string build_reference_sequence(std::string_view first, SiteCensus const& census, char separator);
 
 struct ScanSettings {
-    char missing = '?';            // the missing-data character
     char separator = '\0';         // the locus separator; NUL for none
     DnaWeights weights;            // a kind of difference of weight <= 0 makes no site polymorphic
     double allowed_missing = 0.0;  // largest share of missing gene copies of a usable site
@@ -66,8 +66,9 @@ struct PolymorphismScan {
     int usable_sites = 0;
 };
 
-// Scans the sequences (each counted with its copies) against the reference.
-// A site whose reference character is missing data or the separator is not
+// Scans the sequences of the census (which covers the reference's sites,
+// each sequence counted with its copies, the census's missing-data
+// character read as missing) against the reference. A site whose reference character is missing data or the separator is not
 // usable, nor is a site with more than the allowed share of missing data,
 // nor a reference gap that no sequence contradicts by an indel. On a
 // usable site each kind of difference whose weight is positive counts one
@@ -75,8 +76,7 @@ struct PolymorphismScan {
 // other add a transition as well, and the site then counts among the sites
 // with transitions (it holds the same three or four bases whichever of them
 // is the reference).
-PolymorphismScan scan_dna_polymorphism(std::string_view reference,
-                                       std::span<SequenceCount const> sequences,
+PolymorphismScan scan_dna_polymorphism(std::string_view reference, SiteCensus const& census,
                                        ScanSettings const& settings);
 
 }  // namespace datatypes

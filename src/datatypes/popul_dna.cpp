@@ -136,6 +136,12 @@ std::vector<datatypes::SequenceCount> PopulDNA::entry_sequences() const
     return sequences;
 }
 
+datatypes::SiteCensus const& PopulDNA::site_census(std::size_t sites)
+{
+    if (!census_ || census_->sites() != sites) census_.emplace(entry_sequences(), sites, profile.MissingData);
+    return *census_;
+}
+
 bool PopulDNA::phased_or_haplotypic() const
 {
     return profile.GenotypicData == 0 || profile.GameticPhase != 0;
@@ -154,10 +160,9 @@ int PopulDNA::build_arbitrary_haplotype()
     if (haplotypeEntries.count() == 0) return 0;
     if (!arbitraryHaplotype.content.is_null()) return 1;
     try {
-        std::vector<std::string_view> sequences;
-        for (datatypes::SequenceCount const& e : entry_sequences()) sequences.push_back(e.sequence);
-        std::string const reference = datatypes::build_reference_sequence(
-            sequences, profile.MissingData, ProfileSettings::LocusSeparator);
+        std::string_view const first = text_of(haplotypeEntries[0]->def);
+        std::string const reference =
+            datatypes::build_reference_sequence(first, site_census(first.size()), ProfileSettings::LocusSeparator);
         arbitraryHaplotype.id = "Arbitrary reference haplotype";
         arbitraryHaplotype.content = reference.c_str();
     } catch (std::bad_alloc const&) {
@@ -173,6 +178,7 @@ int PopulDNA::evaluate_polymorphism(settings const& s)
 {
     allowedMissingLevel = s.AllowedLevelOfMissingData;
     if (profile.GenotypicData == 0 || profile.GameticPhase != 0 || fromPhenotypes != 0) {
+        census_.reset();   // each scan reads the sequences as they are now
         if (!build_arbitrary_haplotype()) return 0;
         (void)compare_DNA_sequences();
         return 1;
@@ -188,14 +194,13 @@ int PopulDNA::compare_DNA_sequences()
     int const n = reference.length();
     try {
         datatypes::ScanSettings scanSettings;
-        scanSettings.missing = profile.MissingData;
         scanSettings.separator = ProfileSettings::LocusSeparator;
         scanSettings.weights = weights();
         scanSettings.allowed_missing = allowedMissingLevel;
         scanSettings.sample_size = sampleSize;
-        std::vector<datatypes::SequenceCount> const sequences = entry_sequences();
-        datatypes::PolymorphismScan scan = datatypes::scan_dna_polymorphism(
-            std::string_view(reference.text(), static_cast<std::size_t>(n)), sequences, scanSettings);
+        datatypes::PolymorphismScan scan =
+            datatypes::scan_dna_polymorphism(std::string_view(reference.text(), static_cast<std::size_t>(n)),
+                                             site_census(static_cast<std::size_t>(n)), scanSettings);
 
         missingShare = std::make_unique<double[]>(static_cast<std::size_t>(n));
         usableLocus = std::make_unique<int[]>(static_cast<std::size_t>(n));
@@ -609,11 +614,10 @@ bool PopulDNA::site_frequency_diversity()
         !whole(w.transition) || !whole(w.transversion) || n == 0 || !haplotypeEntries[0]->def ||
         haplotypeEntries[0]->def->content.is_null() || std::string_view("ACGT").find(profile.MissingData) != std::string_view::npos)
         return false;
-    std::vector<datatypes::SequenceCount> const sequences = entry_sequences();
     std::size_t longest = 0;
-    for (datatypes::SequenceCount const& e : sequences) longest = std::max(longest, e.sequence.size());
-    std::optional<datatypes::SitePairDifferences> const d =
-        datatypes::site_pair_differences(sequences, usable_sites(longest));
+    for (datatypes::SequenceCount const& e : entry_sequences()) longest = std::max(longest, e.sequence.size());
+    std::optional<datatypes::SitePairDifferences> const d = datatypes::site_pair_differences(
+        site_census(text_of(haplotypeEntries[0]->def).size()), usable_sites(longest));
     if (!d) return false;
     // A kind of difference with a weight of 0 or less is not counted.
     double const total = static_cast<double>(d->transitions) * std::max(w.transition, 0.0) +

@@ -29,11 +29,13 @@
 
 #include <array>
 #include <fstream>
+#include <optional>
 #include <ostream>
 #include <span>
 #include <vector>
 
 #include "datatypes/dna_distances.h"
+#include "datatypes/site_census.h"
 #include "foundation/my_string.h"
 #include "foundation/value_array.h"
 #include "popstats/pop_genetics.h"
@@ -170,6 +172,11 @@ private:
     int finish_pair(datatypes::PairDistance const& r);
     // The sequences of the haplotype entries with their counts.
     std::vector<datatypes::SequenceCount> entry_sequences() const;
+    // The census of the first `sites` sites of the entries' sequences, read
+    // once for the reference haplotype, the scan and the site-frequency
+    // differences; taken anew at each scan and when asked for another
+    // number of sites.
+    datatypes::SiteCensus const& site_census(std::size_t sites);
     // Blocks of the per-sample sequence; those returning bool give false
     // when the stop flag ends the sequence.
     bool standard_diversity_block(settings& s, bool& dataChecked);
@@ -196,4 +203,5 @@ private:
 
     int usableLength_ = 0;              // sites of usableLocus
     std::vector<int> fallbackMask_;     // every site usable, before any scan
+    std::optional<datatypes::SiteCensus> census_;   // of the last scan (site_census)
 };

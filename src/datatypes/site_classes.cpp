@@ -1,7 +1,9 @@
 #include "datatypes/site_classes.h"
 
-#include <algorithm>
 #include <bit>
+#include <string_view>
+
+#include "datatypes/nucleotide_comparison.h"
 
 namespace datatypes {
 
@@ -13,14 +15,12 @@ namespace {
 constexpr std::string_view class_characters = "ACGT0123RYMKSWBDHV-N";
 constexpr int gap_class = 18;
 constexpr int n_class = 19;
-constexpr SiteClassSet missing_class = SiteClassSet{1} << 21;
 
 constexpr SiteClassSet bit(int i)
 {
     return SiteClassSet{1} << i;
 }
 
-constexpr SiteClassSet bases = bit(0) | bit(1) | bit(2) | bit(3);
 constexpr SiteClassSet digits = bit(4) | bit(5) | bit(6) | bit(7);
 constexpr SiteClassSet partial_codes = 0x3ff00;   // R .. V
 
@@ -60,21 +60,9 @@ CharacterClasses::CharacterClasses(char missing)
     bits_[static_cast<unsigned char>(missing)] = missing_class;
 }
 
-std::vector<SiteClassSet> site_classes(std::span<std::string_view const> sequences, std::size_t sites,
-                                       CharacterClasses const& classes)
-{
-    std::vector<SiteClassSet> present(sites, 0);
-    for (std::string_view s : sequences) {
-        std::size_t const known = std::min(sites, s.size());
-        for (std::size_t j = 0; j < known; ++j) present[j] |= classes.of(s[j]);
-        for (std::size_t j = known; j < sites; ++j) present[j] |= missing_class;
-    }
-    return present;
-}
-
 SiteClassSet site_states(SiteClassSet present)
 {
-    SiteClassSet states = present & (bases | digits | bit(gap_class));
+    SiteClassSet states = present & (base_classes | digits | bit(gap_class));
     for (SiteClassSet codes = present & partial_codes; codes != 0; codes &= codes - 1) {
         int const c = std::countr_zero(codes);
         if (present & disjoint[static_cast<std::size_t>(c)]) states |= bit(c);
@@ -88,6 +76,23 @@ char reference_character(SiteClassSet present, char other, char missing)
     if (SiteClassSet const met = present & (partial_codes | bit(n_class))) return character_of_first(met);
     if (present & unknown_letter_class) return other;
     return missing;
+}
+
+ClassDifferences::ClassDifferences()
+{
+    for (std::size_t r = 0; r < table_.size(); ++r) {
+        DifferingClasses& d = table_[r];
+        for (std::size_t i = 0; i < class_characters.size(); ++i) {
+            SiteClassSet const c = bit(static_cast<int>(i));
+            switch (compare_nucleotides(static_cast<char>(r), class_characters[i])) {
+            case transition_difference: d.transition |= c; break;
+            case transversion_difference: d.transversion |= c; break;
+            case indel_difference: d.indel |= c; break;
+            case undetermined_difference: d.undetermined |= c; break;
+            default: break;
+            }
+        }
+    }
 }
 
 }  // namespace datatypes

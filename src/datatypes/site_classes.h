@@ -7,7 +7,7 @@
 // data. A site is read from the set of classes its sequences hold there,
 // never from which sequence holds what, so nothing read from it depends on
 // the order of the sequences. The set is built once for all sequences, one
-// table lookup per character.
+// table lookup per character, by the census of the sample (site_census.h).
 //
 // The states of a site are the classes that certainly stand for a state of
 // their own: every base, digit and the gap, and a partial ambiguity code
@@ -18,13 +18,14 @@
 // its sequences differ there by the pairwise rule of compare_nucleotides;
 // the polymorphism scan compares every sequence with a reference taken
 // from the states, so that each such site is found whatever the order.
+//
+// What a sequence differs from a reference character by depends on its
+// character's class alone, so the kinds of difference a site holds against
+// its reference follow from the site's set of classes (ClassDifferences).
 #pragma once
 
 #include <array>
 #include <cstdint>
-#include <span>
-#include <string_view>
-#include <vector>
 
 namespace datatypes {
 
@@ -34,6 +35,11 @@ using SiteClassSet = std::uint32_t;
 // The class of the letters that are neither bases nor ambiguity codes (and
 // of any other character outside the alphabet): unknown bases.
 inline constexpr SiteClassSet unknown_letter_class = SiteClassSet{1} << 20;
+// The class of the missing-data character (and of the sites beyond the end
+// of a shorter sequence).
+inline constexpr SiteClassSet missing_class = SiteClassSet{1} << 21;
+// The classes of the four bases A, C, G and T, bits 0 to 3 in this order.
+inline constexpr SiteClassSet base_classes = 0xf;
 
 // The class of every character, with one character read as missing data.
 class CharacterClasses {
@@ -45,11 +51,6 @@ private:
     std::array<SiteClassSet, 256> bits_{};
 };
 
-// The classes met at each of `sites` sites of the sequences; a sequence
-// shorter than that holds missing data beyond its end.
-std::vector<SiteClassSet> site_classes(std::span<std::string_view const> sequences, std::size_t sites,
-                                       CharacterClasses const& classes);
-
 // The classes of `present` that are states of the site.
 SiteClassSet site_states(SiteClassSet present);
 
@@ -59,5 +60,25 @@ SiteClassSet site_states(SiteClassSet present);
 // order, then N, then `other` (an unknown letter the site holds);
 // `missing` when the site holds nothing else.
 char reference_character(SiteClassSet present, char other, char missing);
+
+// The classes whose characters differ from a reference character by each
+// kind of difference of compare_nucleotides (reference first). Unknown
+// letters and missing data differ from nothing.
+struct DifferingClasses {
+    SiteClassSet transition = 0;
+    SiteClassSet transversion = 0;
+    SiteClassSet indel = 0;
+    SiteClassSet undetermined = 0;
+};
+
+// DifferingClasses of every reference character, one lookup per site.
+class ClassDifferences {
+public:
+    ClassDifferences();
+    DifferingClasses const& from(char reference) const { return table_[static_cast<unsigned char>(reference)]; }
+
+private:
+    std::array<DifferingClasses, 256> table_{};
+};
 
 }  // namespace datatypes

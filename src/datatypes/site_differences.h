@@ -5,17 +5,19 @@
 // different bases x, y of c_x c_y, where c_x is the number of copies
 // carrying x there (for two states, c (n - c)). Counting the bases of each
 // site takes O(n S) steps where comparing every pair of sequences takes
-// O(n^2 S), and gives the same whole numbers. It applies to a sample whose
-// compared sites all hold one of the four bases (no gap, no missing data,
-// no ambiguity code), so that every pair of copies is compared at every
-// site; the caller keeps the pair-by-pair comparison otherwise.
+// O(n^2 S), and gives the same whole numbers. The census of the sample
+// (site_census.h) holds those counts at every site of more than one class;
+// a site of one class adds nothing. It applies to a sample whose compared
+// sites all hold one of the four bases (no gap, no missing data, no
+// ambiguity code), so that every pair of copies is compared at every site;
+// the caller keeps the pair-by-pair comparison otherwise.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <span>
 
-#include "datatypes/dna_distances.h"
+#include "datatypes/site_census.h"
 
 namespace datatypes {
 
@@ -26,12 +28,12 @@ struct SitePairDifferences {
     std::int64_t transversions = 0;
 };
 
-// The differences of the sequences (each standing for count copies) over
-// the sites k below the mask's length with usable[k] != 0. None when the
-// sequences differ in length, or when a compared site of a sequence holds
+// The differences of the sequences of the census over the sites k below the
+// mask's length with usable[k] != 0. None when the sequences differ in
+// length from the census, or when a compared site of a sequence holds
 // anything but 'A', 'C', 'G' or 'T' (then a pair-by-pair comparison is
-// needed). No sequence, or sequences without a compared site: zero.
-std::optional<SitePairDifferences> site_pair_differences(std::span<SequenceCount const> sequences,
-                                                        std::span<int const> usable);
+// needed; a base that is the census's missing-data character reads as
+// missing data). No sequence, or sequences without a compared site: zero.
+std::optional<SitePairDifferences> site_pair_differences(SiteCensus const& census, std::span<int const> usable);
 
 }  // namespace datatypes

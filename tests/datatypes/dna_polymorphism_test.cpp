@@ -12,30 +12,43 @@
 #include <vector>
 
 #include "datatypes/dna_polymorphism.h"
+#include "datatypes/nucleotide_comparison.h"
 
 using namespace datatypes;
 
 namespace {
 
+// The reference haplotype of sequences of one copy each, as the sample
+// object builds it: from the census of the first sequence's sites.
 std::string reference_of(std::vector<std::string_view> const& sequences, char missing = '?',
                          char separator = '\0')
 {
-    return build_reference_sequence(sequences, missing, separator);
+    std::vector<SequenceCount> sample;
+    for (std::string_view s : sequences) sample.push_back({s, 1});
+    std::string_view const first = sequences.empty() ? std::string_view() : sequences[0];
+    return build_reference_sequence(first, SiteCensus(sample, first.size(), missing), separator);
+}
+
+// The scan of a sample against its reference haplotype, as the sample object
+// runs it (the census of the reference's sites).
+PolymorphismScan scan_against_reference(std::vector<SequenceCount> const& sample, ScanSettings const& settings,
+                                        char separator = '\0')
+{
+    std::vector<std::string_view> sequences;
+    for (SequenceCount const& s : sample) sequences.push_back(s.sequence);
+    std::string const reference = reference_of(sequences, '?', separator);
+    return scan_dna_polymorphism(reference, SiteCensus(sample, reference.size(), '?'), settings);
 }
 
 PolymorphismScan scan(std::vector<SequenceCount> const& sample, DnaWeights w = {}, double allowed = 0.0)
 {
     double n = 0.0;
-    std::vector<std::string_view> sequences;
-    for (SequenceCount const& s : sample) {
-        n += s.count;
-        sequences.push_back(s.sequence);
-    }
+    for (SequenceCount const& s : sample) n += s.count;
     ScanSettings settings;
     settings.weights = w;
     settings.allowed_missing = allowed;
     settings.sample_size = n;
-    return scan_dna_polymorphism(reference_of(sequences), sample, settings);
+    return scan_against_reference(sample, settings);
 }
 
 }  // namespace
@@ -174,6 +187,31 @@ TEST(PolymorphismScan, TransversionPartners)
     EXPECT_EQ(amb.transitions, 0);
 }
 
+// A site read from its classes flags what the pairwise comparison finds:
+// every character against every reference character, one sequence against
+// a reference given (not built), the comparison of the two characters being
+// the answer. Missing data ('?') and the separator (' ') are compared with
+// nothing.
+TEST(PolymorphismScan, EveryCharacterAgainstEveryReference)
+{
+    std::string const alphabet = "ACGTRYMKSWHBVDN-0123?xX* ";
+    ScanSettings settings;
+    settings.separator = ' ';
+    settings.sample_size = 1.0;
+    for (char r : alphabet)
+        for (char x : alphabet) {
+            std::string const text(1, x);
+            std::vector<SequenceCount> const sample = {{text, 1}};
+            PolymorphismScan const s = scan_dna_polymorphism(std::string(1, r), SiteCensus(sample, 1, '?'), settings);
+            int const expected = r == '?' || r == ' ' || x == '?' ? no_difference : compare_nucleotides(r, x);
+            SCOPED_TRACE(testing::Message() << "reference " << r << ", sequence " << x);
+            EXPECT_EQ(s.transition[0], expected == transition_difference ? 1 : 0);
+            EXPECT_EQ(s.transversion[0], expected == transversion_difference ? 1 : 0);
+            EXPECT_EQ(s.indel[0], expected == indel_difference ? 1 : 0);
+            EXPECT_EQ(s.other_substitution[0], expected == undetermined_difference ? 1 : 0);
+        }
+}
+
 TEST(PolymorphismScan, MissingDataLevel)
 {
     // Site 1 is missing in 1 of 4 gene copies (share 0.25).
@@ -238,9 +276,7 @@ TEST(PolymorphismScan, SeparatorAndMissingReference)
     settings.separator = ' ';
     settings.sample_size = 2.0;
     settings.allowed_missing = 1.0;
-    std::vector<std::string_view> const sequences = {"A C?", "G T?"};
-    PolymorphismScan const s =
-        scan_dna_polymorphism(build_reference_sequence(sequences, '?', ' '), sample, settings);
+    PolymorphismScan const s = scan_against_reference(sample, settings, ' ');
     EXPECT_EQ(s.usable, (std::vector<int>{1, 0, 1, 0}));
     EXPECT_EQ(s.nucleotide_sites, 3);   // the separator is no nucleotide site
     EXPECT_EQ(s.usable_sites, 2);

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "datatypes/nucleotide_comparison.h"
@@ -19,9 +18,9 @@ namespace {
 std::string states_of(std::string const& site, char missing = '?')
 {
     CharacterClasses const classes(missing);
-    std::vector<std::string_view> sequences;
-    for (char const& c : site) sequences.emplace_back(&c, 1);
-    SiteClassSet const states = site_states(site_classes(sequences, 1, classes)[0]);
+    SiteClassSet present = 0;
+    for (char c : site) present |= classes.of(c);
+    SiteClassSet const states = site_states(present);
     std::string out;
     for (char c : site)
         if ((classes.of(c) & states) != 0 && out.find(c) == std::string::npos) out += c;

@@ -3,6 +3,7 @@
 // against a comparison of every pair of gene copies written here.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -12,7 +13,15 @@
 namespace {
 
 using datatypes::SequenceCount;
-using datatypes::site_pair_differences;
+
+// The differences of a sample from its census, taken over the first
+// sequence's sites as the sample object takes it.
+std::optional<datatypes::SitePairDifferences> site_pair_differences(std::vector<SequenceCount> const& sample,
+                                                                    std::vector<int> const& usable)
+{
+    std::size_t const sites = sample.empty() ? 0 : sample.front().sequence.size();
+    return datatypes::site_pair_differences(datatypes::SiteCensus(sample, sites, '?'), usable);
+}
 
 std::vector<int> every_site(std::size_t n)
 {
