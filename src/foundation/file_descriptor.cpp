@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <utility>
@@ -33,51 +34,78 @@ int FileDescriptor::release()
 
 namespace {
 
-constexpr std::uint64_t fnv_offset_basis = 14695981039346656037ULL;
 constexpr std::uint64_t fnv_prime = 1099511628211ULL;
 
-// Adds the bytes of data to hash as FNV-1a steps over little-endian 64-bit
-// words (one multiplication per eight bytes: the copies hashed are as large
-// as the projects); returns how many bytes it took, a multiple of eight.
-std::size_t hash_words(std::uint64_t& hash, char const* data, std::size_t size)
+// One FNV-1a step over the little-endian 64-bit word at data (one
+// multiplication per eight bytes: the copies hashed are as large as the
+// projects).
+std::uint64_t word_step(std::uint64_t hash, unsigned char const* data)
 {
-    std::size_t taken = 0;
-    for (; taken + 8 <= size; taken += 8) {
-        std::uint64_t word = 0;
-        for (int b = 7; b >= 0; --b) word = (word << 8) | static_cast<unsigned char>(data[taken + b]);
-        hash = (hash ^ word) * fnv_prime;
+    std::uint64_t word = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(&word, data, sizeof word);
+    } else {
+        for (int b = 7; b >= 0; --b) word = (word << 8) | data[b];
     }
-    return taken;
+    return (hash ^ word) * fnv_prime;
 }
 
-}  // namespace
-
-bool identity_of(int fd, FileIdentity& id)
+// The file (device and inode) and size of the regular file at fd.
+bool regular_file(int fd, FileIdentity& id)
 {
     struct stat st;
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
     id.device = st.st_dev;
     id.inode = st.st_ino;
     id.size = static_cast<unsigned long long>(st.st_size);
-    std::uint64_t hash = fnv_offset_basis;
+    return true;
+}
+
+}  // namespace
+
+void ByteHash::add(char const* data, std::size_t size)
+{
+    auto const* bytes = reinterpret_cast<unsigned char const*>(data);
+    while (heldCount_ > 0 && heldCount_ < 8 && size > 0) {   // the word the last piece began
+        held_[heldCount_++] = *bytes++;
+        --size;
+    }
+    if (heldCount_ == 8) {
+        hash_ = word_step(hash_, held_);
+        heldCount_ = 0;
+    }
+    for (; size >= 8; bytes += 8, size -= 8) hash_ = word_step(hash_, bytes);
+    for (; size > 0; --size) held_[heldCount_++] = *bytes++;
+}
+
+std::uint64_t ByteHash::value() const
+{
+    std::uint64_t hash = hash_;
+    for (std::size_t i = 0; i < heldCount_; ++i) hash = (hash ^ held_[i]) * fnv_prime;   // the last bytes one at a time
+    return hash;
+}
+
+bool identity_of(int fd, FileIdentity& id)
+{
+    if (!regular_file(fd, id)) return false;
+    ByteHash hash;
     std::vector<char> block(1 << 16);
-    std::size_t held = 0;   // bytes at the start of block not hashed yet (fewer than eight)
     for (off_t at = 0;;) {
-        ssize_t const n = pread(fd, block.data() + held, block.size() - held, at);
+        ssize_t const n = pread(fd, block.data(), block.size(), at);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return false;
         if (n == 0) break;
         at += n;
-        held += static_cast<std::size_t>(n);
-        std::size_t const taken = hash_words(hash, block.data(), held);
-        std::memmove(block.data(), block.data() + taken, held - taken);
-        held -= taken;
+        hash.add(block.data(), static_cast<std::size_t>(n));
     }
-    for (std::size_t i = 0; i < held; ++i) {   // the last bytes one at a time
-        hash ^= static_cast<unsigned char>(block[i]);
-        hash *= fnv_prime;
-    }
-    id.hash = hash;
+    id.hash = hash.value();
+    return true;
+}
+
+bool identity_as_written(int fd, ByteHash const& written, FileIdentity& id)
+{
+    if (!regular_file(fd, id)) return false;
+    id.hash = written.value();
     return true;
 }
 
@@ -123,6 +151,7 @@ bool DescriptorStreamBuf::write_out()
             fail(n < 0 ? errno : EIO);
             break;
         }
+        if (hash_ != nullptr) hash_->add(next, static_cast<std::size_t>(n));
         next += n;
     }
     if (error_ != 0) return false;

@@ -12,6 +12,7 @@
 // file after it, so a file is either whole or visibly cut.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <ostream>
@@ -48,9 +49,29 @@ struct FileIdentity {
     bool operator==(FileIdentity const&) const = default;
 };
 
+// The hash of a file's identity over bytes given in pieces, as they are
+// read or written: the same bytes give the same hash however they are cut.
+class ByteHash {
+public:
+    void add(char const* data, std::size_t size);
+    std::uint64_t value() const;
+
+private:
+    std::uint64_t hash_ = 14695981039346656037ULL;   // FNV-1a offset basis
+    unsigned char held_[8] = {};                     // the bytes of an unfinished word
+    std::size_t heldCount_ = 0;
+};
+
 // The identity of the regular file open for reading at fd, read from its
 // start; false when it is not a regular file or cannot be read.
 [[nodiscard]] bool identity_of(int fd, FileIdentity& id);
+
+// The identity of the regular file open at fd that holds the bytes whose
+// hash is written (as its writer hashed them): the file and its size as
+// they are now, without reading it back; false when it is not a regular
+// file. A file that someone else changed has a size or hash of its own and
+// no longer matches.
+[[nodiscard]] bool identity_as_written(int fd, ByteHash const& written, FileIdentity& id);
 
 // The buffer of an output stream that writes to a file descriptor it does
 // not own (std::ostream out(&buffer)); a failed write sets the stream's
@@ -68,6 +89,8 @@ public:
     // A failure of the file met outside the writes (closing it): the file
     // is not written whole. Reported unless a write failed before.
     void fail(int error);
+    // From now on, every byte written to the file is also added to hash.
+    void hash_writes(ByteHash& hash) { hash_ = &hash; }
 
 protected:
     int_type overflow(int_type c) override;
@@ -79,6 +102,7 @@ private:
     int fd_;
     std::string path_;
     int error_ = 0;
+    ByteHash* hash_ = nullptr;
     char buffer_[1 << 16];
 };
 

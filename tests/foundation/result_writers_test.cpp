@@ -516,4 +516,53 @@ TEST_F(ResultWritersTest, IdentityOfAFile)
     EXPECT_FALSE(identity_of(directory.get(), unused));
 }
 
+// A file's identity as its writer hashed it, however the writes cut the
+// bytes (a word split over two writes, pieces shorter than a word), is the
+// identity read back from the file; once someone else changes the file it
+// no longer is. The hash values are those of the Python transcription
+// above.
+TEST_F(ResultWritersTest, IdentityAsWrittenIsTheIdentityReadBack)
+{
+    std::string bytes;
+    for (int i = 0; i < 100003; ++i) bytes += static_cast<char>((i * 7 + 3) % 256);
+    struct Case {
+        std::string text;
+        std::vector<std::size_t> cuts;   // lengths of the writes, the rest in one
+        std::uint64_t hash;
+    };
+    std::vector<Case> const cases = {
+        {"abcdefghij", {1, 3, 6}, 0xb7dc09287fb59bcfULL},
+        {"abcdefghij", {7, 2}, 0xb7dc09287fb59bcfULL},
+        {"abc", {1, 1}, 0xe71fa2190541574bULL},
+        {bytes, {5, 70000, 13}, 0x2b5f491cc86515d7ULL},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.cuts.size());
+        std::filesystem::path const path = dir / "written";
+        std::filesystem::remove(path);
+        FileDescriptor const fd(open(path.c_str(), O_RDWR | O_CREAT | O_EXCL, 0644));
+        ByteHash written;
+        {
+            DescriptorStreamBuf buffer(fd.get(), path.string());
+            buffer.hash_writes(written);
+            std::ostream out(&buffer);
+            std::size_t at = 0;
+            for (std::size_t cut : c.cuts) {
+                out.write(c.text.data() + at, static_cast<std::streamsize>(cut));
+                out.flush();   // each piece its own write
+                at += cut;
+            }
+            out.write(c.text.data() + at, static_cast<std::streamsize>(c.text.size() - at));
+        }
+        EXPECT_EQ(written.value(), c.hash);
+        FileIdentity as_written, read_back;
+        ASSERT_TRUE(identity_as_written(fd.get(), written, as_written));
+        ASSERT_TRUE(identity_of(fd.get(), read_back));
+        EXPECT_EQ(as_written, read_back);
+        std::ofstream(path, std::ios::app) << 'x';
+        ASSERT_TRUE(identity_of(fd.get(), read_back));
+        EXPECT_FALSE(as_written == read_back);
+    }
+}
+
 }  // namespace

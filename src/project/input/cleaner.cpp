@@ -439,7 +439,7 @@ bool cleaner::keep_copy(long k, std::istream& in, CopyWriter& writer, FileDescri
         return false;
     }
     MadeCopy copy{name_in_result_dir(copyFiles[k]), {}};
-    bool const identified = identity_of(fd.get(), copy.identity);
+    bool const identified = writer.identify(fd, copy.identity);
     if (!writer.close(fd)) {
         // Closed, the copy is known by its identity alone.
         if (identified) remove_if_unchanged(copy);
@@ -514,6 +514,7 @@ void cleaner::external_copy_lines(std::istream& in, Sink& sink)
 cleaner::CopyWriter::CopyWriter(cleaner& owner, int fd, my_string const& copy, LineOrigins* origins)
     : owner_(owner), buffer_(fd, copy.text()), out_(&buffer_), origins_(origins)
 {
+    buffer_.hash_writes(written_);
 }
 
 void cleaner::CopyWriter::put_line(std::string_view text, long userLine)
@@ -535,6 +536,11 @@ bool cleaner::CopyWriter::finish()
 {
     out_.flush();
     return good();
+}
+
+bool cleaner::CopyWriter::identify(FileDescriptor const& fd, FileIdentity& id) const
+{
+    return identity_as_written(fd.get(), written_, id);
 }
 
 bool cleaner::CopyWriter::close(FileDescriptor& fd)

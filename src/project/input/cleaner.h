@@ -246,12 +246,16 @@ private:
         bool good() const { return buffer_.error() == 0; }
         // Writes out what is buffered; true when the whole copy was written.
         [[nodiscard]] bool finish();
+        // The identity of the copy at fd as written (finished), without
+        // reading it back; false when it is not a regular file.
+        [[nodiscard]] bool identify(FileDescriptor const& fd, FileIdentity& id) const;
         // Closes fd, the copy's descriptor; a failed close is reported as a
         // failed write. True when the whole copy was written and closed.
         [[nodiscard]] bool close(FileDescriptor& fd);
 
     private:
         cleaner& owner_;
+        ByteHash written_;   // of every byte written, declared before the buffer that adds to it
         DescriptorStreamBuf buffer_;
         std::ostream out_;
         LineOrigins* origins_;
