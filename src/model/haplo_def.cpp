@@ -44,11 +44,9 @@ bool in_character_set(TDataType type, char c, ProfileSettings const& profile)
 // True when every character of text is one the check takes into the
 // content (of the type's set, not NUL): no dropped blank, comment or line
 // end, so that the content is the text itself, trailing blanks aside.
-bool taken_as_it_is(TDataType type, ProfileSettings const& profile, my_string const& text)
+bool taken_as_it_is(ProfileSettings const& profile, my_string const& text)
 {
-    std::array<bool, 256> taken;
-    for (int c = 0; c < 256; ++c)
-        taken[static_cast<std::size_t>(c)] = c != 0 && in_character_set(type, static_cast<char>(c), profile);
+    std::array<bool, 256> const taken = kept_characters(profile);
     bool all = true;
     for (int p = 0; p < text.length(); ++p) all &= taken[static_cast<unsigned char>(text.text()[p])];
     return all;
@@ -159,17 +157,32 @@ bool HaploDef::operator==(HaploDef const& other) const
     return std::strcmp(id.text(), other.id.text()) == 0;
 }
 
+std::array<bool, 256> kept_characters(ProfileSettings const& profile)
+{
+    TDataType const type = ProfileSettings::DataType;
+    std::array<bool, 256> kept;
+    for (int c = 0; c < 256; ++c)
+        kept[static_cast<std::size_t>(c)] =
+            !is_checked(type) || (c != 0 && in_character_set(type, static_cast<char>(c), profile));
+    return kept;
+}
+
 int HaploDef::read_data(my_string& text, ProfileSettings& profile)
 {
-    return read_text(text, profile, false);
+    return read_text(text, profile, false, false);
 }
 
 int HaploDef::read_data(my_string&& text, ProfileSettings& profile)
 {
-    return read_text(text, profile, true);
+    return read_text(text, profile, true, false);
 }
 
-int HaploDef::read_text(my_string& text, ProfileSettings& profile, bool take_storage)
+int HaploDef::read_kept_data(my_string&& text, ProfileSettings& profile)
+{
+    return read_text(text, profile, true, true);
+}
+
+int HaploDef::read_text(my_string& text, ProfileSettings& profile, bool take_storage, bool known_kept)
 {
     TDataType const type = ProfileSettings::DataType;
     if (type == FREQUENCY) {
@@ -189,7 +202,7 @@ int HaploDef::read_text(my_string& text, ProfileSettings& profile, bool take_sto
         keep_text();
         return 1;
     }
-    if (taken_as_it_is(type, profile, text)) {   // what the scan would keep, at once
+    if (known_kept || taken_as_it_is(profile, text)) {   // what the scan would keep, at once
         keep_text();
         return content.is_null() ? 0 : 1;
     }

@@ -12,6 +12,7 @@
 // entries.
 #pragma once
 
+#include <array>
 #include <istream>
 #include <ostream>
 #include <span>
@@ -51,6 +52,10 @@ public:
     [[nodiscard]] int read_data(my_string&& text, ProfileSettings& profile);
     // The same for the rest of the current line of in, line end included.
     [[nodiscard]] int read_data(std::istream& in, ProfileSettings& profile);
+    // read_data(std::move(text), profile) for a text that the caller has
+    // found made only of kept_characters(profile): its storage becomes the
+    // content without a second look at its characters.
+    [[nodiscard]] int read_kept_data(my_string&& text, ProfileSettings& profile);
 
     // Enters the content into db, one allele per locus (one character per
     // locus when separator is NUL, else the pieces between separators) with
@@ -62,10 +67,19 @@ public:
     [[nodiscard]] int hasSameAllelicContent(HaploDef const& other) const;
 
 private:
-    // The two forms of read_data from a text: take_storage swaps the text
-    // into the content instead of copying it.
-    int read_text(my_string& text, ProfileSettings& profile, bool take_storage);
+    // The forms of read_data from a text: take_storage swaps the text into
+    // the content instead of copying it; known_kept skips the look at its
+    // characters.
+    int read_text(my_string& text, ProfileSettings& profile, bool take_storage, bool known_kept);
 };
+
+// For each character, whether read_data keeps it as it stands in a content
+// of the class-wide data type: for the types whose contents are checked
+// (DNA, RFLP, MICROSAT) the characters of the type's set (profile's
+// missing-data character and the locus separator included) but NUL, for the
+// others every character. A text made only of them is the content itself,
+// trailing blanks aside.
+std::array<bool, 256> kept_characters(ProfileSettings const& profile);
 
 // build_haplovect without a locus separator for every definition of defs,
 // in that order: the same database and the same alleles as the calls made

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <climits>
 #include <memory>
 #include <sstream>
@@ -115,6 +117,28 @@ TEST_P(ReadDataTable, StreamFormUpToTheLineEnd)
         std::getline(in, rest);
         EXPECT_EQ(rest, "next line");
     }
+}
+
+// A text made only of the characters kept as they stand is taken at once
+// with the same content and result as read_data gives it; the others hold a
+// character that read_data drops or refuses.
+TEST_P(ReadDataTable, KeptTextTakenAtOnce)
+{
+    ContentCase const& c = GetParam();
+    use(c.type, c.separator);
+    std::array<bool, 256> const kept = kept_characters(profile);
+    std::string const text(c.text);
+    bool const all_kept =
+        std::all_of(text.begin(), text.end(), [&](char ch) { return kept[static_cast<unsigned char>(ch)]; });
+    if (!all_kept) {
+        EXPECT_TRUE(*c.message || c.content != text) << "a character read_data keeps is not counted as kept";
+        return;
+    }
+    HaploDef h;
+    my_string given(c.text);
+    EXPECT_EQ(h.read_kept_data(std::move(given), profile), c.result);
+    EXPECT_STREQ(h.content.text(), c.content);
+    expect_report(c.message);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -8,8 +8,10 @@
 // external sample-data file.
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +19,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -63,16 +66,27 @@ void log_line(Parts const&... parts)
     *_AOS_ << '\n';
 }
 
-using Tokens = std::vector<std::string>;
+// The tokens of a line: views into the line, valid until the next line is
+// read into it.
+using Tokens = std::vector<std::string_view>;
 
-bool is_token_break(char c)
+// The end of the token at start in a line: its first blank or tab, or the
+// NUL that ends the line (a line read holds no line feed and no NUL before
+// its end: its reading ends it at the first). The first characters are
+// walked, which is quickest for short tokens (SNP data have tens of
+// thousands of one character to a line); a longer token is searched for by
+// the library, many characters at a time (a DNA sequence is one token of
+// hundreds of thousands of characters).
+char const* token_end(char const* start)
 {
-    return c == ' ' || c == '\t' || c == '\n';
+    constexpr int walked = 16;
+    for (int i = 0; i < walked; ++i, ++start)
+        if (*start == ' ' || *start == '\t' || *start == '\0') return start;
+    return start + std::strcspn(start, " \t");
 }
 
 // The tokens of a line, split at every blank and tab (two adjacent blanks
-// give an empty token between them); an empty line has none. Each token is
-// copied once, as a whole.
+// give an empty token between them); an empty line has none.
 void split_tokens(my_string const& line, Tokens& tokens)
 {
     tokens.clear();
@@ -80,8 +94,8 @@ void split_tokens(my_string const& line, Tokens& tokens)
     char const* const end = line.text() + line.length();
     char const* start = line.text();
     for (;;) {
-        char const* const stop = std::find_if(start, end, is_token_break);
-        tokens.emplace_back(start, stop);
+        char const* const stop = token_end(start);
+        tokens.emplace_back(start, static_cast<std::size_t>(stop - start));
         if (stop == end) return;
         start = stop + 1;
     }
@@ -95,29 +109,35 @@ std::size_t first_filled(Tokens const& tokens, std::size_t from)
     return from;
 }
 
-bool is_whole_number(std::string const& text)
+bool is_whole_number(std::string_view text)
 {
     return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-// Microsatellite alleles are allele sizes, whole numbers. An allele that is
-// neither a whole number nor the missing-data character (a typing slip
-// such as "2O1" or "124a") has no size that an analysis could use: the
-// sample takes it as missing data.
-bool unreadable_size(Population const& p, std::string const& allele)
+// Microsatellite alleles are allele sizes, whole numbers, when the loci
+// are separated.
+bool alleles_are_sizes()
 {
-    return ProfileSettings::DataType == MICROSAT && ProfileSettings::LocusSeparator != '\0' && !allele.empty() &&
-           !is_whole_number(allele) && !(allele.size() == 1 && allele[0] == p.profile.MissingData);
+    return ProfileSettings::DataType == MICROSAT && ProfileSettings::LocusSeparator != '\0';
+}
+
+// An allele size that is neither a whole number nor the missing-data
+// character (a typing slip such as "2O1" or "124a") has no size that an
+// analysis could use: the sample takes it as missing data.
+bool unreadable_size(Population const& p, std::string_view allele)
+{
+    return !allele.empty() && !is_whole_number(allele) && !(allele.size() == 1 && allele[0] == p.profile.MissingData);
 }
 
 // Names once, where the reader meets it, each allele of tokens[from..] that
 // is taken as missing data for want of a size.
 void warn_non_integer_alleles(Population const& p, Tokens const& tokens, std::size_t from, char const* what,
-                              std::string const& id, int lineNumber, char const* origin)
+                              std::string_view id, int lineNumber, char const* origin)
 {
+    if (!alleles_are_sizes()) return;
     int locus = 0;
     for (std::size_t i = from; i < tokens.size(); ++i) {
-        std::string const& allele = tokens[i];
+        std::string_view const allele = tokens[i];
         if (allele.empty()) continue;
         ++locus;
         if (!unreadable_size(p, allele)) continue;
@@ -143,10 +163,9 @@ Content gene_copy_content(Population const& p, Tokens const& tokens, std::size_t
 {
     char const separator = ProfileSettings::LocusSeparator;
     bool const separated = separator != '\0' && ProfileSettings::DataType != DNA;
-    std::string const missing(1, p.profile.MissingData);
-    auto entered = [&](std::string const& token) -> std::string const& {
-        return unreadable_size(p, token) ? missing : token;
-    };
+    std::string_view const missing(&p.profile.MissingData, 1);
+    bool const sizes = alleles_are_sizes();
+    auto entered = [&](std::string_view token) { return sizes && unreadable_size(p, token) ? missing : token; };
     std::size_t length = 0;
     int filled = 0;
     for (std::size_t i = from; i < tokens.size(); ++i) {
@@ -158,13 +177,14 @@ Content gene_copy_content(Population const& p, Tokens const& tokens, std::size_t
     // A content past the longest string stays empty, as its assignment
     // would leave it; otherwise it is filled in room made at once, a token
     // at a time (the tokens of SNP data are one character each, tens of
-    // thousands to a line; a DNA sequence is one token).
+    // thousands to a line; a DNA sequence is one token), each character
+    // copied once from the line into the storage that the content keeps.
     if (length > static_cast<std::size_t>(my_string::max_length)) return c;
     c.text.reserve(static_cast<int>(length));
     char* out = c.text.text();
     for (std::size_t i = from; i < tokens.size(); ++i) {
         if (separated) *out++ = separator;
-        std::string const& token = entered(tokens[i]);
+        std::string_view const token = entered(tokens[i]);
         out = std::copy(token.begin(), token.end(), out);
     }
     // A NUL byte in a token ends the content there, as it ends a C string.
@@ -200,16 +220,88 @@ std::string comparable(my_string const& content)
 
 // A count or relative frequency as written: the whole token must be one
 // finite, non-negative number.
-bool read_frequency(std::string const& token, double& value)
+bool read_frequency(std::string_view token, double& value)
 {
     if (token.empty()) return false;
+    std::string const text(token);   // ended by a NUL for strtod
     char* end = nullptr;
-    value = std::strtod(token.c_str(), &end);
+    value = std::strtod(text.c_str(), &end);
     return *end == '\0' && std::isfinite(value) && value >= 0.0;
 }
 
+// The classes of the characters that the readers look for in a content,
+// one lookup per character: a letter of a DNA sequence that is no base and
+// no ambiguity code (in either case; the missing-data character and the
+// locus separator aside), and a character that a haplotype definition does
+// not keep as it stands.
+class ContentClasses {
+public:
+    static constexpr unsigned unknown_letter = 1;
+    static constexpr unsigned not_kept = 2;
+
+    explicit ContentClasses(Population const& p)
+    {
+        std::array<bool, 256> const kept = kept_characters(p.profile);
+        for (int c = 0; c < 256; ++c) {
+            auto const i = static_cast<std::size_t>(c);
+            bool const unknown = ProfileSettings::DataType == DNA && datatypes::unknown_letters[i] &&
+                                 c != static_cast<unsigned char>(p.profile.MissingData) &&
+                                 c != static_cast<unsigned char>(ProfileSettings::LocusSeparator);
+            table_[i] = static_cast<unsigned char>((unknown ? unknown_letter : 0) | (kept[i] ? 0 : not_kept));
+            present_ |= table_[i];
+        }
+    }
+
+    // The classes among `wanted` of the characters of text, OR-ed in one
+    // pass; text is not looked at when no character is of them.
+    unsigned of(my_string const& text, unsigned wanted) const
+    {
+        if ((present_ & wanted) == 0) return 0;
+        auto const* const s = reinterpret_cast<unsigned char const*>(text.text());
+        std::size_t const n = static_cast<std::size_t>(text.length());
+        // Eight characters loaded at once and looked up byte by byte, in two
+        // chains (in whatever byte order: all of them are OR-ed); a loop of
+        // one lookup per load is turned by the compiler into vector code
+        // that is slower still.
+        unsigned a = 0, b = 0;
+        std::size_t i = 0;
+        for (; i + sizeof(std::uint64_t) <= n; i += sizeof(std::uint64_t)) {
+            std::uint64_t w;
+            std::memcpy(&w, s + i, sizeof w);
+            a |= table_[w & 0xff] | table_[(w >> 8) & 0xff] | table_[(w >> 16) & 0xff] | table_[(w >> 24) & 0xff];
+            b |= table_[(w >> 32) & 0xff] | table_[(w >> 40) & 0xff] | table_[(w >> 48) & 0xff] | table_[w >> 56];
+        }
+        for (; i < n; ++i) a |= table_[s[i]];
+        return (a | b) & wanted;
+    }
+
+    // The first character of text of a class of `wanted`; NUL when none is.
+    char first(my_string const& text, unsigned wanted) const
+    {
+        char const* const end = text.text() + text.length();
+        char const* const at = std::find_if(text.text(), end, [&](char ch) {
+            return (table_[static_cast<unsigned char>(ch)] & wanted) != 0;
+        });
+        return at == end ? '\0' : *at;
+    }
+
+private:
+    std::array<unsigned char, 256> table_{};
+    unsigned present_ = 0;   // the classes of some character
+};
+
 // What one reader call keeps from line to line.
 struct ReadState {
+    explicit ReadState(Population const& p) : classes(p) {}
+
+    // The classes of the characters of a content: `also` and, until one
+    // has been named, the unknown letters.
+    unsigned classes_of(my_string const& content, unsigned also) const
+    {
+        return classes.of(content, (unknownLetterNamed ? 0 : ContentClasses::unknown_letter) | also);
+    }
+
+    ContentClasses const classes;
     bool closed = false;   // a '}' was met
     int loci = -1;         // loci of the sample; -1 until the first content
     std::string lociSetBy; // the entry whose content set `loci`, and its line
@@ -313,7 +405,7 @@ private:
 
 // Compares a content's number of loci with the sample's (unset before the
 // first content); on a difference logs what differs and reports `code`.
-bool same_loci(Content const& c, ReadState& state, char const* what, std::string const& id,
+bool same_loci(Content const& c, ReadState& state, char const* what, std::string_view id,
                int lineNumber, char const* origin, int code, char const* tail)
 {
     if (state.loci < 0) {
@@ -364,10 +456,10 @@ void settle_sample_size(Population& p, ReadState const& state, char const* origi
 
 // The definition of identifier id in list, entered without content when
 // it is new; null after a report when it cannot be entered.
-HaploDef* definition_for(Haplo_DB& list, std::string const& id, bool& known, int lineNumber)
+HaploDef* definition_for(Haplo_DB& list, std::string_view id, bool& known, int lineNumber)
 {
     HaploDef probe;
-    probe.id = id.c_str();
+    probe.id = std::string(id).c_str();
     int found = list.find_id(probe.id.text());
     known = found != INT_MAX;
     if (!known) {
@@ -387,27 +479,27 @@ HaploDef* definition_for(Haplo_DB& list, std::string const& id, bool& known, int
 // A letter of a DNA sequence that is no base (A, C, G, T) and no ambiguity
 // code in either case (a "Z", an "O" for a zero; the run upper-cases the
 // sequences) is taken as an unknown base, which differs from nothing. The
-// first one of each sample is named, where the reader meets it.
-void warn_unknown_letter(Population const& p, Content const& c, char const* what, std::string const& id,
-                         int lineNumber, char const* origin, ReadState& state)
+// first one of each sample is named, where the reader meets it: classes
+// are those of the content's characters (ReadState::classes_of), which
+// hold an unknown letter only until one has been named.
+void warn_unknown_letter(Population const& p, Content const& c, unsigned classes, char const* what,
+                         std::string_view id, int lineNumber, char const* origin, ReadState& state)
 {
-    if (ProfileSettings::DataType != DNA || state.unknownLetterNamed) return;
-    for (char const* ch = c.text.text(); *ch != '\0'; ++ch) {
-        if (!datatypes::unknown_letters[static_cast<unsigned char>(*ch)] || *ch == p.profile.MissingData ||
-            *ch == ProfileSettings::LocusSeparator)
-            continue;
-        state.unknownLetterNamed = true;
-        E.error(WARNING, origin, invalid_dna);
-        log_line("\tWarning: letter \"", *ch, "\" in ", what, " \"", id, "\" of sample \"", p.name,
-                 "\" is no base and no ambiguity code: it is taken as an unknown base (further such letters of "
-                 "this sample are not named)",
-                 source_lines::place(lineNumber));
-        return;
-    }
+    if ((classes & ContentClasses::unknown_letter) == 0) return;
+    state.unknownLetterNamed = true;
+    E.error(WARNING, origin, invalid_dna);
+    log_line("\tWarning: letter \"", state.classes.first(c.text, ContentClasses::unknown_letter), "\" in ", what,
+             " \"", id, "\" of sample \"", p.name,
+             "\" is no base and no ambiguity code: it is taken as an unknown base (further such letters of "
+             "this sample are not named)",
+             source_lines::place(lineNumber));
 }
 
 // Gives def, met for the first time with a content, the content of
-// tokens[from..]; false after a report when it is refused.
+// tokens[from..]; false after a report when it is refused. One look at the
+// content's characters serves the warning on an unknown letter and the
+// definition's check, which a content of characters kept as they stand
+// (the usual sequence) needs no more.
 bool set_new_content(Population& p, HaploDef& def, Tokens const& tokens, std::size_t from,
                      ReadState& state, int lineNumber)
 {
@@ -415,8 +507,11 @@ bool set_new_content(Population& p, HaploDef& def, Tokens const& tokens, std::si
     Content c = gene_copy_content(p, tokens, from);
     if (!same_loci(c, state, "haplotype", tokens[0], lineNumber, gametic_origin, haplotype_loci_differ, ""))
         return false;
-    warn_unknown_letter(p, c, "haplotype", tokens[0], lineNumber, gametic_origin, state);
-    if (!def.read_data(std::move(c.text), p.profile)) {
+    unsigned const classes = state.classes_of(c.text, ContentClasses::not_kept);
+    warn_unknown_letter(p, c, classes, "haplotype", tokens[0], lineNumber, gametic_origin, state);
+    int const read = (classes & ContentClasses::not_kept) != 0 ? def.read_data(std::move(c.text), p.profile)
+                                                               : def.read_kept_data(std::move(c.text), p.profile);
+    if (read == 0) {
         p.haplotypeEntries.Flush();
         log_line("\tUnable to read haplotype definition on line ", source_lines::user_line(lineNumber),
                  ", aborting reading procedure", source_lines::place(lineNumber));
@@ -432,7 +527,7 @@ bool set_new_content(Population& p, HaploDef& def, Tokens const& tokens, std::si
 bool check_repeated_content(Population& p, HaploDef const& def, Tokens const& tokens, std::size_t from,
                             ReadState& state, int lineNumber)
 {
-    std::string const& id = tokens[0];
+    std::string const id(tokens[0]);
     std::string const where = std::string(gametic_origin) + ",  " + id + " : ";
     E.error(WARNING, where.c_str(), data_already_defined);
     log_line("\tHaplotype ", id, " defined on line ", source_lines::user_line(lineNumber),
@@ -481,7 +576,7 @@ bool take_haplotype_content(Population& p, HaploDef& def, bool known, Tokens con
 bool read_haplotype_entry(Population& p, Haplo_DB& list, Tokens const& tokens, ReadState& state,
                           int lineNumber)
 {
-    std::string const& id = tokens[0];
+    std::string_view const id = tokens[0];
     bool known = false;
     HaploDef* const def = definition_for(list, id, known, lineNumber);
     if (def == nullptr) return false;
@@ -519,17 +614,21 @@ bool read_haplotype_entry(Population& p, Haplo_DB& list, Tokens const& tokens, R
 }
 
 // The gene copy of an individual of sample p on its own line
-// (tokens[from..]); false after a report when its number of loci differs
-// from the sample's.
-bool gene_copy(Population const& p, Tokens const& tokens, std::size_t from, std::string const& id,
-               ReadState& state, int lineNumber, Content& c)
+// (tokens[from..]), whose storage becomes alleles; false after a report when
+// its number of loci differs from the sample's, which it sets otherwise.
+bool gene_copy(Population const& p, Tokens const& tokens, std::size_t from, std::string_view id,
+               ReadState& state, int lineNumber, my_string& alleles)
 {
     warn_non_integer_alleles(p, tokens, from, "individual", id, lineNumber, genotypic_origin);
-    c = gene_copy_content(p, tokens, from);
-    warn_unknown_letter(p, c, "individual", id, lineNumber, genotypic_origin, state);
+    Content c = gene_copy_content(p, tokens, from);
+    warn_unknown_letter(p, c, state.classes_of(c.text, 0), "individual", id, lineNumber, genotypic_origin, state);
     bool const extraLine = ProfileSettings::LocusSeparator != '\0' && ProfileSettings::DataType != DNA;
-    return same_loci(c, state, "genotype", id, lineNumber, genotypic_origin, phenotype_loci_differ,
-                     extraLine ? "\n" : "");
+    if (!same_loci(c, state, "genotype", id, lineNumber, genotypic_origin, phenotype_loci_differ,
+                   extraLine ? "\n" : ""))
+        return false;
+    state.loci = c.loci;
+    alleles.swap(c.text);
+    return true;
 }
 
 // The first line of an individual as far as its first gene copy.
@@ -544,7 +643,7 @@ struct IndividualHead {
 bool read_individual_head(Population const& p, Tokens const& tokens, int lineNumber, ReadState& state,
                           IndividualHead& head)
 {
-    std::string const& id = tokens[0];
+    std::string_view const id = tokens[0];
     if (tokens.size() == 1) {
         log_line("\tUnable to read genotype ID on line ", source_lines::user_line(lineNumber),
                  ", aborting reading procedure", source_lines::place(lineNumber));
@@ -581,17 +680,14 @@ bool read_individual_head(Population const& p, Tokens const& tokens, int lineNum
 }
 
 // One individual of a genotypic sample: its first line (tokens) and the
-// line of its second gene copy.
+// line of its second gene copy, read into the line that tokens view.
 bool read_individual(Population& p, BlockLines& lines, Tokens const& tokens, ReadState& state)
 {
-    std::string const& id = tokens[0];
+    std::string const id(tokens[0]);
     IndividualHead head;
     if (!read_individual_head(p, tokens, lines.line_number(), state, head)) return false;
     auto phenotype = std::make_unique<TPhenotype>(my_string(id.c_str()), head.count);
-    Content copy;
-    if (!gene_copy(p, tokens, head.firstCopy, id, state, lines.line_number(), copy)) return false;
-    state.loci = copy.loci;
-    phenotype->alleles1 = copy.text;
+    if (!gene_copy(p, tokens, head.firstCopy, id, state, lines.line_number(), phenotype->alleles1)) return false;
     ++p.numEntries;
 
     switch (lines.next_spare()) {
@@ -605,11 +701,9 @@ bool read_individual(Population& p, BlockLines& lines, Tokens const& tokens, Rea
     case BlockLines::new_section: return lines.report_new_section() != 0;
     default: break;   // the end of the input reads as an empty line
     }
-    if (!gene_copy(p, lines.spare(), 0, id, state, lines.line_number(), copy)) return false;
-    phenotype->alleles2 = copy.text;
+    if (!gene_copy(p, lines.spare(), 0, id, state, lines.line_number(), phenotype->alleles2)) return false;
     ++p.numEntries;
     model::adopt(p.phenotypes.phenotypes, std::move(phenotype));
-    state.loci = copy.loci;
     return true;
 }
 
@@ -673,7 +767,7 @@ int content_loci(Population const& p, Tokens const& tokens, std::size_t from)
 int Population::New_read_gametic_data(std::istream& in, Haplo_DB& list, int external, int& lineNumber,
                                       my_string& line)
 {
-    ReadState state;
+    ReadState state(*this);
     BlockLines lines(*this, in, lineNumber, line, state, gametic_origin);
     try {
         int const read = read_block(
@@ -692,7 +786,7 @@ int Population::New_read_gametic_data(std::istream& in, Haplo_DB& list, int exte
 
 int Population::New_read_genotypic_data(std::istream& in, int external, int& lineNumber, my_string& line)
 {
-    ReadState state;
+    ReadState state(*this);
     BlockLines lines(*this, in, lineNumber, line, state, genotypic_origin);
     try {
         // The content that differed was the second gene copy of the first

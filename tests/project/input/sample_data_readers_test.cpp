@@ -194,6 +194,57 @@ TEST_F(SampleReaderTest, ContentIsJoinedByDataType)
     EXPECT_STREQ(listed("s1")->content.text(), ";12;A;7");
 }
 
+// How the characters of an entry line make the content: tokens split at
+// blanks and tabs (empty ones between adjacent breaks add nothing), the
+// line cut at a NUL, a '#' or a '}' (which also closes the block).
+struct LineCase {
+    char const* why;
+    std::string text;
+    char const* content;
+};
+
+void PrintTo(LineCase const& c, std::ostream* os) { *os << c.why; }
+
+class EntryLines : public SampleReaderTest, public ::testing::WithParamInterface<LineCase> {};
+
+TEST_P(EntryLines, GiveTheContent)
+{
+    LineCase const& c = GetParam();
+    sample.sampleSize = 3;
+    ASSERT_EQ(read_haplotypes(sample, c.text), 1);
+    EXPECT_EQ(entries(sample), (Strings{"h1:3"}));
+    ASSERT_NE(listed("h1"), nullptr);
+    EXPECT_STREQ(listed("h1")->content.text(), c.content);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, EntryLines,
+    ::testing::Values(LineCase{"tabs", "h1\t3\tAC\tGT\n}\n", "ACGT"},
+                      LineCase{"blanks and tabs mixed", "  h1 \t3  AC \t GT \n}\n", "ACGT"},
+                      LineCase{"a NUL ends the line", std::string("h1 3 AC\0GT\n}\n", 15), "AC"},
+                      LineCase{"a comment", "h1 3 ACGT # TTTT\n}\n", "ACGT"},
+                      LineCase{"a brace in the line closes the block", "h1 3 ACGT}\nh2 1 TTTT\n", "ACGT"},
+                      LineCase{"a brace after a comment is no brace", "h1 3 ACGT #}\n}\n", "ACGT"}));
+
+// The letter named is the first that is no base and no ambiguity code, the
+// missing-data character and the locus separator aside even when letters;
+// after it, the sample's contents are still checked character by character:
+// a later content holding a character of no DNA is refused.
+TEST_F(SampleReaderTest, UnknownLetterNamedOnceAndContentsStillChecked)
+{
+    sample.profile.MissingData = 'X';
+    use(DNA, 'O');
+    EXPECT_EQ(read_haplotypes(sample, "h1 1 ACXOT\nh2 1 AJGZT\nh3 1 ACG!T\n}\n"), 0);
+    std::vector<std::string> const lines = log_lines();
+    EXPECT_EQ(count_reports(lines, "WARNING", gametic, "invalid DNA data"), 1);
+    EXPECT_EQ(logged("\tWarning: letter \"J\" in haplotype \"h2\" of sample \"pop1\" is no base and no ambiguity "
+                     "code"),
+              1);
+    EXPECT_EQ(count_reports(lines, "ERROR", gametic, "unable to read sample data"), 1);
+    EXPECT_EQ(logged("\tUnable to read haplotype definition on line 3, aborting reading procedure"), 1);
+    EXPECT_STREQ(listed("h2")->content.text(), "AJGZT");
+}
+
 TEST_F(SampleReaderTest, FrequencyDataReadNoContent)
 {
     use(FREQUENCY, '\t');
