@@ -142,7 +142,17 @@ TEST_F(OneReading, UnknownPhaseLinesAreNoHaplotypes)
         EXPECT_EQ(line_from(doc, "S.D. Theta(Hom) :"), "S.D. Theta(Hom) :         N.A.");
         EXPECT_EQ(line_from(read_text(d / "theta.sum"), "\"S\""), "\"S\"\tNA\t(Hom)\tNA\t(k)\tNA\t(S)\tNA\t(Pi)");
     }
-    EXPECT_EQ(plain_document(runs[0] / "p.res/p.htm").size(), plain_document(runs[1] / "p.res/p.htm").size());
+    // The documents differ only in i3's alleles, the same number of
+    // characters, once the line of the run's duration (as long as its
+    // digits) is left out.
+    auto timeless = [](std::filesystem::path const& doc) {
+        std::string const text = plain_document(doc);
+        std::size_t const at = text.find("Total computing time for this run");
+        if (at == std::string::npos) return text;
+        std::size_t const end = text.find('\n', at);
+        return text.substr(0, at) + (end == std::string::npos ? std::string() : text.substr(end));
+    };
+    EXPECT_EQ(timeless(runs[0] / "p.res/p.htm").size(), timeless(runs[1] / "p.res/p.htm").size());
     EXPECT_EQ(read_text(runs[0] / "gen_div.sum"), read_text(runs[1] / "gen_div.sum"));
 }
 
