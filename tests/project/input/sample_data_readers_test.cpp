@@ -221,7 +221,7 @@ INSTANTIATE_TEST_SUITE_P(
     Table, EntryLines,
     ::testing::Values(LineCase{"tabs", "h1\t3\tAC\tGT\n}\n", "ACGT"},
                       LineCase{"blanks and tabs mixed", "  h1 \t3  AC \t GT \n}\n", "ACGT"},
-                      LineCase{"a NUL ends the line", std::string("h1 3 AC\0GT\n}\n", 15), "AC"},
+                      LineCase{"a NUL ends the line", std::string("h1 3 AC\0GT\n}\n", 13), "AC"},
                       LineCase{"a comment", "h1 3 ACGT # TTTT\n}\n", "ACGT"},
                       LineCase{"a brace in the line closes the block", "h1 3 ACGT}\nh2 1 TTTT\n", "ACGT"},
                       LineCase{"a brace after a comment is no brace", "h1 3 ACGT #}\n}\n", "ACGT"}));
