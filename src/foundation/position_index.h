@@ -35,6 +35,21 @@ struct TextHash {
     std::size_t operator()(std::string_view text) const noexcept { return std::hash<std::string_view>{}(text); }
 };
 
+// Whether the key at a walked position equals the key looked up. Texts of
+// one length are told apart by their first characters before the library
+// compares the rest: most texts walked are allele names of one or two
+// characters, for which that call costs more than the comparison.
+inline bool same_key(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() && (a.empty() || (a[0] == b[0] && a.substr(1) == b.substr(1)));
+}
+
+template <class A, class B>
+bool same_key(A const& a, B const& b)
+{
+    return a == b;
+}
+
 template <class Key, class Hash = std::hash<Key>>
 class PositionIndex {
 public:
@@ -50,7 +65,7 @@ public:
         if (!table_) {
             if (n <= scan_limit) {
                 for (long k = 0; k < n; ++k)
-                    if (key_at(k) == key) return k;
+                    if (same_key(key_at(k), key)) return k;
                 return -1;
             }
             table_ = std::make_unique<Table>();

@@ -55,21 +55,6 @@ std::ostream& operator<<(std::ostream& os, TAllele const& allele)
     return os << allele.name;
 }
 
-bool model::is_named(char const* name, std::string_view text)
-{
-    for (char c : text) {
-        if (c == '\0') break;
-        if (*name != c) return false;
-        ++name;
-    }
-    return *name == '\0';
-}
-
-std::string_view model::name_part(std::string_view text)
-{
-    return text.substr(0, text.find('\0'));
-}
-
 bool model::is_missing_name(std::string_view name, char missing)
 {
     return name.size() == 1 && name[0] == missing;

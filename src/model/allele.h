@@ -9,6 +9,7 @@
 // shared by every allele of every database in the process.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <ostream>
 #include <string_view>
@@ -49,13 +50,16 @@ std::ostream& operator<<(std::ostream& os, TAllele const& allele);
 
 namespace model {
 
-// strcmp(name, text) == 0 for a text read up to its end or its first NUL:
-// the test by which an allele's name stands for a piece of a longer text.
-bool is_named(char const* name, std::string_view text);
-
-// The text up to its end or its first NUL: the name that is_named finds
-// a text standing for.
-std::string_view name_part(std::string_view text);
+// The text up to its end or its first NUL: the name of the allele a piece
+// of a longer text stands for (strcmp(name, piece) == 0). Pieces are
+// mostly one or two characters long, so the text is walked here rather
+// than searched through a library call.
+inline std::string_view name_part(std::string_view text)
+{
+    std::size_t n = 0;
+    while (n < text.size() && text[n] != '\0') ++n;
+    return text.substr(0, n);
+}
 
 // An allele name is missing data when it is the missing-data character
 // itself: a longer name that begins with it ("01" with '0') is an allele.

@@ -73,7 +73,7 @@ public:
     [[nodiscard]] int get_allele_index(TAllele const* allele) const;
 
     // Position of the allele named name (read up to its end or its first
-    // NUL, as model::is_named reads it), -1 when none is.
+    // NUL, as model::name_part reads it), -1 when none is.
     [[nodiscard]] int find_name(std::string_view name) const;
 
     // Position of the first allele whose name begins with c, -1 when none.

@@ -61,6 +61,18 @@ INSTANTIATE_TEST_SUITE_P(Table, PositionIndexLengths,
                          ::testing::Values(0L, 1L, Index::scan_limit - 1, Index::scan_limit,
                                            Index::scan_limit + 1, 1000L));
 
+// Allele names of a walked list: one- and two-character names that share
+// a first or a last character, and the empty name.
+TEST(PositionIndex, ShortNamesAreToldApartByEveryCharacter)
+{
+    std::vector<std::string> const keys = {"1", "2", "12", "13", "21", "", "11", "2"};
+    Index index;
+    expect_agrees(index, keys);
+    auto const key_at = [&keys](long k) { return std::string_view(keys[static_cast<std::size_t>(k)]); };
+    for (std::string_view absent : {"3", "31", "123", "1 ", "x"})
+        EXPECT_EQ(index.find(absent, static_cast<long>(keys.size()), key_at), -1) << absent;
+}
+
 TEST(PositionIndex, AShorterListIsTakenInAnew)
 {
     std::vector<std::string> keys = keys_with_repeats(100);

@@ -476,5 +476,5 @@ TEST(AlleleName, NamesAPieceAsStrcmpWouldTheTextUpToItsFirstNul)
         {"1", "\0"sv, false},
     };
     for (Case const& c : cases)
-        EXPECT_EQ(model::is_named(c.name, c.piece), c.same) << c.name << " / " << std::string(c.piece);
+        EXPECT_EQ(model::name_part(c.piece) == std::string_view(c.name), c.same) << c.name << " / " << std::string(c.piece);
 }
