@@ -614,10 +614,11 @@ bool PopulDNA::site_frequency_diversity()
         !whole(w.transition) || !whole(w.transversion) || n == 0 || !haplotypeEntries[0]->def ||
         haplotypeEntries[0]->def->content.is_null() || std::string_view("ACGT").find(profile.MissingData) != std::string_view::npos)
         return false;
-    std::size_t longest = 0;
-    for (datatypes::SequenceCount const& e : entry_sequences()) longest = std::max(longest, e.sequence.size());
-    std::optional<datatypes::SitePairDifferences> const d = datatypes::site_pair_differences(
-        site_census(text_of(haplotypeEntries[0]->def).size()), usable_sites(longest));
+    // The sums need sequences of one length, the first one's, which the
+    // census tells; its sites are then every sequence's.
+    datatypes::SiteCensus const& census = site_census(text_of(haplotypeEntries[0]->def).size());
+    std::optional<datatypes::SitePairDifferences> const d =
+        datatypes::site_pair_differences(census, usable_sites(census.sites()));
     if (!d) return false;
     // A kind of difference with a weight of 0 or less is not counted.
     double const total = static_cast<double>(d->transitions) * std::max(w.transition, 0.0) +
