@@ -392,6 +392,19 @@ TEST_F(ScratchDirTest, ManualFastaRecipeOnAFileThatCannotBeRead)
     EXPECT_FALSE(std::filesystem::exists("out.tvp.part"));
 }
 
+// A table cell of one allele without a '/' (as adegenet writes a genotype of
+// which one allele is known) becomes that allele and a missing one, as the
+// manual says: F01's 280 at Loc2 is 280/?, not the homozygote 280/280.
+TEST_F(ScratchDirTest, ManualTableRecipeReadsACellOfOneAlleleAsOneKnownAllele)
+{
+    write_file("table2tvp.sh", named_block("table2tvp.sh"));
+    write_file("g.txt", "ind\tpop\tLoc1\tLoc2\nF01\tlake\t152/154\t280\nF02\tlake\t154/154\t280/284\n");
+    ASSERT_EQ(std::system("sh table2tvp.sh g.txt g.tvp 2> err.txt"), 0) << read_file("err.txt");
+    std::string const project = read_file("g.tvp");
+    EXPECT_NE(project.find("    F01 1 152 280\n          154 ?\n"), std::string::npos) << project;
+    EXPECT_NE(project.find("    F02 1 154 280\n          154 284\n"), std::string::npos) << project;
+}
+
 // The manual shows one whole project of every data type, so an empty or
 // misread docs/ folder cannot pass for a manual whose projects all run.
 TEST(ManualSnippets, CoverEveryDataType)
