@@ -301,11 +301,14 @@ void Amova::begin_batch_line()
         ofs_amova_res->setstate(std::ios::failbit);
         return;
     }
-    // A locus of the locus-by-locus AMOVA has a line of the locus table,
-    // led by the locus number (from 1).
+    // The line is led by the project and the pass, which tells the AMOVA
+    // of the samples pooled by group from that of the samples; a locus of
+    // the locus-by-locus AMOVA has a line of the locus table, led then by
+    // the locus number (from 1).
     bool const locus = locus_by_locus_ != 0 && results != nullptr;
+    bool const groups = samples != nullptr && samples->GroupLevel;
     std::ostream& batch = *amova_summary_line(locus ? AmovaSummaryTable::loci : AmovaSummaryTable::runs);
-    batch << settings::input_file << "\t";
+    batch << settings::input_file << "\t" << summary_pass_label(groups) << "\t";
     if (locus) batch << results->locus_index + 1 << "\t";
     batch_line_open_ = true;
     batch_fields_ = 0;
@@ -318,7 +321,7 @@ std::ostream* Amova::batch_line() const
 
 void Amova::end_batch_line()
 {
-    // After the file name: 4 degrees of freedom, 4 variance components, 4
+    // After the file name and the pass: 4 degrees of freedom, 4 variance components, 4
     // indices, the permutations and 4 p-values.
     constexpr int batch_columns = 17;
     if (std::ostream* batch = batch_line()) {

@@ -398,7 +398,8 @@ int Amova::CalcPairDist()
             *_AOS_ << "\n" << amova::elapsed_ms(start, std::clock()) << " ms to compute pairwise differences"
                    << (m.testing ? " and test significance" : "") << "\n";
         }
-        if (set.result_file) print_pairwise_matrices(m, set, pair_table, *set.result_file);
+        if (set.result_file)
+            print_pairwise_matrices(m, set, pair_table, samples != nullptr && samples->GroupLevel, *set.result_file);
         if (_AOS_) *_AOS_ << "\nAll FST distances have been computed and written to file\n" << "\n" << std::flush;
     }
     if (set.result_file) *set.result_file << "\n";

@@ -72,16 +72,17 @@ void header(std::ostream& out, int first, int other, int last)
 }
 
 // The project's lines in one pairwise summary file, written only when the
-// pairwise summaries are selected: rows of cells with a tab between the
-// cells of a row and none after the last, so that a line holds its cells
-// and nothing more. The first row is led by the project's quoted path (its
-// first field); a title line, text of its own, introduces each later
-// matrix. Nothing is written before the first cell, so that a file whose
-// matrices were not asked for, or are empty, gets no line of the project.
+// pairwise summaries are selected and wanted: rows of cells with a tab
+// between the cells of a row and none after the last, so that a line holds
+// its cells and nothing more. The first row is led by lead (the project's
+// quoted path and the pass, its first two fields); a title line, text of
+// its own, introduces each later matrix. Nothing is written before the
+// first cell, so that a file whose matrices were not asked for, or are
+// empty, gets no line of the project.
 class BatchCells {
 public:
-    BatchCells(BatchStream const& stream, std::string const& lead)
-        : os_(_PAIRWISE_DIST_ && stream ? stream.get() : nullptr), lead_(lead)
+    BatchCells(BatchStream const& stream, std::string const& lead, bool wanted)
+        : os_(wanted && _PAIRWISE_DIST_ && stream ? stream.get() : nullptr), lead_(lead)
     {
     }
 
@@ -137,17 +138,18 @@ private:
     bool lineStart_ = true;
 };
 
-// The eight pairwise summary files, each project's lines led by lead.
+// The eight pairwise summary files, each project's lines led by lead;
+// none written unless wanted.
 struct BatchFiles {
-    explicit BatchFiles(std::string const& lead)
-        : pairDist(ofs_pairw_dist, lead),
-          fstDist(ofs_FST_dist, lead),
-          varCompDist(ofs_varComp_dist, lead),
-          pairDiffs(ofs_pairw_diffs, lead),
-          tauUneq(ofs_tau_uneq, lead),
-          coancestry(ofs_concest, lead),
-          slatkin(ofs_slatkins, lead),
-          migrants(ofs_NM_vals, lead)
+    BatchFiles(std::string const& lead, bool wanted)
+        : pairDist(ofs_pairw_dist, lead, wanted),
+          fstDist(ofs_FST_dist, lead, wanted),
+          varCompDist(ofs_varComp_dist, lead, wanted),
+          pairDiffs(ofs_pairw_diffs, lead, wanted),
+          tauUneq(ofs_tau_uneq, lead, wanted),
+          coancestry(ofs_concest, lead, wanted),
+          slatkin(ofs_slatkins, lead, wanted),
+          migrants(ofs_NM_vals, lead, wanted)
     {
     }
 
@@ -477,14 +479,16 @@ void print_labels(std::ostream& out, std::vector<Population*> const& samples)
 }  // namespace
 
 void print_pairwise_matrices(PairwiseMatrices const& m, settings const& s, std::vector<Population*> const& samples,
-                             std::ostream& out)
+                             bool groupLevel, std::ostream& out)
 {
     int const w = s.PrintMissIntermatchs == 0 ? 10 : (m.testing ? 13 : 11);
     // Built by appending: GCC's -Wrestrict misfires on operator+ of a
     // literal and a temporary string at -O2 and above.
-    std::string path(1, '"');
-    path.append(settings::input_file.text()).push_back('"');
-    BatchFiles files(path);
+    std::string lead(1, '"');
+    lead.append(settings::input_file.text()).append("\"\t").append(summary_pass_label(groupLevel));
+    // The outlier-locus scan's comparisons of its loci and simulated data
+    // are no results of the project: they write no line.
+    BatchFiles files(lead, s.simulation_pass == 0);
     Printer const p{m, s, out, m.npop, w, files};
     out << std::right << std::fixed;
     print_labels(out, samples);

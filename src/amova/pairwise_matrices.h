@@ -18,11 +18,13 @@
 // the result document and, when the pairwise batch summaries are selected,
 // the matrices of those sections into the eight pairwise summary streams:
 // each matrix as its lower triangle, one row per line (rows 1 .. d with the
-// diagonal, rows 2 .. d without it), the project's first row led by its
-// quoted path and each later matrix of a file by a title line
-// ("FSTdist.sum" and "VCompdist.sum": the one triangle of FST on one line).
-// A file whose matrices were not asked for, or that has no sample to
-// compare, gets no line.
+// diagonal, rows 2 .. d without it), the first row of the pass's block led
+// by the project's quoted path and the pass (summary_pass_label: the pass
+// over groups writes a block before the samples' one) and each later matrix
+// of a file by a title line ("FSTdist.sum" and "VCompdist.sum": the one
+// triangle of FST on one line). A file whose matrices were not asked for,
+// or that has no sample to compare, gets no line, and the outlier-locus
+// scan's comparisons of its own data write none.
 #pragma once
 
 #include <cstdint>
@@ -65,6 +67,7 @@ struct PairwiseMatrices {
 
 // Writes the heading with the list of sample labels and every section that
 // the settings select, in their order, into out, and the batch lines.
-// samples[k] is the sample of row k.
+// samples[k] is the sample of row k; groupLevel tells that they stand for
+// the pooled groups.
 void print_pairwise_matrices(PairwiseMatrices const& m, settings const& s, std::vector<Population*> const& samples,
-                             std::ostream& out);
+                             bool groupLevel, std::ostream& out);

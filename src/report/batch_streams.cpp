@@ -96,12 +96,12 @@ const std::array<FlagWord, 15> flag_words = {{
     {"_DETECT_SELECTION_", &_DETECT_SELECTION_},
 }};
 
-// The columns of both tables of "amovares.sum" after the file name (and
-// the locus).
+// The columns of both tables of "amovares.sum" after the file name and
+// the pass (and the locus).
 std::string const amova_columns = "df_1\tdf_2\tdf_3\tdf_4\tVa\tVb\tVc\tVd\tindex_1\tindex_2\tindex_3\tindex_4"
                                   "\tnum_permutations\tP(Va)\tP(Vb)\tP(Vc)\tP(Vd)\n";
-std::string const amova_run_header = "file_name\t" + amova_columns;
-std::string const amova_locus_header = "file_name\tlocus\t" + amova_columns;
+std::string const amova_run_header = "file_name\tpass\t" + amova_columns;
+std::string const amova_locus_header = "file_name\tpass\tlocus\t" + amova_columns;
 
 // The table of "amovares.sum" whose header the last lines are under.
 AmovaSummaryTable amova_table_in_force = AmovaSummaryTable::runs;

@@ -83,6 +83,16 @@ extern BatchStream ofs_allele_freqs;             // "allele_freqs.sum"
 // text that no number can take, which R reads as missing.
 inline constexpr char const* not_computed_mark = "NA";
 
+// The pass of a project's analyses that wrote a block of the pairwise
+// files or a line of "amovares.sum", the field after the project's path:
+// "samples" for the analyses of the samples as read, "groups" for those
+// of the samples pooled by group (ComputeSumStatsWithinGroups), which run
+// first and would otherwise be told from the samples' by nothing.
+inline char const* summary_pass_label(bool groupLevel)
+{
+    return groupLevel ? "groups" : "samples";
+}
+
 // "amovares.sum" holds two tables: one line per AMOVA run, under the
 // header written when the file is opened, and one line per analysed locus
 // of a locus-by-locus AMOVA, under a header of its own that adds the locus

@@ -109,7 +109,9 @@ private:
                       bool pair);
     // "samples 2 and 1 (S2 and S1)", or "the pairs of samples 2 and 1 (S2
     // and S1), 3 and 1 (S3 and S1)": the pairs by label and name, the names
-    // escaped for the document when forDocument.
+    // escaped for the document when forDocument. Beyond ten pairs the first
+    // nine are named and the rest counted ("and 771 more pairs"), so that
+    // the note stays a line one can read; the matrix shows every pair.
     std::string pairs_named(std::vector<std::pair<long, long>> const& pairs, bool forDocument) const;
     void write_heading();
     void write_labels();

@@ -60,6 +60,21 @@ void log_text(char const* text)
     if (_AOS_) *_AOS_ << text << "\n" << std::flush;
 }
 
+// The log lines around the permutations: their number, then the time they
+// took (process clock, whole milliseconds) on a line of its own, ended so
+// that the next message starts its own line.
+void log_permutations_start(int permutationCount)
+{
+    if (_AOS_) *_AOS_ << "\nStarting " << permutationCount << " permutations ...\n" << std::flush;
+}
+
+void log_permutations_done(std::clock_t start)
+{
+    if (_AOS_)
+        *_AOS_ << "\ndone in " << static_cast<long>((std::clock() - start) / 1000000.0 * 1000.0) << "ms\n"
+               << std::flush;
+}
+
 // True when every cell below the diagonal holds the same value, so that
 // the sum of squares is 0. The cells are compared themselves: the computed
 // sum of squares of such a matrix can differ from 0 by the rounding of its
@@ -390,7 +405,7 @@ void Mantel::test_correlation(RectMat& yMat, RectMat& x1Mat, int const& permutat
     permutations = 0;
     if (permutationCount <= 0 || !coefficients_defined()) return;
     permutations = permutationCount;
-    if (_AOS_) *_AOS_ << "\nStarting " << permutationCount << " permutations ...\n" << std::flush;
+    log_permutations_start(permutationCount);
     std::clock_t const start = std::clock();
     double const observed = yMat.computeZ(x1Mat);
     countsY1 = {};
@@ -399,8 +414,7 @@ void Mantel::test_correlation(RectMat& yMat, RectMat& x1Mat, int const& permutat
         count(countsY1, observed, yMat.computeZ(x1Mat));
     }
     pY1 = p_value(countsY1, permutationCount);
-    if (_AOS_)
-        *_AOS_ << "\ndone in " << static_cast<long>((std::clock() - start) / 1000000.0 * 1000.0) << "ms" << std::flush;
+    log_permutations_done(start);
 }
 
 void Mantel::test_correlation(RectMat& yMat, RectMat& x1Mat, RectMat& x2Mat, int const& permutationCount,
@@ -409,7 +423,7 @@ void Mantel::test_correlation(RectMat& yMat, RectMat& x1Mat, RectMat& x2Mat, int
     permutations = 0;
     if (permutationCount <= 0 || !coefficients_defined()) return;
     permutations = permutationCount;
-    if (_AOS_) *_AOS_ << "\nStarting " << permutationCount << " permutations ...\n" << std::flush;
+    log_permutations_start(permutationCount);
     std::clock_t const start = std::clock();
     countsY1 = countsY2 = countsY1_2 = countsY2_1 = {};
     for (int t = 0; t < permutationCount; ++t) {
@@ -429,8 +443,7 @@ void Mantel::test_correlation(RectMat& yMat, RectMat& x1Mat, RectMat& x2Mat, int
     pY2 = p_value(countsY2, permutationCount);
     if (!yLinearInX2) pY1_2 = p_value(countsY1_2, permutationCount);
     if (!yLinearInX1) pY2_1 = p_value(countsY2_1, permutationCount);
-    if (_AOS_)
-        *_AOS_ << "\ndone in " << static_cast<long>((std::clock() - start) / 1000000.0 * 1000.0) << "ms" << std::flush;
+    log_permutations_done(start);
 }
 
 void Mantel::print_correlations(std::ostream& out) const

@@ -23,6 +23,7 @@
 #include "amova/pairwise_matrices.h"
 #include "foundation/scripted_generator.h"
 #include "project/population.h"
+#include "report/batch_streams.h"
 #include "config/settings.h"
 
 namespace {
@@ -362,7 +363,7 @@ TEST(PairwiseMatrices, SpecialCellsOfTheFstTransforms)
         s.PrintSlatkinsDist = 1;
         s.ComputeDistanceMatrixAMOVA = 0;
         std::ostringstream out;
-        print_pairwise_matrices(m, s, samples, out);
+        print_pairwise_matrices(m, s, samples, false, out);
         std::string const text = out.str();
         size_t const co = text.find("t/M=-ln(1-FST)");
         size_t const sl = text.find("t/M=FST/(1-FST)");
@@ -378,6 +379,41 @@ TEST(PairwiseMatrices, SpecialCellsOfTheFstTransforms)
     }
 }
 
+// The FST triangle of two samples in FSTdist.sum: led by the quoted path
+// and the pass that wrote it; nothing from the outlier scan's comparisons
+// of its own data.
+TEST(PairwiseMatrices, SummaryBlockNamesItsPass)
+{
+    struct Case {
+        bool groupLevel;
+        unsigned char simulationPass;
+        char const* expected;
+    };
+    Population a, b;
+    PairwiseMatrices m(2, false, false);
+    m.pair_fst(0, 1) = 0.25;
+    settings s;
+    s.PrintFstVals = 1;
+    s.ComputeDistanceMatrixAMOVA = 0;
+    my_string const keptPath = settings::input_file;
+    settings::input_file = "d/p.tvp";
+    _PAIRWISE_DIST_ = 1;
+    for (Case const& c : {Case{false, 0, "\"d/p.tvp\"\tsamples\t0\t0.25\t0\n"},
+                          Case{true, 0, "\"d/p.tvp\"\tgroups\t0\t0.25\t0\n"}, Case{false, 1, ""},
+                          Case{true, 1, ""}}) {
+        SCOPED_TRACE(c.expected);
+        auto* const file = new std::ostringstream;
+        ofs_FST_dist.reset(file);
+        s.simulation_pass = c.simulationPass;
+        std::ostringstream out;
+        print_pairwise_matrices(m, s, {&a, &b}, c.groupLevel, out);
+        EXPECT_EQ(file->str(), c.expected);
+    }
+    ofs_FST_dist.reset();
+    _PAIRWISE_DIST_ = 0;
+    settings::input_file = keptPath;
+}
+
 TEST(PairwiseMatrices, OneSample)
 {
     Population a;
@@ -390,7 +426,7 @@ TEST(PairwiseMatrices, OneSample)
     s.PrintMissIntermatchs = 1;
     s.ComputeDistanceMatrixAMOVA = 0;
     std::ostringstream out;
-    print_pairwise_matrices(m, s, {&a}, out);
+    print_pairwise_matrices(m, s, {&a}, false, out);
     std::string const text = out.str();
     EXPECT_NE(text.find("Label  \tPopulation name\n-----  \t---------------\n  1:\tOnly\n"), std::string::npos);
     EXPECT_NE(text.find("\n                     1\n           1   0.00000\n"), std::string::npos) << text;
@@ -412,7 +448,7 @@ TEST(PairwiseMatrices, DivergenceMarksAndWidth)
     s.UnequalPopSizeDiv = 1;
     s.ComputeDistanceMatrixAMOVA = 0;
     std::ostringstream out;
-    print_pairwise_matrices(m, s, {&a, &b}, out);
+    print_pairwise_matrices(m, s, {&a, &b}, false, out);
     std::string const text = out.str();
     size_t const tau = text.find("tau values");
     ASSERT_NE(tau, std::string::npos);
@@ -453,7 +489,7 @@ TEST(PairwiseMatrices, UndefinedCellsReadNA)
     s.UnequalPopSizeDiv = 1;
     s.ComputeDistanceMatrixAMOVA = 0;
     std::ostringstream out;
-    print_pairwise_matrices(m, s, {&a, &b, &c}, out);
+    print_pairwise_matrices(m, s, {&a, &b, &c}, false, out);
     std::string const text = out.str();
     std::string const blank(9, ' ');
     size_t const tau = text.find("tau values");

@@ -202,13 +202,13 @@ TEST_F(AmovaEndToEnd, F1Table)
     // One batch line for the run: the result columns, then P' and the four
     // p-value columns; NA in the places of the levels the design lacks.
     std::string const sum = read_file("amovares.sum");
-    std::string const head = "\nAMOVA computations ...\nfile_name\tdf_1\tdf_2\tdf_3\tdf_4\tVa\tVb\tVc\tVd\tindex_1\t"
+    std::string const head = "\nAMOVA computations ...\nfile_name\tpass\tdf_1\tdf_2\tdf_3\tdf_4\tVa\tVb\tVc\tVd\tindex_1\t"
                              "index_2\tindex_3\tindex_4\tnum_permutations\tP(Va)\tP(Vb)\tP(Vc)\tP(Vd)\n";
     ASSERT_EQ(sum.substr(0, head.size()), head) << sum;
     std::string const line = sum.substr(head.size());
     EXPECT_EQ(std::count(line.begin(), line.end(), '\n'), 1) << sum;
     size_t const columns =
-        line.find(".tvp\t3\t35\tNA\tNA\t0.458344\t0.451746\tNA\tNA\t0.503625\tNA\tNA\tNA\t1023\t");
+        line.find(".tvp\tsamples\t3\t35\tNA\tNA\t0.458344\t0.451746\tNA\tNA\t0.503625\tNA\tNA\tNA\t1023\t");
     EXPECT_NE(columns, std::string::npos) << line;
     EXPECT_EQ(line.substr(line.size() - 10), "\tNA\tNA\tNA\n");
 
@@ -262,9 +262,10 @@ TEST_F(AmovaEndToEnd, SingleSampleGivesTheHeadingAndNoDesign)
     EXPECT_TRUE(has_line(doc, "  AMOVA ANALYSIS"));
     EXPECT_EQ(doc.find("AMOVA design and results"), std::string::npos);
     EXPECT_EQ(doc.find("Significance tests"), std::string::npos);
-    // No design ran: the line holds the file name and every column as NA.
+    // No design ran: the line holds the file name, the pass and every column
+    // as NA.
     std::string const sum = read_file("amovares.sum");
-    std::string none = ".tvp";
+    std::string none = ".tvp\tsamples";
     for (int i = 0; i < 17; ++i) none += "\tNA";
     EXPECT_EQ(sum.substr(sum.size() - none.size() - 1), none + "\n") << sum;
 }
@@ -316,7 +317,7 @@ TEST_F(AmovaEndToEnd, GroupsOfSamples)
     // FCT, FSC, FST; NA for the fourth level the design lacks.
     std::string const sum = read_file("amovares.sum");
     EXPECT_NE(
-        sum.find(".tvp\t1\t2\t35\tNA\t0.568641\t0.0792501\t0.451746\tNA\t0.517117\t0.149248\t0.589186\tNA\t1023\t"),
+        sum.find(".tvp\tsamples\t1\t2\t35\tNA\t0.568641\t0.0792501\t0.451746\tNA\t0.517117\t0.149248\t0.589186\tNA\t1023\t"),
         std::string::npos)
         << sum;
     EXPECT_EQ(sum.substr(sum.size() - 4), "\tNA\n") << sum;
@@ -446,7 +447,7 @@ TEST_F(AmovaEndToEnd, LocusByLocus)
     // amovares.sum: a line per analysed locus under the header of the
     // table of loci, which adds the locus to the columns of the AMOVA.
     std::string const sum = read_file("amovares.sum");
-    std::string const head = "\nfile_name\tlocus\tdf_1\tdf_2\tdf_3\tdf_4\tVa\tVb\tVc\tVd\tindex_1\tindex_2\tindex_3"
+    std::string const head = "\nfile_name\tpass\tlocus\tdf_1\tdf_2\tdf_3\tdf_4\tVa\tVb\tVc\tVd\tindex_1\tindex_2\tindex_3"
                              "\tindex_4\tnum_permutations\tP(Va)\tP(Vb)\tP(Vc)\tP(Vd)\n";
     std::size_t const loci = sum.find(head);
     ASSERT_NE(loci, std::string::npos) << sum;
@@ -455,11 +456,12 @@ TEST_F(AmovaEndToEnd, LocusByLocus)
         std::string line;
         ASSERT_TRUE(std::getline(lines, line));
         std::istringstream fields(line);
-        std::string file, df_3, df_4, Vc, Vd;
+        std::string file, pass, df_3, df_4, Vc, Vd;
         int locus = 0, df_1 = 0, df_2 = 0;
         double Va = 0, Vb = 0, FST = 0;
-        fields >> file >> locus >> df_1 >> df_2 >> df_3 >> df_4 >> Va >> Vb >> Vc >> Vd >> FST;
+        fields >> file >> pass >> locus >> df_1 >> df_2 >> df_3 >> df_4 >> Va >> Vb >> Vc >> Vd >> FST;
         EXPECT_EQ(file, "F1.res/F1.tvp");
+        EXPECT_EQ(pass, "samples");
         EXPECT_EQ(locus, row.locus) << line;
         EXPECT_EQ(df_1, 3);
         EXPECT_EQ(df_2, 35);
@@ -525,9 +527,9 @@ TEST_F(AmovaEndToEnd, LocusByLocusMonomorphicWhereverTheMissingCopyStands)
         EXPECT_NE(doc.find("AMOVA design and results (average over 1 loci):"), std::string::npos);
         std::string const sum = read_file("amovares.sum");
         std::string const line =
-            "\nM.res/M.tvp\t1\t1\t6\tNA\tNA\t-0.0416667\t0.291667\tNA\tNA\t-0.166667\tNA\tNA\tNA\t110\t";
+            "\nM.res/M.tvp\tsamples\t1\t1\t6\tNA\tNA\t-0.0416667\t0.291667\tNA\tNA\t-0.166667\tNA\tNA\tNA\t110\t";
         EXPECT_NE(sum.find(line), std::string::npos) << sum;
-        EXPECT_EQ(sum.find("\nM.res/M.tvp\t2\t"), std::string::npos) << sum;
+        EXPECT_EQ(sum.find("\nM.res/M.tvp\tsamples\t2\t"), std::string::npos) << sum;
     }
 }
 

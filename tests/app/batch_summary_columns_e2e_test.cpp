@@ -256,9 +256,10 @@ TEST_F(BatchSummaryColumns, ValuesStandUnderTheirNames)
     std::size_t const rflpLine = vcomp.find("\"rflp.res/rflp.tvp\"\t");
     ASSERT_NE(rflpLine, std::string::npos);
     std::vector<std::string> const pairs = split_tabs(vcomp.substr(rflpLine, vcomp.find('\n', rflpLine) - rflpLine));
-    ASSERT_EQ(pairs.size(), 1u + 2u * 10u);   // 4 samples: 10 pairs with the diagonal
-    EXPECT_EQ(pairs[1], "0");
-    EXPECT_EQ(pairs[2], "NA");
+    ASSERT_EQ(pairs.size(), 2u + 2u * 10u);   // the pass, then 4 samples: 10 pairs with the diagonal
+    EXPECT_EQ(pairs[1], "samples");
+    EXPECT_EQ(pairs[2], "0");
+    EXPECT_EQ(pairs[3], "NA");
     EXPECT_NE(read_file("pairdist.sum").find("p-Values matrix : No of permutations : "), std::string::npos);
     // The linkage files hold nothing for genotypes of unknown phase (the
     // microsatellite example).
@@ -286,10 +287,31 @@ std::string every_analysis(bool print_keys)
            "\nPrintMissIntermatchs=" + keys + "\n";
 }
 
+// Three samples of eight haplotypes at ten microsatellite loci (sizes 100
+// to 104), enough loci for the outlier scan, in one group.
+std::string ten_loci_project()
+{
+    std::string text = "[Profile]\n  Title=\"ten loci\"\n  NbSamples=3\n  DataType=MICROSAT\n  GenotypicData=0\n"
+                       "  LocusSeparator=WHITESPACE\n  MissingData='?'\n[Data]\n[[Samples]]\n";
+    for (int s = 1; s <= 3; ++s) {
+        text += "  SampleName=\"S" + std::to_string(s) + "\"\n  SampleSize=8\n  SampleData={\n";
+        for (int i = 1; i <= 8; ++i) {
+            text += "    s" + std::to_string(s) + "h" + std::to_string(i) + " 1";
+            for (int l = 1; l <= 10; ++l) text += " " + std::to_string(100 + (i * l + s * (l % 3)) % 5);
+            text += "\n";
+        }
+        text += "}\n";
+    }
+    return text + "[[Structure]]\n  StructureName=\"one group\"\n  NbGroups=1\n  Group={\n    \"S1\"\n    \"S2\"\n"
+                  "    \"S3\"\n}\n";
+}
+
 // Every summary file of the examples run with every analysis and every
-// table on, and of two more runs of the DNA example: under its own name
-// with every pairwise print key off, and without its [[Structure]] with
-// the analyses of the samples pooled by group (which then has no group).
+// table on, and of three more runs of the DNA example: under its own name
+// with every pairwise print key off, and with the analyses of the samples
+// pooled by group, once without its [[Structure]] (which then has no
+// group) and once with two groups; and of a project of ten loci whose
+// outlier scan compares the simulated samples with delta mu-square.
 // Each line holds as many fields as the header it is under names (no tab
 // ends a line); no field is empty where a value belongs, and none is -1,
 // "none" or "nan" where a value was not computed: NA is the one mark.
@@ -304,6 +326,10 @@ protected:
         std::string const example = read_file("example.tvp");
         write_file("keysoff.tvp", example);
         write_file("nostructure.tvp", example.substr(0, example.find("[[Structure]]")));
+        write_file("grouped.tvp", example.substr(0, example.find("[[Structure]]")) +
+                                      "[[Structure]]\n  StructureName=\"two groups\"\n  NbGroups=2\n"
+                                      "  Group={\n    \"P1\"\n    \"P2\"\n}\n  Group={\n    \"P3\"\n    \"P4\"\n}\n");
+        write_file("scan.tvp", ten_loci_project());
         write_file("glbstreams.txt",
                    "every table\n_GENE_DIVERSITY_ _NUCLEOTIDE_COMPOSITION_ _MOLECULAR_DIVERSITY_ _MISMATCH_ _THETA_\n"
                    "_LINKAGE_DISEQUILIBRIUM_ _HARDY_WEINBERG_ _TAJIMA_ _FU_FS_ _EWENS_WATTERSON_ _CHAKRABORTY_\n"
@@ -311,10 +337,13 @@ protected:
         write_file("all.tvs", every_analysis(true));
         write_file("off.tvs", every_analysis(false));
         write_file("groups.tvs", every_analysis(true) + "ComputeSumStatsWithinGroups=1\n");
+        write_file("scan.tvs", "TaskNumber=1024\nXMLOutput=0\nComputePairwiseFST=1\nPrintFstVals=1\n"
+                               "PrintConcestryCoeff=1\nPrintSlatkinsDist=1\nComputeDeltaMuSqr=1\nDetectSelectedLoci=1\n"
+                               "NumberOfSimsForFDist2=20\n");
         std::vector<std::vector<std::string>> const runs = {
             {"example.tvp", "all.tvs"},  {"rflp.tvp", "all.tvs"},    {"microsat.tvp", "all.tvs"},
             {"standard.tvp", "all.tvs"}, {"frequency.tvp", "all.tvs"}, {"keysoff.tvp", "off.tvs"},
-            {"nostructure.tvp", "groups.tvs"}};
+            {"nostructure.tvp", "groups.tvs"}, {"grouped.tvp", "groups.tvs"}, {"scan.tvp", "scan.tvs"}};
         for (auto args : runs) {
             args.push_back("run_silent");
             TavicoreRun const r = tavicore(args);
@@ -336,11 +365,13 @@ bool is_cell(std::string const& v)
     return used == v.size();
 }
 
-// A project's lines in a pairwise matrix file: the quoted project path
-// leading the first row, then the rows of its matrices, each matrix after
-// the first opened by a title line; per matrix, the cells of each row.
+// A pass's lines in a pairwise matrix file: the quoted project path and
+// the pass leading the first row, then the rows of its matrices, each
+// matrix after the first opened by a title line; per matrix, the cells of
+// each row.
 struct MatrixBlock {
     std::string project;
+    std::string pass;
     std::vector<std::vector<std::size_t>> matrices;
 };
 
@@ -352,10 +383,10 @@ std::vector<MatrixBlock> matrix_blocks(std::string const& text)
     for (std::string line; std::getline(lines, line);) {
         std::vector<std::string> const fields = split_tabs(line);
         if (!line.empty() && line[0] == '"') {
-            blocks.push_back({fields[0], {{fields.size() - 1}}});
+            blocks.push_back({fields[0], fields.size() > 1 ? fields[1] : "(no pass)", {{fields.size() - 2}}});
             open = true;
         } else if (is_cell(fields[0])) {
-            if (!open) blocks.push_back({"(a row without project)", {{}}});
+            if (!open) blocks.push_back({"(a row without project)", "", {{}}});
             blocks.back().matrices.back().push_back(fields.size());
             open = true;
         } else if (open && !line.empty() && fields.size() == 1) {
@@ -451,17 +482,30 @@ TEST_F(BatchSummaryEveryAnalysis, EveryLineHoldsItsHeadersFieldsAndNaForWhatWasN
     // The pairwise matrix files: each matrix a lower triangle in rows of
     // 1, 2, 3, ... cells; the DNA example's four samples give 4 rows with
     // the diagonal, 3 without (P values, corrected differences, M), each
-    // matrix the document prints, in its order. With every print key off
-    // no matrix is asked for and the files get no line of the project; the
-    // pass over groups of the project without a structure has no sample to
-    // compare and writes nothing, its pass over the samples one block.
+    // matrix the document prints, in its order; each block says the pass
+    // that wrote it. With every print key off no matrix is asked for and
+    // the files get no line of the project; the pass over groups of the
+    // project without a structure has no sample to compare and writes
+    // nothing, its pass over the samples one block; with two groups the
+    // pass over groups writes its block (2 rows with the diagonal, 1
+    // without) before the samples'. The outlier scan's comparisons of its
+    // simulated samples write nothing: the scanned project has its one
+    // block (3 samples) of the pass over its samples.
     std::map<std::string, std::vector<std::size_t>> const example_rows = {
         {"pairdist.sum", {4, 3}},          {"pairdiff.sum", {4, 3, 3, 3}}, {"tau_uneq.sum", {4, 3, 4, 3, 4, 3}},
         {"coanst_c.sum", {4}},             {"slatkin.sum", {4}},           {"NM_value.sum", {3}},
     };
+    // The rows of the same matrices for samples rather than 4.
+    auto const rows_for = [](std::vector<std::size_t> rows, std::size_t samples) {
+        for (std::size_t& r : rows) r = r == 4 ? samples : samples - 1;
+        return rows;
+    };
+    std::string const grouped = "\"grouped.res/grouped.tvp\"";
+    std::string const scan = "\"scan.res/scan.tvp\"";
     for (auto const& [file, rows] : example_rows) {
         SCOPED_TRACE(file);
         std::map<std::string, int> blocks;
+        std::vector<std::string> groupedPasses;
         for (MatrixBlock const& b : matrix_blocks(read_file(file))) {
             ++blocks[b.project];
             for (auto const& matrix : b.matrices)
@@ -471,36 +515,73 @@ TEST_F(BatchSummaryEveryAnalysis, EveryLineHoldsItsHeadersFieldsAndNaForWhatWasN
             if (b.project == "\"example.res/example.tvp\"" || b.project == "\"nostructure.res/nostructure.tvp\"") {
                 EXPECT_EQ(counts, rows) << b.project;
             }
+            if (b.project == grouped) {
+                groupedPasses.push_back(b.pass);
+                EXPECT_EQ(counts, rows_for(rows, b.pass == "groups" ? 2 : 4)) << b.pass;
+            } else {
+                EXPECT_EQ(b.pass, "samples") << b.project;
+            }
+            if (b.project == scan) {
+                EXPECT_EQ(counts, rows_for(rows, 3));
+            }
         }
         EXPECT_EQ(blocks.count("\"keysoff.res/keysoff.tvp\""), 0u);
         EXPECT_EQ(blocks["\"example.res/example.tvp\""], 1);
         EXPECT_EQ(blocks["\"nostructure.res/nostructure.tvp\""], 1);
+        EXPECT_EQ(groupedPasses, (std::vector<std::string>{"groups", "samples"}));
+        // pairdiff.sum and tau_uneq.sum: the scanned project asks for none
+        // of their matrices.
+        bool const scanned = file != "pairdiff.sum" && file != "tau_uneq.sum";
+        EXPECT_EQ(blocks[scan], scanned ? 1 : 0);
         EXPECT_EQ(blocks.count("(a row without project)"), 0u);
     }
-    for (char const* file : {"FSTdist.sum", "VCompdist.sum"}) {
+    // FSTdist.sum and VCompdist.sum: a line per pass, the path and the pass
+    // leading the triangle (FST, or Va and the total variance of each
+    // pair): 3 pairs with the diagonal of the groups, 10 of the samples.
+    for (auto const& [file, perPair] : std::map<std::string, std::size_t>{{"FSTdist.sum", 1}, {"VCompdist.sum", 2}}) {
+        SCOPED_TRACE(file);
         std::string const text = read_file(file);
-        EXPECT_EQ(text.find("\"keysoff.res/"), std::string::npos) << file;
-        EXPECT_NE(text.find("\n\"nostructure.res/nostructure.tvp\"\t"), std::string::npos) << file;
+        EXPECT_EQ(text.find("\"keysoff.res/"), std::string::npos);
+        EXPECT_NE(text.find("\n\"nostructure.res/nostructure.tvp\"\tsamples\t"), std::string::npos);
+        std::vector<std::vector<std::string>> lines;
+        std::istringstream in(text);
+        for (std::string line; std::getline(in, line);)
+            if (line.starts_with(grouped + "\t") || line.starts_with(scan + "\t")) lines.push_back(split_tabs(line));
+        ASSERT_EQ(lines.size(), 3u);
+        EXPECT_EQ(lines[0][1], "groups");
+        EXPECT_EQ(lines[0].size(), 2 + 3 * perPair);
+        EXPECT_EQ(lines[1][1], "samples");
+        EXPECT_EQ(lines[1].size(), 2 + 10 * perPair);
+        EXPECT_EQ(lines[2][0], scan);
+        EXPECT_EQ(lines[2][1], "samples");
+        EXPECT_EQ(lines[2].size(), 2 + 6 * perPair);
     }
     // amovares.sum: the locus-by-locus AMOVA's lines under the header of
-    // the table of loci, each led by the project and the locus number; the
-    // outlier scan's analyses of loci and simulated data write none.
+    // the table of loci, each led by the project, the pass and the locus
+    // number; the outlier scan's analyses of loci and simulated data write
+    // none. With the analyses of the samples pooled by group the AMOVA of
+    // the groups comes first, each line naming its pass.
     std::size_t loci = 0;
-    std::map<std::string, int> runs;
+    std::map<std::string, std::vector<std::string>> runs;   // the passes of each project's lines
     for (Table const& t : tables_of(read_file("amovares.sum"), "file_name\t")) {
-        bool const locusTable = t.header.size() > 1 && t.header[1] == "locus";
+        ASSERT_GT(t.header.size(), 2u);
+        EXPECT_EQ(t.header[1], "pass");
+        bool const locusTable = t.header[2] == "locus";
         for (auto const& row : t.rows) {
+            EXPECT_TRUE(row[1] == "samples" || row[1] == "groups") << row[0] << " " << row[1];
             if (!locusTable) {
-                ++runs[row[0]];
+                runs[row[0]].push_back(row[1]);
                 continue;
             }
             ++loci;
-            EXPECT_EQ(row[1].find_first_not_of("0123456789"), std::string::npos) << row[0] << " " << row[1];
+            EXPECT_EQ(row[2].find_first_not_of("0123456789"), std::string::npos) << row[0] << " " << row[2];
         }
     }
     EXPECT_GT(loci, 0u);
     for (char const* name : {"example", "rflp", "microsat", "standard", "frequency"})
-        EXPECT_EQ(runs[std::string(name) + ".res/" + name + ".tvp"], 1) << name;
+        EXPECT_EQ(runs[std::string(name) + ".res/" + name + ".tvp"], std::vector<std::string>{"samples"}) << name;
+    EXPECT_EQ(runs.count("scan.res/scan.tvp"), 0u);   // no AMOVA asked for; the scan's own write none
+    EXPECT_EQ(runs["grouped.res/grouped.tvp"], (std::vector<std::string>{"groups", "samples"}));
 
     // The molecular diversity of genotypes of unknown phase (the
     // microsatellite example): no mean number of pairwise differences, as

@@ -14,7 +14,9 @@
 // gives 1.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -345,6 +347,54 @@ TEST_F(ExactTestE2E, OneNotePerMatrixNamesEveryPair)
     std::size_t const first = text.find("Note: exact test of differentiation, " + named);
     EXPECT_NE(first, std::string::npos) << text;
     EXPECT_EQ(text.find("Note: exact test of differentiation, the pairs", first + 1), std::string::npos) << text;
+}
+
+// Samples of two gene copies each, every haplotype of the project its own
+// (STANDARD data without a list): every pair's table holds each haplotype
+// once, and every pair gets the warning. Up to ten pairs the note names
+// them all; beyond, it names the first nine (in the order of the matrix)
+// and counts the rest, in the document and in the log, so that its line
+// stays readable however many samples there are.
+std::string unique_haplotypes_project(int samples)
+{
+    std::string text = "[Profile]\n  Title=\"Unique haplotypes\"\n  NbSamples=" + std::to_string(samples) +
+                       "\n  DataType=STANDARD\n  GenotypicData=0\n  LocusSeparator=WHITESPACE\n  MissingData='?'\n"
+                       "[Data]\n[[Samples]]\n";
+    for (int s = 1; s <= samples; ++s)
+        text += "  SampleName=\"S" + std::to_string(s) + "\"\n  SampleSize=2\n  SampleData={\n    x" + std::to_string(s) +
+                " 1 " + std::to_string(10 * s) + "\n    y" + std::to_string(s) + " 1 " + std::to_string(10 * s + 1) +
+                "\n}\n";
+    return text;
+}
+
+TEST_F(ExactTestE2E, ManyPairsNamedAFewAndCounted)
+{
+    std::string const nine = "the pairs of samples 2 and 1 (S2 and S1), 3 and 1 (S3 and S1), 3 and 2 (S3 and S2), "
+                             "4 and 1 (S4 and S1), 4 and 2 (S4 and S2), 4 and 3 (S4 and S3), 5 and 1 (S5 and S1), "
+                             "5 and 2 (S5 and S2), 5 and 3 (S5 and S3)";
+    struct Case {
+        int samples;
+        std::string named;   // the pairs as the warning names them
+    };
+    for (Case const& c : {Case{5, nine + ", 5 and 4 (S5 and S4)"},          // 10 pairs: all named
+                          Case{6, nine + ", and 6 more pairs"},             // 15 pairs
+                          Case{12, nine + ", and 57 more pairs"}}) {        // 66 pairs
+        SCOPED_TRACE(c.samples);
+        std::string const doc = run(unique_haplotypes_project(c.samples), exact_settings(100));
+        std::string const warning = "every haplotype of " + c.named + " occurs once, so the test cannot show "
+                                    "differentiation\n";
+        EXPECT_NE(doc.find("\n WARNING: " + warning), std::string::npos) << doc;
+        std::string const text = log();
+        EXPECT_NE(text.find("WARNING: exact test of differentiation: " + warning), std::string::npos) << text;
+        // One warning for the pairs, one for the global test.
+        EXPECT_EQ(doc.find("more pairs", doc.find("more pairs") + 1), std::string::npos) << doc;
+        std::size_t longest = 0;   // of the log's lines of the exact test
+        std::istringstream lines(text);
+        for (std::string line; std::getline(lines, line);)
+            if (line.find("exact test of differentiation") != std::string::npos)
+                longest = std::max(longest, line.size());
+        EXPECT_LT(longest, 500u) << text;
+    }
 }
 
 TEST_F(ExactTestE2E, OneSampleWritesNoSection)

@@ -136,6 +136,28 @@ TEST_F(MantelEndToEnd, PartialTest)
     EXPECT_EQ(doc.find("SP(X1,X1)"), std::string::npos);
 }
 
+// The log lines around the permutations of the simple and of the partial
+// test each stand on a line of their own: the time they took ends its line,
+// so that the next message starts one.
+TEST_F(MantelEndToEnd, PermutationLogLinesEachEndTheirLine)
+{
+    (void)run({{"M1", four_sample_project() + mantel_section(2)}, {"M3", four_sample_project() + mantel_section(3)}});
+    for (char const* name : {"M1", "M3"}) {
+        SCOPED_TRACE(name);
+        std::string const log = read_file(std::string(name) + ".res/Tavimoro_log.txt");
+        std::size_t const start = log.find("\nStarting 1000 permutations ...\n");
+        ASSERT_NE(start, std::string::npos) << log;
+        std::size_t const done = log.find("\ndone in ", start);
+        ASSERT_NE(done, std::string::npos) << log;
+        std::size_t const end = log.find('\n', done + 1);
+        ASSERT_NE(end, std::string::npos) << log;
+        std::string const line = log.substr(done + 1, end - done - 1);
+        EXPECT_TRUE(line.size() > 10 && line.ends_with("ms") &&
+                    line.substr(8, line.size() - 10).find_first_not_of("0123456789") == std::string::npos)
+            << line;
+    }
+}
+
 // The Mantel bit asks for the test of the pairwise FST: without
 // ComputePairwiseFST the run computes them all the same (and says so in the
 // log), so the correlation is vegan's 0.9352675 as with the key set, and the

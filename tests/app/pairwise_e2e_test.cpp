@@ -51,16 +51,18 @@ protected:
         for (std::string const& line : lines) EXPECT_TRUE(has_line(doc, line)) << line << "\n" << doc;
     }
 
-    // The project's lines in a pairwise summary file, from the row led by
-    // its quoted path (the path left out) to the next empty line: each line
-    // its tab-separated fields, a title line one field.
+    // The project's lines of the samples' pass in a pairwise summary file,
+    // from the row led by its quoted path and the pass (both left out) to
+    // the next empty line: each line its tab-separated fields, a title line
+    // one field.
     std::vector<std::vector<std::string>> summary_rows(std::string const& file, std::string const& project)
     {
         std::string const text = read_file(file);
-        std::size_t at = text.find("\n\"" + project + "\"\t");
+        std::string const lead = "\n\"" + project + "\"\tsamples\t";
+        std::size_t at = text.find(lead);
         if (at == std::string::npos) return {};
         std::vector<std::vector<std::string>> rows;
-        std::istringstream lines(text.substr(text.find('\t', at) + 1));
+        std::istringstream lines(text.substr(at + lead.size()));
         for (std::string line; std::getline(lines, line) && !line.empty();) {
             rows.emplace_back();
             std::istringstream fields(line);
@@ -128,12 +130,13 @@ TEST_F(PairwiseEndToEnd, FstMatrixAndItsTest)
     EXPECT_NE(table.find("\n           3         +         +                   -\n"), std::string::npos) << table;
     EXPECT_NE(table.find("\n           4         +         +         -          \n"), std::string::npos) << table;
 
-    // The FST batch summary: the quoted project file and the lower triangle.
+    // The FST batch summary: the quoted project file, the pass and the
+    // lower triangle.
     std::string const fst = read_file("FSTdist.sum");
     size_t const line = fst.rfind("\n\"");
     ASSERT_NE(line, std::string::npos) << fst;
     std::string const values = fst.substr(line + 1);
-    EXPECT_NE(values.find("F1.tvp\"\t0\t0.240924\t0\t0.593263\t0.330484\t0\t0.743749\t0.581958\t0.047619\t0\n"),
+    EXPECT_NE(values.find("F1.tvp\"\tsamples\t0\t0.240924\t0\t0.593263\t0.330484\t0\t0.743749\t0.581958\t0.047619\t0\n"),
               std::string::npos)
         << values;
     EXPECT_NE(read_file("pairdist.sum").find("p-Values matrix : No of permutations : 110\n"), std::string::npos);

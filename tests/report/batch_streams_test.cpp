@@ -61,7 +61,7 @@ constexpr char theta_header[] =
 
 // The AMOVA summary's header: no banner, its title, then its column names.
 constexpr char amova_header[] =
-    "\nAMOVA computations ...\nfile_name\tdf_1\tdf_2\tdf_3\tdf_4\tVa\tVb\tVc\tVd\tindex_1\tindex_2\t"
+    "\nAMOVA computations ...\nfile_name\tpass\tdf_1\tdf_2\tdf_3\tdf_4\tVa\tVb\tVc\tVd\tindex_1\tindex_2\t"
     "index_3\tindex_4\tnum_permutations\tP(Va)\tP(Vb)\tP(Vc)\tP(Vd)\n";
 
 const std::vector<SummaryCase> summary_cases = {
@@ -249,7 +249,7 @@ TEST_F(BatchStreamsTest, AmovaLinesSitUnderTheHeaderOfTheirTable)
 {
     std::string const columns = "df_1\tdf_2\tdf_3\tdf_4\tVa\tVb\tVc\tVd\tindex_1\tindex_2\tindex_3\tindex_4"
                                 "\tnum_permutations\tP(Va)\tP(Vb)\tP(Vc)\tP(Vd)\n";
-    std::string const loci = "file_name\tlocus\t" + columns;
+    std::string const loci = "file_name\tpass\tlocus\t" + columns;
     write_file("glbstreams.txt", "\n_AMOVA_RES_\n");
     auto const line = [](AmovaSummaryTable table, char const* text) {
         std::ostream* const out = amova_summary_line(table);
@@ -266,7 +266,7 @@ TEST_F(BatchStreamsTest, AmovaLinesSitUnderTheHeaderOfTheirTable)
         close_all_global_streams();
     }
     std::string const block = amova_header + std::string("run 1\n") + loci + "locus 1\nlocus 2\n" +
-                              "file_name\t" + columns + "run 2\n" + loci + "locus 1\n";
+                              "file_name\tpass\t" + columns + "run 2\n" + loci + "locus 1\n";
     EXPECT_EQ(read_file("amovares.sum"), block + block);
     EXPECT_EQ(amova_summary_line(AmovaSummaryTable::runs), nullptr);   // not selected
 }
