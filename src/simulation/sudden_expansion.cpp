@@ -58,6 +58,16 @@ void ann_missmatch::init_data(double t0, double t1, double t, double)
     precision = 0.001;
 }
 
+int ann_missmatch::observed_last_class() const
+{
+    if (!sample || !sample->mismatchObs) return 0;
+    int h = sample->mmLastClass > 0 ? sample->mmLastClass : sample->maxDifference;
+    // Counts exist for classes 0 .. 2 maxDifference only.
+    h = std::min(h, 2 * sample->maxDifference);
+    while (h > 0 && sample->mismatchObs[h] == 0) --h;
+    return std::max(h, 0);
+}
+
 int ann_missmatch::read_mismatch_pop(std::vector<double>& classes, std::vector<double>& freqs, int& points,
                                      long& pairs)
 {
@@ -66,17 +76,13 @@ int ann_missmatch::read_mismatch_pop(std::vector<double>& classes, std::vector<d
     theta0 = 1.0;
     theta1 = 5.0;
     pairs = 0;
-    int h = 0;
-    std::int64_t const* counts = nullptr;
-    if (sample) {
-        h = sample->mmLastClass > 0 ? sample->mmLastClass : sample->maxDifference;
-        counts = sample->mismatchObs.get();
-    }
-    if (h > max_classes - 1) h = max_classes - 1;
-    // Counts exist for classes 0 .. 2 maxDifference only.
-    if (sample && h > 2 * sample->maxDifference) h = 2 * sample->maxDifference;
-    if (!counts) h = 0;
-    while (h > 0 && counts[h] == 0) --h;
+    int const h = observed_last_class();
+    std::int64_t const* counts = sample ? sample->mismatchObs.get() : nullptr;
+    // Every observed class is loaded: the arrays grow to the largest one.
+    max_classes = std::max(max_classes, h + 1);
+    std::size_t const size = static_cast<std::size_t>(max_classes + 10);
+    if (classes.size() < size) classes.resize(size);
+    if (freqs.size() < size) freqs.resize(size);
     for (int k = 1; k <= h + 1; ++k) {
         classes[k] = k - 1;
         freqs[k] = counts ? static_cast<double>(counts[k - 1]) : 0.0;
@@ -219,8 +225,9 @@ double ann_missmatch::compute_raggedness_index(std::vector<double> const&, std::
 bool ann_missmatch::load_observed(std::vector<double>& classes, std::vector<double>& freqs,
                                   std::vector<double>& model, int& points, long& pairs)
 {
-    std::size_t const size = static_cast<std::size_t>(max_classes + 10);
     try {
+        max_classes = std::max(max_classes, observed_last_class() + 1);
+        std::size_t const size = static_cast<std::size_t>(max_classes + 10);
         classes.assign(size, 0.0);
         freqs.assign(size, 0.0);
         model.assign(size, 0.0);

@@ -136,6 +136,58 @@ TEST_F(SuddenExpansionTest, LoadingTheObservedDistribution)
     EXPECT_EQ(fit.theta1, 5.0);
 }
 
+// Distant pairs keep their classes: the arrays grow to the largest class
+// observed, also past the 500 classes every fit has. Each row: the classes
+// holding pairs, with the loaded points (h + 2), pairs and raggedness worked
+// out by hand, r = sum_{k=2..h+2} (f_k - f_{k-1})^2 + f_{h+2}^2 over the
+// relative frequencies f of entries 1 .. h + 2 (f_{h+2} = 0, the empty
+// class): a lone class of frequency f adds f^2 going up and f^2 coming
+// down, class 0 only coming down.
+TEST_F(SuddenExpansionTest, LoadingKeepsClassesBeyondFiveHundred)
+{
+    struct Case {
+        char const* what;
+        std::vector<std::pair<int, int>> classCounts;   // {class, pairs}
+        int copies;
+        int points;
+        long pairs;
+        double raggedness;
+    };
+    std::vector<Case> const cases = {
+        // 1, 1, 1, 2, 1 of 6 pairs: 4 x 2/36 + 2 x 4/36 = 16/36.
+        {"six pairs at 100, 400, 500, 600, 600, 1000",
+         {{100, 1}, {400, 1}, {500, 1}, {600, 2}, {1000, 1}}, 4, 1002, 6, 16.0 / 36.0},
+        // 3 and 3 of 6 pairs: 1/4 down from class 0, then 1/4 + 1/4.
+        {"three pairs at 0, three at 700", {{0, 3}, {700, 3}}, 4, 702, 6, 0.75},
+        // The old limit of the arrays: class 499 in entry 500.
+        {"one pair at 0, two at 499", {{0, 1}, {499, 2}}, 3, 501, 3, 1.0 / 9 + 4.0 / 9 + 4.0 / 9},
+        {"one pair at 0, two at 500", {{0, 1}, {500, 2}}, 3, 502, 3, 1.0 / 9 + 4.0 / 9 + 4.0 / 9},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<int> counts(static_cast<std::size_t>(c.classCounts.back().first + 1), 0);
+        for (auto const& [cls, n] : c.classCounts) counts[static_cast<std::size_t>(cls)] = n;
+        observed(counts, c.copies);
+        ann_missmatch fit(&sample, &run);
+        fit.init_data(0, 0, 0, 1);
+        std::vector<double> classes(510), freqs(510);
+        int points = 0;
+        long pairs = 0;
+        EXPECT_EQ(fit.read_mismatch_pop(classes, freqs, points, pairs), 1);
+        EXPECT_EQ(points, c.points);
+        EXPECT_EQ(pairs, c.pairs);
+        ASSERT_GE(static_cast<int>(freqs.size()), points + 1);
+        EXPECT_GE(fit.max_classes, 500);
+        for (auto const& [cls, n] : c.classCounts) {
+            EXPECT_EQ(classes[static_cast<std::size_t>(cls + 1)], cls);
+            EXPECT_EQ(freqs[static_cast<std::size_t>(cls + 1)], n);
+        }
+        EXPECT_EQ(freqs[static_cast<std::size_t>(points)], 0.0);
+        for (double& f : freqs) f /= static_cast<double>(pairs);
+        EXPECT_NEAR(ann_missmatch::compute_raggedness_index(classes, freqs, points), c.raggedness, 1e-12);
+    }
+}
+
 TEST_F(SuddenExpansionTest, SearchLowersTheDeviationsOfAModelDistribution)
 {
     // Frequencies of the model at tau 4, theta0 0.5, theta1 50, as counts
