@@ -14,6 +14,7 @@
 #include "foundation/fixed_format.h"
 #include "popstats/pop_genetics.h"
 #include "config/settings.h"
+#include "config/step_progress.h"
 #include "report/xml_tags.h"
 #include "simulation/sudden_expansion.h"
 
@@ -129,6 +130,7 @@ void ann_missmatch::make_bootstrap(std::vector<double>& classes, std::vector<dou
     sudden.regionIntro = "\nConfidence region for the observed mismatch:\n\n";
     sudden.regionElement = "mismatchDemogExpCI";
     sudden.allocationMessage = "ann_missmatch::make_bootstrap: Unable to allocate enough memory...\n";
+    sudden.progressText = "Sudden expansion fit";
     run_bootstrap(sudden, classes, freqs, model, points, m, out, pairs);
 }
 
@@ -184,10 +186,13 @@ void ann_missmatch::run_bootstrap(BootstrapModel const& bm, std::vector<double>&
     // the replicates it could use.
     long const maxAttempts = static_cast<long>(attempts_per_replicate) * B;
     long attempts = 0;
+    // Progress counts the replicates fitted, not the attempts: refits that
+    // fail at once would use up the work planned for the bootstrap in its
+    // first second and leave the console at 100 % while replicates run.
+    StepProgress progress(bm.progressText, "bootstrap replicates", B, B);
     while (r < B && attempts < maxAttempts) {
         ++attempts;
-        settings::global_work_done += 1;
-        settings::print_message();
+        progress.report(r);
         if (run_settings && run_settings->stop_flag) {
             restore_observed_end();
             return;

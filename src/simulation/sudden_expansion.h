@@ -139,7 +139,7 @@ protected:
     // before each simulation and search, the three parameters of the
     // interval rows (in their order; the second row's line end is written
     // in a 16-character field) with the quantile array each one fills, and
-    // the texts of the blocks.
+    // the texts of the blocks and of the progress lines.
     struct BootstrapModel {
         struct Parameter {
             char const* label;
@@ -155,6 +155,7 @@ protected:
         char const* regionIntro;
         char const* regionElement;       // followed by alpha as "_%f"
         char const* allocationMessage;
+        char const* progressText;        // names the fit in the progress lines
     };
     void run_bootstrap(BootstrapModel const& model, std::vector<double>& classes, std::vector<double>& freqs,
                        std::vector<double> const& expected, int points, int m, std::ostream& out, long pairs);

@@ -398,8 +398,14 @@ TEST_F(SuddenExpansionTest, BootstrapWhoseFitsNeverConvergeEnds)
     fit.init_data(0, 0, 0, 1);
     fit.max_steps = 1;
     fit.num_boot = 3;
+    settings::global_work_done = 0;
+    settings::message = "Computing mismatch distribution";
     std::ostringstream out;
     fit.solve_least_square_rh(out);
+    // The run's progress took the 3 replicates planned for the bootstrap,
+    // not its 30 attempts, and the analysis's text is back.
+    EXPECT_EQ(settings::global_work_done, 3.0);
+    EXPECT_EQ(std::string(settings::message.text()), "Computing mismatch distribution");
     EXPECT_EQ(fit.num_boot, 0);
     EXPECT_EQ(fit.replicates_fitted, 0);
     EXPECT_NE(out.str().find("Only 0 of the 3 bootstrap replicates could be fitted after 30 attempts"),
