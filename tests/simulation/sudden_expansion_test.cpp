@@ -115,6 +115,50 @@ TEST(SuddenExpansionModel, Raggedness)
     EXPECT_NEAR(ann_missmatch::compute_raggedness_index(none, {0, 0.2, 0.3, 0.5, 0.0}, 4), 0.30, 1e-12);
 }
 
+// The SSD over many classes, taken from tabulated terms, is the sum class
+// by class through f_i_exp, bit for bit, also where the first class
+// corrects the parameters (theta0 <= 0, tau <= 0, theta0 > theta1), and it
+// leaves the parameters corrected as f_i_exp does.
+TEST(SuddenExpansionModel, DeviationsEqualTheSumClassByClass)
+{
+    struct Case {
+        char const* what;
+        double theta0, theta1, tau;
+    };
+    Case const cases[] = {
+        {"an expansion", 2.5, 300.0, 7.0},
+        {"theta0 not positive", -1.0, 40.0, 3.0},
+        {"tau not positive", 4.0, 2.0, 0.0},
+        {"theta0 above theta1", 9.0, 3.0, 5.0},
+    };
+    int const points = 702;   // classes 0 .. 700 and the empty class 701
+    std::vector<double> classes(710), freqs(710, 0.0);
+    for (int k = 1; k < 710; ++k) classes[static_cast<std::size_t>(k)] = k - 1;
+    freqs[1] = 0.2;
+    freqs[11] = 0.3;
+    freqs[701] = 0.5;
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        ann_missmatch tabulated, byClass;
+        for (ann_missmatch* fit : {&tabulated, &byClass}) {
+            fit->theta0 = c.theta0;
+            fit->theta1 = c.theta1;
+            fit->tau = c.tau;
+        }
+        double sum = 0.0;
+        for (int k = 1; k <= points - 1; ++k) {
+            double const d = byClass.f_i_exp(k - 1) - freqs[static_cast<std::size_t>(k)];
+            sum += d * d;
+        }
+        EXPECT_EQ(tabulated.f_SRod_Harp(classes, freqs, points), sum);
+        EXPECT_EQ(tabulated.theta0, byClass.theta0);
+        EXPECT_EQ(tabulated.theta1, byClass.theta1);
+        EXPECT_EQ(tabulated.tau, byClass.tau);
+    }
+    ann_missmatch none;
+    EXPECT_EQ(none.f_SRod_Harp(classes, freqs, 1), 0.0);
+}
+
 TEST_F(SuddenExpansionTest, LoadingTheObservedDistribution)
 {
     // Counts 10, 20, 15 (and an empty class 3 in a longer array): h = 2,
