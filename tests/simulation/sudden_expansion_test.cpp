@@ -432,6 +432,56 @@ TEST_F(SuddenExpansionTest, BootstrapBlocks)
     EXPECT_EQ(TNode::hits.count(), 0);
 }
 
+// A distribution with pairs 600 differences apart: the bootstrap's tables
+// run over every observed class and the empty one after it (602 rows), the
+// classes past the 400 sites of a simulated sample reading 0 simulated
+// pairs and 0 bounds, and the observed pairs of class 600 keep their row.
+TEST_F(SuddenExpansionTest, BootstrapOverClassesBeyondFiveHundred)
+{
+    std::vector<int> counts(601, 0);
+    int const near[] = {8, 20, 30, 36, 32, 26, 18, 11, 6, 1};
+    for (int d = 0; d < 10; ++d) counts[static_cast<std::size_t>(d)] = near[d];
+    counts[600] = 2;   // 190 pairs in all
+    observed(counts, 20);
+    global_ran3().seed(-99);
+    ann_missmatch fit(&sample, &run);
+    fit.init_data(0, 0, 0, 1);
+    fit.num_boot = 3;
+    std::ostringstream out;
+    fit.solve_least_square_rh(out);
+    std::string const text = out.str();
+    ASSERT_GT(fit.replicates_fitted, 0) << text;
+    std::size_t const table = text.find("        #Diff     Observed    Simulated   Model Freq.\n");
+    ASSERT_NE(table, std::string::npos) << text;
+    std::istringstream rows(text.substr(table));
+    std::string line;
+    std::getline(rows, line);
+    std::getline(rows, line);
+    int n = 0;
+    while (std::getline(rows, line) && line.find("---") == std::string::npos) {
+        double cls = 0, obs = 0, sim = 0;
+        std::istringstream(line) >> cls >> obs >> sim;
+        EXPECT_EQ(cls, n) << line;
+        if (n == 600) {
+            EXPECT_EQ(obs, 2.0) << line;
+        }
+        if (n > 400) {
+            EXPECT_EQ(sim, 0.0) << line;
+        }
+        ++n;
+    }
+    EXPECT_EQ(n, 602);
+    std::size_t const region = text.find("        #Diff     Observed    Low. bound  Up. bound   Model Freq.\n");
+    ASSERT_NE(region, std::string::npos);
+    std::size_t const row600 = text.find("\n        600.0", region);
+    ASSERT_NE(row600, std::string::npos);
+    double cls = 0, obs = 0, low = -1, high = -1;
+    std::istringstream(text.substr(row600 + 1)) >> cls >> obs >> low >> high;
+    EXPECT_EQ(obs, 2.0);
+    EXPECT_EQ(low, 0.0);
+    EXPECT_EQ(high, 0.0);
+}
+
 TEST_F(SuddenExpansionTest, BootstrapWhoseFitsNeverConvergeEnds)
 {
     // One search step: no refit converges, so the bootstrap gives up after
