@@ -70,9 +70,10 @@ const Row table[] = {
     // Each sample of the Gibbs sampler may add an entry per individual to
     // its tallies, and with GibbsOutputGamPhase it is one phase file.
     {"GibbsNumSamples", {none, 1000000, "samples a Gibbs sampler can keep"}},
-    // Each replicate keeps about 500 values (its fitted parameters and the
-    // frequency of every mismatch class) for the percentile intervals: 4 kB,
-    // so 10,000 replicates hold 40 MB.
+    // Each replicate keeps at most about 400 values (its fitted parameters
+    // and the frequency of every mismatch class its 400 simulated sites can
+    // show) for the percentile intervals: 4 kB, so 10,000 replicates hold
+    // 40 MB.
     {"NumBootExpDem", {none, 10000, "bootstrap replicates a fit can keep"}},
     // Each replicate is a directory of spectra files under "bootSFS".
     // 0 writes the spectra of the data alone; a negative count none at all.

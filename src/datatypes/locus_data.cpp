@@ -13,6 +13,7 @@
 #include "popstats/stream_format.h"
 #include "popstats/pop_genetics.h"
 #include "config/settings.h"
+#include "config/step_progress.h"
 
 namespace datatypes {
 
@@ -87,9 +88,10 @@ int fill_distance_matrix(PopGenetics& p, settings* s, char const* origin, std::f
     log_line("\t\tBeginning distance computations ...\n");
     std::clock_t const start = std::clock();
     p.maxDifference = 0;
+    StepProgress progress("Computing the distance matrix", "rows", n);
     for (int i = 0; i < n; ++i) {
         if (!row(i)) return 0;
-        settings::print_message();
+        progress.report(i + 1);
         if (s && s->stop_flag != 0) return 0;
         (*p.distMatrix)(i, i) = 0.0;
     }

@@ -26,6 +26,7 @@
 #include "report/batch_streams.h"
 #include "report/citations.h"
 #include "config/settings.h"
+#include "config/step_progress.h"
 
 using datatypes::DistanceStatus;
 using datatypes::identify;
@@ -511,6 +512,7 @@ int PopulDNA::fill_distance_matrix(int method, double factor, settings* s)
         return pair_result(method, TextPair{make_pair(texts[i].data(), texts[j].data()), w});
     };
     RectMat& m = *distMatrix;
+    StepProgress progress("Computing the distance matrix", "rows", n);
     for (int row0 = 0; row0 < n; row0 += tile) {
         int const row1 = std::min(n, row0 + tile);
         int refusedRow = n;
@@ -543,7 +545,7 @@ int PopulDNA::fill_distance_matrix(int method, double factor, settings* s)
             E.error(ERROR, "PopulDNA::compute_distance_matrix(ofstream)", distance_matrix_not_computed);
             return 0;
         }
-        settings::print_message();
+        progress.report(row1);
         if (s && s->stop_flag) {
             clear_cells_from(row1);
             return 0;

@@ -17,6 +17,7 @@
 #include "foundation/errors.h"
 #include "popstats/stream_format.h"
 #include "config/settings.h"
+#include "config/step_progress.h"
 
 using datatypes::log_line;
 using popstats::Fixed;
@@ -235,6 +236,7 @@ int PopulRFLP::compute_distance_matrix(std::ofstream*, settings* s, int perSeque
     maxDifference = 0;
     if (text_of(haplotypeEntries[0]->def).empty()) return 1;
     RectMat& m = *distMatrix;
+    StepProgress progress("Computing the distance matrix", "rows", k);
     for (int i = 0; i < k; ++i) {
         std::string const a(text_of(haplotypeEntries[i]->def));
         for (int j = 0; j < i; ++j) {
@@ -248,7 +250,7 @@ int PopulRFLP::compute_distance_matrix(std::ofstream*, settings* s, int perSeque
             m(j, i) = factor * std::sqrt(std::max(pairDistanceVar, 0.0));
             if (d > maxDifference) maxDifference = d >= INT_MAX ? INT_MAX : static_cast<int>(d);
         }
-        settings::print_message();
+        progress.report(i + 1);
         if (s && s->stop_flag) return 0;
         m(i, i) = 0.0;
     }

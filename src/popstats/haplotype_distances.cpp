@@ -17,6 +17,7 @@
 #include "project/input/project_reader.h"
 #include "report/citations.h"
 #include "config/settings.h"
+#include "config/step_progress.h"
 #include "report/text_escape.h"
 #include "report/xml_tags.h"
 
@@ -175,6 +176,7 @@ int PopGenetics::compute_dist_mat_for_conventional_FST(std::ofstream& out, setti
                         usable.begin());
         log_text("\t\tBeginning distance computations ...\n");
         std::clock_t start = std::clock();
+        StepProgress progress("Computing the distance matrix", "rows", n);
         for (int i = 0; i < n; ++i) {
             std::vector<TAllele const*> const a = entry_alleles(*haplotypeEntries[i]);
             for (int j = 0; j < i; ++j) {
@@ -182,7 +184,7 @@ int PopGenetics::compute_dist_mat_for_conventional_FST(std::ofstream& out, setti
                 matrix(i, j) = !by_locus ? 1.0
                                          : popstats::zero_one_distance<TAllele>(a, b, usable, profile.MissingData);
             }
-            settings::print_message();
+            progress.report(i + 1);
             if (s != nullptr && s->stop_flag) return 0;
             matrix(i, i) = 0.0;
         }

@@ -18,6 +18,7 @@
 #include "report/batch_streams.h"
 #include "report/citations.h"
 #include "config/settings.h"
+#include "config/step_progress.h"
 #include "report/text_escape.h"
 
 using popstats::Fixed;
@@ -234,8 +235,12 @@ void PopGenetics::calc_all_gam_des(std::ostream& out, std::int64_t steps, settin
             << "\nNote: The test is only performed for polymorphic pairs of loci"
             << "\n\n";
         std::ostream* const perPair = summary(ofs_link_dis_pro);
+        long const pairs = static_cast<long>(P) * (P - 1) / 2;
+        StepProgress progress("Testing linkage disequilibrium", "pairs of loci", pairs);
+        long pair = 0;
         for (int i = 1; i < P && !s.stop_flag; ++i) {
             for (int j = 0; j < i && !s.stop_flag; ++j) {
+                progress.report(pair++);
                 int descriptor[3] = {2, loci[static_cast<std::size_t>(j)], loci[static_cast<std::size_t>(i)]};
                 std::int64_t done = 0;
                 if (steps <= longest_single_chain)
@@ -258,8 +263,12 @@ void PopGenetics::calc_all_gam_des(std::ostream& out, std::int64_t steps, settin
     }
     if (s.stop_flag) return;
     std::ostream* const values = summary(ofs_distrib_LD);
+    StepProgress progress("Computing linkage disequilibrium coefficients", "pairs of loci",
+                          static_cast<long>(P) * (P - 1) / 2);
+    long pair = 0;
     for (int i = 1; i < P && !s.stop_flag; ++i) {
         for (int j = 0; j < i && !s.stop_flag; ++j) {
+            progress.report(pair++);
             int const a = loci[static_cast<std::size_t>(j)];
             int const b = loci[static_cast<std::size_t>(i)];
             out << "\n--------------------\n"

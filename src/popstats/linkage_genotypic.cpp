@@ -26,6 +26,7 @@
 #include "popstats/stream_format.h"
 #include "popstats/test_output.h"
 #include "config/settings.h"
+#include "config/step_progress.h"
 
 using popstats::Fixed;
 using popstats::line_end;
@@ -323,8 +324,11 @@ void PopGenetics::calc_all_link_dis(std::ostream& out, TPhenDB const& list, sett
         // Without the estimator no pair can be tested: say so once.
         E.error(ERROR, "Population::calc_all_link_dis()", no_haplotype_table);
     } else {
+        StepProgress progress("Testing linkage disequilibrium", "pairs of loci", static_cast<long>(L) * (L - 1) / 2);
+        long pair = 0;
         for (int j = 1; j < L; ++j) {
             for (int k = 0; k < j; ++k) {
+                progress.report(pair++);
                 s.PValueLD = 1;
                 int descriptor[3] = {2, k, j};
                 std::int64_t done = 0;

@@ -14,6 +14,7 @@
 #include "foundation/fixed_format.h"
 #include "popstats/pop_genetics.h"
 #include "config/settings.h"
+#include "config/step_progress.h"
 #include "report/xml_tags.h"
 #include "simulation/sudden_expansion.h"
 
@@ -43,7 +44,7 @@ double mean_of(std::vector<double> const& v)
 struct ReplicateLists {
     std::array<std::vector<double>, 3> parameters;   // in the order of the interval rows
     std::vector<double> polSites, meanDiff;
-    std::vector<std::vector<double>> perClass;   // entries 1 .. m - 1
+    std::vector<std::vector<double>> perClass;   // entries 1 .. the last one listed
 };
 
 }  // namespace
@@ -78,6 +79,8 @@ void ann_missmatch::calc_mismatch(std::vector<double>& classes, std::vector<doub
                     if (s < sites) marked[static_cast<std::size_t>(s)] = 1;
                 }
             }
+            // The fits size their arrays for more classes than a simulated
+            // sample has sites, so every pair has its class.
             if (d < m - 1) freqs[d + 1] += 1.0;
         }
     }
@@ -127,6 +130,7 @@ void ann_missmatch::make_bootstrap(std::vector<double>& classes, std::vector<dou
     sudden.regionIntro = "\nConfidence region for the observed mismatch:\n\n";
     sudden.regionElement = "mismatchDemogExpCI";
     sudden.allocationMessage = "ann_missmatch::make_bootstrap: Unable to allocate enough memory...\n";
+    sudden.progressText = "Sudden expansion fit";
     run_bootstrap(sudden, classes, freqs, model, points, m, out, pairs);
 }
 
@@ -135,6 +139,13 @@ void ann_missmatch::run_bootstrap(BootstrapModel const& bm, std::vector<double>&
 {
     int const B = std::max(num_boot, 0);
     ssd_exceed = 0.0;
+    // The simulated frequencies are kept per class for the rows written
+    // (entries 1 .. points), as far as a simulated pair can differ (its
+    // num_sim_sites sites): the classes beyond are empty in every replicate,
+    // and their rows read 0 from an empty list all the same. Their lists
+    // would otherwise take memory in the number of classes observed times
+    // the replicates.
+    int const listed = std::min({m - 1, points, num_sim_sites + 1});
     std::vector<double> observed, sums;
     ReplicateLists lists;
     try {
@@ -142,7 +153,7 @@ void ann_missmatch::run_bootstrap(BootstrapModel const& bm, std::vector<double>&
         // asked for.
         observed.assign(freqs.begin(), freqs.end());
         sums.assign(freqs.size(), 0.0);
-        lists.perClass.resize(static_cast<std::size_t>(m));
+        lists.perClass.resize(static_cast<std::size_t>(std::max(listed, 0) + 1));
     } catch (std::bad_alloc const&) {
         if (_AOS_) *_AOS_ << bm.allocationMessage << "exiting\n";
         failed = 1;
@@ -175,10 +186,13 @@ void ann_missmatch::run_bootstrap(BootstrapModel const& bm, std::vector<double>&
     // the replicates it could use.
     long const maxAttempts = static_cast<long>(attempts_per_replicate) * B;
     long attempts = 0;
+    // Progress counts the replicates fitted, not the attempts: refits that
+    // fail at once would use up the work planned for the bootstrap in its
+    // first second and leave the console at 100 % while replicates run.
+    StepProgress progress(bm.progressText, "bootstrap replicates", B, B);
     while (r < B && attempts < maxAttempts) {
         ++attempts;
-        settings::global_work_done += 1;
-        settings::print_message();
+        progress.report(r);
         if (run_settings && run_settings->stop_flag) {
             restore_observed_end();
             return;
@@ -193,7 +207,7 @@ void ann_missmatch::run_bootstrap(BootstrapModel const& bm, std::vector<double>&
         for (std::size_t i = 0; i < 3; ++i) lists.parameters[i].push_back(*bm.parameters[i].field);
         lists.polSites.push_back(sim_pol_sites);
         lists.meanDiff.push_back(calc_mean_mssm(classes, freqs, m));
-        for (int k = 1; k <= m - 1; ++k) {
+        for (int k = 1; k <= listed; ++k) {
             if (freqs[k] > 1.0) continue;
             lists.perClass[static_cast<std::size_t>(k)].push_back(freqs[k]);
             sums[k] += freqs[k];
@@ -230,7 +244,7 @@ void ann_missmatch::run_bootstrap(BootstrapModel const& bm, std::vector<double>&
         << "\n    Harpending's Raggedness index: " << Fixed{obs_raggedness, 10, 8}
         << "\n        P(Sim. Rag. >= Obs. Rag.): " << Fixed{pRagged, 10, 8} << "\n";
 
-    for (int k = 1; k <= m - 1; ++k)
+    for (int k = 1; k <= listed; ++k)
         if (!lists.perClass[static_cast<std::size_t>(k)].empty())
             sums[k] /= static_cast<double>(lists.perClass[static_cast<std::size_t>(k)].size());
     out << "\nMismatch distributions:" << bm.distributionRule;
@@ -291,7 +305,9 @@ void ann_missmatch::run_bootstrap(BootstrapModel const& bm, std::vector<double>&
         if (xmlOutput) out << regionTag.open() << "\n";
         out << rule(65) << "        #Diff     Observed    Low. bound  Up. bound   Model Freq.\n" << rule(65);
         for (int k = 1; k <= points - 1; ++k) {
-            std::vector<double> const& list = lists.perClass[static_cast<std::size_t>(k)];
+            static std::vector<double> const unlisted;
+            std::vector<double> const& list =
+                k <= listed ? lists.perClass[static_cast<std::size_t>(k)] : unlisted;
             double const low = list.empty() ? 0.0 : list[std::min<std::size_t>(lo, list.size() - 1)];
             double const high = list.empty() ? 0.0 : list[std::min<std::size_t>(hi, list.size() - 1)];
             out << Fixed{classes[k], 13, 1} << Fixed{P * observed[k], 13, 1} << Fixed{P * low, 13, 1}

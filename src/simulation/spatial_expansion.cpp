@@ -394,6 +394,7 @@ void mismatchSpatialExpansion::make_bootstrap_spatial_exp(std::vector<double>& c
     spatial.regionIntro = "\nConfidence region for the observed mismatch:\n";
     spatial.regionElement = "mismatchSpatialExpCI";
     spatial.allocationMessage = "mismatchSpatialExpansion::make_bootstrap: Unable to allocate enough memory...\n";
+    spatial.progressText = "Spatial expansion fit";
     run_bootstrap(spatial, classes, freqs, model, points, m, out, pairs);
     theta0 = theta1;
 }

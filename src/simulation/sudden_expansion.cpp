@@ -6,6 +6,7 @@
 #include <iomanip>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "foundation/errors.h"
 #include "foundation/fixed_format.h"
@@ -30,6 +31,44 @@ constexpr double expand = 0.2500005;   // a moved parameter's step is divided by
 constexpr double shrink = 0.500001;    // an unmoved one's multiplied by it
 constexpr double largest_step = 10000.0;
 constexpr double largest_theta1 = 99999.0;
+
+// The terms of sudden_expansion_frequency for the classes 0 .. last at
+// fixed parameters (theta1 >= theta0 > 0, tau > 0), each computed by the
+// expression the function uses and summed in its order: frequency(i) is
+// the function's value, bit for bit, at one pass over i + 1 products
+// instead of three transcendental calls per term.
+class ExpansionTerms {
+public:
+    ExpansionTerms(double theta0, double theta1, double tau, int last)
+        : powers_(static_cast<std::size_t>(last) + 1),
+          phi0_(powers_.size()),
+          phi1_(powers_.size()),
+          scale_(std::exp(-tau * (theta1 + 1.0) / theta1))
+    {
+        double const lt = std::log(tau);
+        for (int j = 0; j <= last; ++j) {
+            auto const at = static_cast<std::size_t>(j);
+            powers_[at] = std::exp(j * lt - static_cast<double>(factlnl(j)));
+            phi0_[at] = phi(j, theta0);
+            phi1_[at] = phi(j, theta1);
+        }
+    }
+
+    double frequency(int i) const
+    {
+        double sum = 0.0;
+        for (int j = 0; j <= i; ++j) {
+            auto const m = static_cast<std::size_t>(i - j);
+            sum += powers_[static_cast<std::size_t>(j)] * (phi0_[m] - phi1_[m]);
+        }
+        return phi1_[static_cast<std::size_t>(i)] + scale_ * sum;
+    }
+
+private:
+    std::vector<double> powers_;   // tau^j / j!
+    std::vector<double> phi0_, phi1_;
+    double scale_;
+};
 
 }  // namespace
 
@@ -58,6 +97,16 @@ void ann_missmatch::init_data(double t0, double t1, double t, double)
     precision = 0.001;
 }
 
+int ann_missmatch::observed_last_class() const
+{
+    if (!sample || !sample->mismatchObs) return 0;
+    int h = sample->mmLastClass > 0 ? sample->mmLastClass : sample->maxDifference;
+    // Counts exist for classes 0 .. 2 maxDifference only.
+    h = std::min(h, 2 * sample->maxDifference);
+    while (h > 0 && sample->mismatchObs[h] == 0) --h;
+    return std::max(h, 0);
+}
+
 int ann_missmatch::read_mismatch_pop(std::vector<double>& classes, std::vector<double>& freqs, int& points,
                                      long& pairs)
 {
@@ -66,17 +115,13 @@ int ann_missmatch::read_mismatch_pop(std::vector<double>& classes, std::vector<d
     theta0 = 1.0;
     theta1 = 5.0;
     pairs = 0;
-    int h = 0;
-    std::int64_t const* counts = nullptr;
-    if (sample) {
-        h = sample->mmLastClass > 0 ? sample->mmLastClass : sample->maxDifference;
-        counts = sample->mismatchObs.get();
-    }
-    if (h > max_classes - 1) h = max_classes - 1;
-    // Counts exist for classes 0 .. 2 maxDifference only.
-    if (sample && h > 2 * sample->maxDifference) h = 2 * sample->maxDifference;
-    if (!counts) h = 0;
-    while (h > 0 && counts[h] == 0) --h;
+    int const h = observed_last_class();
+    std::int64_t const* counts = sample ? sample->mismatchObs.get() : nullptr;
+    // Every observed class is loaded: the arrays grow to the largest one.
+    max_classes = std::max(max_classes, h + 1);
+    std::size_t const size = static_cast<std::size_t>(max_classes + 10);
+    if (classes.size() < size) classes.resize(size);
+    if (freqs.size() < size) freqs.resize(size);
     for (int k = 1; k <= h + 1; ++k) {
         classes[k] = k - 1;
         freqs[k] = counts ? static_cast<double>(counts[k - 1]) : 0.0;
@@ -107,9 +152,21 @@ double ann_missmatch::f_i_exp(int i)
 
 double ann_missmatch::f_SRod_Harp(std::vector<double> const& classes, std::vector<double> const& freqs, int points)
 {
-    double sum = 0.0;
-    for (int k = 1; k <= points - 1; ++k) {
-        double const d = f_i_exp(static_cast<int>(classes[k])) - freqs[k];
+    if (points <= 1) return 0.0;
+    // The first class goes through f_i_exp, which corrects the parameters;
+    // the corrections leave them where the model's formula holds, so the
+    // other classes take the same values from the terms tabulated once
+    // (an SSD over h classes costs h^2 / 2 products, not 3 h^2 / 2
+    // exponentials and powers: the classes reach the largest difference
+    // observed).
+    double const first = f_i_exp(static_cast<int>(classes[1])) - freqs[1];
+    double sum = first * first;
+    if (points == 2) return sum;
+    int last = 0;
+    for (int k = 2; k <= points - 1; ++k) last = std::max(last, static_cast<int>(classes[k]));
+    ExpansionTerms const terms(theta0, theta1, tau, last);
+    for (int k = 2; k <= points - 1; ++k) {
+        double const d = terms.frequency(static_cast<int>(classes[k])) - freqs[k];
         sum += d * d;
     }
     return sum;
@@ -219,8 +276,9 @@ double ann_missmatch::compute_raggedness_index(std::vector<double> const&, std::
 bool ann_missmatch::load_observed(std::vector<double>& classes, std::vector<double>& freqs,
                                   std::vector<double>& model, int& points, long& pairs)
 {
-    std::size_t const size = static_cast<std::size_t>(max_classes + 10);
     try {
+        max_classes = std::max(max_classes, observed_last_class() + 1);
+        std::size_t const size = static_cast<std::size_t>(max_classes + 10);
         classes.assign(size, 0.0);
         freqs.assign(size, 0.0);
         model.assign(size, 0.0);

@@ -13,7 +13,9 @@
 // raggedness, the mean simulated distribution and percentile confidence
 // intervals; otherwise it writes the observed and fitted distributions.
 //
-// Class arrays are indexed from 1: entry k holds class k - 1. The object
+// Class arrays are indexed from 1: entry k holds class k - 1. They hold at
+// least 500 classes and, beyond, every class up to the largest observed
+// difference, so that no pair is left out however distant. The object
 // lives for one call of the sample's analysis; the sample reads back the
 // parameters and the sixteen summary values.
 #pragma once
@@ -41,8 +43,10 @@ public:
     void init_data(double t0, double t1, double t, double fourth);
 
     // Loads the sample's observed mismatch counts into the class and
-    // frequency arrays (classes 0 .. h, entry h + 2 the empty class h + 1);
-    // sets the search's start values. Returns 1.
+    // frequency arrays (classes 0 .. h, entry h + 2 the empty class h + 1),
+    // first raising max_classes to h + 1 and lengthening the arrays to
+    // max_classes + 10 entries where they are shorter; sets the search's
+    // start values. Returns 1.
     int read_mismatch_pop(std::vector<double>& classes, std::vector<double>& freqs, int& points, long& pairs);
 
     // Expected relative frequency of class i at the current parameters,
@@ -80,7 +84,7 @@ public:
     double sim_pol_sites = 0.0;
     PopGenetics* sample = nullptr;
     settings* run_settings = nullptr;
-    int max_classes = 500;
+    int max_classes = fewest_classes;   // raised to the classes observed
     double obs_raggedness = 0.0;
     int failed = 0;
     int not_converged = 0;
@@ -119,13 +123,23 @@ public:
     // gives up on the replicates that would not fit.
     static constexpr int attempts_per_replicate = 10;
 
+    // Classes of the arrays of every fit, whatever the sample: room for
+    // the 400 sites of a simulated sample and more.
+    static constexpr int fewest_classes = 500;
+
+    // The largest class the fit loads: the last class of the sample's
+    // moment fit (its largest pairwise difference when there is none),
+    // within the classes that hold counts, lowered to the last class
+    // observed; 0 without counts.
+    int observed_last_class() const;
+
 protected:
     // What distinguishes the bootstrap of one expansion model: how a
     // replicate is simulated and refitted, which fitted fields are restored
     // before each simulation and search, the three parameters of the
     // interval rows (in their order; the second row's line end is written
     // in a 16-character field) with the quantile array each one fills, and
-    // the texts of the blocks.
+    // the texts of the blocks and of the progress lines.
     struct BootstrapModel {
         struct Parameter {
             char const* label;
@@ -141,13 +155,15 @@ protected:
         char const* regionIntro;
         char const* regionElement;       // followed by alpha as "_%f"
         char const* allocationMessage;
+        char const* progressText;        // names the fit in the progress lines
     };
     void run_bootstrap(BootstrapModel const& model, std::vector<double>& classes, std::vector<double>& freqs,
                        std::vector<double> const& expected, int points, int m, std::ostream& out, long pairs);
 
-    // The three class arrays of a fit (max_classes + 10 entries each),
-    // loaded with the observed distribution as relative frequencies. false
-    // after an allocation failure (logged, failed set).
+    // The three class arrays of a fit (max_classes + 10 entries each, after
+    // raising max_classes to the classes observed), loaded with the observed
+    // distribution as relative frequencies. false after an allocation
+    // failure (logged, failed set).
     bool load_observed(std::vector<double>& classes, std::vector<double>& freqs, std::vector<double>& model,
                        int& points, long& pairs);
     // The plain table of observed and model counts, entries 1 .. points.

@@ -6,8 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <map>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/tavicore_fixture.h"
@@ -109,6 +112,115 @@ TEST_F(NeutralityEndToEnd, BootstrapInAnXmlDocument)
         ASSERT_NE(close, std::string::npos) << name;
         EXPECT_LT(open, close) << name;
         EXPECT_EQ(doc.find("<" + name + " ", open + 1), std::string::npos) << name;
+    }
+}
+
+// Pairs that differ at 500 sites or more count like any other: in the
+// observed mean, in the fit's table (classes 0 .. the largest difference
+// and the empty class after it), in the raggedness index of the summary
+// table and in mismatch.sum. Each row: sequences of `sites` sites, each
+// the base A but for the runs of another base listed, with its copies.
+// Worked out by hand, with f the relative frequencies of the classes and
+// Harpending's r = sum over the classes (f_i - f_{i-1})^2 written as
+// sum_{k=2..h+2} (f_k - f_{k-1})^2 + f_{h+2}^2 (a lone class of frequency
+// f adds f^2 going up and f^2 coming down, class 0 only coming down):
+// - four sequences whose six pairs differ at 100, 400, 500, 600, 600 and
+//   1000 sites: mean 3200 / 6 = 533.333, r = 4 x 2/36 + 2 x 4/36 = 16/36;
+// - three copies of one sequence and one 700 sites apart: pairs 3 at 0 and
+//   3 at 700, mean 2100 / 6 = 350, r = 1/4 + 1/4 + 1/4 = 0.75.
+TEST_F(NeutralityEndToEnd, PairsOfFiveHundredDifferencesOrMoreAreCounted)
+{
+    struct Run {
+        char base;
+        int from, length;
+    };
+    struct Sequence {
+        int copies;
+        std::vector<Run> runs;
+    };
+    struct Case {
+        char const* what;
+        int sites;
+        std::vector<Sequence> sequences;
+        char const* mean;
+        std::vector<std::pair<int, int>> pairs;   // {class, pairs}, the classes holding pairs
+        char const* raggedness;
+    };
+    std::vector<Case> const cases = {
+        {"six pairs, one at 1000 differences", 1200,
+         {{1, {}}, {1, {{'C', 0, 100}}}, {1, {{'G', 0, 600}}}, {1, {{'T', 600, 400}}}},
+         "533.333", {{100, 1}, {400, 1}, {500, 1}, {600, 2}, {1000, 1}}, "0.44444"},
+        {"three copies and one 700 sites apart", 800, {{3, {}}, {1, {{'C', 0, 700}}}}, "350.000",
+         {{0, 3}, {700, 3}}, "0.75000"},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string project = "[Profile]\n  Title=\"distant\"\n  NbSamples=1\n  DataType=DNA\n  GenotypicData=0\n"
+                              "  LocusSeparator=NONE\n  MissingData='?'\n[Data]\n[[Samples]]\n  SampleName=\"S\"\n";
+        int copies = 0;
+        std::string data;
+        for (std::size_t i = 0; i < c.sequences.size(); ++i) {
+            std::string text(static_cast<std::size_t>(c.sites), 'A');
+            for (Run const& r : c.sequences[i].runs)
+                text.replace(static_cast<std::size_t>(r.from), static_cast<std::size_t>(r.length),
+                             static_cast<std::size_t>(r.length), r.base);
+            data += "    h" + std::to_string(i) + " " + std::to_string(c.sequences[i].copies) + " " + text + "\n";
+            copies += c.sequences[i].copies;
+        }
+        write_file("m.tvp", project + "  SampleSize=" + std::to_string(copies) + "\n  SampleData={\n" + data + "}\n");
+        write_file("m.tvs", "TaskNumber=4\nXMLOutput=0\nMismatchDemogExp=1\nNumBootExpDem=0\n");
+        write_file("glbstreams.txt", "summary files\n_MISMATCH_\n");
+        std::filesystem::remove("mismatch.sum");
+        TavicoreRun const r = tavicore({"m.tvp", "m.tvs", "run_silent"});
+        ASSERT_EQ(r.status, 0) << r.out << r.err;
+        std::string const doc = read_file("m.res/m.htm");
+        EXPECT_NE(doc.find(std::string("Mismatch observed mean              :      ") + c.mean), std::string::npos)
+            << doc;
+        int const last = c.pairs.back().first;
+
+        // The fit's table: one row per class 0 .. last + 1, with the pairs
+        // observed.
+        std::size_t const head = doc.find("        #Diff     Observed    Model Freq.\n");
+        ASSERT_NE(head, std::string::npos) << doc;
+        std::istringstream rows(doc.substr(head));
+        std::string line;
+        std::getline(rows, line);
+        std::getline(rows, line);
+        std::map<int, int> observed;
+        int classes = 0;
+        while (std::getline(rows, line) && line.find("---") == std::string::npos) {
+            double cls = 0, obs = 0;
+            std::istringstream(line) >> cls >> obs;
+            EXPECT_EQ(cls, classes) << line;
+            if (obs != 0) observed[static_cast<int>(cls)] = static_cast<int>(obs);
+            ++classes;
+        }
+        EXPECT_EQ(classes, last + 2);
+        EXPECT_EQ(observed, (std::map<int, int>(c.pairs.begin(), c.pairs.end())));
+
+        std::size_t const summary = doc.find("\nMismatch analysis\n", doc.find("== Summary of computations"));
+        ASSERT_NE(summary, std::string::npos);
+        std::size_t const ragged = doc.find(" Raggedness index ", summary);
+        ASSERT_NE(ragged, std::string::npos);
+        std::istringstream cells(doc.substr(ragged + 18, doc.find('\n', ragged) - ragged - 18));
+        std::string value;
+        cells >> value;
+        EXPECT_EQ(value, c.raggedness);
+
+        // mismatch.sum: the counts of classes 0 .. last end the sample's line.
+        std::istringstream sums(read_file("mismatch.sum"));
+        std::string sampleLine;
+        for (std::string l; std::getline(sums, l);)
+            if (l.find("\t\"S\"\t") != std::string::npos) sampleLine = l;
+        std::vector<std::string> fields;
+        std::istringstream split(sampleLine);
+        for (std::string f; std::getline(split, f, '\t');) fields.push_back(f);
+        ASSERT_GT(fields.size(), static_cast<std::size_t>(last + 1)) << sampleLine;
+        std::map<int, int> summed;
+        std::size_t const first = fields.size() - static_cast<std::size_t>(last + 1);
+        for (std::size_t k = first; k < fields.size(); ++k)
+            if (fields[k] != "0") summed[static_cast<int>(k - first)] = std::stoi(fields[k]);
+        EXPECT_EQ(summed, (std::map<int, int>(c.pairs.begin(), c.pairs.end())));
     }
 }
 

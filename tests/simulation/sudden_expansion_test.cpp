@@ -115,6 +115,50 @@ TEST(SuddenExpansionModel, Raggedness)
     EXPECT_NEAR(ann_missmatch::compute_raggedness_index(none, {0, 0.2, 0.3, 0.5, 0.0}, 4), 0.30, 1e-12);
 }
 
+// The SSD over many classes, taken from tabulated terms, is the sum class
+// by class through f_i_exp, bit for bit, also where the first class
+// corrects the parameters (theta0 <= 0, tau <= 0, theta0 > theta1), and it
+// leaves the parameters corrected as f_i_exp does.
+TEST(SuddenExpansionModel, DeviationsEqualTheSumClassByClass)
+{
+    struct Case {
+        char const* what;
+        double theta0, theta1, tau;
+    };
+    Case const cases[] = {
+        {"an expansion", 2.5, 300.0, 7.0},
+        {"theta0 not positive", -1.0, 40.0, 3.0},
+        {"tau not positive", 4.0, 2.0, 0.0},
+        {"theta0 above theta1", 9.0, 3.0, 5.0},
+    };
+    int const points = 702;   // classes 0 .. 700 and the empty class 701
+    std::vector<double> classes(710), freqs(710, 0.0);
+    for (int k = 1; k < 710; ++k) classes[static_cast<std::size_t>(k)] = k - 1;
+    freqs[1] = 0.2;
+    freqs[11] = 0.3;
+    freqs[701] = 0.5;
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        ann_missmatch tabulated, byClass;
+        for (ann_missmatch* fit : {&tabulated, &byClass}) {
+            fit->theta0 = c.theta0;
+            fit->theta1 = c.theta1;
+            fit->tau = c.tau;
+        }
+        double sum = 0.0;
+        for (int k = 1; k <= points - 1; ++k) {
+            double const d = byClass.f_i_exp(k - 1) - freqs[static_cast<std::size_t>(k)];
+            sum += d * d;
+        }
+        EXPECT_EQ(tabulated.f_SRod_Harp(classes, freqs, points), sum);
+        EXPECT_EQ(tabulated.theta0, byClass.theta0);
+        EXPECT_EQ(tabulated.theta1, byClass.theta1);
+        EXPECT_EQ(tabulated.tau, byClass.tau);
+    }
+    ann_missmatch none;
+    EXPECT_EQ(none.f_SRod_Harp(classes, freqs, 1), 0.0);
+}
+
 TEST_F(SuddenExpansionTest, LoadingTheObservedDistribution)
 {
     // Counts 10, 20, 15 (and an empty class 3 in a longer array): h = 2,
@@ -134,6 +178,58 @@ TEST_F(SuddenExpansionTest, LoadingTheObservedDistribution)
     EXPECT_EQ(fit.tau, 3.0);
     EXPECT_EQ(fit.theta0, 1.0);
     EXPECT_EQ(fit.theta1, 5.0);
+}
+
+// Distant pairs keep their classes: the arrays grow to the largest class
+// observed, also past the 500 classes every fit has. Each row: the classes
+// holding pairs, with the loaded points (h + 2), pairs and raggedness worked
+// out by hand, r = sum_{k=2..h+2} (f_k - f_{k-1})^2 + f_{h+2}^2 over the
+// relative frequencies f of entries 1 .. h + 2 (f_{h+2} = 0, the empty
+// class): a lone class of frequency f adds f^2 going up and f^2 coming
+// down, class 0 only coming down.
+TEST_F(SuddenExpansionTest, LoadingKeepsClassesBeyondFiveHundred)
+{
+    struct Case {
+        char const* what;
+        std::vector<std::pair<int, int>> classCounts;   // {class, pairs}
+        int copies;
+        int points;
+        long pairs;
+        double raggedness;
+    };
+    std::vector<Case> const cases = {
+        // 1, 1, 1, 2, 1 of 6 pairs: 4 x 2/36 + 2 x 4/36 = 16/36.
+        {"six pairs at 100, 400, 500, 600, 600, 1000",
+         {{100, 1}, {400, 1}, {500, 1}, {600, 2}, {1000, 1}}, 4, 1002, 6, 16.0 / 36.0},
+        // 3 and 3 of 6 pairs: 1/4 down from class 0, then 1/4 + 1/4.
+        {"three pairs at 0, three at 700", {{0, 3}, {700, 3}}, 4, 702, 6, 0.75},
+        // The old limit of the arrays: class 499 in entry 500.
+        {"one pair at 0, two at 499", {{0, 1}, {499, 2}}, 3, 501, 3, 1.0 / 9 + 4.0 / 9 + 4.0 / 9},
+        {"one pair at 0, two at 500", {{0, 1}, {500, 2}}, 3, 502, 3, 1.0 / 9 + 4.0 / 9 + 4.0 / 9},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<int> counts(static_cast<std::size_t>(c.classCounts.back().first + 1), 0);
+        for (auto const& [cls, n] : c.classCounts) counts[static_cast<std::size_t>(cls)] = n;
+        observed(counts, c.copies);
+        ann_missmatch fit(&sample, &run);
+        fit.init_data(0, 0, 0, 1);
+        std::vector<double> classes(510), freqs(510);
+        int points = 0;
+        long pairs = 0;
+        EXPECT_EQ(fit.read_mismatch_pop(classes, freqs, points, pairs), 1);
+        EXPECT_EQ(points, c.points);
+        EXPECT_EQ(pairs, c.pairs);
+        ASSERT_GE(static_cast<int>(freqs.size()), points + 1);
+        EXPECT_GE(fit.max_classes, 500);
+        for (auto const& [cls, n] : c.classCounts) {
+            EXPECT_EQ(classes[static_cast<std::size_t>(cls + 1)], cls);
+            EXPECT_EQ(freqs[static_cast<std::size_t>(cls + 1)], n);
+        }
+        EXPECT_EQ(freqs[static_cast<std::size_t>(points)], 0.0);
+        for (double& f : freqs) f /= static_cast<double>(pairs);
+        EXPECT_NEAR(ann_missmatch::compute_raggedness_index(classes, freqs, points), c.raggedness, 1e-12);
+    }
 }
 
 TEST_F(SuddenExpansionTest, SearchLowersTheDeviationsOfAModelDistribution)
@@ -336,6 +432,56 @@ TEST_F(SuddenExpansionTest, BootstrapBlocks)
     EXPECT_EQ(TNode::hits.count(), 0);
 }
 
+// A distribution with pairs 600 differences apart: the bootstrap's tables
+// run over every observed class and the empty one after it (602 rows), the
+// classes past the 400 sites of a simulated sample reading 0 simulated
+// pairs and 0 bounds, and the observed pairs of class 600 keep their row.
+TEST_F(SuddenExpansionTest, BootstrapOverClassesBeyondFiveHundred)
+{
+    std::vector<int> counts(601, 0);
+    int const near[] = {8, 20, 30, 36, 32, 26, 18, 11, 6, 1};
+    for (int d = 0; d < 10; ++d) counts[static_cast<std::size_t>(d)] = near[d];
+    counts[600] = 2;   // 190 pairs in all
+    observed(counts, 20);
+    global_ran3().seed(-99);
+    ann_missmatch fit(&sample, &run);
+    fit.init_data(0, 0, 0, 1);
+    fit.num_boot = 3;
+    std::ostringstream out;
+    fit.solve_least_square_rh(out);
+    std::string const text = out.str();
+    ASSERT_GT(fit.replicates_fitted, 0) << text;
+    std::size_t const table = text.find("        #Diff     Observed    Simulated   Model Freq.\n");
+    ASSERT_NE(table, std::string::npos) << text;
+    std::istringstream rows(text.substr(table));
+    std::string line;
+    std::getline(rows, line);
+    std::getline(rows, line);
+    int n = 0;
+    while (std::getline(rows, line) && line.find("---") == std::string::npos) {
+        double cls = 0, obs = 0, sim = 0;
+        std::istringstream(line) >> cls >> obs >> sim;
+        EXPECT_EQ(cls, n) << line;
+        if (n == 600) {
+            EXPECT_EQ(obs, 2.0) << line;
+        }
+        if (n > 400) {
+            EXPECT_EQ(sim, 0.0) << line;
+        }
+        ++n;
+    }
+    EXPECT_EQ(n, 602);
+    std::size_t const region = text.find("        #Diff     Observed    Low. bound  Up. bound   Model Freq.\n");
+    ASSERT_NE(region, std::string::npos);
+    std::size_t const row600 = text.find("\n        600.0", region);
+    ASSERT_NE(row600, std::string::npos);
+    double cls = 0, obs = 0, low = -1, high = -1;
+    std::istringstream(text.substr(row600 + 1)) >> cls >> obs >> low >> high;
+    EXPECT_EQ(obs, 2.0);
+    EXPECT_EQ(low, 0.0);
+    EXPECT_EQ(high, 0.0);
+}
+
 TEST_F(SuddenExpansionTest, BootstrapWhoseFitsNeverConvergeEnds)
 {
     // One search step: no refit converges, so the bootstrap gives up after
@@ -346,8 +492,14 @@ TEST_F(SuddenExpansionTest, BootstrapWhoseFitsNeverConvergeEnds)
     fit.init_data(0, 0, 0, 1);
     fit.max_steps = 1;
     fit.num_boot = 3;
+    settings::global_work_done = 0;
+    settings::message = "Computing mismatch distribution";
     std::ostringstream out;
     fit.solve_least_square_rh(out);
+    // The run's progress took the 3 replicates planned for the bootstrap,
+    // not its 30 attempts, and the analysis's text is back.
+    EXPECT_EQ(settings::global_work_done, 3.0);
+    EXPECT_EQ(std::string(settings::message.text()), "Computing mismatch distribution");
     EXPECT_EQ(fit.num_boot, 0);
     EXPECT_EQ(fit.replicates_fitted, 0);
     EXPECT_NE(out.str().find("Only 0 of the 3 bootstrap replicates could be fitted after 30 attempts"),

@@ -1,0 +1,70 @@
+// The progress of one long loop: the run's work counter advances by the
+// loop's share of the work planned for it, the text counts the steps, and
+// on leaving, however early, the planned work counts as done and the
+// analysis's own text returns. A loop that planned no work leaves the
+// counter to the work inside it (a chain that adds its own).
+#include "config/step_progress.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/entry_point.h"
+#include "config/settings.h"
+
+namespace {
+
+class StepProgressTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        silent = silentTavimoro;
+        silentTavimoro = 1;   // the console reporter writes nothing
+        settings::message = "Computing mismatch distribution";
+        settings::global_work_done = 7;
+    }
+    void TearDown() override { silentTavimoro = silent; }
+
+private:
+    int silent = 0;
+};
+
+TEST_F(StepProgressTest, CountsTheStepsAndLeavesThePlannedWorkDone)
+{
+    struct Case {
+        char const* what;
+        long steps;
+        double planned;
+        std::vector<long> reports;
+        double inside;          // work the steps add themselves
+        double workAfterLast;   // 7, the work inside and the share of the planned work, by hand
+        double workAtEnd;       // 7, the work inside and the planned work
+        char const* textAfterLast;
+    };
+    std::vector<Case> const cases = {
+        {"bootstrap of 20 replicates, 20 planned, left early", 20, 20, {0, 3}, 0, 7 + 3, 7 + 20,
+         "Fit: 3 of 20 bootstrap replicates"},
+        {"4 steps, 10 planned: 10 x 2 / 4", 4, 10, {1, 2}, 0, 7 + 5, 7 + 10, "Fit: 2 of 4 bootstrap replicates"},
+        {"a matrix with no planned work", 1350, 0, {64, 128}, 0, 7, 7, "Fit: 128 of 1350 bootstrap replicates"},
+        {"chains adding 0.5 a step, no planned work", 3, 0, {1, 2}, 0.5, 8, 8, "Fit: 2 of 3 bootstrap replicates"},
+        {"no step at all", 0, 5, {0}, 0, 7, 7 + 5, "Fit: 0 of 0 bootstrap replicates"},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        settings::global_work_done = 7;
+        {
+            StepProgress progress("Fit", "bootstrap replicates", c.steps, c.planned);
+            for (long done : c.reports) {
+                settings::global_work_done += c.inside;
+                progress.report(done);
+            }
+            EXPECT_DOUBLE_EQ(settings::global_work_done, c.workAfterLast);
+            EXPECT_EQ(std::string(settings::message.text()), c.textAfterLast);
+        }
+        EXPECT_DOUBLE_EQ(settings::global_work_done, c.workAtEnd);
+        EXPECT_EQ(std::string(settings::message.text()), "Computing mismatch distribution");
+    }
+}
+
+}  // namespace
