@@ -870,4 +870,6 @@ INSTANTIATE_TEST_SUITE_P(Projects, SameData,
 
 // Sequences, genotypes of unknown phase and the frequency tables that
 // follow a mismatch distribution.
-INSTANTIATE_TEST_SUITE_P(Projects, EachAnalysis, ::testing::Values("example", "microsat", "opuntia"));
+INSTANTIATE_TEST_SUITE_P(Projects, EachAnalysis,
+                         ::testing::Values("example", "microsat", "opuntia", "frequency", "rflp", "standard",
+                                           "alignment", "unphased", "frequencies"));
