@@ -6,6 +6,7 @@
 #include <iomanip>
 #include <string>
 
+#include "foundation/fixed_format.h"
 #include "foundation/tri_mat.h"
 #include "project/profile_settings.h"
 #include "report/citations.h"
@@ -360,9 +361,11 @@ int settings::print_diseq_table(TriMat const& p_values, int num_loci, int const*
     std::ostream& out = *result_file;
     bool const show_p_values = PrintFlagHistogramLD == 1;
     int const width = show_p_values ? p_value_width : symbol_width;
+    // The level and the P values with four significant digits, whatever
+    // format (a shown point, fixed notation) the tables before left.
     out.unsetf(std::ios::floatfield);
     out << std::right << std::setprecision(4)
-        << "\nTable of significant linkage disequilibrium (significance level=" << SignificanceLevelLD
+        << "\nTable of significant linkage disequilibrium (significance level=" << Plain{SignificanceLevelLD, 4}
         << "):\n\n";
     write_rule(out, num_loci, width);
     out << std::setw(8) << "Locus  #" << std::setw(2) << "|";
@@ -378,7 +381,7 @@ int settings::print_diseq_table(TriMat const& p_values, int num_loci, int const*
             } else {
                 double const p = p_values(std::max(i, j), std::min(i, j));
                 if (show_p_values)
-                    out << p;
+                    out << Plain{p, 4};
                 else
                     out << (SignificanceLevelLD > p ? "+" : "-");
             }

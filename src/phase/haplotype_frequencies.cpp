@@ -382,8 +382,8 @@ void Population::calc_subset_hapl_freq(std::ostream& out, int const* loci, TPhen
         out << "No bootstrap confidence interval estimation" << "\n";
     out << "No. of different maximum likelihoods found  : " << (estimated ? maxima : 0) << "\n"
         << "Epsilon value for stopping iterations       : ";
-    phase::add_float_flags(out, std::ios::scientific);
-    out << s.EpsilonValue << "\n" << "Logarithm of the sample maximum-likelihood  : ";
+    phase::write_epsilon(out, s.EpsilonValue);
+    out << "\n" << "Logarithm of the sample maximum-likelihood  : ";
     phase::add_float_flags(out, std::ios::fixed);
     print_estimate(out, why, lnL);
     out << "\n";

@@ -1,6 +1,8 @@
 #include "phase/phase_output.h"
 
 #include <cfloat>
+#include <iomanip>
+#include <sstream>
 
 namespace {
 
@@ -43,13 +45,21 @@ char const* why_not_estimated(double used, double lnL)
 
 void write_em_head(std::ostream& out, double geneCopies, double used, int starts, int maxima, double epsilon)
 {
-    out << "No. of gene copies in sample                : " << geneCopies << "\n";
+    out << "No. of gene copies in sample                : " << Plain{geneCopies, 15} << "\n";
     write_copies_used(out, geneCopies, used);
     out << "No. of random initial conditions for EM     : " << starts << "\n"
         << "No. of different maximum likelihoods found  : " << maxima << "\n"
         << "Epsilon value for stopping iterations       : ";
+    write_epsilon(out, epsilon);
+    out << "\n";
+}
+
+void write_epsilon(std::ostream& out, double epsilon)
+{
     add_float_flags(out, std::ios::scientific);
-    out << epsilon << "\n";
+    std::ostringstream text;
+    text << std::scientific << std::setprecision(6) << epsilon;
+    out << text.str();
 }
 
 }  // namespace phase

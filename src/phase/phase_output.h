@@ -14,6 +14,8 @@
 #include <ios>
 #include <ostream>
 
+#include "foundation/fixed_format.h"
+
 namespace phase {
 
 // Adds flags to out; fixed and scientific accumulate as described above.
@@ -25,8 +27,14 @@ void add_float_flags(std::ostream& out, std::ios::fmtflags flags);
 template <class Number>
 void write_copies_used(std::ostream& out, Number geneCopies, Number used)
 {
-    if (used != geneCopies) out << "No. of gene copies used                     : " << used << "\n";
+    if (used != geneCopies)
+        out << "No. of gene copies used                     : " << Plain{static_cast<double>(used), 15} << "\n";
 }
+
+// The epsilon of the estimation in scientific notation with six decimals
+// (whatever precision the lines before left), and scientific notation
+// added to the stream for the lines that follow.
+void write_epsilon(std::ostream& out, double epsilon);
 
 // The head lines shared by the conventional and the zipper sections: the
 // gene copies of the sample and those used, the random starts, the

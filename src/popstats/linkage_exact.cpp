@@ -248,8 +248,10 @@ void PopGenetics::calc_all_gam_des(std::ostream& out, std::int64_t steps, settin
                 else
                     (void)calc_gam_des_prob3(descriptor, steps, s, done);
                 (*pvalues)(i, j) = s.PValueLD;
-                out << "Pair (" << descriptor[1] << ", " << descriptor[2] << ") Exact P=" << s.PValueLD << "  +-  "
-                    << s.PrecisionOnPValueLD << " (" << done << " Steps done)" << line_end;
+                // The P value and its s.d. with six significant digits,
+                // whatever format the section before left on the stream.
+                out << "Pair (" << descriptor[1] << ", " << descriptor[2] << ") Exact P=" << Plain{s.PValueLD}
+                    << "  +-  " << Plain{s.PrecisionOnPValueLD} << " (" << done << " Steps done)" << line_end;
                 if (perPair)
                     *perPair << '"' << settings::input_file << "\"\t\"" << name << "\"\t" << descriptor[1] << "\t"
                              << descriptor[2] << "\t" << done << "\t" << s.PValueLD << "\t" << s.PrecisionOnPValueLD

@@ -95,7 +95,7 @@ void PopGenetics::print_ld_histo(int n, int const* loci, TriMat& pvalues, settin
     auto rare = [&](int k, int y) { return minor[static_cast<std::size_t>(k)] < y; };
 
     out.precision(4);
-    out << "\nNumber of linked loci per polymorphic locus (significance level=" << level << "):\n";
+    out << "\nNumber of linked loci per polymorphic locus (significance level=" << Plain{level, 4} << "):\n";
     rule(27, 5);
     out << line_end << "y\\Locus: ";
     for (int k = 0; k < n; ++k) out << std::right << std::setw(5) << loci[k];
@@ -142,7 +142,7 @@ void PopGenetics::print_ld_histo(int n, int const* loci, TriMat& pvalues, settin
     file << "\n\n" << line_end;
 
     out.precision(4);
-    out << "\nPercentage of linked loci per locus (significance level=" << level << "):\n";
+    out << "\nPercentage of linked loci per locus (significance level=" << Plain{level, 4} << "):\n";
     rule(27, 8);
     out << line_end << "y\\Locus: ";
     for (int k = 0; k < n; ++k) out << std::setw(8) << loci[k];

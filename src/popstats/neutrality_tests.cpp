@@ -372,7 +372,8 @@ void ew_refusal(std::ostream& out, settings const& s, PopGenetics const& p, int 
                 char const* why)
 {
     bool const original = s.InferHaplotypeDefinitionFromDistanceMatrix && p.profile.GenotypicData == 0;
-    out << "No. of genes in sample   : " << p.sampleSize << "\n";
+    // A count: written as such whatever format a table before left.
+    out << "No. of genes in sample   : " << Plain{p.sampleSize, 15} << "\n";
     if (original) out << originalLabel << p.numEntries << "\n";
     out << "No. of alleles in sample : " << m << "\n" << why
         << "\n------------------------------------------------------------\n"
@@ -428,7 +429,7 @@ void PopGenetics::EW_neutrality_tests(settings& s, std::ostream& out, ClassList&
         return;
     }
     if (m > max_alleles || n > max_gene_copies) {
-        out << "No. of genes in sample   : " << n << "\n"
+        out << "No. of genes in sample   : " << Plain{n, 15} << "\n"
             << "No. of alleles in sample : " << m << "\n"
             << "\nThe test is impossible because the number of genes is bigger than " << max_gene_copies
             << "\n or the number of Alleles is bigger than " << max_alleles << " ."

@@ -5,7 +5,10 @@
 // per-sample task.
 #include <gtest/gtest.h>
 
+#include <regex>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "app/tavicore_fixture.h"
 
@@ -106,6 +109,43 @@ TEST_F(RflpEndToEnd, FourSamplesUnderEveryTask)
     EXPECT_NE(doc.find("== Molecular diversity indices : (D)"), std::string::npos);
     EXPECT_NE(doc.find("Number of observed indels                    : 1"), std::string::npos) << doc;
     EXPECT_NE(read_file("R.res/Tavimoro_log.txt").find("Successful run of R.tvp"), std::string::npos);
+}
+
+// The linkage test's pair lines and significance levels read alike whatever
+// section ran before them: the test alone (16), after the mismatch
+// distribution (20, which leaves fixed notation with one decimal) and after
+// the haplotype frequencies (24, six decimals). The P value and its s.d.
+// are printed as a stream prints a double by default (six significant
+// digits, no trailing zeros: 0.00741107, 1, 0), the levels with four.
+TEST_F(RflpEndToEnd, LinkagePairLinesKeepTheirFormatAfterOtherSections)
+{
+    std::string const project = "[Profile]\n  Title=\"rflp ld\"\n  NbSamples=1\n  DataType=RFLP\n  GenotypicData=0\n"
+                                "  LocusSeparator=WHITESPACE\n  MissingData='?'\n[Data]\n[[Samples]]\n" +
+                                sample("S", 12,
+                                       "    h1 4 0 1 1 0 1\n    h2 3 0 1 0 0 1\n    h3 2 1 0 1 1 0\n"
+                                       "    h4 2 1 0 0 1 1\n    h5 1 1 1 1 0 0\n");
+    std::regex const pair_line(R"(Pair \((\d+), (\d+)\) Exact P=(\S+)  \+-  (\S+) \((\d+) Steps done\))");
+    auto as_default = [](std::string const& text) {
+        std::ostringstream printed;
+        printed << std::stod(text);
+        return printed.str();
+    };
+    for (char const* tasks : {"16", "20", "24"}) {
+        std::string const doc =
+            run(project, std::string("TaskNumber=") + tasks +
+                             "\nMakeExactTestLD=1\nMarkovChainStepsLD=2000\nMarkovChainDememorisationStepsLD=200\n"
+                             "NumBootExpDem=10\nMismatchDemogExp=1\n");
+        std::vector<std::string> pairs;
+        for (auto m = std::sregex_iterator(doc.begin(), doc.end(), pair_line); m != std::sregex_iterator(); ++m) {
+            pairs.push_back((*m)[1].str() + "-" + (*m)[2].str());
+            EXPECT_EQ((*m)[3].str(), as_default((*m)[3].str())) << tasks << ": " << m->str();
+            EXPECT_EQ((*m)[4].str(), as_default((*m)[4].str())) << tasks << ": " << m->str();
+        }
+        // Five polymorphic loci: ten pairs.
+        EXPECT_EQ(pairs.size(), 10u) << tasks << "\n" << doc;
+        EXPECT_TRUE(has_line(doc, "Table of significant linkage disequilibrium (significance level=0.05):")) << tasks;
+        EXPECT_TRUE(has_line(doc, "Number of linked loci per polymorphic locus (significance level=0.05):")) << tasks;
+    }
 }
 
 }  // namespace

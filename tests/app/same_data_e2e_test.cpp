@@ -13,7 +13,9 @@
 // Where samples, loci or sites come in another order the rows and columns
 // of a table follow them, and each table is compared as a sorted list of
 // its numbers. Then each analysis runs alone and prints every deterministic
-// number it shares with the run of all analyses exactly as that run does.
+// number it shares with the run of all analyses exactly as that run does,
+// and each section of its document reads as in that run: the same lines,
+// numbers drawn from the random stream in the same format.
 //
 // The outputs that must depend on a rewriting are named with the reason in
 // the table.
@@ -26,6 +28,7 @@
 #include <functional>
 #include <iostream>
 #include <random>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -364,6 +367,8 @@ struct Results {
     Numbers document;      // every number of the document
     Numbers deterministic; // its deterministic numbers
     Numbers files;         // the summary and spectrum files
+    std::string htm;       // the document as written
+    std::string folder;    // the folder the run was in
 };
 
 // Summary-file columns whose values come from the random stream: P values
@@ -422,7 +427,7 @@ protected:
         Numbers files = summary_numbers(at);
         Numbers const spectra = summary_numbers(at / (name + ".res"));
         files.insert(spectra.begin(), spectra.end());
-        return {document_numbers(htm, Which::every), document_numbers(htm), files};
+        return {document_numbers(htm, Which::every), document_numbers(htm), files, htm, at.string()};
     }
 };
 
@@ -457,6 +462,160 @@ std::vector<std::string> differences(Numbers const& base, Numbers const& other, 
     }
     for (auto const& [key, numbers] : other)
         if (!left_out(key) && !base.count(key)) found.push_back("new value " + key + ":" + show(numbers));
+    return found;
+}
+
+// ------------------------------------------------------------ section texts
+
+// A line cut at its numbers: texts at the even places, numbers (as
+// printed) at the odd ones.
+std::vector<std::string> pieces_of(std::string const& line)
+{
+    static std::regex const number(R"(-?[0-9]+(\.[0-9]*)?(e[-+][0-9]+)?)");
+    std::vector<std::string> pieces;
+    std::size_t from = 0;
+    for (auto m = std::sregex_iterator(line.begin(), line.end(), number); m != std::sregex_iterator(); ++m) {
+        pieces.push_back(line.substr(from, static_cast<std::size_t>(m->position()) - from));
+        pieces.push_back(m->str());
+        from = static_cast<std::size_t>(m->position() + m->length());
+    }
+    pieces.push_back(line.substr(from));
+    return pieces;
+}
+
+std::string without_blanks(std::string t)
+{
+    std::erase_if(t, [](char c) { return std::isspace(static_cast<unsigned char>(c)); });
+    return t;
+}
+
+bool is_rule(std::string const& line)
+{
+    std::string const t = trimmed(line);
+    return t.find_first_not_of("=-") == std::string::npos;
+}
+
+// The result document's lines by table: a table starts at a "== "
+// heading or at a title between two dash lines (the summary tables of the
+// samples), and holds the lines up to the next one, keyed by heading,
+// title, the text before the line's first number and its occurrence there
+// (so that a line of a table that the run of all analyses makes longer,
+// such as a summary table, is found by its label). Empty lines and rules
+// are left out: the rule above a heading or title has its length. The
+// folder of the run reads "<folder>" (the runs are made in folders of
+// their own); the trailer of the run, from its line of slashes on, is left
+// out (it holds the date and the computing time).
+std::map<std::string, std::string> lines_by_table(Results const& r)
+{
+    std::string text;
+    for (bool tag = false; char c : r.htm) {
+        if (c == '<') tag = true;
+        if (!tag) text += c;
+        if (c == '>') tag = false;
+    }
+    for (std::size_t at = 0; (at = text.find(r.folder, at)) != std::string::npos;)
+        text.replace(at, r.folder.size(), "<folder>");
+    std::vector<std::string> const lines = lines_of(text);
+    std::map<std::string, std::string> table;
+    std::map<std::string, int> seen;
+    std::string heading;
+    std::string title;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        std::string const t = trimmed(lines[i]);
+        if (t.starts_with("////")) heading.clear();
+        // The spectra are written within the summary of computations,
+        // before its tables of the mismatch and neutrality tests.
+        if (t.starts_with("== Site Frequency Spectrum")) {
+            title = t;
+            continue;
+        }
+        if (t.starts_with("== ")) {
+            heading = t + " #" + std::to_string(seen[t]++);
+            title.clear();
+            continue;
+        }
+        bool const titled = i > 0 && i + 1 < lines.size() && is_dash_line(lines[i - 1]) &&
+                            is_dash_line(lines[i + 1]) && pieces_of(t).size() == 1 && !is_rule(t);
+        if (titled) title = t;
+        if (heading.empty() || t.empty() || is_rule(t)) continue;
+        std::string const key = heading + " | " + title + " | " + without_blanks(pieces_of(t)[0]);
+        table[key + " #" + std::to_string(seen[key]++)] = lines[i];
+    }
+    return table;
+}
+
+// Whether one number format prints both texts: fixed notation with the
+// same decimals, the default notation without trailing zeros (any
+// precision that covers both), or the default notation with a shown point
+// and the same number of significant digits.
+bool same_format(std::string const& a, std::string const& b)
+{
+    struct Shape {
+        bool exponent;
+        bool point;
+        std::size_t decimals;   // digits after the point
+        bool trimmed;           // no trailing zero after the point, no point last
+        std::size_t digits;     // significant digits, zeros after the point counted
+    };
+    auto shape_of = [](std::string const& t) {
+        std::string const mantissa = t.substr(0, t.find('e'));
+        std::size_t const point = mantissa.find('.');
+        Shape s{t.find('e') != std::string::npos, point != std::string::npos, 0, true, 0};
+        s.decimals = s.point ? mantissa.size() - point - 1 : 0;
+        s.trimmed = !s.point || (s.decimals > 0 && mantissa.back() != '0');
+        std::string digits;
+        for (char c : mantissa)
+            if (std::isdigit(static_cast<unsigned char>(c))) digits += c;
+        std::size_t const first = digits.find_first_not_of('0');
+        s.digits = first == std::string::npos ? digits.size() : digits.size() - first;
+        return s;
+    };
+    Shape const x = shape_of(a);
+    Shape const y = shape_of(b);
+    if (x.exponent == y.exponent && x.point == y.point && x.decimals == y.decimals) return true;
+    if (x.trimmed && y.trimmed) return true;
+    return x.point && y.point && x.digits == y.digits;
+}
+
+// Whether two lines read alike: the same text, or the same words around
+// numbers of which those that differ are printed in one format. Values
+// drawn from the random stream differ when an analysis runs alone, since
+// it then draws from the start of the stream, and the blanks before such a
+// value change with its length; so do the marks of the tables of
+// significant pairs ('+' and '-', from P values of that stream). A
+// deterministic value that differs is found by the comparison of the
+// numbers.
+bool alike(std::string const& a, std::string const& b)
+{
+    if (a == b) return true;
+    std::vector<std::string> const x = pieces_of(a);
+    std::vector<std::string> const y = pieces_of(b);
+    if (x.size() != y.size()) return false;
+    auto words = [](std::string const& t) {
+        std::string w = without_blanks(t);
+        std::replace(w.begin(), w.end(), '+', '-');
+        return w;
+    };
+    for (std::size_t k = 0; k < x.size(); ++k) {
+        bool const same = k % 2 == 0 ? words(x[k]) == words(y[k]) : x[k] == y[k] || same_format(x[k], y[k]);
+        if (!same) return false;
+    }
+    return true;
+}
+
+// The lines of alone that the run of all analyses writes otherwise. A line
+// that run does not write under the same key is left out: which tables
+// the summaries hold and how they are titled, and which notes a chain
+// writes, depend on the analyses run and on the random stream.
+std::vector<std::string> text_differences(std::map<std::string, std::string> const& alone,
+                                          std::map<std::string, std::string> const& together)
+{
+    std::vector<std::string> found;
+    for (auto const& [key, line] : alone) {
+        auto const at = together.find(key);
+        if (at != together.end() && !alike(line, at->second))
+            found.push_back(key + ": \"" + line + "\" became \"" + at->second + "\"");
+    }
     return found;
 }
 
@@ -676,8 +835,8 @@ TEST_P(SameData, WrittenOtherwiseGivesTheSameNumbers)
 }
 
 // Each analysis alone prints each deterministic number that the run of all
-// analyses prints, with the same digits: what ran before it does not change
-// a value or its format.
+// analyses prints, with the same digits, and each of its sections as that
+// run does: what ran before it does not change a value or its format.
 class EachAnalysis : public SameData {};
 
 TEST_P(EachAnalysis, AloneAsWithTheOthers)
@@ -691,6 +850,8 @@ TEST_P(EachAnalysis, AloneAsWithTheOthers)
         std::vector<std::string> found = differences(alone.deterministic, together.deterministic, true, {});
         for (std::string const& d :
              differences(deterministic_files(alone.files), deterministic_files(together.files), true, {}))
+            found.push_back(d);
+        for (std::string const& d : text_differences(lines_by_table(alone), lines_by_table(together)))
             found.push_back(d);
         for (std::string const& d : found) {
             // What the other analyses print, such as the AMOVA line of
@@ -709,4 +870,6 @@ INSTANTIATE_TEST_SUITE_P(Projects, SameData,
 
 // Sequences, genotypes of unknown phase and the frequency tables that
 // follow a mismatch distribution.
-INSTANTIATE_TEST_SUITE_P(Projects, EachAnalysis, ::testing::Values("example", "microsat", "opuntia"));
+INSTANTIATE_TEST_SUITE_P(Projects, EachAnalysis,
+                         ::testing::Values("example", "microsat", "opuntia", "frequency", "rflp", "standard",
+                                           "alignment", "unphased", "frequencies"));

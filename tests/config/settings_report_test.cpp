@@ -564,9 +564,10 @@ std::string const symbol_table =
 TEST_F(DiseqTableTest, SymbolsMarkTheLinkedPairs)
 {
     s.PrintFlagHistogramLD = 2;
-    // A fixed notation left on the stream by an earlier writer does not
-    // change the significance level's four significant digits.
-    out << std::fixed << std::setprecision(2);
+    // A fixed notation and a shown point left on the stream by an earlier
+    // writer do not change the significance level's four significant
+    // digits (the point made it 0.05000).
+    out << std::fixed << std::showpoint << std::setprecision(2);
     EXPECT_EQ(s.print_diseq_table(p_values, 3, loci), 1);
     EXPECT_EQ(out.str(), symbol_table);
 }
@@ -584,6 +585,7 @@ TEST_F(DiseqTableTest, PValuesWithFourSignificantDigits)
     s.SignificanceLevelLD = 0.001234567;
     p_values(1, 0) = 0.25;
     int const two_loci[2] = {2, 5};
+    out << std::showpoint;   // left by a table before: 0.2500 without the table's own format
     EXPECT_EQ(s.print_diseq_table(p_values, 2, two_loci), 1);
     EXPECT_EQ(out.str(),
               "\nTable of significant linkage disequilibrium (significance level=0.001235):\n\n"

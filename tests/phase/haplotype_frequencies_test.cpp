@@ -374,6 +374,32 @@ TEST_F(EmDriver, ZipperWindowOutOfRangeIsReportedAndClamped)
     EXPECT_EQ(warnings, 3u) << log;
 }
 
+// The head of an estimation reads the same whatever format the table
+// before it left: counts as counts, the epsilon with six decimals (a fixed
+// format with four decimals left made them 20.0000 and 1.0000e-07).
+TEST(PhaseOutput, EmHeadSetsItsOwnFormat)
+{
+    struct Case {
+        char const* left;   // what the table before left on the stream
+        std::ios::fmtflags flags;
+        int precision;
+    };
+    std::string const expected = "No. of gene copies in sample                : 20\n"
+                                 "No. of gene copies used                     : 18\n"
+                                 "No. of random initial conditions for EM     : 2\n"
+                                 "No. of different maximum likelihoods found  : 1\n"
+                                 "Epsilon value for stopping iterations       : 1.000000e-07\n";
+    for (Case const& c : {Case{"nothing", std::ios::fmtflags{}, 6},
+                          Case{"fixed, 4 decimals, point", std::ios::fixed | std::ios::showpoint, 4},
+                          Case{"scientific, 1 decimal", std::ios::scientific, 1}}) {
+        std::ostringstream o;
+        o.setf(c.flags);
+        o.precision(c.precision);
+        phase::write_em_head(o, 20.0, 18.0, 2, 1, 1e-7);
+        EXPECT_EQ(o.str(), expected) << c.left;
+    }
+}
+
 TEST(PhaseOutput, FloatFlagsAccumulateAsDesigned)
 {
     struct Case {
