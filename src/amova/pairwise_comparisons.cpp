@@ -374,10 +374,9 @@ int Amova::CalcPairDist()
             // The divergence parameters are tested only where they were
             // estimated and the estimation converged within the model,
             // against the permuted pairs whose estimation did so: otherwise
-            // no P value. The
-            // permuted pairs are solved all the same, so that the draws of
-            // the solver's retries, which share the one random stream, stay
-            // those of every other pair.
+            // no P value. The permuted pairs are solved all the same, so
+            // that the draws of the solver's retries, which share the one
+            // random stream, stay those of every other pair.
             if (divergence) {
                 bool const tested = estimated && m.div_not_converged(i, j) == 0 &&
                                     m.div_outside_model(i, j) == 0 && converged > 0;
