@@ -60,9 +60,11 @@ void fill_sample(Population::EntryList const& entries, int* v, int room)
 }
 
 // The divergence parameters solved from three mean differences, with at
-// most trials attempts; the values are those of the last attempt.
+// most trials attempts; the values are those of the last attempt. outside:
+// the roots found all lie outside the model (tau < 0 or k outside [0, 1]).
 struct Divergence {
     bool converged = false;
+    bool outside = false;
     double tau = 0.0;
     double k = 0.0;
     double theta0 = 0.0;
@@ -73,6 +75,7 @@ Divergence solve_divergence(double pi_x, double pi_y, double pi_xy, int trials)
     TSolveDivTimes solver(pi_x, pi_y, pi_xy);
     Divergence d;
     d.converged = solver.solve(trials) == 0;
+    d.outside = solver.outside_model == 1;
     d.theta0 = static_cast<double>(solver.v[7]);
     d.tau = static_cast<double>(solver.v[8]);
     d.k = static_cast<double>(solver.v[9]);
@@ -313,13 +316,19 @@ int Amova::CalcPairDist()
                 m.div_tau(i, j) = m.div_k(i, j) = m.div_theta0(i, j) = undefined;
                 if (estimated) {
                     Divergence const d = solve_divergence(pi_x, pi_y, pi_xy, 50);
-                    m.div_tau(i, j) = d.tau;
-                    m.div_k(i, j) = d.k;
-                    m.div_theta0(i, j) = d.theta0;
-                    m.div_not_converged(i, j) = d.converged ? 0 : 1;
+                    // Mean differences fitted only outside the model are
+                    // not estimated: the values stay undefined.
+                    m.div_outside_model(i, j) = d.outside ? 1 : 0;
+                    if (!d.outside) {
+                        m.div_tau(i, j) = d.tau;
+                        m.div_k(i, j) = d.k;
+                        m.div_theta0(i, j) = d.theta0;
+                        m.div_not_converged(i, j) = d.converged ? 0 : 1;
+                    }
                     if (!d.converged && _AOS_)
                         *_AOS_ << "\t\tThe divergence time between samples " << X->name << " and " << Y->name
-                               << " did not converge\n";
+                               << (d.outside ? " has no estimate within the model (tau >= 0, 0 <= k <= 1)\n"
+                                             : " did not converge\n");
                 }
             }
             if (!m.testing) continue;
@@ -363,13 +372,14 @@ int Amova::CalcPairDist()
                 }
             }
             // The divergence parameters are tested only where they were
-            // estimated and the estimation converged, against the permuted
-            // pairs whose estimation converged: otherwise no P value. The
-            // permuted pairs are solved all the same, so that the draws of
-            // the solver's retries, which share the one random stream, stay
-            // those of every other pair.
+            // estimated and the estimation converged within the model,
+            // against the permuted pairs whose estimation did so: otherwise
+            // no P value. The permuted pairs are solved all the same, so
+            // that the draws of the solver's retries, which share the one
+            // random stream, stay those of every other pair.
             if (divergence) {
-                bool const tested = estimated && m.div_not_converged(i, j) == 0 && converged > 0;
+                bool const tested = estimated && m.div_not_converged(i, j) == 0 &&
+                                    m.div_outside_model(i, j) == 0 && converged > 0;
                 auto share = [&](std::int64_t hits) {
                     return tested ? static_cast<double>(hits) / static_cast<double>(converged) : undefined;
                 };

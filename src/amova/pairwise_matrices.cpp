@@ -33,7 +33,8 @@ PairwiseMatrices::PairwiseMatrices(int n, bool divergence, bool delta_mu)
       div_tau_p(divergence ? n : 0),
       div_k_p(divergence ? n : 0),
       div_theta0_p(divergence ? n : 0),
-      div_not_converged(divergence ? n : 0)
+      div_not_converged(divergence ? n : 0),
+      div_outside_model(divergence ? n : 0)
 {
 }
 
@@ -350,6 +351,24 @@ struct Printer {
         }
     }
 
+    // One sentence naming the pairs (by label) whose mean differences no
+    // divergence of the model gives, and so have N.A. without the mark;
+    // nothing when there is none.
+    void outside_model_note() const
+    {
+        std::string pairs;
+        int count = 0;
+        for (int i = 0; i < d; ++i)
+            for (int j = 0; j < i; ++j)
+                if (m.div_outside_model(i, j) == 1)
+                    pairs += (count++ > 0 ? ", " : "") + std::to_string(j + 1) + " and " + std::to_string(i + 1);
+        if (count == 0) return;
+        out << "N.A. without * for " << (count > 1 ? "the pairs of samples " : "samples ") << pairs
+            << ": their mean differences are fitted only by a negative divergence time tau or a share k"
+               " outside [0, 1], which no divergence gives (k theta0 and (1 - k) theta0 are the sizes"
+               " of the two populations), so nothing is estimated or tested\n";
+    }
+
     void divergence_p_table(char const* name, int rule, TriMat const& p) const
     {
         title(out, "\n\n", rule, name, rule, "\n\n");
@@ -365,6 +384,7 @@ struct Printer {
         title(out, "\n\n", 10, "tau values", 10, "\n\n");
         divergence_rows(m.div_tau);
         out << not_converged_note;
+        outside_model_note();
         close_element(out, "tauMatrix");
         if (m.testing) divergence_p_table("tau P values", 12, m.div_tau_p);
 

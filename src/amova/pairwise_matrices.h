@@ -11,7 +11,8 @@
 // the pair cannot define holds NaN and is printed "N.A." (NA in the
 // summary files): an FST of 0 / 0 (no variance within or between the two
 // samples) with its P value, divergence parameters that were not estimated
-// (a mean difference of 0), and the P values of divergence parameters that
+// (a mean difference of 0, or mean differences that no divergence of the
+// model gives), and the P values of divergence parameters that
 // were not estimated or whose estimation did not converge.
 //
 // print_pairwise_matrices writes the sections that the settings select into
@@ -61,6 +62,10 @@ struct PairwiseMatrices {
     TriMat div_k_p;
     TriMat div_theta0_p;
     TriMat div_not_converged;   // 1 where the observed pair's estimation failed
+    // 1 where the observed pair's mean differences are fitted only by
+    // parameters outside the model (tau < 0 or k outside [0, 1]): not
+    // estimated, the three values undefined.
+    TriMat div_outside_model;
     std::int64_t permutations = 0;   // permutations run per pair
     bool testing = false;            // the permutation tests ran
 };

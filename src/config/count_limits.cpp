@@ -1,6 +1,7 @@
 #include "config/count_limits.h"
 
 #include <algorithm>
+#include <cmath>
 #include <iterator>
 #include <limits>
 
@@ -91,7 +92,56 @@ const Row table[] = {
     {exported_demes, {int_least, most_demes, "demes a simulation can hold", "no data set is exported"}},
 };
 
+struct RealRow {
+    char const* key;
+    RealBound bound;
+};
+
+// A DNA weight counts one difference of its kind against the others in the
+// distances and the diversity indices: the ratios in use stay far below
+// 100. The weighted differences are the classes of the mismatch
+// distribution, whose fits grow with them (a weight of 100 makes the run
+// of the shipped DNA example about 25 times longer), and the sums of their
+// squares leave what a double holds long before 1e308
+// (TransitionWeight=1e308 printed the mean number of pairwise differences
+// as inf).
+constexpr double most_weight = 100;
+
+const RealRow real_table[] = {
+    {"AllowedLevelOfMissingData", {0, 1, "a share of missing data"}},
+    {"DeletionWeight", {0, most_weight, "the weights a difference can have"}},
+    {"TransitionWeight", {0, most_weight, "the weights a difference can have"}},
+    {"TranversionWeight", {0, most_weight, "the weights a difference can have"}},
+    {"TargetHetLowBound", {0, 1, "a heterozygosity"}},
+    {"TargetHetHighBound", {0, 1, "a heterozygosity"}},
+    {"MinDafFreq", {0, 1, "a frequency"}},
+};
+
 }  // namespace
+
+std::optional<RealBound> real_bound_of(std::string_view key)
+{
+    auto const row = std::find_if(std::begin(real_table), std::end(real_table),
+                                  [key](RealRow const& r) { return key == r.key; });
+    if (row == std::end(real_table)) return std::nullopt;
+    return row->bound;
+}
+
+bool accepted_real(std::string_view key, std::string_view text, double value, std::string_view consequence,
+                   std::ostream* log)
+{
+    std::optional<RealBound> const bound = real_bound_of(key);
+    bool const finite = std::isfinite(value);
+    if (finite && (!bound || (value >= bound->least && value <= bound->most))) return true;
+    if (!log) return false;
+    *log << "WARNING: " << key << "=" << as_written(text);
+    if (!finite)
+        *log << " is not a finite number";
+    else
+        *log << " is outside " << bound->least << " to " << bound->most << ", " << bound->units;
+    *log << ": " << consequence << "\n";
+    return false;
+}
 
 std::string_view as_written(std::string_view text)
 {

@@ -13,6 +13,11 @@
 // with a WARNING instead. The one table of bounds and the one check live
 // here, so that the settings reader and the scan's parameter reader apply
 // the same rule.
+//
+// Real-valued keys follow the same rule: one that is not a finite number
+// (1e999), or that lies outside the range the manual gives it (a share of
+// 0 to 1, DNA weights of 0 to 100), is refused with a WARNING naming
+// the key and the value as written, and the key takes its initial value.
 #pragma once
 
 #include <cstdint>
@@ -71,5 +76,24 @@ std::optional<Bound> bound_of(std::string_view key);
 [[nodiscard]] std::optional<std::int64_t> taken_value(std::string_view key, std::string_view text,
                                                       std::optional<std::int64_t> value, Bound const& bound,
                                                       std::string_view consequence, std::ostream* log);
+
+// The range of a real-valued key and what its values are, as the WARNING
+// names them ("a share of missing data").
+struct RealBound {
+    double least;
+    double most;
+    char const* units;
+};
+
+// The range of the real-valued `key`, or nullopt when the table gives none
+// (any finite value is then taken).
+std::optional<RealBound> real_bound_of(std::string_view key);
+
+// True when value is finite and within the range of key (if it has one).
+// Otherwise writes into log (when not null) "WARNING: <key>=<text> is not a
+// finite number: <consequence>" or "WARNING: <key>=<text> is outside
+// <least> to <most>, <units>: <consequence>" and returns false.
+[[nodiscard]] bool accepted_real(std::string_view key, std::string_view text, double value,
+                                 std::string_view consequence, std::ostream* log);
 
 }  // namespace count_limits

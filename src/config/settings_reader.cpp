@@ -21,7 +21,9 @@
 // A distance-method code or gamma shape without a meaning takes its initial
 // value with a WARNING naming key and value. So does an integer value that
 // its field cannot hold (it never wraps) or a count outside its bounds in
-// count_limits; a refused NumPermutationsAMOVA turns the AMOVA's tests off.
+// count_limits, and a real value that is not finite or lies outside the
+// range count_limits gives its key; a refused NumPermutationsAMOVA turns the
+// AMOVA's tests off.
 // An integer value written with other characters than digits (an optional
 // leading '-' aside) is read by the digit rule all the same, with a WARNING
 // naming the value taken. A key = value line that holds no key's name is
@@ -218,10 +220,24 @@ struct store_value {
         if (how == conv::integer_real)
             store_integer(f);
         else
-            s.*f = my_atof(text);
+            store_real(f);
     }
     void operator()(bool settings::*f) const { store_integer(f); }
     void operator()(my_string settings::*f) const { s.*f = text; }
+
+    // A real value that is not finite or lies outside its key's range
+    // (count_limits) is refused with a WARNING: the key takes its initial
+    // value.
+    void store_real(double settings::*f) const
+    {
+        double const value = my_atof(text);
+        std::ostringstream consequence;
+        consequence << "its initial value " << initial.*f << " is used instead";
+        std::ostringstream warning;
+        s.*f = count_limits::accepted_real(key, text, value, consequence.str(), &warning) ? value : initial.*f;
+        if (!warning.str().empty())
+            log_warning(warning.str());
+    }
 
     // An int field holds the int range, the others (64-bit integers, flags
     // and the real read as an integer) the 64-bit range.

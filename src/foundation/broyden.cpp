@@ -348,9 +348,15 @@ bool TSolveDivTimes::is_root(long double* point) const
     return true;
 }
 
+bool divergence_in_model(long double theta0, long double k, long double tau)
+{
+    return theta0 >= 0.0L && k >= 0.0L && k <= 1.0L && tau >= 0.0L;
+}
+
 int TSolveDivTimes::solve(const int& trials, Ran3Generator& gen)
 {
     converged = 0;
+    outside_model = 0;
     max_trials = trials;
     v[4] = obs1;
     v[5] = obs2;
@@ -378,9 +384,16 @@ int TSolveDivTimes::solve(const int& trials, Ran3Generator& gen)
         v[7] = scale * v[1];
         v[9] = v[2];
         v[8] = scale * v[3];
-        // A negative theta0 is no solution, whatever the solver said.
-        if (v[7] < 0.0L) converged = 0;
-        if (converged == 1) return 0;
+        // A root outside the model (a negative size or time) is no
+        // solution, whatever the solver said.
+        if (converged == 1 && !divergence_in_model(v[7], v[9], v[8])) {
+            converged = 0;
+            outside_model = 1;
+        }
+        if (converged == 1) {
+            outside_model = 0;
+            return 0;
+        }
     }
     return 1;
 }

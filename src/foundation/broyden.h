@@ -19,6 +19,10 @@
 //   piXY = theta0 + tau.
 // It solves the equations on the observations divided by the largest of
 // them, and retries a failed solve from randomly perturbed starting values.
+// The model holds only tau >= 0 and 0 <= k <= 1 (k theta0 and (1 - k)
+// theta0 are the sizes of the two populations, theta0 >= 0 their
+// ancestor's): a root outside them is a failed attempt like any other.
+// Swapping the two samples turns k into 1 - k.
 //
 // The solver reports nothing: a failure is the check flag of broydn, the
 // converged field and the result 1 of solve, and the caller decides.
@@ -84,20 +88,28 @@ void vecfunc2(int n, long double* x, long double* f);
 // Analytic Jacobian of vecfunc2 with respect to x[1 .. 3].
 void my_jacobian2(int n, long double* x, long double** J);
 
+// True when theta0, k and tau are a divergence of the model: theta0 >= 0,
+// 0 <= k <= 1 and tau >= 0.
+bool divergence_in_model(long double theta0, long double k, long double tau);
+
 class TSolveDivTimes : public TBroyden {
 public:
     TSolveDivTimes(const long double& o1, const long double& o2, const long double& o3);
 
     // Solves the model in at most trials attempts, the second and later ones
     // from starting values multiplied by random factors in [0.01, 2.01)
-    // drawn from gen. Returns 0 when an attempt found a root with
-    // theta0 >= 0, 1 otherwise (also for trials of 0 or less). Afterwards
-    // v[7] holds theta0, v[8] tau and v[9] k of the last attempt.
+    // drawn from gen. Returns 0 when an attempt found a root within the
+    // model (divergence_in_model), 1 otherwise (also for trials of 0 or
+    // less). Afterwards v[7] holds theta0, v[8] tau and v[9] k of the last
+    // attempt.
     [[nodiscard]] int solve(const int& trials, Ran3Generator& gen = global_ran3());
 
     // 1 when the last attempt ended at a point whose scaled residuals are
     // finite and below the tolerance.
     int converged = 0;
+    // 1 when solve failed although an attempt found a root: every root found
+    // lies outside the model, so the observations fit no divergence in it.
+    int outside_model = 0;
     long double obs1;
     long double obs2;
     long double obs3;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <iomanip>
 #include <new>
+#include <string>
 #include <vector>
 
 #include "foundation/errors.h"
@@ -13,6 +14,7 @@
 #include "popstats/stream_format.h"
 #include "popstats/test_output.h"
 #include "report/batch_streams.h"
+#include "report/chain_notes.h"
 #include "report/citations.h"
 #include "config/settings.h"
 
@@ -55,6 +57,18 @@ void write_chain_frame(std::ostream& out, char const* what, settings const& s)
     out << "\nExact test using a Markov chain (for all " << what << "):"
         << "\nForecasted chain length     :" << s.MarkovChainStepsHW
         << "\nDememorization steps        :" << s.MarkovChainDememorisationStepsHW << "\n\n";
+}
+
+// The note beneath a P value of 0 from a chain of steps steps: it visited
+// no table as probable as the observed one, so the 0 and its s.d. of 0 are
+// only what the chain resolved. The log gets it too, naming what was
+// tested. Empty for any other P value or a chain that made no step.
+std::string unresolved_zero_note(double p, std::int64_t steps, std::string const& tested)
+{
+    if (steps < 1 || p != 0) return {};
+    std::string const note = chain_notes::no_table_visited(steps, "MarkovChainStepsHW");
+    if (_AOS_) *_AOS_ << "\t\tNote: Hardy-Weinberg exact test, " << tested << ": " << note << '\n';
+    return note;
 }
 
 // The summary line of a locus the test skipped as monomorphic: its
@@ -319,6 +333,9 @@ void PopGenetics::make_all_hw(std::ostream& out, TPhenDB const& list, std::int64
                 if (summary)
                     *summary << i + 1 << "\t" << Fixed{observed, 0, 6} << "\t" << Fixed{expected, 0, 6} << "\t"
                              << Fixed{s.PValueHW, 0, 6} << "\t" << Fixed{s.PrecisionOnPValueHW, 0, 6} << "\n";
+                std::string const note = unresolved_zero_note(
+                    s.PValueHW, done, "sample " + std::string(name.text()) + ", locus " + std::to_string(i + 1));
+                if (!note.empty()) out << "\n Note: " << note;
             }
             s.PrecisionOnPValueHW = precision;
         }
@@ -337,6 +354,9 @@ void PopGenetics::make_all_hw(std::ostream& out, TPhenDB const& list, std::int64
             (void)make_hw_test3(steps, s, done, descriptor);
         out << Fixed{s.PValueHW, 0, 5} << " +/- " << Fixed{s.PrecisionOnPValueHW, 10, 5} << std::setw(8) << " ("
             << done << " steps done\n";
+        std::string const note =
+            unresolved_zero_note(s.PValueHW, done, "sample " + std::string(name.text()) + ", haplotypes");
+        if (!note.empty()) out << " Note: " << note << "\n";
         s.PrecisionOnPValueHW = precision;
     }
     if (summary) *summary << "\n" << line_end;

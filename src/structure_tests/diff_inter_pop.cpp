@@ -4,7 +4,6 @@
 #include <iomanip>
 #include <new>
 #include <ostream>
-#include <sstream>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -13,6 +12,7 @@
 #include "foundation/errors.h"
 #include "foundation/tri_mat.h"
 #include "model/phenotype.h"
+#include "report/chain_notes.h"
 #include "project/population.h"
 #include "project/samples.h"
 #include "report/citations.h"
@@ -231,18 +231,10 @@ void DiffInterPop::write_caveat(Caveat what, std::int64_t steps, std::string con
     }
     // A share that no hit (or no miss) has measured: P lies beyond what the
     // chain resolved, and the s.d. of its batches, 0, is no precision.
-    std::ostringstream note;
-    if (what == Caveat::no_hit)
-        note << "no table at most as probable as the observed one was visited in the " << steps
-             << " steps, so P lies below what this chain resolves and its s.d. of 0 is no precision;"
-                " a longer chain (NumPermutPopDiff) resolves it";
-    else
-        note << "every table visited in the " << steps
-             << " steps was at most as probable as the observed one, so P is 1 as far as this chain resolves"
-                " and its s.d. of 0 is no precision; a longer chain (NumPermutPopDiff) resolves it, unless no"
-                " table is more probable than the observed one, where P is exactly 1";
-    out << "\n Note: " << (pair ? compared + ": " : std::string()) << note.str();
-    if (_AOS_) *_AOS_ << "\t\tNote: exact test of differentiation, " << namedInLog << ": " << note.str() << '\n';
+    std::string const note = what == Caveat::no_hit ? chain_notes::no_table_visited(steps, "NumPermutPopDiff")
+                                                    : chain_notes::every_table_visited(steps, "NumPermutPopDiff");
+    out << "\n Note: " << (pair ? compared + ": " : std::string()) << note;
+    if (_AOS_) *_AOS_ << "\t\tNote: exact test of differentiation, " << namedInLog << ": " << note << '\n';
 }
 
 std::string DiffInterPop::pairs_named(std::vector<std::pair<long, long>> const& pairs, bool forDocument) const

@@ -295,7 +295,8 @@ TEST_F(ExactTestE2E, EveryGenotypeOnceKeepsItsPWithAWarning)
 TEST_F(ExactTestE2E, ChainWithoutHitsOrWithOnlyHitsSaysSo)
 {
     std::string const no_hit = "no table at most as probable as the observed one was visited in the 20000 steps, "
-                               "so P lies below what this chain resolves and its s.d. of 0 is no precision; "
+                               "so P lies below what this chain resolves (about 1/20000) and its s.d. of 0 is no "
+                               "precision; "
                                "a longer chain (NumPermutPopDiff) resolves it";
     std::string const only_hits =
         "every table visited in the 20000 steps was at most as probable as the observed one, so P is 1 as far as "

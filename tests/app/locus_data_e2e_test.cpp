@@ -177,6 +177,41 @@ TEST_F(LocusDataEndToEnd, StandardGenotypicHardyWeinberg)
     EXPECT_NEAR(p, 0.065379, 4 * sd + 0.003) << doc;   // the chain's own s.d., as the exact-test checks use
 }
 
+// A locus whose observed table the chain never visits again: 40
+// individuals, 20 A/A and 20 B/B. Its probability among the tables of 40 A
+// and 40 B is 40! 40! 40! / (80! 20! 20!) = 1.3e-12 (python3, from the
+// formula of Levene 1949), so 10,100 steps after a burn-in of 1,000 find
+// no table at most as probable: P 0 with an s.d. of 0, and a note beneath
+// the row says what that 0 means. Locus 2 (10 C/C, 20 C/D, 10 D/D) is at
+// its expected heterozygosity, P near 1: no note.
+TEST_F(LocusDataEndToEnd, HardyWeinbergChainWithoutHitSaysSo)
+{
+    std::ostringstream samples;
+    samples << "  SampleName=\"S\"\n  SampleSize=40\n  SampleData={\n";
+    for (int i = 0; i < 40; ++i) {
+        char const first = i < 20 ? 'A' : 'B';
+        char const c1 = i < 30 ? 'C' : 'D';
+        char const c2 = i < 10 ? 'C' : 'D';
+        samples << "    i" << i + 1 << " 1 " << first << " " << c1 << "\n          " << first << " " << c2 << "\n";
+    }
+    samples << "}\n";
+    std::string const text =
+        project("  DataType=STANDARD\n  GenotypicData=1\n  GameticPhase=0\n  LocusSeparator=WHITESPACE\n",
+                samples.str().c_str());
+    std::string const doc = run(text, "TaskNumber=32\nMakeHWExactTest=1\nMarkovChainStepsHW=10000\n"
+                                      "MarkovChainDememorisationStepsHW=1000\n");
+    // Expected heterozygosity 80/79 x 1/2 = 0.50633 at both loci.
+    std::string const row1 = "\n    1      40       0.00000      0.50633    0.00000  0.00000       10100\n";
+    std::string const note =
+        " Note: no table at most as probable as the observed one was visited in the 10100 steps, so P lies below "
+        "what this chain resolves (about 1/10100) and its s.d. of 0 is no precision; a longer chain "
+        "(MarkovChainStepsHW) resolves it\n";
+    EXPECT_NE(doc.find(row1 + note + "    2      40       0.50000      0.50633"), std::string::npos) << doc;
+    EXPECT_EQ(doc.find("Note:", doc.find("    2      40       0.50000")), std::string::npos) << doc;
+    EXPECT_NE(read_file("P.res/Tavimoro_log.txt").find("Note: Hardy-Weinberg exact test, sample S, locus 1: no table"),
+              std::string::npos);
+}
+
 // With ComputeMissDataFreq the pooled allele counts are rebuilt sample by
 // sample with the missing-data state as an allele: at locus 1, S1 holds
 // A 2, ? 1, C 1 of 4 copies and S2 A 2, C 1 of 3; at locus 2 S2 holds one

@@ -355,6 +355,58 @@ TEST_F(PairwiseEndToEnd, DivergenceThatDidNotConvergeIsNotTested)
     EXPECT_EQ(std::count(fields.begin(), fields.end(), "NA"), 6) << read_file("tau_uneq.sum");
 }
 
+// Samples P3 and P4 of the shipped example (by hand from their haplotypes:
+// piX = 51/45 = 1.13333, piY = 33/45 = 0.73333, piXY = 98/100 = 0.98).
+// PiXY below piX cannot come from a divergence of the model (theta0 <=
+// piXY and piX <= theta0 there): the only root, theta0 1.31835, k 2.05502,
+// tau -0.33835 (Newton's method on the three equations in python3), lies
+// outside it. The pair reads as not estimated: N.A. without "*", no P
+// value, NA in tau_uneq.sum, and one sentence under the tau table naming
+// it. The two orders of the samples read alike (k would be 1 - k).
+TEST_F(PairwiseEndToEnd, DivergenceOutsideTheModelIsNotEstimated)
+{
+    std::string const p3 = "  SampleName=\"P3\"\n  SampleSize=10\n  SampleData={\n    H2 1 ACGTAT\n    H3 2 ACTTAT\n"
+                           "    H4 4 GCTTAT\n    H5 3 GCTAAT\n}\n";
+    std::string const p4 = "  SampleName=\"P4\"\n  SampleSize=10\n  SampleData={\n    H3 1 ACTTAT\n    H4 3 GCTTAT\n"
+                           "    H5 6 GCTAAT\n}\n";
+    std::string const head = "[Profile]\n  NbSamples=2\n  DataType=DNA\n  GenotypicData=0\n  LocusSeparator=NONE\n"
+                             "  MissingData='?'\n[Data]\n[[Samples]]\n";
+    struct Case {
+        char const* what;
+        std::string samples;
+        char const* diffs_row_1;
+        char const* diffs_row_2;
+    };
+    Case const cases[] = {
+        {"P3 first", p3 + p4, "    1.13333    0.98000", "    0.04667    0.73333"},
+        {"P4 first", p4 + p3, "    0.73333    0.98000", "    0.04667    1.13333"},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        write_file("glbstreams.txt", "flags\n_PAIRWISE_DIST_\n");
+        std::filesystem::remove("tau_uneq.sum");
+        std::string const doc = run_project(
+            "O", head + c.samples,
+            fst_settings + "NumPermutationsFST=100\nPrintMissIntermatchs=1\nUnequalPopSizeDiv=1\n" + distance_settings);
+        std::size_t const diffs = doc.find("Population average pairwise differences");
+        EXPECT_NE(doc.find(c.diffs_row_1, diffs), std::string::npos) << doc.substr(diffs);
+        EXPECT_NE(doc.find(c.diffs_row_2, diffs), std::string::npos) << doc.substr(diffs);
+        std::string const row = std::string(14, ' ') + "2" + std::string(9, ' ') + "N.A." + std::string(9, ' ') +
+                                std::string(6, ' ') + "0.00000" + std::string(9, ' ') + "\n";
+        expect_untested_divergence(
+            doc, [&](std::size_t at) { EXPECT_NE(doc.find(row, at), std::string::npos) << doc.substr(at); });
+        EXPECT_EQ(doc.find("N.A.         *"), std::string::npos) << doc;
+        std::size_t const tau = doc.find("tau values");
+        std::size_t const note = doc.find("N.A. without * for samples 1 and 2: their mean differences are fitted only"
+                                          " by a negative divergence time tau or a share k outside [0, 1]",
+                                          tau);
+        EXPECT_NE(note, std::string::npos) << doc.substr(tau);
+        EXPECT_LT(note, doc.find("tau P values")) << doc.substr(tau);
+        std::vector<std::string> const fields = summary_fields(read_file("tau_uneq.sum"));
+        EXPECT_EQ(std::count(fields.begin(), fields.end(), "NA"), 6) << read_file("tau_uneq.sum");
+    }
+}
+
 // Two samples fixed for the same allele: no variance within or between
 // them, so their FST is 0 / 0, undefined. The AMOVA of the two (the
 // structure) shows N.A. for the percentages of variation, FST and its test;

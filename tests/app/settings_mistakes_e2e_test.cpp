@@ -142,6 +142,39 @@ TEST_F(SettingsMistakes, MistakeIsNamedAndTheRunUsesTheValueNamed)
          {"        Molecular Distance :Pairwise difference",
           "Distance method                              : Pairwise difference (no Gamma correction)"},
          {"Kimura", "no line of"}},
+        // Real values outside their range or not finite: refused, the
+        // initial value used. The sample's mean number of pairwise
+        // differences, and so Theta(Pi), with weights 1 and all 10 sites
+        // usable is 13 / 6 = 2.166667 (by hand: differences 1, 2, 4, 1, 3,
+        // 2 over the 6 pairs). With the weight 1e308 it printed inf and
+        // nan; with the share -1 no site was usable and it printed 0.
+        {"transition weight beyond what a sum of differences holds", dna_sample_project,
+         "TaskNumber=3\nXMLOutput=0\nComputeTheta=15\nTransitionWeight=1e308\n",
+         "WARNING: TransitionWeight=1e308 is outside 0 to 100, the weights a difference can have: its initial "
+         "value 1 is used instead",
+         {"        Transition Weight Weight       = 1", "        Theta(Pi) :     2.166667"},
+         {"  inf", "nan"}},
+        {"negative share of missing data", dna_sample_project,
+         "TaskNumber=3\nXMLOutput=0\nComputeTheta=15\nAllowedLevelOfMissingData=-1\n",
+         "WARNING: AllowedLevelOfMissingData=-1 is outside 0 to 1, a share of missing data: its initial value 0.05 "
+         "is used instead",
+         {"        Alllowed level of missing data = 0.05", "        Theta(Pi) :     2.166667"},
+         {"0.000000 +/- 0.000000"}},
+        {"share of missing data above 1", dna_sample_project,
+         "TaskNumber=3\nXMLOutput=0\nAllowedLevelOfMissingData=1.5\n",
+         "WARNING: AllowedLevelOfMissingData=1.5 is outside 0 to 1, a share of missing data: its initial value 0.05 "
+         "is used instead",
+         {"        Alllowed level of missing data = 0.05"},
+         {}},
+        {"negative deletion weight", dna_sample_project, "TaskNumber=3\nXMLOutput=0\nDeletionWeight=-2\n",
+         "WARNING: DeletionWeight=-2 is outside 0 to 100, the weights a difference can have: its initial value 1 "
+         "is used instead",
+         {"        Deletion Weight                = 1"},
+         {}},
+        {"real value beyond a double", dna_sample_project, "TaskNumber=3\nXMLOutput=0\nEpsilonValue=1e999\n",
+         "WARNING: EpsilonValue=1e999 is not a finite number: its initial value 1e-07 is used instead",
+         {"        Epsilon Value                  = 1e-07"},
+         {"  inf"}},
         // Below INT_MIN the count used to wrap into a positive int.
         {"negative Mantel permutations", mantel_project,
          "TaskNumber=66560\nXMLOutput=0\nComputePairwiseFST=1\nNumPermutationsFST=0\n"

@@ -264,6 +264,57 @@ TEST_F(SettingsMistakesTest, IntegerWithOtherCharactersIsNamedWithTheValueTaken)
     }
 }
 
+// A real value outside the range the manual gives its key, or not a finite
+// number, is refused like a count out of bounds: the initial value, one
+// WARNING naming key and value as written. The bounds themselves are taken.
+TEST_F(SettingsMistakesTest, RealsOutsideTheirRangeAreRefused)
+{
+    struct Case {
+        char const* line;
+        number_field field;
+        double taken;
+        char const* warning;
+    };
+    Case const cases[] = {
+        {"AllowedLevelOfMissingData=0", &settings::AllowedLevelOfMissingData, 0, ""},
+        {"AllowedLevelOfMissingData=1", &settings::AllowedLevelOfMissingData, 1, ""},
+        {"AllowedLevelOfMissingData=-1", &settings::AllowedLevelOfMissingData, 0.05,
+         "WARNING: AllowedLevelOfMissingData=-1 is outside 0 to 1, a share of missing data: its initial value 0.05 "
+         "is used instead\n"},
+        {"AllowedLevelOfMissingData=1.000001 ", &settings::AllowedLevelOfMissingData, 0.05,
+         "WARNING: AllowedLevelOfMissingData=1.000001 is outside 0 to 1, a share of missing data: its initial value "
+         "0.05 is used instead\n"},
+        {"TransitionWeight=0", &settings::TransitionWeight, 0, ""},
+        {"TransitionWeight=100", &settings::TransitionWeight, 100, ""},
+        {"TransitionWeight=100.5", &settings::TransitionWeight, 1,
+         "WARNING: TransitionWeight=100.5 is outside 0 to 100, the weights a difference can have: its initial "
+         "value 1 is used instead\n"},
+        {"TransitionWeight=1e308", &settings::TransitionWeight, 1,
+         "WARNING: TransitionWeight=1e308 is outside 0 to 100, the weights a difference can have: its initial "
+         "value 1 is used instead\n"},
+        {"TranversionWeight=-0.5", &settings::TranversionWeight, 1,
+         "WARNING: TranversionWeight=-0.5 is outside 0 to 100, the weights a difference can have: its initial "
+         "value 1 is used instead\n"},
+        {"MinDafFreq=2", &settings::MinDafFreq, 0,
+         "WARNING: MinDafFreq=2 is outside 0 to 1, a frequency: its initial value 0 is used instead\n"},
+        {"TargetHetHighBound=-0.1", &settings::TargetHetHighBound, 1,
+         "WARNING: TargetHetHighBound=-0.1 is outside 0 to 1, a heterozygosity: its initial value 1 is used "
+         "instead\n"},
+        // A key without a range takes any finite value, and no other.
+        {"SignificanceLevelLD=-3", &settings::SignificanceLevelLD, -3, ""},
+        {"FSTSignifLevel=1e999", &settings::FSTSignifLevel, 0.05,
+         "WARNING: FSTSignifLevel=1e999 is not a finite number: its initial value 0.05 is used instead\n"},
+        {"EpsilonValue=-1e400", &settings::EpsilonValue, 1e-7,
+         "WARNING: EpsilonValue=-1e400 is not a finite number: its initial value 1e-07 is used instead\n"},
+    };
+    for (Case const& c : cases) {
+        settings s;
+        std::string const warnings = read(s, std::string(c.line) + "\n");
+        EXPECT_EQ(value_of(s, c.field), c.taken) << c.line;
+        EXPECT_EQ(warnings, c.warning) << c.line;
+    }
+}
+
 // A count below the least value with a meaning (0 where 0 asks for none,
 // else 1) is refused like one above its bound: the initial value, or no
 // AMOVA test. The least value itself is taken. Where a value below it has a

@@ -176,17 +176,33 @@ bool is_method_key(std::string const& key)
     return key == "DistanceMethod" || key == "MismatchDistanceMethod" || key == "DistanceMethodAMOVA";
 }
 
+// Shares and frequencies mean something only from 0 to 1: those keys get
+// their line number divided by 1000.
+bool is_share_key(std::string const& key)
+{
+    return key == "AllowedLevelOfMissingData" || key == "TargetHetLowBound" || key == "TargetHetHighBound" ||
+           key == "MinDafFreq";
+}
+
 double numbered_value(std::string const& key, double line)
 {
+    if (is_share_key(key)) return line / 1000;
     return is_method_key(key) ? static_cast<double>(static_cast<int>(line) % 7) : line;
+}
+
+// The value text of a numbered line: the share as a decimal, the others as
+// whole numbers.
+std::string numbered_text(std::string const& key, double line)
+{
+    double const value = numbered_value(key, line);
+    return is_share_key(key) ? std::to_string(value) : std::to_string(static_cast<int>(value));
 }
 
 std::string numbered_file(std::vector<key_field> const& keys)
 {
     std::string text = "[Setting for Calculations]\n";
     for (std::size_t i = 0; i < keys.size(); ++i)
-        text += std::string(keys[i].key) + "=" +
-                std::to_string(static_cast<int>(numbered_value(keys[i].key, static_cast<double>(i + 1)))) + "\n";
+        text += std::string(keys[i].key) + "=" + numbered_text(keys[i].key, static_cast<double>(i + 1)) + "\n";
     return text;
 }
 

@@ -8,6 +8,7 @@
 #include "foundation/scripted_generator.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <initializer_list>
 #include <limits>
@@ -243,6 +244,7 @@ TEST_F(BroydenTest, GridOfObservationsSolvesOrFails)
                 TSolveDivTimes solver(x, y, xy);
                 if (solver.solve(20, gen) != 0) continue;
                 ++solved;
+                EXPECT_TRUE(divergence_in_model(solver.v[7], solver.v[9], solver.v[8])) << x << " " << y << " " << xy;
                 long double const scale = std::max({x, y, xy});
                 for (int i = 7; i <= 9; ++i) ASSERT_TRUE(std::isfinite(solver.v[i])) << x << " " << y << " " << xy;
                 Observed back = observe(solver.v[7], solver.v[9], solver.v[8]);
@@ -251,6 +253,65 @@ TEST_F(BroydenTest, GridOfObservationsSolvesOrFails)
                 EXPECT_NEAR(static_cast<double>((back.pi_xy - xy) / scale), 0.0, 1e-4) << x << " " << y << " " << xy;
             }
     EXPECT_GT(solved, 0);
+}
+
+// Observations that only a root outside the model fits (a negative tau, a
+// share k outside [0, 1]): an attempt converges there, yet the solve fails
+// and says why. Every case has piXY below piX or piY, which the model
+// cannot give: piX = theta0 (k + (1 - k) e) <= theta0 = piXY - tau <= piXY
+// for tau >= 0 and 0 <= k <= 1, as e <= 1; so no restart finds a root in
+// it. The roots come from Newton's method on the three equations with a
+// numerical Jacobian in python3 (residuals below 1e-15); the residuals of
+// the solver's equations vanish there.
+TEST_F(BroydenTest, RootOutsideTheModelIsNoSolution)
+{
+    struct Case {
+        long double pi_x, pi_y, pi_xy;
+        long double theta0, k, tau;
+    };
+    Case const cases[] = {
+        // P3 and P4 of the shipped example: piX = 51/45, piY = 33/45,
+        // piXY = 98/100 from their haplotypes by hand.
+        {51.0L / 45, 33.0L / 45, 0.98L, 1.3183521457162894L, 2.0550252541836946L, -0.3383521457162894L},
+        // The same pair in the other order: k turns into 1 - k.
+        {33.0L / 45, 51.0L / 45, 0.98L, 1.3183521457162894L, -1.0550252541836946L, -0.3383521457162894L},
+        // Symmetric samples more alike than within: k 0.5, tau < 0.
+        {1.0L, 1.0L, 0.9L, 0.9487058271767365L, 0.5L, -0.04870582717673643L},
+        // tau > 0, but a share k above 1 (piY above piXY).
+        {0.5L, 3.0L, 1.0L, 0.10710279384226129L, 5.818045767144225L, 0.8928972061577387L},
+    };
+    Ran3Generator gen;
+    gen.seed(11);
+    for (Case const& c : cases) {
+        SCOPED_TRACE(testing::Message() << static_cast<double>(c.pi_x) << " " << static_cast<double>(c.pi_y) << " "
+                                        << static_cast<double>(c.pi_xy));
+        std::array<long double, 7> root = {0, c.theta0, c.k, c.tau, c.pi_x, c.pi_y, c.pi_xy};
+        std::array<long double, 4> f{};
+        vecfunc2(3, root.data(), f.data());
+        for (int i = 1; i <= 3; ++i) EXPECT_NEAR(static_cast<double>(f[i]), 0.0, 1e-12) << i;
+        EXPECT_FALSE(divergence_in_model(c.theta0, c.k, c.tau));
+
+        TSolveDivTimes solver(c.pi_x, c.pi_y, c.pi_xy);
+        EXPECT_EQ(solver.solve(50, gen), 1);
+        EXPECT_EQ(solver.converged, 0);
+        EXPECT_EQ(solver.outside_model, 1);
+    }
+}
+
+// The bounds of the model are part of it: a size share of 0 or 1 and a
+// divergence time of 0 are divergences, anything beyond them is not.
+TEST_F(BroydenTest, DivergenceInModelTakesItsBounds)
+{
+    struct Case {
+        long double theta0, k, tau;
+        bool in;
+    };
+    Case const cases[] = {
+        {1, 0.5L, 1, true},  {1, 0, 0, true},       {1, 1, 2, true},       {0, 0.5L, 0, true},
+        {-1e-9L, 0.5L, 1, false}, {1, -1e-9L, 1, false}, {1, 1.000001L, 1, false}, {1, 0.5L, -1e-9L, false},
+    };
+    for (Case const& c : cases)
+        EXPECT_EQ(divergence_in_model(c.theta0, c.k, c.tau), c.in) << c.theta0 << " " << c.k << " " << c.tau;
 }
 
 TEST_F(BroydenTest, EqualObservationsSolveAtOnce)
