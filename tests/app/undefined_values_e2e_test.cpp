@@ -2,7 +2,9 @@
 // with every analysis and every batch summary file on: a document line or
 // a summary field that shows a number where the case defines none fails.
 // A row names the case, its samples and the places that must read "N.A."
-// in the result document or NA in a summary file.
+// in the result document or NA in a summary file, and where the undefined
+// value sits beside defined ones (a Mean over samples, the other indices of
+// an AMOVA), those values worked out by hand.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -19,7 +21,9 @@ struct Place {
     enum Where {
         sample_line,   // the first line of the sample's own section holding `label`: its value after ':'
         table_row,     // after the heading `file`, the row `label`: cell `field` (0 the first sample)
-        summary_file   // `file`: the line of the sample, tab-separated field `field` (0 the project path)
+        summary_file   // `file`: the last line of the sample (of the project when `sample`
+                       // is empty), tab-separated field `field` (0 the project path); the
+                       // runs of the table add their lines to the same files
     } where;
     std::string file;     // summary_file; the heading of a table_row
     std::string sample;   // sample_line, summary_file
@@ -47,12 +51,45 @@ Place field(std::string file, std::string sample, int at)
 {
     return {Place::summary_file, std::move(file), std::move(sample), "", at};
 }
+// The line `label` after the heading `heading` anywhere in the document,
+// cell `cell` of what follows the label.
+Place after(std::string heading, std::string label, int cell = 0)
+{
+    return {Place::table_row, std::move(heading), "", std::move(label), cell};
+}
+// A line of the AMOVA table or of its tests.
+Place amova(std::string label)
+{
+    return after("AMOVA design and results", std::move(label));
+}
+// The P-value line of the test headed `label` ("Vb and FSC").
+Place p_value(std::string label)
+{
+    return after(std::move(label), "P-value =");
+}
+
+// A place that shows a defined value: a summary field `value`, a document
+// place a text that begins with it.
+struct Known {
+    Place place;
+    std::string value;
+};
+
+std::string const dna = "  DataType=DNA\n  GenotypicData=0\n  LocusSeparator=NONE\n";
+std::string const microsat = "  DataType=MICROSAT\n  GenotypicData=0\n  LocusSeparator=WHITESPACE\n";
+std::string const standard = "  DataType=STANDARD\n  GenotypicData=0\n  LocusSeparator=WHITESPACE\n";
+std::string const genotypes =
+    "  DataType=STANDARD\n  GenotypicData=1\n  GameticPhase=0\n  LocusSeparator=WHITESPACE\n";
 
 struct Case {
     char const* name;
     std::string samples;   // the [[Samples]] block
     int count;             // number of samples
     std::vector<Place> undefined;
+    std::vector<Known> known = {};
+    std::string profile = dna;     // data type lines of the [Profile]
+    std::string structure = "";    // a [[Structure]] block
+    std::string settings = "";     // settings added to every analysis
 };
 
 std::string sample(char const* name, std::string const& entries)
@@ -67,6 +104,17 @@ std::string sample(char const* name, std::string const& entries)
     return std::string("  SampleName=\"") + name + "\"\n  SampleSize=" + std::to_string(n) + "\n  SampleData={\n" +
            entries + "}\n";
 }
+// A sample whose lines are not "identifier count sequence".
+std::string sample(char const* name, int size, std::string const& entries)
+{
+    return std::string("  SampleName=\"") + name + "\"\n  SampleSize=" + std::to_string(size) +
+           "\n  SampleData={\n" + entries + "}\n";
+}
+
+// Four microsatellite copies at two loci: sizes 100 100 102 104 (H =
+// 4/3 (1 - 0.25 - 0.0625 - 0.0625) = 0.83333) and 200 200 200 204 (H =
+// 4/3 (1 - 0.5625 - 0.0625) = 0.5), mean H 2/3.
+std::string const four_sizes = "    f1 2 100 200\n    f2 1 102 200\n    f3 1 104 204\n";
 
 // A sample of four copies with S = 4 and pi = 5/3, the defined values
 // beside the undefined ones.
@@ -107,13 +155,77 @@ std::vector<Case> const cases = {
     {"two samples fixed for the same allele",
      sample("A", "    a1 4 ACGTACGTAC\n") + sample("B", "    b1 3 ACGTACGTAC\n"), 2,
      {fst("2", 0)}},
+    // Every gene copy of S1 a different allele at both loci: mean H = 1,
+    // theta(H) = ((1 / (1 - H)^2) - 1) / 2 unbounded. The row holds S2's
+    // ((1 / (1 / 3)^2) - 1) / 2 = 4 (mean H 2/3 above), which is also
+    // the Mean of the one defined sample; its s.d. is no number.
+    {"mean H of 1, microsatellites",
+     sample("S1", 4, "    a1 1 100 200\n    a2 1 102 204\n    a3 1 104 208\n    a4 1 106 212\n") +
+         sample("S2", 4, four_sizes),
+     2,
+     {row("Mean H", 0), row("Mean H", 3)},
+     {{row("Mean H", 1), "4.00000"}, {row("Mean H", 2), "4.00000"}},
+     microsat},
+    // One gene copy: its average gene diversity over loci is its mean
+    // number of pairwise differences per locus, which has no pair. That of
+    // "four": pairs 100/200 x2, 102/200, 104/204 differ at 0, 1, 1, 2, 2, 2
+    // loci, 8 / 6 / 2 loci = 0.666667.
+    {"one gene copy, microsatellites", sample("one", 1, "    o1 1 100 200\n") + sample("four", 4, four_sizes), 2,
+     {line("one", "Average gene diversity over loci"), field("mold_div.sum", "one", 16)},
+     {{line("four", "Average gene diversity over loci"), "0.666667"}, {field("mold_div.sum", "four", 16), "0.666667"}},
+     microsat},
+    {"one gene copy, standard data", sample("one", 1, "    o1 1 A C\n") + sample("four", 4, "    f1 2 A C\n    f2 1 B C\n    f3 1 D E\n"), 2,
+     {line("one", "Average gene diversity over loci"), field("mold_div.sum", "one", 16)},
+     {{line("four", "Average gene diversity over loci"), "0.666667"}},
+     standard},
+    // A and B have no locus typed in both: their delta mu-square has no
+    // locus to average, as their FST has no variation. C's mean sizes are
+    // 106 and 203: (102 - 106)^2 = 16 with A (locus 1), (205 - 203)^2 = 4
+    // with B (locus 2).
+    {"no locus typed in both samples",
+     sample("A", 4, "    a1 2 100 ?\n    a2 2 104 ?\n") + sample("B", 4, "    b1 2 ? 200\n    b2 2 ? 210\n") +
+         sample("C", 4, "    c1 2 106 200\n    c2 2 106 206\n"),
+     3,
+     {after("Delta mu-square distance", "2", 0), fst("2", 0)},
+     {{after("Delta mu-square distance", "3", 0), "16.00000"}, {after("Delta mu-square distance", "3", 1), "4.00000"}},
+     microsat, "", "ComputeDeltaMuSqr=1\n"},
+    // Two groups, each of two samples fixed for one haplotype: no variance
+    // within the groups (Vb = Vc = 0), so FSC = Vb / (Vb + Vc) is 0 / 0 and
+    // has no test; all the variance is among groups: FST = (Va + Vb) / VT
+    // = 1 and FCT = Va / VT = 1. amovares.sum: FCT, FSC, FST in fields 9 to
+    // 11, the P values of FCT, FSC, FST in 14 to 16.
+    {"no variation within groups",
+     sample("A1", 5, "    a 5 A x\n") + sample("A2", 5, "    a 5\n") + sample("B1", 5, "    b 5 B y\n") +
+         sample("B2", 5, "    b 5\n"),
+     4,
+     {amova("FSC :"), amova("Vb and FSC : P(rand. value > obs. value)  ="), p_value("Vb and FSC"),
+      field("amovares.sum", "", 10), field("amovares.sum", "", 15)},
+     {{amova("FST :"), "1.00000"}, {amova("FCT :"), "1.00000"}, {field("amovares.sum", "", 9), "1"},
+      {field("amovares.sum", "", 11), "1"}},
+     standard,
+     "[[Structure]]\n  StructureName=\"two groups\"\n  NbGroups=2\n  Group={ \"A1\" \"A2\" }\n"
+     "  Group={ \"B1\" \"B2\" }\n",
+     "HaplAMOVA=1\n"},
+    // Individuals homozygous and alike within each sample: no variance
+    // within the samples (Vb = Vc = 0), so FIS = Vb / (Vb + Vc) is 0 / 0
+    // and has no test; FST = Va / VT = 1 and FIT = (Va + Vb) / VT = 1.
+    // amovares.sum: FIT, FST, FIS in fields 9 to 11, the P values of FST
+    // and FIS in 14 and 15.
+    {"no variation within samples of individuals",
+     sample("S1", 3, "    i1 3 A C\n         A C\n") + sample("S2", 3, "    j1 3 B D\n         B D\n"), 2,
+     {amova("FIS :"), amova("Vb and FIS : P(rand. value > obs. value)  ="), p_value("Vb and FIS"),
+      field("amovares.sum", "", 11), field("amovares.sum", "", 15)},
+     {{amova("FST :"), "1.00000"}, {amova("FIT :"), "1.00000"}, {field("amovares.sum", "", 9), "1"},
+      {field("amovares.sum", "", 10), "1"}},
+     genotypes,
+     "[[Structure]]\n  StructureName=\"one\"\n  NbGroups=1\n  Group={ \"S1\" \"S2\" }\n",
+     "HaplAMOVA=1\nIncludeIndividualLevel=1\n"},
 };
 
 std::string project(Case const& c)
 {
-    return "[Profile]\n  NbSamples=" + std::to_string(c.count) +
-           "\n  DataType=DNA\n  GenotypicData=0\n  LocusSeparator=NONE\n  MissingData='?'\n[Data]\n[[Samples]]\n" +
-           c.samples;
+    return "[Profile]\n  NbSamples=" + std::to_string(c.count) + "\n" + c.profile +
+           "  MissingData='?'\n[Data]\n[[Samples]]\n" + c.samples + c.structure;
 }
 
 std::string const every_analysis =
@@ -165,15 +277,16 @@ std::string shown(std::string const& doc, std::string const& dir, Place const& p
     std::stringstream whole;
     whole << file.rdbuf();
     std::istringstream lines(whole.str());
-    for (std::string text; std::getline(lines, text);) {
-        if (text.find("\t\"" + p.sample + "\"\t") == std::string::npos) continue;
-        std::vector<std::string> fields;
-        std::istringstream cells(text);
-        for (std::string c; std::getline(cells, c, '\t');) fields.push_back(trim(c));
-        return static_cast<std::size_t>(p.field) < fields.size() ? fields[static_cast<std::size_t>(p.field)]
-                                                                  : "(short)";
-    }
-    return "(no line of " + p.sample + " in " + p.file + ")";
+    std::string last;
+    for (std::string text; std::getline(lines, text);)
+        if (p.sample.empty() ? text.find("p.tvp") != std::string::npos
+                             : text.find("\t\"" + p.sample + "\"\t") != std::string::npos)
+            last = text;
+    if (last.empty()) return "(no line of " + p.sample + " in " + p.file + ")";
+    std::vector<std::string> fields;
+    std::istringstream cells(last);
+    for (std::string c; std::getline(cells, c, '\t');) fields.push_back(trim(c));
+    return static_cast<std::size_t>(p.field) < fields.size() ? fields[static_cast<std::size_t>(p.field)] : "(short)";
 }
 
 class UndefinedValues : public TavicoreTest {};
@@ -183,7 +296,7 @@ TEST_F(UndefinedValues, EveryCaseShowsNoNumberForWhatItCannotDefine)
     for (Case const& c : cases) {
         SCOPED_TRACE(c.name);
         write_file("p.tvp", project(c));
-        write_file("p.tvs", every_analysis);
+        write_file("p.tvs", every_analysis + c.settings);
         write_file("glbstreams.txt", every_summary);
         TavicoreRun const r = tavicore({"p.tvp", "p.tvs", "run_silent"});
         ASSERT_EQ(r.status, 0) << r.out;
@@ -192,6 +305,11 @@ TEST_F(UndefinedValues, EveryCaseShowsNoNumberForWhatItCannotDefine)
             std::string const value = shown(doc, dir.string(), p);
             bool const na = value.rfind(p.where == Place::summary_file ? "NA" : "N.A.", 0) == 0;
             EXPECT_TRUE(na) << p.name() << " shows '" << value << "'";
+        }
+        for (Known const& k : c.known) {
+            std::string const value = shown(doc, dir.string(), k.place);
+            bool const whole = k.place.where == Place::summary_file;
+            EXPECT_EQ(whole ? value : value.substr(0, k.value.size()), k.value) << k.place.name();
         }
     }
 }
