@@ -130,8 +130,10 @@ void Amova::print_population_specific_FIS(bool tested) const
                 << std::string(static_cast<std::size_t>(std::max(name_width - p->name.length(), 0)), ' ')
                 << escape_markup(p->name);
             std::size_t const k = static_cast<std::size_t>(p->index);
-            amova::number(out, pop_FIS[k], 10, 5);
-            if (tested) amova::number(out, pop_work[k], 20, 6);
+            // No variance within the sample: no FIS, and no test of it.
+            double const fis = amova::population_FIS_or_undefined(pop_FIS[k]);
+            amova::number(out, fis, 10, 5);
+            if (tested) amova::number(out, std::isnan(fis) ? fis : pop_work[k], 20, 6);
             out << "\n";
         }
     }

@@ -26,7 +26,7 @@ struct Place {
                        // runs of the table add their lines to the same files
     } where;
     std::string file;     // summary_file; the heading of a table_row
-    std::string sample;   // sample_line, summary_file
+    std::string sample;   // sample_line, summary_file; table_row: a heading before `file`, if any
     std::string label;    // sample_line, table_row
     int field = 0;
     std::string name() const { return file + "|" + sample + "|" + label + "|" + std::to_string(field); }
@@ -56,6 +56,11 @@ Place field(std::string file, std::string sample, int at)
 Place after(std::string heading, std::string label, int cell = 0)
 {
     return {Place::table_row, std::move(heading), "", std::move(label), cell};
+}
+// The same, `heading` the first after `section`.
+Place after_in(std::string section, std::string heading, std::string label, int cell = 0)
+{
+    return {Place::table_row, std::move(heading), std::move(section), std::move(label), cell};
 }
 // A line of the AMOVA table or of its tests.
 Place amova(std::string label)
@@ -120,6 +125,15 @@ std::string const four_sizes = "    f1 2 100 200\n    f2 1 102 200\n    f3 1 104
 // beside the undefined ones.
 std::string const four = sample("four", "    b1 1 ACGTACGTAC\n    b2 1 ACGAACGTAC\n    b3 1 TCGTACGTAC\n"
                                         "    b4 1 TCGTACGTAA\n");
+
+// Two groups, each of two samples fixed for one haplotype at two loci.
+std::string const two_groups = sample("A1", 5, "    a 5 A x\n") + sample("A2", 5, "    a 5\n") +
+                               sample("B1", 5, "    b 5 B y\n") + sample("B2", 5, "    b 5\n");
+std::string const two_groups_structure =
+    "[[Structure]]\n  StructureName=\"two groups\"\n  NbGroups=2\n  Group={ \"A1\" \"A2\" }\n"
+    "  Group={ \"B1\" \"B2\" }\n";
+std::string const one_group_structure =
+    "[[Structure]]\n  StructureName=\"one\"\n  NbGroups=1\n  Group={ \"S1\" \"S2\" }\n";
 
 std::vector<Case> const cases = {
     // One gene copy: no pair, so no pi, theta(S), theta(pi), mismatch
@@ -194,18 +208,31 @@ std::vector<Case> const cases = {
     // has no test; all the variance is among groups: FST = (Va + Vb) / VT
     // = 1 and FCT = Va / VT = 1. amovares.sum: FCT, FSC, FST in fields 9 to
     // 11, the P values of FCT, FSC, FST in 14 to 16.
-    {"no variation within groups",
-     sample("A1", 5, "    a 5 A x\n") + sample("A2", 5, "    a 5\n") + sample("B1", 5, "    b 5 B y\n") +
-         sample("B2", 5, "    b 5\n"),
-     4,
+    {"no variation within groups", two_groups, 4,
      {amova("FSC :"), amova("Vb and FSC : P(rand. value > obs. value)  ="), p_value("Vb and FSC"),
       field("amovares.sum", "", 10), field("amovares.sum", "", 15)},
      {{amova("FST :"), "1.00000"}, {amova("FCT :"), "1.00000"}, {field("amovares.sum", "", 9), "1"},
       {field("amovares.sum", "", 11), "1"}},
-     standard,
-     "[[Structure]]\n  StructureName=\"two groups\"\n  NbGroups=2\n  Group={ \"A1\" \"A2\" }\n"
-     "  Group={ \"B1\" \"B2\" }\n",
-     "HaplAMOVA=1\n"},
+     standard, two_groups_structure, "HaplAMOVA=1\n"},
+    // The same locus by locus: both loci split the groups, each as the
+    // whole data above (SSD among groups 5 = 10 x 10 differing pairs / 20
+    // copies, Va = 5 / 10 = 0.5): FSC 0 / 0 with no P value at each locus
+    // and in the average over loci (sums Va 1, Vb = Vc = 0), FST = FCT =
+    // 1. Locus table cells: FSC 12, its P 13, FST 14, FCT 16.
+    {"no variation within groups, locus by locus", two_groups, 4,
+     {after("AMOVA Results for polymorphic loci", "1", 12), after("AMOVA Results for polymorphic loci", "1", 13),
+      after("AMOVA Results for polymorphic loci", "2", 12), after("AMOVA Results for polymorphic loci", "2", 13),
+      after("Average F-Statistics over all loci", "FSC :"),
+      after("weighted average over loci", "Vb and FSC : P(rand. value > obs. value)  ="),
+      after_in("weighted average over loci", "Vb and FSC", "P(rand. value = obs. value)  ="),
+      after_in("weighted average over loci", "Vb and FSC", "P-value =")},
+     {{after("AMOVA Results for polymorphic loci", "1", 2), "0.50000"},
+      {after("AMOVA Results for polymorphic loci", "1", 14), "1.00000"},
+      {after("AMOVA Results for polymorphic loci", "1", 16), "1.00000"},
+      {after("AMOVA Results for polymorphic loci", "2", 14), "1.00000"},
+      {after("Average F-Statistics over all loci", "FST :"), "1.00000"},
+      {after("Average F-Statistics over all loci", "FCT :"), "1.00000"}},
+     standard, two_groups_structure, "HaplAMOVA=1\nLocByLocAMOVA=1\n"},
     // Individuals homozygous and alike within each sample: no variance
     // within the samples (Vb = Vc = 0), so FIS = Vb / (Vb + Vc) is 0 / 0
     // and has no test; FST = Va / VT = 1 and FIT = (Va + Vb) / VT = 1.
@@ -217,9 +244,43 @@ std::vector<Case> const cases = {
       field("amovares.sum", "", 11), field("amovares.sum", "", 15)},
      {{amova("FST :"), "1.00000"}, {amova("FIT :"), "1.00000"}, {field("amovares.sum", "", 9), "1"},
       {field("amovares.sum", "", 10), "1"}},
-     genotypes,
-     "[[Structure]]\n  StructureName=\"one\"\n  NbGroups=1\n  Group={ \"S1\" \"S2\" }\n",
-     "HaplAMOVA=1\nIncludeIndividualLevel=1\n"},
+     genotypes, one_group_structure, "HaplAMOVA=1\nIncludeIndividualLevel=1\n"},
+    // S1 as above, S2 varying at locus 1 only: copies A B (j1), A A, B B.
+    // S1 has no variance within it (vb + vc = 0): its own FIS is 0 / 0,
+    // with no test, in the sample table and at each locus. S2: pair sum /
+    // n = 9 / 6 = 1.5, SSD within individuals 0.5, vc = 0.5 / 3 = 1/6, vb
+    // = ((1.5 - 0.5) / 2 - 1/6) / 2 = 1/6, FIS = 0.5.
+    // Locus 1 (9 A, 3 B over 12 copies): SSD total 27 / 12 = 2.25, among
+    // samples 0.75, among individuals 1.5 - 0.5 = 1, within 0.5 with d.f.
+    // 1, 4, 6; n = (12 - 72 / 12) / 1 = 6; Va = (0.75 - 0.25) / 6 = 1/12,
+    // Vb = (0.25 - 1/12) / 2 = 1/12, Vc = 1/12: FIS 0.5, FST 1/3, FIT 2/3.
+    // Locus 2 (S1 all C, S2 all D): Va = 3 / 6 = 0.5, Vb = Vc = 0, FIS 0 /
+    // 0; FST = FIT = 1. Average: FIS = (1/12) / (2/12) = 0.5. Locus table
+    // cells: FIS 12, its P 13, FST 14, FIT 16; amovares.sum, the line of
+    // locus 2: FIS in field 12, P(Vb) in 16.
+    {"a sample of individuals without variation",
+     sample("S1", 3, "    i1 3 A C\n         A C\n") +
+         sample("S2", 3, "    j1 1 A D\n         B D\n    j2 1 A D\n         A D\n    j3 1 B D\n         B D\n"),
+     2,
+     {after("Population specific FIS indices", "1 S1", 0), after("Population specific FIS indices", "1 S1", 1),
+      after("AMOVA Results for polymorphic loci", "2", 12), after("AMOVA Results for polymorphic loci", "2", 13),
+      after("FIS indices per polymorphic locus (absolute", "1", 1),
+      after("FIS indices per polymorphic locus (absolute", "2", 0),
+      after("FIS indices per polymorphic locus (absolute", "2", 1),
+      after("FIS indices per polymorphic locus (absolute", "2", 2),
+      after("compared to average FIS", "1", 1), after("compared to average FIS", "2", 2),
+      field("amovares.sum", "", 12), field("amovares.sum", "", 16)},
+     {{after("Population specific FIS indices", "2 S2", 0), "0.50000"},
+      {after("AMOVA Results for polymorphic loci", "1", 12), "0.50000"},
+      {after("AMOVA Results for polymorphic loci", "1", 14), "0.33333"},
+      {after("AMOVA Results for polymorphic loci", "1", 16), "0.66667"},
+      {after("AMOVA Results for polymorphic loci", "2", 14), "1.00000"},
+      {after("Average F-Statistics over all loci", "FIS :"), "0.50000"},
+      {after("FIS indices per polymorphic locus (absolute", "1", 0), "0.50000"},
+      {after("FIS indices per polymorphic locus (absolute", "1", 2), "0.50000"},
+      {after("compared to average FIS", "1", 2), "0.000"}},
+     genotypes, one_group_structure,
+     "HaplAMOVA=1\nIncludeIndividualLevel=1\nLocByLocAMOVA=1\nPopSpecificFIS=1\n"},
 };
 
 std::string project(Case const& c)
@@ -245,6 +306,14 @@ std::string trim(std::string s)
     return s;
 }
 
+std::string single_blanks(std::string const& s)
+{
+    std::string out;
+    for (char c : s)
+        if (c != ' ' || out.empty() || out.back() != ' ') out += c;
+    return out;
+}
+
 // What the place shows, or a text saying why it was not found.
 std::string shown(std::string const& doc, std::string const& dir, Place const& p)
 {
@@ -258,13 +327,17 @@ std::string shown(std::string const& doc, std::string const& dir, Place const& p
         return trim(text.substr(text.find(':', p.label.size() - 1) + 1));
     }
     if (p.where == Place::table_row) {
-        std::size_t const from = doc.find(p.file);
-        if (from == std::string::npos) return "(no " + p.file + ")";
+        std::size_t const section = p.sample.empty() ? 0 : doc.find(p.sample);
+        std::size_t const from = section == std::string::npos ? section : doc.find(p.file, section);
+        if (from == std::string::npos) return "(no " + p.sample + " " + p.file + ")";
         std::istringstream lines(doc.substr(from));
+        // Labels and lines compared with their runs of blanks as one blank:
+        // a row's label may span its first cells ("1 S1").
+        std::string const label = single_blanks(p.label);
         for (std::string text; std::getline(lines, text);) {
-            std::string const t = trim(text);
-            if (t.rfind(p.label + " ", 0) != 0 || t.size() <= p.label.size()) continue;
-            std::istringstream cells(t.substr(p.label.size()));
+            std::string const t = single_blanks(trim(text));
+            if (t.rfind(label + " ", 0) != 0 || t.size() <= label.size()) continue;
+            std::istringstream cells(t.substr(label.size()));
             std::vector<std::string> v;
             for (std::string c; cells >> c;) v.push_back(c);
             // A heading that begins with the label ("Tajima's D test") is no row.
