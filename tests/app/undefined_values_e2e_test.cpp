@@ -146,7 +146,11 @@ std::vector<Case> const cases = {
       field("theta.sum", "one", 6),
       field("theta.sum", "one", 8), field("mold_div.sum", "one", 15), field("mold_div.sum", "one", 16),
       field("tajima.sum", "one", 4), field("tajima.sum", "one", 5), field("mismatch.sum", "one", 4),
-      field("mismatch.sum", "one", 5)}},
+      field("mismatch.sum", "one", 5)},
+     // gamma_a is the setting, not a value of the sample: " inf" (no gamma
+     // correction, GammaAValue 0) on the line of every sample.
+     {{field("mold_div.sum", "one", 14), "inf"}, {field("mold_div.sum", "four", 14), "inf"},
+      {field("mismatch.sum", "one", 3), "inf"}}},
     // Two and three gene copies: Tajima's D needs four.
     {"two gene copies", sample("two", "    a1 1 ACGTACGTAC\n    a2 1 ACGAACGTAC\n") + four, 2,
      {line("two", "Tajima's D  "), row("Tajima's D", 0), row("Tajima's D p-value", 0), field("tajima.sum", "two", 6)}},
