@@ -7,10 +7,12 @@
 #include <algorithm>
 #include <cmath>
 #include <iomanip>
+#include <limits>
 #include <string>
 #include <vector>
 
 #include "amova/amova_table.h"
+#include "amova/amova_tables.h"
 #include "project/samples.h"
 #include "config/settings.h"
 
@@ -26,11 +28,13 @@ struct SourceRow {
     int component;
 };
 
-// One permutation test: its label, the component tested and its tail.
+// One permutation test: its label, the component tested, its tail and
+// the index it tests (no test of an index that is 0 / 0).
 struct AverageTest {
     char const* label;
     int component;
     bool upper;
+    int index;
 };
 
 // The indices of a design, in the order of its lines, its bootstrap blocks
@@ -53,7 +57,7 @@ char const* const among_groups = " Among\n groups";
 char const* const among_populations_in_groups = "\n\n Among\n populations\n within\n groups";
 char const* const among_individuals = "\n\n Among\n individuals\n within\n populations";
 
-AverageTest const va_fst{"Va and FST : P(rand. value > obs. value)  = ", 0, true};
+AverageTest const va_fst{"Va and FST : P(rand. value > obs. value)  = ", 0, true, FST_index};
 
 AverageLayout average_layout(int t)
 {
@@ -66,18 +70,18 @@ AverageLayout average_layout(int t)
         return {{{" Among\n populations", 2, 0}, {among_individuals, 3, 1}, {"\n\n Within\n individuals", 4, 2}},
                 {FIS_index, FST_index, FIT_index},
                 {FIT_index, FST_index, FIS_index},
-                {{"Vb and FIS : P(rand. value > obs. value)  = ", 1, true},
+                {{"Vb and FIS : P(rand. value > obs. value)  = ", 1, true, FIS_index},
                  va_fst,
-                 {"Vc and FIT : P(rand. value &lt; obs. value)  = ", 2, false}}};
+                 {"Vc and FIT : P(rand. value &lt; obs. value)  = ", 2, false, FIT_index}}};
     case 3:
     case 5:
         return {{{among_groups, 1, 0}, {among_populations_in_groups, 2, 1}, {"\n\n Within\n populations", 3, 2}},
                 t == 3 ? std::vector<int>{FSC_index, FST_index, FCT_index}
                        : std::vector<int>{FST_index, FSC_index, FCT_index},
                 {FCT_index, FST_index, FSC_index},
-                {{"Vc and FST : P(rand. value &lt; obs. value)  = ", 2, false},
-                 {"Vb and FSC : P(rand. value > obs. value)  = ", 1, true},
-                 {"Va and FCT : P(rand. value > obs. value)  = ", 0, true}}};
+                {{"Vc and FST : P(rand. value &lt; obs. value)  = ", 2, false, FST_index},
+                 {"Vb and FSC : P(rand. value > obs. value)  = ", 1, true, FSC_index},
+                 {"Va and FCT : P(rand. value > obs. value)  = ", 0, true, FCT_index}}};
     case 4:
         return {{{among_groups, 1, 0},
                  {among_populations_in_groups, 2, 1},
@@ -85,66 +89,64 @@ AverageLayout average_layout(int t)
                  {"\n Within\n individuals", 4, 3}},
                 {FIS_index, FSC_index, FCT_index, FIT_index},
                 {FCT_index, FIT_index, FIS_index, FSC_index},
-                {{"Vd and FIT : P(rand. value &lt; obs. value)  = ", 3, false},
-                 {"Vc and FIS:  P(rand. value > obs. value)  = ", 2, true},
-                 {"Vb and FSC : P(rand. value > obs. value)  = ", 1, true},
-                 {"Va and FCT : P(rand. value > obs. value)  = ", 0, true}}};
+                {{"Vd and FIT : P(rand. value &lt; obs. value)  = ", 3, false, FIT_index},
+                 {"Vc and FIS:  P(rand. value > obs. value)  = ", 2, true, FIS_index},
+                 {"Vb and FSC : P(rand. value > obs. value)  = ", 1, true, FSC_index},
+                 {"Va and FCT : P(rand. value > obs. value)  = ", 0, true, FCT_index}}};
     case 6:
         return {{{" Among\n individuals", 3, 0}, {"\n Within\n individuals", 4, 1}},
                 {FIS_index},
                 {FIS_index},
-                {{"Va and FIS : P(rand. value > obs. value)  = ", 0, true}},
+                {{"Va and FIS : P(rand. value > obs. value)  = ", 0, true, FIS_index}},
                 true};
     default: return {};
     }
 }
 
-double ratio(double numerator, double denominator)
-{
-    return denominator != 0 ? numerator / denominator : 0.0;
-}
-
 // The average indices of design t from the summed components V and total
-// Vt; an index whose guard or own denominator is 0 is 0.
+// Vt, each the ratio of its numerator to amova::index_denominator; NaN
+// (printed "N.A.") where that denominator or Vt is 0: 0 / 0, as an FSC
+// without variation within the groups at any locus.
 void average_indices(int t, double const V[4], double Vt, double index[5])
 {
-    std::fill(index, index + 5, 0.0);
-    bool const total = Vt != 0;
+    double numerator[5] = {0, 0, 0, 0, 0};
     switch (t) {
     case 1:
-    case 7: index[FST_index] = ratio(V[0], Vt); break;
+    case 7: numerator[FST_index] = V[0]; break;
     case 2:
-        index[FIS_index] = ratio(V[1], V[1] + V[2]);
-        index[FST_index] = ratio(V[0], Vt);
-        index[FIT_index] = ratio(V[0] + V[1], Vt);
+        numerator[FIS_index] = V[1];
+        numerator[FST_index] = V[0];
+        numerator[FIT_index] = V[0] + V[1];
         break;
     case 3:
     case 5:
-        index[FSC_index] = ratio(V[1], V[1] + V[2]);
-        index[FST_index] = ratio(V[0] + V[1], Vt);
-        index[FCT_index] = ratio(V[0], Vt);
+        numerator[FSC_index] = V[1];
+        numerator[FST_index] = V[0] + V[1];
+        numerator[FCT_index] = V[0];
         break;
     case 4:
-        index[FCT_index] = ratio(V[0], Vt);
-        index[FIT_index] = ratio(V[0] + V[1] + V[2], Vt);
-        if (total) index[FIS_index] = ratio(V[2], V[2] + V[3]);
-        if (V[1] + V[2] != 0) index[FSC_index] = ratio(V[1], V[1] + V[2] + V[3]);
+        numerator[FCT_index] = V[0];
+        numerator[FIT_index] = V[0] + V[1] + V[2];
+        numerator[FIS_index] = V[2];
+        numerator[FSC_index] = V[1];
         break;
-    case 6: index[FIS_index] = ratio(V[0], V[0] + V[1]); break;
+    case 6: numerator[FIS_index] = V[0]; break;
     default: break;
+    }
+    for (int i = 0; i < 5; ++i) {
+        double const denominator = amova::index_denominator(t, i, V, Vt);
+        index[i] = amova::index_or_undefined(t, i, numerator[i] / (denominator != 0 ? denominator : 1.0), V, Vt);
     }
 }
 
-// The indices of one bootstrap replicate: all 0 when its total is 0.
-void bootstrap_indices(int t, double const V[4], double Vt, double index[5])
+// The percentile at position (0-based, of the 20000 replicates) of the
+// sorted values of the replicates that define the index, at the same
+// fraction of them; NaN when no replicate defines it.
+double percentile(std::vector<double> const& sorted, int position)
 {
-    std::fill(index, index + 5, 0.0);
-    if (Vt == 0) return;
-    if (t == 6) {
-        index[FIS_index] = V[0] / Vt;
-        return;
-    }
-    average_indices(t, V, Vt, index);
+    if (sorted.empty()) return std::numeric_limits<double>::quiet_NaN();
+    std::size_t const at = static_cast<std::size_t>(static_cast<double>(position) * sorted.size() / bootstraps);
+    return sorted[std::min(at, sorted.size() - 1)];
 }
 
 void dashes(std::ostream& out, int n)
@@ -203,8 +205,8 @@ void AMOVA_table::print_average_loci(std::ostream& out, settings* run, Ran3Gener
         std::string const label = row.label;
         bool const groups = label.size() >= 7 && label.compare(label.size() - 7, 7, " groups") == 0;
         out << row.label << std::setw(groups ? 25 : 20) << std::setprecision(3) << SS[row.level - 1]
-            << std::setw(20) << std::setprecision(5) << V[row.component] << std::setw(20)
-            << (Vt != 0 ? V[row.component] / Vt * 100 : 0.0);
+            << std::setw(20) << std::setprecision(5) << V[row.component];
+        amova::number(out, amova::share_or_undefined(V[row.component] / Vt * 100, Vt), 20, 5);
     }
     out << "\n";
     dashes(out, 72);
@@ -215,8 +217,8 @@ void AMOVA_table::print_average_loci(std::ostream& out, settings* run, Ran3Gener
 
     out << "\n\n" << "Average F-Statistics over all loci\n" << " Fixation Indices\n";
     for (int i : layout.lines)
-        out << (layout.wide_label ? "       " : "      ") << amova::index_name(i) << " : " << std::setw(12)
-            << std::setprecision(5) << index[i] << "\n";
+        amova::number(out << (layout.wide_label ? "       " : "      ") << amova::index_name(i) << " : ", index[i], 12, 5)
+            << "\n";
 
     if (n > 5) {
         if (run && run->current_samples)
@@ -233,9 +235,10 @@ void AMOVA_table::print_average_loci(std::ostream& out, settings* run, Ran3Gener
                 Vtb += r.total.v;
             }
             double replicate[5];
-            bootstrap_indices(t, Vb, Vtb, replicate);
+            average_indices(t, Vb, Vtb, replicate);
+            // A replicate whose index is 0 / 0 gives it no value.
             for (std::size_t i = 0; i < layout.bootstrap.size(); ++i)
-                values[i].push_back(replicate[layout.bootstrap[i]]);
+                if (!std::isnan(replicate[layout.bootstrap[i]])) values[i].push_back(replicate[layout.bootstrap[i]]);
         }
         static int const positions_read[] = {10,   20,    50,    100,   200,   500,   1000,  2000, 10000,
                                              18000, 19000, 19500, 19800, 19900, 19950, 19980, 19990};
@@ -251,9 +254,13 @@ void AMOVA_table::print_average_loci(std::ostream& out, settings* run, Ran3Gener
                 << " bootstraps)" << "\n";
             dashes(out, 55);
             out << "\n\n";
-            for (int q = 0; q < 17; ++q)
-                out << labels[q] << std::setprecision(5) << values[i][static_cast<std::size_t>(positions_read[q])]
-                    << "\n";
+            for (int q = 0; q < 17; ++q) {
+                double const value = percentile(values[i], positions_read[q]);
+                if (std::isnan(value))
+                    out << labels[q] << "N.A.\n";
+                else
+                    out << labels[q] << std::setprecision(5) << value << "\n";
+            }
             out << "\n" << std::endl;
         }
     }
@@ -279,9 +286,10 @@ void AMOVA_table::print_average_loci(std::ostream& out, settings* run, Ran3Gener
             else if (std::fabs(mean - observed) < 1e-10)
                 ++equal;
         }
-        double const runs = static_cast<double>(P);
-        out << test.label << std::setw(8) << std::setprecision(5) << extreme / runs
-            << "\n             P(rand. value = obs. value)  = " << std::setw(8) << equal / runs
-            << "\n                                  P-value = " << std::setw(8) << (extreme + equal) / runs << "\n\n";
+        // No test of an index that is 0 / 0: "N.A." as its value.
+        double const runs = std::isnan(index[test.index]) ? index[test.index] : static_cast<double>(P);
+        amova::number(out << test.label, extreme / runs, 8, 5);
+        amova::number(out << "\n             P(rand. value = obs. value)  = ", equal / runs, 8, 5);
+        amova::number(out << "\n                                  P-value = ", (extreme + equal) / runs, 8, 5) << "\n\n";
     }
 }

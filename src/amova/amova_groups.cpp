@@ -130,6 +130,8 @@ int Amova::groups_design(bool individuals, char const* origin, char const* histo
     FCT = table.FCT;
     FST = table.FST;
     FSC = table.FSC;
+    // FSC = Vb / (Vb + Vc): 0 / 0 without variation within the groups.
+    double const fsc = amova::index_or_undefined(FSC, Vb + Vc, VTotal);
 
     if (print_results && set.result_file) {
         std::ostream& out = *set.result_file;
@@ -140,12 +142,12 @@ int Amova::groups_design(bool individuals, char const* origin, char const* histo
                                       {" Within\n populations", df[2], 7, SSD_WP, Vc, "Vc", "\n"}},
                                      static_cast<int>(N - 1), SSD_Total, VTotal);
         if (individuals)
-            amova::print_index_lines(out, {{"FST", FST}, {"FSC", FSC}, {"FCT", FCT}}, VTotal);
+            amova::print_index_lines(out, {{"FST", FST}, {"FSC", fsc}, {"FCT", FCT}}, VTotal);
         else
-            amova::print_index_lines(out, {{"FSC", FSC}, {"FST", FST}, {"FCT", FCT}}, VTotal);
+            amova::print_index_lines(out, {{"FSC", fsc}, {"FST", FST}, {"FCT", FCT}}, VTotal);
     }
     write_batch_fields({double(df[0]), double(df[1]), double(df[2]), no_level, Va, Vb, Vc, no_level,
-                        amova::share_or_undefined(FCT, VTotal), amova::share_or_undefined(FSC, VTotal),
+                        amova::share_or_undefined(FCT, VTotal), fsc,
                         amova::share_or_undefined(FST, VTotal), no_level});
     if (results)
         results->set_amova_results(df[0], SSD_AG, Va, df[1], SSD_AP, Vb, df[2], SSD_WP, Vc, 0, 0.0, 0.0,
@@ -189,6 +191,7 @@ int Amova::groups_design(bool individuals, char const* origin, char const* histo
     vb.tail = amova::Tail::upper;
     vb.label = "Vb and FSC : P(rand. value > obs. value)  = ";
     vb.first_of_design = false;
+    vb.defined = amova::index_defined(Vb + Vc, VTotal);
     vb.permute = [this, individuals] {
         if (individuals)
             PIAPWG();
@@ -213,6 +216,7 @@ int Amova::groups_design(bool individuals, char const* origin, char const* histo
     va.observed = Va;
     va.label = "Va and FCT : P(rand. value > obs. value)  = ";
     va.list_populations = true;
+    va.defined = amova::total_defined(VTotal);
     va.permute = [this] {
         PPAG();
         distribute_populations();

@@ -110,6 +110,10 @@ int Amova::AMOVA_G_P_I()
     FIT = table.FIT;
     FSC = table.FSC;
     FIS = table.FIS;
+    // FIS = Vc / (Vc + Vd) and FSC = Vb / (Vb + Vc + Vd): 0 / 0 without
+    // variation within the samples, or within the groups.
+    double const fis = amova::index_or_undefined(FIS, Vc + Vd, VTotal);
+    double const fsc = amova::index_or_undefined(FSC, Vb + Vc + Vd, VTotal);
     bool const pop_specific = set.PopSpecificFIS != 0;
     if (pop_specific) compute_population_FIS();
     int const df_total = static_cast<int>(N - 1);
@@ -125,13 +129,13 @@ int Amova::AMOVA_G_P_I()
                  {" Among\n individuals\n within\n populations", df[2], 7, SSD_WP, Vc, "Vc", "\n"},
                  {" Within\n individuals", df[3], 7, SSD_WI, Vd, "Vd", "\n"}},
                 df_total, SSD_Total, VTotal);
-            amova::print_index_lines(out, {{"FIS", FIS}, {"FSC", FSC}, {"FCT", FCT}, {"FIT", FIT}}, VTotal);
+            amova::print_index_lines(out, {{"FIS", fis}, {"FSC", fsc}, {"FCT", FCT}, {"FIT", FIT}}, VTotal);
         }
         if (permutations <= 0 && pop_specific) print_population_specific_FIS(false);
     }
     write_batch_fields({double(df[0]), double(df[1]), double(df[2]), double(df[3]), Va, Vb, Vc, Vd,
                         amova::share_or_undefined(FIT, VTotal), amova::share_or_undefined(FCT, VTotal),
-                        amova::share_or_undefined(FSC, VTotal), amova::share_or_undefined(FIS, VTotal)});
+                        fsc, fis});
     if (results)
         results->set_amova_results(df[0], SSD_AG, Va, df[1], SSD_AP, Vb, df[2], SSD_WP, Vc, df[3], SSD_WI, Vd,
                                    df_total, SSD_Total, VTotal, FST, FSC, FCT, FIT, FIS, 0.0, 0.0, 0.0, 0.0, 0.0,
@@ -170,6 +174,7 @@ int Amova::AMOVA_G_P_I()
     vc.tail = amova::Tail::upper;
     vc.label = "Vc and FIS : P(rand. value > obs. value)  = ";
     vc.first_of_design = false;
+    vc.defined = amova::index_defined(Vc + Vd, VTotal);
     vc.permute = [this] { PHAIWP(); };
     vc.statistic = [this, sums, I, pop_specific] {
         double const permuted_WI = compute_SSDWI();
@@ -187,6 +192,7 @@ int Amova::AMOVA_G_P_I()
     vb.component = 1;
     vb.observed = Vb;
     vb.label = "Vb and FSC : P(rand. value > obs. value)  = ";
+    vb.defined = amova::index_defined(Vb + Vc + Vd, VTotal);
     vb.permute = [this] {
         PIAPWG();
         distribute_HaplotypeIndexVector();
@@ -209,6 +215,7 @@ int Amova::AMOVA_G_P_I()
     va.observed = Va;
     va.label = "Va and FCT : P(rand. value > obs. value)  = ";
     va.list_populations = true;
+    va.defined = amova::total_defined(VTotal);
     va.permute = [this] {
         PPAG();
         distribute_populations();

@@ -130,8 +130,10 @@ void Amova::print_population_specific_FIS(bool tested) const
                 << std::string(static_cast<std::size_t>(std::max(name_width - p->name.length(), 0)), ' ')
                 << escape_markup(p->name);
             std::size_t const k = static_cast<std::size_t>(p->index);
-            amova::number(out, pop_FIS[k], 10, 5);
-            if (tested) amova::number(out, pop_work[k], 20, 6);
+            // No variance within the sample: no FIS, and no test of it.
+            double const fis = amova::population_FIS_or_undefined(pop_FIS[k]);
+            amova::number(out, fis, 10, 5);
+            if (tested) amova::number(out, std::isnan(fis) ? fis : pop_work[k], 20, 6);
             out << "\n";
         }
     }
@@ -184,6 +186,8 @@ int Amova::AMOVA_1G_P_I()
     FIS = table.FIS;
     FST = table.FST;
     FIT = table.FIT;
+    // FIS = Vb / (Vb + Vc): 0 / 0 without variation within the samples.
+    double const fis = amova::index_or_undefined(FIS, Vb + Vc, VTotal);
     bool const pop_specific = set.PopSpecificFIS != 0;
     if (pop_specific) compute_population_FIS();
     int const df_total = static_cast<int>(2 * N_units - 1);
@@ -198,13 +202,13 @@ int Amova::AMOVA_1G_P_I()
                  {" Among\n individuals\n within\n populations", df[1], 7, SSD_WP, Vb, "Vb", "\n\n"},
                  {" Within\n individuals", df[2], 7, SSD_WI, Vc, "Vc", "\n"}},
                 df_total, SSD_Total, VTotal);
-            amova::print_index_lines(out, {{"FIS", FIS}, {"FST", FST}, {"FIT", FIT}}, VTotal);
+            amova::print_index_lines(out, {{"FIS", fis}, {"FST", FST}, {"FIT", FIT}}, VTotal);
         }
         if (permutations <= 0 && pop_specific) print_population_specific_FIS(false);
     }
     write_batch_fields({double(df[0]), double(df[1]), double(df[2]), no_level, Va, Vb, Vc, no_level,
                         amova::share_or_undefined(FIT, VTotal), amova::share_or_undefined(FST, VTotal),
-                        amova::share_or_undefined(FIS, VTotal), no_level});
+                        fis, no_level});
     if (results)
         results->set_amova_results(df[0], SSD_AG, Va, df[1], SSD_AP, Vb, df[2], SSD_WP, Vc, df[3], SSD_WI, Vd,
                                    df_total, SSD_Total, VTotal, FST, FSC, FCT, FIT, FIS, 0.0, 0.0, 0.0, 0.0, 0.0,
@@ -219,7 +223,7 @@ int Amova::AMOVA_1G_P_I()
     load_HaplotypeIndexVector();
     std::fill(pop_work.begin(), pop_work.end(), 0.0);
     amova::ComponentTest vb;
-    vb.defined = amova::total_defined(VTotal);
+    vb.defined = amova::index_defined(Vb + Vc, VTotal);
     vb.component = 1;
     vb.observed = Vb;
     vb.tail = amova::Tail::upper;
@@ -245,6 +249,7 @@ int Amova::AMOVA_1G_P_I()
     va.observed = Va;
     va.label = "Va and FST : P(rand. value > obs. value)  = ";
     va.list_populations = true;
+    va.defined = amova::total_defined(VTotal);
     va.first_of_design = false;
     va.permute = [this] {
         PIAPWG();

@@ -10,6 +10,8 @@
 // squared deviations within individuals.
 #pragma once
 
+#include <limits>
+
 namespace amova {
 
 // Sums over one group of P samples of N gene copies (I individuals).
@@ -45,7 +47,15 @@ IndividualsTable individuals_table(IndividualsSums const& s);
 
 // The value that stands for a population-specific FIS that cannot be
 // computed (no variance within the sample).
+// The records keep it, and the tables of the locus-by-locus AMOVA read it.
 inline constexpr double fis_not_available = -9.99999;
+
+// A stored population-specific FIS where it is defined, else NaN (printed
+// "N.A."): the placeholder is never shown as a value.
+inline double population_FIS_or_undefined(double stored)
+{
+    return stored > fis_not_available ? stored : std::numeric_limits<double>::quiet_NaN();
+}
 
 // Population-specific FIS of a sample of individuals individuals with the
 // within-sample sum of squared deviations within_div_n and the sum within

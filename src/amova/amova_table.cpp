@@ -1,6 +1,10 @@
 #include "amova/amova_table.h"
 
 #include <iomanip>
+#include <limits>
+
+#include "amova/amova_individuals.h"
+#include "amova/amova_tables.h"
 
 namespace amova {
 
@@ -44,11 +48,46 @@ double index_p_value(amova_results const& r, int index)
     return values[index];
 }
 
-}  // namespace amova
+double index_denominator(int t, int index, double const V[4], double Vt)
+{
+    if (index == FSC_index) return t == 4 ? V[1] + V[2] + V[3] : V[1] + V[2];
+    if (index != FIS_index) return Vt;
+    switch (t) {
+    case 2: return V[1] + V[2];
+    case 4: return V[2] + V[3];
+    case 6: return V[0] + V[1];
+    default: return Vt;
+    }
+}
+
+double index_or_undefined(int t, int index, double value, double const V[4], double Vt)
+{
+    return amova::index_or_undefined(value, index_denominator(t, index, V, Vt), Vt);
+}
 
 namespace {
 
-constexpr double fis_not_available = -9.99999;
+bool record_index_defined(amova_results const& r, int index)
+{
+    double const V[4] = {r.row[0].v, r.row[1].v, r.row[2].v, r.row[3].v};
+    return index_defined(index_denominator(r.design_type, index, V, r.total.v), r.total.v);
+}
+
+}  // namespace
+
+double defined_index_value(amova_results const& r, int index)
+{
+    return record_index_defined(r, index) ? index_value(r, index) : std::numeric_limits<double>::quiet_NaN();
+}
+
+double defined_index_p_value(amova_results const& r, int index)
+{
+    return record_index_defined(r, index) ? index_p_value(r, index) : std::numeric_limits<double>::quiet_NaN();
+}
+
+}  // namespace amova
+
+namespace {
 
 char const* const component_names[] = {"Va", "Vb", "Vc", "Vd"};
 
@@ -114,8 +153,10 @@ void AMOVA_table::print_table(std::ostream& out) const
         for (std::size_t c = 0; c < layout.levels.size(); ++c)
             out << std::setw(w) << r.row[layout.levels[c] - 1].ss << std::setw(7) << r.row[c].df << std::setw(w)
                 << r.row[c].v << std::setw(w) << r.row[c].v / r.total.v * 100;
-        for (int index : layout.indices)
-            out << std::setw(10) << amova::index_value(r, index) << std::setw(10) << amova::index_p_value(r, index);
+        for (int index : layout.indices) {
+            amova::number(out, amova::defined_index_value(r, index), 10, 5);
+            amova::number(out, amova::defined_index_p_value(r, index), 10, 5);
+        }
         out << std::endl;
     }
 }
@@ -128,7 +169,8 @@ void AMOVA_table::print_Fst_per_pop_table(std::ostream& out, int width, bool rel
     for (long k = 0; k < LocusResults.count(); ++k) {
         amova_results const& r = *LocusResults[k];
         if (!(r.total.ss > 0)) continue;
-        out << std::setw(7) << r.locus_index + 1 << std::setw(14) << std::setprecision(5) << r.FST;
+        out << std::setw(7) << r.locus_index + 1;
+        amova::number(out, amova::defined_index_value(r, amova::FST_index), 14, 5);
         MY_TArrayAsVector<double> const& values = r.pop_values[0];
         for (long j = 0; j < samples && j < values.count(); ++j) {
             if (!relative)
@@ -148,17 +190,16 @@ void AMOVA_table::print_Fis_per_pop_table(std::ostream& out, int width, bool rel
     for (long k = 0; k < LocusResults.count(); ++k) {
         amova_results const& r = *LocusResults[k];
         if (!(r.total.ss > 0)) continue;
-        out << std::setw(7) << r.locus_index + 1 << std::setw(14) << std::setprecision(5) << r.FIS;
+        double const fis = amova::defined_index_value(r, amova::FIS_index);
+        out << std::setw(7) << r.locus_index + 1;
+        amova::number(out, fis, 14, 5);
         MY_TArrayAsVector<double> const& values = r.pop_values[1];
         for (long j = 0; j < samples; ++j) {
-            double const v = j < values.count() ? values[j] : fis_not_available;
-            bool const available = v > fis_not_available;
-            if (!relative && available)
-                out << std::setw(width) << std::setprecision(5) << v;
-            else if (relative && available && r.FIS != 0)
-                out << std::setw(width) << std::setprecision(3) << (v - r.FIS) * 100 / r.FIS;
+            double const v = amova::population_FIS_or_undefined(j < values.count() ? values[j] : amova::fis_not_available);
+            if (!relative)
+                amova::number(out, v, width, 5);
             else
-                out << std::setw(width) << "N.A.";
+                amova::number(out, fis != 0 ? (v - fis) * 100 / fis : std::numeric_limits<double>::quiet_NaN(), width, 3);
         }
         out << "\n";
     }

@@ -82,4 +82,16 @@ char const* index_name(int index);
 double index_value(amova_results const& r, int index);
 double index_p_value(amova_results const& r, int index);
 
+// The denominator of index (an IndexName) in design t, from the components
+// V of the rows 0 .. 3 and the total Vt: the sum of the components below
+// the level for FSC and FIS (FSC = Vb / (Vb + Vc), or Vb / (Vb + Vc + Vd)
+// with individuals), Vt for the others.
+double index_denominator(int t, int index, double const V[4], double Vt);
+// value where the index's denominator and Vt are not 0, else NaN (printed
+// "N.A."): a 0 / 0 index, as when there is no variation within the groups.
+double index_or_undefined(int t, int index, double value, double const V[4], double Vt);
+// A record's index, and its p-value, NaN where the index is 0 / 0.
+double defined_index_value(amova_results const& r, int index);
+double defined_index_p_value(amova_results const& r, int index);
+
 }  // namespace amova

@@ -47,6 +47,16 @@ double share_or_undefined(double value, double v_total)
     return total_defined(v_total) ? value : std::numeric_limits<double>::quiet_NaN();
 }
 
+bool index_defined(double denominator, double v_total)
+{
+    return total_defined(denominator) && total_defined(v_total);
+}
+
+double index_or_undefined(double value, double denominator, double v_total)
+{
+    return index_defined(denominator, v_total) ? value : std::numeric_limits<double>::quiet_NaN();
+}
+
 void print_design_heading(std::ostream& out)
 {
     out << "\n--------------------------\n" << "AMOVA design and results :\n" << "--------------------------\n\n";

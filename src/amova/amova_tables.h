@@ -43,6 +43,13 @@ std::ostream& number(std::ostream& out, double value, int width, int decimals);
 bool total_defined(double v_total);
 // value where the total variance defines it, else NaN.
 double share_or_undefined(double value, double v_total);
+// Whether an index whose denominator is the sum of components denominator
+// (Vb + Vc for FSC, Vc + Vd for FIS) is defined: that sum and the total
+// variance are not 0. With no variation below a level (all the variance
+// among groups, or among samples) the index is 0 / 0, printed "N.A.".
+bool index_defined(double denominator, double v_total);
+// value where index_defined, else NaN.
+double index_or_undefined(double value, double denominator, double v_total);
 
 // "AMOVA design and results :" between its rules, then the three citations
 // of the method; leaves the stream in the table format.

@@ -183,10 +183,12 @@ MY_TArrayAsVector<double> const* mean_allele_sizes(Population* sample)
 }
 
 // Mean over the loci where both means are non-zero (0 stands for missing)
-// of their squared difference; 0 when no locus counts.
+// of their squared difference; NaN (undefined, printed "N.A.") when no
+// locus counts, as when the two samples have no locus typed in both.
 double delta_mu_square(MY_TArrayAsVector<double> const* x, MY_TArrayAsVector<double> const* y)
 {
-    if (!x || !y) return 0.0;
+    constexpr double undefined = std::numeric_limits<double>::quiet_NaN();
+    if (!x || !y) return undefined;
     double sum = 0.0;
     int loci = 0;
     for (long l = 0; l < x->count() && l < y->count(); ++l) {
@@ -196,7 +198,7 @@ double delta_mu_square(MY_TArrayAsVector<double> const* x, MY_TArrayAsVector<dou
         sum += (a - b) * (a - b);
         ++loci;
     }
-    return loci > 0 ? sum / loci : 0.0;
+    return loci > 0 ? sum / loci : undefined;
 }
 
 // Empties the counts of a sample, so that recount can clear only the rows

@@ -326,7 +326,7 @@ struct Printer {
         header(out, 2 * w + 12, w + 5, d);
         for (int i = 0; i < d; ++i) {
             out << std::setw(w + 7) << i + 1;
-            for (int j = 0; j <= i; ++j) out << std::setw(w + 5) << std::setprecision(5) << m.delta_mu_sqr(i, j);
+            for (int j = 0; j <= i; ++j) out << value_cell(m.delta_mu_sqr(i, j), w + 5);
             out << "\n" << std::flush;
         }
     }

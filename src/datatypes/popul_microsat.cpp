@@ -175,14 +175,16 @@ void PopulMicrosat::molecular_diversity_block(datatypes::LocusSequence& q)
         if (phased)
             datatypes::write_pairwise_differences(*result, "Mean number of pairwise differences : ",
                                                   pairwise_defined(), meanPairDiff, meanPairDiffSD);
-        *result << "\nAverage gene diversity over loci    : " << Fixed{locusDiversity, 12, 6} << " +/- "
-                << Fixed{locusDiversitySD, 12, 6} << "\n\n"
+        // Like the pairwise differences it comes from, none for one gene copy.
+        datatypes::write_pairwise_differences(*result, "Average gene diversity over loci    : ", pairwise_defined(),
+                                              locusDiversity, locusDiversitySD);
+        *result << "\n"
                 << "(Standard deviations are for both the sampling and the stochastic processes)" << "\n";
     }
     // The lines of genotypes of unknown phase are no haplotypes: their
     // pairwise differences are not computed, as the document shows none.
     datatypes::write_locus_diversity_row_end(row, phased && pairwise_defined() ? std::optional<double>(meanPairDiff) : std::nullopt,
-                                             locusDiversity);
+                                             pairwise_defined() ? std::optional<double>(locusDiversity) : std::nullopt);
     int const bits = s.ComputeTheta;
     if ((bits & 15) && result) *result << "\nUnable to compute some theta values for microsatellite data type\n";
     // Of the estimators only theta(Hom) is computed for microsatellites.

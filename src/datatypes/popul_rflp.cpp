@@ -352,8 +352,10 @@ void PopulRFLP::molecular_diversity_block(settings& s, bool& checked, bool& scan
         if (phased)
             datatypes::write_pairwise_differences(out, "Mean number of pairwise differences           : ",
                                                   pairwise_defined(), meanPairDiff, meanPairDiffSD);
-        out << "\nAverage gene diversity over loci              : " << Fixed{locusDiversity, 12, 6} << " +/- "
-            << Fixed{locusDiversitySD, 12, 6} << "\n\n"
+        // Like the pairwise differences it comes from, none for one gene copy.
+        datatypes::write_pairwise_differences(out, "Average gene diversity over loci              : ",
+                                              pairwise_defined(), locusDiversity, locusDiversitySD);
+        out << "\n"
             << "(Standard deviations are for both sampling and stochastic processes)" << "\n";
     }
     datatypes::ThetaEstimates estimates = datatypes::write_theta_hom_and_k(*this, s, result, {"\t\t\t", 10, false});

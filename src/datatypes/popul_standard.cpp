@@ -124,15 +124,18 @@ void PopulStandard::molecular_diversity_block(datatypes::LocusSequence& q)
             if (phased)
                 datatypes::write_pairwise_differences(*result, "Mean number of pairwise differences           : ",
                                                       pairwise_defined(), pairDiffMean, pairDiffMeanSD);
-            *result << "\nAverage gene diversity over loci              : " << Fixed{avgGeneDiversity, 12, 6}
-                    << " +/- " << Fixed{avgGeneDiversitySD, 12, 6} << "\n\n"
+            // Like the pairwise differences it comes from, none for one
+            // gene copy.
+            datatypes::write_pairwise_differences(*result, "Average gene diversity over loci              : ",
+                                                  pairwise_defined(), avgGeneDiversity, avgGeneDiversitySD);
+            *result << "\n"
                     << "(Standard deviations are for both sampling and stochastic processes)";
         }
         q.line_break();
         // The lines of genotypes of unknown phase are no haplotypes: their
         // pairwise differences are not computed, as the document shows none.
         datatypes::write_locus_diversity_row_end(row, phased && pairwise_defined() ? std::optional<double>(pairDiffMean) : std::nullopt,
-                                                 avgGeneDiversity);
+                                                 pairwise_defined() ? std::optional<double>(avgGeneDiversity) : std::nullopt);
         if (s.PrintHaplDistMat || s.PrintMinSpannNetworkPop) {
             (void)q.distances(-1);
             print_out_dist_mat(result, s);

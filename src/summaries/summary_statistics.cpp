@@ -195,11 +195,13 @@ struct BlockOne {
             t.defined_row(summaries::locus_label(l), per_sample_where(samples, defined, theta), 5);
         }
         t.dash_line();
-        auto defined = [micro](PopGenetics& p) { return mean_heterozygosity_defined(p) && (micro || !mean_H_is_one(p)); };
+        // A mean H of 1 (every gene copy a different allele at every locus)
+        // gives no finite theta under either model: "N.A.", out of the Mean
+        // and s.d.
+        auto defined = [](PopGenetics& p) { return mean_heterozygosity_defined(p) && !mean_H_is_one(p); };
         auto theta = [micro](PopGenetics& p) {
             double const H = p.locusSummary[0][0];
-            double const q = (1 - H) * (1 - H);
-            return !micro ? 1.0 / (1 - H) - 1 : q == 0 ? 9999.0 : (1.0 / q - 1) / 2;
+            return micro ? (1.0 / ((1 - H) * (1 - H)) - 1) / 2 : 1.0 / (1 - H) - 1;
         };
         t.defined_row("Theta from\nMean H", per_sample_where(samples, defined, theta), 5);
         t.close();

@@ -443,7 +443,8 @@ TEST_F(HierarchicalDesigns, GroupsOfIndividuals)
 }
 
 // Only Va non-zero: groups differ, everything below them is identical, so
-// FSC is 0 rather than 0 / 0.
+// FSC = Vb / (Vb + Vc + Vd) and FIS = Vc / (Vc + Vd) are 0 / 0: the
+// document reads N.A. for both (the record keeps 0), FCT = Va / Va = 1.
 TEST_F(HierarchicalDesigns, OnlyGroupsDiffer)
 {
     std::vector<std::vector<double>> const unit = {{0, 1}, {1, 0}};
@@ -454,7 +455,9 @@ TEST_F(HierarchicalDesigns, OnlyGroupsDiffer)
     EXPECT_GT(data.results.row[0].v, 0.0);
     EXPECT_EQ(data.results.FSC, 0.0);
     EXPECT_DOUBLE_EQ(data.results.FCT, 1.0);
-    EXPECT_TRUE(doc_has_line("      FSC :      0.00000")) << doc.str();
+    EXPECT_TRUE(doc_has_line("      FSC :         N.A.")) << doc.str();
+    EXPECT_TRUE(doc_has_line("      FIS :         N.A.")) << doc.str();
+    EXPECT_TRUE(doc_has_line("      FCT :      1.00000")) << doc.str();
 }
 
 TEST_F(HierarchicalDesigns, OneGroupOfIndividuals)

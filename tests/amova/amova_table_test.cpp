@@ -171,6 +171,53 @@ TEST(AmovaTable, BootstrapOverMoreThanFiveLoci)
               std::string::npos);
 }
 
+// An FSC or FIS whose denominator is 0 (no variation below its level) is
+// 0 / 0: "N.A." with its P value in the locus table, "N.A." in the average
+// over loci and in its bootstrap percentiles (six identical loci, so every
+// replicate is 0 / 0 too), beside the defined indices worked out by hand.
+TEST(AmovaTable, IndexOfZeroOverZeroReadsNA)
+{
+    struct Case {
+        int t;
+        std::vector<double> V;
+        char const* undefined;   // index line label
+        char const* defined;     // index line label
+        char const* value;       // its average, 12 wide
+    };
+    std::vector<Case> const cases = {
+        // FIS = Vb / (Vb + Vc); FST = Va / VT = 0.5 / 0.5.
+        {2, {0.5, 0.0, 0.0}, "FIS", "FST", "     1.00000"},
+        // FSC = Vb / (Vb + Vc); FCT = Va / VT.
+        {3, {0.5, 0.0, 0.0}, "FSC", "FCT", "     1.00000"},
+        // FIS = Vc / (Vc + Vd); FSC = Vb / (Vb + Vc + Vd) = 0.2 / 0.2.
+        {4, {0.5, 0.2, 0.0, 0.0}, "FIS", "FSC", "     1.00000"},
+        // FSC and FIS both 0 / 0; FCT = 0.5 / 0.5.
+        {4, {0.5, 0.0, 0.0, 0.0}, "FSC", "FCT", "     1.00000"},
+        // FIT = (Va + Vb + Vc) / VT = 0.7 / 0.7 with FIS 0 / 0.
+        {4, {0.5, 0.2, 0.0, 0.0}, "FIS", "FIT", "     1.00000"},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(std::to_string(c.t) + " " + c.undefined);
+        AMOVA_table table;
+        for (int k = 0; k < 6; ++k) table.add(record(c.t, k, c.V));
+        std::ostringstream rows;
+        table.print_table(rows);
+        EXPECT_NE(rows.str().find("      N.A.      N.A."), std::string::npos) << rows.str();
+        std::ostringstream out;
+        Ran3Generator gen;
+        gen.seed(-7);
+        table.print_average_loci(out, nullptr, gen);
+        std::string const text = out.str();
+        std::string const label = "      ";
+        EXPECT_NE(text.find(label + c.undefined + " :         N.A.\n"), std::string::npos) << text;
+        EXPECT_NE(text.find(label + c.defined + " : " + c.value + "\n"), std::string::npos) << text;
+        std::size_t const block =
+            text.find(std::string("\n") + c.undefined + " bootstrap percentile values (over 20000 bootstraps)\n");
+        ASSERT_NE(block, std::string::npos) << text;
+        EXPECT_EQ(text.find(" 50 %      : N.A.\n", block), text.find(" 50 %      : ", block)) << text;
+    }
+}
+
 // The percentages of variation and the fixation indices are shares of the
 // total variance: with no variation at all (the designs store 1e-18 for a
 // total of 0) they are 0 / 0 and read N.A.; with a total of 2, Va = 0.5 is
