@@ -70,6 +70,11 @@ SiteClassSet site_states(SiteClassSet present)
     return states;
 }
 
+bool holds_two_states(SiteClassSet present)
+{
+    return std::popcount(site_states(present)) >= 2;
+}
+
 char reference_character(SiteClassSet present, char other, char missing)
 {
     if (SiteClassSet const states = site_states(present)) return character_of_first(states);

@@ -54,6 +54,12 @@ private:
 // The classes of `present` that are states of the site.
 SiteClassSet site_states(SiteClassSet present);
 
+// True when a site holding the classes `present` is polymorphic: it holds
+// two states or more, so that two of its sequences differ there. N, an
+// unknown letter, missing data and a code that allows every base met (R
+// among G) make no site polymorphic.
+bool holds_two_states(SiteClassSet present);
+
 // The reference character of a site: the first state of `present` in the
 // order of the bases (A, C, G, T), the digits, the partial codes (R, Y, M, K,
 // S, W, B, D, H, V) and the gap; without a state, the first code met in that

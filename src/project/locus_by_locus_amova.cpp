@@ -14,7 +14,9 @@
 
 #include "amova/amova.h"
 #include "amova/amova_table.h"
+#include "datatypes/site_classes.h"
 #include "foundation/errors.h"
+#include "model/allele.h"
 #include "model/locus.h"
 #include "project/project.h"
 #include "project/result_anchors.h"
@@ -96,6 +98,22 @@ private:
     Haplo_DB* list_;
 };
 
+// Whether the locus gets an AMOVA of its own. A DNA site is read as the
+// polymorphism scan of the molecular diversity reads it: from the classes
+// of the characters met there, of which two must be states (site_classes.h),
+// so that a site of G and N, or of G and R, is a locus with one allele in
+// both. A locus of other data holds two alleles that are neither the
+// placeholder the run puts first nor missing data.
+bool analysed_locus(TLocus const& locus, char missing)
+{
+    if (ProfileSettings::DataType != DNA) return locus.alleles.count() > 2 && locus.is_polymorph(missing) != 0;
+    datatypes::CharacterClasses const classes(missing);
+    datatypes::SiteClassSet present = 0;
+    for (long k = 1; k < locus.alleles.count(); ++k)
+        if (!model::is_missing(locus.alleles[k], missing)) present |= classes.of(locus.alleles[k]->name.text()[0]);
+    return datatypes::holds_two_states(present);
+}
+
 void rule(std::ostream& out, int n)
 {
     out << std::string(static_cast<std::size_t>(std::max(n, 0)), '-') << "\n";
@@ -158,7 +176,7 @@ void Project::LocusByLocusAMOVA(std::ostream* out)
         char const missing = Profile.MissingData;
         for (int i = 0; i < loci && i < AlleleDatabase.loci.count(); ++i) {
             TLocus& locus = *AlleleDatabase.loci[i];
-            if (!locus.is_polymorph(missing)) {
+            if (!analysed_locus(locus, missing)) {
                 monomorphic.push_back(i);
                 continue;
             }
@@ -186,21 +204,17 @@ void Project::LocusByLocusAMOVA(std::ostream* out)
             s.current_haplotype_list = &list;
             s.current_distance_matrix = &DistanceMatrix;
             s.amova_allele_db = &AlleleDatabase;
-            if (locus.alleles.count() > 2 && locus.is_polymorph(missing)) {
-                auto record = std::make_unique<amova_results>();
-                record->locus_index = i;
-                try {
-                    Amova const analysis(s, &one_locus_structure, &one_locus_samples, &DistanceMatrix, &list,
-                                         &AlleleDatabase, &MantelData, 0, 1, record.get());
-                } catch (Amova::AmovaFatalError const&) {
-                    s.current_structure = GeneticStructure.get();
-                    return;
-                }
-                copy_locus_values(locus, *record);
-                table.add(std::move(record));
-            } else {
-                set_locus_values(locus, 0.0);
+            auto record = std::make_unique<amova_results>();
+            record->locus_index = i;
+            try {
+                Amova const analysis(s, &one_locus_structure, &one_locus_samples, &DistanceMatrix, &list,
+                                     &AlleleDatabase, &MantelData, 0, 1, record.get());
+            } catch (Amova::AmovaFatalError const&) {
+                s.current_structure = GeneticStructure.get();
+                return;
             }
+            copy_locus_values(locus, *record);
+            table.add(std::move(record));
             s.current_structure = GeneticStructure.get();
         }
         if (_AOS_) *_AOS_ << "\tEnd of locus-by-locus computations" << std::endl;

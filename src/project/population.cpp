@@ -125,20 +125,6 @@ Population& Population::operator=(Population const& other)
     return *this;
 }
 
-// Entries merge when they refer to one definition, or to definitions that
-// hold the same allele objects. A definition without allele references
-// (frequency data, or before the allele vectors are built) matches only
-// itself: an empty allele list would otherwise match every definition.
-PHaploDef* Population::entry_like(HaploDef const* def)
-{
-    for (long i = 0; i < haplotypeEntries.count(); ++i) {
-        PHaploDef* const mine = haplotypeEntries[i];
-        if (mine->def == def) return mine;
-        if (mine->def->alleles.count() > 0 && mine->def->hasSameAllelicContent(*def)) return mine;
-    }
-    return nullptr;
-}
-
 Population& Population::operator+=(Population const& other)
 {
     try {
@@ -148,15 +134,13 @@ Population& Population::operator+=(Population const& other)
                 model::adopt(phenotypes.phenotypes,
                              std::make_unique<TPhenotype>(*other.phenotypes.phenotypes[i]));
         } else {
-            long const entryCount = other.haplotypeEntries.count();
-            for (long i = 0; i < entryCount; ++i) {
-                PHaploDef const& theirs = *other.haplotypeEntries[i];
-                if (PHaploDef* const mine = entry_like(theirs.def))
-                    mine->count += theirs.count;
-                else
-                    model::adopt(haplotypeEntries, std::make_unique<PHaploDef>(theirs));
-            }
-            numEntries = static_cast<int>(haplotypeEntries.count());
+            // The entries are read as the sample reader reads them: an
+            // identifier met again (in another sample of the group) is one
+            // haplotype, two identifiers stay two haplotypes even when their
+            // contents are the same. A group of one sample is that sample.
+            for (long i = 0; i < other.haplotypeEntries.count(); ++i)
+                model::adopt(haplotypeEntries, std::make_unique<PHaploDef>(*other.haplotypeEntries[i]));
+            merge_repeated_identifiers();
         }
     } catch (std::bad_alloc const&) {
         E.error(MEMORY, "Population::operator+=()", not_enough_memory);

@@ -52,7 +52,8 @@ public:
     // genotype-assignment list.
     Population& operator=(Population const& other);
     // Pools other into this sample: its phenotypes are appended, or its
-    // entries merged into the entries of the same allelic content.
+    // entries appended and merged as the sample reader merges an
+    // identifier given again (merge_repeated_identifiers).
     Population& operator+=(Population const& other);
 
     // Runs the sample's analyses; the data-type classes override it.
@@ -255,10 +256,6 @@ public:
     // the data check removed nothing; at most five identifiers are named.
     std::string removed_missing_note() const;
 
-private:
-    // The entry of this sample whose definition holds the same haplotype
-    // as def, or null.
-    PHaploDef* entry_like(HaploDef const* def);
 };
 
 // Writes the sample as a sample block of a project file.

@@ -533,6 +533,71 @@ TEST_F(AmovaEndToEnd, LocusByLocusMonomorphicWhereverTheMissingCopyStands)
     }
 }
 
+// A DNA site is polymorphic for the locus-by-locus AMOVA as for the
+// molecular diversity: site 1 holds G in seven sequences and N, R (A or G)
+// or Y (C or T) in the eighth; only Y is a second state. Site 2 is the A/T
+// polymorphism of the test above (P1 A A A T, P2 A A T T: Va -0.0416667,
+// Vb 0.291667, FST -0.166667 by hand); site 3 holds C alone.
+TEST_F(AmovaEndToEnd, LocusByLocusReadsDnaSitesAsTheMolecularDiversity)
+{
+    struct Case {
+        char code;
+        char const* monomorphic;   // the list of loci with only one allele
+        int analysed;
+        char const* polymorphic_sites;   // of the molecular diversity of P1
+    };
+    Case const cases[] = {{'N', "1 3 ", 1, "1"}, {'R', "1 3 ", 1, "1"}, {'Y', "3 ", 2, "2"}};
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.code);
+        std::string const project = std::string(R"([Profile]
+  NbSamples=2
+  DataType=DNA
+  GenotypicData=0
+  LocusSeparator=NONE
+  MissingData='?'
+[Data]
+[[Samples]]
+  SampleName="P1"
+  SampleSize=4
+  SampleData={
+    a 3 GAC
+    b 1 )") + c.code + R"(TC
+}
+  SampleName="P2"
+  SampleSize=4
+  SampleData={
+    c 2 GAC
+    d 2 GTC
+}
+[[Structure]]
+  StructureName="g"
+  NbGroups=1
+  Group={ "P1" "P2" }
+)";
+        std::filesystem::remove("amovares.sum");
+        write_file("glbstreams.txt", "flags\n_AMOVA_RES_\n");
+        // With the molecular diversity (task 2) beside the AMOVA (512).
+        std::string settings = locus_settings(20);
+        settings.replace(settings.find("TaskNumber=512"), 14, "TaskNumber=514");
+        std::string const doc = run_project("D", project, settings);
+        EXPECT_NE(doc.find(std::string("List of loci with only one allele:\n----------------------------------\n\n") +
+                           c.monomorphic + "\n"),
+                  std::string::npos)
+            << doc;
+        EXPECT_NE(doc.find("AMOVA design and results (average over " + std::to_string(c.analysed) + " loci):"),
+                  std::string::npos);
+        EXPECT_NE(doc.find(std::string("Number of polymorphic sites                  : ") + c.polymorphic_sites + "\n"),
+                  std::string::npos);
+        // amovares.sum holds the loci of the document's table, and no other.
+        std::string const sum = read_file("amovares.sum");
+        EXPECT_NE(sum.find("\nD.res/D.tvp\t2\t1\t6\tNA\tNA\t-0.0416667\t0.291667\tNA\tNA\t-0.166667\t"),
+                  std::string::npos)
+            << sum;
+        EXPECT_EQ(sum.find("\nD.res/D.tvp\t1\t") != std::string::npos, c.analysed == 2) << sum;
+        EXPECT_EQ(sum.find("\nD.res/D.tvp\t3\t"), std::string::npos) << sum;
+    }
+}
+
 // Seven polymorphic sites: the bootstrap over loci is written.
 char const* const seven_site_project = R"([Profile]
   Title="Seven sites"

@@ -12,6 +12,8 @@
 //   H1-H2-H3-H4-H5, four links of one difference each (by hand).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <sstream>
 #include <string>
 
 #include "app/tavicore_fixture.h"
@@ -164,6 +166,88 @@ TEST_F(GroupPassEndToEnd, PopulationTotalsCountEveryCopyOnce)
         // same 81 copies.
         if (extra[0] != '\0') {
             EXPECT_EQ(locus_total_after(doc, doc.find("== Summary of computations done within groups")), "0.94815");
+        }
+    }
+}
+
+// A group's samples are read as one sample is: an identifier given again
+// (here in another sample of the group) is one haplotype, two identifiers
+// with the same content (h1 and h2) stay two. A group made of A alone then
+// gives A's numbers. By hand: A = h1 2, h2 2, h3 2: 3 haplotypes, gene
+// diversity 6/5 (1 - 3/9) = 0.8000; A and B together = h1 4, h2 2, h3 4:
+// 10/9 (1 - (16 + 4 + 16) / 100) = 0.7111.
+TEST_F(GroupPassEndToEnd, GroupOfOneSampleIsThatSample)
+{
+    std::string const samples = R"([Profile]
+  Title="pooled"
+  NbSamples=2
+  DataType=DNA
+  GenotypicData=0
+  LocusSeparator=NONE
+  MissingData='?'
+[Data]
+[[Samples]]
+  SampleName="A"
+  SampleSize=6
+  SampleData={
+    h1 2 ACGTAC
+    h2 2 ACGTAC
+    h3 2 ACGTTC
+}
+  SampleName="B"
+  SampleSize=4
+  SampleData={
+    h1 2
+    h3 2
+}
+)";
+    struct Case {
+        char const* structure;
+        char const* haplotypes;       // of Group1
+        char const* gene_diversity;   // of Group1
+        bool alone;                   // Group1 is A alone
+    };
+    Case const cases[] = {
+        {"[[Structure]]\n  StructureName=\"s\"\n  NbGroups=2\n  Group={ \"A\" }\n  Group={ \"B\" }\n", "3",
+         "0.8000", true},
+        {"[[Structure]]\n  StructureName=\"s\"\n  NbGroups=1\n  Group={ \"A\" \"B\" }\n", "3", "0.7111", false},
+    };
+    // The lines of a sample's section that give its size, haplotypes and
+    // their diversity, without the markup.
+    auto const lines_of_sample = [](std::string const& doc, std::string const& name) {
+        std::size_t const at = doc.find("== Sample : \t" + name + "\n");
+        if (at == std::string::npos) return "no section of " + name;
+        // Up to the next sample's section, or the summary after the last.
+        std::size_t const end = std::min(doc.find("\n== Sample : ", at + 1), doc.find("\n== Summary", at + 1));
+        std::istringstream in(doc.substr(at + 1, end - at - 1));
+        std::string kept;
+        for (std::string line; std::getline(in, line);)
+            for (char const* label : {"No. of haplotypes", "Gene diversity", "       Theta(Hom)", "Sample size"})
+                if (line.starts_with(label)) kept += line + "\n";
+        return kept;
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.structure);
+        write_file("p.tvp", samples + c.structure);
+        write_file("p.tvs", "[Setting for Calculations]\nTaskNumber=3\nXMLOutput=0\nComputeTheta=1\n"
+                            "ComputeSumStatsWithinGroups=1\n");
+        TavicoreRun const r = tavicore({"p.tvp", "p.tvs", "run_silent"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        std::string doc;
+        bool tag = false;
+        for (char ch : read_file("p.res/p.htm")) {   // the text without its markup
+            if (ch == '<') tag = true;
+            if (!tag) doc += ch;
+            if (ch == '>') tag = false;
+        }
+        std::string const group = lines_of_sample(doc, "Group1");
+        EXPECT_NE(group.find(std::string("No. of haplotypes                            : ") + c.haplotypes + "\n"),
+                  std::string::npos)
+            << group;
+        EXPECT_NE(group.find(std::string("Gene diversity           :  ") + c.gene_diversity + " +/-"), std::string::npos)
+            << group;
+        if (c.alone) {
+            EXPECT_EQ(group, lines_of_sample(doc, "A"));
         }
     }
 }

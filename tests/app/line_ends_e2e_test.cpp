@@ -141,6 +141,49 @@ TEST_F(LineEnds, EveryLineEndReadsAlike)
     }
 }
 
+// Sequence lines of any length read alike with each line end: a DNA project
+// of three sequences whose lines hold 9,999, 10,000, 10,001 or 100,000
+// characters, inline and in an external sample-data file. The sequences
+// differ at their last base only (A, A, C): one polymorphic site, by hand.
+// Lines of a Windows file longer than 10,000 characters kept their carriage
+// return and the project was refused as invalid DNA data.
+TEST_F(LineEnds, LongSequenceLinesReadAlike)
+{
+    auto const project_with = [](std::size_t line_length, std::string const& end, bool external) {
+        // "    h1 1 " and the bases make a line of line_length characters.
+        std::string bases;
+        for (std::size_t k = 0; bases.size() < line_length - 9; ++k) bases += "ACGT"[k % 4];
+        std::string const last = bases.substr(0, bases.size() - 1);
+        std::string const data = "    h1 1 " + bases + end + "    h2 1 " + last + "A" + end + "    h3 1 " + last + "C" +
+                                 end;
+        std::string const head = "[Profile]" + end + "  Title=\"long\"" + end + "  NbSamples=1" + end +
+                                 "  DataType=DNA" + end + "  GenotypicData=0" + end + "  LocusSeparator=NONE" + end +
+                                 "  MissingData='?'" + end + "[Data]" + end + "[[Samples]]" + end +
+                                 "  SampleName=\"P1\"" + end + "  SampleSize=3" + end;
+        if (external) {
+            write_file("data.txt", data);
+            return head + "  SampleData= EXTERN \"data.txt\"" + end;
+        }
+        return head + "  SampleData={" + end + data + "}" + end;
+    };
+    for (std::size_t length : {9999u, 10000u, 10001u, 100000u})
+        for (char const* end : {"\n", "\r\n", "\r"})
+            for (bool external : {false, true}) {
+                SCOPED_TRACE(std::to_string(length) + (end[0] == '\n' ? " LF" : end[1] ? " CR LF" : " CR") +
+                             (external ? ", external file" : ""));
+                std::filesystem::remove_all("p.res");
+                write_file("p.tvp", project_with(length, end, external));
+                write_file("p.tvs", "[Setting for Calculations]\nTaskNumber=2\nXMLOutput=0\n");
+                TavicoreRun const r = tavicore({"p.tvp", "p.tvs", "run_silent"});
+                EXPECT_EQ(r.status, 0) << r.err;
+                std::string const log = read_file("p.res/Tavimoro_log.txt");
+                EXPECT_EQ(log.find("invalid DNA data"), std::string::npos) << log.substr(0, 2000);
+                std::string const doc = read_file("p.res/p.htm");
+                EXPECT_NE(doc.find("Number of polymorphic sites                  : 1\n"), std::string::npos)
+                    << doc.substr(0, 3000);
+            }
+}
+
 // Explore mode scans the project in place, character by character; the run
 // file names it. Both written with each line end give the same profile,
 // samples and groups.

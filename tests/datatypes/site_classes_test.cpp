@@ -46,6 +46,7 @@ TEST(SiteClasses, StatesOfASite)
     };
     std::vector<Case> const cases = {
         {"GGGR", "G"},    // R (A or G) overlaps G: no state of its own
+        {"GGGN", "G"},    // N allows every base: one state
         {"GGGY", "GY"},   // Y (C or T) shares no base with G
         {"RYM", "RY"},    // R and Y differ; M (A or C) overlaps both
         {"RMK", "MK"},    // M and K differ; R overlaps both
@@ -58,8 +59,13 @@ TEST(SiteClasses, StatesOfASite)
     for (Case const& c : cases) {
         SCOPED_TRACE(c.site);
         EXPECT_EQ(states_of(c.site), c.states);
-        // Two states or more exactly where two sequences differ.
+        // Two states or more exactly where two sequences differ: the
+        // polymorphic sites.
         EXPECT_EQ(std::string(c.states).size() >= 2, some_pair_differs(c.site));
+        CharacterClasses const classes('?');
+        SiteClassSet present = 0;
+        for (char const* p = c.site; *p != '\0'; ++p) present |= classes.of(*p);
+        EXPECT_EQ(holds_two_states(present), some_pair_differs(c.site));
     }
 }
 

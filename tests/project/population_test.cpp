@@ -203,11 +203,14 @@ TEST_F(PopulationTest, CopyTakesTheSampleButNotItsRunState)
     EXPECT_EQ(source.geneCopyEntries.count(), 1);
 }
 
-TEST_F(PopulationTest, PoolingMergesEntriesOfTheSameAllelicContent)
+// Pooling reads the entries as the sample reader does: one identifier (h2)
+// met in two samples is one haplotype; two identifiers with the same
+// alleles (h1 and h3) stay two.
+TEST_F(PopulationTest, PoolingMergesEntriesOfOneIdentifier)
 {
     HaploDef* h1 = defs.add("h1", "AC");
     HaploDef* h2 = defs.add("h2", "AG");
-    HaploDef* h3 = defs.add("h3", "AC");   // same alleles as h1
+    HaploDef* h3 = defs.add("h3", "AC");   // same alleles as h1, another haplotype
     Population a;
     add_entry(a, h1, 3);
     add_entry(a, h2, 1);
@@ -222,8 +225,8 @@ TEST_F(PopulationTest, PoolingMergesEntriesOfTheSameAllelicContent)
     Population pooled;
     pooled += a;
     pooled += b;
-    EXPECT_EQ(entries(pooled), (Strings{"h1:5", "h2:6"}));
-    EXPECT_EQ(pooled.numEntries, 2);
+    EXPECT_EQ(entries(pooled), (Strings{"h1:3", "h2:6", "h3:2"}));
+    EXPECT_EQ(pooled.numEntries, 3);
     EXPECT_EQ(pooled.sampleSize, 11.0);
     EXPECT_DOUBLE_EQ(pooled.copyWeight, 1.0 / 11.0);
     EXPECT_EQ(pooled.alleleDB, &defs.db);

@@ -29,7 +29,6 @@
 namespace {
 
 constexpr long max_project_lines = 5000000;   // lines of a project file copied
-constexpr int max_cleaned_length = 10000;      // longer lines are copied as read
 constexpr int max_external_line = 1000;        // longer lines name no external file
 constexpr std::size_t max_number_length = 20;  // the "x<n>_" or "_<n>" that a copy name may add
 constexpr char no_separator = '\0';
@@ -74,13 +73,13 @@ bool counts_as_blank(char c, char separator)
     return c == ' ' || c == '\t' || c == '\r' || (separator != no_separator && c == separator);
 }
 
-// Normalises text in place: a '#' ends it, tabs, carriage returns and the
-// separator count as blanks, a blank after a blank is dropped, and a
-// trailing blank goes. A text over max_cleaned_length characters is left
-// as it is and gives 0.
-int normalise(my_string& text, char separator)
+// Normalises text in place, whatever its length: a '#' ends it, tabs,
+// carriage returns and the separator count as blanks, a blank after a blank
+// is dropped, and a trailing blank goes. A line is read alike whichever line
+// end it had: the carriage return that a CR LF leaves in the text goes with
+// the trailing blanks, on a 16,500-base sequence line as on a short one.
+void normalise(my_string& text, char separator)
 {
-    if (text.length() > max_cleaned_length) return 0;
     // The characters that end a run of characters kept as they are: '#',
     // the blanks and the separator. A run is found with one lookup per
     // character and moved at once (a sequence of a project is one run).
@@ -103,7 +102,6 @@ int normalise(my_string& text, char separator)
     }
     if (w > 0 && t[w - 1] == ' ') --w;
     text.set_length(w);
-    return 1;
 }
 
 // True when the project reader takes the line (upper-cased) as a
@@ -583,9 +581,9 @@ void cleaner::give_up_copy(long k, int fd, int error)
     copyFailed = true;
 }
 
-int cleaner::clean_curr_line()
+void cleaner::clean_curr_line()
 {
-    return normalise(line, separator);
+    normalise(line, separator);
 }
 
 my_string cleaner::copy_for_external(std::string const& name_as_written)

@@ -153,8 +153,8 @@ private:
     // Copies source k as an external file; 0 when k is out of range, the
     // source cannot be opened or there is no copy path for it.
     int clean_haplo_file(int const& k);
-    // Normalises line; 0 (line unchanged) when it is over 10,000 characters.
-    int clean_curr_line();
+    // Normalises line, whatever its length.
+    void clean_curr_line();
     // The copy of the external file of that name as written in the
     // project: the one it has, else a new one registered when the file can
     // be copied; null when it gets none.

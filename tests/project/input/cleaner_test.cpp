@@ -81,10 +81,25 @@ TEST_F(CleanerTest, ProjectLinesAreNormalised)
         {"a '#' inside quotes still cuts", "Title=\"a#b\"\n", "Title=\"a\n\n"},
         {"an empty project", "", "\n"},
         {"10,000 characters are normalised", tab_comment + std::string(9998, 'x') + "\n", "\n"},
-        {"10,001 characters are copied as read", tab_comment + std::string(9999, 'x') + "\n",
-         tab_comment + std::string(9999, 'x') + "\n\n"},
+        {"10,001 characters are normalised", tab_comment + std::string(9999, 'x') + "\n", "\n"},
+        {"100,000 characters are normalised", "a\t b" + std::string(99996, 'x') + "\t", "a bx" + std::string(99995, 'x') + "\n\n"},
     };
     for (auto const& c : cases) EXPECT_EQ(clean_project(c.project), c.copy) << c.what;
+}
+
+// A line reads alike whichever its line end and whatever its length: a
+// sequence line of a Windows file longer than 10,000 characters kept the
+// carriage return of its CR LF, which the reader took for a base.
+TEST_F(CleanerTest, LongLinesReadAlikeWithEveryLineEnd)
+{
+    for (std::size_t length : {9999u, 10000u, 10001u, 100000u})
+        for (char const* end : {"\n", "\r\n", "\r"}) {
+            // "h1 1 " and bases up to the length of the line.
+            std::string const bases(length - 5, 'A');
+            std::string const project = "h1\t1 " + bases + end + "}" + end;
+            SCOPED_TRACE(std::to_string(length) + (end[0] == '\n' ? " LF" : end[1] ? " CR LF" : " CR"));
+            EXPECT_EQ(clean_project(project), "h1 1 " + bases + "\n}\n\n");
+        }
 }
 
 struct SeparatorCase {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "foundation/log_dir_fixture.h"
@@ -21,10 +22,13 @@ protected:
         LogDirTest::SetUp();
         saved_type_ = ProfileSettings::DataType;
         ProfileSettings::DataType = STANDARD;
-        for (char const* id : {"a", "b", "c"}) {
+        // "d" holds the content of "a" under another identifier.
+        using Definition = std::pair<char const*, char const*>;   // identifier, content
+        for (auto const& [id, content] : {Definition{"a", "a"}, Definition{"b", "b"}, Definition{"c", "c"},
+                                          Definition{"d", "a"}}) {
             auto* def = new HaploDef;
             def->id = id;
-            def->content = id;
+            def->content = content;
             p.HaplotypeList.haplotypes.Add(def);
         }
         p.build_all_vectors(p.AlleleDatabase);
@@ -105,6 +109,41 @@ TEST_F(PooledSamplesTest, OneSamplePerGroupWithSummedData)
     // The project's own samples are untouched.
     EXPECT_EQ(p.SampleSet->Populations[0]->haplotypeEntries[0]->count, 2);
     EXPECT_EQ(p.SampleSet->Populations[0]->sampleSize, 3);
+}
+
+// A group's entries are read as the sample reader reads a sample: one
+// identifier met in two members is one haplotype, two identifiers with the
+// same content ("a" and "d") stay two. A group of one sample is then that
+// sample, entry for entry.
+TEST_F(PooledSamplesTest, EntriesMergeByIdentifierOnly)
+{
+    add_sample({{0, 2}, {3, 2}, {1, 2}});
+    add_sample({{3, 1}, {0, 4}});
+    add_sample({{0, 1}});
+    make_structure({{0}, {1, 2}});
+    pool();
+
+    ASSERT_EQ(pooled.count(), 2);
+    struct Expected {
+        std::vector<std::pair<int, int>> entries;   // definition by position, count
+        double size;
+    };
+    Expected const groups[] = {{{{0, 2}, {3, 2}, {1, 2}}, 6}, {{{3, 1}, {0, 5}}, 6}};
+    for (int g = 0; g < 2; ++g) {
+        SCOPED_TRACE("Group" + std::to_string(g + 1));
+        Population const& s = *pooled.Populations[g];
+        Expected const& e = groups[g];
+        ASSERT_EQ(s.haplotypeEntries.count(), static_cast<long>(e.entries.size()));
+        EXPECT_EQ(s.numEntries, static_cast<int>(e.entries.size()));
+        EXPECT_EQ(s.sampleSize, e.size);
+        for (std::size_t k = 0; k < e.entries.size(); ++k) {
+            EXPECT_EQ(s.haplotypeEntries[static_cast<long>(k)]->def, p.HaplotypeList.haplotypes[e.entries[k].first]);
+            EXPECT_EQ(s.haplotypeEntries[static_cast<long>(k)]->count, e.entries[k].second);
+        }
+    }
+    // The members keep their own entries.
+    EXPECT_EQ(p.SampleSet->Populations[1]->haplotypeEntries.count(), 2);
+    EXPECT_EQ(p.SampleSet->Populations[1]->haplotypeEntries[1]->count, 4);
 }
 
 TEST_F(PooledSamplesTest, StructureWithoutGroupsGivesAnEmptyFlatGroup)
