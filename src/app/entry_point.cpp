@@ -221,11 +221,15 @@ bool first_listed_project(std::istream& run, my_string& project)
 
 // The standard-error line of an input that is not a regular file that
 // opens: what it is, its path and why. Empty when it can be read.
-std::string unreadable(char const* what, my_string const& path)
+std::string unreadable(char const* what, my_string const& path, InputKind kind)
 {
-    InputKind const kind = input_kind(path.text());
     if (kind == InputKind::regular) return "";
     return std::string(what) + " " + path.text() + " " + why_unreadable(kind);
+}
+
+std::string unreadable(char const* what, my_string const& path)
+{
+    return unreadable(what, path, input_kind(path.text()));
 }
 
 // Reads the head of the run file: the working directory (line 1), the mode
@@ -335,9 +339,14 @@ int check_before_batch(CommandLine const& line, BatchInput& input)
     }
     if (!line.settings_path.is_null()) {
         std::string failure = unreadable("settings file", line.settings_path);
-        if (failure.empty() && !read_settings_text(line.settings_path.text(), input.settings.emplace()))
-            failure = std::string("settings file ") + line.settings_path.text() + " cannot be read (" +
-                      std::strerror(errno) + ")";
+        if (failure.empty() && !read_settings_text(line.settings_path.text(), input.settings.emplace())) {
+            int const error = errno;
+            // Something else may stand at the name since the check.
+            failure = unreadable("settings file", line.settings_path);
+            if (failure.empty())
+                failure = std::string("settings file ") + line.settings_path.text() + " cannot be read (" +
+                          std::strerror(error) + ")";
+        }
         if (!failure.empty())
             return abort_run(failure, my_string("The setting file '") + line.settings_path +
                                           "' does not exist, aborting tavicore");
@@ -346,14 +355,13 @@ int check_before_batch(CommandLine const& line, BatchInput& input)
         if (std::string const failure = write_run_file(line.project, input); !failure.empty())
             return abort_run(failure, my_string("The necessary file ") + run_name +
                                           " could not be written, aborting tavicore");
-    } else if (std::string const failure = unreadable("run file", run_name); !failure.empty()) {
-        return abort_run(failure, my_string("The necessary file ") + run_name + " does not exist, aborting tavicore");
     } else {
-        input.run = std::make_unique<std::ifstream>(run_name.text());
-        // The check above opened the file once: this open may fail all the same.
-        if (!*input.run)
-            return abort_run(std::string("cannot read ") + run_name.text() + " (" + std::strerror(errno) + ")",
-                             my_string("The necessary file ") + run_name + " could not be read, aborting tavicore");
+        // Opened once, and read only as the regular file it was found to be.
+        auto run = std::make_unique<LineFile>(run_name.text());
+        if (std::string const failure = unreadable("run file", run_name, run->kind()); !failure.empty())
+            return abort_run(failure,
+                             my_string("The necessary file ") + run_name + " does not exist, aborting tavicore");
+        input.run = std::move(run);
         if (int const status = check_listed_project(*input.run, run_name)) return status;
     }
     if (input.settings) {
