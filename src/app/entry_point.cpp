@@ -1,6 +1,10 @@
 #include "app/entry_point.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
@@ -460,10 +464,26 @@ int run_to_the_end(int (*body)(int, char**), int argc, char** argv)
     }
 }
 
+void hold_standard_streams()
+{
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        // The lowest free descriptor is taken: this one, as those below it
+        // are open.
+        int const held = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+        if (held != fd && held >= 0) ::close(held);
+    }
+}
+
 void end_on_uncaught_exception()
 {
+    // The runtime ends the process through here with no exception when it
+    // cannot allocate the one it is to throw (std::bad_alloc when no byte
+    // is left), and a rethrow below may fail alike, calling here again.
+    static std::atomic<int> calls{0};
+    if (calls.fetch_add(1) > 0 || !std::current_exception()) foundation::exit_out_of_memory();
     try {
-        if (std::exception_ptr const uncaught = std::current_exception()) std::rethrow_exception(uncaught);
+        std::rethrow_exception(std::current_exception());
     } catch (std::bad_alloc const&) {
         foundation::exit_out_of_memory();
     } catch (ExceptionType) {
