@@ -3,18 +3,24 @@
 // batch (a MEMORY report, or an allocation that nothing else catches) through
 // the orderly stop of run_to_the_end, and where no handler can catch it (the
 // constructor of a global object, a destructor) through the terminate handler,
-// installed before any other global object is built.
+// installed before any other global object is built. Standard input, output
+// and error are held open from the same moment, so that a run started with
+// them closed never takes their descriptors for its own files.
 #include <exception>
 
 #include "app/entry_point.h"
 
 namespace {
 
-struct TerminateHandler {
-    TerminateHandler() { std::set_terminate(end_on_uncaught_exception); }
+struct StartUp {
+    StartUp()
+    {
+        hold_standard_streams();
+        std::set_terminate(end_on_uncaught_exception);
+    }
 };
 // Built first: the priority puts it before the global objects of every file.
-__attribute__((init_priority(101))) TerminateHandler const terminate_handler;
+__attribute__((init_priority(101))) StartUp const start_up;
 
 }  // namespace
 

@@ -519,7 +519,7 @@ char const* working_dir_prefix()
 
 int tavistart(char const* start_dir)
 {
-    std::ifstream run((my_string(start_dir) + getTavRunString()).text());
+    LineFile run((my_string(start_dir) + getTavRunString()).text());
     return tavistart(start_dir, run, CommandLineInput{});
 }
 

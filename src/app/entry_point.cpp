@@ -1,6 +1,10 @@
 #include "app/entry_point.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
@@ -221,11 +225,15 @@ bool first_listed_project(std::istream& run, my_string& project)
 
 // The standard-error line of an input that is not a regular file that
 // opens: what it is, its path and why. Empty when it can be read.
-std::string unreadable(char const* what, my_string const& path)
+std::string unreadable(char const* what, my_string const& path, InputKind kind)
 {
-    InputKind const kind = input_kind(path.text());
     if (kind == InputKind::regular) return "";
     return std::string(what) + " " + path.text() + " " + why_unreadable(kind);
+}
+
+std::string unreadable(char const* what, my_string const& path)
+{
+    return unreadable(what, path, input_kind(path.text()));
 }
 
 // Reads the head of the run file: the working directory (line 1), the mode
@@ -335,9 +343,14 @@ int check_before_batch(CommandLine const& line, BatchInput& input)
     }
     if (!line.settings_path.is_null()) {
         std::string failure = unreadable("settings file", line.settings_path);
-        if (failure.empty() && !read_settings_text(line.settings_path.text(), input.settings.emplace()))
-            failure = std::string("settings file ") + line.settings_path.text() + " cannot be read (" +
-                      std::strerror(errno) + ")";
+        if (failure.empty() && !read_settings_text(line.settings_path.text(), input.settings.emplace())) {
+            int const error = errno;
+            // Something else may stand at the name since the check.
+            failure = unreadable("settings file", line.settings_path);
+            if (failure.empty())
+                failure = std::string("settings file ") + line.settings_path.text() + " cannot be read (" +
+                          std::strerror(error) + ")";
+        }
         if (!failure.empty())
             return abort_run(failure, my_string("The setting file '") + line.settings_path +
                                           "' does not exist, aborting tavicore");
@@ -346,14 +359,13 @@ int check_before_batch(CommandLine const& line, BatchInput& input)
         if (std::string const failure = write_run_file(line.project, input); !failure.empty())
             return abort_run(failure, my_string("The necessary file ") + run_name +
                                           " could not be written, aborting tavicore");
-    } else if (std::string const failure = unreadable("run file", run_name); !failure.empty()) {
-        return abort_run(failure, my_string("The necessary file ") + run_name + " does not exist, aborting tavicore");
     } else {
-        input.run = std::make_unique<std::ifstream>(run_name.text());
-        // The check above opened the file once: this open may fail all the same.
-        if (!*input.run)
-            return abort_run(std::string("cannot read ") + run_name.text() + " (" + std::strerror(errno) + ")",
-                             my_string("The necessary file ") + run_name + " could not be read, aborting tavicore");
+        // Opened once, and read only as the regular file it was found to be.
+        auto run = std::make_unique<LineFile>(run_name.text());
+        if (std::string const failure = unreadable("run file", run_name, run->kind()); !failure.empty())
+            return abort_run(failure,
+                             my_string("The necessary file ") + run_name + " does not exist, aborting tavicore");
+        input.run = std::move(run);
         if (int const status = check_listed_project(*input.run, run_name)) return status;
     }
     if (input.settings) {
@@ -452,10 +464,26 @@ int run_to_the_end(int (*body)(int, char**), int argc, char** argv)
     }
 }
 
+void hold_standard_streams()
+{
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        // The lowest free descriptor is taken: this one, as those below it
+        // are open.
+        int const held = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+        if (held != fd && held >= 0) ::close(held);
+    }
+}
+
 void end_on_uncaught_exception()
 {
+    // The runtime ends the process through here with no exception when it
+    // cannot allocate the one it is to throw (std::bad_alloc when no byte
+    // is left), and a rethrow below may fail alike, calling here again.
+    static std::atomic<int> calls{0};
+    if (calls.fetch_add(1) > 0 || !std::current_exception()) foundation::exit_out_of_memory();
     try {
-        if (std::exception_ptr const uncaught = std::current_exception()) std::rethrow_exception(uncaught);
+        std::rethrow_exception(std::current_exception());
     } catch (std::bad_alloc const&) {
         foundation::exit_out_of_memory();
     } catch (ExceptionType) {

@@ -45,9 +45,18 @@ int run_to_the_end(int (*body)(int, char**), int argc, char** argv);
 
 // The handler of std::terminate: an allocation that fails where no handler
 // can catch it (in the constructor of a global object before main, in a
-// destructor) ends the process with "tavicore: out of memory" and status 1;
-// any other exception aborts, as without the handler.
+// destructor), and one for whose exception no memory is left (the runtime
+// then terminates with no exception), ends the process with "tavicore: out
+// of memory" and status 1; any other exception aborts, as without the
+// handler.
 [[noreturn]] void end_on_uncaught_exception();
+
+// Opens /dev/null on each of the descriptors 0, 1 and 2 that is closed (a
+// run started with `<&- >&- 2>&-`, by some schedulers and daemons), so that
+// no file the run opens takes one of them: its console lines would be
+// written into a summary file, and a summary file read as input. Called
+// before anything else opens a file.
+void hold_standard_streams();
 
 // Writes the usage text to the console.
 void showHelp();

@@ -662,10 +662,9 @@ void settings::copy_keys(settings const& from)
 bool read_settings_text(char const* path, SettingsText& text)
 {
     text = {};
-    // A named pipe would hold the read up, a device never end it.
-    if (input_kind(path) != InputKind::regular)
-        return false;
-    std::ifstream in(path, std::ios::binary);
+    // Opened once and read only as a regular file: a named pipe would hold
+    // the read up, a device never end it.
+    LineFile in(path);
     if (!in)
         return false;
     text = settings_text(in);

@@ -149,13 +149,15 @@ void imp_exp::note_unopened(std::string const& path, int error)
 }
 
 imp_exp::Input::Input(imp_exp& translator, std::string path)
-    : std::ifstream(path), translator_(translator), path_(std::move(path)), open_error_(is_open() ? 0 : errno)
+    : LineFile(path.c_str()), translator_(translator), path_(std::move(path)), open_error_(is_open() ? 0 : errno)
 {
 }
 
 imp_exp::Input::~Input()
 {
-    if (!is_open())
+    if (kind() == InputKind::directory || kind() == InputKind::not_regular) {
+        if (translator_.unread_file.empty()) translator_.unread_file = path_ + " (" + why_unreadable(kind()) + ")";
+    } else if (!is_open())
         translator_.note_unopened(path_, open_error_ != 0 ? open_error_ : EIO);
     else
         translator_.note_if_unread(*this, path_);

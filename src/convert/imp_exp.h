@@ -25,6 +25,7 @@
 #include <string>
 
 #include "foundation/my_string.h"
+#include "foundation/text_lines.h"
 
 class Project;
 
@@ -97,11 +98,13 @@ public:
     // of it, so the translation writes nothing.
     std::string unread_file;
 
-    // An input file of the translation, opened for reading when made. When
+    // An input file of the translation, opened for reading once when made
+    // and read only as a regular file (a named pipe at its name does not
+    // hold the translation up). When
     // it ends, one that did not open, or whose reading failed, is noted in
     // unread_file (the first such file, with the reason), so that nothing
     // is written: what was read of it is not all of it.
-    class Input : public std::ifstream {
+    class Input : public LineFile {
     public:
         Input(imp_exp& translator, std::string path);
         ~Input() override;

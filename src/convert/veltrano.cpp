@@ -48,22 +48,18 @@ std::vector<std::string> words_of(std::string const& line)
 // pipe or a device at a name (a pipe would hold the translation up) counts
 // as a file that does not open, and the first one met is put in refused
 // with what it is ("<path> (<what>)").
-bool open_here_or_in(std::ifstream& file, std::string const& name, std::string const& working_dir, std::string& path,
+bool open_here_or_in(LineFile& file, std::string const& name, std::string const& working_dir, std::string& path,
                      std::string& refused)
 {
     for (std::string const& candidate : {name, working_dir + name}) {
         path = candidate;
-        InputKind const kind = input_kind(path.c_str());
+        // Opened once, and read only as the regular file it was found to be.
+        file.open(path.c_str());
+        if (file) return true;
+        InputKind const kind = file.kind();
         if ((kind == InputKind::directory || kind == InputKind::not_regular || kind == InputKind::unreadable) &&
             refused.empty())
             refused = path + " (" + why_unreadable(kind) + ")";
-        if (kind != InputKind::regular) continue;
-        file.clear();
-        file.open(path);
-        if (file) return true;
-        // A regular file that does not open all the same (a read error, no
-        // permission): what it holds is not known.
-        if (refused.empty()) refused = path + " (" + std::strerror(errno) + ")";
     }
     return false;
 }
@@ -103,7 +99,7 @@ void imp_exp::read_veltrano()
     std::string matrix_path;
     int matrix_size = 0;
     {
-        std::ifstream matrix;
+        LineFile matrix;
         (void)open_here_or_in(matrix, matrix_file.text(), working_dir, matrix_path, unread_file);   // an absent file has size 0
         std::string line;
         if (convert::read_line(matrix, line)) matrix_size = static_cast<int>(words_of(line).size());
@@ -148,7 +144,7 @@ void imp_exp::read_veltrano()
 
     for (std::string const& name : names) {
         if (name == group_marker) continue;
-        std::ifstream pop;
+        LineFile pop;
         std::string path;
         if (!open_here_or_in(pop, prefix + name + ".pop", working_dir, path, unread_file)) {
             convert::write_line(out, "****ERROR**** Population " + path + " not found");

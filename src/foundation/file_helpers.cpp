@@ -212,14 +212,40 @@ int MY_DeleteFile(char const* path)
     return 1;
 }
 
+FileDescriptor open_input(char const* path, InputKind& kind)
+{
+    FileDescriptor fd(::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    struct stat st{};
+    if (!fd.is_open()) {
+        kind = errno == ENOENT ? InputKind::missing : InputKind::unreadable;
+        return fd;
+    }
+    if (::fstat(fd.get(), &st) != 0) {
+        kind = InputKind::unreadable;
+        return FileDescriptor();
+    }
+    if (!S_ISREG(st.st_mode)) {
+        kind = S_ISDIR(st.st_mode) ? InputKind::directory : InputKind::not_regular;
+        fd = FileDescriptor();
+        errno = kind == InputKind::directory ? EISDIR : EINVAL;
+        return fd;
+    }
+    // The reads of a regular file never wait; a blocking descriptor reads
+    // as any other.
+    int const flags = ::fcntl(fd.get(), F_GETFL);
+    if (flags == -1 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        kind = InputKind::unreadable;
+        return FileDescriptor();
+    }
+    kind = InputKind::regular;
+    return fd;
+}
+
 InputKind input_kind(char const* path)
 {
-    FileDescriptor const fd(::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-    if (!fd.is_open()) return errno == ENOENT ? InputKind::missing : InputKind::unreadable;
-    struct stat st{};
-    if (::fstat(fd.get(), &st) != 0) return InputKind::unreadable;
-    if (S_ISDIR(st.st_mode)) return InputKind::directory;
-    return S_ISREG(st.st_mode) ? InputKind::regular : InputKind::not_regular;
+    InputKind kind = InputKind::unreadable;
+    (void)open_input(path, kind);
+    return kind;
 }
 
 std::string why_unreadable(InputKind kind)

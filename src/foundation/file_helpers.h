@@ -46,6 +46,14 @@ int MY_DeleteFile(char const* path);
 enum class InputKind { regular, missing, directory, not_regular, unreadable };
 [[nodiscard]] InputKind input_kind(char const* path);
 
+// Opens path for reading once, without waiting, and tells its kind from the
+// open descriptor (input_kind's kinds): the descriptor, set to block again,
+// of a regular file, else none (errno telling why: EISDIR for a directory,
+// EINVAL for a named pipe or a device). Reading from it reads the file that
+// was checked, whatever is put at the name after the open (a named pipe
+// swapped in would otherwise hold a second, blocking open up for ever).
+[[nodiscard]] FileDescriptor open_input(char const* path, InputKind& kind);
+
 // Why an input of the kind cannot be read, to follow its name: "is a
 // directory, not a file", "is not a regular file (a named pipe or a
 // device)", or "cannot be read (<errno's text>)"; empty for a regular file.

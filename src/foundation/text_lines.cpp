@@ -1,5 +1,7 @@
 #include "foundation/text_lines.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -238,6 +240,62 @@ ReadAheadBuffer::pos_type ReadAheadBuffer::seekpos(pos_type pos, std::ios::openm
 {
     setg(nullptr, nullptr, nullptr);
     return source_->pubseekpos(pos, which);
+}
+
+bool DescriptorReadBuf::open(char const* path, InputKind& kind)
+{
+    fd_ = open_input(path, kind);
+    setg(nullptr, nullptr, nullptr);
+    return fd_.is_open();
+}
+
+bool DescriptorReadBuf::close()
+{
+    bool const was_open = fd_.is_open();
+    fd_ = FileDescriptor();
+    setg(nullptr, nullptr, nullptr);
+    return was_open;
+}
+
+DescriptorReadBuf::int_type DescriptorReadBuf::underflow()
+{
+    if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
+    if (!fd_.is_open()) return traits_type::eof();
+    ssize_t got = 0;
+    do
+        got = ::read(fd_.get(), block_.data(), block_.size());
+    while (got < 0 && errno == EINTR);
+    if (got < 0) {
+        std::error_code const error(errno, std::system_category());
+        setg(nullptr, nullptr, nullptr);
+        throw std::ios_base::failure("cannot read the file", error);
+    }
+    if (got == 0) return traits_type::eof();
+    setg(block_.data(), block_.data(), block_.data() + got);
+    return traits_type::to_int_type(*gptr());
+}
+
+DescriptorReadBuf::pos_type DescriptorReadBuf::seekoff(off_type off, std::ios::seekdir dir, std::ios::openmode)
+{
+    pos_type const failed(off_type(-1));
+    if (!fd_.is_open()) return failed;
+    // The characters read ahead lie between the descriptor's position and
+    // the reading position.
+    off_type const ahead = egptr() - gptr();
+    if (dir == std::ios::cur && off == 0) {
+        off_t const at = ::lseek(fd_.get(), 0, SEEK_CUR);
+        return at < 0 ? failed : pos_type(off_type(at) - ahead);
+    }
+    int const whence = dir == std::ios::beg ? SEEK_SET : dir == std::ios::cur ? SEEK_CUR : SEEK_END;
+    off_t const at = ::lseek(fd_.get(), static_cast<off_t>(dir == std::ios::cur ? off - ahead : off), whence);
+    if (at < 0) return failed;
+    setg(nullptr, nullptr, nullptr);
+    return pos_type(off_type(at));
+}
+
+DescriptorReadBuf::pos_type DescriptorReadBuf::seekpos(pos_type pos, std::ios::openmode which)
+{
+    return seekoff(off_type(pos), std::ios::beg, which);
 }
 
 void LoneCrAsLineFeed::arrived(char* start, char* end)

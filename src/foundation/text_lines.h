@@ -21,6 +21,9 @@
 #include <string_view>
 #include <vector>
 
+#include "foundation/file_descriptor.h"
+#include "foundation/file_helpers.h"
+
 enum class LineEnd {
     none,   // the input ended the line (or there was no line to read)
     lf,
@@ -103,20 +106,47 @@ protected:
     void arrived(char* start, char* end) override;
 };
 
-// A file opened for reading through a buffer of type Buffer over its file
-// buffer; an std::ifstream in every other respect: open (once: the buffer
-// keeps what it read ahead), is_open, the stream's state, tellg and seekg.
+// The stream buffer of a file read from a descriptor it owns, a block at a
+// time: the descriptor of a regular file opened once (open_input), so that
+// what is read is the file whose kind was checked. A read that fails throws
+// std::ios_base::failure carrying read()'s errno, as a file buffer does;
+// seeking moves the descriptor's position.
+class DescriptorReadBuf : public std::streambuf {
+public:
+    DescriptorReadBuf() = default;
+    DescriptorReadBuf(DescriptorReadBuf const&) = delete;
+    DescriptorReadBuf& operator=(DescriptorReadBuf const&) = delete;
+
+    // Opens path with open_input, which sets kind; true for a regular file
+    // (any file open before is closed first).
+    bool open(char const* path, InputKind& kind);
+    bool is_open() const { return fd_.is_open(); }
+    // Closes the file; false when none was open.
+    bool close();
+
+protected:
+    int_type underflow() override;
+    pos_type seekoff(off_type off, std::ios::seekdir dir, std::ios::openmode which) override;
+    pos_type seekpos(pos_type pos, std::ios::openmode which) override;
+
+private:
+    FileDescriptor fd_;
+    std::vector<char> block_ = std::vector<char>(ReadAheadBuffer::block_size);
+};
+
+// A file opened for reading through a buffer of type Buffer over a
+// descriptor buffer; an std::ifstream in every other respect: open (once:
+// the buffer keeps what it read ahead), is_open, close, the stream's state,
+// tellg and seekg. The file is opened once without waiting and read only
+// when it is a regular file (kind() tells what stood at the name
+// otherwise): a named pipe or a device at the name fails the open, it never
+// holds the run up. Its open, is_open and close hide those of std::ifstream:
+// call them on the BufferedFile itself.
 template <class Buffer>
 class BufferedFile : public std::ifstream {
 public:
     // A file to open once with open().
-    BufferedFile() : buffer_(std::ifstream::rdbuf())
-    {
-        // The file buffer reads the file a block at a time into storage of
-        // ours (set before the file opens).
-        std::ifstream::rdbuf()->pubsetbuf(file_block_.data(), static_cast<std::streamsize>(file_block_.size()));
-        std::istream::rdbuf(&buffer_);
-    }
+    BufferedFile() : buffer_(&source_) { std::istream::rdbuf(&buffer_); }
     explicit BufferedFile(char const* path) : BufferedFile()
     {
         open(path);
@@ -124,9 +154,28 @@ public:
     BufferedFile(BufferedFile const&) = delete;
     BufferedFile& operator=(BufferedFile const&) = delete;
 
+    // Opens path; the stream is failed when it is not a regular file that
+    // opens (errno tells why for a missing or unreadable one), and cleared
+    // otherwise.
+    void open(char const* path)
+    {
+        if (source_.open(path, kind_))
+            clear();
+        else
+            setstate(std::ios::failbit);
+    }
+    bool is_open() const { return source_.is_open(); }
+    void close()
+    {
+        if (!source_.close()) setstate(std::ios::failbit);
+    }
+    // What stood at the name at the last open.
+    InputKind kind() const { return kind_; }
+
 private:
-    std::vector<char> file_block_ = std::vector<char>(ReadAheadBuffer::block_size);
+    DescriptorReadBuf source_;
     Buffer buffer_;
+    InputKind kind_ = InputKind::missing;
 };
 
 // Closes in and fails it, so that nothing more is read from it: a file read

@@ -1,5 +1,8 @@
 #include "foundation/value_array.h"
 
+#include <unistd.h>
+
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 
@@ -16,11 +19,18 @@ constexpr int msg_array_out_of_bounds = 1;
 
 void say_out_of_memory()
 {
-    std::fputs("tavicore: out of memory\n", stderr);
+    // A fixed text handed to write(): nothing is allocated, so the line
+    // comes out when no byte is left.
+    static char const text[] = "tavicore: out of memory\n";
+    if (::write(STDERR_FILENO, text, sizeof text - 1) < 0) return;   // no one left to tell
 }
 
 void exit_out_of_memory()
 {
+    // The exit handlers flush the result files, and may run out of memory
+    // again: that second time the process ends at once, said once.
+    static std::atomic<bool> leaving{false};
+    if (leaving.exchange(true)) std::_Exit(EXIT_FAILURE);
     say_out_of_memory();
     std::exit(EXIT_FAILURE);
 }

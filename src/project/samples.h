@@ -26,6 +26,7 @@
 
 #include "foundation/my_string.h"
 #include "foundation/pointer_array.h"
+#include "foundation/text_lines.h"
 #include "model/haplo_db.h"
 #include "project/population.h"
 #include "project/profile_settings.h"
@@ -239,7 +240,7 @@ private:
     [[nodiscard]] int read_sample(std::ifstream& in, Haplo_DB& list, int& lineNumber, my_string& line,
                                   PendingSample& pending);
     // Opens the external file named on line into file, and gives its path.
-    [[nodiscard]] bool open_external(std::ifstream& file, my_string& path, my_string const& line, int lineNumber,
+    [[nodiscard]] bool open_external(LineFile& file, my_string& path, my_string const& line, int lineNumber,
                                      my_string const& sampleName) const;
     int end_at_header(int namesRead);
     void end_at_file_end(int namesRead);

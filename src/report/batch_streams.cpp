@@ -233,17 +233,14 @@ bool read_global_flags(char const* start_dir)
     if (std::strlen(start_dir) > max_start_dir) return true;
 
     std::string const path = std::string(start_dir) + "glbstreams.txt";
-    // A named pipe would hold every run up, a device never end.
-    InputKind const kind = input_kind(path.c_str());
+    // Opened once and read only as a regular file: a named pipe would hold
+    // every run up, a device never end.
+    LineFile in(path.c_str());
+    InputKind const kind = in.kind();
     if (kind == InputKind::missing) return true;
     if (kind != InputKind::regular) {
         std::cerr << "tavicore: " << path << ' ' << why_unreadable(kind) << ": no batch summary table is selected"
                   << std::endl;
-        return false;
-    }
-    std::ifstream in(path);
-    if (!in) {   // the check above opened it, but this open may fail all the same
-        report_unread_file(path.c_str(), errno);
         return false;
     }
     std::string line;

@@ -12,6 +12,7 @@
 #include "foundation/conversions.h"
 #include "foundation/errors.h"
 #include "foundation/file_helpers.h"
+#include "foundation/text_lines.h"
 #include "foundation/text_input.h"
 #include "foundation/source_lines.h"
 #include "project/input/project_reader.h"
@@ -178,7 +179,7 @@ private:
     bool dispatch();
     bool read_y_matrix();
     bool read_matrix_size();
-    bool rows_fit(std::istream& in);
+    bool rows_fit(std::istream& in, char const* path);
     bool read_matrix_number();
     bool read_y_labels();
     bool read_matrix();
@@ -287,10 +288,17 @@ bool SectionReader::read_matrix_size()
 
 // True when the matrixSize rows of a matrix, one line each however short,
 // can stand in the lines left in in; otherwise reports the size as larger
-// than its data can be.
-bool SectionReader::rows_fit(std::istream& in)
+// than its data can be, or, when in could not be read to its end, the file
+// at path as unread (path is null for the project's copy).
+bool SectionReader::rows_fit(std::istream& in, char const* path)
 {
     std::int64_t const left = filled_lines_left(in);
+    // A read error cut the count short: the file is not all read, and the
+    // size is not to blame. The project's own copy is named by its reader.
+    if (in.bad()) {
+        if (path != nullptr) (void)report_if_unread(in, path);
+        return false;
+    }
     if (m_.matrixSize <= left) return true;
     log_line("\tMatrixSize (", m_.matrixSize, ") of the Mantel section is larger than its data can be: ", left,
              " lines follow for ", m_.matrixSize, " rows. Check MatrixSize. Aborting reading project.");
@@ -452,7 +460,7 @@ bool SectionReader::read_matrix()
 {
     marks_.matrix = true;
     ++m_.matricesDefined;
-    std::ifstream file;
+    LineFile file;
     std::optional<source_lines::ReadingFile> reading;
     my_string path;
     bool const external = line_.contains("EXTERN") != 0;
@@ -486,7 +494,7 @@ bool SectionReader::read_matrix()
     if (m_.matricesDefined >= 1 && m_.matricesDefined <= 3) {
         TriMat& target = *targets[m_.matricesDefined - 1];
         if (target.dim != m_.matrixSize) {
-            if (!rows_fit(external ? static_cast<std::istream&>(file) : in_)) return false;
+            if (!(external ? rows_fit(file, path.text()) : rows_fit(in_, nullptr))) return false;
             for (TriMat* matrix : targets)
                 if (matrix->dim != m_.matrixSize) matrix->create(m_.matrixSize);
         }

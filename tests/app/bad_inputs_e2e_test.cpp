@@ -414,6 +414,38 @@ TEST_F(BadInputs, ExternalFileNamedLikeAResultFile)
     }
 }
 
+// An external name that names no file (empty, or a folder: the reader
+// would read the result directory and report a disk error): refused as a
+// name, with the project's line, and nothing is run.
+TEST_F(BadInputs, ExternalNameOfNoFile)
+{
+    fs::create_directory("sub");
+    struct Case {
+        char const* name;
+        char const* message;
+    };
+    std::vector<Case> const cases = {
+        {"", "tavicore: external file name on line 10 of p.tvp is empty: nothing was run\n"},
+        {".", "tavicore: external file \".\" on line 10 of p.tvp is a directory, not a file: nothing was run\n"},
+        {"..", "tavicore: external file \"..\" on line 10 of p.tvp is a directory, not a file: nothing was run\n"},
+        {"sub/", "tavicore: external file \"sub/\" on line 10 of p.tvp is a directory, not a file: nothing was run\n"},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all("p.res");
+        std::string project = one_sample_project;
+        project.replace(project.find("SampleData={"), std::string::npos,
+                        std::string("SampleData=EXTERN \"") + c.name + "\"\n");
+        TavicoreRun const r = run_p(project, "TaskNumber=2\nXMLOutput=0\n");
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("Input/output error"), std::string::npos) << r.err;
+        EXPECT_NE(read_file("p.res/Tavimoro_log.txt").find(std::string("\tERROR: ") + (c.message + 10)),
+                  std::string::npos);
+        EXPECT_FALSE(exists("p.res/p.htm"));
+    }
+}
+
 // A batch whose second project does not exist: standard error names the
 // project and the reason, and counts the failures.
 TEST_F(BadInputs, FailedProjectOfABatchIsNamedOnStandardError)

@@ -240,4 +240,17 @@ TEST(MemoryStopDeathTest, AnAllocationNothingCanCatchEndsWithStatusOne)
         testing::KilledBySignal(SIGABRT), "");
 }
 
+// The runtime terminates with no exception when it cannot allocate the
+// std::bad_alloc it is to throw (no byte left, the emergency pool spent):
+// the same message and status, not an abort with nothing said.
+TEST(MemoryStopDeathTest, NoMemoryForTheExceptionEndsWithStatusOne)
+{
+    EXPECT_EXIT(
+        {
+            std::set_terminate(end_on_uncaught_exception);
+            std::terminate();
+        },
+        testing::ExitedWithCode(1), "^tavicore: out of memory\n$");
+}
+
 }  // namespace

@@ -228,4 +228,30 @@ TEST_F(MantelEndToEnd, TestsThatCannotBeMadeWarn)
         << log;
 }
 
+// A read error in the run's copy of an external Mantel matrix (read()
+// failing with EIO from a byte on, on the copy's second open: the first
+// writes it) names the copy with the reason, and never blames MatrixSize:
+// the lines that could not be read are no lines missing.
+TEST_F(MantelEndToEnd, AReadErrorInTheMatrixCopyNamesTheCopy)
+{
+    std::string const section = "[[Mantel]]\n  MatrixSize=4\n  MatrixNumber=2\n  YMatrix=\"fst\"\n"
+                                "  YMatrixLabels={\"P1\" \"P2\" \"P3\" \"P4\"}\n"
+                                "  DistMatMantel=EXTERN \"geo.txt\"\n  UsedYMatrixLabels={\"P1\" \"P2\" \"P3\" \"P4\"}\n";
+    write_file("M.tvp", four_sample_project() + section);
+    write_file("geo.txt", "0\n1 0\n3 2.5 0\n4 3.5 1.2 0\n");
+    write_file("s.tvs", settings_text);
+    for (char const* at : {"0", "2", "14"}) {
+        SCOPED_TRACE(at);
+        std::vector<std::string> environment = io_error_environment("/M.res/geo.txt");
+        environment.push_back("TAVI_READ_OPEN=2");
+        environment.push_back(std::string("TAVI_READ_AT=") + at);
+        TavicoreRun const r = run_tavicore(dir, {"M.tvp", "s.tvs", "run_silent"}, RLIM_INFINITY, environment);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find("tavicore: cannot read M.res/geo.txt (Input/output error)\n"), std::string::npos) << r.err;
+        std::string const log = read_file("M.res/Tavimoro_log.txt");
+        EXPECT_NE(log.find("ERROR: cannot read M.res/geo.txt (Input/output error)"), std::string::npos) << log;
+        EXPECT_EQ(log.find("Check MatrixSize"), std::string::npos) << log;
+    }
+}
+
 }  // namespace

@@ -379,7 +379,18 @@ INSTANTIATE_TEST_SUITE_P(
                    {"  SampleName=\"C:\\temp\\north\\new\""}, "'C:\\temp\\north\\new'"},
         RecipeCase{"sample_name_with_a_quote", "fasta2tvp.sh", {{"mice.fas", lakes_fasta}},
                    "the sample name holds a double quote or a line break, which a project cannot hold", {},
-                   "'x\"\\n  NbSamples=3\\n#'"}),
+                   "'x\"\\n  NbSamples=3\\n#'"},
+        // A quote inside a population's name would end its SampleName
+        // early (the sample named `Lake `): the name is refused, named.
+        RecipeCase{"population_name_with_a_quote", "fastapops2tvp.sh",
+                   {{"lakes.fas", lakes_fasta},
+                    {"map.txt", "a1\tLake \"North\"\na2\tLake \"North\"\na3\tgeneva\nb1\triver\nb2\triver\n"}},
+                   "map.txt line 1: population Lake \"North\" holds a double quote, which a sample name cannot hold",
+                   {}},
+        RecipeCase{"table_population_with_a_quote", "table2tvp.sh",
+                   {{"genotypes.txt", "ind\tpop\tLoc1\nF01\tlake\t152/154\nR01\tLake \"North\"\t156/158\n"}},
+                   "genotypes.txt line 3: population Lake \"North\" holds a double quote, which a sample name cannot hold",
+                   {}}),
     [](::testing::TestParamInfo<RecipeCase> const& info) { return std::string(info.param.name); });
 
 // A FASTA file that cannot be read leaves the project named as it was.

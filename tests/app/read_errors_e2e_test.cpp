@@ -179,7 +179,9 @@ struct Fault {
 };
 
 // The faults tried on a file holding text: each of its first three opens
-// failing; read() failing on every open at the first byte, at the first
+// failing; a named pipe put at its name right after its first or second
+// open for reading (a run that opened it again by name, blocking, would
+// wait for ever; the shim kills it after a minute); read() failing on every open at the first byte, at the first
 // line end, in the middle and at the last byte, and on the second open
 // alone in the middle; and every read coming back seven bytes at most. (An open is matched by the
 // name as opened, a read by the file's whole path.)
@@ -190,6 +192,9 @@ std::vector<Fault> faults_of(std::string const& name, std::string const& text)
     for (int open = 1; open <= 3; ++open)
         faults.push_back({"", {"TAVI_OPEN_EIO=" + name, "TAVI_OPEN_NTH=" + std::to_string(open)},
                           "open " + std::to_string(open) + " fails"});
+    for (int open = 1; open <= 2; ++open)
+        faults.push_back({"", {"TAVI_SWAP_FIFO=" + path_end, "TAVI_SWAP_AFTER=" + std::to_string(open)},
+                          "named pipe put at its name after read open " + std::to_string(open)});
     std::size_t const line_end = text.find('\n');
     for (std::size_t at : {std::size_t{0}, line_end, text.size() / 2, text.size() - 1})
         faults.push_back({path_end, {"TAVI_READ_AT=" + std::to_string(at)},

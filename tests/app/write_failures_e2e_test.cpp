@@ -215,6 +215,58 @@ TEST_F(WriteFailures, ASummaryFileThatCannotBeWrittenFailsTheRun)
     EXPECT_NE(read_file("p.res/p.htm").find("END OF RUN NUMBER 1"), std::string::npos);
 }
 
+// A run started with standard streams closed (`<&- >&- 2>&-`, as some
+// schedulers and daemons start it): the files it opens never take their
+// descriptors, so no console line ("Project p.tvp ...", "tavicore: ...")
+// is written into a summary file or the document, and the summaries are
+// those of a run with the streams open.
+struct ClosedStreams {
+    char const* what;
+    char const* redirections;   // as the shell reads them
+};
+
+void PrintTo(ClosedStreams const& c, std::ostream* os) { *os << c.what; }
+
+class ClosedStreamsE2E : public WriteFailures, public ::testing::WithParamInterface<ClosedStreams> {};
+
+TEST_P(ClosedStreamsE2E, NoFileTakesAStandardStream)
+{
+    write_file("p.tvp", dna_project);
+    write_file("p.tvs", "TaskNumber=1\nXMLOutput=0\n");
+    write_file("glbstreams.txt", "selection\n_GENE_DIVERSITY_ _MOLECULAR_DIVERSITY_\n");
+    ASSERT_EQ(tavicore({"p.tvp", "p.tvs"}).status, 0);
+    std::string const gen_div = read_file("gen_div.sum");
+    std::string const mold_div = read_file("mold_div.sum");
+    ASSERT_FALSE(gen_div.empty());
+    ASSERT_FALSE(mold_div.empty());
+    fs::remove("gen_div.sum");
+    fs::remove("mold_div.sum");
+    fs::remove_all("p.res");
+
+    std::string const command = std::string("cd '") + dir.string() + "' && '" + TAVICORE_BINARY + "' p.tvp p.tvs " +
+                                GetParam().redirections;
+    int const status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    for (char const* name : {"gen_div.sum", "mold_div.sum", "p.res/p.htm", "p.res/Tavimoro_log.txt"}) {
+        std::string const text = read_file(name);
+        EXPECT_EQ(text.find("Project p.tvp"), std::string::npos) << name << ":\n" << text;
+        EXPECT_EQ(text.find("tavicore:"), std::string::npos) << name << ":\n" << text;
+        EXPECT_EQ(text.find("Tavicore terminated"), std::string::npos) << name << ":\n" << text;
+    }
+    EXPECT_EQ(read_file("gen_div.sum"), gen_div);
+    EXPECT_EQ(read_file("mold_div.sum"), mold_div);
+}
+
+INSTANTIATE_TEST_SUITE_P(Closed, ClosedStreamsE2E,
+                         ::testing::Values(ClosedStreams{"all_three", "<&- >&- 2>&-"},
+                                           ClosedStreams{"input", "<&- >/dev/null 2>&1"},
+                                           ClosedStreams{"output", "</dev/null >&- 2>/dev/null"},
+                                           ClosedStreams{"error", "</dev/null >/dev/null 2>&-"}),
+                         [](::testing::TestParamInfo<ClosedStreams> const& info) {
+                             return std::string(info.param.what);
+                         });
+
 // In a folder everyone may write, a second user's batch that continues
 // the first user's summary file and document (append flag 1) cannot open
 // them for appending: both are kept as they were, with the earlier lines

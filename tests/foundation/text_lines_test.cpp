@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -281,9 +283,13 @@ TEST(TextLines, AReadErrorInTheBufferFormAndOnADirectory)
     EXPECT_TRUE(directory.bad());
     EXPECT_EQ(errno, EISDIR);
 
+    // A text file is read only as a regular file: a directory does not
+    // open, and nothing is read from it.
     TextFile lone_cr(std::filesystem::temp_directory_path().c_str());
+    EXPECT_FALSE(lone_cr.is_open());
+    EXPECT_EQ(lone_cr.kind(), InputKind::directory);
     EXPECT_NO_THROW((void)read_text_line(lone_cr, line));
-    EXPECT_TRUE(lone_cr.bad());
+    EXPECT_TRUE(lone_cr.fail());
 }
 
 // A TextFile over a file: what a reader that takes it character by
@@ -375,6 +381,64 @@ TEST_F(TextFileTest, AFileThatDoesNotOpenTells)
     EXPECT_FALSE(in.is_open());
     EXPECT_TRUE(in.fail());
     EXPECT_FALSE(static_cast<bool>(in));
+}
+
+// A file is opened once, without waiting, and read only when it is a
+// regular file: a named pipe with no writer or a device fails the open at
+// once (a blocking open of the pipe would wait for ever), and its kind is
+// told.
+TEST_F(TextFileTest, OnlyARegularFileOpens)
+{
+    write("a\nb\n");
+    std::filesystem::path const pipe = path.string() + ".pipe";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    struct Case {
+        std::filesystem::path at;
+        InputKind kind;
+        int error;   // errno after a failed open
+    };
+    std::vector<Case> const cases = {
+        {path, InputKind::regular, 0},
+        {pipe, InputKind::not_regular, EINVAL},
+        {"/dev/zero", InputKind::not_regular, EINVAL},
+        {std::filesystem::temp_directory_path(), InputKind::directory, EISDIR},
+        {path.string() + ".missing", InputKind::missing, ENOENT},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.at);
+        errno = 0;
+        LineFile in(c.at.c_str());
+        EXPECT_EQ(in.kind(), c.kind);
+        EXPECT_EQ(in.is_open(), c.kind == InputKind::regular);
+        EXPECT_EQ(static_cast<bool>(in), c.kind == InputKind::regular);
+        if (c.kind != InputKind::regular) {
+            EXPECT_EQ(errno, c.error);
+        }
+    }
+    std::filesystem::remove(pipe);
+}
+
+// What is read is the file that was opened and checked, whatever is put at
+// its name afterwards: a named pipe renamed onto it (a race with a watcher)
+// neither holds the reading up nor changes what is read.
+TEST_F(TextFileTest, TheFileOpenedIsTheFileRead)
+{
+    write("first\nsecond\n");
+    LineFile in(path.c_str());
+    ASSERT_TRUE(in.is_open());
+    std::filesystem::path const pipe = path.string() + ".pipe";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    std::filesystem::rename(pipe, path);
+    std::string line;
+    (void)read_text_line(in, line);
+    EXPECT_EQ(line, "first");
+    (void)read_text_line(in, line);
+    EXPECT_EQ(line, "second");
+    in.seekg(0);
+    (void)read_text_line(in, line);
+    EXPECT_EQ(line, "first");
+    in.close();
+    EXPECT_FALSE(in.is_open());
 }
 
 }  // namespace

@@ -14,6 +14,11 @@
 // - close() of a regular file open for writing whose path ends in
 //   $TAVI_CLOSE_EIO closes it and then fails with EIO, as NFS and quotas
 //   report a failed write.
+// - right after the $TAVI_SWAP_AFTER-th open for reading (1 when unset) of
+//   a regular file whose path ends in $TAVI_SWAP_FIFO, a named pipe is
+//   renamed onto its path, as a watcher that wins the race between a check
+//   and a second open would; the process is then killed by SIGALRM after
+//   60 s, so that a run that waits on the pipe ends.
 // - with $TAVI_FIXED_CLOCK set, clock() and gettimeofday() give the same
 //   moment at every call, so that the seed a run draws from the clock is
 //   the same in every run (tests that compare the Monte-Carlo values of two
@@ -31,6 +36,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <string_view>
 
 namespace {
 
@@ -118,6 +124,30 @@ bool open_fails(char const* path)
     return true;
 }
 
+// ---- the named pipe swapped in -------------------------------------------
+
+int read_opens_to_swap = 0;
+
+// Puts a named pipe at the path of the file just opened at fd for reading,
+// when this is the open after which it is wanted.
+void swap_after(int fd, bool for_reading)
+{
+    if (fd < 0 || !for_reading || !path_ends_in(fd, "TAVI_SWAP_FIFO")) return;
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return;
+    if (++read_opens_to_swap != number_of("TAVI_SWAP_AFTER", 1)) return;
+    char link[64];
+    char path[4096];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    ssize_t const n = readlink(link, path, sizeof path - 8);
+    if (n <= 0) return;
+    path[n] = '\0';
+    std::string_view const at(path, static_cast<std::size_t>(n));
+    char pipe_path[4096 + 8];
+    std::snprintf(pipe_path, sizeof pipe_path, "%.*s.fifo", static_cast<int>(at.size()), at.data());
+    if (mkfifo(pipe_path, 0644) == 0 && rename(pipe_path, path) == 0) alarm(60);
+}
+
 mode_t mode_argument(int flags, va_list args)
 {
     return (flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE ? va_arg(args, mode_t) : 0;
@@ -169,6 +199,7 @@ int faulted_open(Real real, char const* path, int flags, mode_t mode, Before... 
     if (open_fails(path)) return -1;
     int const fd = real(before..., path, flags, mode);
     opened(fd);
+    swap_after(fd, (flags & O_ACCMODE) == O_RDONLY);
     return fd;
 }
 
@@ -210,6 +241,7 @@ extern "C" std::FILE* fopen(char const* path, char const* mode)
     if (open_fails(path)) return nullptr;
     std::FILE* const file = real(path, mode);
     if (file != nullptr) opened(fileno(file));
+    if (file != nullptr) swap_after(fileno(file), mode[0] == 'r' && std::strchr(mode, '+') == nullptr);
     return file;
 }
 
@@ -219,6 +251,7 @@ extern "C" std::FILE* fopen64(char const* path, char const* mode)
     if (open_fails(path)) return nullptr;
     std::FILE* const file = real(path, mode);
     if (file != nullptr) opened(fileno(file));
+    if (file != nullptr) swap_after(fileno(file), mode[0] == 'r' && std::strchr(mode, '+') == nullptr);
     return file;
 }
 

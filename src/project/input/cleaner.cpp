@@ -8,7 +8,6 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iostream>
@@ -53,8 +52,16 @@ bool same_text(my_string const& a, my_string const& b)
 // A regular file (or a link to one) that opens for reading.
 bool readable_file(char const* path)
 {
-    std::error_code ec;
-    return std::filesystem::is_regular_file(path, ec) && std::ifstream(path).is_open();
+    return input_kind(path) == InputKind::regular;
+}
+
+// Why the file at path, which the run was about to copy, is not a regular
+// file that opens (its kind as an open found it; errno tells why one did
+// not open): "<what> <path> <why>".
+std::string unreadable_input(char const* what, char const* path, InputKind kind)
+{
+    std::string const why = kind == InputKind::regular ? "cannot be read" : why_unreadable(kind);
+    return std::string(what) + " " + path + " " + why;
 }
 
 // Reads the lines of a project file into text, one at a time, and hands
@@ -243,7 +250,10 @@ bool cleaner::clean_proj_file(int const& k)
 {
     my_string const path = sourceFiles[k];
     LineFile in(path.text());
-    if (!in) return false;
+    if (!in) {
+        refuse_unopened("project file", path.text(), in.kind());
+        return false;
+    }
     resultDir = path;
     resultDir.remove_extension();
     resultDir += ".res/";
@@ -460,9 +470,8 @@ int cleaner::clean_haplo_file(int const& k)
     LineFile in(source_path(k).text());
     if (!in) {
         // It opened for the check: the data it holds are not known.
-        report_unread_file(source_path(k).text(), errno);
+        refuse_unopened("external file", source_path(k).text(), in.kind());
         copyFiles[k] = "";   // never written, so never deleted
-        copyFailed = true;
         return 0;
     }
     bool const to_copy = !is_a_source(copyFiles[k].text());
@@ -523,7 +532,7 @@ void cleaner::CopyWriter::put_line(std::string_view text, long userLine)
 
 bool cleaner::CopyWriter::external(ExternalName const& ref, long userLine)
 {
-    my_string const copy = owner_.copy_for_external(ref.name);
+    my_string const copy = owner_.copy_for_external(ref.name, userLine);
     if (copy.is_null()) return false;
     // The line names the copy, which the reader finds in the result directory.
     put_line(owner_.line_naming(ref, owner_.name_in_result_dir(copy)), userLine);
@@ -586,12 +595,12 @@ void cleaner::clean_curr_line()
     normalise(line, separator);
 }
 
-my_string cleaner::copy_for_external(std::string const& name_as_written)
+my_string cleaner::copy_for_external(std::string const& name_as_written, long userLine)
 {
     if (auto const known = sourceIndex.find(name_as_written); known != sourceIndex.end())
         return copyFiles[known->second];
     if (!copyable(name_as_written)) {
-        refuse_if_unreadable(name_as_written);
+        refuse_if_unreadable(name_as_written, userLine);
         return my_string();
     }
     my_string const copy = resultDir + copy_name_for(base_of(name_as_written));
@@ -626,16 +635,36 @@ bool cleaner::copyable(std::string const& name) const
     return readable_file(external_source(my_string(name.c_str())).text());
 }
 
-void cleaner::refuse_if_unreadable(std::string const& name)
+void cleaner::refuse_if_unreadable(std::string const& name, long userLine)
 {
     my_string const base = base_of(name);
-    if (base.is_null() || same_text(base, ".") || same_text(base, "..")) return;
+    if (base.is_null() || same_text(base, ".") || same_text(base, "..")) {
+        // No file to read: the reader would read the folder it names.
+        std::string const where = " on line " + std::to_string(userLine) + " of " + projectPath.text();
+        refuse(name.empty() ? "external file name" + where + " is empty"
+                            : "external file \"" + name + "\"" + where + " is a directory, not a file");
+        return;
+    }
     my_string const path = external_source(my_string(name.c_str()));
     InputKind const kind = input_kind(path.text());
     // A missing file is the reader's to report, in its own words.
     if (kind == InputKind::missing) return;
-    std::string const why = kind == InputKind::regular ? "cannot be read" : why_unreadable(kind);
-    std::string const text = std::string("external file ") + path.text() + " " + why + ": nothing was run";
+    refuse(unreadable_input("external file", path.text(), kind));
+}
+
+void cleaner::refuse_unopened(char const* what, char const* path, InputKind kind)
+{
+    if (kind == InputKind::missing || kind == InputKind::unreadable) {
+        report_unread_file(path, errno);
+        copyFailed = true;
+        return;
+    }
+    refuse(unreadable_input(what, path, kind));
+}
+
+void cleaner::refuse(std::string const& what)
+{
+    std::string const text = what + ": nothing was run";
     log_line("\tERROR: ", text);
     std::cerr << "tavicore: " << text << std::endl;
     copyFailed = true;

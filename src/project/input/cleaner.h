@@ -157,8 +157,9 @@ private:
     void clean_curr_line();
     // The copy of the external file of that name as written in the
     // project: the one it has, else a new one registered when the file can
-    // be copied; null when it gets none.
-    my_string copy_for_external(std::string const& name_as_written);
+    // be copied; null when it gets none. userLine is the project's line
+    // that names it.
+    my_string copy_for_external(std::string const& name_as_written, long userLine);
     // Rewrites a separator declaration to declare the blank; returns 1.
     int line_locus_sep();
 
@@ -299,8 +300,17 @@ private:
     // Names the external file called name when it is there but cannot be
     // read as a file (a directory, a named pipe or a device, a file that
     // does not open), with the reason, and fails the copies: the reader
-    // would only find no file.
-    void refuse_if_unreadable(std::string const& name);
+    // would only find no file. A name that is empty or names a folder
+    // ("", ".", "..", "dir/") is refused as a name, with the project's line
+    // userLine that gives it.
+    void refuse_if_unreadable(std::string const& name, long userLine);
+    // Reports what cannot be copied ("<what>: nothing was run") in the log
+    // and on standard error, and fails the copies.
+    void refuse(std::string const& what);
+    // Reports the file at path, which did not open as a regular file when
+    // it was to be copied (kind: what stood at its name, errno telling why
+    // it did not open), and fails the copies.
+    void refuse_unopened(char const* what, char const* path, InputKind kind);
     // The name of a path inside the result directory.
     char const* name_in_result_dir(my_string const& path) const;
     // True when path is the same file as one of the sources.

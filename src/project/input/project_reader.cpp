@@ -251,7 +251,7 @@ private:
     bool read_structure();
     bool read_mantel();
 
-    bool open_external(char const* key, std::ifstream& file, my_string& name);
+    bool open_external(char const* key, LineFile& file, my_string& name);
     bool refuse_without_samples(char const* section, int code);
     int read_flag(char const* key, int fallback, int invalid);
     my_string quoted_value(char const* key);
@@ -615,7 +615,7 @@ bool ProjectFileReader::read_haplotype_list()
 
 // Opens the file named after EXTERN on the current line; false after the
 // report when it has no quoted name or cannot be opened.
-bool ProjectFileReader::open_external(char const* key, std::ifstream& file, my_string& name)
+bool ProjectFileReader::open_external(char const* key, LineFile& file, my_string& name)
 {
     if (!getQuotedString(line_, name, key, lineNumber_)) {
         // No file name can be taken from the line (reported above): there

@@ -220,7 +220,7 @@ int Samples::read_sample(std::ifstream& in, Haplo_DB& list, int& lineNumber, my_
 // A file that cannot be opened is only noted in the log: the data reader
 // then finds no line in it and the sample stays without data. A data line
 // whose file name cannot be read leaves no file to read: unreadable data.
-bool Samples::open_external(std::ifstream& file, my_string& path, my_string const& line, int lineNumber,
+bool Samples::open_external(LineFile& file, my_string& path, my_string const& line, int lineNumber,
                             my_string const& sampleName) const
 {
     E.error(INFO, origin, external_data);

@@ -108,10 +108,10 @@ private:
 };
 
 // Reads the next line into the line buffer and counts it; false when the
-// stream is closed, failed or at its end, with no line read.
+// stream is closed (and so failed), failed or at its end, with no line read.
 bool StructureReader::next_line()
 {
-    if (!in_.is_open() || !in_.good()) return false;
+    if (!in_.good()) return false;
     line_.read_line(in_);
     if (in_.fail() && line_.is_null()) return false;
     ++lineNumber_;

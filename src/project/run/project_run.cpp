@@ -212,7 +212,10 @@ int Project::run()
         return 0;
     }
     std::unique_ptr<cleaner> const copies = make_cleaner();
-    if (!std::ifstream(settings::input_file.text()).is_open()) {
+    // Tested without waiting; a file of another kind (a named pipe, a
+    // directory) is refused by the copies, named.
+    if (InputKind const kind = input_kind(settings::input_file.text());
+        kind == InputKind::missing || kind == InputKind::unreadable) {
         E.error(ERROR, "Project::run()", unable_to_open_project_file);
         return 0;
     }

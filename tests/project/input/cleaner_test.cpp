@@ -185,8 +185,7 @@ TEST_F(CleanerTest, ExternalFilesAreReadWhereTheyAreAndCopiedIntoTheResultDirect
                "SampleData= EXTERN \"" + absolute + "\"\n"
                "SampleData= EXTERN \"../other/pop.txt\"\n"
                "SampleData= extern \"lower.txt\"\n"
-               "SampleData= EXTERN \"missing.txt\"\n"
-               "SampleData= EXTERN \"\"\n");
+               "SampleData= EXTERN \"missing.txt\"\n");
 
     cleaner c;
     c.execute('\0', "proj/p.tvp");
@@ -198,8 +197,7 @@ TEST_F(CleanerTest, ExternalFilesAreReadWhereTheyAreAndCopiedIntoTheResultDirect
               "SampleData= EXTERN \"pop_2.txt\"\n"
               "SampleData= EXTERN \"pop.txt\"\n"
               "SampleData= extern \"lower.txt\"\n"
-              "SampleData= EXTERN \"missing.txt\"\n"
-              "SampleData= EXTERN \"\"\n\n");
+              "SampleData= EXTERN \"missing.txt\"\n\n");
     // Empty and comment lines stay in an external copy; the read that meets
     // the end of the file writes the last line.
     EXPECT_EQ(read_file("proj/p.res/haps.txt"), "h1 A C\n\n\nh2 G\n");
