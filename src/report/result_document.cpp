@@ -113,9 +113,8 @@ DocumentStart open_result_document(OutputFile& doc, my_string const& staged, my_
 
 // The tree starts anew unless it belongs to the document being continued
 // (then the earlier tree is copied into the run's), and the document gets
-// its head only when it is new: a tree without its
-// document, or a document without its tree, never gets a second head in the
-// middle of the document.
+// its head only when it is new: a tree without its document, or a document
+// without its tree, never gets a second head in the middle of the document.
 bool begin_result_run(ResultDocNames const& names, std::ostream& doc, RunOpening const& run)
 {
     print_html_frames_output(names, run.project_file);

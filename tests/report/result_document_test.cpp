@@ -377,4 +377,31 @@ TEST_F(ResultDocument, IncompleteXmlDocumentIsNotCut)
     EXPECT_EQ(read_file("x.res/x.xml"), broken + "more");
 }
 
+// A run that does not reach its end leaves the earlier document and tree
+// as they were and no staging directory; one that does puts the document,
+// the pages and the tree in place, and the staging directory goes.
+TEST_F(ResultDocument, StagedFilesReplaceTheEarlierOnlyWhenPutInPlace)
+{
+    std::filesystem::create_directory("x.res");
+    write_file("x.res/x.htm", "earlier document\n");
+    write_file("x.res/x.js", "earlier tree\n");
+    for (bool const put : {false, true}) {
+        SCOPED_TRACE(put);
+        {
+            ResultStaging staging("x.res/x.htm");
+            ASSERT_TRUE(staging.open());
+            EXPECT_EQ(std::string(staging.staged_doc_path().text()), "x.res/x.htm.tmp/x.htm");
+            write_file("x.res/x.htm.tmp/x.htm", "new document\n");
+            write_file("x.res/x.htm.tmp/x.js", "new tree\n");
+            if (put) {
+                EXPECT_TRUE(staging.put_in_place());
+            }
+        }
+        EXPECT_EQ(read_file("x.res/x.htm"), put ? "new document\n" : "earlier document\n");
+        EXPECT_EQ(read_file("x.res/x.js"), put ? "new tree\n" : "earlier tree\n");
+        EXPECT_FALSE(std::filesystem::exists("x.res/x.htm.tmp"));
+        EXPECT_FALSE(std::filesystem::exists("x.res/x_main.htm"));   // never staged, so not put in place
+    }
+}
+
 }  // namespace
