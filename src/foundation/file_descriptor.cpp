@@ -116,19 +116,19 @@ DescriptorStreamBuf::DescriptorStreamBuf(int fd, std::string path) : fd_(fd), pa
 
 DescriptorStreamBuf::~DescriptorStreamBuf()
 {
-    write_out();
+    write_out(true);
 }
 
 DescriptorStreamBuf::int_type DescriptorStreamBuf::overflow(int_type c)
 {
-    if (!write_out()) return traits_type::eof();
+    if (!write_out(!wholeLines_)) return traits_type::eof();
     if (!traits_type::eq_int_type(c, traits_type::eof())) sputc(traits_type::to_char_type(c));
     return traits_type::not_eof(c);
 }
 
 int DescriptorStreamBuf::sync()
 {
-    return write_out() ? 0 : -1;
+    return write_out(!wholeLines_) ? 0 : -1;
 }
 
 void DescriptorStreamBuf::fail(int error)
@@ -141,11 +141,17 @@ void DescriptorStreamBuf::fail(int error)
     report_unwritten_file(path_.c_str(), std::strerror(error));
 }
 
-bool DescriptorStreamBuf::write_out()
+bool DescriptorStreamBuf::write_out(bool all)
 {
+    char* end = pptr();
+    if (!all) {
+        char* line_end = end;
+        while (line_end > pbase() && line_end[-1] != '\n') --line_end;
+        if (line_end > pbase() || end < epptr()) end = line_end;
+    }
     char const* next = pbase();
-    while (error_ == 0 && next < pptr()) {
-        ssize_t const n = write(fd_, next, static_cast<std::size_t>(pptr() - next));
+    while (error_ == 0 && next < end) {
+        ssize_t const n = write(fd_, next, static_cast<std::size_t>(end - next));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
             fail(n < 0 ? errno : EIO);
@@ -155,7 +161,10 @@ bool DescriptorStreamBuf::write_out()
         next += n;
     }
     if (error_ != 0) return false;
+    std::size_t const rest = static_cast<std::size_t>(pptr() - end);
+    std::memmove(buffer_, end, rest);
     setp(buffer_, buffer_ + sizeof buffer_);
+    pbump(static_cast<int>(rest));
     return true;
 }
 
@@ -208,7 +217,7 @@ OutputFile::~OutputFile()
 
 void OutputFile::close()
 {
-    if (buffer_ && buffer_->pubsync() != 0) setstate(std::ios::failbit);
+    if (buffer_ && !buffer_->write_all()) setstate(std::ios::failbit);
     // Some file systems (NFS, a quota) tell a failed write only at the close.
     if (buffer_ && ::close(fd_.release()) != 0 && errno != EINTR) {
         buffer_->fail(errno);

@@ -91,18 +91,28 @@ public:
     void fail(int error);
     // From now on, every byte written to the file is also added to hash.
     void hash_writes(ByteHash& hash) { hash_ = &hash; }
+    // From now on the file is written in whole lines: a flush, or a buffer
+    // that is full, writes up to the last line end and keeps the rest (a
+    // line longer than the buffer goes out as it is), so that a process
+    // stopped at any moment leaves whole lines. Closing writes the rest.
+    void write_whole_lines() { wholeLines_ = true; }
+    // Writes out all that is held, an unfinished line too; false when a
+    // write failed.
+    bool write_all() { return write_out(true); }
 
 protected:
     int_type overflow(int_type c) override;
     int sync() override;
 
 private:
-    bool write_out();
+    // Writes out what is held, or its whole lines only unless all is set.
+    bool write_out(bool all);
 
     int fd_;
     std::string path_;
     int error_ = 0;
     ByteHash* hash_ = nullptr;
+    bool wholeLines_ = false;
     char buffer_[1 << 16];
 };
 
@@ -126,6 +136,11 @@ public:
     // Writes out what is buffered and closes the file; a failed write or
     // close sets the failbit.
     void close();
+    // Writes the file in whole lines (DescriptorStreamBuf::write_whole_lines).
+    void write_whole_lines()
+    {
+        if (buffer_) buffer_->write_whole_lines();
+    }
 
 private:
     FileDescriptor fd_;

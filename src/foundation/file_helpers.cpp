@@ -184,6 +184,19 @@ FileDescriptor continue_file(int dir, char const* leaf)
     return fd;
 }
 
+// True when leaf in dir may be replaced by a file of the run's: nothing is
+// there, or what is there is not a directory, a device, a read-only file or
+// a file of one name that does not open for writing. errno tells why not.
+bool replaceable(int dir, char const* leaf)
+{
+    struct stat st;
+    if (fstatat(dir, leaf, &st, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT;
+    if (S_ISDIR(st.st_mode)) return errno = EISDIR, false;
+    if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) return errno = EPERM, false;
+    if (is_read_only(st)) return errno = EACCES, false;
+    return !is_own_regular_file(st) || opens_for_writing(dir, leaf);
+}
+
 // True when what stands at a name where the run makes a directory holds
 // nothing of the user's alone, so that it may be removed: a symbolic link, a
 // named pipe, a socket, or a writable file with another name.
@@ -328,6 +341,44 @@ OutputFile open_for_writing(char const* path, std::ios::openmode mode)
         errno = error;
     }
     return file;
+}
+
+OutputFile open_staged_file(char const* staged, char const* path)
+{
+    std::string leaf;
+    FileDescriptor const dir = still_in_place(staged) ? open_parent(staged, leaf) : FileDescriptor();
+    FileDescriptor fd = dir.is_open() ? create_new_file(dir.get(), leaf.c_str()) : FileDescriptor();
+    if (!fd.is_open()) {
+        int const error = errno;
+        report_unwritten_file(path, std::strerror(error));
+        errno = error;
+    }
+    return OutputFile(std::move(fd), path);
+}
+
+bool may_replace(char const* path)
+{
+    std::string leaf;
+    FileDescriptor const dir = open_parent(path, leaf);
+    return dir.is_open() && replaceable(dir.get(), leaf.c_str());
+}
+
+bool put_in_place(char const* staged, char const* path)
+{
+    if (!still_in_place(path)) return false;
+    std::string from_leaf, to_leaf;
+    FileDescriptor const from = open_parent(staged, from_leaf);
+    FileDescriptor const to = from.is_open() ? open_parent(path, to_leaf) : FileDescriptor();
+    if (to.is_open() && replaceable(to.get(), to_leaf.c_str()) &&
+        renameat(from.get(), from_leaf.c_str(), to.get(), to_leaf.c_str()) == 0)
+        return true;
+    report_unwritten_file(path, std::strerror(errno));
+    return false;
+}
+
+FileDescriptor open_parent_directory(char const* path, std::string& leaf)
+{
+    return open_parent(path, leaf);
 }
 
 bool is_continuable_file(char const* path)

@@ -218,6 +218,8 @@ int open_summary_file(SummaryFile const& file, std::string const& banner_text)
     // which drops what is written to it.
     OutputFile opened = open_for_writing(path.text(), mode);
     int const error = opened.is_open() ? 0 : errno;
+    // A batch stopped at any moment leaves whole lines of the table.
+    opened.write_whole_lines();
     *file.stream = std::make_unique<OutputFile>(std::move(opened));
     std::ostream& out = **file.stream;
     if (file.banner) out << banner_text;

@@ -1,15 +1,12 @@
 #include "report/result_document.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
-#include <cstdint>
-#include <cstring>
+#include <fstream>
 #include <string>
 
 #include "foundation/errors.h"
 #include "foundation/file_helpers.h"
+#include "foundation/text_lines.h"
 #include "report/browser_pages.h"
 #include "report/text_escape.h"
 #include "report/tree_data.h"
@@ -17,22 +14,25 @@
 
 namespace {
 
-// The size of the file open at fd; 0 when it cannot be told.
-std::uintmax_t file_size(int fd)
+// The whole text of the earlier file at path, read as every input is read
+// (line by line through a file stream, which tries a read that a signal
+// interrupted again). False, reported naming the file, when it cannot be
+// read to its end: a run that went on would put a result without the
+// earlier runs in its place.
+bool read_earlier_file(char const* path, std::string& text)
 {
-    struct stat st;
-    return fstat(fd, &st) == 0 ? static_cast<std::uintmax_t>(st.st_size) : 0;
-}
-
-// The last characters of the file of size bytes open at fd, at most count
-// of them; fewer when they cannot be read.
-std::string file_tail(int fd, std::uintmax_t size, std::uintmax_t count)
-{
-    std::uintmax_t const start = size > count ? size - count : 0;
-    std::string tail(static_cast<std::size_t>(size - start), '\0');
-    ssize_t const n = pread(fd, tail.data(), tail.size(), static_cast<off_t>(start));
-    tail.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
-    return tail;
+    std::ifstream in(path, std::ios::binary);
+    if (!in.is_open()) {
+        report_unread_file(path, errno);
+        return false;
+    }
+    std::string line;
+    for (LineEnd end = LineEnd::lf; end != LineEnd::none;) {
+        end = read_text_line(in, line);
+        text += line;
+        text += line_end_text(end);
+    }
+    return !report_if_unread(in, path);
 }
 
 // Strips the blanks and line ends that precede position end of text.
@@ -50,33 +50,23 @@ std::size_t tag_before(std::string const& text, std::size_t end, my_string const
     return end >= n && text.compare(end - n, n, tag.text(), n) == 0 ? end - n : std::string::npos;
 }
 
-// Where the previous run's foot starts in an XML document of size bytes:
+// Where the previous run's foot starts in the text of an XML document:
 // just after the end tag of its last data block, when only line ends, the
-// root end tag and line ends follow. Returns size when the document has no
-// such foot (a run that stopped before writing it), so the run appends.
-std::uintmax_t xml_continue_position(int fd, my_string const& path, std::uintmax_t size)
+// root end tag and line ends follow. Returns the text's size when the
+// document has no such foot (a run that stopped before writing it), so the
+// run appends.
+std::size_t xml_continue_position(std::string const& text, my_string const& path)
 {
-    std::string const tail = file_tail(fd, size, 4096);
     my_string const data_end = TavXmlTags::dataTag.end();
-    std::size_t const root = tag_before(tail, trim_end(tail, tail.size()), TavXmlTags::rootTag.end());
+    std::size_t const root = tag_before(text, trim_end(text, text.size()), TavXmlTags::rootTag.end());
     if (root != std::string::npos) {
-        std::size_t const data = tag_before(tail, trim_end(tail, root), data_end);
-        if (data != std::string::npos)
-            return size - tail.size() + data + static_cast<std::size_t>(data_end.length()) - 1;
+        std::size_t const data = tag_before(text, trim_end(text, root), data_end);
+        if (data != std::string::npos) return data + static_cast<std::size_t>(data_end.length()) - 1;
     }
     if (_AOS_ != nullptr)
         *_AOS_ << "\nThe result document " << path
                << " does not end as a complete document: this run is appended at its end.\n";
-    return size;
-}
-
-// Cuts an earlier XML document open at fd after its last data block: this
-// run's foot writes the closing lines again.
-void continue_xml_document(int fd, my_string const& path, std::uintmax_t size)
-{
-    if (ftruncate(fd, static_cast<off_t>(xml_continue_position(fd, path, size))) != 0 && _AOS_ != nullptr)
-        *_AOS_ << "\nThe result document " << path << " could not be cut after its last data block ("
-               << std::strerror(errno) << "): this run is appended at its end.\n";
+    return text.size();
 }
 
 }  // namespace
@@ -108,31 +98,34 @@ void print_html_results_footer(std::ostream& doc, bool xml)
     doc.flush();
 }
 
-bool open_result_document(OutputFile& doc, my_string const& path, bool xml, bool append)
+DocumentStart open_result_document(OutputFile& doc, my_string const& staged, my_string const& path, bool xml,
+                                   bool append)
 {
-    doc = open_for_writing(path.text(), append ? std::ios::app : std::ios::trunc);
-    if (!append) {
-        my_string const stem = result_doc_stem(path);
-        remove_own_file((stem + ".js").text());
-        remove_own_file((stem + "_tree.htm").text());
-        return false;
-    }
-    std::uintmax_t const size = doc.is_open() ? file_size(doc.descriptor()) : 0;
-    if (size == 0) return false;
-    if (xml) continue_xml_document(doc.descriptor(), path, size);
-    return true;
+    doc = open_staged_file(staged.text(), path.text());
+    if (!doc.is_open()) return DocumentStart::not_opened;
+    if (!append || !is_continuable_file(path.text())) return DocumentStart::anew;
+    std::string earlier;
+    if (!read_earlier_file(path.text(), earlier)) return DocumentStart::earlier_unread;
+    std::size_t const length = xml ? xml_continue_position(earlier, path) : earlier.size();
+    doc.write(earlier.data(), static_cast<std::streamsize>(length));
+    return DocumentStart::continued;
 }
 
-// The tree starts anew unless it belongs to the document being continued,
-// and the document gets its head only when it is new: a tree without its
-// document, or a document without its tree, never gets a second head in the
-// middle of the document.
-void begin_result_run(ResultDocNames const& names, std::ostream& doc, RunOpening const& run)
+// The tree starts anew unless it belongs to the document being continued
+// (then the earlier tree is copied into the run's), and the document gets
+// its head only when it is new: a tree without its document, or a document
+// without its tree, never gets a second head in the middle of the document.
+bool begin_result_run(ResultDocNames const& names, std::ostream& doc, RunOpening const& run)
 {
     print_html_frames_output(names, run.project_file);
-    bool const tree_continued = run.doc_continued && is_continuable_file(names.tree_data_path.text());
-    if (!tree_continued) {
-        OutputFile tree = open_for_writing(names.tree_data_path.text(), std::ios::trunc);
+    std::string earlier_tree;
+    bool const tree_continued = run.doc_continued && is_continuable_file(run.earlier_tree_data.text());
+    if (tree_continued && !read_earlier_file(run.earlier_tree_data.text(), earlier_tree)) return false;
+    OutputFile tree = open_for_writing(names.tree_data_path.text(), std::ios::trunc);
+    if (tree_continued) {
+        tree << earlier_tree;
+        tree.close();
+    } else {
         my_string project_name = run.project_file;
         project_name.rm_path();
         TJSOut(tree).foldersTree(names.script_dir, run.project_dir,
@@ -151,4 +144,5 @@ void begin_result_run(ResultDocNames const& names, std::ostream& doc, RunOpening
     doc << THeader{"Tavimoro results"};
     ResultDocContext const entry{&doc, run.xml, names.result_doc_path, names.tree_data_path, names.run_stamp};
     print_js_aux_entry(entry, 1, "", (my_string("Run of ") + run.run_time).text());
+    return true;
 }

@@ -6,8 +6,8 @@
 //
 // An HTML document is a <PRE> text continued by appending. An XML document
 // is one Tavimoro root element holding data blocks; a continued XML document
-// is reopened just after its last data block, so the new run overwrites the
-// closing lines and its own foot writes them again: the document keeps
+// is taken up to the end of its last data block, so the new run leaves out
+// the closing lines and its own foot writes them again: the document keeps
 // exactly one root end tag. A document that lacks that foot (its run
 // stopped early) loses nothing: the new run is appended at its end.
 #pragma once
@@ -26,20 +26,30 @@ void print_html_results_header(std::ostream& doc, bool xml, my_string const& tre
 // Writes the foot of the document and flushes.
 void print_html_results_footer(std::ostream& doc, bool xml);
 
-// Opens the run's result document at path into doc. With append unset the
-// document is created anew and the old tree data file and tree page are
-// deleted. With append set an existing document is continued (an XML one
-// just after its last data block) when it is a file of the run's own with
-// some bytes (one link, not a link; open_for_writing), and a new one is
-// created otherwise. Returns true when an earlier document is continued. A
-// document that cannot be opened leaves doc not open.
-bool open_result_document(OutputFile& doc, my_string const& path, bool xml, bool append);
+// How the run's result document was opened.
+enum class DocumentStart {
+    anew,             // a new document
+    continued,        // the earlier document copied in, to be continued
+    earlier_unread,   // the earlier document could not be read (reported)
+    not_opened,       // the document could not be made (reported)
+};
+
+// Opens the run's result document into doc, made anew at staged and put at
+// path when the run ends (ResultStaging); failures name path. With append
+// set, an existing document at path that is a file of the run's own with
+// some bytes (one link, not a link) is copied in first, an XML one only up
+// to the end of its last data block, and continued; a new document is made
+// otherwise. With append unset the earlier document, tree data and tree
+// page are replaced when the run's are put in place.
+[[nodiscard]] DocumentStart open_result_document(OutputFile& doc, my_string const& staged, my_string const& path,
+                                                 bool xml, bool append);
 
 // What the opening sequence of a run needs besides the names.
 struct RunOpening {
     bool xml = false;              // XMLOutput
     bool append = false;           // append flag of the project block
-    bool doc_continued = false;    // what open_result_document returned
+    bool doc_continued = false;    // open_result_document continued the earlier document
+    my_string earlier_tree_data;   // the tree data file of the earlier runs, copied in when continued
     my_string project_file;        // project path; its file name titles the tree and the pages
     my_string project_dir;         // result directory (taken by the tree head, not written)
     my_string log_file_name;       // the log the tree's log entry opens
@@ -49,5 +59,7 @@ struct RunOpening {
 // The opening sequence of a run: the frame and tree pages; the tree head,
 // log entry and document head, or the continuation text of an earlier
 // document; the header "Tavimoro results" and the level-1 folder "Run of "
-// followed by the run's time.
-void begin_result_run(ResultDocNames const& names, std::ostream& doc, RunOpening const& run);
+// followed by the run's time. False when the tree data of the earlier runs
+// cannot be read (reported): the run must not put a tree without them in
+// place.
+[[nodiscard]] bool begin_result_run(ResultDocNames const& names, std::ostream& doc, RunOpening const& run);

@@ -309,4 +309,57 @@ TEST_F(FaultTableE2E, EveryFaultGivesTheSameResultsOrNamesTheFile)
     fs::remove_all(cases);
 }
 
+// ---- the earlier document that a run continues ------------------------
+
+// A run that continues an XML document (append flag 1) reads the earlier
+// document as every input is read: a read that a signal interrupts is tried
+// again, and the document is continued (the earlier runs kept, one root end
+// tag, at its end); a read error names the document and fails the run,
+// which leaves the document as it was.
+class ContinuedDocumentE2E : public TavicoreTest {};
+
+TEST_F(ContinuedDocumentE2E, TheContinuedXmlDocumentIsReadAsEveryInput)
+{
+    write_file("p.tvp", "[Profile]\n  Title=\"t\"\n  NbSamples=1\n  DataType=DNA\n  GenotypicData=0\n"
+                        "  LocusSeparator=NONE\n  MissingData='?'\n[Data]\n[[Samples]]\n  SampleName=\"A\"\n"
+                        "  SampleSize=3\n  SampleData={\n    h1 2 ACGTA\n    h2 1 ACGTT\n}\n");
+    write_file("x.tvs", "TaskNumber=1\nXMLOutput=1\n");
+    write_file("tav_run.txt", cwd() + "\nuse_spe_settings\n" + cwd() + "/x.tvs\np.tvp\n1\n0\nend\n");
+    ASSERT_EQ(run_tavicore(dir, {}).status, 0);
+    std::string const earlier = read_file("p.res/p.xml");
+    struct Case {
+        char const* what;
+        std::vector<std::string> faults;
+        bool continued;   // else the run fails, naming the document
+    };
+    Case const cases[] = {
+        {"the first read interrupted", {"TAVI_READ_EINTR=/p.res/p.xml"}, true},
+        {"a read error at the first byte", {"TAVI_READ_EIO=/p.res/p.xml", "TAVI_READ_AT=0"}, false},
+        {"a read error in the middle",
+         {"TAVI_READ_EIO=/p.res/p.xml", "TAVI_READ_AT=" + std::to_string(earlier.size() / 2)},
+         false},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        write_file("p.res/p.xml", earlier);
+        std::vector<std::string> environment = io_error_environment("");
+        environment.insert(environment.end(), c.faults.begin(), c.faults.end());
+        TavicoreRun const r = run_tavicore(dir, {}, RLIM_INFINITY, environment);
+        std::string const doc = read_file("p.res/p.xml");
+        if (c.continued) {
+            EXPECT_EQ(r.status, 0) << r.err;
+            // The earlier document up to the end of its last data block
+            // ("\n</Tavimoro>\n\n" and a line end before it follow: 15 characters).
+            EXPECT_EQ(doc.compare(0, earlier.size() - 15, earlier, 0, earlier.size() - 15), 0);
+            EXPECT_EQ(doc.find("</Tavimoro>"), doc.size() - std::string("</Tavimoro>\n\n").size()) << doc;
+            EXPECT_GT(doc.size(), earlier.size());
+        } else {
+            EXPECT_EQ(r.status, 1) << r.err;
+            EXPECT_NE(r.err.find("p.res/p.xml (Input/output error)\n"), std::string::npos) << r.err;
+            EXPECT_EQ(doc, earlier);
+        }
+        EXPECT_FALSE(fs::exists("p.res/p.xml.tmp"));
+    }
+}
+
 }  // namespace

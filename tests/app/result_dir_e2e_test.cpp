@@ -64,7 +64,8 @@ class ResultDirectory : public TavicoreTest {
 protected:
     // Starts tavicore p.tvp p.tvs in the scratch directory, its standard
     // output dropped and its standard error into run.err, and waits until
-    // the file awaited is there; the
+    // the file awaited is there (the document the run writes is
+    // p.res/p.htm.tmp/p.htm until it ends); the
     // process id, or -1 when the file did not appear in 60 s.
     pid_t start_run(char const* awaited)
     {
@@ -102,7 +103,7 @@ TEST_F(ResultDirectory, AKilledRunDoesNotBlockTheNextOne)
 {
     write_file("p.tvp", amova_project);
     write_file("p.tvs", amova_settings(100000000));
-    pid_t const pid = start_run("p.res/p.htm");
+    pid_t const pid = start_run("p.res/p.htm.tmp/p.htm");
     ASSERT_GT(pid, 0);
     kill(pid, SIGKILL);
     wait_for(pid);
@@ -162,7 +163,7 @@ TEST_F(ResultDirectory, ASecondRunOfARunningProjectWritesNothing)
     }
 
     write_file("p.tvs", amova_settings(100000000));
-    pid_t const first = start_run("p.res/p.htm");
+    pid_t const first = start_run("p.res/p.htm.tmp/p.htm");
     ASSERT_GT(first, 0);
     std::string const first_log = read_file("p.res/Tavimoro_log.txt");
     write_file("p.tvs", amova_settings(100));
@@ -199,7 +200,7 @@ TEST_F(ResultDirectory, SwappedForALinkDuringTheRunFailsAndTouchesNothingElsewhe
     for (long permutations = 300000; stopped < 0 && permutations <= 100000000; permutations *= 10) {
         fs::remove_all("p.res");
         write_file("p.tvs", amova_settings(permutations));
-        pid_t const pid = start_run("p.res/p.htm");
+        pid_t const pid = start_run("p.res/p.htm.tmp/p.htm");
         ASSERT_GT(pid, 0);
         kill(pid, SIGSTOP);
         int status = 0;

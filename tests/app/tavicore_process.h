@@ -19,6 +19,7 @@
 
 struct TavicoreRun {
     int status = -1;   // exit status, -1 when it did not exit normally
+    int signal = 0;    // the signal that ended it, 0 when none did
     std::string out;   // standard output
     std::string err;   // standard error
 };
@@ -64,6 +65,7 @@ inline TavicoreRun run_tavicore(std::filesystem::path const& dir, std::vector<st
     int wait_status = 0;
     if (pid > 0 && waitpid(pid, &wait_status, 0) == pid && WIFEXITED(wait_status))
         result.status = WEXITSTATUS(wait_status);
+    if (pid > 0 && WIFSIGNALED(wait_status)) result.signal = WTERMSIG(wait_status);
     lseek(err_fd, 0, SEEK_SET);
     for (ssize_t n; (n = read(err_fd, chunk, sizeof chunk)) > 0;) result.err.append(chunk, n);
     close(err_fd);

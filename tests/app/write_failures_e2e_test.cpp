@@ -13,11 +13,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "app/tavicore_fixture.h"
 
@@ -304,6 +306,72 @@ TEST_F(WriteFailures, FilesOfAnotherUserAreKept)
     for (char const* kept : {"gen_div.sum", "p.res/p.htm"}) {
         struct stat st {};
         EXPECT_TRUE(stat(kept, &st) == 0 && st.st_uid == 0) << kept;   // the first user's file itself
+    }
+}
+
+// A run stopped by a signal (a job's time limit, Ctrl-C, a closed terminal)
+// at any point, with the shim's stop (tests/tools/io_error_shim.cpp) before
+// an open of a result file: the process ends by that signal, standard
+// error says what it left, and the result of the earlier run is whole:
+// its document, pages and tree data as they were, byte for byte, and no
+// staging directory beside them; the batch summary file holds whole lines.
+// The next run goes on from that earlier result.
+TEST_F(WriteFailures, AStoppedRunLeavesTheEarlierResultWhole)
+{
+    write_file("glbstreams.txt", "selection\n_GENE_DIVERSITY_\n");
+    write_file("p.tvp", dna_project);
+    struct Stop {
+        char const* what;
+        bool xml_continued;   // the run continues an XML document (append flag 1) instead of an HTML one anew
+        char const* at;       // the file whose opening is stopped
+        int nth;              // which opening of it
+        int signal;
+    };
+    Stop const stops[] = {
+        {"SIGTERM at the start", false, "p_main.htm", 1, SIGTERM},
+        {"SIGINT after the settings", false, "p.js", 4, SIGINT},
+        {"SIGTERM in the analyses", false, "p.js", 9, SIGTERM},
+        {"SIGHUP in the analyses", false, "p.js", 12, SIGHUP},
+        {"SIGTERM at the start of a continued XML document", true, "p_main.htm", 1, SIGTERM},
+        {"SIGTERM in the analyses of a continued XML document", true, "p.js", 9, SIGTERM},
+    };
+    for (Stop const& stop : stops) {
+        SCOPED_TRACE(stop.what);
+        fs::remove_all("p.res");
+        fs::remove("gen_div.sum");
+        std::string const doc = stop.xml_continued ? "p.res/p.xml" : "p.res/p.htm";
+        std::string settings = dna_settings;
+        if (stop.xml_continued) settings.replace(settings.find("XMLOutput=0"), 11, "XMLOutput=1");
+        write_file("p.tvs", settings);
+        write_file("tav_run.txt", cwd() + "\nuse_spe_settings\n" + cwd() + "/p.tvs\np.tvp\n" +
+                                      (stop.xml_continued ? "1" : "0") + "\n0\nend\n");
+        ASSERT_EQ(tavicore().status, 0);
+        std::vector<std::string> const kept = {doc, "p.res/p_main.htm", "p.res/p_tree.htm", "p.res/p.js"};
+        std::vector<std::string> earlier;
+        for (std::string const& name : kept) earlier.push_back(read_file(name));
+        ASSERT_NE(earlier[0].find("END OF RUN NUMBER 1"), std::string::npos);
+
+        std::vector<std::string> environment = io_error_environment("");
+        environment.insert(environment.end(), {std::string("TAVI_STOP_AT=") + stop.at,
+                                               "TAVI_STOP_NTH=" + std::to_string(stop.nth),
+                                               "TAVI_STOP_SIGNAL=" + std::to_string(stop.signal)});
+        TavicoreRun const r = run_tavicore(dir, {}, RLIM_INFINITY, environment);
+        EXPECT_EQ(r.signal, stop.signal) << r.status << ": " << r.err;
+        EXPECT_NE(r.err.find("tavicore: the run was stopped before its end: "), std::string::npos) << r.err;
+        for (std::size_t i = 0; i < kept.size(); ++i) EXPECT_EQ(read_file(kept[i]), earlier[i]) << kept[i];
+        EXPECT_FALSE(fs::exists(doc + ".tmp"));
+        std::string const summary = read_file("gen_div.sum");
+        EXPECT_TRUE(summary.empty() || summary.back() == '\n') << summary;
+
+        ASSERT_EQ(tavicore().status, 0);
+        std::string const next = read_file(doc);
+        if (stop.xml_continued) {
+            EXPECT_EQ(next.compare(0, earlier[0].size() - 15, earlier[0], 0, earlier[0].size() - 15), 0);
+            std::size_t const root_end = next.find("</Tavimoro>");
+            EXPECT_EQ(root_end, next.size() - std::string("</Tavimoro>\n\n").size()) << next;
+        } else {
+            EXPECT_NE(next.find("END OF RUN NUMBER 1"), std::string::npos);
+        }
     }
 }
 

@@ -565,4 +565,78 @@ TEST_F(ResultWritersTest, IdentityAsWrittenIsTheIdentityReadBack)
     }
 }
 
+// A file written in whole lines holds, after any flush, only whole lines:
+// an unfinished line waits for its end or for the close, and a line longer
+// than the buffer goes out as it is. The close writes all.
+TEST_F(ResultWritersTest, AFileWrittenInWholeLinesHoldsWholeLinesAfterAFlush)
+{
+    std::string const long_line(100000, 'a');   // longer than the 64 KB buffer
+    struct Case {
+        char const* what;
+        std::string written;
+        std::string after_flush;
+    };
+    Case const cases[] = {
+        {"an unfinished line", "one\ntwo\nthr", "one\ntwo\n"},
+        {"whole lines", "one\ntwo\n", "one\ntwo\n"},
+        {"no line end", "one", ""},
+        {"a line longer than the buffer", long_line + "\nend", long_line + "\n"},
+        {"a buffer full of lines", std::string(70000, '\n') + "x", std::string(70000, '\n')},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::path const name = dir / "lines.sum";
+        fs::remove(name);
+        OutputFile file = open_for_writing(name.c_str(), std::ios::trunc);
+        file.write_whole_lines();
+        file << c.written << std::flush;
+        EXPECT_EQ(read_text(name), c.after_flush);
+        file.close();
+        EXPECT_EQ(read_text(name), c.written);
+    }
+}
+
+// A staged file is put in place of what stands at the name when that holds
+// nothing of the user's alone (nothing, a file of the run's, a symbolic
+// link, a hard link whose other name keeps its bytes); a read-only file and
+// a directory are kept, reported, and the staged file is left.
+TEST_F(ResultWritersTest, AStagedFileIsPutInPlaceOfWhatIsTheRunsOwn)
+{
+    struct Case {
+        char const* what;
+        std::function<void(fs::path const&)> make;
+        bool replaced;
+    };
+    Case const cases[] = {
+        {"nothing", [](fs::path const&) {}, true},
+        {"a file of the run's", [](fs::path const& p) { std::ofstream(p) << "old\n"; }, true},
+        {"a symbolic link", [this](fs::path const& p) { fs::create_symlink(dir / "outside" / "keep.txt", p); }, true},
+        {"a hard link", [this](fs::path const& p) { fs::create_hard_link(dir / "outside" / "keep.txt", p); }, true},
+        {"a read-only file",
+         [](fs::path const& p) {
+             std::ofstream(p) << "old\n";
+             fs::permissions(p, fs::perms::owner_read);
+         },
+         false},
+        {"a directory", [](fs::path const& p) { fs::create_directory(p); }, false},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::path const name = dir / "p.htm", staged = dir / "staged.htm";
+        fs::remove_all(name);
+        c.make(name);
+        std::ofstream(staged) << "new\n";
+        EXPECT_EQ(may_replace(name.c_str()), c.replaced);
+        EXPECT_EQ(put_in_place(staged.c_str(), name.c_str()), c.replaced);
+        EXPECT_EQ(fs::exists(staged), !c.replaced);
+        if (c.replaced) {
+            EXPECT_EQ(read_text(name), "new\n");
+        }
+        EXPECT_TRUE(outside_untouched());
+        fs::remove(staged);
+    }
+    EXPECT_NE(read_text(dir / "Tavimoro_log.txt").find("ERROR: cannot write " + (dir / "p.htm").string()),
+              std::string::npos);
+}
+
 }  // namespace

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "report/browser_pages.h"
+#include "report/result_staging.h"
 #include "report/scratch_dir.h"
 #include "report/tree_data.h"
 #include "report/xml_tags.h"
@@ -161,18 +162,23 @@ protected:
                   bool xml, bool append, std::string const& text = "section text\n",
                   std::function<void(std::ostream&, ResultDocContext const&)> const& more = nullptr)
     {
-        ResultDocNames const names = make_result_doc_names(doc_path.c_str(), working_dir.c_str(), run_time);
+        ResultStaging staging(doc_path.c_str());
+        ASSERT_TRUE(staging.open());
+        ResultDocNames const names = make_result_doc_names(staging.staged_doc_path(), working_dir.c_str(), run_time);
         OutputFile doc;
-        bool const continued = open_result_document(doc, doc_path.c_str(), xml, append);
+        DocumentStart const start = open_result_document(doc, staging.staged_doc_path(), doc_path.c_str(), xml, append);
+        ASSERT_TRUE(start == DocumentStart::anew || start == DocumentStart::continued);
         my_string const result_dir = (std::filesystem::path(doc_path).parent_path().string() + "/").c_str();
-        RunOpening const run{xml, append, continued, project_file.c_str(), result_dir,
-                             (result_dir + "Tavimoro_log.txt"), run_time};
-        begin_result_run(names, doc, run);
+        RunOpening const run{xml, append, start == DocumentStart::continued, result_doc_stem(doc_path.c_str()) + ".js",
+                             project_file.c_str(), result_dir, (result_dir + "Tavimoro_log.txt"), run_time};
+        ASSERT_TRUE(begin_result_run(names, doc, run));
         ResultDocContext const entry{&doc, xml, names.result_doc_path, names.tree_data_path, names.run_stamp};
         print_js_doc_entry(entry, 1, "_run_information", "Settings");
         doc << text;
         if (more) more(doc, entry);
         print_html_results_footer(doc, xml);
+        doc.close();
+        EXPECT_TRUE(staging.put_in_place());
     }
 };
 
@@ -360,11 +366,42 @@ TEST_F(ResultDocument, IncompleteXmlDocumentIsNotCut)
     std::string const broken = xml_head("/w/") + "results of a run that stopped";
     write_file("x.res/x.xml", broken);
     write_file("x.res/x.js", "");
+    ResultStaging staging("x.res/x.xml");
+    ASSERT_TRUE(staging.open());
     OutputFile doc;
-    EXPECT_TRUE(open_result_document(doc, "x.res/x.xml", true, true));
+    EXPECT_EQ(open_result_document(doc, staging.staged_doc_path(), "x.res/x.xml", true, true),
+              DocumentStart::continued);
     doc << "more";
     doc.close();
+    EXPECT_TRUE(staging.put_in_place());
     EXPECT_EQ(read_file("x.res/x.xml"), broken + "more");
+}
+
+// A run that does not reach its end leaves the earlier document and tree
+// as they were and no staging directory; one that does puts the document,
+// the pages and the tree in place, and the staging directory goes.
+TEST_F(ResultDocument, StagedFilesReplaceTheEarlierOnlyWhenPutInPlace)
+{
+    std::filesystem::create_directory("x.res");
+    write_file("x.res/x.htm", "earlier document\n");
+    write_file("x.res/x.js", "earlier tree\n");
+    for (bool const put : {false, true}) {
+        SCOPED_TRACE(put);
+        {
+            ResultStaging staging("x.res/x.htm");
+            ASSERT_TRUE(staging.open());
+            EXPECT_EQ(std::string(staging.staged_doc_path().text()), "x.res/x.htm.tmp/x.htm");
+            write_file("x.res/x.htm.tmp/x.htm", "new document\n");
+            write_file("x.res/x.htm.tmp/x.js", "new tree\n");
+            if (put) {
+                EXPECT_TRUE(staging.put_in_place());
+            }
+        }
+        EXPECT_EQ(read_file("x.res/x.htm"), put ? "new document\n" : "earlier document\n");
+        EXPECT_EQ(read_file("x.res/x.js"), put ? "new tree\n" : "earlier tree\n");
+        EXPECT_FALSE(std::filesystem::exists("x.res/x.htm.tmp"));
+        EXPECT_FALSE(std::filesystem::exists("x.res/x_main.htm"));   // never staged, so not put in place
+    }
 }
 
 }  // namespace

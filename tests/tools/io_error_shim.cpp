@@ -19,6 +19,12 @@
 //   renamed onto its path, as a watcher that wins the race between a check
 //   and a second open would; the process is then killed by SIGALRM after
 //   60 s, so that a run that waits on the pipe ends.
+// - the first read() or pread() of a file whose path ends in
+//   $TAVI_READ_EINTR fails with EINTR, as a read that a signal interrupts;
+// - the $TAVI_STOP_NTH-th open (1 when unset) of a path ending in
+//   $TAVI_STOP_AT first sends the process the signal $TAVI_STOP_SIGNAL
+//   (SIGTERM when unset): a run stopped there by a job's time limit or
+//   by Ctrl-C;
 // - with $TAVI_FIXED_CLOCK set, clock() and gettimeofday() give the same
 //   moment at every call, so that the seed a run draws from the clock is
 //   the same in every run (tests that compare the Monte-Carlo values of two
@@ -31,6 +37,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -148,6 +155,30 @@ void swap_after(int fd, bool for_reading)
     if (mkfifo(pipe_path, 0644) == 0 && rename(pipe_path, path) == 0) alarm(60);
 }
 
+// ---- the stops and interrupted reads ----------------------------------
+
+int stop_opens = 0;
+bool read_interrupted = false;
+
+// Sends the chosen signal before the chosen open of the path that stops
+// the run.
+void stop_if_chosen(char const* path)
+{
+    char const* const want = wanted("TAVI_STOP_AT");
+    if (want == nullptr || !ends_in(path, std::strlen(path), want)) return;
+    if (++stop_opens == number_of("TAVI_STOP_NTH", 1))
+        kill(getpid(), static_cast<int>(number_of("TAVI_STOP_SIGNAL", SIGTERM)));
+}
+
+// True, errno set, for the one read that is interrupted.
+bool interrupts_read(int fd)
+{
+    if (read_interrupted || !path_ends_in(fd, "TAVI_READ_EINTR")) return false;
+    read_interrupted = true;
+    errno = EINTR;
+    return true;
+}
+
 mode_t mode_argument(int flags, va_list args)
 {
     return (flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE ? va_arg(args, mode_t) : 0;
@@ -158,6 +189,7 @@ mode_t mode_argument(int flags, va_list args)
 extern "C" ssize_t read(int fd, void* buffer, std::size_t count)
 {
     static auto const real = next_definition<ssize_t (*)(int, void*, std::size_t)>("read");
+    if (interrupts_read(fd)) return -1;
     if (read_fault_on(fd)) {
         ssize_t const n = allowed(lseek(fd, 0, SEEK_CUR), count);
         if (n < 0) {
@@ -172,6 +204,7 @@ extern "C" ssize_t read(int fd, void* buffer, std::size_t count)
 extern "C" ssize_t pread(int fd, void* buffer, std::size_t count, off_t offset)
 {
     static auto const real = next_definition<ssize_t (*)(int, void*, std::size_t, off_t)>("pread");
+    if (interrupts_read(fd)) return -1;
     if (read_fault_on(fd)) {
         ssize_t const n = allowed(offset, count);
         if (n < 0) {
@@ -196,6 +229,7 @@ namespace {
 template <class Real, class... Before>
 int faulted_open(Real real, char const* path, int flags, mode_t mode, Before... before)
 {
+    stop_if_chosen(path);
     if (open_fails(path)) return -1;
     int const fd = real(before..., path, flags, mode);
     opened(fd);
@@ -238,6 +272,7 @@ extern "C" int openat(int dir, char const* path, int flags, ...)
 extern "C" std::FILE* fopen(char const* path, char const* mode)
 {
     static auto const real = next_definition<std::FILE* (*)(char const*, char const*)>("fopen");
+    stop_if_chosen(path);
     if (open_fails(path)) return nullptr;
     std::FILE* const file = real(path, mode);
     if (file != nullptr) opened(fileno(file));
@@ -248,6 +283,7 @@ extern "C" std::FILE* fopen(char const* path, char const* mode)
 extern "C" std::FILE* fopen64(char const* path, char const* mode)
 {
     static auto const real = next_definition<std::FILE* (*)(char const*, char const*)>("fopen64");
+    stop_if_chosen(path);
     if (open_fails(path)) return nullptr;
     std::FILE* const file = real(path, mode);
     if (file != nullptr) opened(fileno(file));

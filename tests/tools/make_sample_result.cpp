@@ -13,6 +13,7 @@
 
 #include "report/result_document.h"
 #include "report/result_names.h"
+#include "report/result_staging.h"
 #include "report/text_escape.h"
 #include "report/tree_data.h"
 #include "report/xml_tags.h"
@@ -42,14 +43,17 @@ void write_run(std::string const& working_dir, std::string const& result_dir, st
 {
     std::string const project_file = result_dir + project + ".tvp";
     my_string const doc_path = make_result_doc_path(project_file.c_str(), xml);
-    ResultDocNames const names = make_result_doc_names(doc_path, working_dir.c_str(), run_time);
+    ResultStaging staging(doc_path);
+    if (!staging.open()) return;
+    ResultDocNames const names = make_result_doc_names(staging.staged_doc_path(), working_dir.c_str(), run_time);
     TXmlTag::time = run_time;
 
     OutputFile doc;
-    bool const continued = open_result_document(doc, doc_path, xml, true);
-    RunOpening const run{xml, true, continued, project_file.c_str(), result_dir.c_str(),
-                         (result_dir + "Tavimoro_log.txt").c_str(), run_time};
-    begin_result_run(names, doc, run);
+    DocumentStart const start = open_result_document(doc, staging.staged_doc_path(), doc_path, xml, true);
+    RunOpening const run{xml, true, start == DocumentStart::continued, result_doc_stem(doc_path) + ".js",
+                         project_file.c_str(), result_dir.c_str(), (result_dir + "Tavimoro_log.txt").c_str(),
+                         run_time};
+    if (!begin_result_run(names, doc, run)) return;
     ResultDocContext const entry{&doc, xml, names.result_doc_path, names.tree_data_path, names.run_stamp};
 
     TXmlTag run_tag("run");
@@ -81,6 +85,8 @@ void write_run(std::string const& working_dir, std::string const& result_dir, st
                   "\nSource of      d.f.   Sum of     Variance    Percentage\nvariation             squares   components  of variation\n"
                   "Among pops       2     12.500     0.41667     21.28\nWithin pops     69    106.333     1.54106     78.72\n");
     print_html_results_footer(doc, xml);
+    doc.close();
+    if (!staging.put_in_place()) std::cerr << "cannot put " << doc_path << " in place\n";
 }
 
 void write_project(std::string const& working_dir, std::string const& project, bool xml,

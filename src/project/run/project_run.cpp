@@ -19,6 +19,7 @@
 #include "app/batch_driver.h"
 #include "report/result_document.h"
 #include "report/result_names.h"
+#include "report/result_staging.h"
 #include "report/tree_data.h"
 #include "report/xml_tags.h"
 
@@ -239,12 +240,20 @@ int Project::run()
 
     RunDocument result(Settings);
     OutputFile& doc = result.doc;
-    bool const continued = open_result_document(doc, Settings.result_doc_path, xmlOutput, Settings.append_flag != 0);
-    if (!doc.is_open()) {
+    // The document and its pages are written aside and put in place when
+    // the run ends: a run stopped before leaves the earlier result whole.
+    ResultStaging staging(Settings.result_doc_path);
+    DocumentStart const start = staging.open() ? open_result_document(doc, staging.staged_doc_path(),
+                                                                      Settings.result_doc_path, xmlOutput,
+                                                                      Settings.append_flag != 0)
+                                               : DocumentStart::not_opened;
+    if (start == DocumentStart::not_opened) {
         // Without its result document the run could only lose its results:
         // stop it, and let the driver report the failed run.
         write_log("\nUnable to open the result document ", Settings.result_doc_path, end_of_line);
         E.error(ERROR, "Project::run()", invalid_stream);
+    }
+    if (start == DocumentStart::not_opened || start == DocumentStart::earlier_unread) {
         copies->rm_clean_files();
         return 0;
     }
@@ -254,22 +263,27 @@ int Project::run()
     PhenotypesConverted = 0;
 
     my_string const start_time = format_run_time(std::time(nullptr));
-    ResultDocNames const names = make_result_doc_names(Settings.result_doc_path, TavimoroExeDirectory, start_time);
+    ResultDocNames const names = make_result_doc_names(staging.staged_doc_path(), TavimoroExeDirectory, start_time);
     store_doc_names(Settings, names);
-    begin_result_run(names, doc,
-                     RunOpening{xmlOutput, Settings.append_flag != 0, continued, settings::input_file,
-                                Settings.project_dir, E.log_file_name, start_time});
+    if (!begin_result_run(names, doc,
+                          RunOpening{xmlOutput, Settings.append_flag != 0, start == DocumentStart::continued,
+                                     result_doc_stem(Settings.result_doc_path) + ".js", settings::input_file,
+                                     Settings.project_dir, E.log_file_name, start_time})) {
+        copies->rm_clean_files();
+        return 0;
+    }
     write_run_banner(doc, RunNumber, start_time);
     write_log("\nReading Project: ", Profile.Title, end_of_line);
 
     int const completed = read_and_analyse(doc, project_file);
     print_html_results_footer(doc, xmlOutput);
     doc.close();
+    bool const in_place = staging.put_in_place();
     copies->rm_clean_files();
     // A result directory moved away or replaced while the run went on, or
     // one in which a subdirectory of the results could not be made, did not
     // get the whole result under its name: the run failed.
-    if (!held_directory_complete()) return 0;
+    if (!held_directory_complete() || !in_place) return 0;
     return completed;
 }
 
