@@ -590,11 +590,11 @@ TEST_F(AmovaEndToEnd, LocusByLocusReadsDnaSitesAsTheMolecularDiversity)
                   std::string::npos);
         // amovares.sum holds the loci of the document's table, and no other.
         std::string const sum = read_file("amovares.sum");
-        EXPECT_NE(sum.find("\nD.res/D.tvp\t2\t1\t6\tNA\tNA\t-0.0416667\t0.291667\tNA\tNA\t-0.166667\t"),
+        EXPECT_NE(sum.find("\nD.res/D.tvp\tsamples\t2\t1\t6\tNA\tNA\t-0.0416667\t0.291667\tNA\tNA\t-0.166667\t"),
                   std::string::npos)
             << sum;
-        EXPECT_EQ(sum.find("\nD.res/D.tvp\t1\t") != std::string::npos, c.analysed == 2) << sum;
-        EXPECT_EQ(sum.find("\nD.res/D.tvp\t3\t"), std::string::npos) << sum;
+        EXPECT_EQ(sum.find("\nD.res/D.tvp\tsamples\t1\t") != std::string::npos, c.analysed == 2) << sum;
+        EXPECT_EQ(sum.find("\nD.res/D.tvp\tsamples\t3\t"), std::string::npos) << sum;
     }
 }
 

@@ -210,13 +210,14 @@ std::vector<Case> const cases = {
     // Two groups, each of two samples fixed for one haplotype: no variance
     // within the groups (Vb = Vc = 0), so FSC = Vb / (Vb + Vc) is 0 / 0 and
     // has no test; all the variance is among groups: FST = (Va + Vb) / VT
-    // = 1 and FCT = Va / VT = 1. amovares.sum: FCT, FSC, FST in fields 9 to
-    // 11, the P values of FCT, FSC, FST in 14 to 16.
+    // = 1 and FCT = Va / VT = 1. amovares.sum (after the path and the pass):
+    // FCT, FSC, FST in fields 10 to 12, the P values of FCT, FSC, FST in 15
+    // to 17.
     {"no variation within groups", two_groups, 4,
      {amova("FSC :"), amova("Vb and FSC : P(rand. value > obs. value)  ="), p_value("Vb and FSC"),
-      field("amovares.sum", "", 10), field("amovares.sum", "", 15)},
-     {{amova("FST :"), "1.00000"}, {amova("FCT :"), "1.00000"}, {field("amovares.sum", "", 9), "1"},
-      {field("amovares.sum", "", 11), "1"}},
+      field("amovares.sum", "", 11), field("amovares.sum", "", 16)},
+     {{amova("FST :"), "1.00000"}, {amova("FCT :"), "1.00000"}, {field("amovares.sum", "", 10), "1"},
+      {field("amovares.sum", "", 12), "1"}},
      standard, two_groups_structure, "HaplAMOVA=1\n"},
     // The same locus by locus: both loci split the groups, each as the
     // whole data above (SSD among groups 5 = 10 x 10 differing pairs / 20
@@ -240,14 +241,14 @@ std::vector<Case> const cases = {
     // Individuals homozygous and alike within each sample: no variance
     // within the samples (Vb = Vc = 0), so FIS = Vb / (Vb + Vc) is 0 / 0
     // and has no test; FST = Va / VT = 1 and FIT = (Va + Vb) / VT = 1.
-    // amovares.sum: FIT, FST, FIS in fields 9 to 11, the P values of FST
-    // and FIS in 14 and 15.
+    // amovares.sum (after the path and the pass): FIT, FST, FIS in fields 10
+    // to 12, the P values of FST and FIS in 15 and 16.
     {"no variation within samples of individuals",
      sample("S1", 3, "    i1 3 A C\n         A C\n") + sample("S2", 3, "    j1 3 B D\n         B D\n"), 2,
      {amova("FIS :"), amova("Vb and FIS : P(rand. value > obs. value)  ="), p_value("Vb and FIS"),
-      field("amovares.sum", "", 11), field("amovares.sum", "", 15)},
-     {{amova("FST :"), "1.00000"}, {amova("FIT :"), "1.00000"}, {field("amovares.sum", "", 9), "1"},
-      {field("amovares.sum", "", 10), "1"}},
+      field("amovares.sum", "", 12), field("amovares.sum", "", 16)},
+     {{amova("FST :"), "1.00000"}, {amova("FIT :"), "1.00000"}, {field("amovares.sum", "", 10), "1"},
+      {field("amovares.sum", "", 11), "1"}},
      genotypes, one_group_structure, "HaplAMOVA=1\nIncludeIndividualLevel=1\n"},
     // S1 as above, S2 varying at locus 1 only: copies A B (j1), A A, B B.
     // S1 has no variance within it (vb + vc = 0): its own FIS is 0 / 0,
@@ -261,7 +262,7 @@ std::vector<Case> const cases = {
     // Locus 2 (S1 all C, S2 all D): Va = 3 / 6 = 0.5, Vb = Vc = 0, FIS 0 /
     // 0; FST = FIT = 1. Average: FIS = (1/12) / (2/12) = 0.5. Locus table
     // cells: FIS 12, its P 13, FST 14, FIT 16; amovares.sum, the line of
-    // locus 2: FIS in field 12, P(Vb) in 16.
+    // locus 2: FIS in field 13, P(Vb) in 17.
     {"a sample of individuals without variation",
      sample("S1", 3, "    i1 3 A C\n         A C\n") +
          sample("S2", 3, "    j1 1 A D\n         B D\n    j2 1 A D\n         A D\n    j3 1 B D\n         B D\n"),
@@ -273,7 +274,7 @@ std::vector<Case> const cases = {
       after("FIS indices per polymorphic locus (absolute", "2", 1),
       after("FIS indices per polymorphic locus (absolute", "2", 2),
       after("compared to average FIS", "1", 1), after("compared to average FIS", "2", 2),
-      field("amovares.sum", "", 12), field("amovares.sum", "", 16)},
+      field("amovares.sum", "", 13), field("amovares.sum", "", 17)},
      {{after("Population specific FIS indices", "2 S2", 0), "0.50000"},
       {after("AMOVA Results for polymorphic loci", "1", 12), "0.50000"},
       {after("AMOVA Results for polymorphic loci", "1", 14), "0.33333"},
