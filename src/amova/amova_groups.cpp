@@ -131,7 +131,8 @@ int Amova::groups_design(bool individuals, char const* origin, char const* histo
     FST = table.FST;
     FSC = table.FSC;
     // FSC = Vb / (Vb + Vc): 0 / 0 without variation within the groups.
-    double const fsc = amova::index_or_undefined(FSC, Vb + Vc, VTotal);
+    double const fsc_denominator = Vb + Vc;
+    double const fsc = amova::index_or_undefined(FSC, fsc_denominator, VTotal);
 
     if (print_results && set.result_file) {
         std::ostream& out = *set.result_file;
@@ -191,7 +192,7 @@ int Amova::groups_design(bool individuals, char const* origin, char const* histo
     vb.tail = amova::Tail::upper;
     vb.label = "Vb and FSC : P(rand. value > obs. value)  = ";
     vb.first_of_design = false;
-    vb.defined = amova::index_defined(Vb + Vc, VTotal);
+    vb.defined = amova::index_defined(fsc_denominator, VTotal);
     vb.permute = [this, individuals] {
         if (individuals)
             PIAPWG();

@@ -112,8 +112,10 @@ int Amova::AMOVA_G_P_I()
     FIS = table.FIS;
     // FIS = Vc / (Vc + Vd) and FSC = Vb / (Vb + Vc + Vd): 0 / 0 without
     // variation within the samples, or within the groups.
-    double const fis = amova::index_or_undefined(FIS, Vc + Vd, VTotal);
-    double const fsc = amova::index_or_undefined(FSC, Vb + Vc + Vd, VTotal);
+    double const fis_denominator = Vc + Vd;
+    double const fsc_denominator = Vb + Vc + Vd;
+    double const fis = amova::index_or_undefined(FIS, fis_denominator, VTotal);
+    double const fsc = amova::index_or_undefined(FSC, fsc_denominator, VTotal);
     bool const pop_specific = set.PopSpecificFIS != 0;
     if (pop_specific) compute_population_FIS();
     int const df_total = static_cast<int>(N - 1);
@@ -174,7 +176,7 @@ int Amova::AMOVA_G_P_I()
     vc.tail = amova::Tail::upper;
     vc.label = "Vc and FIS : P(rand. value > obs. value)  = ";
     vc.first_of_design = false;
-    vc.defined = amova::index_defined(Vc + Vd, VTotal);
+    vc.defined = amova::index_defined(fis_denominator, VTotal);
     vc.permute = [this] { PHAIWP(); };
     vc.statistic = [this, sums, I, pop_specific] {
         double const permuted_WI = compute_SSDWI();
@@ -192,7 +194,7 @@ int Amova::AMOVA_G_P_I()
     vb.component = 1;
     vb.observed = Vb;
     vb.label = "Vb and FSC : P(rand. value > obs. value)  = ";
-    vb.defined = amova::index_defined(Vb + Vc + Vd, VTotal);
+    vb.defined = amova::index_defined(fsc_denominator, VTotal);
     vb.permute = [this] {
         PIAPWG();
         distribute_HaplotypeIndexVector();

@@ -187,7 +187,8 @@ int Amova::AMOVA_1G_P_I()
     FST = table.FST;
     FIT = table.FIT;
     // FIS = Vb / (Vb + Vc): 0 / 0 without variation within the samples.
-    double const fis = amova::index_or_undefined(FIS, Vb + Vc, VTotal);
+    double const fis_denominator = Vb + Vc;
+    double const fis = amova::index_or_undefined(FIS, fis_denominator, VTotal);
     bool const pop_specific = set.PopSpecificFIS != 0;
     if (pop_specific) compute_population_FIS();
     int const df_total = static_cast<int>(2 * N_units - 1);
@@ -223,7 +224,7 @@ int Amova::AMOVA_1G_P_I()
     load_HaplotypeIndexVector();
     std::fill(pop_work.begin(), pop_work.end(), 0.0);
     amova::ComponentTest vb;
-    vb.defined = amova::index_defined(Vb + Vc, VTotal);
+    vb.defined = amova::index_defined(fis_denominator, VTotal);
     vb.component = 1;
     vb.observed = Vb;
     vb.tail = amova::Tail::upper;
