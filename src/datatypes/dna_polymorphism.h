@@ -79,4 +79,11 @@ struct PolymorphismScan {
 PolymorphismScan scan_dna_polymorphism(std::string_view reference, SiteCensus const& census,
                                        ScanSettings const& settings);
 
+// True when a usable site whose sequences hold the classes `present`
+// (site_classes.h) is polymorphic as the scan counts it under `weights`:
+// from the classes alone, against the reference character they give. The
+// analyses that read a DNA site from the characters pooled over samples
+// (the locus-by-locus AMOVA) read it so, as the molecular diversity does.
+bool site_is_polymorphic(SiteClassSet present, DnaWeights const& weights);
+
 }  // namespace datatypes

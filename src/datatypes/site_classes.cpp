@@ -70,9 +70,9 @@ SiteClassSet site_states(SiteClassSet present)
     return states;
 }
 
-bool holds_two_states(SiteClassSet present)
+int state_count(SiteClassSet present)
 {
-    return std::popcount(site_states(present)) >= 2;
+    return std::popcount(site_states(present));
 }
 
 char reference_character(SiteClassSet present, char other, char missing)

@@ -54,11 +54,12 @@ private:
 // The classes of `present` that are states of the site.
 SiteClassSet site_states(SiteClassSet present);
 
-// True when a site holding the classes `present` is polymorphic: it holds
-// two states or more, so that two of its sequences differ there. N, an
-// unknown letter, missing data and a code that allows every base met (R
-// among G) make no site polymorphic.
-bool holds_two_states(SiteClassSet present);
+// The number of states of a site holding the classes `present`: the
+// alleles the molecular diversity reads there. Two or more exactly when two
+// of its sequences differ there (by the pairwise rule, all weights
+// positive). N, an unknown letter, missing data and a code that allows
+// every base met (R among G) add none.
+int state_count(SiteClassSet present);
 
 // The reference character of a site: the first state of `present` in the
 // order of the bases (A, C, G, T), the digits, the partial codes (R, Y, M, K,

@@ -14,6 +14,7 @@
 
 #include "amova/amova.h"
 #include "amova/amova_table.h"
+#include "datatypes/dna_polymorphism.h"
 #include "datatypes/site_classes.h"
 #include "foundation/errors.h"
 #include "model/allele.h"
@@ -98,20 +99,21 @@ private:
     Haplo_DB* list_;
 };
 
-// Whether the locus gets an AMOVA of its own. A DNA site is read as the
-// polymorphism scan of the molecular diversity reads it: from the classes
-// of the characters met there, of which two must be states (site_classes.h),
-// so that a site of G and N, or of G and R, is a locus with one allele in
-// both. A locus of other data holds two alleles that are neither the
-// placeholder the run puts first nor missing data.
-bool analysed_locus(TLocus const& locus, char missing)
+// Whether the locus gets an AMOVA of its own, `classes` reading `missing`
+// as missing data. A DNA site is read as the polymorphism scan of the
+// molecular diversity reads it, under the same weights: from the classes of
+// the characters met there (site_classes.h), so that a site of G and N, or
+// of G and R, is a locus with one allele, and so is a site of G and gaps
+// with a deletion weight of 0. A locus of other data holds two alleles
+// that are neither the placeholder the run puts first nor missing data.
+bool analysed_locus(TLocus const& locus, char missing, datatypes::CharacterClasses const& classes,
+                    datatypes::DnaWeights const& weights)
 {
     if (ProfileSettings::DataType != DNA) return locus.alleles.count() > 2 && locus.is_polymorph(missing) != 0;
-    datatypes::CharacterClasses const classes(missing);
     datatypes::SiteClassSet present = 0;
     for (long k = 1; k < locus.alleles.count(); ++k)
         if (!model::is_missing(locus.alleles[k], missing)) present |= classes.of(locus.alleles[k]->name.text()[0]);
-    return datatypes::holds_two_states(present);
+    return datatypes::site_is_polymorphic(present, weights);
 }
 
 void rule(std::ostream& out, int n)
@@ -174,9 +176,11 @@ void Project::LocusByLocusAMOVA(std::ostream* out)
                              ? static_cast<int>(HaplotypeList.haplotypes[0]->alleles.count())
                              : 0;
         char const missing = Profile.MissingData;
+        datatypes::CharacterClasses const classes(missing);
+        datatypes::DnaWeights const weights{s.DeletionWeight, s.TransitionWeight, s.TranversionWeight};
         for (int i = 0; i < loci && i < AlleleDatabase.loci.count(); ++i) {
             TLocus& locus = *AlleleDatabase.loci[i];
-            if (!analysed_locus(locus, missing)) {
+            if (!analysed_locus(locus, missing, classes, weights)) {
                 monomorphic.push_back(i);
                 continue;
             }

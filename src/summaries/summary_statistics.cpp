@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "datatypes/popul_dna.h"
+#include "datatypes/site_classes.h"
 #include "foundation/errors.h"
 #include "foundation/file_helpers.h"
 #include "model/allele.h"
@@ -75,6 +76,25 @@ bool mean_H_is_one(PopGenetics const& p)
     for (int l = 0; l < loci; ++l)
         if (!all_copies_distinct(p, l)) return false;
     return true;
+}
+
+// The number of alleles of a pooled locus, `classes` reading `missing` as
+// missing data. A DNA site holds the states the molecular diversity reads
+// there (site_classes.h): N, a code that allows a base met (R among G) and
+// missing data are no allele. At a locus of other data every allele met
+// counts but the missing-data one.
+double pooled_allele_count(TLocus const* locus, char missing, datatypes::CharacterClasses const& classes)
+{
+    if (!locus) return 0;
+    if (ProfileSettings::DataType == DNA) {
+        datatypes::SiteClassSet present = 0;
+        for (long a = 0; a < locus->alleles.count(); ++a) present |= classes.of(locus->alleles[a]->name.text()[0]);
+        return datatypes::state_count(present);
+    }
+    double k = static_cast<double>(locus->alleles.count());
+    for (long a = locus->alleles.count() - 1; a >= 0; --a)
+        if (model::is_missing(locus->alleles[a], missing)) return k - 1;
+    return k;
 }
 
 // Whether the sample's expected heterozygosity at locus l is defined: its
@@ -213,19 +233,11 @@ struct BlockOne {
                        {"Number of alleles", "numAll", "No. of alleles", "sumNumAlleles", "numAlleles", "Locus#", 6,
                         "Tot. number"});
         char const missing = samples.Profile.MissingData;
+        datatypes::CharacterClasses const classes(missing);
         std::vector<double> polymorphic;
         k.assign(static_cast<std::size_t>(nLoci), 0.0);
         for (int l = 0; l < nLoci; ++l) {
-            TLocus* const locus = pooled(l);
-            double kl = 0;
-            if (locus) {
-                kl = static_cast<double>(locus->alleles.count());
-                for (long a = locus->alleles.count() - 1; a >= 0; --a)
-                    if (model::is_missing(locus->alleles[a], missing)) {
-                        kl -= 1;
-                        break;
-                    }
-            }
+            double const kl = pooled_allele_count(pooled(l), missing, classes);
             k[static_cast<std::size_t>(l)] = kl;
             if (kl > 1) polymorphic.push_back(kl);
             t.integer_row(summaries::locus_label(l),

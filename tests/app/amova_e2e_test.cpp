@@ -598,6 +598,70 @@ TEST_F(AmovaEndToEnd, LocusByLocusReadsDnaSitesAsTheMolecularDiversity)
     }
 }
 
+// The locus-by-locus AMOVA analyses the DNA sites that the molecular
+// diversity counts polymorphic under the same weights: a kind of difference
+// of weight 0 makes no site polymorphic in either. Site 1 holds G and gaps
+// (an indel), site 2 A and G (a transition), site 3 A and C, site 4 R and
+// Y (transversions: R allows A or G, Y C or T). Sample A holds each site's
+// two characters twice, so its polymorphic sites are those of a kind of
+// positive weight (by hand).
+TEST_F(AmovaEndToEnd, LocusByLocusSitesFollowTheWeightsOfTheMolecularDiversity)
+{
+    struct Case {
+        char const* weights;
+        char const* monomorphic;   // the list of loci with only one allele
+        int analysed;              // loci of the average, = A's polymorphic sites
+    };
+    Case const cases[] = {
+        {"DeletionWeight=1\nTransitionWeight=1\nTranversionWeight=1\n", "", 4},
+        {"DeletionWeight=0\nTransitionWeight=1\nTranversionWeight=1\n", "1 ", 3},
+        {"DeletionWeight=1\nTransitionWeight=0\nTranversionWeight=1\n", "2 ", 3},
+        {"DeletionWeight=1\nTransitionWeight=1\nTranversionWeight=0\n", "3 4 ", 2},
+        {"DeletionWeight=0\nTransitionWeight=0\nTranversionWeight=1\n", "1 2 ", 2},
+    };
+    char const* const project = R"([Profile]
+  NbSamples=2
+  DataType=DNA
+  GenotypicData=0
+  LocusSeparator=NONE
+  MissingData='?'
+[Data]
+[[Samples]]
+  SampleName="A"
+  SampleSize=4
+  SampleData={
+    a1 2 GAAR
+    a3 2 -GCY
+}
+  SampleName="B"
+  SampleSize=4
+  SampleData={
+    b1 1 GAAR
+    b2 3 -GCY
+}
+[[Structure]]
+  StructureName="s"
+  NbGroups=1
+  Group={ "A" "B" }
+)";
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.weights);
+        std::string settings = locus_settings(10, c.weights);
+        settings.replace(settings.find("TaskNumber=512"), 14, "TaskNumber=514");
+        std::string const doc = run_project("W", project, settings);
+        EXPECT_NE(doc.find(std::string("List of loci with only one allele:\n----------------------------------\n\n") +
+                           c.monomorphic + "\n"),
+                  std::string::npos)
+            << doc;
+        EXPECT_NE(doc.find("AMOVA design and results (average over " + std::to_string(c.analysed) + " loci):"),
+                  std::string::npos)
+            << doc;
+        EXPECT_NE(doc.find("Number of polymorphic sites                  : " + std::to_string(c.analysed) + "\n"),
+                  std::string::npos)
+            << doc;
+    }
+}
+
 // Seven polymorphic sites: the bootstrap over loci is written.
 char const* const seven_site_project = R"([Profile]
   Title="Seven sites"

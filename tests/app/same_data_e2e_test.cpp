@@ -378,9 +378,7 @@ std::vector<Transformation> const& transformations()
         // is none (nucl_comp.sum and the composition of each sample of the
         // alignment fixture, the one project with such sites); the tables
         // of estimated haplotype frequencies name each haplotype by its
-        // sequence. The total number of alleles per locus of the summary
-        // table still counts N and codes as alleles (the samples' numbers
-        // do not): a fault of its own, left to its own change.
+        // sequence.
         {"N or a code at a site of one base written as that base", on_project(ambiguity_at_one_base_sites_resolved),
          Stream::other, false, "resolved",
          {"nucl_comp.sum", "== Haplotypes frequency estimation", "== Molecular diversity indices : (first) |  | A ",
@@ -389,8 +387,7 @@ std::vector<Transformation> const& transformations()
           "== Molecular diversity indices : (second) |  | C ", "== Molecular diversity indices : (second) |  | G ",
           "== Molecular diversity indices : (second) |  | T ", "== Molecular diversity indices : (third) |  | A ",
           "== Molecular diversity indices : (third) |  | C ", "== Molecular diversity indices : (third) |  | G ",
-          "== Molecular diversity indices : (third) |  | T ",
-          "== Summary of computations done within populations | Locus# first second third Mean s.d. Tot. number"}},
+          "== Molecular diversity indices : (third) |  | T "}},
         {"CR LF line ends, in a folder with blanks and dots", crlf, Stream::same, false, "a folder. with blanks..",
          {}},
     };

@@ -269,6 +269,57 @@ TEST(PolymorphismScan, WeightsOfZero)
     EXPECT_EQ(none.polymorphic_sites, 0);
 }
 
+// A site read from the set of classes its sequences hold is polymorphic
+// exactly where the scan of those sequences counts it so under the same
+// weights. By hand: a gap against a base is an indel, A/G a transition,
+// A/C and R/Y (A or G against C or T) transversions, M/K (A or C against G
+// or T) a substitution of undetermined kind; N and R among G hold no
+// second state.
+TEST(PolymorphismScan, SiteFromItsClassesUnderTheWeights)
+{
+    DnaWeights const all{1.0, 1.0, 1.0};
+    DnaWeights const no_deletion{0.0, 1.0, 1.0};
+    DnaWeights const no_transition{1.0, 0.0, 1.0};
+    DnaWeights const no_transversion{1.0, 1.0, 0.0};
+    DnaWeights const indels_only{1.0, 0.0, 0.0};
+    struct Case {
+        char const* site;
+        bool all, no_deletion, no_transition, no_transversion, indels_only;
+    };
+    std::vector<Case> const cases = {
+        {"GG--", true, false, true, true, true},     {"AAGG", true, true, false, true, false},
+        {"AACC", true, true, true, false, false},    {"RRYY", true, true, true, false, false},
+        {"AGC", true, true, true, true, false},       {"MMKK", true, true, true, true, false},
+        {"GGGN", false, false, false, false, false}, {"GGGR", false, false, false, false, false},
+        {"A-G", true, true, true, true, true},        {"??", false, false, false, false, false},
+    };
+    CharacterClasses const classes('?');
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.site);
+        SiteClassSet present = 0;
+        for (char const* p = c.site; *p != '\0'; ++p) present |= classes.of(*p);
+        EXPECT_EQ(site_is_polymorphic(present, all), c.all);
+        EXPECT_EQ(site_is_polymorphic(present, no_deletion), c.no_deletion);
+        EXPECT_EQ(site_is_polymorphic(present, no_transition), c.no_transition);
+        EXPECT_EQ(site_is_polymorphic(present, no_transversion), c.no_transversion);
+        EXPECT_EQ(site_is_polymorphic(present, indels_only), c.indels_only);
+    }
+    // Every site of two or three characters of the alphabet under every
+    // weight of 0 or 1, against the scan of one sequence per character.
+    std::string const alphabet = "ACGTRYMKN-0X?";
+    for (char a : alphabet)
+        for (char b : alphabet)
+            for (char x : alphabet)
+                for (int w = 0; w < 8; ++w) {
+                    DnaWeights const weights{double(w & 1), double((w >> 1) & 1), double((w >> 2) & 1)};
+                    std::string const ca(1, a), cb(1, b), cx(1, x);
+                    PolymorphismScan const s = scan({{ca, 1}, {cb, 1}, {cx, 1}}, weights, 1.0);
+                    SCOPED_TRACE(testing::Message() << a << b << x << " weights " << w);
+                    EXPECT_EQ(site_is_polymorphic(classes.of(a) | classes.of(b) | classes.of(x), weights),
+                              s.polymorphic[0] == 1);
+                }
+}
+
 TEST(PolymorphismScan, SeparatorAndMissingReference)
 {
     std::vector<SequenceCount> const sample = {{"A C?", 1}, {"G T?", 1}};

@@ -65,7 +65,8 @@ TEST(SiteClasses, StatesOfASite)
         CharacterClasses const classes('?');
         SiteClassSet present = 0;
         for (char const* p = c.site; *p != '\0'; ++p) present |= classes.of(*p);
-        EXPECT_EQ(holds_two_states(present), some_pair_differs(c.site));
+        EXPECT_EQ(state_count(present), static_cast<int>(std::string(c.states).size()));
+        EXPECT_EQ(state_count(present) >= 2, some_pair_differs(c.site));
     }
 }
 

@@ -611,6 +611,55 @@ TEST_F(MolecularSummariesTest, DnaCountsPrivateAndMultiStateSites)
     EXPECT_EQ(dna[0]->numPrivateSubstSites, 9);
 }
 
+// The pooled number of alleles of a DNA site counts the states the
+// molecular diversity reads there: the bases, the gap and an ambiguity code
+// that shares no base with another character of the site (R with Y); N, a
+// code that allows a base met (R among G) and missing data are none. The
+// pooled database holds every character met, the uncounted ones with a
+// count of 0, as the per-sample analyses leave it. By hand, per site:
+// 1, 1, 2, 2, 2, 0, 3; Mean 11/7 = 1.571; the s.d. of DNA data is over
+// the sites of more than one allele, {2, 2, 2, 3}: mean 2.25,
+// ((21/4 - 2.25^2) 4/3)^(1/2) = 0.5.
+TEST_F(MolecularSummariesTest, DnaTotalNumberOfAllelesCountsTheStatesOfEachSite)
+{
+    std::vector<PopulDNA*> const dna = make_samples<PopulDNA>(DNA);
+    // sites[l]: the characters of sample 0 then sample 1 at site l.
+    std::vector<std::pair<std::string, std::string>> const sites = {
+        {"GGGG", "GGGN"}, {"GGGG", "GRGG"}, {"AATT", "AATT"}, {"RRYY", "RRYY"},
+        {"GG--", "GGGG"}, {"NNNN", "????"}, {"ACGN", "ACGG"}};
+    std::vector<char const*> const totals = {"1", "1", "2", "2", "2", "0", "3"};
+    auto counted = [](char c) { return std::string("ACGT-").find(c) != std::string::npos; };
+    for (std::size_t l = 0; l < sites.size(); ++l)
+        for (int p = 0; p < 2; ++p) {
+            std::string const& g = p == 0 ? sites[l].first : sites[l].second;
+            std::string distinct;
+            int copies = 0;
+            for (char c : g) {
+                (void)PopGenetics::globalAllelicDB.InsertAllPos(static_cast<int>(l), my_string(std::string(1, c).c_str()),
+                                                               counted(c) ? 1.0 : 0.0);
+                if (!counted(c)) continue;
+                ++copies;
+                if (distinct.find(c) == std::string::npos) distinct += c;
+            }
+            dna[p]->locusGeneCopies.Add(copies);
+            dna[p]->locusNumAlleles.Add(static_cast<int>(distinct.size()));
+            dna[p]->locusExpHet.Add(0.0);
+        }
+    std::string const text = summarise(1);
+    std::size_t const table = text.find("Number of alleles");
+    ASSERT_NE(table, std::string::npos) << text;
+    auto last_cell = [&](std::string const& label) {
+        std::size_t const row = text.find("\n" + label + " ", table);
+        if (row == std::string::npos) return std::string("no row ") + label;
+        std::string const line = text.substr(row + 1, text.find('\n', row + 1) - row - 1);
+        return line.substr(line.find_last_of(' ') + 1);   // the total column, the row's last cell
+    };
+    for (std::size_t l = 0; l < sites.size(); ++l)
+        EXPECT_EQ(last_cell("     " + std::to_string(l + 1)), totals[l]) << "site " << l + 1 << "\n" << text;
+    EXPECT_EQ(last_cell("  Mean"), "1.571") << text;
+    EXPECT_EQ(last_cell("  s.d."), "0.500") << text;
+}
+
 // A theta that was not computed (negative) reads N.A. and is left out of
 // Mean and s.d.: the Mean of Theta_k is the one value left, its s.d. N.A.
 TEST_F(MolecularSummariesTest, ThetaRowsAndTheirNotAvailableRule)
