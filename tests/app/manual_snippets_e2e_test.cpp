@@ -165,6 +165,7 @@ struct Conversion {
     char const* inputs;    // the blocks written as files and passed first, in order
     char const* args;      // after the inputs
     char const* project;   // the block holding what the script must write
+    char const* after = "";   // after the output file
 };
 
 void PrintTo(Conversion const& c, std::ostream* os) { *os << c.script; }
@@ -186,7 +187,7 @@ TEST_P(ManualConversion, WritesTheProjectShown)
         write_file(input, text);
         command += " " + input;
     }
-    command += std::string(" ") + c.args + " written.tvp";
+    command += std::string(" ") + c.args + " written.tvp " + c.after;
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
     EXPECT_EQ(read_file("written.tvp"), project);
 }
@@ -194,7 +195,9 @@ TEST_P(ManualConversion, WritesTheProjectShown)
 INSTANTIATE_TEST_SUITE_P(Docs, ManualConversion,
                          ::testing::Values(Conversion{"fasta2tvp.sh", "mice.fas", "mice", "mice.tvp"},
                                            Conversion{"fastapops2tvp.sh", "mice.fas pops.txt", "", "pops.tvp"},
-                                           Conversion{"table2tvp.sh", "genotypes.txt", "", "genotypes.tvp"}));
+                                           Conversion{"table2tvp.sh", "genotypes.txt", "", "genotypes.tvp"},
+                                           Conversion{"plinkraw2table.sh", "snps.raw", "", "snps.txt"},
+                                           Conversion{"table2tvp.sh", "snps.txt", "", "snps.tvp", "STANDARD"}));
 
 // The sequences of a FASTA text, upper-cased and joined over their lines.
 std::vector<std::pair<std::string, std::string>> fasta_records(std::string const& text)
@@ -273,6 +276,7 @@ struct RecipeCase {
     char const* message;   // on standard error, "" for a conversion that succeeds
     std::vector<std::string> samples;   // SampleName lines of the project written
     char const* args = "";   // after the inputs, as the shell reads them
+    char const* after = "";  // after the output file
 };
 
 void PrintTo(RecipeCase const& c, std::ostream* os) { *os << c.name; }
@@ -290,7 +294,7 @@ TEST_P(ManualRecipeInputs, KeepEveryPopulationOrStop)
     }
     command += std::string(" ") + c.args;
     write_file("out.tvp", "an older project\n");
-    command += " out.tvp 2> err.txt";
+    command += std::string(" out.tvp ") + c.after + " 2> err.txt";
     int const status = std::system(command.c_str());
     std::string const err = read_file("err.txt");
     if (*c.message != '\0') {
@@ -387,6 +391,36 @@ INSTANTIATE_TEST_SUITE_P(
                     {"map.txt", "a1\tLake \"North\"\na2\tLake \"North\"\na3\tgeneva\nb1\triver\nb2\triver\n"}},
                    "map.txt line 1: population Lake \"North\" holds a double quote, which a sample name cannot hold",
                    {}},
+        // FASTA headers as GenBank-style files write them, with a blank
+        // after '>' and a description after the name: the name is the first
+        // word. A header without a name, or a sequence before the first
+        // header, is refused, named.
+        RecipeCase{"headers_with_a_blank_after_the_mark", "fasta2tvp.sh",
+                   {{"flu.fas", "> GQ1 A/California/04/2009\nACGTAC\n>\tGQ2\nACGTAT\n"}}, "",
+                   {"  SampleName=\"flu\""}, "flu"},
+        RecipeCase{"headers_with_a_blank_after_the_mark_and_a_map", "fastapops2tvp.sh",
+                   {{"flu.fas", "> GQ1 A/California/04/2009\nACGTAC\n>  GQ2\nACGTAT\n"},
+                    {"map.txt", "GQ1\tlake\nGQ2\triver\n"}},
+                   "",
+                   {"  SampleName=\"lake\"", "  SampleName=\"river\""}},
+        RecipeCase{"header_without_a_name", "fasta2tvp.sh", {{"flu.fas", ">a1\nACGTAC\n> \nACGTAT\n"}},
+                   "flu.fas line 3: a header without a name after >", {}, "flu"},
+        RecipeCase{"header_without_a_name_with_a_map", "fastapops2tvp.sh",
+                   {{"flu.fas", ">a1\nACGTAC\n>\nACGTAT\n"}, {"map.txt", "a1\tlake\n"}},
+                   "flu.fas line 3: a header without a name after >", {}},
+        RecipeCase{"sequence_before_the_first_header", "fasta2tvp.sh", {{"flu.fas", "ACGTAC\n>a1\nACGTAT\n"}},
+                   "flu.fas: a sequence before the first header", {}, "flu"},
+        // SNPs coded 1/2 as STANDARD data; no other data type is written.
+        RecipeCase{"snp_table_as_standard_data", "table2tvp.sh", {{"snps.txt", "ind\tpop\trs1\nA1\teast\t1/2\n"}}, "",
+                   {"  SampleName=\"east\""}, "", "STANDARD"},
+        RecipeCase{"table_with_an_unknown_data_type", "table2tvp.sh", {{"snps.txt", "ind\tpop\trs1\nA1\teast\t1/2\n"}},
+                   "data type DNA: MICROSAT or STANDARD", {}, "", "DNA"},
+        RecipeCase{"plink_file_without_its_header", "plinkraw2table.sh", {{"snps.raw", "east e1 0 0 1 -9 0 1 2\n"}},
+                   "snps.raw: no header FID IID PAT MAT SEX PHENOTYPE followed by SNPs, as PLINK --recode A writes it",
+                   {}},
+        RecipeCase{"plink_count_out_of_range", "plinkraw2table.sh",
+                   {{"snps.raw", "FID IID PAT MAT SEX PHENOTYPE rs1_A\neast e1 0 0 1 -9 3\n"}},
+                   "snps.raw line 2: count 3 where 0, 1, 2 or NA stands", {}},
         RecipeCase{"table_population_with_a_quote", "table2tvp.sh",
                    {{"genotypes.txt", "ind\tpop\tLoc1\nF01\tlake\t152/154\nR01\tLake \"North\"\t156/158\n"}},
                    "genotypes.txt line 3: population Lake \"North\" holds a double quote, which a sample name cannot hold",
@@ -414,6 +448,75 @@ TEST_F(ScratchDirTest, ManualTableRecipeReadsACellOfOneAlleleAsOneKnownAllele)
     std::string const project = read_file("g.tvp");
     EXPECT_NE(project.find("    F01 1 152 280\n          154 ?\n"), std::string::npos) << project;
     EXPECT_NE(project.find("    F02 1 154 280\n          154 284\n"), std::string::npos) << project;
+}
+
+// The name of a haplotype is the first word after '>' however the header
+// spaces it: GQ3 has GQ1's sequence.
+TEST_F(ScratchDirTest, ManualFastaRecipeNamesEntriesByTheFirstWordOfTheirHeader)
+{
+    write_file("fasta2tvp.sh", named_block("fasta2tvp.sh"));
+    write_file("flu.fas", "> GQ1 A/California/04/2009\nacgtac\n>GQ2\nACGTAT\n>\t GQ3 segment 4\nACGTAC\n");
+    ASSERT_EQ(std::system("sh fasta2tvp.sh flu.fas flu flu.tvp 2> err.txt"), 0) << read_file("err.txt");
+    std::string const project = read_file("flu.tvp");
+    EXPECT_NE(project.find("  SampleData={\n    GQ1 2 ACGTAC\n    GQ2 1 ACGTAT\n}\n"), std::string::npos) << project;
+}
+
+// A table the size of a SNP panel converts whole: 1,000 individuals of two
+// populations at 4,000 SNPs, every cell written where it belongs. (Its time
+// is measured by bench/recipes_bench.cpp.)
+TEST_F(ScratchDirTest, ManualTableRecipeConvertsAPanelWhole)
+{
+    int const rows = 1000;
+    int const loci = 4000;
+    // Individual r at locus l carries alleles 1 + (r + l) % 2 and 1 + (r * l) % 2,
+    // missing where (r + 3 * l) % 997 == 0.
+    auto first = [](int r, int l) { return (r + 3 * l) % 997 == 0 ? '?' : static_cast<char>('1' + (r + l) % 2); };
+    auto second = [](int r, int l) { return (r + 3 * l) % 997 == 0 ? '?' : static_cast<char>('1' + (r * l) % 2); };
+    {
+        std::ofstream table("panel.txt");
+        table << "ind\tpop";
+        for (int l = 0; l < loci; ++l) table << "\tL" << l;
+        table << "\n";
+        for (int r = 0; r < rows; ++r) {
+            table << "i" << r << (r % 2 ? "\twest" : "\teast");
+            for (int l = 0; l < loci; ++l) {
+                if (first(r, l) == '?')
+                    table << "\tNA";
+                else
+                    table << "\t" << first(r, l) << "/" << second(r, l);
+            }
+            table << "\n";
+        }
+    }
+    write_file("table2tvp.sh", named_block("table2tvp.sh"));
+    ASSERT_EQ(std::system("sh table2tvp.sh panel.txt panel.tvp STANDARD 2> err.txt"), 0) << read_file("err.txt");
+
+    // The entries of each sample in the order of the table's rows.
+    std::map<std::string, std::vector<std::string>> expected;
+    for (int r = 0; r < rows; ++r) {
+        std::string const id = "i" + std::to_string(r);
+        std::string a = "    " + id + " 1";
+        std::string b = std::string(id.size() + 6, ' ');
+        for (int l = 0; l < loci; ++l) {
+            (a += ' ') += first(r, l);
+            (b += ' ') += second(r, l);
+        }
+        auto& lines = expected[r % 2 ? "west" : "east"];
+        lines.push_back(a);
+        lines.push_back(b);
+    }
+    std::map<std::string, std::vector<std::string>> written;
+    std::ifstream in("panel.tvp");
+    std::string sample;
+    bool data = false;
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("  SampleName=\"", 0) == 0) sample = line.substr(14, line.size() - 15);
+        else if (line == "  SampleData={") data = true;
+        else if (line == "}") data = false;
+        else if (data) written[sample].push_back(line);
+    }
+    EXPECT_TRUE(written == expected) << "the entries written differ from the table's rows";
+    EXPECT_NE(read_file("panel.tvp").find("  DataType=STANDARD\n"), std::string::npos);
 }
 
 // The manual shows one whole project of every data type, so an empty or

@@ -229,6 +229,19 @@ bool read_frequency(std::string_view token, double& value)
     return *end == '\0' && std::isfinite(value) && value >= 0.0;
 }
 
+// An entry whose count cannot be read but whose identifier reads as a
+// count was most likely written without its identifier ("    2 ACGT...", as
+// a converter that lost the names writes it): the line says so beside the
+// frequency message, which names only the token read as the count.
+void note_missing_identifier(Tokens const& tokens, std::size_t f, int lineNumber)
+{
+    double count = 0.0;
+    if (read_frequency(tokens[f], count) || !read_frequency(tokens[0], count)) return;
+    log_line("\tThe entry on line ", source_lines::user_line(lineNumber), " has no identifier: its first token \"",
+             tokens[0], "\" is a count, so what follows it was read as the count. Each entry begins with its identifier",
+             source_lines::place(lineNumber));
+}
+
 // The classes of the characters that the readers look for in a content,
 // one lookup per character: a letter of a DNA sequence that is no base and
 // no ambiguity code (in either case; the missing-data character and the
@@ -595,6 +608,7 @@ bool read_haplotype_entry(Population& p, Haplo_DB& list, Tokens const& tokens, R
         !entry_count(p, value, static_cast<double>(INT_MAX - def->totalCount), state, count)) {
         log_line("\tProblem reading haplotype frequency (\"", tokens[f], "\") on line ",
                  source_lines::user_line(lineNumber), " . Aborting reading file", source_lines::place(lineNumber));
+        note_missing_identifier(tokens, f, lineNumber);
         E.error(ERROR, gametic_origin, unable_to_read_haplotype_frequency);
         return false;
     }
@@ -659,6 +673,7 @@ bool read_individual_head(Population const& p, Tokens const& tokens, int lineNum
     if (!read_frequency(tokens[f], head.value) || !entry_count(p, head.value, INT_MAX, state, head.count)) {
         log_line("\tProblem reading genotype frequency (\"", tokens[f], "\") on line ",
                  source_lines::user_line(lineNumber), " . Aborting reading project", source_lines::place(lineNumber));
+        note_missing_identifier(tokens, f, lineNumber);
         E.error(ERROR, genotypic_origin, unable_to_read_genotype_frequency);
         return false;
     }

@@ -397,6 +397,11 @@ INSTANTIATE_TEST_SUITE_P(
                      "\tUnable to read haplotype \"h1\" frequency on line 1, aborting reading procedure"},
         GameticError{"h1 3x ACGT\n}\n", "ERROR", "unable to read haplotype frequency",
                      "\tProblem reading haplotype frequency (\"3x\") on line 1 . Aborting reading file"},
+        // A line without its identifier: its count stands first and its
+        // content where the count goes.
+        GameticError{"  2 ACGTACGT\n}\n", "ERROR", "unable to read haplotype frequency",
+                     "\tThe entry on line 1 has no identifier: its first token \"2\" is a count, so what follows it "
+                     "was read as the count. Each entry begins with its identifier"},
         GameticError{"h1 1e400 ACGT\n}\n", "ERROR", "unable to read haplotype frequency", ""},
         GameticError{"h1 nan ACGT\n}\n", "ERROR", "unable to read haplotype frequency", ""},
         GameticError{"h1 -2 ACGT\n}\n", "ERROR", "unable to read haplotype frequency", ""},
@@ -411,6 +416,18 @@ INSTANTIATE_TEST_SUITE_P(
         GameticError{"h1 3 ACGT\nh1 2 ACGA\n}\n", "ERROR", "haplotype already defined", ""},
         GameticError{"h1 3 ACGT\nh1 2 AC!A\n}\n", "ERROR", "unable to read haplotype data",
                      "\tUnable to read haplotype definition on line 2. Aborting reading project."}));
+
+// An identifier made of digits is an identifier: an entry whose count is
+// a number out of range, or is no number after a name, is not said to lack
+// its identifier.
+TEST_F(SampleReaderTest, NumericIdentifiersAreNotTakenForMissingOnes)
+{
+    for (char const* text : {"7 3000000000 ACGT\n}\n", "h7 ACGT ACGT\n}\n"}) {
+        Population p;
+        EXPECT_EQ(read_haplotypes(p, text), 0);
+    }
+    for (std::string const& line : log_lines()) EXPECT_EQ(line.find("has no identifier"), std::string::npos) << line;
+}
 
 TEST_F(SampleReaderTest, RelativeFrequenciesThatAreNotNumbersStopTheReading)
 {
@@ -588,6 +605,9 @@ INSTANTIATE_TEST_SUITE_P(
                        "\tUnable to read read genotype frequency on line 1. Aborting reading project"},
         GenotypicError{"ind1 x1 ACGT\n ACGT\n}\n", genotypic, "unable to read genotype frequency",
                        "\tProblem reading genotype frequency (\"x1\") on line 1 . Aborting reading project"},
+        GenotypicError{"1 ACGT\n ACGT\n}\n", genotypic, "unable to read genotype frequency",
+                       "\tThe entry on line 1 has no identifier: its first token \"1\" is a count, so what follows it "
+                       "was read as the count. Each entry begins with its identifier"},
         GenotypicError{"ind1 1\n ACGT\n}\n", genotypic, "unable to read genotype frequency",
                        "\tUnable to read genotype \"ind1\" definition on line 1. Aborting reading project"},
         GenotypicError{"ind1 1  \n ACGT\n}\n", genotypic, "unable to read genotype data",
