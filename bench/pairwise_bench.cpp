@@ -4,7 +4,11 @@
 // runs Amova::CalcPairDist with 1,000 permutations for each of the 190
 // pairs of samples (1,023 permutations run per pair), the FST matrix being
 // printed into a discarded stream. The sums over the haplotypes present
-// dominate it. Beside it, the recount of one sample of 200 copies after a
+// dominate it. The divergence times with unequal sizes on small samples:
+// 20 samples of 6 random sequences of 12 sites, 100 permutations (110
+// run), without (argument 0) and with (1) the divergence parameters and
+// their tests; most pairs and most permuted pairs lie outside the model
+// there. Beside them, the recount of one sample of 200 copies after a
 // permutation, against the number of haplotypes of the project: clearing
 // every row (recount_haplotypes) or only the rows present
 // (recount_present).
@@ -70,11 +74,14 @@ protected:
     int overflow(int c) override { return c; }
 };
 
-void BM_PairwiseComparisons(benchmark::State& state)
+// One call of Amova::CalcPairDist per iteration on the samples of copies
+// (matrix rows of distances), with the FST matrix and its test, after
+// configure has set the rest.
+template <class Configure>
+void pairwise_comparisons(benchmark::State& state, std::vector<std::vector<double>> const& distances,
+                          std::vector<std::vector<int>> const& copies, Configure configure)
 {
-    static std::vector<std::vector<double>> const distances =
-        tavi_test::AmovaData::sequence_distances(haplotypes());
-    tavi_test::AmovaData data(distances, samples(), {num_samples});
+    tavi_test::AmovaData data(distances, copies, {static_cast<int>(copies.size())});
     for (auto& s : data.samples) data.collection.Populations.Add(s.release());
     data.samples.clear();
     NullBuffer buffer;
@@ -85,11 +92,48 @@ void BM_PairwiseComparisons(benchmark::State& state)
     data.set.TaskNumber = 1024;
     data.set.ComputePairwiseFST = 1;
     data.set.PrintFstVals = 1;
-    data.set.NumPermutationsFST = 1000;
+    configure(data.set);
     global_ran3().seed(7);
     for (auto _ : state) benchmark::DoNotOptimize(data.amova->CalcPairDist());
     for (auto& g : data.structure.Groups) g->Flush();   // the collection owns the samples
-    state.counters["pairs"] = num_samples * (num_samples - 1) / 2;
+    state.counters["pairs"] = static_cast<double>(copies.size() * (copies.size() - 1) / 2);
+}
+
+void BM_PairwiseComparisons(benchmark::State& state)
+{
+    static std::vector<std::vector<double>> const distances =
+        tavi_test::AmovaData::sequence_distances(haplotypes());
+    pairwise_comparisons(state, distances, samples(), [](settings& set) { set.NumPermutationsFST = 1000; });
+}
+
+// 20 samples of 6 copies, each copy a sequence of 12 random sites.
+constexpr int small_samples = 20;
+constexpr int small_copies = 6;
+
+std::vector<std::vector<double>> random_sequence_distances()
+{
+    std::mt19937 gen(7);
+    std::uniform_int_distribution<int> base(0, 3);
+    std::vector<std::string> list;
+    for (int h = 0; h < small_samples * small_copies; ++h) {
+        std::string s(12, 'A');
+        for (char& c : s) c = "ACGT"[base(gen)];
+        list.push_back(s);
+    }
+    return tavi_test::AmovaData::sequence_distances(list);
+}
+
+void BM_DivergenceTests(benchmark::State& state)
+{
+    static std::vector<std::vector<double>> const distances = random_sequence_distances();
+    std::vector<std::vector<int>> copies(small_samples);
+    for (int p = 0; p < small_samples; ++p)
+        for (int c = 0; c < small_copies; ++c) copies[p].push_back(p * small_copies + c);
+    pairwise_comparisons(state, distances, copies, [&](settings& set) {
+        set.NumPermutationsFST = 100;
+        set.PrintMissIntermatchs = 1;
+        set.UnequalPopSizeDiv = static_cast<int>(state.range(0));
+    });
 }
 
 // The copies of one sample of 200 copies over 60 haplotypes spread over
@@ -129,5 +173,6 @@ void BM_RecountPresentRows(benchmark::State& state)
 BENCHMARK(BM_RecountAllRows)->Arg(100)->Arg(1000)->Arg(10000);
 BENCHMARK(BM_RecountPresentRows)->Arg(100)->Arg(1000)->Arg(10000);
 BENCHMARK(BM_PairwiseComparisons)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_DivergenceTests)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -61,13 +61,19 @@ void fill_sample(Population::EntryList const& entries, int* v, int room)
 
 // The divergence parameters solved from three mean differences, with at
 // most trials attempts; the values are those of the last attempt. outside:
-// the roots found all lie outside the model (tau < 0 or k outside [0, 1]).
+// the mean differences lie outside the model (PiXY below PiX or PiY), and
+// the values are their constrained estimate on the model's edge (tau = 0,
+// k at 0 or 1).
 struct Divergence {
     bool converged = false;
     bool outside = false;
     double tau = 0.0;
     double k = 0.0;
     double theta0 = 0.0;
+
+    // A permuted pair counts in the tests of the divergence parameters with
+    // its estimate in the model or, outside it, with its constrained one.
+    bool counted() const { return converged || outside; }
 };
 
 Divergence solve_divergence(double pi_x, double pi_y, double pi_xy, int trials)
@@ -336,8 +342,7 @@ int Amova::CalcPairDist()
             if (!m.testing) continue;
 
             amova::PairTally tally(plan);
-            std::int64_t pixy_hits = 0, corrected_hits = 0, converged = 0, tau_hits = 0, k_hits = 0,
-                         theta0_hits = 0;
+            std::int64_t pixy_hits = 0, corrected_hits = 0, counted = 0, tau_hits = 0, k_hits = 0, theta0_hits = 0;
             int const split = static_cast<int>(n_x);
             int const total = static_cast<int>(n);
             for (Population* sample : {X, Y}) clear_counts(sample);
@@ -360,8 +365,8 @@ int Amova::CalcPairDist()
                 if (pixy - (pix + piy) / 2 >= m.pair_diffs(j, i)) ++corrected_hits;
                 if (divergence && pix != 0 && piy != 0 && pixy != 0) {
                     Divergence const d = solve_divergence(pix, piy, pixy, 20);
-                    if (d.converged) {
-                        ++converged;
+                    if (d.counted()) {
+                        ++counted;
                         if (d.tau >= m.div_tau(i, j)) ++tau_hits;
                         if (d.k >= m.div_k(i, j)) ++k_hits;
                         if (d.theta0 >= m.div_theta0(i, j)) ++theta0_hits;
@@ -374,20 +379,24 @@ int Amova::CalcPairDist()
                 }
             }
             // The divergence parameters are tested only where they were
-            // estimated and the estimation converged within the model,
-            // against the permuted pairs whose estimation did so: otherwise
-            // no P value. The permuted pairs are solved all the same, so
+            // estimated and the estimation converged within the model:
+            // otherwise no P value. A P value is the share of the permuted
+            // pairs that were estimated (within the model or on its edge);
+            // those with a sample without differences, or whose estimation
+            // did not converge, are left out, and div_left_out keeps how
+            // many. The permuted pairs are solved all the same, so
             // that the draws of the solver's retries, which share the one
             // random stream, stay those of every other pair.
             if (divergence) {
                 bool const tested = estimated && m.div_not_converged(i, j) == 0 &&
-                                    m.div_outside_model(i, j) == 0 && converged > 0;
+                                    m.div_outside_model(i, j) == 0 && counted > 0;
                 auto share = [&](std::int64_t hits) {
-                    return tested ? static_cast<double>(hits) / static_cast<double>(converged) : undefined;
+                    return tested ? static_cast<double>(hits) / static_cast<double>(counted) : undefined;
                 };
                 m.div_tau_p(i, j) = share(tau_hits);
                 m.div_k_p(i, j) = share(k_hits);
                 m.div_theta0_p(i, j) = share(theta0_hits);
+                m.div_left_out(i, j) = tested ? static_cast<double>(plan.run - counted) : 0.0;
             }
             m.corrected_pixy_p(i, j) = static_cast<double>(corrected_hits) / plan.run;
             m.pixy_p(i, j) = static_cast<double>(pixy_hits) / plan.run;

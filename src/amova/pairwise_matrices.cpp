@@ -5,7 +5,9 @@
 #include <cmath>
 #include <iomanip>
 #include <limits>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "amova/pairwise_kernels.h"
 #include "foundation/fixed_format.h"
@@ -13,6 +15,7 @@
 #include "project/population.h"
 #include "report/text_escape.h"
 #include "report/batch_streams.h"
+#include "report/pair_list.h"
 #include "report/citations.h"
 #include "config/settings.h"
 #include "report/xml_tags.h"
@@ -34,7 +37,8 @@ PairwiseMatrices::PairwiseMatrices(int n, bool divergence, bool delta_mu)
       div_k_p(divergence ? n : 0),
       div_theta0_p(divergence ? n : 0),
       div_not_converged(divergence ? n : 0),
-      div_outside_model(divergence ? n : 0)
+      div_outside_model(divergence ? n : 0),
+      div_left_out(divergence ? n : 0)
 {
 }
 
@@ -351,22 +355,48 @@ struct Printer {
         }
     }
 
-    // One sentence naming the pairs (by label) whose mean differences no
-    // divergence of the model gives, and so have N.A. without the mark;
-    // nothing when there is none.
-    void outside_model_note() const
+    // The pairs (by label, "1 and 2") of the cells, row by row, that
+    // describe(i, j) gives a text for, each followed by that text.
+    template <class Describe>
+    std::vector<std::string> pairs_where(Describe describe) const
     {
-        std::string pairs;
-        int count = 0;
+        std::vector<std::string> pairs;
         for (int i = 0; i < d; ++i)
             for (int j = 0; j < i; ++j)
-                if (m.div_outside_model(i, j) == 1)
-                    pairs += (count++ > 0 ? ", " : "") + std::to_string(j + 1) + " and " + std::to_string(i + 1);
-        if (count == 0) return;
-        out << "N.A. without * for " << (count > 1 ? "the pairs of samples " : "samples ") << pairs
+                if (std::optional<std::string> const text = describe(i, j))
+                    pairs.push_back(std::to_string(j + 1) + " and " + std::to_string(i + 1) + *text);
+        return pairs;
+    }
+
+    // One sentence naming the pairs whose mean differences no divergence of
+    // the model gives, and so have N.A. without the mark; nothing when there
+    // is none.
+    void outside_model_note() const
+    {
+        std::vector<std::string> const pairs = pairs_where([&](int i, int j) {
+            return m.div_outside_model(i, j) == 1 ? std::optional<std::string>("") : std::nullopt;
+        });
+        if (pairs.empty()) return;
+        out << "N.A. without * for " << pairs_of_samples(pairs)
             << ": their mean differences are fitted only by a negative divergence time tau or a share k"
                " outside [0, 1], which no divergence gives (k theta0 and (1 - k) theta0 are the sizes"
                " of the two populations), so nothing is estimated or tested\n";
+    }
+
+    // One sentence naming the tested pairs whose P values of tau, k and
+    // theta0 rest on fewer than all the permutations, each with how many;
+    // nothing when every P value rests on all of them.
+    void left_out_note() const
+    {
+        std::vector<std::string> const pairs = pairs_where([&](int i, int j) -> std::optional<std::string> {
+            auto const left_out = static_cast<std::int64_t>(m.div_left_out(i, j));
+            if (left_out <= 0) return std::nullopt;
+            return " (" + std::to_string(m.permutations - left_out) + ")";
+        });
+        if (pairs.empty()) return;
+        out << "\nThe P values of tau, k and theta0 rest on fewer than the " << m.permutations
+            << " permutations for " << pairs_of_samples(pairs)
+            << ": the others left a sample without differences, or their estimation did not converge\n";
     }
 
     void divergence_p_table(char const* name, int rule, TriMat const& p) const
@@ -386,7 +416,10 @@ struct Printer {
         out << not_converged_note;
         outside_model_note();
         close_element(out, "tauMatrix");
-        if (m.testing) divergence_p_table("tau P values", 12, m.div_tau_p);
+        if (m.testing) {
+            divergence_p_table("tau P values", 12, m.div_tau_p);
+            left_out_note();
+        }
 
         title(out, "\n\n", 60, "Unequal population sizes (k)", 60, "\n\n");
         files.tauUneq.title("Unequal population sizes (k)");

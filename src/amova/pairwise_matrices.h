@@ -62,10 +62,14 @@ struct PairwiseMatrices {
     TriMat div_k_p;
     TriMat div_theta0_p;
     TriMat div_not_converged;   // 1 where the observed pair's estimation failed
-    // 1 where the observed pair's mean differences are fitted only by
-    // parameters outside the model (tau < 0 or k outside [0, 1]): not
-    // estimated, the three values undefined.
+    // 1 where the observed pair's mean differences lie outside the model
+    // (PiXY below PiX or PiY, fitted only by tau < 0 or k outside [0, 1]):
+    // not estimated, the three values undefined.
     TriMat div_outside_model;
+    // The permutations left out of the three P values of a tested pair (a
+    // permuted sample without differences, or an estimation that did not
+    // converge); 0 elsewhere.
+    TriMat div_left_out;
     std::int64_t permutations = 0;   // permutations run per pair
     bool testing = false;            // the permutation tests ran
 };

@@ -353,6 +353,24 @@ bool divergence_in_model(long double theta0, long double k, long double tau)
     return theta0 >= 0.0L && k >= 0.0L && k <= 1.0L && tau >= 0.0L;
 }
 
+bool differences_in_model(long double pi_x, long double pi_y, long double pi_xy)
+{
+    return pi_xy >= pi_x && pi_xy >= pi_y;
+}
+
+DivergenceParameters divergence_on_edge(long double pi_x, long double pi_y, long double pi_xy)
+{
+    DivergenceParameters edge;
+    long double const larger = std::max(pi_x, pi_y);
+    long double const smaller = std::min(pi_x, pi_y);
+    long double const pulled = (larger + pi_xy) / 2.0L;
+    // Only the larger within difference is pulled down to piXY, unless the
+    // smaller one then lies above them both.
+    edge.theta0 = smaller <= pulled ? pulled : (pi_x + pi_y + pi_xy) / 3.0L;
+    edge.k = pi_x > pi_y ? 1.0L : pi_x < pi_y ? 0.0L : 0.5L;
+    return edge;
+}
+
 int TSolveDivTimes::solve(const int& trials, Ran3Generator& gen)
 {
     converged = 0;
@@ -361,6 +379,14 @@ int TSolveDivTimes::solve(const int& trials, Ran3Generator& gen)
     v[4] = obs1;
     v[5] = obs2;
     v[6] = obs3;
+    if (!differences_in_model(obs1, obs2, obs3)) {
+        DivergenceParameters const edge = divergence_on_edge(obs1, obs2, obs3);
+        outside_model = 1;
+        v[7] = edge.theta0;
+        v[8] = edge.tau;
+        v[9] = edge.k;
+        return 1;
+    }
     for (int attempt = 1; attempt <= trials; ++attempt) {
         long double scale = std::max({v[4], v[5], v[6]});
         if (scale == 0.0L) scale = 1.0L;
@@ -386,14 +412,8 @@ int TSolveDivTimes::solve(const int& trials, Ran3Generator& gen)
         v[8] = scale * v[3];
         // A root outside the model (a negative size or time) is no
         // solution, whatever the solver said.
-        if (converged == 1 && !divergence_in_model(v[7], v[9], v[8])) {
-            converged = 0;
-            outside_model = 1;
-        }
-        if (converged == 1) {
-            outside_model = 0;
-            return 0;
-        }
+        if (converged == 1 && !divergence_in_model(v[7], v[9], v[8])) converged = 0;
+        if (converged == 1) return 0;
     }
     return 1;
 }

@@ -22,7 +22,11 @@
 // The model holds only tau >= 0 and 0 <= k <= 1 (k theta0 and (1 - k)
 // theta0 are the sizes of the two populations, theta0 >= 0 their
 // ancestor's): a root outside them is a failed attempt like any other.
-// Swapping the two samples turns k into 1 - k.
+// Swapping the two samples turns k into 1 - k. Its divergences give
+// exactly the observations with piXY >= piX and piXY >= piY, or come
+// arbitrarily close to them (piX, piY <= theta0 = piXY - tau): observations
+// with piXY below piX or piY are not solved at all, their constrained
+// estimate lies on the model's edge (divergence_on_edge).
 //
 // The solver reports nothing: a failure is the check flag of broydn, the
 // converged field and the result 1 of solve, and the caller decides.
@@ -92,6 +96,30 @@ void my_jacobian2(int n, long double* x, long double** J);
 // 0 <= k <= 1 and tau >= 0.
 bool divergence_in_model(long double theta0, long double k, long double tau);
 
+// True when the mean differences piX, piY and piXY are those of a divergence
+// of the model or lie arbitrarily close to one: piXY >= piX and piXY >= piY.
+bool differences_in_model(long double pi_x, long double pi_y, long double pi_xy);
+
+struct DivergenceParameters {
+    long double theta0 = 0.0L;
+    long double k = 0.0L;
+    long double tau = 0.0L;
+};
+
+// The constrained estimate of mean differences outside the model (piXY
+// below piX or piY): the divergence whose mean differences lie nearest to
+// them by the sum of the squared residuals of the three equations, over the
+// model and the limits it comes arbitrarily close to. It lies on the edge
+// tau = 0, theta0 the fitted piXY:
+// - only piX above piXY, piY at most (piX + piXY) / 2: the fit (t, piY, t),
+//   t = (piX + piXY) / 2; theta0 = t, k = 1 (the limit of tau -> 0,
+//   k -> 1 that keeps piY below theta0);
+// - the same for piY with k = 0;
+// - otherwise the fit (t, t, t), t = (piX + piY + piXY) / 3, where any k
+//   fits; k = 1 when piX is the larger, 0 when piY is, 1/2 when they are
+//   equal, as next to it.
+DivergenceParameters divergence_on_edge(long double pi_x, long double pi_y, long double pi_xy);
+
 class TSolveDivTimes : public TBroyden {
 public:
     TSolveDivTimes(const long double& o1, const long double& o2, const long double& o3);
@@ -101,14 +129,17 @@ public:
     // drawn from gen. Returns 0 when an attempt found a root within the
     // model (divergence_in_model), 1 otherwise (also for trials of 0 or
     // less). Afterwards v[7] holds theta0, v[8] tau and v[9] k of the last
-    // attempt.
+    // attempt. Observations outside the model (differences_in_model false)
+    // have no root in it: solve returns 1 at once, without an attempt or a
+    // draw, with outside_model 1 and the constrained estimate
+    // (divergence_on_edge) in v[7] .. v[9].
     [[nodiscard]] int solve(const int& trials, Ran3Generator& gen = global_ran3());
 
     // 1 when the last attempt ended at a point whose scaled residuals are
     // finite and below the tolerance.
     int converged = 0;
-    // 1 when solve failed although an attempt found a root: every root found
-    // lies outside the model, so the observations fit no divergence in it.
+    // 1 when the observations lie outside the model, so that no divergence
+    // of it fits them; v[7] .. v[9] then hold their constrained estimate.
     int outside_model = 0;
     long double obs1;
     long double obs2;

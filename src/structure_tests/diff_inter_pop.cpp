@@ -13,6 +13,7 @@
 #include "foundation/tri_mat.h"
 #include "model/phenotype.h"
 #include "report/chain_notes.h"
+#include "report/pair_list.h"
 #include "project/population.h"
 #include "project/samples.h"
 #include "report/citations.h"
@@ -28,10 +29,6 @@ constexpr int invalid_data = 59;    // "invalid data or output"
 
 // What the section shows in place of the P value of a test not made.
 char const* const not_made = "N.A.";
-
-// A note names at most this many pairs; of more, it names one fewer and
-// counts the others.
-constexpr std::size_t most_pairs_named = 10;
 
 // Progress weight of one step of a batch.
 constexpr double work_per_step = 0.001;
@@ -243,15 +240,11 @@ std::string DiffInterPop::pairs_named(std::vector<std::pair<long, long>> const& 
         my_string const& written = samples->Populations[i]->name;
         return forDocument ? escape_markup(written).text() : written.text();
     };
-    std::size_t const named = pairs.size() <= most_pairs_named ? pairs.size() : most_pairs_named - 1;
-    std::string text = pairs.size() > 1 ? "the pairs of samples " : "samples ";
-    for (std::size_t k = 0; k < named; ++k) {
-        auto const [i, j] = pairs[k];
-        text += (k > 0 ? ", " : "") + std::to_string(i + 1) + " and " + std::to_string(j + 1) + " (" + name(i) +
-                " and " + name(j) + ")";
-    }
-    if (named < pairs.size()) text += ", and " + std::to_string(pairs.size() - named) + " more pairs";
-    return text;
+    std::vector<std::string> listed;
+    for (auto const& [i, j] : pairs)
+        listed.push_back(std::to_string(i + 1) + " and " + std::to_string(j + 1) + " (" + name(i) + " and " +
+                          name(j) + ")");
+    return pairs_of_samples(listed);
 }
 
 void DiffInterPop::write_heading()

@@ -463,6 +463,64 @@ TEST(PairwiseMatrices, DivergenceMarksAndWidth)
     EXPECT_EQ(text.find("nan"), std::string::npos);
 }
 
+// The sentences under the tau tables of six samples (15 pairs, labelled
+// "1 and 2", "1 and 3", "2 and 3", ... row by row): the pairs outside the
+// model, of which a sentence names up to ten and, beyond, nine and a count
+// of the others (40 samples gave a line of 6,314 characters naming 573
+// pairs); and the tested pairs whose P values rest on fewer permutations
+// than were run, each with how many.
+TEST(PairwiseMatrices, DivergenceNotesNameAtMostNinePairs)
+{
+    struct Case {
+        int outside;    // the first so many pairs lie outside the model
+        int left_out;   // permutations left out of the P values of 1 and 2
+        char const* expected;
+    };
+    std::string const first_nine = "1 and 2, 1 and 3, 2 and 3, 1 and 4, 2 and 4, 3 and 4, 1 and 5, 2 and 5, 3 and 5";
+    std::string const their = ": their mean differences are fitted only by a negative divergence time tau";
+    std::string const all_outside = "N.A. without * for the pairs of samples " + first_nine + ", and 6 more pairs" + their;
+    std::string const ten_outside = "N.A. without * for the pairs of samples " + first_nine + ", 4 and 5" + their;
+    std::string const one_outside = "N.A. without * for samples 1 and 2" + their;
+    std::string const fewer = "\nThe P values of tau, k and theta0 rest on fewer than the 110 permutations for samples"
+                              " 1 and 2 (104): the others left a sample without differences, or their estimation"
+                              " did not converge\n";
+    std::vector<Case> const cases = {
+        {1, 0, one_outside.c_str()},
+        {10, 0, ten_outside.c_str()},
+        {15, 0, all_outside.c_str()},
+        {0, 6, fewer.c_str()},
+    };
+    std::vector<Population> samples(6);
+    std::vector<Population*> const table = {&samples[0], &samples[1], &samples[2],
+                                            &samples[3], &samples[4], &samples[5]};
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.expected);
+        PairwiseMatrices m(6, true, false);
+        m.testing = true;
+        m.permutations = 110;
+        int pair = 0;
+        for (int i = 0; i < 6; ++i)
+            for (int j = 0; j < i; ++j) m.div_outside_model(i, j) = pair++ < c.outside ? 1 : 0;
+        m.div_left_out(1, 0) = c.left_out;
+        settings s;
+        s.PrintMissIntermatchs = 1;
+        s.UnequalPopSizeDiv = 1;
+        s.ComputeDistanceMatrixAMOVA = 0;
+        std::ostringstream out;
+        print_pairwise_matrices(m, s, table, false, out);
+        std::string const text = out.str();
+        std::size_t const at = text.find(c.expected);
+        EXPECT_NE(at, std::string::npos) << text;
+        EXPECT_EQ(text.find("N.A. without *") != std::string::npos, c.outside > 0) << text;
+        EXPECT_EQ(text.find("rest on fewer") != std::string::npos, c.left_out > 0) << text;
+        // The outside note closes the tau values, the other one the tau P
+        // values.
+        std::size_t const before = text.find(c.outside > 0 ? "tau P values" : "Unequal population sizes (k)");
+        EXPECT_LT(at, before) << text;
+        EXPECT_GT(at, text.find(c.outside > 0 ? "tau values" : "tau P values")) << text;
+    }
+}
+
 // Undefined cells (NaN): a divergence time not estimated shows N.A. with no
 // mark, an estimation that did not converge its value with the mark, and a
 // P value not computed N.A.; an undefined FST and its P value N.A., the

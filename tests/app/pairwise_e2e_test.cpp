@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -329,32 +330,6 @@ TEST_F(PairwiseEndToEnd, DivergenceOfASampleWithoutDifferencesIsNotEstimated)
     }
 }
 
-// Two samples whose divergence estimation does not converge (pi 0.86667
-// and 2.13333 within them, by hand from their haplotypes): the tables show
-// where the estimation stopped, marked "*", but nothing was estimated to
-// test: the P values read N.A., and tau_uneq.sum, which has no mark, NA.
-TEST_F(PairwiseEndToEnd, DivergenceThatDidNotConvergeIsNotTested)
-{
-    write_file("glbstreams.txt", "flags\n_PAIRWISE_DIST_\n");
-    std::string const doc = run_project(
-        "C",
-        "[Profile]\n  NbSamples=2\n  DataType=DNA\n  GenotypicData=0\n  LocusSeparator=NONE\n  MissingData='?'\n"
-        "[Data]\n[[Samples]]\n  SampleName=\"polyA\"\n  SampleSize=6\n  SampleData={\n    a1 3 ACGTACGTAC\n"
-        "    a2 2 ACGAACGTAC\n    a3 1 TCGTACGTAC\n}\n  SampleName=\"polyB\"\n  SampleSize=6\n  SampleData={\n"
-        "    b1 2 ACGTACGTAA\n    b2 2 ACGAACGTCC\n    b3 2 TCGTACGTAC\n}\n",
-        fst_settings + "NumPermutationsFST=100\nPrintMissIntermatchs=1\nUnequalPopSizeDiv=1\n" + distance_settings);
-    std::size_t const diffs = doc.find("Population average pairwise differences");
-    EXPECT_NE(doc.find("\n            1    0.86667", diffs), std::string::npos) << doc.substr(diffs);
-    EXPECT_NE(doc.find("    2.13333\n", diffs), std::string::npos) << doc.substr(diffs);
-    expect_untested_divergence(doc, [&](std::size_t at) {
-        std::size_t const row = doc.find("\n" + std::string(14, ' ') + "2", at);
-        ASSERT_NE(row, std::string::npos);
-        EXPECT_EQ(doc.substr(row + 16 + 13 + 9, 1), "*") << doc.substr(row, 80);
-    });
-    std::vector<std::string> const fields = summary_fields(read_file("tau_uneq.sum"));
-    EXPECT_EQ(std::count(fields.begin(), fields.end(), "NA"), 6) << read_file("tau_uneq.sum");
-}
-
 // Samples P3 and P4 of the shipped example (by hand from their haplotypes:
 // piX = 51/45 = 1.13333, piY = 33/45 = 0.73333, piXY = 98/100 = 0.98).
 // PiXY below piX cannot come from a divergence of the model (theta0 <=
@@ -362,7 +337,11 @@ TEST_F(PairwiseEndToEnd, DivergenceThatDidNotConvergeIsNotTested)
 // tau -0.33835 (Newton's method on the three equations in python3), lies
 // outside it. The pair reads as not estimated: N.A. without "*", no P
 // value, NA in tau_uneq.sum, and one sentence under the tau table naming
-// it. The two orders of the samples read alike (k would be 1 - k).
+// it. The two orders of the samples read alike (k would be 1 - k). So does
+// a pair of which no root at all was found, polyA and polyB (by hand from
+// their haplotypes: piX = 26/30 = 0.86667, piY = 32/15 = 2.13333, piXY =
+// 54/36 = 1.5 below piY), which read as an estimation that did not
+// converge before the model's bounds were tested first.
 TEST_F(PairwiseEndToEnd, DivergenceOutsideTheModelIsNotEstimated)
 {
     std::string const p3 = "  SampleName=\"P3\"\n  SampleSize=10\n  SampleData={\n    H2 1 ACGTAT\n    H3 2 ACTTAT\n"
@@ -380,6 +359,11 @@ TEST_F(PairwiseEndToEnd, DivergenceOutsideTheModelIsNotEstimated)
     Case const cases[] = {
         {"P3 first", p3 + p4, "    1.13333    0.98000", "    0.04667    0.73333"},
         {"P4 first", p4 + p3, "    0.73333    0.98000", "    0.04667    1.13333"},
+        {"no root found",
+         "  SampleName=\"polyA\"\n  SampleSize=6\n  SampleData={\n    a1 3 ACGTACGTAC\n    a2 2 ACGAACGTAC\n"
+         "    a3 1 TCGTACGTAC\n}\n  SampleName=\"polyB\"\n  SampleSize=6\n  SampleData={\n    b1 2 ACGTACGTAA\n"
+         "    b2 2 ACGAACGTCC\n    b3 2 TCGTACGTAC\n}\n",
+         "    0.86667    1.50000", "0.00000    2.13333"},   // PiXY - (PiX + PiY) / 2 = 0, maybe -0
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.what);
@@ -405,6 +389,97 @@ TEST_F(PairwiseEndToEnd, DivergenceOutsideTheModelIsNotEstimated)
         std::vector<std::string> const fields = summary_fields(read_file("tau_uneq.sum"));
         EXPECT_EQ(std::count(fields.begin(), fields.end(), "NA"), 6) << read_file("tau_uneq.sum");
     }
+}
+
+// The shipped example with the divergence times, as a user runs it: P3
+// and P4 (samples 3 and 4) lie outside the model and are not tested; every
+// other pair's P values of tau, k and theta0 are shares of all the 110
+// permutations run. Most permuted pairs lie outside the model (mixed
+// samples differ within about as much as between them) and count with
+// their constrained estimate on the model's edge. No permuted sample lacks
+// differences (no haplotype has 9 copies in any two samples together), so
+// no permutation is left out and no sentence says so. Counting only the
+// permutations within the model gave shares of 4, 7, 12 or 25 (0.25,
+// 0.14286, 0.48). tau_uneq.sum holds 6 significant digits: k / 110 within
+// 1e-3 of an integer k.
+TEST_F(PairwiseEndToEnd, DivergencePValuesAreSharesOfEveryPermutation)
+{
+    std::filesystem::path const examples = TAVICORE_EXAMPLES;
+    write_file("glbstreams.txt", "flags\n_PAIRWISE_DIST_\n");
+    std::string const doc = run_project("E", read_file((examples / "example.tvp").string()),
+                                        fst_settings + "NumPermutationsFST=100\nPrintMissIntermatchs=1\n"
+                                                       "UnequalPopSizeDiv=1\n" + distance_settings);
+    EXPECT_NE(doc.find("N.A. without * for samples 3 and 4: "), std::string::npos) << doc;
+    EXPECT_EQ(doc.find("rest on fewer than"), std::string::npos) << doc;
+    std::vector<std::vector<std::string>> const rows = summary_rows("tau_uneq.sum", "E.res/E.tvp");
+    int p_values = 0;
+    bool in_p_values = false;
+    for (std::vector<std::string> const& row : rows) {
+        if (row.size() == 1 && row[0].find_first_of("abcdefghijklmnopqrstuvwxyz") != std::string::npos) {
+            in_p_values = row[0].find("P values : No of permutations : 110") != std::string::npos;
+            continue;
+        }
+        if (!in_p_values) continue;
+        for (std::string const& field : row) {
+            if (field == "NA") continue;
+            double const hits = std::stod(field) * 110;
+            EXPECT_NEAR(hits, std::round(hits), 1e-3) << field;
+            ++p_values;
+        }
+    }
+    // Five pairs tested, three P values each; the pair 3 and 4 is NA.
+    EXPECT_EQ(p_values, 15) << read_file("tau_uneq.sum");
+}
+
+// Two samples of 4 copies, AAAB and BBBA (A and B one difference apart):
+// piX = piY = 3/6 = 0.5, piXY = 10/16 = 0.625. Within the model: k = 0.5,
+// theta0 = 0.55888, tau = 0.06612 (bisection on 0.5 = theta0 (0.5 + 0.5
+// exp(-2 tau / theta0)), tau = 0.625 - theta0, in python3). A permuted
+// pair is AAAB | BBBA or ABBB | AAAB again (the same values, ties that
+// count as hits), AABB | AABB (piX = piY = 4/6 above piXY = 8/16: outside
+// the model, on its edge tau = 0, theta0 = (4/6 + 4/6 + 0.5) / 3 =
+// 0.61111) or AAAA | BBBB (no differences within: left out). Over the
+// 7 x 6 x 5 = 210 equally likely draws of the shuffle of a pair of 4 and
+// 4 copies (enumerated in python3) these have the chances 96, 108 and 6 in
+// 210. So of the 1023 permutations run about 1023 x 6 / 210 = 29.2 are
+// left out (binomial s.d. 5.3: between 3 and 56 within 5 s.d.), which the
+// sentence under the tau P values says; P(tau) = 96 / 204 = 0.47059 (s.d.
+// about sqrt(0.47 x 0.53 / 994) = 0.016: within 0.07), where counting
+// only the pairs within the model gave 1; P(theta0) = 1 exactly.
+TEST_F(PairwiseEndToEnd, DivergencePValuesLeaveOutPermutationsWithoutDifferences)
+{
+    std::string const doc = run_project(
+        "L",
+        "[Profile]\n  NbSamples=2\n  DataType=DNA\n  GenotypicData=0\n  LocusSeparator=NONE\n  MissingData='?'\n"
+        "[Data]\n[[Samples]]\n  SampleName=\"X\"\n  SampleSize=4\n  SampleData={\n    a 3 ACGT\n    b 1 ACGA\n}\n"
+        "  SampleName=\"Y\"\n  SampleSize=4\n  SampleData={\n    b 3\n    a 1\n}\n",
+        fst_settings + "NumPermutationsFST=1000\nPrintMissIntermatchs=1\nUnequalPopSizeDiv=1\n" + distance_settings);
+    // The cell of the pair in a table after its title. The solver stops
+    // once the residuals are below 1e-4 of piXY: the estimates lie within
+    // 5e-4 of the root.
+    std::string const p_row = "\n" + std::string(14, ' ') + "2      ";
+    auto const cell = [&](char const* table) {
+        std::size_t const at = doc.find(p_row, doc.find(table));
+        return at == std::string::npos ? -1.0 : std::stod(doc.substr(at + p_row.size()));
+    };
+    std::size_t const tau = doc.find("tau values");
+    ASSERT_NE(tau, std::string::npos) << doc;
+    EXPECT_NEAR(cell("tau values"), 0.06612, 5e-4) << doc.substr(tau);
+    EXPECT_NEAR(cell("Ancestral population sizes (theta0)"), 0.55888, 5e-4) << doc.substr(tau);
+
+    std::string const note = "The P values of tau, k and theta0 rest on fewer than the 1023 permutations for samples 1"
+                             " and 2 (";
+    std::size_t const at = doc.find(note, tau);
+    ASSERT_NE(at, std::string::npos) << doc.substr(tau);
+    int const counted = std::stoi(doc.substr(at + note.size()));
+    EXPECT_GE(1023 - counted, 3);
+    EXPECT_LE(1023 - counted, 56);
+    EXPECT_NE(doc.find("): the others left a sample without differences, or their estimation did not converge\n",
+                       at),
+              std::string::npos);
+
+    EXPECT_NEAR(cell("tau P values"), 96.0 / 204, 0.07) << doc.substr(tau);
+    EXPECT_EQ(cell("theta0 P values"), 1.0) << doc.substr(tau);
 }
 
 // Two samples fixed for the same allele: no variance within or between

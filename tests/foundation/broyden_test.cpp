@@ -256,32 +256,37 @@ TEST_F(BroydenTest, GridOfObservationsSolvesOrFails)
 }
 
 // Observations that only a root outside the model fits (a negative tau, a
-// share k outside [0, 1]): an attempt converges there, yet the solve fails
-// and says why. Every case has piXY below piX or piY, which the model
-// cannot give: piX = theta0 (k + (1 - k) e) <= theta0 = piXY - tau <= piXY
-// for tau >= 0 and 0 <= k <= 1, as e <= 1; so no restart finds a root in
-// it. The roots come from Newton's method on the three equations with a
-// numerical Jacobian in python3 (residuals below 1e-15); the residuals of
-// the solver's equations vanish there.
+// share k outside [0, 1]) are not solved: no attempt, no draw, and the
+// slots hold their constrained estimate on the model's edge. Every case has
+// piXY below piX or piY, which the model cannot give: piX = theta0 (k +
+// (1 - k) e) <= theta0 = piXY - tau <= piXY for tau >= 0 and 0 <= k <= 1,
+// as e <= 1. The roots come from Newton's method on the three equations
+// with a numerical Jacobian in python3 (residuals below 1e-15); the
+// residuals of the solver's equations vanish there. The edge estimates are
+// worked out by hand in DivergenceOnEdgeIsTheNearestFit's way.
 TEST_F(BroydenTest, RootOutsideTheModelIsNoSolution)
 {
     struct Case {
         long double pi_x, pi_y, pi_xy;
-        long double theta0, k, tau;
+        long double theta0, k, tau;   // the root outside the model
+        long double edge_theta0, edge_k;
     };
     Case const cases[] = {
         // P3 and P4 of the shipped example: piX = 51/45, piY = 33/45,
-        // piXY = 98/100 from their haplotypes by hand.
-        {51.0L / 45, 33.0L / 45, 0.98L, 1.3183521457162894L, 2.0550252541836946L, -0.3383521457162894L},
+        // piXY = 98/100 from their haplotypes by hand. On the edge: only
+        // piX above piXY, theta0 = (51/45 + 0.98) / 2, k = 1.
+        {51.0L / 45, 33.0L / 45, 0.98L, 1.3183521457162894L, 2.0550252541836946L, -0.3383521457162894L,
+         (51.0L / 45 + 0.98L) / 2, 1},
         // The same pair in the other order: k turns into 1 - k.
-        {33.0L / 45, 51.0L / 45, 0.98L, 1.3183521457162894L, -1.0550252541836946L, -0.3383521457162894L},
-        // Symmetric samples more alike than within: k 0.5, tau < 0.
-        {1.0L, 1.0L, 0.9L, 0.9487058271767365L, 0.5L, -0.04870582717673643L},
-        // tau > 0, but a share k above 1 (piY above piXY).
-        {0.5L, 3.0L, 1.0L, 0.10710279384226129L, 5.818045767144225L, 0.8928972061577387L},
+        {33.0L / 45, 51.0L / 45, 0.98L, 1.3183521457162894L, -1.0550252541836946L, -0.3383521457162894L,
+         (51.0L / 45 + 0.98L) / 2, 0},
+        // Symmetric samples more alike than within: k 0.5, tau < 0; on the
+        // edge both are pulled down, theta0 = 2.9 / 3.
+        {1.0L, 1.0L, 0.9L, 0.9487058271767365L, 0.5L, -0.04870582717673643L, 2.9L / 3, 0.5L},
+        // tau > 0, but a share k above 1 (piY above piXY); on the edge
+        // theta0 = (3 + 1) / 2, k = 0.
+        {0.5L, 3.0L, 1.0L, 0.10710279384226129L, 5.818045767144225L, 0.8928972061577387L, 2, 0},
     };
-    Ran3Generator gen;
-    gen.seed(11);
     for (Case const& c : cases) {
         SCOPED_TRACE(testing::Message() << static_cast<double>(c.pi_x) << " " << static_cast<double>(c.pi_y) << " "
                                         << static_cast<double>(c.pi_xy));
@@ -290,11 +295,102 @@ TEST_F(BroydenTest, RootOutsideTheModelIsNoSolution)
         vecfunc2(3, root.data(), f.data());
         for (int i = 1; i <= 3; ++i) EXPECT_NEAR(static_cast<double>(f[i]), 0.0, 1e-12) << i;
         EXPECT_FALSE(divergence_in_model(c.theta0, c.k, c.tau));
+        EXPECT_FALSE(differences_in_model(c.pi_x, c.pi_y, c.pi_xy));
 
         TSolveDivTimes solver(c.pi_x, c.pi_y, c.pi_xy);
+        ScriptedGenerator gen{};   // a draw would fail the test
         EXPECT_EQ(solver.solve(50, gen), 1);
+        EXPECT_EQ(gen.used(), 0u);
         EXPECT_EQ(solver.converged, 0);
         EXPECT_EQ(solver.outside_model, 1);
+        EXPECT_NEAR(static_cast<double>(solver.v[7]), static_cast<double>(c.edge_theta0), 1e-15);
+        EXPECT_EQ(solver.v[8], 0.0L);
+        EXPECT_EQ(solver.v[9], c.edge_k);
+    }
+}
+
+// Observations whose piXY reaches piX and piY are the model's: an equality
+// is its edge, solved like any other. A solve of them is never flagged
+// outside the model.
+TEST_F(BroydenTest, DifferencesInModelTakeTheirBounds)
+{
+    struct Case {
+        long double pi_x, pi_y, pi_xy;
+        bool in;
+    };
+    Case const cases[] = {
+        {1, 1, 1, true},        {1, 0.5L, 1, true},      {0.5L, 1, 1, true},     {1, 1, 2, true},
+        {1, 1, 0.999999L, false}, {1.000001L, 0.5L, 1, false}, {0.5L, 1.000001L, 1, false},
+    };
+    Ran3Generator gen;
+    gen.seed(3);
+    for (Case const& c : cases) {
+        SCOPED_TRACE(testing::Message() << static_cast<double>(c.pi_x) << " " << static_cast<double>(c.pi_y) << " "
+                                        << static_cast<double>(c.pi_xy));
+        EXPECT_EQ(differences_in_model(c.pi_x, c.pi_y, c.pi_xy), c.in);
+        TSolveDivTimes solver(c.pi_x, c.pi_y, c.pi_xy);
+        (void)solver.solve(50, gen);
+        EXPECT_EQ(solver.outside_model, c.in ? 0 : 1);
+    }
+}
+
+// The constrained estimate of observations outside the model: the point of
+// the model's closure nearest to them, tau = 0. By hand, with x = piX,
+// y = piY, z = piXY and the closure {z >= x, z >= y}: only x pulled down
+// when y <= (x + z) / 2, the fit (t, y, t) with t = (x + z) / 2 and k = 1;
+// both pulled otherwise, the fit (t, t, t) with t = (x + y + z) / 3, k
+// from the larger of x and y. Checked another way: no divergence of a grid
+// over theta0, k and tau lies nearer the observations than the fit, and
+// the fit is reached by the model: (t, t, t) by tau = 0, (t, y, t) as the
+// limit k = 1 - e, tau = e t ln(t / y) for e -> 0, which gives (t, y, t)
+// within about e t.
+TEST_F(BroydenTest, DivergenceOnEdgeIsTheNearestFit)
+{
+    struct Case {
+        long double x, y, z;
+        long double theta0, k;
+        long double fit_x, fit_y, fit_z;
+    };
+    Case const cases[] = {
+        // y = 0.2 <= (2 + 1) / 2: only x pulled, t = 1.5.
+        {2, 0.2L, 1, 1.5L, 1, 1.5L, 0.2L, 1.5L},
+        // The mirror: k = 0.
+        {0.2L, 2, 1, 1.5L, 0, 0.2L, 1.5L, 1.5L},
+        // y = 0.95 above (1 + 0.8) / 2 = 0.9: both pulled, t = 2.75 / 3.
+        {1, 0.95L, 0.8L, 2.75L / 3, 1, 2.75L / 3, 2.75L / 3, 2.75L / 3},
+        // y = 0.9 at (1 + 0.8) / 2: the two fits meet at t = 0.9.
+        {1, 0.9L, 0.8L, 0.9L, 1, 0.9L, 0.9L, 0.9L},
+        // x = y: both pulled, t = 2.9 / 3, k = 1/2.
+        {1, 1, 0.9L, 2.9L / 3, 0.5L, 2.9L / 3, 2.9L / 3, 2.9L / 3},
+    };
+    auto distance2 = [](Observed const& a, Case const& c) {
+        return (a.pi_x - c.x) * (a.pi_x - c.x) + (a.pi_y - c.y) * (a.pi_y - c.y) + (a.pi_xy - c.z) * (a.pi_xy - c.z);
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(testing::Message() << static_cast<double>(c.x) << " " << static_cast<double>(c.y) << " "
+                                        << static_cast<double>(c.z));
+        DivergenceParameters const edge = divergence_on_edge(c.x, c.y, c.z);
+        EXPECT_NEAR(static_cast<double>(edge.theta0), static_cast<double>(c.theta0), 1e-15);
+        EXPECT_EQ(edge.k, c.k);
+        EXPECT_EQ(edge.tau, 0.0L);
+
+        Observed const fit{c.fit_x, c.fit_y, c.fit_z};
+        long double const best = distance2(fit, c);
+        long double const e = 1e-9L;
+        long double const k = std::clamp(c.k, e, 1 - e);
+        long double const low = std::min(c.fit_x, c.fit_y);
+        long double const tau = c.fit_x == c.fit_y ? 0 : e * c.theta0 * std::log(c.theta0 / low);
+        Observed const reached = observe(c.theta0, k, tau);
+        EXPECT_NEAR(static_cast<double>(reached.pi_x), static_cast<double>(c.fit_x), 1e-8);
+        EXPECT_NEAR(static_cast<double>(reached.pi_y), static_cast<double>(c.fit_y), 1e-8);
+        EXPECT_NEAR(static_cast<double>(reached.pi_xy), static_cast<double>(c.fit_z), 1e-8);
+
+        long double nearest = std::numeric_limits<long double>::max();
+        for (int a = 1; a <= 40; ++a)
+            for (int b = 1; b < 40; ++b)
+                for (int t = 0; t <= 40; ++t)
+                    nearest = std::min(nearest, distance2(observe(a * 0.06L, b / 40.0L, t * 0.06L), c));
+        EXPECT_GE(static_cast<double>(nearest), static_cast<double>(best) - 1e-12);
     }
 }
 
