@@ -152,8 +152,9 @@ int Amova::groups_design(bool individuals, char const* origin, char const* histo
                         amova::share_or_undefined(FST, VTotal), no_level});
     if (results)
         results->set_amova_results(df[0], SSD_AG, Va, df[1], SSD_AP, Vb, df[2], SSD_WP, Vc, 0, 0.0, 0.0,
-                                   static_cast<int>(N - 1), SSD_Total, VTotal, FST, FSC, FCT, 0.0, 0.0, 0.0, 0.0,
-                                   0.0, 0.0, 0.0, nullptr, nullptr, nullptr, 0);
+                                   static_cast<int>(N - 1), SSD_Total, VTotal, FST, FSC, FCT, 0.0, 0.0,
+                                   amova_results::not_tested, amova_results::not_tested, amova_results::not_tested,
+                                   amova_results::not_tested, amova_results::not_tested, nullptr, nullptr, nullptr, 0);
     if (permutations <= 0) {
         end_batch_line();
         return 1;

@@ -140,7 +140,9 @@ int Amova::AMOVA_G_P_I()
                         fsc, fis});
     if (results)
         results->set_amova_results(df[0], SSD_AG, Va, df[1], SSD_AP, Vb, df[2], SSD_WP, Vc, df[3], SSD_WI, Vd,
-                                   df_total, SSD_Total, VTotal, FST, FSC, FCT, FIT, FIS, 0.0, 0.0, 0.0, 0.0, 0.0,
+                                   df_total, SSD_Total, VTotal, FST, FSC, FCT, FIT, FIS, amova_results::not_tested,
+                                   amova_results::not_tested, amova_results::not_tested, amova_results::not_tested,
+                                   amova_results::not_tested,
                                    nullptr, pop_FIS.data(), nullptr, static_cast<int>(population_table.size()));
     if (permutations <= 0) {
         end_batch_line();

@@ -127,7 +127,8 @@ int Amova::one_group_design(bool individuals, char const* origin, char const* hi
     if (results)
         results->set_amova_results(df[0], SSD_AG, Va, df[1], SSD_AP, Vb, 0, SSD_WP, 0.0, 0, SSD_WI, 0.0,
                                    static_cast<int>(units - 1), SSD_Total, VTotal, FST, 0.0, 0.0, 0.0, 0.0,
-                                   0.0, 0.0, 0.0, 0.0, 0.0, pop_FST.data(), nullptr, nullptr, P);
+                                   amova_results::not_tested, amova_results::not_tested, amova_results::not_tested,
+                                   amova_results::not_tested, amova_results::not_tested, pop_FST.data(), nullptr, nullptr, P);
     // A number of permutations below 1 asks for no test.
     if (permutations <= 0) {
         end_batch_line();

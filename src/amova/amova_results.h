@@ -15,6 +15,8 @@
 // not compute stay 0.
 #pragma once
 
+#include <limits>
+
 #include "foundation/value_array.h"
 
 struct amova_row {
@@ -35,6 +37,10 @@ struct amova_results {
     static constexpr int one_group_unknown_phase = 7;           // AMOVA_1G_P_IH
     static constexpr int groups_recessive = 8;                  // AMOVA_G_P_RIH
     static constexpr int one_group_recessive = 9;               // AMOVA_1G_P_RIH
+
+    // The p-value a design stores before its tests: it stays when no test
+    // is made (no permutations asked for), and the tables print "N.A.".
+    static constexpr double not_tested = std::numeric_limits<double>::quiet_NaN();
 
     int locus_index = 0;              // locus analysed (0-based), set by the locus-by-locus driver
     int design_type = no_design;      // type code of the design that ran

@@ -26,17 +26,17 @@ constexpr int max_failed_draws = 100;
 // The value of a log-likelihood with an impossible phenotype.
 constexpr double impossible = -static_cast<double>(FLT_MAX);
 
-// Sum of count x ln(probability(phenotype)) over the list; `impossible` as
-// soon as a probability is not above 0.
-template <class Probability>
-double log_likelihood(MY_TIArrayAsVector<TPhenotype> const& list, Probability probability)
+// Sum of count x ln_probability(phenotype) over the list; `impossible` as
+// soon as a probability is not above 0 (its log -inf or NaN).
+template <class LnProbability>
+double log_likelihood(MY_TIArrayAsVector<TPhenotype> const& list, LnProbability ln_probability)
 {
     double sum = 0.0;
     for (long i = 0; i < list.count(); ++i) {
         TPhenotype const& p = *list[i];
-        double const prob = probability(p);
-        if (!(prob > 0.0)) return impossible;
-        sum += p.count * std::log(prob);
+        double const ln = ln_probability(p);
+        if (!(ln > -HUGE_VAL)) return impossible;
+        sum += p.count * ln;
     }
     return sum;
 }
@@ -141,13 +141,13 @@ void TPhenDB::convert_freq_to_real()
 
 double TPhenDB::calc_ln_likelihood()
 {
-    lnL = log_likelihood(phenotypes, [](TPhenotype const& p) { return p.prob; });
+    lnL = log_likelihood(phenotypes, [](TPhenotype const& p) { return p.prob > 0.0 ? std::log(p.prob) : -HUGE_VAL; });
     return lnL;
 }
 
 double TPhenDB::link_equil_ln_likelihood() const
 {
-    return log_likelihood(phenotypes, [](TPhenotype const& p) { return p.link_equil_pheno_prob(); });
+    return log_likelihood(phenotypes, [](TPhenotype const& p) { return p.link_equil_ln_pheno_prob(); });
 }
 
 long TPhenDB::nb_individuals() const

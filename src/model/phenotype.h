@@ -114,6 +114,10 @@ public:
     // Probability of the phenotype under linkage equilibrium from the
     // allele counts (which hold frequencies when this is called).
     double link_equil_pheno_prob() const;
+    // Its natural log, summed over the loci so that it stays finite where
+    // the product over many loci would underflow: -inf where the
+    // probability is 0.
+    double link_equil_ln_pheno_prob() const;
 
     // This phenotype's part of the block "Maximum-likelihood frequencies of
     // genotypes"; recomputes every genotype's freq and the phenotype's prob.

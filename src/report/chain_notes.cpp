@@ -8,8 +8,9 @@ std::string no_table_visited(std::int64_t steps, char const* steps_key)
 {
     std::ostringstream note;
     note << "no table at most as probable as the observed one was visited in the " << steps
-         << " steps, so P lies below what this chain resolves (about 1/" << steps
-         << ") and its s.d. of 0 is no precision; a longer chain (" << steps_key << ") resolves it";
+         << " steps: P reads 0 with an s.d. of 0, which is no precision and no bound (a chain that mixes slowly"
+            " misses such tables even where P is many times 1/"
+         << steps << "); a longer chain (" << steps_key << ") resolves it";
     return note.str();
 }
 

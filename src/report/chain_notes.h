@@ -4,9 +4,11 @@
 // tables at most as probable as the observed one. When the chain visited
 // none, P reads 0 and the s.d. from its batches 0; when every table it
 // visited was one, P reads 1 with the same s.d. of 0. Neither 0 is a
-// precision: P lies beyond what the chain resolved. The exact tests print
-// these notes beside such a value, naming the setting that lengthens the
-// chain.
+// precision. Nor is 1 / steps a bound on a P read as 0: successive tables
+// of the chain are far from independent, and a chain that mixes slowly
+// misses tables holding a P many times that. The notes say what the chain
+// saw; the exact tests print them beside such a value, naming the setting
+// that lengthens the chain.
 #pragma once
 
 #include <cstdint>
@@ -15,7 +17,7 @@
 namespace chain_notes {
 
 // The note for a chain of steps steps that visited no table at most as
-// probable as the observed one: P is below about 1 / steps.
+// probable as the observed one.
 std::string no_table_visited(std::int64_t steps, char const* steps_key);
 
 // The note for a chain of steps steps whose every visited table was at most

@@ -287,8 +287,10 @@ void DiffInterPop::write_pair_matrix(TriMat& pValues)
     out << "\nMarkov chain length : " << runSettings->NumPermutPopDiff << " steps)\n\n";
     out << "Non-differentiation exact P values :\n\n";
     out << std::right;
+    // A cell is 19 wide (P, "+-" and the s.d., each with 5 decimals): the
+    // column numbers step by as much.
     if (n > 1) out << std::setw(17) << 1;
-    for (long k = 2; k < n; ++k) out << std::setw(18) << k;
+    for (long k = 2; k < n; ++k) out << std::setw(19) << k;
     out << '\n';
     for (long i = 0; i < n; ++i) {
         if (i >= 1) out << std::setw(12) << i + 1;
@@ -299,10 +301,9 @@ void DiffInterPop::write_pair_matrix(TriMat& pValues)
             make_diff_test();
             pValues(static_cast<int>(i), static_cast<int>(j)) = pValue;
             if (test_made())
-                out << std::setprecision(5) << std::setw(10) << pValue << "+-" << std::setprecision(4)
-                    << std::setw(5) << pValueSD;
+                out << std::setprecision(5) << std::setw(10) << pValue << "+-" << std::setw(7) << pValueSD;
             else
-                out << std::setw(10) << not_made << std::setw(7) << "";
+                out << std::setw(10) << not_made << std::setw(9) << "";
             // A chain length below 1 step, said under the global line, is
             // not repeated for every pair.
             if (caveat != Caveat::none && caveat != Caveat::no_steps) noted.push_back({caveat, numStepsDone, {{i, j}}});

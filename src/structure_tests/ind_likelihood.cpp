@@ -108,7 +108,10 @@ void IndLikelihood::likelihood_in_a_pop(Population* sample, std::ostream& out)
         out << std::setw(columnWidth) << escape_markup(individual.name) << "\t";
         for (int s = 0; s < n; ++s) {
             double const q = floor_frequency(s);
-            double likelihood = 1.0;
+            // The log of the product over loci, as the sum of the logs of
+            // the per-locus factors: the product itself underflows a double
+            // past about e^-745, which a thousand loci reach.
+            double log_likelihood = 0.0;
             for (long k = 0; k < loci_of(individual); ++k) {
                 // A locus where the genotype is not known says nothing of
                 // the population it comes from.
@@ -119,10 +122,9 @@ void IndLikelihood::likelihood_in_a_pop(Population* sample, std::ostream& out)
                 double p2 = frequency(a2, s);
                 if (p1 < absent) p1 = q;
                 if (p2 < absent) p2 = q;
-                likelihood *= p2 * p1;
-                if (a1 != a2) likelihood *= 2.0;
+                log_likelihood += std::log(a1 != a2 ? 2.0 * p2 * p1 : p2 * p1);
             }
-            out << std::setw(columnWidth) << std::log(likelihood);
+            out << std::setw(columnWidth) << log_likelihood;
         }
         out << "\n" << std::flush;
     }

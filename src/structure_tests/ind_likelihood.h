@@ -2,13 +2,15 @@
 //
 // For every individual of every sample of the pass, the log-likelihood of
 // its multi-locus genotype in each sample of the pass (Paetkau et al. 1995;
-// Waser & Strobeck 1998): the product over loci of p1 p2 for a homozygote
-// and 2 p1 p2 for a heterozygote, with the allele frequencies estimated in
-// that sample at that locus; an allele absent from the sample takes the
-// floor frequency 1 - 0.95^(1 / (2 n)), n the number of individual records
-// of the sample. The test writes one matrix per sample (rows: its
-// individuals, columns: the samples of the pass) into the result document.
-// Genotypes are treated as unphased; the caller clears the known-phase flag.
+// Waser & Strobeck 1998): the log of the product over loci of p1 p2 for a
+// homozygote and 2 p1 p2 for a heterozygote, formed as the sum of the
+// per-locus logs so that it stays finite over any number of loci, with the
+// allele frequencies estimated in that sample at that locus; an allele
+// absent from the sample takes the floor frequency 1 - 0.95^(1 / (2 n)), n
+// the number of individual records of the sample. The test writes one
+// matrix per sample (rows: its individuals, columns: the samples of the
+// pass) into the result document. Genotypes are treated as unphased; the
+// caller clears the known-phase flag.
 //
 // The allele frequencies of one locus of unphased genotypes are the
 // maximum-likelihood estimates of the one-locus haplotype frequencies: the

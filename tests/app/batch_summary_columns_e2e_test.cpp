@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -560,9 +561,12 @@ TEST_F(BatchSummaryEveryAnalysis, EveryLineHoldsItsHeadersFieldsAndNaForWhatWasN
     // the table of loci, each led by the project, the pass and the locus
     // number; the outlier scan's analyses of loci and simulated data write
     // none. With the analyses of the samples pooled by group the AMOVA of
-    // the groups comes first, each line naming its pass.
+    // the groups comes first, each line naming its pass, the lines of its
+    // loci as well: one line per locus and pass.
     std::size_t loci = 0;
     std::map<std::string, std::vector<std::string>> runs;   // the passes of each project's lines
+    std::map<std::string, std::vector<std::string>> locusPasses;   // the pass of each locus line, in order
+    std::map<std::string, std::set<std::string>> locusLines;      // "pass locus" of each project's locus lines
     for (Table const& t : tables_of(read_file("amovares.sum"), "file_name\t")) {
         ASSERT_GT(t.header.size(), 2u);
         EXPECT_EQ(t.header[1], "pass");
@@ -575,6 +579,9 @@ TEST_F(BatchSummaryEveryAnalysis, EveryLineHoldsItsHeadersFieldsAndNaForWhatWasN
             }
             ++loci;
             EXPECT_EQ(row[2].find_first_not_of("0123456789"), std::string::npos) << row[0] << " " << row[2];
+            EXPECT_TRUE(locusLines[row[0]].insert(row[1] + " " + row[2]).second) << row[0] << " " << row[1] << " "
+                                                                                  << row[2];
+            if (locusPasses[row[0]].empty() || locusPasses[row[0]].back() != row[1]) locusPasses[row[0]].push_back(row[1]);
         }
     }
     EXPECT_GT(loci, 0u);
@@ -582,6 +589,7 @@ TEST_F(BatchSummaryEveryAnalysis, EveryLineHoldsItsHeadersFieldsAndNaForWhatWasN
         EXPECT_EQ(runs[std::string(name) + ".res/" + name + ".tvp"], std::vector<std::string>{"samples"}) << name;
     EXPECT_EQ(runs.count("scan.res/scan.tvp"), 0u);   // no AMOVA asked for; the scan's own write none
     EXPECT_EQ(runs["grouped.res/grouped.tvp"], (std::vector<std::string>{"groups", "samples"}));
+    EXPECT_EQ(locusPasses["grouped.res/grouped.tvp"], (std::vector<std::string>{"groups", "samples"}));
 
     // The molecular diversity of genotypes of unknown phase (the
     // microsatellite example): no mean number of pairwise differences, as

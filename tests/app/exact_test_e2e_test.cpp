@@ -171,7 +171,7 @@ TEST_F(ExactTestE2E, OneClassEverywhereIsNotTested)
         EXPECT_NE(doc.find("\n Non-differentiation: Exact P value = N.A.\n Note: " + why + "\n"), std::string::npos)
             << doc;
         // The pair's note names the two samples by number and name.
-        std::size_t const note = doc.find("\n           2      N.A.       \n\n Note: samples 2 and 1 (");
+        std::size_t const note = doc.find("\n           2      N.A.         \n\n Note: samples 2 and 1 (");
         ASSERT_NE(note, std::string::npos) << doc;
         std::string const line = doc.substr(note, doc.find('\n', note + 40) - note);
         EXPECT_TRUE(line.ends_with("): " + why)) << line;
@@ -197,7 +197,7 @@ TEST_F(ExactTestE2E, NoStepAskedIsNotTested)
                        "(NumPermutPopDiff) is below 1 step\n"),
               std::string::npos)
         << doc;
-    EXPECT_NE(doc.find("\n           2      N.A.       \n\n"), std::string::npos) << doc;
+    EXPECT_NE(doc.find("\n           2      N.A.         \n\n"), std::string::npos) << doc;
     EXPECT_EQ(doc.find("Note: samples"), std::string::npos) << doc;
     EXPECT_EQ(doc.find("-1.0"), std::string::npos) << doc;
 }
@@ -267,7 +267,7 @@ TEST_F(ExactTestE2E, EveryGenotypeOnceKeepsItsPWithAWarning)
                            " of the compared samples occurs once, so the test cannot show differentiation\n"),
                   std::string::npos)
             << doc;
-        EXPECT_NE(doc.find("\n           2   1.00000+-0.0000\n\n WARNING: every " + word +
+        EXPECT_NE(doc.find("\n           2   1.00000+-0.00000\n\n WARNING: every " + word +
                            " of samples 2 and 1 (S2 and S1) occurs once, so the test cannot show differentiation\n"),
                   std::string::npos)
             << doc;
@@ -294,10 +294,10 @@ TEST_F(ExactTestE2E, EveryGenotypeOnceKeepsItsPWithAWarning)
 // of 0.
 TEST_F(ExactTestE2E, ChainWithoutHitsOrWithOnlyHitsSaysSo)
 {
-    std::string const no_hit = "no table at most as probable as the observed one was visited in the 20000 steps, "
-                               "so P lies below what this chain resolves (about 1/20000) and its s.d. of 0 is no "
-                               "precision; "
-                               "a longer chain (NumPermutPopDiff) resolves it";
+    std::string const no_hit = "no table at most as probable as the observed one was visited in the 20000 steps: "
+                               "P reads 0 with an s.d. of 0, which is no precision and no bound (a chain that mixes "
+                               "slowly misses such tables even where P is many times 1/20000); a longer chain "
+                               "(NumPermutPopDiff) resolves it";
     std::string const only_hits =
         "every table visited in the 20000 steps was at most as probable as the observed one, so P is 1 as far as "
         "this chain resolves and its s.d. of 0 is no precision; a longer chain (NumPermutPopDiff) resolves it, "
@@ -309,9 +309,9 @@ TEST_F(ExactTestE2E, ChainWithoutHitsOrWithOnlyHitsSaysSo)
         std::string const& note;
         char const* names;   // of the pair, as the note gives them
     };
-    for (Case const& c : {Case{haplotypic_project({{20, 0, 0}, {0, 20, 0}}), "0.00000 +- 0.00000", "0.00000+-0.0000",
+    for (Case const& c : {Case{haplotypic_project({{20, 0, 0}, {0, 20, 0}}), "0.00000 +- 0.00000", "0.00000+-0.00000",
                                no_hit, "(S2 and S1)"},
-                          Case{genotypic_project, "1.00000 +- 0.00000", "1.00000+-0.0000", only_hits, "(G2 and G1)"}}) {
+                          Case{genotypic_project, "1.00000 +- 0.00000", "1.00000+-0.00000", only_hits, "(G2 and G1)"}}) {
         std::string const doc = run(c.project, exact_settings(20000));
         EXPECT_NE(doc.find(std::string("\n Non-differentiation: Exact P value = ") + c.p +
                            "  (20000 Markov steps done)\n Note: " + c.note + "\n"),
@@ -342,6 +342,13 @@ TEST_F(ExactTestE2E, OneNotePerMatrixNamesEveryPair)
                               "no table at most as probable";
     std::size_t const matrix = doc.find("Non-differentiation exact P values");
     ASSERT_NE(matrix, std::string::npos) << doc;
+    // Each cell 19 wide, its P and s.d. with 5 decimals; the column numbers
+    // step by 19.
+    EXPECT_NE(doc.find(" :\n\n                1                  2\n\n           2   0.00000+-0.00000\n"
+                       "           3   0.00000+-0.00000   0.00000+-0.00000\n",
+                       matrix),
+              std::string::npos)
+        << doc;
     EXPECT_NE(doc.find(" Note: " + named, matrix), std::string::npos) << doc;
     EXPECT_EQ(doc.find(" Note: ", doc.find(" Note: ", matrix) + 1), std::string::npos) << doc;
     std::string const text = log();

@@ -183,6 +183,43 @@ TEST_F(GenotypeAssignmentEndToEnd, HalfKnownGenotypesLeftOutOfTheFrequencies)
         << doc;
 }
 
+// A thousand loci: every entry is a sum of a thousand per-locus logs, far
+// below the log of the smallest double (about -745), where the product over
+// loci is 0. At every locus, sample A holds i1 A/A, i2 A/B, i3 B/B, i4 A/A
+// (p(A) = 5/8, p(B) = 3/8) and sample B holds j1, j2, j3, all A/A (p(A) = 1,
+// B absent and at the floor q = 1 - 0.95^(1/6) = 0.00851244). Expected
+// cells (python3, 1000 times the per-locus log): i1 1000 ln(25/64) =
+// -940.007 and 1000 ln 1 = 0; i2 1000 ln(2 5/8 3/8) = -757.686 and
+// 1000 ln(2 q) = -4073.079; i3 1000 ln(9/64) = -1961.659 and
+// 1000 ln(q^2) = -9532.452.
+TEST_F(GenotypeAssignmentEndToEnd, ThousandLociSumTheirLogs)
+{
+    auto const row = [](char const* name, char first, char second) {
+        std::string copies[2] = {std::string("    ") + name + " 1", "         "};
+        for (int l = 0; l < 1000; ++l) {
+            copies[0] += std::string(" ") + first;
+            copies[1] += std::string(" ") + second;
+        }
+        return copies[0] + "\n" + copies[1] + "\n";
+    };
+    write_file("T.tvp", "[Profile]\n  Title=\"a thousand loci\"\n  NbSamples=2\n  DataType=STANDARD\n"
+                        "  GenotypicData=1\n  GameticPhase=0\n  LocusSeparator=WHITESPACE\n  MissingData='?'\n"
+                        "[Data]\n[[Samples]]\n  SampleName=\"A\"\n  SampleSize=4\n  SampleData={\n" +
+                            row("i1", 'A', 'A') + row("i2", 'A', 'B') + row("i3", 'B', 'B') + row("i4", 'A', 'A') +
+                            "}\n  SampleName=\"B\"\n  SampleSize=3\n  SampleData={\n" + row("j1", 'A', 'A') +
+                            row("j2", 'A', 'A') + row("j3", 'A', 'A') + "}\n");
+    write_file("T.tvs", "TaskNumber=32768\nXMLOutput=0\n");
+    TavicoreRun const r = tavicore({"T.tvp", "T.tvs", "run_silent"});
+    EXPECT_EQ(r.status, 0) << r.out;
+    std::string const doc = read_file("T.res/T.htm");
+    EXPECT_EQ(doc.find("-inf"), std::string::npos);
+    EXPECT_NE(doc.find("Sample1\n----------\n                   1         2\n"
+                       "        i1\t  -940.007     0.000\n        i2\t  -757.686 -4073.079\n"
+                       "        i3\t -1961.659 -9532.452\n        i4\t  -940.007     0.000\n"),
+              std::string::npos)
+        << doc.substr(doc.find("Sample1"), 400);
+}
+
 // The group pass assigns the individuals among the pooled groups before its
 // per-sample analyses; the population pass then assigns them among the
 // samples.

@@ -203,9 +203,9 @@ TEST_F(LocusDataEndToEnd, HardyWeinbergChainWithoutHitSaysSo)
     // Expected heterozygosity 80/79 x 1/2 = 0.50633 at both loci.
     std::string const row1 = "\n    1      40       0.00000      0.50633    0.00000  0.00000       10100\n";
     std::string const note =
-        " Note: no table at most as probable as the observed one was visited in the 10100 steps, so P lies below "
-        "what this chain resolves (about 1/10100) and its s.d. of 0 is no precision; a longer chain "
-        "(MarkovChainStepsHW) resolves it\n";
+        " Note: no table at most as probable as the observed one was visited in the 10100 steps: P reads 0 with an "
+        "s.d. of 0, which is no precision and no bound (a chain that mixes slowly misses such tables even where P "
+        "is many times 1/10100); a longer chain (MarkovChainStepsHW) resolves it\n";
     EXPECT_NE(doc.find(row1 + note + "    2      40       0.50000      0.50633"), std::string::npos) << doc;
     EXPECT_EQ(doc.find("Note:", doc.find("    2      40       0.50000")), std::string::npos) << doc;
     EXPECT_NE(read_file("P.res/Tavimoro_log.txt").find("Note: Hardy-Weinberg exact test, sample S, locus 1: no table"),

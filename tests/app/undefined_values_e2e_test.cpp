@@ -1,6 +1,7 @@
-// One table of the cases in which the data cannot define a value, each run
-// with every analysis and every batch summary file on: a document line or
-// a summary field that shows a number where the case defines none fails.
+// One table of the cases in which the data cannot define a value, or the
+// settings ask for no test, each run with every analysis and every batch
+// summary file on: a document line or a summary field that shows a number
+// where the case defines none fails.
 // A row names the case, its samples and the places that must read "N.A."
 // in the result document or NA in a summary file, and where the undefined
 // value sits beside defined ones (a Mean over samples, the other indices of
@@ -94,7 +95,7 @@ struct Case {
     std::vector<Known> known = {};
     std::string profile = dna;     // data type lines of the [Profile]
     std::string structure = "";    // a [[Structure]] block
-    std::string settings = "";     // settings added to every analysis
+    std::string settings = "";     // settings put before those of every analysis, which they override
 };
 
 std::string sample(char const* name, std::string const& entries)
@@ -134,6 +135,12 @@ std::string const two_groups_structure =
     "  Group={ \"B1\" \"B2\" }\n";
 std::string const one_group_structure =
     "[[Structure]]\n  StructureName=\"one\"\n  NbGroups=1\n  Group={ \"S1\" \"S2\" }\n";
+
+// S1 of three individuals alike and homozygous; S2 of three individuals
+// varying at locus 1 (the locus values are worked out below).
+std::string const individuals_alike_and_not =
+    sample("S1", 3, "    i1 3 A C\n         A C\n") +
+    sample("S2", 3, "    j1 1 A D\n         B D\n    j2 1 A D\n         A D\n    j3 1 B D\n         B D\n");
 
 std::vector<Case> const cases = {
     // One gene copy: no pair, so no pi, theta(S), theta(pi), mismatch
@@ -263,10 +270,7 @@ std::vector<Case> const cases = {
     // 0; FST = FIT = 1. Average: FIS = (1/12) / (2/12) = 0.5. Locus table
     // cells: FIS 12, its P 13, FST 14, FIT 16; amovares.sum, the line of
     // locus 2: FIS in field 13, P(Vb) in 17.
-    {"a sample of individuals without variation",
-     sample("S1", 3, "    i1 3 A C\n         A C\n") +
-         sample("S2", 3, "    j1 1 A D\n         B D\n    j2 1 A D\n         A D\n    j3 1 B D\n         B D\n"),
-     2,
+    {"a sample of individuals without variation", individuals_alike_and_not, 2,
      {after("Population specific FIS indices", "1 S1", 0), after("Population specific FIS indices", "1 S1", 1),
       after("AMOVA Results for polymorphic loci", "2", 12), after("AMOVA Results for polymorphic loci", "2", 13),
       after("FIS indices per polymorphic locus (absolute", "1", 1),
@@ -286,6 +290,37 @@ std::vector<Case> const cases = {
       {after("compared to average FIS", "1", 2), "0.000"}},
      genotypes, one_group_structure,
      "HaplAMOVA=1\nIncludeIndividualLevel=1\nLocByLocAMOVA=1\nPopSpecificFIS=1\n"},
+    // NumPermutationsAMOVA=0 asks for no test: the locus table shows no P
+    // value beside the indices, as amovares.sum writes NA in its P fields.
+    // The data above, individuals (design with FIS, FST, FIT): locus 1 FIS
+    // 0.5, FST 1/3, FIT 2/3 as worked out there; P cells 13, 15, 17.
+    {"no permutations, locus by locus, individuals", individuals_alike_and_not, 2,
+     {after("AMOVA Results for polymorphic loci", "1", 13), after("AMOVA Results for polymorphic loci", "1", 15),
+      after("AMOVA Results for polymorphic loci", "1", 17), after("AMOVA Results for polymorphic loci", "2", 15),
+      after("AMOVA Results for polymorphic loci", "2", 17)},
+     {{after("AMOVA Results for polymorphic loci", "1", 12), "0.50000"},
+      {after("AMOVA Results for polymorphic loci", "1", 14), "0.33333"},
+      {after("AMOVA Results for polymorphic loci", "1", 16), "0.66667"}},
+     genotypes, one_group_structure, "NumPermutationsAMOVA=0\nIncludeIndividualLevel=1\nLocByLocAMOVA=1\n"},
+    // Haplotypes in one group: S1 A C x2, B C; S2 B D x3. Locus 1: 8 of the
+    // 15 pairs differ, SSD total 8 / 6, within S1 2 / 3, within S2 0, so
+    // among 2 / 3; d.f. 1 and 4; n = (6 - 18 / 6) / 1 = 3; Vb = (2/3) / 4 =
+    // 1/6, Va = (2/3 - 1/6) / 3 = 1/6, FST = 0.5. Locus 2 splits the samples:
+    // FST 1. FST in cell 8, its P in 9.
+    {"no permutations, locus by locus, haplotypes",
+     sample("S1", 3, "    a 2 A C\n    b 1 B C\n") + sample("S2", 3, "    c 3 B D\n"), 2,
+     {after("AMOVA Results for polymorphic loci", "1", 9), after("AMOVA Results for polymorphic loci", "2", 9)},
+     {{after("AMOVA Results for polymorphic loci", "1", 8), "0.50000"},
+      {after("AMOVA Results for polymorphic loci", "2", 8), "1.00000"}},
+     standard, one_group_structure, "NumPermutationsAMOVA=0\nHaplAMOVA=1\nLocByLocAMOVA=1\n"},
+    // Groups: the data of "no variation within groups, locus by locus", FST
+    // and FCT 1 at each locus; the P values of FST (cell 15) and FCT (17).
+    {"no permutations, locus by locus, groups", two_groups, 4,
+     {after("AMOVA Results for polymorphic loci", "1", 15), after("AMOVA Results for polymorphic loci", "1", 17),
+      after("AMOVA Results for polymorphic loci", "2", 15), after("AMOVA Results for polymorphic loci", "2", 17)},
+     {{after("AMOVA Results for polymorphic loci", "1", 14), "1.00000"},
+      {after("AMOVA Results for polymorphic loci", "2", 16), "1.00000"}},
+     standard, two_groups_structure, "NumPermutationsAMOVA=0\nHaplAMOVA=1\nLocByLocAMOVA=1\n"},
 };
 
 std::string project(Case const& c)
@@ -374,7 +409,8 @@ TEST_F(UndefinedValues, EveryCaseShowsNoNumberForWhatItCannotDefine)
     for (Case const& c : cases) {
         SCOPED_TRACE(c.name);
         write_file("p.tvp", project(c));
-        write_file("p.tvs", every_analysis + c.settings);
+        // The case's settings first: a key is read from its first line.
+        write_file("p.tvs", c.settings + every_analysis);
         write_file("glbstreams.txt", every_summary);
         TavicoreRun const r = tavicore({"p.tvp", "p.tvs", "run_silent"});
         ASSERT_EQ(r.status, 0) << r.out;

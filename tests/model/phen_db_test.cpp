@@ -158,6 +158,36 @@ TEST(PhenDB, LinkageEquilibriumLogLikelihood)
     EXPECT_EQ(s.list.link_equil_ln_likelihood(), -3.4028234663852886e+38);
 }
 
+// Over 400 loci the probabilities themselves underflow a double (0.01^200
+// x 0.04^200 = 1e-680), while their logs are summed locus by locus. At
+// every locus a has frequency 0.1 and b 0.2. x (count 2) is a/a at loci 1
+// to 200 and a/b at loci 201 to 400: 200 ln 0.01 + 200 ln 0.04 =
+// -1564.8092021712582; y (count 1) is a/b everywhere: 400 ln 0.04 =
+// -1287.5503299472803; lnL = 2 x (-1564.809202) - 1287.550330 =
+// -4417.168734289797 (python3). An allele of frequency 0 at one locus
+// makes the list impossible.
+TEST(PhenDB, LinkageEquilibriumLogLikelihoodOverManyLoci)
+{
+    constexpr int loci = 400;
+    AlleleTable t(std::vector<std::vector<std::string>>(loci, {"a", "b"}));
+    for (int l = 0; l < loci; ++l) {
+        t.at(l, "a")->count = 0.1;
+        t.at(l, "b")->count = 0.2;
+    }
+    std::vector<std::string> const all_a(loci, "a");
+    std::vector<std::string> half_b(all_a);
+    std::fill(half_b.begin() + loci / 2, half_b.end(), "b");
+    TPhenDB list;
+    add(list, t.phenotype("x", 2.0, all_a, half_b));
+    add(list, t.phenotype("y", 1.0, all_a, std::vector<std::string>(loci, "b")));
+    EXPECT_EQ(list.phenotypes[0]->link_equil_pheno_prob(), 0.0);   // the product underflows
+    EXPECT_NEAR(list.phenotypes[0]->link_equil_ln_pheno_prob(), -1564.8092021712582, 1e-9);
+    EXPECT_NEAR(list.link_equil_ln_likelihood(), -4417.168734289797, 1e-9);
+    t.at(loci - 1, "b")->count = 0.0;
+    EXPECT_EQ(list.phenotypes[1]->link_equil_ln_pheno_prob(), -HUGE_VAL);
+    EXPECT_EQ(list.link_equil_ln_likelihood(), -3.4028234663852886e+38);
+}
+
 // The haplotype block with threshold 0.1 numbers AA 1, AG 2, CG 3 and CA
 // -1. ind1's genotypes: {AG, CA} = 2(0.5)(0.05) = 0.05 and {AA, CG} =
 // 2(0.3)(0.15) = 0.09, prob 0.14; sorted, {AA, CG} comes first with share
