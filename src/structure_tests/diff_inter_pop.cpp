@@ -291,7 +291,7 @@ void DiffInterPop::write_pair_matrix(TriMat& pValues)
     };
     std::vector<Noted> noted;   // pairs with a caveat, in the order of the matrix
     out << "\n\n" << rule(74) << "\nDifferentiation test between all pairs of samples:\n" << rule(50) << '\n';
-    out << "\nMarkov chain length : " << runSettings->NumPermutPopDiff << " steps)\n\n";
+    out << "\n(Markov chain length : " << runSettings->NumPermutPopDiff << " steps)\n\n";
     out << "Non-differentiation exact P values :\n\n";
     out << std::right;
     if (n > 1) out << std::setw(17) << 1;
