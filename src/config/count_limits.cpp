@@ -5,6 +5,8 @@
 #include <iterator>
 #include <limits>
 
+#include "foundation/conversions.h"
+
 namespace count_limits {
 
 namespace {
@@ -50,6 +52,9 @@ const Row table[] = {
     {"NumPermutPopDiff",
      {none, time_only, "steps a Markov chain can run", nullptr, "the chain makes no step, no test is made", 0}},
     {"NumDememoPopDiff", {none, time_only, "steps a Markov chain can run"}},
+    // The standard deviation of a P value at which the chain may stop, read
+    // as a whole number: 0 never stops early, 1 after three batches.
+    {"PrecProbPopDiff", {none, one, "a probability can reach"}},
     {"MarkovChainStepsHW", {one, time_only, "steps a Markov chain can run"}},
     {"MarkovChainDememorisationStepsHW", {none, time_only, "steps a Markov chain can run"}},
     {"MarkovChainStepsLD", {one, time_only, "steps a Markov chain can run"}},
@@ -115,6 +120,13 @@ const RealRow real_table[] = {
     {"TargetHetLowBound", {0, 1, "a heterozygosity"}},
     {"TargetHetHighBound", {0, 1, "a heterozygosity"}},
     {"MinDafFreq", {0, 1, "a frequency"}},
+    // The levels under which a P value counts as significant, and the
+    // standard deviations of a P value at which a chain may stop.
+    {"SignificanceLevelLD", {0, 1, "a probability"}},
+    {"FSTSignifLevel", {0, 1, "a probability"}},
+    {"SignLevelPopDiff", {0, 1, "a probability"}},
+    {"PrecisionOnPValueHW", {0, 1, "a probability"}},
+    {"PrecisionOnPValueLD", {0, 1, "a probability"}},
 };
 
 }  // namespace
@@ -127,20 +139,24 @@ std::optional<RealBound> real_bound_of(std::string_view key)
     return row->bound;
 }
 
-bool accepted_real(std::string_view key, std::string_view text, double value, std::string_view consequence,
-                   std::ostream* log)
+std::optional<double> real_value(std::string_view key, char const* text, std::string_view consequence,
+                                 std::ostream* log)
 {
     std::optional<RealBound> const bound = real_bound_of(key);
+    bool const decimal = is_standard_number(text);
+    double const value = decimal ? my_atof(text) : 0;
     bool const finite = std::isfinite(value);
-    if (finite && (!bound || (value >= bound->least && value <= bound->most))) return true;
-    if (!log) return false;
-    *log << "WARNING: " << key << "=" << as_written(text);
-    if (!finite)
+    if (decimal && finite && (!bound || (value >= bound->least && value <= bound->most))) return value;
+    if (!log) return std::nullopt;
+    *log << "WARNING: " << key << "=" << as_written(text ? text : "");
+    if (!decimal)
+        *log << " is not a number in decimal notation (such as 0.05 or 1e-7)";
+    else if (!finite)
         *log << " is not a finite number";
     else
         *log << " is outside " << bound->least << " to " << bound->most << ", " << bound->units;
     *log << ": " << consequence << "\n";
-    return false;
+    return std::nullopt;
 }
 
 std::string_view as_written(std::string_view text)

@@ -14,10 +14,11 @@
 // here, so that the settings reader and the scan's parameter reader apply
 // the same rule.
 //
-// Real-valued keys follow the same rule: one that is not a finite number
-// (1e999), or that lies outside the range the manual gives it (a share of
-// 0 to 1, DNA weights of 0 to 100), is refused with a WARNING naming
-// the key and the value as written, and the key takes its initial value.
+// Real-valued keys follow the same rule: one that is not a number as
+// written ("inf", "nan", "0,5", "0.5x"), not a finite number (1e999), or
+// outside the range the manual gives it (a share or a probability of 0 to
+// 1, DNA weights of 0 to 100), is refused with a WARNING naming the key and
+// the value as written, and the key takes its initial value.
 #pragma once
 
 #include <cstdint>
@@ -89,11 +90,14 @@ struct RealBound {
 // (any finite value is then taken).
 std::optional<RealBound> real_bound_of(std::string_view key);
 
-// True when value is finite and within the range of key (if it has one).
-// Otherwise writes into log (when not null) "WARNING: <key>=<text> is not a
-// finite number: <consequence>" or "WARNING: <key>=<text> is outside
-// <least> to <most>, <units>: <consequence>" and returns false.
-[[nodiscard]] bool accepted_real(std::string_view key, std::string_view text, double value,
-                                 std::string_view consequence, std::ostream* log);
+// The value of the real-valued `key` written as `text`, when text is a
+// number in standard decimal notation (is_standard_number), finite and
+// within the key's range (if it has one). Otherwise writes into log (when
+// not null) "WARNING: <key>=<text> is not a number in decimal notation
+// (such as 0.05 or 1e-7): <consequence>", "... is not a finite number:
+// <consequence>" or "... is outside <least> to <most>, <units>:
+// <consequence>" and returns nullopt.
+[[nodiscard]] std::optional<double> real_value(std::string_view key, char const* text,
+                                               std::string_view consequence, std::ostream* log);
 
 }  // namespace count_limits

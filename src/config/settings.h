@@ -56,6 +56,20 @@ public:
     // Gives every key of the settings file the value it has in from; the
     // run-time state (result document, data pointers, stop flag) stays.
     void copy_keys(settings const& from);
+    // Writes into the log the WARNINGs of the last read that name the line
+    // which gave a key its value while merely holding its name (no line of
+    // the file names the key as its key), for the keys whose value changes
+    // something in this run: the analyses of TaskNumber and the project's
+    // data type (ProfileSettings::DataType) decide, so the run calls it once
+    // it has read the project's profile.
+    void log_values_not_by_name() const;
+
+    // A key whose value came from a line that merely holds its name, and the
+    // WARNING naming that line.
+    struct ValueNotByName {
+        std::string key;
+        std::string warning;
+    };
 
     // Names of the four AMOVA null-distribution files: the result document's
     // path without its extension followed by ".va", ".vb", ".vc" and ".vd".
@@ -280,6 +294,9 @@ public:
     inline static int num_proj_done = 0;   // projects finished in this batch
     inline static my_string input_file;    // path of the project file being analysed
     inline static my_string gibbs_BatchFilename{"none"};
+
+private:
+    std::vector<ValueNotByName> values_not_by_name_;   // of the last read
 };
 
 // Looks `key` up in the settings file `file`: the value is the text after the

@@ -21,8 +21,9 @@
 // A distance-method code or gamma shape without a meaning takes its initial
 // value with a WARNING naming key and value. So does an integer value that
 // its field cannot hold (it never wraps) or a count outside its bounds in
-// count_limits, and a real value that is not finite or lies outside the
-// range count_limits gives its key; a refused NumPermutationsAMOVA turns the
+// count_limits, and a real value that is not a number in decimal notation
+// as written (blanks around it aside), not finite, or outside the range
+// count_limits gives its key; a refused NumPermutationsAMOVA turns the
 // AMOVA's tests off.
 // An integer value written with other characters than digits (an optional
 // leading '-' aside) is read by the digit rule all the same, with a WARNING
@@ -50,6 +51,7 @@
 #include "foundation/text_lines.h"
 #include "config/count_limits.h"
 #include "config/settings.h"
+#include "project/profile_settings.h"
 
 namespace {
 
@@ -225,16 +227,15 @@ struct store_value {
     void operator()(bool settings::*f) const { store_integer(f); }
     void operator()(my_string settings::*f) const { s.*f = text; }
 
-    // A real value that is not finite or lies outside its key's range
-    // (count_limits) is refused with a WARNING: the key takes its initial
-    // value.
+    // A real value that is not a number as written, not finite or outside
+    // its key's range (count_limits) is refused with a WARNING: the key
+    // takes its initial value.
     void store_real(double settings::*f) const
     {
-        double const value = my_atof(text);
         std::ostringstream consequence;
         consequence << "its initial value " << initial.*f << " is used instead";
         std::ostringstream warning;
-        s.*f = count_limits::accepted_real(key, text, value, consequence.str(), &warning) ? value : initial.*f;
+        s.*f = count_limits::real_value(key, text, consequence.str(), &warning).value_or(initial.*f);
         if (!warning.str().empty())
             log_warning(warning.str());
     }
@@ -502,31 +503,35 @@ void log_lines_without_key(my_string const& file, std::span<std::string const> l
     }
 }
 
-// False for a key that only an analysis left out of this run reads:
-// DistanceMethod and GammaAValue serve the molecular diversity indices
-// (bit 2) alone, and a file without them (an AMOVA with DistanceMethodAMOVA,
-// say) is not mistaken.
-bool read_by_run(std::string_view key, std::int64_t taskNumber)
+// False for a key whose value changes nothing in this run: DistanceMethod
+// serves the molecular diversity indices (bit 2) of DNA and RFLP data alone
+// (those of microsatellites always count different alleles), GammaAValue
+// those of DNA data. A file without them (an AMOVA with DistanceMethodAMOVA,
+// say) is then not mistaken.
+bool read_by_run(std::string_view key, std::int64_t taskNumber, TDataType type)
 {
-    if (key == "DistanceMethod" || key == "GammaAValue") return (taskNumber & 2) != 0;
+    bool const diversity = (taskNumber & 2) != 0;
+    if (key == "DistanceMethod") return diversity && (type == DNA || type == RFLP);
+    if (key == "GammaAValue") return diversity && type == DNA;
     return true;
 }
 
-// Gives every key that the run reads and whose value came from a line that
-// only contains its name (no line names it as its key) a WARNING naming that
-// line.
-void log_values_not_by_name(my_string const& file, std::span<std::string const> lines,
-                            std::span<key_lookup const> lookups, std::int64_t taskNumber)
+// The WARNING of every key whose value came from a line that only contains
+// its name (no line names it as its key), naming that line.
+std::vector<settings::ValueNotByName> values_not_by_name(my_string const& file, std::span<std::string const> lines,
+                                                         std::span<key_lookup const> lookups)
 {
+    std::vector<settings::ValueNotByName> found;
     for (auto const& lookup : lookups) {
-        if (!lookup.found || lookup.by_name || !read_by_run(lookup.key, taskNumber))
+        if (!lookup.found || lookup.by_name)
             continue;
         std::ostringstream warning;
         warning << "WARNING: no line of " << file << " sets " << lookup.key << "; the value of line "
                 << lookup.line + 1 << ", \"" << count_limits::as_written(lines[lookup.line])
                 << "\", which holds that name, is used for " << lookup.key << "\n";
-        log_warning(warning.str());
+        found.push_back({lookup.key, warning.str()});
     }
+    return found;
 }
 
 // The site frequency spectra are written with the standard diversity
@@ -633,7 +638,7 @@ void settings::read_settings(my_string const& file, SettingsText const& text)
             PrintHaplDistMat = PrintPopDistMat;
         ++lookup;
     }
-    log_values_not_by_name(file, lines, lookups, TaskNumber);
+    values_not_by_name_ = values_not_by_name(file, lines, lookups);
     for (auto const& entry : read_when_present) {
         if (lookup->found)
             std::visit(store_value{*this, initial, entry.name, lookup->value.text(), entry.how}, entry.target);
@@ -647,6 +652,13 @@ void settings::read_settings(my_string const& file, SettingsText const& text)
     log_absent_keys(file, absent);
     log_spectra_without_their_task(*this);
     keep_in_range(*this, initial);
+}
+
+void settings::log_values_not_by_name() const
+{
+    for (ValueNotByName const& value : values_not_by_name_)
+        if (read_by_run(value.key, TaskNumber, ProfileSettings::DataType))
+            log_warning(value.warning);
 }
 
 void settings::copy_keys(settings const& from)

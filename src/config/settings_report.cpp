@@ -67,6 +67,18 @@ char const* distance_method_name(int method)
     }
 }
 
+// The end of a report line that names a distance method: the name and its
+// newline; where the data type has no name for the method (FREQUENCY
+// data) the newline alone, so that the next setting does not run on after
+// the label.
+void write_distance_name(settings const& s, std::ostream& out, int method)
+{
+    if (distance_method_name(method))
+        s.print_distance_method(out, method);
+    else
+        out << "\n";
+}
+
 // Significant digits implied by the frequency threshold: 1e-5 gives 5.
 int significant_digits(double frequency_threshold)
 {
@@ -111,7 +123,7 @@ void write_molecular_diversity(settings const& s, std::ostream& out)
     out << "    Molecular Diversity:\n"
         << "    --------------------\n"
         << "        Molecular Distance :";
-    s.print_distance_method(out, s.DistanceMethod);
+    write_distance_name(s, out, s.DistanceMethod);
     out << "        GammaA Value       = " << s.GammaAValue << "\n"
         << "        Theta estimators   : \n";
     char const* const theta_lines[] = {"            Theta(Hom)\n", "            Theta(S)\n",
@@ -130,7 +142,7 @@ void write_mismatch(settings const& s, std::ostream& out)
         << "    ----------------------\n";
     if (!haplotypic_or_phased(s)) return;
     out << "        Molecular Distance             : ";
-    s.print_distance_method(out, s.MismatchDistanceMethod);
+    write_distance_name(s, out, s.MismatchDistanceMethod);
     out << "        GammaA Value                   = " << s.MismatchGammaAValue << "\n"
         << "        Number of bootstrap replicates : " << s.NumBootExpDem << "\n";
 }
@@ -257,8 +269,9 @@ void write_pairwise_fst(settings const& s, std::ostream& out)
     if (s.UnequalPopSizeDiv) out << "        Compute relative population sizes\n";
     if (s.PrintConcestryCoeff) out << "        Compute coancestry coefficients\n";
     if (s.PrintSlatkinsDist) out << "        Compute Slatkin's distances\n";
-    out << "        No. of permutations for significance = " << s.NumPermutationsFST << "\n"
-        << "        No. of permutations for Mantel test  = " << s.NumPermMantel << "\n";
+    out << "        No. of permutations for significance = " << s.NumPermutationsFST << "\n";
+    // The Mantel test's permutations, in a run that makes it.
+    if (has_task(s, mantel)) out << "        No. of permutations for Mantel test  = " << s.NumPermMantel << "\n";
 }
 
 // The distance matrix used by the AMOVA and the pairwise comparisons.
@@ -270,7 +283,7 @@ void write_distance_matrix(settings const& s, std::ostream& out)
     } else if (s.ComputeDistanceMatrixAMOVA) {
         out << "            Compute distance matrix" << "\n"
             << "            Molecular distance : ";
-        s.print_distance_method(out, s.DistanceMethodAMOVA);
+        write_distance_name(s, out, s.DistanceMethodAMOVA);
         out << "            Gamma a value      = " << s.GammaAValueAMOVA << "\n";
     } else {
         out << "            Use pre-defined distance matrix" << "\n";

@@ -59,11 +59,11 @@ std::int64_t integer_value(char const* text)
         digit_string_value<std::uint64_t>(text, text + std::strlen(text)));
 }
 
-// True for a number in standard decimal notation: optional blanks, an
-// optional sign, digits with an optional '.', an optional exponent marked
-// by 'e' or 'E' with an optional sign, optional blanks, nothing else.
+}  // namespace
+
 bool is_standard_number(char const* p)
 {
+    if (!p) return false;
     while (is_blank(*p)) ++p;
     if (*p == '+' || *p == '-') ++p;
     int digits = 0;
@@ -80,6 +80,8 @@ bool is_standard_number(char const* p)
     while (is_blank(*p)) ++p;
     return *p == '\0';
 }
+
+namespace {
 
 // The older number form: integer part, then after a '.' a fraction ended by
 // a lower-case 'd' or 'e', then the exponent; each part by the digit rule.

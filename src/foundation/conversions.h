@@ -27,6 +27,13 @@ int my_atoi(char const* text);
 std::int64_t my_atol(char const* text);
 double my_atof(char const* text);
 
+// True for a number in standard decimal notation, which my_atof reads as
+// the number written: optional blanks, an optional sign, digits with an
+// optional '.', an optional exponent marked by 'e' or 'E' with an optional
+// sign, optional blanks, nothing else ("0.05", " -1.5e-7 ", "1E3").
+// "inf", "nan", "0,5" and "0.5x" are not.
+bool is_standard_number(char const* text);
+
 // The value my_atol gives text, or nullopt when the digit rule's running
 // value leaves the 64-bit range at any step (my_atol would wrap): callers
 // that must not take a wrapped count refuse it instead.

@@ -91,7 +91,7 @@ TEST_F(ExactTestE2E, TwoHaplotypicSamples)
     double const sd = number_after(doc.substr(doc.find(global)), " +- ");
     EXPECT_NEAR(p, 0.00432, 4.0 * sd + 0.01);
     EXPECT_NE(doc.find("  (100000 Markov steps done)"), std::string::npos);
-    EXPECT_NE(doc.find("\nMarkov chain length : 100000 steps)\n\nNon-differentiation exact P values :\n\n"
+    EXPECT_NE(doc.find("\n(Markov chain length : 100000 steps)\n\nNon-differentiation exact P values :\n\n"
                        "                1\n\n           2   0.00"),
               std::string::npos)
         << doc;
@@ -112,7 +112,7 @@ TEST_F(ExactTestE2E, ShortChainRunsTenBatchesOf2000Steps)
 {
     std::string const doc = run(haplotypic_project({{5, 3, 2}, {3, 4, 3}}), exact_settings(5000));
     EXPECT_NE(doc.find("  (20000 Markov steps done)"), std::string::npos) << doc;
-    EXPECT_NE(doc.find("\nMarkov chain length : 5000 steps)\n"), std::string::npos) << doc;
+    EXPECT_NE(doc.find("\n(Markov chain length : 5000 steps)\n"), std::string::npos) << doc;
 }
 
 TEST_F(ExactTestE2E, GenotypicDataOfUnknownPhase)

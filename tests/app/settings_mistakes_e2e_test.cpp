@@ -80,6 +80,26 @@ constexpr char const* dna_sample_project = R"([Profile]
 }
 )";
 
+// One sample of four microsatellite haplotypes.
+constexpr char const* microsat_sample_project = R"([Profile]
+  Title="microsatellites"
+  NbSamples=1
+  DataType=MICROSAT
+  GenotypicData=0
+  LocusSeparator=WHITESPACE
+  MissingData='?'
+[Data]
+[[Samples]]
+  SampleName="S"
+  SampleSize=4
+  SampleData={
+    h1 1 100 200
+    h2 1 102 200
+    h3 1 102 204
+    h4 1 104 204
+}
+)";
+
 class SettingsMistakes : public TavicoreTest {
 protected:
     struct Outcome {
@@ -171,6 +191,28 @@ TEST_F(SettingsMistakes, MistakeIsNamedAndTheRunUsesTheValueNamed)
          "is used instead",
          {"        Deletion Weight                = 1"},
          {}},
+        // A real value that is not a number as written was read digit by
+        // digit: "inf" as 0, which took transitions out of every distance
+        // (Theta(Pi) 7 / 6 = 1.166667: the transversions alone, 0, 1, 2, 1,
+        // 2 and 1 over the 6 pairs, by hand), "0,5" as 5.
+        {"transition weight written inf", dna_sample_project,
+         "TaskNumber=3\nXMLOutput=0\nComputeTheta=15\nTransitionWeight=inf\n",
+         "WARNING: TransitionWeight=inf is not a number in decimal notation (such as 0.05 or 1e-7): its initial "
+         "value 1 is used instead",
+         {"        Transition Weight Weight       = 1", "        Theta(Pi) :     2.166667"},
+         {"Theta(Pi) :     1.166667"}},
+        {"transversion weight with a decimal comma", dna_sample_project,
+         "TaskNumber=3\nXMLOutput=0\nComputeTheta=15\nTranversionWeight=0,5\n",
+         "WARNING: TranversionWeight=0,5 is not a number in decimal notation (such as 0.05 or 1e-7): its initial "
+         "value 1 is used instead",
+         {"        Tranversion Weight Weight      = 1", "        Theta(Pi) :     2.166667"},
+         {"Weight      = 5"}},
+        // A significance level is a probability: 1e308 was taken.
+        {"significance level beyond 1", four_sample_project(),
+         "TaskNumber=8192\nXMLOutput=0\nNumPermutPopDiff=1000\nNumDememoPopDiff=100\nSignLevelPopDiff=1e308\n",
+         "WARNING: SignLevelPopDiff=1e308 is outside 0 to 1, a probability: its initial value 0.05 is used instead",
+         {"        Significance level        = 0.05"},
+         {"e+308"}},
         {"real value beyond a double", dna_sample_project, "TaskNumber=3\nXMLOutput=0\nEpsilonValue=1e999\n",
          "WARNING: EpsilonValue=1e999 is not a finite number: its initial value 1e-07 is used instead",
          {"        Epsilon Value                  = 1e-07"},
@@ -193,6 +235,36 @@ TEST_F(SettingsMistakes, MistakeIsNamedAndTheRunUsesTheValueNamed)
         EXPECT_TRUE(has_line(o.log, c.warning)) << o.log;
         for (std::string const& line : c.shown) EXPECT_TRUE(has_line(o.doc, line)) << line << "\n" << o.doc;
         for (std::string const& text : c.absent) EXPECT_EQ(o.doc.find(text), std::string::npos) << text;
+    }
+}
+
+// A key that no line names as its key takes the line of another key that
+// holds its name, with a WARNING naming that line, where the value changes
+// the run: DistanceMethod (taken from DistanceMethodAMOVA=1) sets the
+// distance of the DNA sample's molecular diversity (Jukes and Cantor), while
+// the microsatellites' indices always count different alleles, so that run
+// gets no WARNING about a key it was never given.
+TEST_F(SettingsMistakes, ValueOfAnotherKeysLineIsNamedWhereItChangesTheRun)
+{
+    struct Row {
+        char const* what;
+        char const* project;
+        bool warned;
+    };
+    Row const rows[] = {
+        {"DNA", dna_sample_project, true},
+        {"microsatellites", microsat_sample_project, false},
+    };
+    for (Row const& r : rows) {
+        SCOPED_TRACE(r.what);
+        Outcome const o = run_project(r.project, "TaskNumber=2\nXMLOutput=0\nDistanceMethodAMOVA=1\n");
+        EXPECT_EQ(o.run.status, 0) << o.run.err;
+        EXPECT_EQ(has_line(o.log, "WARNING: no line of " + cwd() + "/tav_run.tvs sets DistanceMethod; the value of "
+                                  "line 3, \"DistanceMethodAMOVA=1\", which holds that name, is used for "
+                                  "DistanceMethod"),
+                  r.warned)
+            << o.log;
+        EXPECT_EQ(o.log.find("WARNING"), r.warned ? o.log.find("WARNING: no line of") : std::string::npos) << o.log;
     }
 }
 

@@ -6,10 +6,12 @@
 // lines, carriage returns, blanks around a value) gets none.
 #include "config/settings.h"
 #include "foundation/errors.h"
+#include "project/profile_settings.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <sstream>
 #include <string>
 #include <variant>
 #include <vector>
@@ -26,25 +28,34 @@ double value_of(settings const& s, number_field field)
     return std::visit([&s](auto member) { return static_cast<double>(s.*member); }, field);
 }
 
-// Reads settings texts written into the directory of an open log.
+// Reads settings texts written into the directory of an open log, for a
+// project of DNA data unless a test says otherwise.
 class SettingsMistakesTest : public tavi_test::LogDirTest {
 protected:
+    SettingsMistakesTest() { ProfileSettings::DataType = DNA; }
+    ~SettingsMistakesTest() override { ProfileSettings::DataType = saved_type; }
+
     // The path of the file as the reader names it in its messages.
     std::string path() const { return (dir / "s.tvs").string(); }
 
-    // Reads text as a settings file into s; returns the WARNING lines that
-    // the read logged, in order.
+    // Reads text as a settings file into s, and writes what a run writes
+    // once it has read the project's profile; returns the WARNING lines that
+    // were logged, in order.
     std::string read(settings& s, std::string const& text)
     {
         std::size_t const before = log_lines().size();
         write_file("s.tvs", text);
         s.read_settings(my_string(path().c_str()));
+        s.log_values_not_by_name();
         std::vector<std::string> const lines = log_lines();
         std::string found;
         for (std::size_t n = before; n < lines.size(); ++n)
             if (lines[n].rfind("WARNING", 0) == 0) found += lines[n] + "\n";
         return found;
     }
+
+private:
+    TDataType const saved_type = ProfileSettings::DataType;
 };
 
 // The layout of the shipped settings files and what else means nothing to
@@ -100,27 +111,38 @@ TEST_F(SettingsMistakesTest, ValueFromALineThatOnlyContainsTheNameIsNamed)
 }
 
 // DistanceMethod and GammaAValue serve the molecular diversity indices
-// alone: a run without them (an AMOVA's settings with DistanceMethodAMOVA
-// and GammaAValueAMOVA) gets no WARNING for the lines that hold their names,
-// though the values are taken from those lines all the same.
+// alone, the distance those of DNA and RFLP data (microsatellites always
+// count different alleles, standard and frequency data have no method), the
+// gamma shape those of DNA: a run whose analyses or data read them not (an
+// AMOVA's settings with DistanceMethodAMOVA and GammaAValueAMOVA) gets no
+// WARNING for the lines that hold their names, though the values are taken
+// from those lines all the same.
 TEST_F(SettingsMistakesTest, NameInsideAnotherKeyWarnsOnlyWhereTheRunReadsIt)
 {
     struct Case {
-        std::string file;
-        bool warned;
+        char const* task;
+        TDataType type;
+        bool distance_warned;
+        bool gamma_warned;
     };
-    std::vector<Case> const cases = {
-        {"TaskNumber=512\nHaplAMOVA=1\nDistanceMethodAMOVA=1\nGammaAValueAMOVA=0.5\n", false},
-        {"TaskNumber=514\nHaplAMOVA=1\nDistanceMethodAMOVA=1\nGammaAValueAMOVA=0.5\n", true},
+    Case const cases[] = {
+        {"512", DNA, false, false},
+        {"514", DNA, true, true},
+        {"514", RFLP, true, false},
+        {"514", MICROSAT, false, false},
+        {"514", STANDARD, false, false},
+        {"514", FREQUENCY, false, false},
     };
     for (Case const& c : cases) {
-        SCOPED_TRACE(c.file);
+        SCOPED_TRACE(std::string(c.task) + ", data type " + std::to_string(c.type));
+        ProfileSettings::DataType = c.type;
         settings s;
-        std::string const warnings = read(s, c.file);
+        std::string const warnings =
+            read(s, std::string("TaskNumber=") + c.task + "\nHaplAMOVA=1\nDistanceMethodAMOVA=1\nGammaAValueAMOVA=0.5\n");
         EXPECT_EQ(s.DistanceMethod, 1);
         EXPECT_EQ(s.GammaAValue, 0.5);
-        EXPECT_EQ(warnings.find("sets DistanceMethod;") != std::string::npos, c.warned) << warnings;
-        EXPECT_EQ(warnings.find("sets GammaAValue;") != std::string::npos, c.warned) << warnings;
+        EXPECT_EQ(warnings.find("sets DistanceMethod;") != std::string::npos, c.distance_warned) << warnings;
+        EXPECT_EQ(warnings.find("sets GammaAValue;") != std::string::npos, c.gamma_warned) << warnings;
     }
 }
 
@@ -243,11 +265,16 @@ TEST_F(SettingsMistakesTest, IntegerWithOtherCharactersIsNamedWithTheValueTaken)
          "WARNING: MismatchDemogExp=yes holds characters other than digits: the value 0 is used\n"},
         {"MismatchDemogExp=2x", &settings::MismatchDemogExp, 1,
          "WARNING: MismatchDemogExp=2x holds characters other than digits: the value 1 is used\n"},
-        // The real read by the integer rule loses its point.
-        {"PrecProbPopDiff=1234567.0", &settings::PrecProbPopDiff, 12345670,
-         "WARNING: PrecProbPopDiff=1234567.0 holds characters other than digits: the value 12345670 is used\n"},
+        // The real read by the integer rule loses its point; as the
+        // precision of a P value it holds 0 or 1.
         {"PrecProbPopDiff=0.01", &settings::PrecProbPopDiff, 1,
          "WARNING: PrecProbPopDiff=0.01 holds characters other than digits: the value 1 is used\n"},
+        {"PrecProbPopDiff=1234567.0", &settings::PrecProbPopDiff, 0,
+         "WARNING: PrecProbPopDiff=1234567.0 is more than the 1 a probability can reach: its initial value 0 is "
+         "used instead\n"},
+        {"PrecProbPopDiff=-1", &settings::PrecProbPopDiff, 0,
+         "WARNING: PrecProbPopDiff=-1 is less than the 0 a probability can reach: its initial value 0 is used "
+         "instead\n"},
         // A value refused as a count gets that WARNING alone.
         {"InitialConditionsEM=-1e3", &settings::InitialConditionsEM, 50,
          "WARNING: InitialConditionsEM=-1e3 is less than the 1 starts an EM can run: its initial value 50 is used "
@@ -300,8 +327,27 @@ TEST_F(SettingsMistakesTest, RealsOutsideTheirRangeAreRefused)
         {"TargetHetHighBound=-0.1", &settings::TargetHetHighBound, 1,
          "WARNING: TargetHetHighBound=-0.1 is outside 0 to 1, a heterozygosity: its initial value 1 is used "
          "instead\n"},
+        // Significance levels and the precisions of a P value are
+        // probabilities.
+        {"SignificanceLevelLD=-3", &settings::SignificanceLevelLD, 0.05,
+         "WARNING: SignificanceLevelLD=-3 is outside 0 to 1, a probability: its initial value 0.05 is used "
+         "instead\n"},
+        {"FSTSignifLevel=1e308", &settings::FSTSignifLevel, 0.05,
+         "WARNING: FSTSignifLevel=1e308 is outside 0 to 1, a probability: its initial value 0.05 is used "
+         "instead\n"},
+        {"SignLevelPopDiff=1.5", &settings::SignLevelPopDiff, 0.05,
+         "WARNING: SignLevelPopDiff=1.5 is outside 0 to 1, a probability: its initial value 0.05 is used "
+         "instead\n"},
+        {"PrecisionOnPValueHW=-0.01", &settings::PrecisionOnPValueHW, 0,
+         "WARNING: PrecisionOnPValueHW=-0.01 is outside 0 to 1, a probability: its initial value 0 is used "
+         "instead\n"},
+        {"PrecisionOnPValueLD=2", &settings::PrecisionOnPValueLD, 0,
+         "WARNING: PrecisionOnPValueLD=2 is outside 0 to 1, a probability: its initial value 0 is used "
+         "instead\n"},
+        {"SignLevelPopDiff=1", &settings::SignLevelPopDiff, 1, ""},
+        {"PrecisionOnPValueLD=0.001", &settings::PrecisionOnPValueLD, 0.001, ""},
         // A key without a range takes any finite value, and no other.
-        {"SignificanceLevelLD=-3", &settings::SignificanceLevelLD, -3, ""},
+        {"EMInbreedingFixedVal=-3", &settings::EMInbreedingFixedVal, -3, ""},
         {"FSTSignifLevel=1e999", &settings::FSTSignifLevel, 0.05,
          "WARNING: FSTSignifLevel=1e999 is not a finite number: its initial value 0.05 is used instead\n"},
         {"EpsilonValue=-1e400", &settings::EpsilonValue, 1e-7,
@@ -312,6 +358,60 @@ TEST_F(SettingsMistakesTest, RealsOutsideTheirRangeAreRefused)
         std::string const warnings = read(s, std::string(c.line) + "\n");
         EXPECT_EQ(value_of(s, c.field), c.taken) << c.line;
         EXPECT_EQ(warnings, c.warning) << c.line;
+    }
+}
+
+// A real value is a number in decimal notation, blanks around it aside: a
+// text that is no number ("inf", "nan", a word), a decimal comma or
+// characters after the number are refused with a WARNING naming key and
+// value as written, and the key takes its initial value. They were read
+// digit by digit: "inf" and "abc" as 0 (a weight that takes transitions out
+// of every distance), "0,5" as 5.
+TEST_F(SettingsMistakesTest, RealsThatAreNotNumbersAsWrittenAreRefused)
+{
+    struct Case {
+        char const* line;
+        number_field field;
+        double taken;
+        char const* written;   // the value as the WARNING names it; empty: none
+    };
+    Case const cases[] = {
+        {"TransitionWeight=inf", &settings::TransitionWeight, 1, "inf"},
+        {"TransitionWeight=nan", &settings::TransitionWeight, 1, "nan"},
+        {"TranversionWeight=abc", &settings::TranversionWeight, 1, "abc"},
+        {"TranversionWeight=0,5", &settings::TranversionWeight, 1, "0,5"},
+        {"AllowedLevelOfMissingData=0.5%", &settings::AllowedLevelOfMissingData, 0.05, "0.5%"},
+        {"EpsilonValue=1e-7 # EM threshold", &settings::EpsilonValue, 1e-7, "1e-7 # EM threshold"},
+        {"FSTSignifLevel= 0. 05", &settings::FSTSignifLevel, 0.05, "0. 05"},
+        {"FrequencyThreshold=-", &settings::FrequencyThreshold, 1e-5, "-"},
+        {"GibbsGamma=1e", &settings::GibbsGamma, 0, "1e"},
+        {"GammaAValue=Infinity", &settings::GammaAValue, 0, "Infinity"},
+        {"SegmentLength=0x10", &settings::SegmentLength, 0, "0x10"},
+        {"MinDafFreq=1.5d-2", &settings::MinDafFreq, 0, "1.5d-2"},
+        // The forms of a number as written: blanks and tabs around it, a
+        // line's CR, a sign, no digit before or after the point, an
+        // exponent in either case.
+        {"TransitionWeight= \t2.5 \r", &settings::TransitionWeight, 2.5, ""},
+        {"TranversionWeight=+.5", &settings::TranversionWeight, 0.5, ""},
+        {"DeletionWeight=3.", &settings::DeletionWeight, 3, ""},
+        {"EpsilonValue=1E-3", &settings::EpsilonValue, 0.001, ""},
+        {"GibbsGamma=-2.5e+1", &settings::GibbsGamma, -25, ""},
+    };
+    for (Case const& c : cases) {
+        settings s;
+        std::string const warnings = read(s, std::string(c.line) + "\n");
+        EXPECT_EQ(value_of(s, c.field), c.taken) << c.line;
+        std::string expected;
+        if (*c.written) {
+            std::string const line = c.line;
+            std::string const key = line.substr(0, line.find('='));
+            std::ostringstream initial;
+            initial << value_of(settings{}, c.field);
+            expected = "WARNING: " + key + "=" + c.written +
+                       " is not a number in decimal notation (such as 0.05 or 1e-7): its initial value " +
+                       initial.str() + " is used instead\n";
+        }
+        EXPECT_EQ(warnings, expected) << c.line;
     }
 }
 

@@ -214,8 +214,7 @@ std::string const amova_block =
 std::string const pairwise_block =
     "    Population pairwise Fst values:\n"
     "    -------------------------------\n"
-    "        No. of permutations for significance = 100\n"
-    "        No. of permutations for Mantel test  = 1000\n";
+    "        No. of permutations for significance = 100\n";
 std::string const assignment_head =
     "\n    Assignement of individual genotypes to populations\n"
     "    --------------------------------------------------\n\n";
@@ -441,10 +440,50 @@ TaskCase const task_cases[] = {
      "        Compute coancestry coefficients\n"
      "        Compute Slatkin's distances\n"
      "        No. of permutations for significance = 100\n"
-     "        No. of permutations for Mantel test  = 1000\n"
      "       Distance matrix:\n"
      "            Compute F-statistics on haplotype frequencies only\n"
      "\n"},
+    // The Mantel test's permutations are listed in a run that makes it.
+    {"pairwise FST and a Mantel test", DNA, Data::haplotypic,
+     [](settings& s) {
+         s.TaskNumber = 1024 | 65536;
+         s.NumPermMantel = 5000;
+     },
+     pairwise_block +
+         "        No. of permutations for Mantel test  = 5000\n"
+         "       Distance matrix:\n"
+         "            Compute distance matrix\n"
+         "            Molecular distance : Pairwise difference\n"
+         "            Gamma a value      = 0\n"
+         "\n"
+         "\n    Correlation between distance matrices.\n"
+         "    --------------------------------------------------------\n\n"
+         "        No. of Permutations for significance = 5000\n"},
+    // Frequency data have no name for a distance method: each line that
+    // would name one still ends.
+    {"frequency data: lines without a distance name", FREQUENCY, Data::haplotypic,
+     [](settings& s) {
+         s.TaskNumber = 2 | 4 | 512;
+         s.HaplAMOVA = 1;
+     },
+     "    Molecular Diversity:\n"
+     "    --------------------\n"
+     "        Molecular Distance :\n"
+     "        GammaA Value       = 0\n"
+     "        Theta estimators   : \n"
+     "\n"
+     "    Mismatch Distribution:\n"
+     "    ----------------------\n"
+     "        Molecular Distance             : \n"
+     "        GammaA Value                   = 0\n"
+     "        Number of bootstrap replicates : 100\n" +
+         amova_block +
+         "\n"
+         "       Distance matrix:\n"
+         "            Compute distance matrix\n"
+         "            Molecular distance : \n"
+         "            Gamma a value      = 0\n"
+         "\n"},
     {"AMOVA and pairwise FST share one distance-matrix block", RFLP, Data::haplotypic,
      [](settings& s) {
          s.TaskNumber = 512 | 1024;

@@ -176,17 +176,23 @@ bool is_method_key(std::string const& key)
     return key == "DistanceMethod" || key == "MismatchDistanceMethod" || key == "DistanceMethodAMOVA";
 }
 
-// Shares and frequencies mean something only from 0 to 1: those keys get
-// their line number divided by 1000.
+// Shares, frequencies and probabilities mean something only from 0 to 1:
+// those keys get their line number divided by 1000.
 bool is_share_key(std::string const& key)
 {
     return key == "AllowedLevelOfMissingData" || key == "TargetHetLowBound" || key == "TargetHetHighBound" ||
-           key == "MinDafFreq";
+           key == "MinDafFreq" || key == "SignificanceLevelLD" || key == "FSTSignifLevel" ||
+           key == "SignLevelPopDiff" || key == "PrecisionOnPValueHW" || key == "PrecisionOnPValueLD";
 }
+
+// PrecProbPopDiff, a probability read as a whole number, holds 0 or 1: its
+// line gives 1, which is not its initial value.
+constexpr char const* whole_probability_key = "PrecProbPopDiff";
 
 double numbered_value(std::string const& key, double line)
 {
     if (is_share_key(key)) return line / 1000;
+    if (key == whole_probability_key) return 1;
     return is_method_key(key) ? static_cast<double>(static_cast<int>(line) % 7) : line;
 }
 
@@ -565,11 +571,11 @@ TEST_F(SettingsFileTest, SubstringRuleAndKeyOrder)
          {{"ComputeAllHaplotypesEM", &settings::ComputeAllHaplotypesEM, 0},
           {"phase_estimation_wanted", &settings::phase_estimation_wanted, 0}}},
         {"converters: flags, 64-bit keys, the integer-read real, carriage returns",
-         "ComputeAllAlleleFreqs=2\r\nTaskNumber=5000000000\r\nPrecProbPopDiff=0.05\r\n"
+         "ComputeAllAlleleFreqs=2\r\nTaskNumber=5000000000\r\nPrecProbPopDiff=0.1\r\n"
          "SignLevelPopDiff=0.01\r\n",
          {{"ComputeAllAlleleFreqs", &settings::ComputeAllAlleleFreqs, 1},
           {"TaskNumber", &settings::TaskNumber, 5000000000.0},
-          {"PrecProbPopDiff", &settings::PrecProbPopDiff, 5},
+          {"PrecProbPopDiff", &settings::PrecProbPopDiff, 1},
           {"SignLevelPopDiff", &settings::SignLevelPopDiff, 0.01}}},
     };
     for (auto const& c : cases) {

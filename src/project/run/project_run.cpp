@@ -294,7 +294,10 @@ int Project::read_and_analyse(std::ostream& doc, my_string const& project_file)
     settings::message = "Opening Project...";
     settings::print_message();
     PopGenetics::globalAllelicDB.destroy();
-    if (!newOpen()) {
+    bool const opened = newOpen();
+    // Which settings the run reads depends on the data type, known now.
+    Settings.log_values_not_by_name();
+    if (!opened) {
         write_log("Error opening project... ", project_file, end_of_line);
         clean();
         print_error_message();
