@@ -140,39 +140,39 @@ my_string next_line(std::istream& run)
 // set_file could not be read.
 std::optional<SettingsText> batch_settings;
 
-// Reads the settings file set_file, opened by the name path (set_file
-// itself unless said), into batch_settings.
-// Why the settings file could not be read: the system's error of the
-// failed open or read (ENOENT when it is missing).
+// Why the settings file could not be read: what stood at its name when it
+// was opened, and the system's error of the failed open or read.
+InputKind settings_kind = InputKind::regular;
 int settings_error = 0;
 
+// Reads the settings file set_file, opened once by the name path (set_file
+// itself unless said), into batch_settings.
 void take_settings_file(my_string const& path = set_file)
 {
+    LineFile in(path.text());
+    settings_kind = in.kind();
+    settings_error = errno;
     SettingsText text;
-    errno = 0;
-    if (read_settings_text(path.text(), text)) {
+    if (in && read_settings_text(in, text)) {
         batch_settings = std::move(text);
-    } else {
-        settings_error = errno;
-        batch_settings.reset();
+        return;
     }
+    if (in.is_open()) settings_error = read_error(in);
+    batch_settings.reset();
 }
 
 // True when the settings file set_file could be read; otherwise logs the
 // complaint with the path and says on standard error why it was not read:
-// not found, what else stands at its name, or the error of its open or
-// read (a file that is there is never said not to be found).
+// not found, what else stood at its name, or the error of its open or read
+// (a file that is there is never said not to be found).
 bool settings_found(char const* complaint)
 {
     if (batch_settings) return true;
     log(complaint, "\n    ", set_file, '\n');
-    if (settings_error == ENOENT) {
+    if (settings_kind == InputKind::missing)
         tell("settings file not found: ", set_file);
-        return false;
-    }
-    InputKind const kind = input_kind(set_file.text());
-    if (kind == InputKind::directory || kind == InputKind::not_regular)
-        tell("settings file ", set_file, " ", why_unreadable(kind));
+    else if (settings_kind == InputKind::directory || settings_kind == InputKind::not_regular)
+        tell("settings file ", set_file, " ", why_unreadable(settings_kind));
     else
         tell("settings file ", set_file, " cannot be read (", std::strerror(settings_error != 0 ? settings_error : EIO),
              ")");

@@ -342,14 +342,13 @@ int check_before_batch(CommandLine const& line, BatchInput& input)
             return abort_run(failure, my_string("Project file '") + line.project + "' does not exist, aborting tavicore");
     }
     if (!line.settings_path.is_null()) {
-        std::string failure = unreadable("settings file", line.settings_path);
-        if (failure.empty() && !read_settings_text(line.settings_path.text(), input.settings.emplace())) {
-            int const error = errno;
-            // Something else may stand at the name since the check.
-            failure = unreadable("settings file", line.settings_path);
-            if (failure.empty())
-                failure = std::string("settings file ") + line.settings_path.text() + " cannot be read (" +
-                          std::strerror(error) + ")";
+        // Opened once, and read only as the regular file it was found to be.
+        LineFile settings(line.settings_path.text());
+        std::string failure = unreadable("settings file", line.settings_path, settings.kind());
+        if (failure.empty() && !read_settings_text(settings, input.settings.emplace())) {
+            int const error = read_error(settings);
+            failure = std::string("settings file ") + line.settings_path.text() + " cannot be read (" +
+                      std::strerror(error != 0 ? error : EIO) + ")";
         }
         if (!failure.empty())
             return abort_run(failure, my_string("The setting file '") + line.settings_path +

@@ -40,13 +40,14 @@ std::string unreadable_input(my_string const& input)
 }
 
 // Makes the intermediate file in the working directory under a fresh name,
-// so that no file of the user is ever written or deleted in its place.
-// Returns its path; empty, with the reason in failure, when it cannot be
-// made.
+// so that no file of the user is ever written or deleted in its place, as
+// one of the project's temporary files (removed by its clean-up, or by a
+// stop before then). Returns its path; empty, with the reason in failure,
+// when it cannot be made.
 std::string make_intermediate(my_string const& working_dir, std::string& failure)
 {
     std::string path = std::string(working_dir.text()) + intermediate_pattern;
-    if (!create_fresh_file(path).is_open()) {
+    if (!PPP->TranslatorFiles.make(path).is_open()) {
         failure = std::string("the translator's intermediate file cannot be made in the working directory ") +
                   (working_dir.is_null() ? "." : working_dir.text()) + " (" + std::strerror(errno) +
                   "): nothing was written";
@@ -90,7 +91,6 @@ std::string translate_data_file(TranslationRequest const& request)
     if (request.input_code == TavimoroFormat && !hold_result_dir(request.input_file, locked, failure)) return failure;
     std::string const intermediate = make_intermediate(request.working_dir, failure);
     if (intermediate.empty()) return failure;
-    PPP->TranslatorFiles.push_back(intermediate);
 
     imp_exp translator;
     translator.project = PPP.get();

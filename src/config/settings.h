@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstdint>
+#include <istream>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -313,6 +314,12 @@ int GetPrivateProfileString(char const* section, char const* key, char const* de
 // Reads the settings text of the file at `path`. False, with `text` empty,
 // when `path` is not a regular file that opens or cannot be read.
 [[nodiscard]] bool read_settings_text(char const* path, SettingsText& text);
+
+// The same from in, a settings file opened once for reading (a LineFile
+// whose kind was checked), so that the text read is that of the file
+// checked. False, with `text` empty, when a read failed (read_error(in)
+// tells why).
+[[nodiscard]] bool read_settings_text(std::istream& in, SettingsText& text);
 
 // Writes the bytes of `text` to `to` as a new file of the run's own (a link
 // or special file at that name is removed, never written through). False

@@ -677,9 +677,13 @@ bool read_settings_text(char const* path, SettingsText& text)
     // Opened once and read only as a regular file: a named pipe would hold
     // the read up, a device never end it.
     LineFile in(path);
-    if (!in)
-        return false;
+    return in && read_settings_text(in, text);
+}
+
+bool read_settings_text(std::istream& in, SettingsText& text)
+{
     text = settings_text(in);
+    if (in.bad()) text = {};
     return !in.bad();
 }
 

@@ -216,11 +216,8 @@ std::string imp_exp::export_data(int code, char const* intermediate_path, char c
     // planted there) is written, followed or deleted in its place. One that
     // cannot be made is reported as not written, and the results dropped.
     std::string results_path = preparation_results_pattern;
-    FileDescriptor made = create_fresh_file(results_path);
-    if (made.is_open())
-        project->TranslatorFiles.push_back(results_path);
-    else
-        report_unwritten_file(preparation_results_pattern, std::strerror(errno));
+    FileDescriptor made = project->TranslatorFiles.make(results_path);
+    if (!made.is_open()) report_unwritten_file(preparation_results_pattern, std::strerror(errno));
     s.result_doc_path = results_path.c_str();
     OutputFile results(std::move(made), results_path);
     s.result_file = &results;

@@ -390,6 +390,28 @@ bool is_continuable_file(char const* path)
            is_own_regular_file(st) && st.st_size > 0;
 }
 
+FileDescriptor open_continuable_file(char const* path)
+{
+    std::string leaf;
+    FileDescriptor const dir = open_parent(path, leaf);
+    struct stat st;
+    auto const continuable = [&st] { return is_own_regular_file(st) && st.st_size > 0; };
+    if (!dir.is_open()) return errno = 0, FileDescriptor();
+    FileDescriptor fd(openat(dir.get(), leaf.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (!fd.is_open()) {
+        // A file to continue that does not open (no read permission) is
+        // told from one that is not there.
+        int const error = errno;
+        bool const there = fstatat(dir.get(), leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && continuable();
+        return errno = there ? error : 0, FileDescriptor();
+    }
+    if (fstat(fd.get(), &st) != 0) return FileDescriptor();
+    if (!continuable()) return errno = 0, FileDescriptor();
+    int const flags = fcntl(fd.get(), F_GETFL);
+    if (flags == -1 || fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) return FileDescriptor();
+    return fd;
+}
+
 void remove_own_file(char const* path)
 {
     if (!still_in_place(path)) return;

@@ -144,6 +144,14 @@ FileDescriptor open_parent_directory(char const* path, std::string& leaf);
 // reached through a link at its own name: a file a run may continue.
 bool is_continuable_file(char const* path);
 
+// Opens path for reading once, without waiting and without following a
+// link at its own name, when it is a file a run may continue (as
+// is_continuable_file tells): the descriptor, set to block again, from
+// which the earlier text is read, so that it is the file checked. Closed
+// with errno 0 when no such file is there; closed with errno telling why
+// when one is there that does not open.
+[[nodiscard]] FileDescriptor open_continuable_file(char const* path);
+
 // Deletes the file of the run's own at path (a link is removed, never what
 // it leads to), not while the held result directory's name leads elsewhere.
 // A file of one name that is read-only or that this user may not open for

@@ -8,6 +8,7 @@
 #include <ios>
 #include <streambuf>
 #include <system_error>
+#include <utility>
 
 namespace {
 
@@ -245,6 +246,13 @@ ReadAheadBuffer::pos_type ReadAheadBuffer::seekpos(pos_type pos, std::ios::openm
 bool DescriptorReadBuf::open(char const* path, InputKind& kind)
 {
     fd_ = open_input(path, kind);
+    setg(nullptr, nullptr, nullptr);
+    return fd_.is_open();
+}
+
+bool DescriptorReadBuf::open(FileDescriptor fd)
+{
+    fd_ = std::move(fd);
     setg(nullptr, nullptr, nullptr);
     return fd_.is_open();
 }

@@ -19,6 +19,7 @@
 #include <streambuf>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "foundation/file_descriptor.h"
@@ -120,6 +121,9 @@ public:
     // Opens path with open_input, which sets kind; true for a regular file
     // (any file open before is closed first).
     bool open(char const* path, InputKind& kind);
+    // Reads the file open at fd, opened and checked by the caller (any file
+    // open before is closed first); true when fd is open.
+    bool open(FileDescriptor fd);
     bool is_open() const { return fd_.is_open(); }
     // Closes the file; false when none was open.
     bool close();
@@ -160,6 +164,16 @@ public:
     void open(char const* path)
     {
         if (source_.open(path, kind_))
+            clear();
+        else
+            setstate(std::ios::failbit);
+    }
+    // Reads the regular file open at fd, which its caller opened once and
+    // checked; the stream is failed when fd holds none.
+    void open(FileDescriptor fd)
+    {
+        kind_ = fd.is_open() ? InputKind::regular : InputKind::missing;
+        if (source_.open(std::move(fd)))
             clear();
         else
             setstate(std::ios::failbit);

@@ -42,8 +42,7 @@ void Project::clean()
     HaplotypeList.reset();
     AlleleDatabase.destroy();
     E.result_file = nullptr;
-    for (std::string const& made : TranslatorFiles) MY_DeleteFile(made.c_str());
-    TranslatorFiles.clear();
+    TranslatorFiles.remove_all();
 }
 
 void Project::print_error_message()

@@ -25,6 +25,7 @@
 
 #include "amova/amova_results.h"
 #include "foundation/my_string.h"
+#include "foundation/temporary_files.h"
 #include "model/allele_db.h"
 #include "model/haplo_db.h"
 #include "project/dist_mat.h"
@@ -145,8 +146,8 @@ public:
     // result document from the error reporter and deletes the temporary
     // files that the format translator made in this run (TranslatorFiles:
     // its intermediate project and its preparation's results), wherever
-    // they are: a
-    // user's file is never among them.
+    // they are: a user's file is never among them. A stop by a signal
+    // before then removes them too.
     void clean();
 
     // Reads the project named by settings::input_file (the run's cleaned
@@ -199,7 +200,7 @@ public:
     int RunNumber = 0;           // runs that opened their result document; never reset
     int DistanceMatrixComputed = 0;   // DistanceMatrix was computed, not read
     int ValidProject = 0;        // set by the driver before each run
-    std::vector<std::string> TranslatorFiles;   // temporary files the format translator made in this run
+    TemporaryFiles TranslatorFiles{"the translation"};   // temporary files the format translator made in this run
     ::settings Settings;         // the settings of the current run
     amova_results AmovaResults;  // the outcome of the last AMOVA of the project
 

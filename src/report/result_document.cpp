@@ -1,8 +1,8 @@
 #include "report/result_document.h"
 
 #include <cerrno>
-#include <fstream>
 #include <string>
+#include <utility>
 
 #include "foundation/errors.h"
 #include "foundation/file_helpers.h"
@@ -14,25 +14,31 @@
 
 namespace {
 
-// The whole text of the earlier file at path, read as every input is read
-// (line by line through a file stream, which tries a read that a signal
-// interrupted again). False, reported naming the file, when it cannot be
-// read to its end: a run that went on would put a result without the
-// earlier runs in its place.
-bool read_earlier_file(char const* path, std::string& text)
+enum class Earlier { none, read, unread };
+
+// The whole text of the earlier file at path, when it is a file a run may
+// continue: opened once and read through the descriptor checked, as every
+// input is read (line by line, a read that a signal interrupted tried
+// again). none when there is no such file; unread, reported naming the
+// file, when it cannot be read to its end: a run that went on would put a
+// result without the earlier runs in its place.
+Earlier read_earlier_file(char const* path, std::string& text)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in.is_open()) {
+    FileDescriptor earlier = open_continuable_file(path);
+    if (!earlier.is_open()) {
+        if (errno == 0) return Earlier::none;
         report_unread_file(path, errno);
-        return false;
+        return Earlier::unread;
     }
+    LineFile in;
+    in.open(std::move(earlier));
     std::string line;
     for (LineEnd end = LineEnd::lf; end != LineEnd::none;) {
         end = read_text_line(in, line);
         text += line;
         text += line_end_text(end);
     }
-    return !report_if_unread(in, path);
+    return report_if_unread(in, path) ? Earlier::unread : Earlier::read;
 }
 
 // Strips the blanks and line ends that precede position end of text.
@@ -103,9 +109,13 @@ DocumentStart open_result_document(OutputFile& doc, my_string const& staged, my_
 {
     doc = open_staged_file(staged.text(), path.text());
     if (!doc.is_open()) return DocumentStart::not_opened;
-    if (!append || !is_continuable_file(path.text())) return DocumentStart::anew;
+    if (!append) return DocumentStart::anew;
     std::string earlier;
-    if (!read_earlier_file(path.text(), earlier)) return DocumentStart::earlier_unread;
+    switch (read_earlier_file(path.text(), earlier)) {
+    case Earlier::none: return DocumentStart::anew;
+    case Earlier::unread: return DocumentStart::earlier_unread;
+    case Earlier::read: break;
+    }
     std::size_t const length = xml ? xml_continue_position(earlier, path) : earlier.size();
     doc.write(earlier.data(), static_cast<std::streamsize>(length));
     return DocumentStart::continued;
@@ -119,8 +129,10 @@ bool begin_result_run(ResultDocNames const& names, std::ostream& doc, RunOpening
 {
     print_html_frames_output(names, run.project_file);
     std::string earlier_tree;
-    bool const tree_continued = run.doc_continued && is_continuable_file(run.earlier_tree_data.text());
-    if (tree_continued && !read_earlier_file(run.earlier_tree_data.text(), earlier_tree)) return false;
+    Earlier const earlier = run.doc_continued ? read_earlier_file(run.earlier_tree_data.text(), earlier_tree)
+                                              : Earlier::none;
+    if (earlier == Earlier::unread) return false;
+    bool const tree_continued = earlier == Earlier::read;
     OutputFile tree = open_for_writing(names.tree_data_path.text(), std::ios::trunc);
     if (tree_continued) {
         tree << earlier_tree;

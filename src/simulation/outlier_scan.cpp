@@ -530,7 +530,11 @@ void Project::detectSelectedLociFromFSTHetComparison(bool hierarchical)
         }
         int from_file = 0;
         if (s.UseSimFileForFDist2 != 0 && !s.SimFileNameForFDist2.is_null())
-            from_file = read_simulation_file(s.SimFileNameForFDist2, model.hierarchical, null);
+            from_file = read_simulation_file(s.SimFileNameForFDist2, model.hierarchical, null, state.log());
+        if (from_file < 0) {
+            state.warn("Project::detectSelectedLociFromFSTHetComparison()", invalid_value);
+            from_file = 0;
+        }
         bool accumulate_ok = true;
         for (int k = 1; from_file == 0 && k <= S; ++k) {
             double H = low + ran3(&seed) * (high - low);

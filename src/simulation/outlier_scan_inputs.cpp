@@ -5,12 +5,13 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
-#include <fstream>
+#include <iostream>
 #include <optional>
 #include <sstream>
 #include <string>
 
 #include "config/count_limits.h"
+#include "foundation/file_helpers.h"
 #include "foundation/text_lines.h"
 
 namespace simulation {
@@ -55,11 +56,26 @@ bool blank(std::string const& line)
     return line.find_first_not_of(" \t\r\n") == std::string::npos;
 }
 
+// True when what stood at the name of the file in was no file to read (a
+// directory, a named pipe or a device): it is named in log, as a WARNING,
+// and on standard error, with what stood there and what follows from it.
+bool refused_kind(LineFile const& in, my_string const& path, char const* consequence, std::ostream& log)
+{
+    if (in.kind() != InputKind::directory && in.kind() != InputKind::not_regular) return false;
+    std::string const text = std::string(path.text()) + " " + why_unreadable(in.kind()) + ": " + consequence;
+    log << "WARNING: " << text << "\n";
+    std::cerr << "tavicore: " << text << std::endl;
+    return true;
+}
+
 }  // namespace
 
 ExportFile read_export_parameters(my_string const& path, ExportParameters& e, std::ostream& log)
 {
-    std::ifstream in(path.text());
+    // Opened once without waiting, and read only as a regular file: a named
+    // pipe at the name would hold the scan up.
+    LineFile in(path.text());
+    if (refused_kind(in, path, "no data set is exported", log)) return ExportFile::refused;
     if (!in.is_open()) return ExportFile::absent;
     std::string lines[13];
     for (std::string& line : lines) (void)read_text_line(in, line);
@@ -102,9 +118,10 @@ ExportFile read_export_parameters(my_string const& path, ExportParameters& e, st
     return ExportFile::read;
 }
 
-int read_simulation_file(my_string const& path, bool hierarchical, OutlierNullDistribution& null)
+int read_simulation_file(my_string const& path, bool hierarchical, OutlierNullDistribution& null, std::ostream& log)
 {
-    std::ifstream in(path.text());
+    LineFile in(path.text());
+    if (refused_kind(in, path, "the null distribution is simulated", log)) return -1;
     if (!in.is_open()) return 0;
     std::string line;
     (void)read_text_line(in, line);

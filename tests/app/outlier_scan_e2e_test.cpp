@@ -7,8 +7,10 @@
 // groups merged into one, a null distribution read from a file, and the
 // export of simulated data sets as projects that tavicore reads again.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <cmath>
 #include <random>
 #include <sstream>
@@ -319,6 +321,42 @@ TEST_F(OutlierScanEndToEnd, ParameterFileBesideTheProjectComesFirst)
         EXPECT_FALSE(exists("scan_sim1.tvp"));
         EXPECT_FALSE(exists("sims.tvb"));
         EXPECT_EQ(doc().find("Finite island model:"), std::string::npos);
+    }
+}
+
+// A named pipe at the name of the parameter file or of the simulation file
+// is never read (it once held the run up for ever, with nothing on standard
+// error): it is named on standard error and in the log, the parameter file
+// refused as one that gives no data set, and the null distribution
+// simulated in place of the simulation file.
+TEST_F(OutlierScanEndToEnd, NamedPipeAtAnInputsNameIsRefused)
+{
+    struct Case {
+        char const* pipe;       // where the named pipe stands
+        char const* settings;   // added to the settings
+        char const* named;      // the line on standard error, after "tavicore: "
+        std::size_t simulated;  // rows of fdist2_simOut.txt, its header among them; 0: none written
+    } const cases[] = {
+        {"simParamFile.txt", "",
+         "simParamFile.txt is not a regular file (a named pipe or a device): no data set is exported", 0},
+        {"null.txt", "UseSimFileForFDist2=1\nSimFileNameForFDist2=null.txt\n",
+         "null.txt is not a regular file (a named pipe or a device): the null distribution is simulated", 21},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.pipe);
+        std::filesystem::remove_all("scan.res");
+        ASSERT_EQ(mkfifo(c.pipe, 0644), 0);
+        TavicoreRun const r = run_project(scan_project(10), scan_settings(20) + c.settings);
+        std::filesystem::remove(c.pipe);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_TRUE(has_line(r.err, std::string("tavicore: ") + c.named)) << r.err;
+        EXPECT_TRUE(has_line(log(), std::string("WARNING: ") + c.named)) << log();
+        EXPECT_NE(r.err.find("warnings or errors, see scan.res/Tavimoro_log.txt"), std::string::npos) << r.err;
+        EXPECT_FALSE(exists("scan.res/sims.tvb"));
+        EXPECT_EQ(exists("scan.res/fdist2_simOut.txt"), c.simulated != 0);
+        if (c.simulated != 0) {
+            EXPECT_EQ(table_of(read_file("scan.res/fdist2_simOut.txt")).size(), c.simulated);
+        }
     }
 }
 

@@ -156,26 +156,31 @@ struct RunKind {
     char const* what;
     char const* run_file;              // tav_run.txt, or nullptr for a run of p.tvp s.tvs
     std::vector<char const*> files;    // the files it reads (path ends)
+    std::vector<char const*> once;     // those of them opened once: read as the file opened, whatever is put
+                                       // at its name after that open
 };
 
 // A translation of each foreign format into a project, and the project run
 // with its external file, settings, summary selection and cleaned copies.
 std::vector<RunKind> const run_kinds = {
-    {"project", nullptr, {"p.tvp", "a.txt", "s.tvs", "glbstreams.txt", "p.res/p.tvp", "p.res/a.txt"}},
-    {"batch", "\nuse_spe_settings\ns.tvs\np.tvp\n0\n0\nend\n", {"tav_run.txt"}},
-    {"genepop", "\ntranslate\nGenepop\nTavimoro\nin.gen\nout.tvp\n1\n", {"in.gen", "tav_run.txt"}},
-    {"mega", "\ntranslate\nMega\nTavimoro\nin.meg\nout.tvp\n", {"in.meg"}},
-    {"biosys", "\ntranslate\nBiosys\nTavimoro\nin.bio\nout.tvp\n", {"in.bio"}},
-    {"phylip", "\ntranslate\nPhylip\nTavimoro\nin.phy\nout.tvp\n", {"in.phy"}},
-    {"veltrano", "\ntranslate\nVeltrano\nTavimoro\nmain.vel\nout.tvp\ndist.dis\n\n", {"main.vel", "North.pop", "dist.dis"}},
+    {"project", nullptr, {"p.tvp", "a.txt", "s.tvs", "glbstreams.txt", "p.res/p.tvp", "p.res/a.txt"},
+     {"s.tvs", "glbstreams.txt"}},
+    {"batch", "\nuse_spe_settings\ns.tvs\np.tvp\n0\n0\nend\n", {"tav_run.txt", "s.tvs"}, {"tav_run.txt", "s.tvs"}},
+    {"genepop", "\ntranslate\nGenepop\nTavimoro\nin.gen\nout.tvp\n1\n", {"in.gen", "tav_run.txt"}, {"tav_run.txt"}},
+    {"mega", "\ntranslate\nMega\nTavimoro\nin.meg\nout.tvp\n", {"in.meg"}, {}},
+    {"biosys", "\ntranslate\nBiosys\nTavimoro\nin.bio\nout.tvp\n", {"in.bio"}, {}},
+    {"phylip", "\ntranslate\nPhylip\nTavimoro\nin.phy\nout.tvp\n", {"in.phy"}, {}},
+    {"veltrano", "\ntranslate\nVeltrano\nTavimoro\nmain.vel\nout.tvp\ndist.dis\n\n", {"main.vel", "North.pop", "dist.dis"}, {}},
 };
 
 // A fault of the seam: the file whose reads fail (a path end), the other
-// variables, and how it reads in a message.
+// variables, and how it reads in a message; swap_after_first_open for the
+// named pipe put at the file's name right after its first open.
 struct Fault {
     std::string read_eio;
     std::vector<std::string> environment;
     std::string shown;
+    bool swap_after_first_open = false;
 };
 
 // The faults tried on a file holding text: each of its first three opens
@@ -194,7 +199,7 @@ std::vector<Fault> faults_of(std::string const& name, std::string const& text)
                           "open " + std::to_string(open) + " fails"});
     for (int open = 1; open <= 2; ++open)
         faults.push_back({"", {"TAVI_SWAP_FIFO=" + path_end, "TAVI_SWAP_AFTER=" + std::to_string(open)},
-                          "named pipe put at its name after read open " + std::to_string(open)});
+                          "named pipe put at its name after read open " + std::to_string(open), open == 1});
     std::size_t const line_end = text.find('\n');
     for (std::size_t at : {std::size_t{0}, line_end, text.size() / 2, text.size() - 1})
         faults.push_back({path_end, {"TAVI_READ_AT=" + std::to_string(at)},
@@ -261,8 +266,11 @@ protected:
 
 // Every fault either leaves the results of the run without a fault (exit
 // 0), or fails the run (exit 1) with the file named on standard error;
-// never an abort, and never exit 0 with other results. The runs of a kind
-// go four at a time, each in a folder of its own.
+// never an abort, and never exit 0 with other results. A file opened once
+// gives the results of the run without a fault when a named pipe is put at
+// its name after that open: what is read is the file whose kind was
+// checked. The runs of a kind go four at a time, each in a folder of its
+// own.
 TEST_F(FaultTableE2E, EveryFaultGivesTheSameResultsOrNamesTheFile)
 {
     fs::path const cases = fs::path(dir).parent_path() / (fs::path(dir).filename().string() + "_cases");
@@ -275,6 +283,7 @@ TEST_F(FaultTableE2E, EveryFaultGivesTheSameResultsOrNamesTheFile)
         struct Case {
             std::string shown;
             std::string name;
+            bool unchanged;   // the run must give the results of the run without a fault
             std::function<Outcome()> start;
         };
         std::vector<Case> runs;
@@ -286,7 +295,11 @@ TEST_F(FaultTableE2E, EveryFaultGivesTheSameResultsOrNamesTheFile)
                 std::vector<std::string> environment = io_error_environment(fault.read_eio);
                 environment.insert(environment.end(), fault.environment.begin(), fault.environment.end());
                 fs::path const folder = cases / std::to_string(++serial);
+                bool const once = std::find_if(kind.once.begin(), kind.once.end(), [name](char const* o) {
+                                      return std::string(o) == name;
+                                  }) != kind.once.end();
                 runs.push_back({std::string(kind.what) + ", " + name + ": " + fault.shown, name,
+                                once && fault.swap_after_first_open,
                                 [this, &kind, folder, environment] { return run_in(kind, folder, environment); }});
             }
         }
@@ -298,6 +311,9 @@ TEST_F(FaultTableE2E, EveryFaultGivesTheSameResultsOrNamesTheFile)
                 SCOPED_TRACE(runs[k].shown);
                 Outcome const r = batch[k - first].get();
                 EXPECT_EQ(r.run.err.find("terminate called"), std::string::npos) << r.run.err;
+                if (runs[k].unchanged) {
+                    EXPECT_EQ(r.run.status, 0) << r.run.err;
+                }
                 if (r.run.status == 0)
                     EXPECT_EQ(r.results, clean.results) << r.run.err;
                 else

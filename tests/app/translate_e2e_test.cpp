@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 
@@ -209,6 +210,49 @@ TEST_F(TranslateE2E, TemporaryFilesGoOnlyWhenTheRunMadeThem)
     EXPECT_EQ(tavicore({"cats.tvp", "s.tvs"}).status, 0);
     EXPECT_EQ(read_file("trans_out.txt"), "mine");
     EXPECT_EQ(read_file("dum_tav.tvp"), "mine too");
+}
+
+// A translation stopped by a signal (a job's time limit, Ctrl-C, a closed
+// terminal; the shim's stop, tests/tools/io_error_shim.cpp, before an open)
+// ends by that signal and leaves none of its temporary files, in the
+// working directory or the current one: at every stop they once stayed,
+// new ones each time. The next translation writes the output whole.
+TEST_F(TranslateE2E, AStoppedTranslationLeavesNoTemporaryFile)
+{
+    std::filesystem::create_directory("work");
+    write_file("cats.gen", "Title line\nLoc1\nLoc2\nPop\nind1, 0101 0202\nind2, 0102 0201\nPop\nind3, 0202 0101\n");
+    write_run_file({cwd() + "/work", "translate", "Genepop", "Tavimoro", "cats.gen", "cats.tvp", "1"});
+    struct Stop {
+        char const* what;
+        char const* at;   // the file whose opening is stopped
+        int nth;          // which opening of it
+        int signal;
+    } const stops[] = {
+        // Its third opening is the reading, the intermediate file made.
+        {"SIGTERM while the input is read", "cats.gen", 3, SIGTERM},
+        {"SIGTERM before the output is written", "cats.tvp", 1, SIGTERM},
+        {"SIGINT before the output is written", "cats.tvp", 1, SIGINT},
+        {"SIGHUP before the output is written", "cats.tvp", 1, SIGHUP},
+    };
+    for (Stop const& stop : stops) {
+        SCOPED_TRACE(stop.what);
+        std::vector<std::string> environment = io_error_environment("");
+        environment.insert(environment.end(), {std::string("TAVI_STOP_AT=") + stop.at,
+                                               "TAVI_STOP_NTH=" + std::to_string(stop.nth),
+                                               "TAVI_STOP_SIGNAL=" + std::to_string(stop.signal)});
+        TavicoreRun const r = run_tavicore(dir, {}, RLIM_INFINITY, environment);
+        EXPECT_EQ(r.signal, stop.signal) << r.status << ": " << r.err;
+        EXPECT_TRUE(has_line(r.err, "tavicore: the translation was stopped before its end: its temporary files are "
+                                    "removed"))
+            << r.err;
+        EXPECT_TRUE(std::filesystem::is_empty("work"));
+        for (auto const& entry : std::filesystem::directory_iterator("."))
+            EXPECT_NE(entry.path().filename().string().rfind("trans_out_", 0), 0u) << entry.path();
+        EXPECT_FALSE(exists("cats.tvp"));
+    }
+    ASSERT_EQ(tavicore().status, 0);
+    EXPECT_NE(read_file("cats.tvp").find("[[Samples]]"), std::string::npos) << read_file("cats.tvp");
+    EXPECT_TRUE(std::filesystem::is_empty("work"));
 }
 
 // A log beside the input that cannot be written (a read-only log of an

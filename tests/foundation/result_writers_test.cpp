@@ -110,7 +110,9 @@ TEST_F(ResultWritersTest, AnOwnFileIsContinuedOnlyWhenAppending)
 }
 
 // Which files a run may continue: a regular file with one name and some
-// bytes, not a link at the name.
+// bytes, not a link at the name. The one open of such a file finds the
+// same (a named pipe does not hold it up), and what is read through it is
+// the file checked, whatever is put at its name after.
 TEST_F(ResultWritersTest, ContinuableFiles)
 {
     write_file("own", "x");
@@ -126,7 +128,18 @@ TEST_F(ResultWritersTest, ContinuableFiles)
                           Case{"pipe", false}, Case{"missing", false}, Case{"outside", false}}) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(is_continuable_file((dir / c.name).c_str()), c.continuable);
+        errno = EIO;
+        FileDescriptor const opened = open_continuable_file((dir / c.name).c_str());
+        EXPECT_EQ(opened.is_open(), c.continuable);
+        if (!c.continuable) {
+            EXPECT_EQ(errno, 0);
+        }
     }
+    FileDescriptor const own = open_continuable_file((dir / "own").c_str());
+    fs::rename(write_file("other", "put there after the open"), dir / "own");
+    char read[8] = {};
+    EXPECT_EQ(::read(own.get(), read, sizeof read), 1);
+    EXPECT_STREQ(read, "x");
 }
 
 // A read-only file at the name is the user's: it is kept and the write is

@@ -1,7 +1,9 @@
 // The readers of the outlier scan's parameter file and of an earlier run's
 // simulation file, on small files of each layout they meet.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -87,13 +89,46 @@ TEST_F(OutlierScanInputs, SimulationFileKeepsLinesWhoseValuesAreNumbers)
         SCOPED_TRACE(c.name);
         std::string const path = write_file("sim.txt", c.text).string();
         simulation::OutlierNullDistribution null;
-        EXPECT_EQ(simulation::read_simulation_file(my_string(path.c_str()), c.hierarchical, null),
+        std::ostringstream log;
+        EXPECT_EQ(simulation::read_simulation_file(my_string(path.c_str()), c.hierarchical, null, log),
                   static_cast<int>(c.fst.size()));
         EXPECT_EQ(null.fst, c.fst);
         EXPECT_EQ(null.het, c.het);
+        EXPECT_EQ(log.str(), "");
     }
     simulation::OutlierNullDistribution null;
-    EXPECT_EQ(simulation::read_simulation_file(my_string((dir / "none.txt").c_str()), false, null), 0);
+    std::ostringstream log;
+    EXPECT_EQ(simulation::read_simulation_file(my_string((dir / "none.txt").c_str()), false, null, log), 0);
+    EXPECT_EQ(log.str(), "");
+}
+
+// A directory or a named pipe at the name of either file is never read (a
+// pipe would hold the scan up): it is named with what it is, the parameter
+// file refused and the simulation file left for simulations.
+TEST_F(OutlierScanInputs, NoFileToReadAtTheirNames)
+{
+    std::filesystem::create_directory(dir / "folder");
+    ASSERT_EQ(mkfifo((dir / "pipe").c_str(), 0644), 0);
+    struct Case {
+        char const* name;
+        char const* what;
+    } const cases[] = {
+        {"folder", "is a directory, not a file"},
+        {"pipe", "is not a regular file (a named pipe or a device)"},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string const path = (dir / c.name).string();
+        ExportParameters e;
+        std::ostringstream log;
+        EXPECT_EQ(simulation::read_export_parameters(my_string(path.c_str()), e, log), ExportFile::refused);
+        EXPECT_EQ(log.str(), "WARNING: " + path + " " + c.what + ": no data set is exported\n");
+        simulation::OutlierNullDistribution null;
+        std::ostringstream sim_log;
+        EXPECT_EQ(simulation::read_simulation_file(my_string(path.c_str()), false, null, sim_log), -1);
+        EXPECT_EQ(sim_log.str(), "WARNING: " + path + " " + c.what + ": the null distribution is simulated\n");
+        EXPECT_TRUE(null.fst.empty());
+    }
 }
 
 }  // namespace

@@ -326,15 +326,20 @@ TEST_F(ProjectRunTest, CleanEmptiesTheProjectAndRemovesTheTranslatorFiles)
     EXPECT_EQ(E.result_file, nullptr);
     EXPECT_STREQ(p.HaplotypeList.name.text(), "no_name");
     EXPECT_EQ(files_here(), (std::set<std::string>{"dum_tav.tvp", "keep.txt", "log", "trans_out.txt"}));
-    // Those it made go, under whatever path it named them, in whatever
-    // directory they are.
+    // Those it made go, in whatever directory they are, and only they.
     std::filesystem::create_directory("work");
-    write_file("work/dum_tav_a1B2c3.tvp", "x");
-    p.TranslatorFiles = {"./dum_tav.tvp", "trans_out.txt", "work/dum_tav_a1B2c3.tvp"};
+    std::string here = "./trans_out_XXXXXX.txt";
+    std::string there = "work/dum_tav_XXXXXX.tvp";
+    ASSERT_TRUE(p.TranslatorFiles.make(here).is_open());
+    ASSERT_TRUE(p.TranslatorFiles.make(there).is_open());
+    EXPECT_TRUE(std::filesystem::exists(here) && std::filesystem::exists(there));
     p.clean();
-    EXPECT_EQ(files_here(), (std::set<std::string>{"keep.txt", "log", "work"}));
+    EXPECT_EQ(files_here(), (std::set<std::string>{"dum_tav.tvp", "keep.txt", "log", "trans_out.txt", "work"}));
     EXPECT_TRUE(std::filesystem::is_empty("work"));
-    EXPECT_TRUE(p.TranslatorFiles.empty());
+    // A file made again under a name it had is not among them any more.
+    write_file(there, "x");
+    p.clean();
+    EXPECT_TRUE(std::filesystem::exists(there));
 }
 
 // A sample that counts its destructions.

@@ -1,0 +1,151 @@
+#include "foundation/temporary_files.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <utility>
+
+#include "foundation/file_helpers.h"
+
+namespace {
+
+constexpr int stop_signals[] = {SIGTERM, SIGINT, SIGHUP};
+constexpr int stop_signal_count = sizeof stop_signals / sizeof stop_signals[0];
+constexpr std::size_t leaf_size = NAME_MAX + 1;
+
+// One file the handler of a stop signal removes: its directory's
+// descriptor and its name there, prepared when the file was made.
+struct HeldFile {
+    TemporaryFiles const* owner = nullptr;
+    int dir = -1;
+    char leaf[leaf_size] = {};
+};
+
+// What the handler removes and says, and the actions it gives the signals
+// back; changed only while the stop signals are held off.
+struct StopRemoval {
+    HeldFile files[TemporaryFiles::capacity];
+    int count = 0;
+    char message[256] = {};
+    std::size_t message_length = 0;
+    struct sigaction earlier[stop_signal_count] = {};
+};
+StopRemoval held;
+
+void restore_signals()
+{
+    for (int i = 0; i < stop_signal_count; ++i) sigaction(stop_signals[i], &held.earlier[i], nullptr);
+}
+
+// Async-signal-safe calls only: the files go, the message is written, and
+// the signal, given its earlier action again, is raised anew; it is held
+// off while the handler runs and acts when it returns.
+extern "C" void remove_on_stop_signal(int signal_number)
+{
+    int const saved_errno = errno;
+    for (int i = 0; i < held.count; ++i) unlinkat(held.files[i].dir, held.files[i].leaf, 0);
+    ssize_t const written = write(STDERR_FILENO, held.message, held.message_length);
+    static_cast<void>(written);
+    restore_signals();
+    raise(signal_number);
+    errno = saved_errno;
+}
+
+void install_stop_handler()
+{
+    struct sigaction action {};
+    action.sa_handler = remove_on_stop_signal;
+    sigemptyset(&action.sa_mask);
+    for (int const s : stop_signals) sigaddset(&action.sa_mask, s);
+    for (int i = 0; i < stop_signal_count; ++i) {
+        sigaction(stop_signals[i], nullptr, &held.earlier[i]);
+        // A signal the user's shell ignores (nohup, a job in the background)
+        // stays ignored.
+        if (held.earlier[i].sa_handler != SIG_IGN) sigaction(stop_signals[i], &action, nullptr);
+    }
+}
+
+// Holds the stop signals off from its making until it goes.
+class SignalsHeldOff {
+public:
+    SignalsHeldOff()
+    {
+        sigset_t signals;
+        sigemptyset(&signals);
+        for (int const s : stop_signals) sigaddset(&signals, s);
+        sigprocmask(SIG_BLOCK, &signals, &earlier_);
+    }
+    SignalsHeldOff(SignalsHeldOff const&) = delete;
+    SignalsHeldOff& operator=(SignalsHeldOff const&) = delete;
+    ~SignalsHeldOff() { sigprocmask(SIG_SETMASK, &earlier_, nullptr); }
+
+private:
+    sigset_t earlier_;
+};
+
+// The directory part of path ("." when it has none), opened.
+FileDescriptor open_directory_of(std::string const& path)
+{
+    std::size_t const slash = path.rfind('/');
+    std::string const dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    return FileDescriptor(open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+}
+
+}  // namespace
+
+TemporaryFiles::TemporaryFiles(std::string what_stopped)
+    : message_("tavicore: " + std::move(what_stopped) + " was stopped before its end: its temporary files are removed\n")
+{
+}
+
+TemporaryFiles::~TemporaryFiles()
+{
+    remove_all();
+}
+
+FileDescriptor TemporaryFiles::make(std::string& path)
+{
+    if (held.count == capacity) {
+        errno = EMFILE;
+        return FileDescriptor();
+    }
+    FileDescriptor dir = open_directory_of(path);
+    if (!dir.is_open()) return FileDescriptor();
+    // Made and registered with the signals held off: a stop in between
+    // would leave the file.
+    SignalsHeldOff const held_off;
+    FileDescriptor made = create_fresh_file(path);
+    if (!made.is_open()) return made;
+    HeldFile& file = held.files[held.count];
+    file.owner = this;
+    file.dir = dir.get();
+    std::snprintf(file.leaf, sizeof file.leaf, "%s", path.substr(path.rfind('/') + 1).c_str());
+    std::size_t const length = std::min(message_.size(), sizeof held.message - 1);
+    std::memcpy(held.message, message_.data(), length);
+    held.message_length = length;
+    if (held.count++ == 0) install_stop_handler();
+    dirs_.push_back(std::move(dir));
+    return made;
+}
+
+void TemporaryFiles::remove_all()
+{
+    if (dirs_.empty()) return;
+    SignalsHeldOff const held_off;
+    int kept = 0;
+    for (int i = 0; i < held.count; ++i) {
+        if (held.files[i].owner == this)
+            unlinkat(held.files[i].dir, held.files[i].leaf, 0);
+        else
+            held.files[kept++] = held.files[i];
+    }
+    held.count = kept;
+    if (kept == 0) restore_signals();
+    dirs_.clear();
+}
