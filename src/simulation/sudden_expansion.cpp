@@ -41,6 +41,10 @@ std::vector<double> sudden_expansion_frequencies(double theta0, double theta1, d
     // N Poisson of mean lambda, so phi_i(theta1) less its part of the sum is
     // phi_i(theta1) P(N > i); and e^-lambda tau^j / j! = e^(-tau / theta1) w_j.
     double const q0 = theta0 / (theta0 + 1.0), q1 = theta1 / (theta1 + 1.0);
+    // No expansion: the constant-size frequencies, the same whatever tau
+    // (the formula's terms cancel), so that the search sees equal values
+    // where it compares such points.
+    if (theta0 == theta1) return popstats::geometric_powers(q0, theta0 + 1.0, last);
     std::vector<double> const before =
         popstats::geometric_convolution(popstats::poisson_weights(tau, last), q0);
     std::vector<double> const tail = popstats::poisson_upper_tail(tau * (theta1 + 1.0) / theta1, last);
@@ -81,7 +85,12 @@ int ann_missmatch::classes_for(int h)
 
 int ann_missmatch::simulated_sites(int h) const
 {
-    int const dataSites = sample ? sample->num_loci() : 0;
+    // The sites of the data: the length of the first haplotype's sequence
+    // (DNA or RFLP, the data the fits run on).
+    int dataSites = 0;
+    if (sample && sample->haplotypeEntries.count() > 0 && sample->haplotypeEntries[0] &&
+        sample->haplotypeEntries[0]->def)
+        dataSites = sample->haplotypeEntries[0]->def->content.length();
     return std::max({fewest_sim_sites, dataSites, h});
 }
 

@@ -142,7 +142,7 @@ public:
     static int classes_for(int h);
 
     // The sites of the bootstrap's simulated samples: as many as the data
-    // hold (the sample's loci), at least 400, and at least the largest
+    // hold (the length of the sample's sequences), at least 400, and at least the largest
     // class h the fit loads, so that a simulated pair can differ as much
     // as any observed one (a distance corrected for multiple hits may
     // exceed the sites). Data of 400 sites or fewer are simulated on 400,

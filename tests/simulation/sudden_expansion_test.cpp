@@ -84,9 +84,12 @@ TEST(SuddenExpansionModel, LimitsAndTotal)
             std::vector<double> const unbounded = sudden_expansion_frequencies(t0, 1e9, tau, 19);
             std::vector<double> const limit = popstats::expansion_expected_pairs(1.0, t0, tau, 19);
             for (std::size_t i = 0; i < 20; ++i) EXPECT_NEAR(unbounded[i], limit[i], 1e-7);
-            // No expansion (theta0 = theta1): the constant-size frequencies.
+            // No expansion (theta0 = theta1): the constant-size frequencies,
+            // the same values whatever tau, so that the search meets equal
+            // deviations at such points.
             EXPECT_NEAR(sudden_expansion_frequencies(t0, t0, tau, 3)[3], std::pow(t0, 3) / std::pow(1 + t0, 4),
                         1e-12);
+            EXPECT_EQ(sudden_expansion_frequencies(t0, t0, tau, 40), sudden_expansion_frequencies(t0, t0, 2.5, 40));
         }
 }
 
