@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "foundation/special_functions.h"
+#include "popstats/expansion_convolution.h"
 
 namespace popstats {
 
@@ -103,20 +104,12 @@ FuFs fu_fs(std::vector<double> const& logStirlingRow, int k, double theta)
     return r;
 }
 
-double expansion_expected_pairs(double T, double theta0, double tau, int d)
+std::vector<double> expansion_expected_pairs(double T, double theta0, double tau, int last)
 {
-    // theta0 = 0 (the moment estimate when the mean exceeds the variance):
-    // the formula's limit, a Poisson count of mean tau.
-    if (tau > 0.0 && theta0 <= 0.0) return std::exp(std::log(T) - tau + d * std::log(tau) - std::lgamma(d + 1.0));
-    double const a = 1.0 + theta0;
-    if (tau <= 0.0) return T * std::pow(theta0, d) / std::pow(a, d + 1);
-    // Each term in logarithms: theta0^d and (tau a / theta0)^j overflow on
-    // their own long before their product does.
-    double const base = std::log(T) - tau + d * std::log(theta0) - (d + 1) * std::log(a);
-    double const ratio = std::log(tau * a / theta0);
-    double sum = 0.0;
-    for (int j = 0; j <= d; ++j) sum += std::exp(base + j * ratio - std::lgamma(j + 1.0));
-    return sum;
+    double const q = theta0 / (1.0 + theta0);
+    std::vector<double> expected = geometric_convolution(poisson_weights(tau, last), q);
+    for (double& e : expected) e *= T / (1.0 + theta0);
+    return expected;
 }
 
 MismatchSummary mismatch_summary(std::vector<std::int64_t> const& observed)
@@ -145,16 +138,15 @@ MismatchSummary mismatch_summary(std::vector<std::int64_t> const& observed)
         r.theta0 = r.mean > r.variance ? 0.0 : std::sqrt(r.variance - r.mean);
         r.tau = r.theta0 <= r.mean ? r.mean - r.theta0 : 0.0;
     }
-    r.expected.assign(static_cast<std::size_t>(2 * L + 1), 0.0);
+    r.expected = T > 0.0 ? expansion_expected_pairs(T, r.theta0, r.tau, 2 * L)
+                         : std::vector<double>(static_cast<std::size_t>(2 * L + 1), 0.0);
     // The goodness of fit runs up to the last class expected above 1e-5.
     // Only a fit with theta0 > 0 stores it as the last class: the
     // least-squares fits read that class and, when it is 0, fit the
     // observed classes instead.
     int K = 0;
-    for (int d = 0; d <= 2 * L; ++d) {
-        r.expected[d] = T > 0.0 ? expansion_expected_pairs(T, r.theta0, r.tau, d) : 0.0;
+    for (int d = 0; d <= 2 * L; ++d)
         if (r.tau > 0.0 && r.expected[d] > 1e-5) K = d;
-    }
     if (r.theta0 > 0.0) r.lastClass = K;
     if (K == 0) return r;
     // Goodness of fit: classes expected below 5 are pooled with the next

@@ -65,11 +65,14 @@ struct MismatchSummary {
 };
 MismatchSummary mismatch_summary(std::vector<std::int64_t> const& observed);
 
-// Expected number of pairs at d differences after a sudden expansion of age
-// tau from theta0 (theta1 infinite), for T pairs:
-// T e^-tau theta0^d / (1 + theta0)^(d+1) sum_{j<=d} (tau (1 + theta0) / theta0)^j / j!;
-// with theta0 = 0 its limit, the Poisson T e^-tau tau^d / d!.
-double expansion_expected_pairs(double T, double theta0, double tau, int d);
+// Expected numbers of pairs at d = 0 .. last differences after a sudden
+// expansion of age tau >= 0 from theta0 >= 0 (theta1 infinite), for T pairs:
+// T e^-tau theta0^d / (1 + theta0)^(d+1) sum_{j<=d} (tau (1 + theta0) / theta0)^j / j!,
+// the Poisson count of mean tau plus a geometric one of parameter
+// theta0 / (1 + theta0), tabulated class by class (expansion_convolution.h).
+// theta0 = 0 gives its limit, the Poisson T e^-tau tau^d / d!; tau = 0 the
+// constant-size T theta0^d / (1 + theta0)^(d+1).
+std::vector<double> expansion_expected_pairs(double T, double theta0, double tau, int last);
 
 // The size of one class of a random sample of N gene copies in m classes
 // under the Ewens sampling distribution conditioned on m, drawn from u in

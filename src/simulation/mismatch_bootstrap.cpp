@@ -44,7 +44,7 @@ double mean_of(std::vector<double> const& v)
 struct ReplicateLists {
     std::array<std::vector<double>, 3> parameters;   // in the order of the interval rows
     std::vector<double> polSites, meanDiff;
-    std::vector<std::vector<double>> perClass;   // entries 1 .. the last one listed
+    std::vector<std::vector<double>> perClass;   // entries 1 .. the last row written
 };
 
 }  // namespace
@@ -79,8 +79,8 @@ void ann_missmatch::calc_mismatch(std::vector<double>& classes, std::vector<doub
                     if (s < sites) marked[static_cast<std::size_t>(s)] = 1;
                 }
             }
-            // The fits size their arrays for more classes than a simulated
-            // sample has sites, so every pair has its class.
+            // A pair beyond the arrays' classes (more differences than the
+            // data show) counts among the pairs only.
             if (d < m - 1) freqs[d + 1] += 1.0;
         }
     }
@@ -140,12 +140,10 @@ void ann_missmatch::run_bootstrap(BootstrapModel const& bm, std::vector<double>&
     int const B = std::max(num_boot, 0);
     ssd_exceed = 0.0;
     // The simulated frequencies are kept per class for the rows written
-    // (entries 1 .. points), as far as a simulated pair can differ (its
-    // num_sim_sites sites): the classes beyond are empty in every replicate,
-    // and their rows read 0 from an empty list all the same. Their lists
-    // would otherwise take memory in the number of classes observed times
-    // the replicates.
-    int const listed = std::min({m - 1, points, num_sim_sites + 1});
+    // (entries 1 .. points) only: the lists take memory in the classes
+    // times the replicates, and the arrays' other classes are never shown.
+    // Every row can be reached: the arrays hold more classes (m) than the
+    // rows, and a simulated sample as many sites as the largest class.
     std::vector<double> observed, sums;
     ReplicateLists lists;
     try {
@@ -153,7 +151,7 @@ void ann_missmatch::run_bootstrap(BootstrapModel const& bm, std::vector<double>&
         // asked for.
         observed.assign(freqs.begin(), freqs.end());
         sums.assign(freqs.size(), 0.0);
-        lists.perClass.resize(static_cast<std::size_t>(std::max(listed, 0) + 1));
+        lists.perClass.resize(static_cast<std::size_t>(std::max(points, 0) + 1));
     } catch (std::bad_alloc const&) {
         if (_AOS_) *_AOS_ << bm.allocationMessage << "exiting\n";
         failed = 1;
@@ -207,7 +205,7 @@ void ann_missmatch::run_bootstrap(BootstrapModel const& bm, std::vector<double>&
         for (std::size_t i = 0; i < 3; ++i) lists.parameters[i].push_back(*bm.parameters[i].field);
         lists.polSites.push_back(sim_pol_sites);
         lists.meanDiff.push_back(calc_mean_mssm(classes, freqs, m));
-        for (int k = 1; k <= listed; ++k) {
+        for (int k = 1; k <= points; ++k) {
             if (freqs[k] > 1.0) continue;
             lists.perClass[static_cast<std::size_t>(k)].push_back(freqs[k]);
             sums[k] += freqs[k];
@@ -244,7 +242,7 @@ void ann_missmatch::run_bootstrap(BootstrapModel const& bm, std::vector<double>&
         << "\n    Harpending's Raggedness index: " << Fixed{obs_raggedness, 10, 8}
         << "\n        P(Sim. Rag. >= Obs. Rag.): " << Fixed{pRagged, 10, 8} << "\n";
 
-    for (int k = 1; k <= listed; ++k)
+    for (int k = 1; k <= points; ++k)
         if (!lists.perClass[static_cast<std::size_t>(k)].empty())
             sums[k] /= static_cast<double>(lists.perClass[static_cast<std::size_t>(k)].size());
     out << "\nMismatch distributions:" << bm.distributionRule;
@@ -305,9 +303,7 @@ void ann_missmatch::run_bootstrap(BootstrapModel const& bm, std::vector<double>&
         if (xmlOutput) out << regionTag.open() << "\n";
         out << rule(65) << "        #Diff     Observed    Low. bound  Up. bound   Model Freq.\n" << rule(65);
         for (int k = 1; k <= points - 1; ++k) {
-            static std::vector<double> const unlisted;
-            std::vector<double> const& list =
-                k <= listed ? lists.perClass[static_cast<std::size_t>(k)] : unlisted;
+            std::vector<double> const& list = lists.perClass[static_cast<std::size_t>(k)];
             double const low = list.empty() ? 0.0 : list[std::min<std::size_t>(lo, list.size() - 1)];
             double const high = list.empty() ? 0.0 : list[std::min<std::size_t>(hi, list.size() - 1)];
             out << Fixed{classes[k], 13, 1} << Fixed{P * observed[k], 13, 1} << Fixed{P * low, 13, 1}

@@ -10,7 +10,7 @@
 #include "foundation/file_helpers.h"
 #include "foundation/fixed_format.h"
 #include "foundation/random.h"
-#include "foundation/special_functions.h"
+#include "popstats/expansion_convolution.h"
 #include "popstats/pop_genetics.h"
 
 namespace {
@@ -93,24 +93,27 @@ void ensure_results_sheet()
           << "\tTheta1 (R-H)\tTheta0 (R-H)" << "\n";
 }
 
-double spatial_expansion_frequency(int i, double theta0, double theta1, double tau, double M, bool cut_E)
+std::vector<double> spatial_expansion_frequencies(double theta0, double theta1, double tau, double M, bool cut_E,
+                                                  int last)
 {
+    // With w_j = e^-tau tau^j / j!, C_i(r) = sum_j w_j r^(i-j) and
+    // x = (1 + M) tau / theta1:
+    //   G sum_j (theta0/(1+theta0))^j tau^(i-j)/(i-j)! = (M + e^-x) C_i(theta0/(1+theta0));
+    //   the first term less E / b sum_j tau^j/j! (theta1/b)^(i-j) is
+    //   theta1^i / b^(i+1) P(N > i), N Poisson of mean tau b / theta1 = tau + x
+    //   (the whole first term when E is dropped).
     double const b = theta1 + M + 1.0;
     double const x = (1.0 + M) * tau / theta1;
-    double const G = std::exp(-tau) * (M + (x < exponent_cut ? std::exp(-x) : 0.0));
     double const y = tau * b / theta1;
-    double const E = cut_E && y > exponent_cut ? 0.0 : std::exp(-y);
-    double const lt = std::log(tau);
-    double const l0 = std::log(theta0 / (1.0 + theta0));
-    double const l1 = std::log(theta1 / b);
-    double before = 0.0;
-    double after = 0.0;
-    for (int j = 0; j <= i; ++j) {
-        before += std::exp(j * l0 + (i - j) * lt - factln(i - j));
-        after += std::exp(j * lt - factln(j) + (i - j) * l1);
-    }
-    return std::exp(i * std::log(theta1) - (i + 1) * std::log(b)) + G / ((1.0 + M) * (1.0 + theta0)) * before -
-           E / b * after;
+    std::vector<double> const before =
+        popstats::geometric_convolution(popstats::poisson_weights(tau, last), theta0 / (1.0 + theta0));
+    std::vector<double> const tail = cut_E && y > exponent_cut
+                                         ? std::vector<double>(static_cast<std::size_t>(last + 1), 1.0)
+                                         : popstats::poisson_upper_tail(y, last);
+    std::vector<double> f = popstats::geometric_powers(theta1 / b, b, last);
+    double const G = (M + (x < exponent_cut ? std::exp(-x) : 0.0)) / ((1.0 + M) * (1.0 + theta0));
+    for (std::size_t i = 0; i < f.size(); ++i) f[i] = f[i] * tail[i] + G * before[i];
+    return f;
 }
 
 mismatchSpatialExpansion::mismatchSpatialExpansion(PopGenetics* s, settings* rs) : ann_missmatch(s, rs)
@@ -124,42 +127,48 @@ void mismatchSpatialExpansion::init_data(double t0, double t1, double t, double 
     M = m;
 }
 
-double mismatchSpatialExpansion::f_i_spatial_exp_3p(int i)
+std::vector<double> mismatchSpatialExpansion::model_table(bool fourParameters, int last)
 {
-    if (theta1 <= 0.0) theta1 = theta0 = 0.01;
+    if (fourParameters) {
+        if (theta0 <= 0.0) theta0 = 0.01;
+        if (theta1 <= 0.0) theta1 = 0.01;
+    } else if (theta1 <= 0.0) {
+        theta1 = theta0 = 0.01;
+    }
     if (M <= 0.0) M = 1e-5;
     if (tau <= 0.0) tau = 1e-5;
-    return spatial_expansion_frequency(i, theta1, theta1, tau, M, true);
+    return fourParameters ? spatial_expansion_frequencies(theta0, theta1, tau, M, false, last)
+                          : spatial_expansion_frequencies(theta1, theta1, tau, M, true, last);
+}
+
+double mismatchSpatialExpansion::f_i_spatial_exp_3p(int i)
+{
+    return model_table(false, i)[static_cast<std::size_t>(i)];
 }
 
 double mismatchSpatialExpansion::f_i_spatial_exp_4p(int i)
 {
-    if (theta0 <= 0.0) theta0 = 0.01;
-    if (theta1 <= 0.0) theta1 = 0.01;
-    if (M <= 0.0) M = 1e-5;
-    if (tau <= 0.0) tau = 1e-5;
-    return spatial_expansion_frequency(i, theta0, theta1, tau, M, false);
+    return model_table(true, i)[static_cast<std::size_t>(i)];
 }
 
-double mismatchSpatialExpansion::ssd_3p(std::vector<double> const& classes, std::vector<double> const& freqs,
-                                        int points)
+std::vector<double> mismatchSpatialExpansion::entry_frequencies(bool fourParameters,
+                                                                std::vector<double> const& classes, int n)
 {
-    double sum = 0.0;
-    for (int k = 1; k <= points - 1; ++k) {
-        double const d = f_i_spatial_exp_3p(static_cast<int>(classes[k])) - freqs[k];
-        sum += d * d;
-    }
-    return sum;
+    std::vector<double> f(static_cast<std::size_t>(std::max(n + 1, 1)), 0.0);
+    if (n < 1) return f;
+    int last = 0;
+    for (int k = 1; k <= n; ++k) last = std::max(last, static_cast<int>(classes[k]));
+    std::vector<double> const table = model_table(fourParameters, last);
+    for (int k = 1; k <= n; ++k) f[k] = table[static_cast<std::size_t>(classes[k])];
+    return f;
 }
 
-double mismatchSpatialExpansion::ssd_4p(std::vector<double> const& classes, std::vector<double> const& freqs,
-                                        int points)
+double mismatchSpatialExpansion::model_ssd(bool fourParameters, std::vector<double> const& classes,
+                                     std::vector<double> const& freqs, int points)
 {
+    std::vector<double> const f = entry_frequencies(fourParameters, classes, points - 1);
     double sum = 0.0;
-    for (int k = 1; k <= points - 1; ++k) {
-        double const d = f_i_spatial_exp_4p(static_cast<int>(classes[k])) - freqs[k];
-        sum += d * d;
-    }
+    for (int k = 1; k <= points - 1; ++k) sum += (f[k] - freqs[k]) * (f[k] - freqs[k]);
     return sum;
 }
 
@@ -168,7 +177,7 @@ int mismatchSpatialExpansion::hook_jeeves_spatial_exp_3_par(std::vector<double> 
                                                             int steps, double eps)
 {
     StartScales const scale = start_scales(classes, freqs, points);
-    auto ssd = [&] { return ssd_3p(classes, freqs, points); };
+    auto ssd = [&] { return model_ssd(false, classes, freqs, points); };
     auto nothing = [](bool) {};
     auto theta_follows = [&](bool) { theta0 = theta1; };
     double Q = largest_float;
@@ -236,7 +245,7 @@ int mismatchSpatialExpansion::hook_jeeves_spatial_exp_4_par(std::vector<double> 
                                                             int steps, double eps)
 {
     StartScales const scale = start_scales(classes, freqs, points);
-    auto ssd = [&] { return ssd_4p(classes, freqs, points); };
+    auto ssd = [&] { return model_ssd(true, classes, freqs, points); };
     auto nothing = [](bool) {};
     auto lower_theta0 = [&](bool down) {
         if (down && theta0 > theta1) theta0 = theta1;
@@ -320,7 +329,8 @@ void mismatchSpatialExpansion::solve_least_square_spatial_expansion_3_par(std::o
     obs_raggedness = compute_raggedness_index(classes, freqs, points);
     ssd = obs_ssd;
     raggedness = obs_raggedness;
-    for (int k = 1; k <= points; ++k) model[k] = f_i_spatial_exp_3p(static_cast<int>(classes[k]));
+    std::vector<double> const expected = entry_frequencies(false, classes, points);
+    std::copy(expected.begin() + 1, expected.end(), model.begin() + 1);
     if (num_boot == 0)
         write_fit_table(out, classes, freqs, model, points, pairs, 43, "          #Diff     Observed    Model Freq.\n");
     else
@@ -355,7 +365,8 @@ void mismatchSpatialExpansion::solve_least_square_spatial_expansion_4_par(std::o
     obs_raggedness = compute_raggedness_index(classes, freqs, points);
     ssd = obs_ssd;
     raggedness = obs_raggedness;
-    for (int k = 1; k <= points; ++k) model[k] = f_i_spatial_exp_4p(static_cast<int>(classes[k]));
+    std::vector<double> const expected = entry_frequencies(true, classes, points);
+    std::copy(expected.begin() + 1, expected.end(), model.begin() + 1);
     write_fit_table(out, classes, freqs, model, points, pairs, 43, "          #Diff     Observed    Model Freq.\n");
     failed = 0;
 }

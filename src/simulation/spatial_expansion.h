@@ -63,18 +63,27 @@ private:
     // Whether the start the 4-parameter search kept converged.
     bool keptStartConverged = false;
 
+    // The frequencies of classes 0 .. last under the 4- or 3-parameter
+    // model, after correcting the parameters as f_i_spatial_exp_4p and
+    // f_i_spatial_exp_3p do.
+    std::vector<double> model_table(bool fourParameters, int last);
+    // The model's frequencies of entries 1 .. n (index 0 unused), from one
+    // table up to the largest class.
+    std::vector<double> entry_frequencies(bool fourParameters, std::vector<double> const& classes, int n);
     // Sum over entries 1 .. points - 1 of (expected - observed)^2 under the
-    // 3- or 4-parameter model.
-    double ssd_3p(std::vector<double> const& classes, std::vector<double> const& freqs, int points);
-    double ssd_4p(std::vector<double> const& classes, std::vector<double> const& freqs, int points);
+    // 4- or 3-parameter model.
+    double model_ssd(bool fourParameters, std::vector<double> const& classes, std::vector<double> const& freqs,
+                     int points);
 };
 
-// The expected relative frequency of i differences after a spatial
-// expansion at time tau with migration parameter M, theta0 before and
-// theta1 after the expansion; cut_E drops the term e^(-tau b / theta1)
-// when its exponent exceeds 300 (the 3-parameter form). Needs positive
-// parameters.
-double spatial_expansion_frequency(int i, double theta0, double theta1, double tau, double M, bool cut_E);
+// The expected relative frequencies of i = 0 .. last differences after a
+// spatial expansion at time tau with migration parameter M, theta0 before
+// and theta1 after the expansion, tabulated class by class
+// (popstats/expansion_convolution.h); cut_E drops the term
+// e^(-tau b / theta1) when its exponent exceeds 300 (the 3-parameter
+// form). Needs positive parameters.
+std::vector<double> spatial_expansion_frequencies(double theta0, double theta1, double tau, double M, bool cut_E,
+                                                  int last);
 
 // Creates "glob_res.xl" in the current directory with its header line when
 // no file stands there; an existing file is never changed, and a link or a

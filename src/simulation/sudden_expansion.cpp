@@ -10,7 +10,7 @@
 
 #include "foundation/errors.h"
 #include "foundation/fixed_format.h"
-#include "foundation/special_functions.h"
+#include "popstats/expansion_convolution.h"
 #include "popstats/pop_genetics.h"
 
 namespace {
@@ -32,55 +32,26 @@ constexpr double shrink = 0.500001;    // an unmoved one's multiplied by it
 constexpr double largest_step = 10000.0;
 constexpr double largest_theta1 = 99999.0;
 
-// The terms of sudden_expansion_frequency for the classes 0 .. last at
-// fixed parameters (theta1 >= theta0 > 0, tau > 0), each computed by the
-// expression the function uses and summed in its order: frequency(i) is
-// the function's value, bit for bit, at one pass over i + 1 products
-// instead of three transcendental calls per term.
-class ExpansionTerms {
-public:
-    ExpansionTerms(double theta0, double theta1, double tau, int last)
-        : powers_(static_cast<std::size_t>(last) + 1),
-          phi0_(powers_.size()),
-          phi1_(powers_.size()),
-          scale_(std::exp(-tau * (theta1 + 1.0) / theta1))
-    {
-        double const lt = std::log(tau);
-        for (int j = 0; j <= last; ++j) {
-            auto const at = static_cast<std::size_t>(j);
-            powers_[at] = std::exp(j * lt - static_cast<double>(factlnl(j)));
-            phi0_[at] = phi(j, theta0);
-            phi1_[at] = phi(j, theta1);
-        }
-    }
-
-    double frequency(int i) const
-    {
-        double sum = 0.0;
-        for (int j = 0; j <= i; ++j) {
-            auto const m = static_cast<std::size_t>(i - j);
-            sum += powers_[static_cast<std::size_t>(j)] * (phi0_[m] - phi1_[m]);
-        }
-        return phi1_[static_cast<std::size_t>(i)] + scale_ * sum;
-    }
-
-private:
-    std::vector<double> powers_;   // tau^j / j!
-    std::vector<double> phi0_, phi1_;
-    double scale_;
-};
-
 }  // namespace
 
-double sudden_expansion_frequency(int i, double theta0, double theta1, double tau)
+std::vector<double> sudden_expansion_frequencies(double theta0, double theta1, double tau, int last)
 {
-    double sum = 0.0;
-    double const lt = std::log(tau);
-    for (int j = 0; j <= i; ++j) {
-        double const term = std::exp(j * lt - static_cast<double>(factlnl(j)));
-        sum += term * (phi(i - j, theta0) - phi(i - j, theta1));
-    }
-    return phi(i, theta1) + std::exp(-tau * (theta1 + 1.0) / theta1) * sum;
+    // phi_m(t) = q^m / (t + 1), q = t / (t + 1). With lambda = tau (theta1 + 1) / theta1
+    // = tau / q1, e^-lambda tau^j / j! phi_{i-j}(theta1) = phi_i(theta1) P(N = j) for
+    // N Poisson of mean lambda, so phi_i(theta1) less its part of the sum is
+    // phi_i(theta1) P(N > i); and e^-lambda tau^j / j! = e^(-tau / theta1) w_j.
+    double const q0 = theta0 / (theta0 + 1.0), q1 = theta1 / (theta1 + 1.0);
+    // No expansion: the constant-size frequencies, the same whatever tau
+    // (the formula's terms cancel), so that the search sees equal values
+    // where it compares such points.
+    if (theta0 == theta1) return popstats::geometric_powers(q0, theta0 + 1.0, last);
+    std::vector<double> const before =
+        popstats::geometric_convolution(popstats::poisson_weights(tau, last), q0);
+    std::vector<double> const tail = popstats::poisson_upper_tail(tau * (theta1 + 1.0) / theta1, last);
+    std::vector<double> f = popstats::geometric_powers(q1, theta1 + 1.0, last);
+    double const scale = std::exp(-tau / theta1) / (theta0 + 1.0);
+    for (std::size_t i = 0; i < f.size(); ++i) f[i] = f[i] * tail[i] + scale * before[i];
+    return f;
 }
 
 ann_missmatch::ann_missmatch(PopGenetics* s, settings* rs) : sample(s), run_settings(rs) {}
@@ -107,18 +78,34 @@ int ann_missmatch::observed_last_class() const
     return std::max(h, 0);
 }
 
+int ann_missmatch::classes_for(int h)
+{
+    return std::max(fewest_classes, h + 3);
+}
+
+int ann_missmatch::simulated_sites(int h) const
+{
+    // The sites of the data: the length of the first haplotype's sequence
+    // (DNA or RFLP, the data the fits run on).
+    int dataSites = 0;
+    if (sample && sample->haplotypeEntries.count() > 0 && sample->haplotypeEntries[0] &&
+        sample->haplotypeEntries[0]->def)
+        dataSites = sample->haplotypeEntries[0]->def->content.length();
+    return std::max({fewest_sim_sites, dataSites, h});
+}
+
 int ann_missmatch::read_mismatch_pop(std::vector<double>& classes, std::vector<double>& freqs, int& points,
                                      long& pairs)
 {
-    num_sim_sites = 400;
     tau = 3.0;
     theta0 = 1.0;
     theta1 = 5.0;
     pairs = 0;
     int const h = observed_last_class();
+    num_sim_sites = simulated_sites(h);
     std::int64_t const* counts = sample ? sample->mismatchObs.get() : nullptr;
     // Every observed class is loaded: the arrays grow to the largest one.
-    max_classes = std::max(max_classes, h + 1);
+    max_classes = std::max(max_classes, classes_for(h));
     std::size_t const size = static_cast<std::size_t>(max_classes + 10);
     if (classes.size() < size) classes.resize(size);
     if (freqs.size() < size) freqs.resize(size);
@@ -147,28 +134,26 @@ double ann_missmatch::f_i_exp(int i)
         theta1 = theta0;
         return phi(i, theta0);
     }
-    return sudden_expansion_frequency(i, theta0, theta1, tau);
+    return sudden_expansion_frequencies(theta0, theta1, tau, i)[static_cast<std::size_t>(i)];
+}
+
+std::vector<double> ann_missmatch::entry_frequencies(std::vector<double> const& classes, int n)
+{
+    std::vector<double> f(static_cast<std::size_t>(std::max(n + 1, 1)), 0.0);
+    if (n < 1) return f;
+    f[1] = f_i_exp(static_cast<int>(classes[1]));
+    int last = 0;
+    for (int k = 2; k <= n; ++k) last = std::max(last, static_cast<int>(classes[k]));
+    std::vector<double> const table = sudden_expansion_frequencies(theta0, theta1, tau, last);
+    for (int k = 2; k <= n; ++k) f[k] = table[static_cast<std::size_t>(classes[k])];
+    return f;
 }
 
 double ann_missmatch::f_SRod_Harp(std::vector<double> const& classes, std::vector<double> const& freqs, int points)
 {
-    if (points <= 1) return 0.0;
-    // The first class goes through f_i_exp, which corrects the parameters;
-    // the corrections leave them where the model's formula holds, so the
-    // other classes take the same values from the terms tabulated once
-    // (an SSD over h classes costs h^2 / 2 products, not 3 h^2 / 2
-    // exponentials and powers: the classes reach the largest difference
-    // observed).
-    double const first = f_i_exp(static_cast<int>(classes[1])) - freqs[1];
-    double sum = first * first;
-    if (points == 2) return sum;
-    int last = 0;
-    for (int k = 2; k <= points - 1; ++k) last = std::max(last, static_cast<int>(classes[k]));
-    ExpansionTerms const terms(theta0, theta1, tau, last);
-    for (int k = 2; k <= points - 1; ++k) {
-        double const d = terms.frequency(static_cast<int>(classes[k])) - freqs[k];
-        sum += d * d;
-    }
+    std::vector<double> const f = entry_frequencies(classes, points - 1);
+    double sum = 0.0;
+    for (int k = 1; k <= points - 1; ++k) sum += (f[k] - freqs[k]) * (f[k] - freqs[k]);
     return sum;
 }
 
@@ -277,7 +262,7 @@ bool ann_missmatch::load_observed(std::vector<double>& classes, std::vector<doub
                                   std::vector<double>& model, int& points, long& pairs)
 {
     try {
-        max_classes = std::max(max_classes, observed_last_class() + 1);
+        max_classes = std::max(max_classes, classes_for(observed_last_class()));
         std::size_t const size = static_cast<std::size_t>(max_classes + 10);
         classes.assign(size, 0.0);
         freqs.assign(size, 0.0);
@@ -327,7 +312,8 @@ void ann_missmatch::solve_least_square_rh(std::ostream& out)
     obs_raggedness = compute_raggedness_index(classes, freqs, points);
     ssd = obs_ssd;
     raggedness = obs_raggedness;
-    for (int k = 1; k <= points; ++k) model[k] = f_i_exp(static_cast<int>(classes[k]));
+    std::vector<double> const expected = entry_frequencies(classes, points);
+    std::copy(expected.begin() + 1, expected.end(), model.begin() + 1);
     if (num_boot == 0) {
         write_fit_table(out, classes, freqs, model, points, pairs, 41, "        #Diff     Observed    Model Freq.\n");
         return;

@@ -9,9 +9,10 @@
 // expected distribution is closest to it in squared deviations, and
 // computes Harpending's raggedness index. With num_boot > 0 it then
 // simulates that many samples under the fitted expansion in the sample's
-// genealogy, refits each one, and derives P-values of the SSD and the
-// raggedness, the mean simulated distribution and percentile confidence
-// intervals; otherwise it writes the observed and fitted distributions.
+// genealogy (on as many sites as the data hold, at least 400), refits
+// each one, and derives P-values of the SSD and the raggedness, the mean
+// simulated distribution and percentile confidence intervals; otherwise it
+// writes the observed and fitted distributions.
 //
 // Class arrays are indexed from 1: entry k holds class k - 1. They hold at
 // least 500 classes and, beyond, every class up to the largest observed
@@ -44,9 +45,10 @@ public:
 
     // Loads the sample's observed mismatch counts into the class and
     // frequency arrays (classes 0 .. h, entry h + 2 the empty class h + 1),
-    // first raising max_classes to h + 1 and lengthening the arrays to
-    // max_classes + 10 entries where they are shorter; sets the search's
-    // start values. Returns 1.
+    // first raising max_classes to classes_for(h) and lengthening the
+    // arrays to max_classes + 10 entries where they are shorter; sets the
+    // search's start values and the sites of the simulated samples
+    // (simulated_sites). Returns 1.
     int read_mismatch_pop(std::vector<double>& classes, std::vector<double>& freqs, int& points, long& pairs);
 
     // Expected relative frequency of class i at the current parameters,
@@ -54,6 +56,13 @@ public:
     // 1e-7 and theta0 > theta1 lifts theta1: both give the constant-size
     // frequency of theta0).
     double f_i_exp(int i);
+
+    // The expected relative frequencies of entries 1 .. n (index k holds
+    // the class of entry k; index 0 is unused): entry 1 through f_i_exp,
+    // which corrects the parameters, the others from the classes tabulated
+    // at the corrected parameters. Costs a few products per class up to
+    // the largest.
+    std::vector<double> entry_frequencies(std::vector<double> const& classes, int n);
 
     // Sum over entries 1 .. points - 1 of (expected - frequency)^2.
     double f_SRod_Harp(std::vector<double> const& classes, std::vector<double> const& freqs, int points);
@@ -89,7 +98,7 @@ public:
     int failed = 0;
     int not_converged = 0;
     int pop_size = 0;
-    int num_sim_sites = 400;
+    int num_sim_sites = fewest_sim_sites;
     double last_ssd = 0.0;
     int num_pol_sites = 0;
     int max_steps = 0;
@@ -126,6 +135,20 @@ public:
     // Classes of the arrays of every fit, whatever the sample: room for
     // the 400 sites of a simulated sample and more.
     static constexpr int fewest_classes = 500;
+    // The classes m of a fit whose largest class loaded is h: at least
+    // h + 3, so that a simulated pair, counted in the entries below m - 1,
+    // lands in every row written (entries 1 .. h + 2, the last one the
+    // empty class h + 1).
+    static int classes_for(int h);
+
+    // The sites of the bootstrap's simulated samples: as many as the data
+    // hold (the length of the sample's sequences), at least 400, and at least the largest
+    // class h the fit loads, so that a simulated pair can differ as much
+    // as any observed one (a distance corrected for multiple hits may
+    // exceed the sites). Data of 400 sites or fewer are simulated on 400,
+    // their replicates unchanged.
+    static constexpr int fewest_sim_sites = 400;
+    int simulated_sites(int h) const;
 
     // The largest class the fit loads: the last class of the sample's
     // moment fit (its largest pairwise difference when there is none),
@@ -172,8 +195,10 @@ protected:
                                 long pairs, int ruleWidth, char const* heading);
 };
 
-// Expected relative frequency of i differences after a sudden expansion:
+// Expected relative frequencies of i = 0 .. last differences after a
+// sudden expansion:
 // phi_i(theta1) + exp(-tau (theta1 + 1) / theta1) sum_{j=0..i} tau^j / j!
-// (phi_{i-j}(theta0) - phi_{i-j}(theta1)), phi_m(t) = t^m / (t + 1)^(m+1).
-// Needs theta1 >= theta0 > 0 and tau > 0.
-double sudden_expansion_frequency(int i, double theta0, double theta1, double tau);
+// (phi_{i-j}(theta0) - phi_{i-j}(theta1)), phi_m(t) = t^m / (t + 1)^(m+1),
+// tabulated class by class (popstats/expansion_convolution.h). Needs
+// theta1 >= theta0 > 0 and tau > 0.
+std::vector<double> sudden_expansion_frequencies(double theta0, double theta1, double tau, int last);

@@ -172,13 +172,14 @@ TEST(Mismatch, ExpectedCountsAreAPoissonGeometricConvolution)
     // theta0): P(d) = sum_j e^-tau tau^j / j! theta0^(d-j) / (1+theta0)^(d-j+1).
     for (double theta0 : {0.3, 2.0, 7.5}) {
         for (double tau : {0.5, 4.0, 12.0}) {
+            std::vector<double> const expected = popstats::expansion_expected_pairs(100.0, theta0, tau, 30);
             for (int d = 0; d <= 30; ++d) {
                 double p = 0.0, pois = std::exp(-tau);
                 for (int j = 0; j <= d; ++j) {
                     if (j > 0) pois *= tau / j;
                     p += pois * std::pow(theta0, d - j) / std::pow(1.0 + theta0, d - j + 1);
                 }
-                EXPECT_NEAR(popstats::expansion_expected_pairs(100.0, theta0, tau, d), 100.0 * p, 1e-9 * 100.0)
+                EXPECT_NEAR(expected[static_cast<std::size_t>(d)], 100.0 * p, 1e-9 * 100.0)
                     << theta0 << " " << tau << " " << d;
             }
         }

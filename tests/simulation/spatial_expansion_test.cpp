@@ -108,12 +108,13 @@ TEST(SpatialExpansionModel, AgreesWithAnIndependentEvaluationAndSumsToOne)
         double t0, t1, tau, M;
     };
     for (Case c : {Case{2, 2, 3, 1}, Case{1, 4, 5, 0.5}, Case{3, 3, 2, 10}, Case{0.5, 6, 1, 0.05}}) {
+        std::vector<double> const model = spatial_expansion_frequencies(c.t0, c.t1, c.tau, c.M, false, 399);
         double total = 0.0;
-        for (int i = 0; i < 400; ++i) total += spatial_expansion_frequency(i, c.t0, c.t1, c.tau, c.M, false);
+        for (double f : model) total += f;
         // A distribution over the numbers of differences.
         EXPECT_NEAR(total, 1.0, 1e-9) << c.t0 << " " << c.t1;
         for (int i : {0, 1, 4, 12})
-            EXPECT_NEAR(spatial_expansion_frequency(i, c.t0, c.t1, c.tau, c.M, false),
+            EXPECT_NEAR(model[static_cast<std::size_t>(i)],
                         model_frequency(i, c.t0, c.t1, c.tau, c.M), 1e-12)
                 << i;
     }

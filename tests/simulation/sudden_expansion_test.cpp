@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -69,8 +70,9 @@ TEST(SuddenExpansionModel, LimitsAndTotal)
     for (double t0 : {0.2, 1.5})
         for (double tau : {0.7, 5.0}) {
             double total = 0.0;
+            std::vector<double> const model = sudden_expansion_frequencies(t0, 30.0, tau, 999);
             for (int i = 0; i < 1000; ++i) {
-                double const f = sudden_expansion_frequency(i, t0, 30.0, tau);
+                double const f = model[static_cast<std::size_t>(i)];
                 if (i < 60) {
                     EXPECT_NEAR(f, model_frequency(i, t0, 30.0, tau), 1e-12) << i;
                 }
@@ -79,11 +81,15 @@ TEST(SuddenExpansionModel, LimitsAndTotal)
             EXPECT_NEAR(total, 1.0, 1e-6);
             // theta1 without bound: the Poisson-geometric convolution of the
             // infinite-theta1 model.
-            for (int i = 0; i < 20; ++i)
-                EXPECT_NEAR(sudden_expansion_frequency(i, t0, 1e9, tau),
-                            popstats::expansion_expected_pairs(1.0, t0, tau, i), 1e-7);
-            // No expansion (theta0 = theta1): the constant-size frequencies.
-            EXPECT_NEAR(sudden_expansion_frequency(3, t0, t0, tau), std::pow(t0, 3) / std::pow(1 + t0, 4), 1e-12);
+            std::vector<double> const unbounded = sudden_expansion_frequencies(t0, 1e9, tau, 19);
+            std::vector<double> const limit = popstats::expansion_expected_pairs(1.0, t0, tau, 19);
+            for (std::size_t i = 0; i < 20; ++i) EXPECT_NEAR(unbounded[i], limit[i], 1e-7);
+            // No expansion (theta0 = theta1): the constant-size frequencies,
+            // the same values whatever tau, so that the search meets equal
+            // deviations at such points.
+            EXPECT_NEAR(sudden_expansion_frequencies(t0, t0, tau, 3)[3], std::pow(t0, 3) / std::pow(1 + t0, 4),
+                        1e-12);
+            EXPECT_EQ(sudden_expansion_frequencies(t0, t0, tau, 40), sudden_expansion_frequencies(t0, t0, 2.5, 40));
         }
 }
 
@@ -115,10 +121,12 @@ TEST(SuddenExpansionModel, Raggedness)
     EXPECT_NEAR(ann_missmatch::compute_raggedness_index(none, {0, 0.2, 0.3, 0.5, 0.0}, 4), 0.30, 1e-12);
 }
 
-// The SSD over many classes, taken from tabulated terms, is the sum class
-// by class through f_i_exp, bit for bit, also where the first class
-// corrects the parameters (theta0 <= 0, tau <= 0, theta0 > theta1), and it
-// leaves the parameters corrected as f_i_exp does.
+// The SSD over many classes, taken from one table of the classes, is the
+// sum class by class through f_i_exp, also where the first class corrects
+// the parameters (theta0 <= 0, tau <= 0, theta0 > theta1), and it leaves
+// the parameters corrected as f_i_exp does. Equal to rounding (1e-13
+// relative): a class alone comes from a table of its own, whose Poisson
+// weights start from another class when it lies below tau.
 TEST(SuddenExpansionModel, DeviationsEqualTheSumClassByClass)
 {
     struct Case {
@@ -150,7 +158,7 @@ TEST(SuddenExpansionModel, DeviationsEqualTheSumClassByClass)
             double const d = byClass.f_i_exp(k - 1) - freqs[static_cast<std::size_t>(k)];
             sum += d * d;
         }
-        EXPECT_EQ(tabulated.f_SRod_Harp(classes, freqs, points), sum);
+        EXPECT_NEAR(tabulated.f_SRod_Harp(classes, freqs, points), sum, 1e-13 * sum);
         EXPECT_EQ(tabulated.theta0, byClass.theta0);
         EXPECT_EQ(tabulated.theta1, byClass.theta1);
         EXPECT_EQ(tabulated.tau, byClass.tau);
@@ -432,10 +440,31 @@ TEST_F(SuddenExpansionTest, BootstrapBlocks)
     EXPECT_EQ(TNode::hits.count(), 0);
 }
 
+// The rows of a bootstrap's mismatch tables, each {class, observed,
+// second column, third column} (simulated and model pairs, or the two
+// bounds), from the line after the heading to the closing rule.
+std::vector<std::array<double, 4>> table_rows(std::string const& text, std::size_t heading)
+{
+    std::istringstream rows(text.substr(heading));
+    std::string line;
+    std::getline(rows, line);
+    std::getline(rows, line);
+    std::vector<std::array<double, 4>> out;
+    while (std::getline(rows, line) && line.find("---") == std::string::npos) {
+        std::array<double, 4> r{};
+        std::istringstream(line) >> r[0] >> r[1] >> r[2] >> r[3];
+        out.push_back(r);
+    }
+    return out;
+}
+
 // A distribution with pairs 600 differences apart: the bootstrap's tables
-// run over every observed class and the empty one after it (602 rows), the
-// classes past the 400 sites of a simulated sample reading 0 simulated
-// pairs and 0 bounds, and the observed pairs of class 600 keep their row.
+// run over every observed class and the empty one after it (602 rows), and
+// the observed pairs of class 600 keep their row. The simulated samples
+// carry sites enough for a pair 600 differences apart (a data set of no
+// sequences holds no sites: its largest class sets them), where they
+// used to carry 400 and read 0 simulated pairs and 0 bounds past class 400
+// whatever the fit.
 TEST_F(SuddenExpansionTest, BootstrapOverClassesBeyondFiveHundred)
 {
     std::vector<int> counts(601, 0);
@@ -453,33 +482,67 @@ TEST_F(SuddenExpansionTest, BootstrapOverClassesBeyondFiveHundred)
     ASSERT_GT(fit.replicates_fitted, 0) << text;
     std::size_t const table = text.find("        #Diff     Observed    Simulated   Model Freq.\n");
     ASSERT_NE(table, std::string::npos) << text;
-    std::istringstream rows(text.substr(table));
-    std::string line;
-    std::getline(rows, line);
-    std::getline(rows, line);
-    int n = 0;
-    while (std::getline(rows, line) && line.find("---") == std::string::npos) {
-        double cls = 0, obs = 0, sim = 0;
-        std::istringstream(line) >> cls >> obs >> sim;
-        EXPECT_EQ(cls, n) << line;
-        if (n == 600) {
-            EXPECT_EQ(obs, 2.0) << line;
-        }
-        if (n > 400) {
-            EXPECT_EQ(sim, 0.0) << line;
-        }
-        ++n;
+    std::vector<std::array<double, 4>> const rows = table_rows(text, table);
+    ASSERT_EQ(rows.size(), 602u);
+    for (std::size_t n = 0; n < rows.size(); ++n) EXPECT_EQ(rows[n][0], static_cast<double>(n));
+    EXPECT_EQ(rows[600][1], 2.0);
+    for (int tip = 0; tip < 20; ++tip) {
+        ASSERT_TRUE(sample.tree.nodes[tip].seq) << tip;
+        EXPECT_GE(sample.tree.nodes[tip].seq->size, 600) << tip;
     }
-    EXPECT_EQ(n, 602);
     std::size_t const region = text.find("        #Diff     Observed    Low. bound  Up. bound   Model Freq.\n");
     ASSERT_NE(region, std::string::npos);
-    std::size_t const row600 = text.find("\n        600.0", region);
-    ASSERT_NE(row600, std::string::npos);
-    double cls = 0, obs = 0, low = -1, high = -1;
-    std::istringstream(text.substr(row600 + 1)) >> cls >> obs >> low >> high;
-    EXPECT_EQ(obs, 2.0);
-    EXPECT_EQ(low, 0.0);
-    EXPECT_EQ(high, 0.0);
+    std::vector<std::array<double, 4>> const bounds = table_rows(text, region);
+    ASSERT_EQ(bounds.size(), 601u);
+    EXPECT_EQ(bounds[600][1], 2.0);
+    EXPECT_LE(bounds[600][2], bounds[600][3]);
+}
+
+// A constant-size population of theta 500 (the rounded expected counts of
+// 780 pairs, 780 q^d / 501 with q = 500 / 501, observed up to class 570):
+// its fit converges (tau near 0, theta0 and theta1 near 400), and the
+// samples simulated under it hold pairs beyond class 400 (their mean
+// distribution about a third of its pairs, where samples of 400 sites hold
+// none), with upper bounds above 0 there.
+TEST_F(SuddenExpansionTest, BootstrapReachesTheObservedClassesBeyondFourHundred)
+{
+    std::vector<int> counts;
+    for (int d = 0;; ++d) {
+        long const n = std::lround(780.0 * std::pow(500.0 / 501.0, d) / 501.0);
+        if (n == 0) break;
+        counts.push_back(static_cast<int>(n));
+    }
+    ASSERT_GT(counts.size(), 500u);
+    observed(counts, 40);
+    global_ran3().seed(-99);
+    ann_missmatch fit(&sample, &run);
+    fit.init_data(0, 0, 0, 1);
+    fit.num_boot = 10;
+    std::ostringstream out;
+    fit.solve_least_square_rh(out);
+    std::string const text = out.str();
+    ASSERT_EQ(fit.not_converged, 0) << text;
+    ASSERT_EQ(fit.replicates_fitted, 10) << text;
+    std::vector<std::array<double, 4>> const rows =
+        table_rows(text, text.find("        #Diff     Observed    Simulated   Model Freq.\n"));
+    double pairs = 0.0, observedBeyond = 0.0, simulatedBeyond = 0.0;
+    for (auto const& r : rows) {
+        pairs += r[1];
+        if (r[0] > 400) {
+            observedBeyond += r[1];
+            simulatedBeyond += r[2];
+        }
+    }
+    EXPECT_GT(observedBeyond, 0.2 * pairs);
+    // Ten replicates of a coalescent sample: the share beyond 400 varies
+    // from replicate to replicate by about its own size; the mean of ten
+    // stays well above a twentieth.
+    EXPECT_GT(simulatedBeyond, 0.05 * pairs) << text;
+    std::size_t const region = text.rfind("        #Diff     Observed    Low. bound  Up. bound   Model Freq.\n");
+    double upperBeyond = 0.0;
+    for (auto const& r : table_rows(text, region))
+        if (r[0] > 400) upperBeyond += r[3];
+    EXPECT_GT(upperBeyond, 0.0);
 }
 
 TEST_F(SuddenExpansionTest, BootstrapWhoseFitsNeverConvergeEnds)

@@ -1,0 +1,154 @@
+// The mismatch distribution of long, divergent alignments, whose classes
+// run to the largest difference observed (tens of thousands):
+// - six random sequences of 40,000 sites (15 pairs about 30,000 apart):
+//   the moment summary of the counts, the sudden-expansion fit of them
+//   (no bootstrap), and a whole run of the binary with the mismatch task
+//   and the fit;
+// - eight sequences of 127,026 sites, each a random ancestor with 5 to 33 %
+//   of its sites drawn anew (pairs about 12,000 to 50,000 apart, the spread
+//   of eight yeast genomes): a whole run with tasks 1, 2 and 4.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "binary_run.h"
+#include "config/settings.h"
+#include "popstats/neutrality.h"
+#include "popstats/pop_genetics.h"
+#include "simulation/sudden_expansion.h"
+
+namespace {
+
+std::vector<std::string> random_sequences(int count, int sites, std::uint32_t seed)
+{
+    std::mt19937 gen(seed);
+    std::uniform_int_distribution<int> base(0, 3);
+    std::vector<std::string> out;
+    for (int i = 0; i < count; ++i) {
+        std::string s(static_cast<std::size_t>(sites), 'A');
+        for (char& c : s) c = "ACGT"[base(gen)];
+        out.push_back(s);
+    }
+    return out;
+}
+
+// Copies of one random ancestor, copy i with the share 0.05 + 0.04 i of
+// its sites drawn anew.
+std::vector<std::string> diverged_sequences(int count, int sites, std::uint32_t seed)
+{
+    std::mt19937 gen(seed);
+    std::uniform_int_distribution<int> base(0, 3);
+    std::uniform_real_distribution<double> u(0.0, 1.0);
+    std::string const ancestor = random_sequences(1, sites, seed + 1).front();
+    std::vector<std::string> out;
+    for (int i = 0; i < count; ++i) {
+        std::string s = ancestor;
+        for (char& c : s)
+            if (u(gen) < 0.05 + 0.04 * i) c = "ACGT"[base(gen)];
+        out.push_back(s);
+    }
+    return out;
+}
+
+// The pair counts per number of differences, classes 0 .. the largest.
+std::vector<std::int64_t> mismatch_counts(std::vector<std::string> const& seqs)
+{
+    std::vector<int> differences;
+    for (std::size_t i = 1; i < seqs.size(); ++i)
+        for (std::size_t j = 0; j < i; ++j) {
+            int d = 0;
+            for (std::size_t s = 0; s < seqs[i].size(); ++s) d += seqs[i][s] != seqs[j][s];
+            differences.push_back(d);
+        }
+    int largest = 0;
+    for (int d : differences) largest = std::max(largest, d);
+    std::vector<std::int64_t> counts(static_cast<std::size_t>(largest) + 1, 0);
+    for (int d : differences) ++counts[static_cast<std::size_t>(d)];
+    return counts;
+}
+
+std::vector<std::int64_t> const& six_random_counts()
+{
+    static std::vector<std::int64_t> const counts = mismatch_counts(random_sequences(6, 40000, 3));
+    return counts;
+}
+
+void BM_MomentSummarySixRandom40000(benchmark::State& state)
+{
+    std::vector<std::int64_t> const& counts = six_random_counts();
+    for (auto _ : state) {
+        popstats::MismatchSummary m = popstats::mismatch_summary(counts);
+        benchmark::DoNotOptimize(m);
+    }
+    state.counters["classes"] = static_cast<double>(counts.size());
+}
+
+void BM_SuddenFitSixRandom40000(benchmark::State& state)
+{
+    std::vector<std::int64_t> const& counts = six_random_counts();
+    int const L = static_cast<int>(counts.size()) - 1;
+    PopGenetics sample;
+    ::settings run;
+    sample.maxDifference = L;
+    sample.mismatchObs.reset(new std::int64_t[static_cast<std::size_t>(2 * L + 1)]());
+    for (int d = 0; d <= L; ++d) sample.mismatchObs[d] = counts[static_cast<std::size_t>(d)];
+    popstats::MismatchSummary const m = popstats::mismatch_summary(counts);
+    sample.mmLastClass = m.lastClass;
+    sample.sampleSize = 6;
+    for (auto _ : state) {
+        ann_missmatch fit(&sample, &run);
+        fit.init_data(0, 0, 0, 1);
+        std::ostringstream out;
+        fit.solve_least_square_rh(out);
+        double ssd = fit.obs_ssd;
+        benchmark::DoNotOptimize(ssd);
+    }
+}
+
+std::filesystem::path write_project(char const* name, std::vector<std::string> const& seqs, char const* settings)
+{
+    std::filesystem::path const dir = std::filesystem::temp_directory_path() / name;
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    std::ofstream p(dir / "big.tvp");
+    p << "[Profile]\n  Title=\"Bench\"\n  NbSamples=1\n  DataType=DNA\n  GenotypicData=0\n"
+         "  LocusSeparator=NONE\n  MissingData='?'\n[Data]\n[[Samples]]\n  SampleName=\"S\"\n"
+      << "  SampleSize=" << seqs.size() << "\n  SampleData={\n";
+    int id = 0;
+    for (std::string const& s : seqs) p << "    h" << ++id << " 1 " << s << "\n";
+    p << "}\n";
+    std::ofstream(dir / "big.tvs") << settings;
+    return dir;
+}
+
+void BM_RunMismatchFitSixRandom40000(benchmark::State& state)
+{
+    std::filesystem::path const dir =
+        write_project("tavicore_mismatch_bench", random_sequences(6, 40000, 3),
+                      "[Setting for Calculations]\nXMLOutput=0\nTaskNumber=4\nMismatchDemogExp=1\nNumBootExpDem=0\n");
+    run_binary(state, dir);
+    std::filesystem::remove_all(dir);
+}
+
+void BM_RunTasks124EightDiverged127026(benchmark::State& state)
+{
+    std::filesystem::path const dir = write_project("tavicore_mismatch_bench", diverged_sequences(8, 127026, 11),
+                                                    "[Setting for Calculations]\nXMLOutput=0\nTaskNumber=7\n");
+    run_binary(state, dir);
+    std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+
+BENCHMARK(BM_MomentSummarySixRandom40000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SuddenFitSixRandom40000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_RunMismatchFitSixRandom40000)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+BENCHMARK(BM_RunTasks124EightDiverged127026)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+BENCHMARK_MAIN();

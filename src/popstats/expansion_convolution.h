@@ -1,0 +1,53 @@
+// The expected mismatch distributions of expansion models, class by class
+// from the class before.
+//
+// Under a sudden or a spatial expansion of age tau (mutational units) the
+// number of differences between two gene copies is a Poisson count of
+// mean tau (the mutations since the expansion) plus a geometric count (the
+// mutations on the lineages before it), so each model's class frequencies
+// are built from the convolutions
+//     C_i(r) = sum_{j=0..i} w_j r^(i-j),   w_j = e^-tau tau^j / j!,
+// which obey C_i = r C_{i-1} + w_i. Tabulating classes 0 .. last this way
+// costs a few products per class; summing each class afresh costs i + 1
+// terms for class i, a square in the number of classes (hours for pairs
+// 50,000 differences apart).
+//
+// The factor e^-tau is never taken alone, nor tau^j / j!: the weights are
+// anchored at their mode in logarithms and carried outwards by their
+// ratios, so no weight overflows however large tau is (e^-tau is 0 and
+// tau^j / j! infinite in doubles from tau of about 745), and the weights
+// too small for a double come out 0.
+//
+// The models' formulas subtract, from the constant-size frequency after
+// the expansion, its convolution with the Poisson count; the difference is
+// that frequency times a Poisson upper tail P(N > i), which is taken
+// instead: every term is then positive, and a class far beyond the mean
+// keeps its relative precision where the difference of two nearly equal
+// terms would leave only their rounding.
+#pragma once
+
+#include <vector>
+
+namespace popstats {
+
+// The Poisson weights w_i = e^-tau tau^i / i!, i = 0 .. last (empty for
+// last < 0). tau = 0 gives the point mass 1, 0, 0 ...; an infinite tau
+// gives zeros, a NaN NaNs. Relative error a few units of the last place times the
+// distance of i from the mode.
+std::vector<double> poisson_weights(double tau, int last);
+
+// C_i(r) = sum_{j<=i} w_j r^(i-j) for i = 0 .. w.size() - 1, 0 <= r <= 1
+// (r = 0 gives the weights themselves). Every C_i lies within [0, 1].
+std::vector<double> geometric_convolution(std::vector<double> const& w, double r);
+
+// P(N > i) for a Poisson count N of mean lambda, i = 0 .. last: one minus
+// the sum of the weights up to i below the mode, the sum of the weights
+// beyond i from the mode on (continued 40 standard deviations and 40
+// classes past last, where the rest is below 1e-17 of the tail).
+std::vector<double> poisson_upper_tail(double lambda, int last);
+
+// r^i / scale for i = 0 .. last: the geometric factors of the models, by
+// repeated products.
+std::vector<double> geometric_powers(double r, double scale, int last);
+
+}  // namespace popstats
