@@ -1,12 +1,15 @@
 #include "report/result_document.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cerrno>
-#include <fstream>
+#include <cstdint>
 #include <string>
 
 #include "foundation/errors.h"
 #include "foundation/file_helpers.h"
-#include "foundation/text_lines.h"
 #include "report/browser_pages.h"
 #include "report/text_escape.h"
 #include "report/tree_data.h"
@@ -14,25 +17,35 @@
 
 namespace {
 
-// The whole text of the earlier file at path, read as every input is read
-// (line by line through a file stream, which tries a read that a signal
-// interrupted again). False, reported naming the file, when it cannot be
-// read to its end: a run that went on would put a result without the
-// earlier runs in its place.
-bool read_earlier_file(char const* path, std::string& text)
+// How much of the end of an earlier XML document is read for its foot.
+constexpr std::size_t foot_search = 1 << 16;
+
+// The last bytes of the earlier document at path (at most foot_search) in
+// tail, and its size. False, reported naming the file, when they cannot be
+// read (a read a signal interrupts is tried again): a run that went on
+// would take the document's foot for missing and append after it.
+bool read_document_end(char const* path, std::string& tail, std::uint64_t& size)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in.is_open()) {
+    InputKind kind = InputKind::unreadable;
+    FileDescriptor const in = open_input(path, kind);
+    struct stat st;
+    if (!in.is_open() || fstat(in.get(), &st) != 0) {
         report_unread_file(path, errno);
         return false;
     }
-    std::string line;
-    for (LineEnd end = LineEnd::lf; end != LineEnd::none;) {
-        end = read_text_line(in, line);
-        text += line;
-        text += line_end_text(end);
+    size = static_cast<std::uint64_t>(st.st_size);
+    std::size_t const length = static_cast<std::size_t>(std::min<std::uint64_t>(size, foot_search));
+    tail.resize(length);
+    for (std::size_t got = 0; got < length;) {
+        ssize_t const n = pread(in.get(), tail.data() + got, length - got, static_cast<off_t>(size - length + got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            report_unread_file(path, n < 0 ? errno : EIO);
+            return false;
+        }
+        got += static_cast<std::size_t>(n);
     }
-    return !report_if_unread(in, path);
+    return true;
 }
 
 // Strips the blanks and line ends that precede position end of text.
@@ -98,36 +111,35 @@ void print_html_results_footer(std::ostream& doc, bool xml)
     doc.flush();
 }
 
-DocumentStart open_result_document(OutputFile& doc, my_string const& staged, my_string const& path, bool xml,
-                                   bool append)
+DocumentStart plan_result_document(my_string const& path, bool xml, bool append, std::uint64_t& join_at)
 {
-    doc = open_staged_file(staged.text(), path.text());
-    if (!doc.is_open()) return DocumentStart::not_opened;
     if (!append || !is_continuable_file(path.text())) return DocumentStart::anew;
-    std::string earlier;
-    if (!read_earlier_file(path.text(), earlier)) return DocumentStart::earlier_unread;
-    std::size_t const length = xml ? xml_continue_position(earlier, path) : earlier.size();
-    doc.write(earlier.data(), static_cast<std::streamsize>(length));
+    std::string tail;
+    std::uint64_t size = 0;
+    if (!xml) {
+        struct stat st;
+        if (stat(path.text(), &st) != 0) return DocumentStart::anew;
+        join_at = static_cast<std::uint64_t>(st.st_size);
+        return DocumentStart::continued;
+    }
+    if (!read_document_end(path.text(), tail, size)) return DocumentStart::earlier_unread;
+    join_at = size - tail.size() + xml_continue_position(tail, path);
     return DocumentStart::continued;
 }
 
-// The tree starts anew unless it belongs to the document being continued
-// (then the earlier tree is copied into the run's), and the document gets
+// The tree starts anew unless it belongs to the document being continued,
+// and the document gets
 // its head only when it is new: a tree without its document, or a document
 // without its tree, never gets a second head in the middle of the document.
-bool begin_result_run(ResultDocNames const& names, std::ostream& doc, RunOpening const& run)
+void begin_result_run(ResultDocNames const& names, std::ostream& doc, RunOpening const& run)
 {
     print_html_frames_output(names, run.project_file);
-    std::string earlier_tree;
-    bool const tree_continued = run.doc_continued && is_continuable_file(run.earlier_tree_data.text());
-    if (tree_continued && !read_earlier_file(run.earlier_tree_data.text(), earlier_tree)) return false;
-    OutputFile tree = open_for_writing(names.tree_data_path.text(), std::ios::trunc);
-    if (tree_continued) {
-        tree << earlier_tree;
-        tree.close();
-    } else {
+    // A continued tree takes only this run's entries, joined to the
+    // earlier tree when the run's files are put in place.
+    if (!run.doc_continued || !is_continuable_file(run.earlier_tree_data.text())) {
         my_string project_name = run.project_file;
         project_name.rm_path();
+        OutputFile tree = open_for_writing(names.tree_data_path.text(), std::ios::trunc);
         TJSOut(tree).foldersTree(names.script_dir, run.project_dir,
                                  my_string("TAVIMORO RESULTS (") + escape_markup(project_name) + ")", "");
         tree.close();
@@ -144,5 +156,4 @@ bool begin_result_run(ResultDocNames const& names, std::ostream& doc, RunOpening
     doc << THeader{"Tavimoro results"};
     ResultDocContext const entry{&doc, run.xml, names.result_doc_path, names.tree_data_path, names.run_stamp};
     print_js_aux_entry(entry, 1, "", (my_string("Run of ") + run.run_time).text());
-    return true;
 }
