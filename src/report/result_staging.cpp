@@ -274,9 +274,8 @@ bool ResultStaging::covers(char const* path) const
 
 ResultStaging::Staged* ResultStaging::find(std::string const& rel)
 {
-    for (Staged& staged : staged_)
-        if (staged.rel == rel) return &staged;
-    return nullptr;
+    auto const found = index_.find(rel);
+    return found == index_.end() ? nullptr : &staged_[found->second];
 }
 
 bool ResultStaging::add(Staged staged)
@@ -291,7 +290,10 @@ bool ResultStaging::add(Staged staged)
                                     0666))
                   .is_open();
     int const error = errno;
-    if (!created) staged_.pop_back();
+    if (created)
+        index_.emplace(made.rel, staged_.size() - 1);
+    else
+        staged_.pop_back();
     errno = error;
     return created;
 }
@@ -425,8 +427,10 @@ std::string ResultStaging::flush_directories()
 
 bool ResultStaging::under_moved_directory(std::string const& rel, std::vector<Step> const& steps) const
 {
-    for (std::size_t i = 0; i < staged_.size(); ++i)
-        if (steps[i].done == Step::Done::moved && rel.starts_with(staged_[i].rel + "/")) return true;
+    for (std::size_t slash = rel.find('/'); slash != std::string::npos; slash = rel.find('/', slash + 1))
+        if (auto const dir = index_.find(rel.substr(0, slash));
+            dir != index_.end() && steps[dir->second].done == Step::Done::moved)
+            return true;
     return false;
 }
 

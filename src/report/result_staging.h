@@ -38,6 +38,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "foundation/file_descriptor.h"
@@ -115,6 +116,7 @@ private:
     std::string stageLeaf_;    // the staging directory's name in the result directory
     std::string docPath_;
     std::vector<Staged> staged_;
+    std::unordered_map<std::string, std::size_t> index_;   // where each name is in staged_
     FileDescriptor dir_, stage_;
     int unwritten_ = 0;
     bool armed_ = false;

@@ -317,6 +317,38 @@ TEST_F(WriteFailures, FilesOfAnotherUserAreKept)
     }
 }
 
+// A staging directory that another user's run, killed outright, left in a
+// shared folder, and that this user cannot remove: the run names it (not
+// the document, which this user may write), fails and leaves the earlier
+// result as it was. Runs the second run as the user nobody (setpriv);
+// needs root.
+TEST_F(WriteFailures, AnUnremovableLeftoverStagingDirectoryIsNamed)
+{
+    if (geteuid() != 0 || std::system("command -v setpriv > /dev/null") != 0)
+        GTEST_SKIP() << "needs root and setpriv to run as another user";
+    write_file("p.tvp", dna_project);
+    write_file("p.tvs", "TaskNumber=1\nXMLOutput=0\n");
+    std::string const as_nobody = std::string("setpriv --reuid=65534 --regid=65534 --clear-groups ") +
+                                  TAVICORE_BINARY + " p.tvp p.tvs < /dev/null > out.txt 2> err.txt";
+    fs::permissions(dir, fs::perms::all);
+    for (char const* shared : {"p.tvp", "p.tvs"}) fs::permissions(shared, fs::perms::all);
+    ASSERT_EQ(std::system(as_nobody.c_str()), 0) << read_file("err.txt");
+    std::string const document = read_file("p.res/p.htm");
+    fs::create_directory("p.res/p.htm.tmp");   // root's, mode 755
+    write_file("p.res/p.htm.tmp/p.htm", "cut");
+
+    int const status = std::system(as_nobody.c_str());
+    std::string const err = read_file("err.txt");
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status << "\n" << err;
+    EXPECT_NE(err.find("tavicore: cannot remove the staging directory that an earlier run left, "
+                       "p.res/p.htm.tmp/ (Permission denied)\n"),
+              std::string::npos)
+        << err;
+    EXPECT_EQ(err.find("cannot write p.res/p.htm "), std::string::npos) << err;
+    EXPECT_EQ(read_file("p.res/p.htm"), document);
+    EXPECT_EQ(read_file("p.res/p.htm.tmp/p.htm"), "cut");
+}
+
 // A run stopped by a signal (a job's time limit, Ctrl-C, a closed terminal)
 // at any point, with the shim's stop (tests/tools/io_error_shim.cpp) before
 // an open of a result file: the process ends by that signal, standard
