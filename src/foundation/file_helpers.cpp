@@ -69,6 +69,14 @@ LockCall lock_call = flock;
 // The files reported as not written whole.
 int unwritten_files = 0;
 
+// Where the writes of a staging run go; null while none stages.
+StagedWrites* staged_writes = nullptr;
+
+bool is_staged(char const* path)
+{
+    return staged_writes != nullptr && staged_writes->covers(path);
+}
+
 // False, reported once, when path lies under the held directory and that
 // name no longer leads to it.
 bool still_in_place(char const* path)
@@ -291,6 +299,12 @@ void report_unwritten_file(char const* path, char const* reason)
 {
     report_not_written("cannot write", path, reason);
     ++unwritten_files;
+    if (is_staged(path)) staged_writes->note_unwritten();
+}
+
+void stage_writes(StagedWrites* staging)
+{
+    staged_writes = staging;
 }
 
 bool report_if_unread(std::ios& in, char const* path)
@@ -332,7 +346,8 @@ FileDescriptor create_fresh_file(std::string& path)
 OutputFile open_for_writing(char const* path, std::ios::openmode mode)
 {
     if (!still_in_place(path)) return OutputFile();
-    OutputFile file = open_own_file(path, (mode & std::ios::app) != 0);
+    bool const append = (mode & std::ios::app) != 0;
+    OutputFile file = is_staged(path) ? staged_writes->open_file(path, append) : open_own_file(path, append);
     if (!file.is_open()) {
         // The report writes to the log and standard error: errno stays the
         // open's, which callers name too.
@@ -429,22 +444,44 @@ bool held_directory_in_place()
     return !held.holder || still_in_place(held.prefix.c_str());
 }
 
+namespace {
+
+// Makes the staged directory that takes the place of what stands at leaf
+// in dir (when its directory is there) when the run ends: nothing, a
+// directory of the run's own, or something that holds nothing of the
+// user's alone. errno tells why not.
+bool make_staged_directory(char const* path, FileDescriptor const& dir, char const* leaf)
+{
+    struct stat st;
+    if (dir.is_open() && fstatat(dir.get(), leaf, &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISDIR(st.st_mode) &&
+        !holds_nothing_alone(st))
+        return errno = EEXIST, false;
+    return staged_writes->make_directory(path);
+}
+
+// Makes leaf in dir as a directory of the run's own in place. errno tells
+// why not.
+bool make_directory_in_place(int dir, char const* leaf)
+{
+    struct stat st;
+    if (fstatat(dir, leaf, &st, AT_SYMLINK_NOFOLLOW) == 0 && holds_nothing_alone(st)) unlinkat(dir, leaf, 0);
+    if (mkdirat(dir, leaf, 0755) == 0) return true;
+    int const error = errno;
+    if (error == EEXIST && fstatat(dir, leaf, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode)) return true;
+    return errno = error, false;
+}
+
+}  // namespace
+
 bool make_own_directory(char const* path)
 {
     if (!still_in_place(path)) return false;
     std::string leaf;
     FileDescriptor const dir = open_parent(path, leaf);
-    struct stat st;
-    errno = 0;
-    if (dir.is_open()) {
-        if (fstatat(dir.get(), leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && holds_nothing_alone(st))
-            unlinkat(dir.get(), leaf.c_str(), 0);
-        if (mkdirat(dir.get(), leaf.c_str(), 0755) == 0) return true;
-    }
-    int const error = errno;
-    if (error == EEXIST && fstatat(dir.get(), leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode))
+    if (is_staged(path) ? make_staged_directory(path, dir, leaf.c_str())
+                        : dir.is_open() && make_directory_in_place(dir.get(), leaf.c_str()))
         return true;
-    report_not_written("cannot make the directory", path, std::strerror(error));
+    report_not_written("cannot make the directory", path, std::strerror(errno));
     if (held.holder) held.directory_refused = true;
     return false;
 }

@@ -109,6 +109,27 @@ OutputFile open_own_file(char const* path, bool append);
 // could be made.
 FileDescriptor create_fresh_file(std::string& path);
 
+// Where the writes of a run into its result directory go while it stages
+// its result (the run's staging, report/result_staging.h): open_for_writing
+// and make_own_directory hand it every path that it covers, after their
+// check that the held directory is still in place, and report its failures
+// (errno telling why) as their own; a file it covers that is reported not
+// written whole is noted to it.
+class StagedWrites {
+public:
+    [[nodiscard]] virtual bool covers(char const* path) const = 0;
+    virtual OutputFile open_file(char const* path, bool append) = 0;
+    [[nodiscard]] virtual bool make_directory(char const* path) = 0;
+    virtual void note_unwritten() = 0;
+
+protected:
+    ~StagedWrites() = default;
+};
+
+// Hands the writes under the staging's directory to it until called again
+// with null.
+void stage_writes(StagedWrites* staging);
+
 // Opens path for writing as a file of the run's own (open_own_file,
 // appending when mode holds std::ios::app), refused while the held result
 // directory's name leads elsewhere. A file that cannot be opened is

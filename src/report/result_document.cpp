@@ -1,12 +1,15 @@
 #include "report/result_document.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <string>
-#include <utility>
 
 #include "foundation/errors.h"
 #include "foundation/file_helpers.h"
-#include "foundation/text_lines.h"
 #include "report/browser_pages.h"
 #include "report/text_escape.h"
 #include "report/tree_data.h"
@@ -14,31 +17,43 @@
 
 namespace {
 
+// How much of the end of an earlier XML document is read for its foot.
+constexpr std::size_t foot_search = 1 << 16;
+
 enum class Earlier { none, read, unread };
 
-// The whole text of the earlier file at path, when it is a file a run may
-// continue: opened once and read through the descriptor checked, as every
-// input is read (line by line, a read that a signal interrupted tried
-// again). none when there is no such file; unread, reported naming the
-// file, when it cannot be read to its end: a run that went on would put a
-// result without the earlier runs in its place.
-Earlier read_earlier_file(char const* path, std::string& text)
+// The earlier file at path, when it is a file a run may continue: its size,
+// and its last bytes (at most tail_length) in tail, opened once and read
+// through the descriptor checked, as every input is read (a read that a
+// signal interrupted tried again). none when there is no such file;
+// unread, reported naming the file, when it cannot be read: a run that went
+// on would take the document's foot for missing and append after it.
+Earlier read_earlier_end(char const* path, std::size_t tail_length, std::string& tail, std::uint64_t& size)
 {
-    FileDescriptor earlier = open_continuable_file(path);
-    if (!earlier.is_open()) {
+    FileDescriptor const in = open_continuable_file(path);
+    if (!in.is_open()) {
         if (errno == 0) return Earlier::none;
         report_unread_file(path, errno);
         return Earlier::unread;
     }
-    LineFile in;
-    in.open(std::move(earlier));
-    std::string line;
-    for (LineEnd end = LineEnd::lf; end != LineEnd::none;) {
-        end = read_text_line(in, line);
-        text += line;
-        text += line_end_text(end);
+    struct stat st;
+    if (fstat(in.get(), &st) != 0) {
+        report_unread_file(path, errno);
+        return Earlier::unread;
     }
-    return report_if_unread(in, path) ? Earlier::unread : Earlier::read;
+    size = static_cast<std::uint64_t>(st.st_size);
+    std::size_t const length = static_cast<std::size_t>(std::min<std::uint64_t>(size, tail_length));
+    tail.resize(length);
+    for (std::size_t got = 0; got < length;) {
+        ssize_t const n = pread(in.get(), tail.data() + got, length - got, static_cast<off_t>(size - length + got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            report_unread_file(path, n < 0 ? errno : EIO);
+            return Earlier::unread;
+        }
+        got += static_cast<std::size_t>(n);
+    }
+    return Earlier::read;
 }
 
 // Strips the blanks and line ends that precede position end of text.
@@ -104,42 +119,33 @@ void print_html_results_footer(std::ostream& doc, bool xml)
     doc.flush();
 }
 
-DocumentStart open_result_document(OutputFile& doc, my_string const& staged, my_string const& path, bool xml,
-                                   bool append)
+DocumentStart plan_result_document(my_string const& path, bool xml, bool append, std::uint64_t& join_at)
 {
-    doc = open_staged_file(staged.text(), path.text());
-    if (!doc.is_open()) return DocumentStart::not_opened;
     if (!append) return DocumentStart::anew;
-    std::string earlier;
-    switch (read_earlier_file(path.text(), earlier)) {
+    std::string tail;
+    std::uint64_t size = 0;
+    switch (read_earlier_end(path.text(), xml ? foot_search : 0, tail, size)) {
     case Earlier::none: return DocumentStart::anew;
     case Earlier::unread: return DocumentStart::earlier_unread;
     case Earlier::read: break;
     }
-    std::size_t const length = xml ? xml_continue_position(earlier, path) : earlier.size();
-    doc.write(earlier.data(), static_cast<std::streamsize>(length));
+    join_at = xml ? size - tail.size() + xml_continue_position(tail, path) : size;
     return DocumentStart::continued;
 }
 
-// The tree starts anew unless it belongs to the document being continued
-// (then the earlier tree is copied into the run's), and the document gets
+// The tree starts anew unless it belongs to the document being continued,
+// and the document gets
 // its head only when it is new: a tree without its document, or a document
 // without its tree, never gets a second head in the middle of the document.
-bool begin_result_run(ResultDocNames const& names, std::ostream& doc, RunOpening const& run)
+void begin_result_run(ResultDocNames const& names, std::ostream& doc, RunOpening const& run)
 {
     print_html_frames_output(names, run.project_file);
-    std::string earlier_tree;
-    Earlier const earlier = run.doc_continued ? read_earlier_file(run.earlier_tree_data.text(), earlier_tree)
-                                              : Earlier::none;
-    if (earlier == Earlier::unread) return false;
-    bool const tree_continued = earlier == Earlier::read;
-    OutputFile tree = open_for_writing(names.tree_data_path.text(), std::ios::trunc);
-    if (tree_continued) {
-        tree << earlier_tree;
-        tree.close();
-    } else {
+    // A continued tree takes only this run's entries, joined to the
+    // earlier tree when the run's files are put in place.
+    if (!run.doc_continued || !is_continuable_file(run.earlier_tree_data.text())) {
         my_string project_name = run.project_file;
         project_name.rm_path();
+        OutputFile tree = open_for_writing(names.tree_data_path.text(), std::ios::trunc);
         TJSOut(tree).foldersTree(names.script_dir, run.project_dir,
                                  my_string("TAVIMORO RESULTS (") + escape_markup(project_name) + ")", "");
         tree.close();
@@ -156,5 +162,4 @@ bool begin_result_run(ResultDocNames const& names, std::ostream& doc, RunOpening
     doc << THeader{"Tavimoro results"};
     ResultDocContext const entry{&doc, run.xml, names.result_doc_path, names.tree_data_path, names.run_stamp};
     print_js_aux_entry(entry, 1, "", (my_string("Run of ") + run.run_time).text());
-    return true;
 }

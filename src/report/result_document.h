@@ -12,6 +12,7 @@
 // stopped early) loses nothing: the new run is appended at its end.
 #pragma once
 
+#include <cstdint>
 #include <ostream>
 
 #include "foundation/file_descriptor.h"
@@ -26,30 +27,30 @@ void print_html_results_header(std::ostream& doc, bool xml, my_string const& tre
 // Writes the foot of the document and flushes.
 void print_html_results_footer(std::ostream& doc, bool xml);
 
-// How the run's result document was opened.
+// How the run's result document starts.
 enum class DocumentStart {
     anew,             // a new document
-    continued,        // the earlier document copied in, to be continued
-    earlier_unread,   // the earlier document could not be read (reported)
+    continued,        // the earlier document continued
+    earlier_unread,   // the end of the earlier document could not be read (reported)
     not_opened,       // the document could not be made (reported)
 };
 
-// Opens the run's result document into doc, made anew at staged and put at
-// path when the run ends (ResultStaging); failures name path. With append
-// set, an existing document at path that is a file of the run's own with
-// some bytes (one link, not a link) is copied in first, an XML one only up
-// to the end of its last data block, and continued; a new document is made
-// otherwise. With append unset the earlier document, tree data and tree
-// page are replaced when the run's are put in place.
-[[nodiscard]] DocumentStart open_result_document(OutputFile& doc, my_string const& staged, my_string const& path,
-                                                 bool xml, bool append);
+// How the run's result document at path starts. With append set, an
+// existing document at path that is a file of the run's own with some bytes
+// (one link, not a link) is continued: join_at is where the run's text goes,
+// the end of an HTML document, and in an XML document the end of its last
+// data block, found in the document's last bytes (its end when it has no
+// foot); a new document is made otherwise, which replaces the earlier
+// document, tree data and tree page when the run's files are put in place.
+[[nodiscard]] DocumentStart plan_result_document(my_string const& path, bool xml, bool append,
+                                                 std::uint64_t& join_at);
 
 // What the opening sequence of a run needs besides the names.
 struct RunOpening {
     bool xml = false;              // XMLOutput
     bool append = false;           // append flag of the project block
-    bool doc_continued = false;    // open_result_document continued the earlier document
-    my_string earlier_tree_data;   // the tree data file of the earlier runs, copied in when continued
+    bool doc_continued = false;    // plan_result_document continued the earlier document
+    my_string earlier_tree_data;   // the tree data file of the earlier runs, continued with the document
     my_string project_file;        // project path; its file name titles the tree and the pages
     my_string project_dir;         // result directory (taken by the tree head, not written)
     my_string log_file_name;       // the log the tree's log entry opens
@@ -59,7 +60,5 @@ struct RunOpening {
 // The opening sequence of a run: the frame and tree pages; the tree head,
 // log entry and document head, or the continuation text of an earlier
 // document; the header "Tavimoro results" and the level-1 folder "Run of "
-// followed by the run's time. False when the tree data of the earlier runs
-// cannot be read (reported): the run must not put a tree without them in
-// place.
-[[nodiscard]] bool begin_result_run(ResultDocNames const& names, std::ostream& doc, RunOpening const& run);
+// followed by the run's time.
+void begin_result_run(ResultDocNames const& names, std::ostream& doc, RunOpening const& run);

@@ -1,5 +1,6 @@
 #include "report/result_staging.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -10,34 +11,44 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <iostream>
 
-#include "foundation/file_helpers.h"
-#include "report/result_names.h"
+#include "foundation/errors.h"
 
 namespace {
 
 constexpr int stop_signals[] = {SIGTERM, SIGINT, SIGHUP};
 constexpr int stop_signal_count = sizeof stop_signals / sizeof stop_signals[0];
-constexpr int staged_file_count = 4;
-constexpr std::size_t leaf_size = NAME_MAX + 1;
+constexpr int directory_flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+constexpr off_t min_copy_block = 512;
+constexpr off_t max_copy_block = 1 << 20;
+
+using Staged = ResultStaging::Staged;
 
 // What the handler of a stop signal removes and says, prepared before any
-// staged file is made, and the actions it gives the signals back.
+// file is staged, and the actions it gives the signals back. The list of
+// staged files changes only while the signals are held off.
 struct StopCleanup {
-    int parent = -1;                                  // the directory holding the staging directory
-    int stage = -1;                                   // the staging directory
-    char stage_leaf[leaf_size] = {};
-    char leaves[staged_file_count][leaf_size] = {};   // the staged files
-    char message[1024] = {};
+    int parent = -1;                               // the result directory
+    int stage = -1;                                // the staging directory
+    char stage_leaf[NAME_MAX + 1] = {};
+    std::vector<Staged> const* staged = nullptr;
+    int log = -1;
+    char message[2048] = {};
     std::size_t message_length = 0;
+    char log_message[2048] = {};
+    std::size_t log_message_length = 0;
     struct sigaction earlier[stop_signal_count] = {};
 };
 StopCleanup stop;
 
 void remove_staged_files()
 {
-    for (char const* leaf : stop.leaves)
-        if (leaf[0] != '\0') unlinkat(stop.stage, leaf, 0);
+    if (stop.staged != nullptr)
+        for (std::size_t i = stop.staged->size(); i-- > 0;) {
+            Staged const& staged = (*stop.staged)[i];
+            unlinkat(stop.stage, staged.rel.c_str(), staged.kind == Staged::Kind::directory ? AT_REMOVEDIR : 0);
+        }
     unlinkat(stop.parent, stop.stage_leaf, AT_REMOVEDIR);
 }
 
@@ -46,15 +57,26 @@ void restore_signals()
     for (int i = 0; i < stop_signal_count; ++i) sigaction(stop_signals[i], &stop.earlier[i], nullptr);
 }
 
-// Async-signal-safe calls only: the staged files go, the message is
+void write_all(int fd, char const* text, std::size_t length)
+{
+    while (fd >= 0 && length > 0) {
+        ssize_t const n = write(fd, text, length);
+        if (n <= 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        text += n;
+        length -= static_cast<std::size_t>(n);
+    }
+}
+
+// Async-signal-safe calls only: the staged files go, the messages are
 // written, and the signal, given its earlier action again, is raised anew;
 // it is held off while the handler runs and acts when it returns.
 extern "C" void on_stop_signal(int signal_number)
 {
     int const saved_errno = errno;
     remove_staged_files();
-    ssize_t const written = write(STDERR_FILENO, stop.message, stop.message_length);
-    static_cast<void>(written);
+    write_all(STDERR_FILENO, stop.message, stop.message_length);
+    write_all(stop.log, stop.log_message, stop.log_message_length);
     restore_signals();
     raise(signal_number);
     errno = saved_errno;
@@ -74,14 +96,10 @@ void install_stop_handler()
     }
 }
 
-void copy_leaf(char (&to)[leaf_size], std::string const& leaf)
+std::size_t copy_text(char* to, std::size_t size, std::string const& text)
 {
-    std::snprintf(to, sizeof to, "%s", leaf.c_str());
-}
-
-std::string leaf_of(std::string const& path)
-{
-    return path.substr(path.rfind('/') + 1);
+    int const length = std::snprintf(to, size, "%s", text.c_str());
+    return length < 0 ? 0 : std::min(static_cast<std::size_t>(length), size - 1);
 }
 
 // Holds the stop signals off from its making until it goes.
@@ -102,17 +120,86 @@ private:
     sigset_t earlier_;
 };
 
+std::string reason(int error)
+{
+    return std::strerror(error);
+}
+
+// Removes the directory leaf in dir with all it holds; a link in it is
+// removed, never followed. False, errno telling why, when something stays.
+bool remove_tree(int dir, char const* leaf)
+{
+    FileDescriptor const tree(openat(dir, leaf, directory_flags));
+    if (!tree.is_open()) return false;
+    std::vector<std::pair<std::string, bool>> entries;   // name, is a directory
+    if (DIR* const listing = fdopendir(dup(tree.get()))) {
+        for (dirent const* entry; (entry = readdir(listing)) != nullptr;) {
+            std::string const name = entry->d_name;
+            struct stat st;
+            if (name == "." || name == "..") continue;
+            entries.emplace_back(name, fstatat(tree.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+                                           S_ISDIR(st.st_mode));
+        }
+        closedir(listing);
+    }
+    bool all = true;
+    for (auto const& [name, is_directory] : entries)
+        all = (is_directory ? remove_tree(tree.get(), name.c_str()) : unlinkat(tree.get(), name.c_str(), 0) == 0) &&
+              all;
+    int const error = errno;
+    if (unlinkat(dir, leaf, AT_REMOVEDIR) == 0) return true;
+    if (!all) errno = error;
+    return false;
+}
+
+// Writes the whole of size bytes at offset at of fd; false, errno set, when
+// a write fails.
+bool write_at(int fd, char const* data, std::size_t size, off_t at)
+{
+    while (size > 0) {
+        ssize_t const n = pwrite(fd, data, size, at);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return (n == 0 ? errno = EIO : 0), false;
+        data += n;
+        size -= static_cast<std::size_t>(n);
+        at += n;
+    }
+    return true;
+}
+
+// Reads size bytes at offset at of fd into text; false, errno set, when
+// they cannot be read.
+bool read_at(int fd, std::string& text, std::size_t size, off_t at)
+{
+    text.resize(size);
+    for (std::size_t got = 0; got < size;) {
+        ssize_t const n = pread(fd, text.data() + got, size - got, at + static_cast<off_t>(got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return (n == 0 ? errno = EIO : 0), false;
+        got += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+bool is_document_kind_leftover(std::string const& leaf)
+{
+    return leaf.size() > 8 && (leaf.ends_with(".htm.tmp") || leaf.ends_with(".xml.tmp"));
+}
+
 }  // namespace
 
-ResultStaging::ResultStaging(my_string const& result_doc_path)
+// How one staged file was put in place, for its undoing.
+struct ResultStaging::Step {
+    enum class Done { nothing, replaced, created, moved, joined } done = Done::nothing;
+    bool earlier_kept = false;   // the earlier file or link is in the staging directory
+    std::string tail;            // joined: the earlier bytes from the join on
+};
+
+ResultStaging::ResultStaging(my_string const& result_doc_path) : docPath_(result_doc_path.text())
 {
-    std::string const doc = result_doc_path.text();
-    stageDir_ = doc + ".tmp/";
-    stagedDoc_ = (stageDir_ + leaf_of(doc)).c_str();
-    std::string const stem = result_doc_stem(result_doc_path).text();
-    for (char const* suffix : {".js", "_tree.htm", "_main.htm"})
-        files_.push_back({stageDir_ + leaf_of(stem) + suffix, stem + suffix});
-    files_.push_back({stagedDoc_.text(), doc});
+    std::size_t const slash = docPath_.rfind('/');
+    resultDir_ = slash == std::string::npos ? "" : docPath_.substr(0, slash + 1);
+    stageLeaf_ = docPath_.substr(resultDir_.size()) + ".tmp";
 }
 
 ResultStaging::~ResultStaging()
@@ -122,56 +209,340 @@ ResultStaging::~ResultStaging()
 
 bool ResultStaging::open()
 {
-    File const& doc = files_.back();
-    if (!may_replace(doc.final.c_str())) {
-        report_unwritten_file(doc.final.c_str(), std::strerror(errno));
+    if (!may_replace(docPath_.c_str())) {
+        report_unwritten_file(docPath_.c_str(), std::strerror(errno));
         return false;
     }
-    if (!make_own_directory(stageDir_.c_str())) return false;   // reported
-    std::string stage_leaf;
-    parent_ = open_parent_directory(stageDir_.c_str(), stage_leaf);
-    if (parent_.is_open())
-        stage_ = FileDescriptor(openat(parent_.get(), stage_leaf.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    std::string leaf;
+    dir_ = open_parent_directory(docPath_.c_str(), leaf);
+    if (!dir_.is_open()) {
+        report_unwritten_file(docPath_.c_str(), std::strerror(errno));
+        return false;
+    }
+    if (!remove_leftovers()) return false;
+    std::string const stage_dir = resultDir_ + stageLeaf_ + "/";
+    if (!make_own_directory(stage_dir.c_str())) return false;   // reported
+    stage_ = FileDescriptor(openat(dir_.get(), stageLeaf_.c_str(), directory_flags));
     if (!stage_.is_open()) {
-        report_unwritten_file(stageDir_.c_str(), std::strerror(errno));
+        report_not_written("cannot make the directory", stage_dir.c_str(), std::strerror(errno));
         return false;
     }
-    stop.parent = parent_.get();
+    staged_.reserve(64);
+    stop.parent = dir_.get();
     stop.stage = stage_.get();
-    copy_leaf(stop.stage_leaf, stage_leaf);
-    for (int i = 0; i < staged_file_count; ++i) copy_leaf(stop.leaves[i], leaf_of(files_[i].staged));
-    int const length = std::snprintf(stop.message, sizeof stop.message,
-                                     "tavicore: the run was stopped before its end: %s and its pages are left as "
-                                     "they were\n",
-                                     doc.final.c_str());
-    stop.message_length = length < 0 ? 0 : std::min(static_cast<std::size_t>(length), sizeof stop.message - 1);
+    copy_text(stop.stage_leaf, sizeof stop.stage_leaf, stageLeaf_);
+    stop.staged = &staged_;
+    stop.log = E.log_file != nullptr ? E.log_file->descriptor() : -1;
+    std::string const left = "the run was stopped before its end: " + docPath_ +
+                             " and the other result files of " + resultDir_ + " are left as they were\n";
+    stop.message_length = copy_text(stop.message, sizeof stop.message, "tavicore: " + left);
+    stop.log_message_length = copy_text(stop.log_message, sizeof stop.log_message, "\nThe " + left.substr(4));
     install_stop_handler();
+    stage_writes(this);
     armed_ = true;
     return true;
+}
+
+// The staging directories of this project's documents (either kind: the
+// settings may have changed) left by runs killed outright: what they hold
+// is no one's but those runs'. One that cannot be removed (another user's
+// in a shared folder) is named: when it is this run's own, the run cannot
+// go on.
+bool ResultStaging::remove_leftovers()
+{
+    std::string const stem = stageLeaf_.substr(0, stageLeaf_.size() - std::string(".htm.tmp").size());
+    for (char const* kind : {".htm.tmp", ".xml.tmp"}) {
+        std::string const leaf = stem + kind;
+        struct stat st;
+        if (!is_document_kind_leftover(leaf) || fstatat(dir_.get(), leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !S_ISDIR(st.st_mode) || remove_tree(dir_.get(), leaf.c_str()))
+            continue;
+        std::string const path = resultDir_ + leaf + "/";
+        report_not_written("cannot remove the staging directory that an earlier run left,", path.c_str(),
+                           std::strerror(errno));
+        if (leaf == stageLeaf_) return false;
+    }
+    return true;
+}
+
+bool ResultStaging::covers(char const* path) const
+{
+    std::string_view const p(path);
+    return armed_ && !resultDir_.empty() && p.starts_with(resultDir_) && p.size() > resultDir_.size() &&
+           !p.substr(resultDir_.size()).starts_with(stageLeaf_ + "/");
+}
+
+ResultStaging::Staged* ResultStaging::find(std::string const& rel)
+{
+    auto const found = index_.find(rel);
+    return found == index_.end() ? nullptr : &staged_[found->second];
+}
+
+bool ResultStaging::add(Staged staged)
+{
+    SignalsHeldOff const held_off;
+    staged_.push_back(std::move(staged));
+    Staged const& made = staged_.back();
+    bool const created =
+        made.kind == Staged::Kind::directory
+            ? mkdirat(stage_.get(), made.rel.c_str(), 0755) == 0
+            : FileDescriptor(openat(stage_.get(), made.rel.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                                    0666))
+                  .is_open();
+    int const error = errno;
+    if (created)
+        index_.emplace(made.rel, staged_.size() - 1);
+    else
+        staged_.pop_back();
+    errno = error;
+    return created;
+}
+
+// The directories that hold rel (a path relative to the result directory),
+// staged when they are not yet.
+bool ResultStaging::stage_parents(std::string const& rel)
+{
+    for (std::size_t slash = rel.find('/'); slash != std::string::npos; slash = rel.find('/', slash + 1)) {
+        std::string const dir = rel.substr(0, slash);
+        if (dir.empty() || find(dir) != nullptr) continue;
+        if (!add({dir, Staged::Kind::directory})) return false;
+    }
+    return true;
+}
+
+bool ResultStaging::make_directory(char const* path)
+{
+    std::string rel = std::string(path).substr(resultDir_.size());
+    if (!rel.ends_with('/')) rel += '/';
+    return stage_parents(rel);
+}
+
+OutputFile ResultStaging::open_file(char const* path, bool append)
+{
+    std::string const rel = std::string(path).substr(resultDir_.size());
+    if (!stage_parents(rel)) return OutputFile();
+    if (Staged* const staged = find(rel)) {
+        if (staged->kind == Staged::Kind::directory) return errno = EISDIR, OutputFile();
+        if (!append) staged->kind = Staged::Kind::file;   // no longer continues the earlier file
+        int const flags = O_WRONLY | O_NOFOLLOW | O_CLOEXEC | (append ? O_APPEND : O_TRUNC);
+        return OutputFile(FileDescriptor(openat(stage_.get(), rel.c_str(), flags)), path);
+    }
+    // What stands at the name: kept when it is the user's alone, continued
+    // when the run appends to an earlier file of its own.
+    Staged staged{rel};
+    std::string leaf;
+    FileDescriptor const parent = open_parent_directory(path, leaf);
+    struct stat st;
+    if (parent.is_open() && fstatat(parent.get(), leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        if (!may_replace(path)) return OutputFile();
+        if (append && is_continuable_file(path))
+            staged = {rel, Staged::Kind::joined, static_cast<std::uint64_t>(st.st_size), st.st_dev, st.st_ino,
+                      static_cast<std::uint64_t>(st.st_size)};
+    }
+    if (!add(staged)) return OutputFile();
+    return OutputFile(FileDescriptor(openat(stage_.get(), rel.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC)),
+                      path);
+}
+
+OutputFile ResultStaging::open_document(bool continued, std::uint64_t at)
+{
+    Staged staged{docPath_.substr(resultDir_.size())};
+    staged.document = true;
+    struct stat st;
+    if (continued && fstatat(dir_.get(), staged.rel.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        staged.kind = Staged::Kind::joined;
+        staged.at = std::min(at, static_cast<std::uint64_t>(st.st_size));
+        staged.device = st.st_dev;
+        staged.inode = st.st_ino;
+        staged.earlier_size = static_cast<std::uint64_t>(st.st_size);
+    }
+    FileDescriptor fd;
+    if (armed_ && add(staged))
+        fd = FileDescriptor(openat(stage_.get(), staged.rel.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC));
+    if (!fd.is_open()) report_unwritten_file(docPath_.c_str(), std::strerror(errno));
+    return OutputFile(std::move(fd), docPath_);
 }
 
 bool ResultStaging::put_in_place()
 {
     if (!armed_) return false;
     SignalsHeldOff const held_off;
-    bool all = true;
-    for (File const& file : files_) {
-        struct stat st;
-        if (fstatat(stage_.get(), leaf_of(file.staged).c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
-            all = ::put_in_place(file.staged.c_str(), file.final.c_str()) && all;
+    bool done = unwritten_ == 0 && held_directory_in_place();
+    if (done) {
+        std::vector<Step> steps(staged_.size());
+        std::vector<std::size_t> order;   // the document last
+        for (bool const document : {false, true})
+            for (std::size_t i = 0; i < staged_.size(); ++i)
+                if (staged_[i].document == document) order.push_back(i);
+        std::string failed = resultDir_ + stageLeaf_ + "/";
+        std::string failure = flush_staged(failed);
+        if (failure.empty() && mkdirat(stage_.get(), stageLeaf_.c_str(), 0700) != 0) failure = reason(errno);
+        std::size_t made = 0;
+        for (; failure.empty() && made < order.size(); ++made) {
+            if (under_moved_directory(staged_[order[made]].rel, steps)) continue;
+            failure = put(order[made], steps[order[made]]);
+            if (!failure.empty()) failed = resultDir_ + staged_[order[made]].rel;
+        }
+        if (failure.empty() && !(failure = flush_directories()).empty()) failed = resultDir_;
+        if (!failure.empty()) {
+            report_unwritten_file(failed.c_str(), failure.c_str());
+            while (made-- > 0) undo(order[made], steps[order[made]]);
+            done = false;
+        }
     }
+    if (!done) report_left_as_they_were();
     remove_staged();
-    return all;
+    return done;
+}
+
+// Each staged file flushed to the disk, so that a power cut after the
+// renames never shows a renamed file without its bytes; the reason why not,
+// with the file in failed, when one cannot be.
+std::string ResultStaging::flush_staged(std::string& failed)
+{
+    for (Staged const& staged : staged_) {
+        if (staged.kind == Staged::Kind::directory) continue;
+        FileDescriptor const fd(openat(stage_.get(), staged.rel.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+        if (fd.is_open() && fsync(fd.get()) == 0) continue;
+        failed = resultDir_ + staged.rel;
+        return reason(errno);
+    }
+    return "";
+}
+
+// The result directory and the directories that took files, flushed after
+// the renames. A file system that cannot flush a directory (EINVAL) keeps
+// its entries as it keeps its files.
+std::string ResultStaging::flush_directories()
+{
+    std::vector<std::string> dirs = {"."};
+    for (Staged const& staged : staged_)
+        if (staged.kind == Staged::Kind::directory) dirs.push_back(staged.rel);
+    for (std::string const& dir : dirs) {
+        FileDescriptor const fd(openat(dir_.get(), dir.c_str(), directory_flags));
+        if (fd.is_open() && fsync(fd.get()) != 0 && errno != EINVAL) return reason(errno);
+    }
+    return "";
+}
+
+bool ResultStaging::under_moved_directory(std::string const& rel, std::vector<Step> const& steps) const
+{
+    for (std::size_t slash = rel.find('/'); slash != std::string::npos; slash = rel.find('/', slash + 1))
+        if (auto const dir = index_.find(rel.substr(0, slash));
+            dir != index_.end() && steps[dir->second].done == Step::Done::moved)
+            return true;
+    return false;
+}
+
+// Puts the staged file at index in place; the reason why not, after undoing
+// its own part, when it cannot.
+std::string ResultStaging::put(std::size_t index, Step& step)
+{
+    Staged const& staged = staged_[index];
+    if (staged.kind == Staged::Kind::joined) return join(staged, step);
+    char const* const rel = staged.rel.c_str();
+    std::string const keep = stageLeaf_ + "/" + std::to_string(index);
+    struct stat st;
+    bool const earlier = fstatat(dir_.get(), rel, &st, AT_SYMLINK_NOFOLLOW) == 0;
+    if (!earlier && errno != ENOENT) return reason(errno);
+    if (staged.kind == Staged::Kind::directory && earlier && S_ISDIR(st.st_mode)) return "";   // filled file by file
+    if (earlier && staged.kind == Staged::Kind::file && !may_replace((resultDir_ + staged.rel).c_str()))
+        return reason(errno);
+    // The earlier file stays under its name until the new one replaces it
+    // (a second name keeps it for the undoing); a directory, or a file
+    // system without second names, has it moved aside first.
+    if (earlier) {
+        bool const linked = staged.kind == Staged::Kind::file && linkat(dir_.get(), rel, stage_.get(), keep.c_str(), 0) == 0;
+        if (!linked && renameat(dir_.get(), rel, stage_.get(), keep.c_str()) != 0) return reason(errno);
+        step.earlier_kept = true;
+    }
+    if (renameat(stage_.get(), rel, dir_.get(), rel) != 0) {
+        int const error = errno;
+        if (step.earlier_kept) renameat(stage_.get(), keep.c_str(), dir_.get(), rel);
+        step.earlier_kept = false;
+        return reason(error);
+    }
+    step.done = staged.kind == Staged::Kind::directory ? Step::Done::moved
+                : earlier                              ? Step::Done::replaced
+                                                       : Step::Done::created;
+    return "";
+}
+
+// Joins the staged bytes to the earlier file at staged.at, from the last
+// block to the first, the staged file shortened behind each block, so that
+// the join needs no more room than the staged bytes took (and one block). The earlier bytes
+// from staged.at on are kept to undo the join: a failure writes them back
+// and cuts the file to its earlier size.
+std::string ResultStaging::join(Staged const& staged, Step& step)
+{
+    char const* const rel = staged.rel.c_str();
+    FileDescriptor const earlier(openat(dir_.get(), rel, O_RDWR | O_NOFOLLOW | O_CLOEXEC));
+    FileDescriptor const added(openat(stage_.get(), rel, O_RDWR | O_NOFOLLOW | O_CLOEXEC));
+    struct stat st, staged_st;
+    if (!earlier.is_open() || !added.is_open() || fstat(earlier.get(), &st) != 0 || fstat(added.get(), &staged_st) != 0)
+        return reason(errno);
+    if (st.st_dev != staged.device || st.st_ino != staged.inode ||
+        static_cast<std::uint64_t>(st.st_size) != staged.earlier_size)
+        return "it was changed while the run went on";
+    off_t const at = static_cast<off_t>(staged.at);
+    if (!read_at(earlier.get(), step.tail, static_cast<std::size_t>(st.st_size - at), at)) return reason(errno);
+    step.done = Step::Done::joined;
+    std::string block;
+    bool written = true;
+    // One block of the file system at a time: a disk with room for the
+    // staged bytes and one block more takes the join.
+    off_t const block_size = std::clamp<off_t>(staged_st.st_blksize, min_copy_block, max_copy_block);
+    for (off_t size = staged_st.st_size; written && size > 0;) {
+        off_t const from = (size - 1) / block_size * block_size;
+        written = read_at(added.get(), block, static_cast<std::size_t>(size - from), from) &&
+                  write_at(earlier.get(), block.data(), block.size(), at + from) && ftruncate(added.get(), from) == 0;
+        size = from;
+    }
+    if (written && fdatasync(earlier.get()) == 0) return "";
+    int const error = errno;
+    undo(static_cast<std::size_t>(&staged - staged_.data()), step);
+    step.done = Step::Done::nothing;
+    return reason(error);
+}
+
+void ResultStaging::undo(std::size_t index, Step const& step)
+{
+    Staged const& staged = staged_[index];
+    char const* const rel = staged.rel.c_str();
+    std::string const keep = stageLeaf_ + "/" + std::to_string(index);
+    switch (step.done) {
+    case Step::Done::nothing: return;
+    case Step::Done::joined: {
+        FileDescriptor const earlier(openat(dir_.get(), rel, O_WRONLY | O_NOFOLLOW | O_CLOEXEC));
+        if (write_at(earlier.get(), step.tail.data(), step.tail.size(), static_cast<off_t>(staged.at)))
+            static_cast<void>(ftruncate(earlier.get(), static_cast<off_t>(staged.earlier_size)));
+        static_cast<void>(fdatasync(earlier.get()));
+        return;
+    }
+    case Step::Done::moved: renameat(dir_.get(), rel, stage_.get(), rel); break;
+    case Step::Done::created: unlinkat(dir_.get(), rel, 0); return;
+    case Step::Done::replaced: break;
+    }
+    if (step.earlier_kept) renameat(stage_.get(), keep.c_str(), dir_.get(), rel);
+}
+
+void ResultStaging::report_left_as_they_were() const
+{
+    std::string const text = "the results of this run are not put in place: " + resultDir_ +
+                             " holds those of the earlier run as they were";
+    if (_AOS_) *_AOS_ << "ERROR: " << text << std::endl;
+    std::cerr << "tavicore: " << text << std::endl;
 }
 
 void ResultStaging::remove_staged()
 {
     if (!armed_) return;
     SignalsHeldOff const held_off;
-    remove_staged_files();
+    stage_writes(nullptr);
+    stage_ = FileDescriptor();
+    remove_tree(dir_.get(), stageLeaf_.c_str());
     restore_signals();
     stop = StopCleanup{};
-    stage_ = FileDescriptor();
-    parent_ = FileDescriptor();
+    dir_ = FileDescriptor();
     armed_ = false;
 }

@@ -1,60 +1,123 @@
-// The files of a run's result that must be whole or not there at all: the
-// result document, its frame and tree pages and its tree data file. A run
-// writes them in a staging directory beside the document (the document's
-// name followed by ".tmp") under their own names, so that their contents
-// and the links between them are those of the finished files, and puts them
-// in place, one rename each, when it ends. Until then the result of the
-// earlier run stays as it was.
+// The result of a run, staged: every file the run writes into its result
+// directory (the result document, its frame and tree pages, its tree data,
+// and the side files of the analyses: null distributions, spectra, allele
+// frequencies, phase files, ...) is written in a staging directory beside
+// the document (the document's name followed by ".tmp"), under its name
+// relative to the result directory, and all of them are put in place
+// together when the run ends:
+// - a file the run writes anew replaces the earlier one by a rename;
+// - a file the run continues (its document and tree data under the append
+//   flag, the allele-frequency tables) is staged with only what the run
+//   adds, and joined to the end of the earlier file (a continued XML
+//   document: just after its last data block) when put in place, so that a
+//   continued run needs room for no more than what it adds;
+// - a directory of results that the result directory lacks is renamed in
+//   whole.
+// The staged files are flushed to the disk before, and the directories
+// after. When one step fails the steps done are undone, so that the result
+// directory holds every file of the earlier run or every file of the new
+// one; a run during which a file of its result could not be written whole
+// puts nothing in place, and says so.
 //
-// A run stopped before (SIGTERM, SIGINT, SIGHUP: a job's time limit,
-// Ctrl-C, a closed terminal) leaves that earlier result: the signal's
+// The log is not staged: it is written in place, so that a user can follow
+// it while the run goes on and read it after a run that failed or was
+// stopped (the run names it on standard error).
+//
+// A run stopped before its end (SIGTERM, SIGINT, SIGHUP: a job's time
+// limit, Ctrl-C, a closed terminal) leaves the earlier result: the signal's
 // handler removes the staged files and the staging directory, says so on
-// standard error, and lets the signal end the process as it would have
-// without the handler. The handler does nothing but unlinkat, write and
-// sigaction/raise on names and descriptors prepared beforehand. A run
-// killed outright (SIGKILL, a power cut) leaves the staging directory; the
-// next run of the project writes over what it holds.
+// standard error and in the log, and lets the signal end the process as it
+// would have without the handler. The handler does nothing but unlinkat,
+// write and sigaction/raise on names and descriptors prepared beforehand.
+// A run killed outright (SIGKILL, a power cut) leaves its staging
+// directory; the next run of the project removes it, and that of the other
+// kind of document, and names the one it cannot remove.
 #pragma once
 
+#include <sys/types.h>
+
+#include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "foundation/file_descriptor.h"
+#include "foundation/file_helpers.h"
 #include "foundation/my_string.h"
 
-class ResultStaging {
+class ResultStaging : public StagedWrites {
 public:
-    // For the run whose result document is result_doc_path.
+    // For the run whose result document is result_doc_path; the result
+    // directory is the document's.
     explicit ResultStaging(my_string const& result_doc_path);
     ResultStaging(ResultStaging const&) = delete;
     ResultStaging& operator=(ResultStaging const&) = delete;
-    // Removes what was staged and not put in place, and gives the signals
-    // back their earlier actions.
+    // Removes what was staged and not put in place, hands the writes back
+    // to the result directory and gives the signals their earlier actions.
     ~ResultStaging();
 
-    // Makes the staging directory and prepares the stop by a signal. False,
-    // reported, when the directory cannot be made or the document may not
-    // be replaced (a read-only file, another user's file): the run cannot
-    // put its result in place.
+    // Removes the staging directories that killed runs of the project left,
+    // makes the run's own, prepares the stop by a signal and takes the
+    // writes into the result directory. False, reported, when the document
+    // may not be replaced (a read-only file, another user's file) or the
+    // staging directory cannot be made or a leftover one removed (named):
+    // the run cannot put its result in place.
     [[nodiscard]] bool open();
 
-    // Where the run writes its document; the other files go beside it.
-    my_string const& staged_doc_path() const { return stagedDoc_; }
+    // The run's document, staged: anew, or, when continued, holding what
+    // the run adds, to be joined at byte `at` of the earlier document (its
+    // foot, from there on, is replaced). Not open when it cannot be made
+    // (reported, naming the document).
+    OutputFile open_document(bool continued, std::uint64_t at);
 
-    // Puts every staged file in place, the document last, with the signals
-    // held off meanwhile; then removes the staging directory. False when a
-    // file could not be put in place (reported).
+    // Puts every staged file in place with the signals held off, the
+    // document last, undoing what was done when a step fails; then removes
+    // the staging directory. When a file of the result could not be written
+    // whole during the run, puts nothing in place. False, reported, when the
+    // earlier result was left.
     [[nodiscard]] bool put_in_place();
 
+    // The writes under the result directory (StagedWrites).
+    bool covers(char const* path) const override;
+    OutputFile open_file(char const* path, bool append) override;
+    bool make_directory(char const* path) override;
+    void note_unwritten() override { ++unwritten_; }
+
+    // What the run has staged, relative to the result directory; a
+    // directory is made before what it holds.
+    struct Staged {
+        enum class Kind { file, joined, directory };
+        std::string rel;
+        Kind kind = Kind::file;
+        std::uint64_t at = 0;               // joined: where the staged bytes go
+        dev_t device = 0;                   // joined: the earlier file, as it was
+        ino_t inode = 0;
+        std::uint64_t earlier_size = 0;
+        bool document = false;              // put in place last
+    };
+
 private:
+    struct Step;
+
+    [[nodiscard]] bool remove_leftovers();
+    [[nodiscard]] bool stage_parents(std::string const& rel);
+    [[nodiscard]] bool add(Staged staged);
+    Staged* find(std::string const& rel);
+    [[nodiscard]] std::string flush_staged(std::string& failed);
+    [[nodiscard]] std::string put(std::size_t index, Step& step);
+    [[nodiscard]] std::string join(Staged const& staged, Step& step);
+    void undo(std::size_t index, Step const& step);
+    [[nodiscard]] bool under_moved_directory(std::string const& rel, std::vector<Step> const& steps) const;
+    [[nodiscard]] std::string flush_directories();
+    void report_left_as_they_were() const;
     void remove_staged();
 
-    struct File {
-        std::string staged, final;
-    };
-    std::string stageDir_;          // the staging directory, with its final '/'
-    my_string stagedDoc_;
-    std::vector<File> files_;       // the tree data, the pages, the document
-    FileDescriptor parent_, stage_;
+    std::string resultDir_;    // with its final '/'
+    std::string stageLeaf_;    // the staging directory's name in the result directory
+    std::string docPath_;
+    std::vector<Staged> staged_;
+    std::unordered_map<std::string, std::size_t> index_;   // where each name is in staged_
+    FileDescriptor dir_, stage_;
+    int unwritten_ = 0;
     bool armed_ = false;
 };

@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -128,8 +129,9 @@ protected:
 };
 
 // A file cut by the limit: the run fails, standard error names the file
-// and the reason, and the run is never reported as successful. Where the
-// log itself still has room, it names the file and the failed run.
+// and the reason, and the run is never reported as successful; nothing is
+// put in place. Where the log itself still has room, it names the file and
+// the failed run.
 TEST_F(WriteFailures, AResultThatCannotBeWrittenWholeFailsTheRun)
 {
     write_file("p.tvp", dna_project);
@@ -157,7 +159,13 @@ TEST_F(WriteFailures, AResultThatCannotBeWrittenWholeFailsTheRun)
         std::string const reason = "cannot write " + c.cut_file + " (File too large)";
         EXPECT_NE(r.err.find("tavicore: " + reason + "\n"), std::string::npos) << r.err;
         EXPECT_NE(r.err.find("tavicore: 1 of 1 projects failed\n"), std::string::npos) << r.err;
-        EXPECT_EQ(fs::file_size("p.res/p.htm"), c.limit);
+        // No earlier document: the cut one is not put in place either.
+        EXPECT_NE(r.err.find("tavicore: the results of this run are not put in place: p.res/ holds those of the "
+                             "earlier run as they were\n"),
+                  std::string::npos)
+            << r.err;
+        EXPECT_FALSE(fs::exists("p.res/p.htm"));
+        EXPECT_FALSE(fs::exists("p.res/p.htm.tmp"));
         std::string const cut_log = read_file("p.res/Tavimoro_log.txt");
         EXPECT_EQ(cut_log.find("Successful run of"), std::string::npos) << cut_log;
         if (c.log_whole) {
@@ -309,6 +317,38 @@ TEST_F(WriteFailures, FilesOfAnotherUserAreKept)
     }
 }
 
+// A staging directory that another user's run, killed outright, left in a
+// shared folder, and that this user cannot remove: the run names it (not
+// the document, which this user may write), fails and leaves the earlier
+// result as it was. Runs the second run as the user nobody (setpriv);
+// needs root.
+TEST_F(WriteFailures, AnUnremovableLeftoverStagingDirectoryIsNamed)
+{
+    if (geteuid() != 0 || std::system("command -v setpriv > /dev/null") != 0)
+        GTEST_SKIP() << "needs root and setpriv to run as another user";
+    write_file("p.tvp", dna_project);
+    write_file("p.tvs", "TaskNumber=1\nXMLOutput=0\n");
+    std::string const as_nobody = std::string("setpriv --reuid=65534 --regid=65534 --clear-groups ") +
+                                  TAVICORE_BINARY + " p.tvp p.tvs < /dev/null > out.txt 2> err.txt";
+    fs::permissions(dir, fs::perms::all);
+    for (char const* shared : {"p.tvp", "p.tvs"}) fs::permissions(shared, fs::perms::all);
+    ASSERT_EQ(std::system(as_nobody.c_str()), 0) << read_file("err.txt");
+    std::string const document = read_file("p.res/p.htm");
+    fs::create_directory("p.res/p.htm.tmp");   // root's, mode 755
+    write_file("p.res/p.htm.tmp/p.htm", "cut");
+
+    int const status = std::system(as_nobody.c_str());
+    std::string const err = read_file("err.txt");
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status << "\n" << err;
+    EXPECT_NE(err.find("tavicore: cannot remove the staging directory that an earlier run left, "
+                       "p.res/p.htm.tmp/ (Permission denied)\n"),
+              std::string::npos)
+        << err;
+    EXPECT_EQ(err.find("cannot write p.res/p.htm "), std::string::npos) << err;
+    EXPECT_EQ(read_file("p.res/p.htm"), document);
+    EXPECT_EQ(read_file("p.res/p.htm.tmp/p.htm"), "cut");
+}
+
 // A run stopped by a signal (a job's time limit, Ctrl-C, a closed terminal)
 // at any point, with the shim's stop (tests/tools/io_error_shim.cpp) before
 // an open of a result file: the process ends by that signal, standard
@@ -374,6 +414,146 @@ TEST_F(WriteFailures, AStoppedRunLeavesTheEarlierResultWhole)
         }
     }
 }
+
+// The faults of a run whose result directory holds an earlier result: the
+// disk full in a staged file, or in the joining of what a continued run
+// adds to its earlier document, tree data or allele-frequency table; a
+// rename that fails when the files are put in place; a stop after the side
+// files are written. The earlier result (document, pages, tree data and
+// every side file) is left byte for byte, with no staging directory beside
+// it, the run fails naming the file (or ends by the signal), and the next
+// run goes on from that earlier result. The fault comes from the shim
+// (tests/tools/io_error_shim.cpp).
+struct ResultFault {
+    char const* what;
+    bool xml_continued;       // the run continues an XML document (append flag 1), else writes an HTML one anew
+    char const* variable;     // the shim's variable naming the file, and the file
+    char const* file;
+    long at;                  // TAVI_WRITE_AT, or the rename's TAVI_RENAME_NTH
+    bool after_earlier;       // at counts from the end of the earlier file
+    char const* named;        // the file standard error names; null for a stop
+};
+
+void PrintTo(ResultFault const& f, std::ostream* os) { *os << f.what; }
+
+class ResultFaultE2E : public WriteFailures, public ::testing::WithParamInterface<ResultFault> {
+protected:
+    // Every file of p.res but the log and the cleaned copy of the project (a
+    // stopped run leaves it, for the next run to remove), by name.
+    static std::map<std::string, std::string> result_files()
+    {
+        std::map<std::string, std::string> files;
+        for (auto const& entry : fs::recursive_directory_iterator("p.res"))
+            if (entry.path().filename() != "Tavimoro_log.txt" && entry.path().filename() != "p.tvp")
+                files[entry.path().string()] = entry.is_regular_file() ? read_file(entry.path().string()) : "<dir>";
+        return files;
+    }
+
+    // The same names with the same bytes; the names that differ are shown.
+    static void expect_same_files(std::map<std::string, std::string> const& now,
+                                  std::map<std::string, std::string> const& earlier)
+    {
+        for (auto const& [name, text] : now) {
+            auto const before = earlier.find(name);
+            EXPECT_TRUE(before != earlier.end() && before->second == text) << name << " is not the earlier";
+        }
+        for (auto const& [name, text] : earlier) EXPECT_TRUE(now.contains(name)) << name << " is gone";
+    }
+};
+
+TEST_P(ResultFaultE2E, TheEarlierResultIsLeftWhole)
+{
+    ResultFault const& fault = GetParam();
+    write_file("p.tvp", dna_project);
+    std::string settings = dna_settings + "TaskNumber=1559\nComputePopSFS=1\nComputeJointSFS=1\nComputeMultiSFS=1\n"
+                                          "LocByLocAMOVA=1\nComputeAllAlleleFreqs=1\n";
+    if (fault.xml_continued) settings.replace(settings.find("XMLOutput=0"), 11, "XMLOutput=1");
+    write_file("p.tvs", settings);
+    // The null distributions are kept (the block's second flag).
+    write_file("tav_run.txt", cwd() + "\nuse_spe_settings\n" + cwd() + "/p.tvs\np.tvp\n" +
+                                  (fault.xml_continued ? "1" : "0") + "\n1\nend\n");
+    ASSERT_EQ(tavicore().status, 0);
+    std::map<std::string, std::string> const earlier = result_files();
+    ASSERT_TRUE(earlier.contains("p.res/p.va") && earlier.contains("p.res/p_MSFS.obs") &&
+                earlier.contains("p.res/MissDataPerLocus.txt"));
+    // The user edits a sample: the new run's results differ from the earlier.
+    std::string project = dna_project;
+    std::string const counts = "H1 5\n    H2 3";
+    project.replace(project.find(counts), counts.size(), "H1 4\n    H2 4");
+    write_file("p.tvp", project);
+
+    std::vector<std::string> environment = io_error_environment("");
+    long at = fault.at;
+    if (fault.after_earlier) at += static_cast<long>(earlier.at(std::string("p.res/") + fault.file).size());
+    environment.push_back(std::string(fault.variable) + "=" + (fault.named ? "p.res/" : "") + fault.file);
+    std::string const variable = fault.variable;
+    if (variable == "TAVI_WRITE_ENOSPC") environment.push_back("TAVI_WRITE_AT=" + std::to_string(at));
+    if (variable == "TAVI_RENAME_EIO") environment.push_back("TAVI_RENAME_NTH=" + std::to_string(at));
+    TavicoreRun const r = run_tavicore(dir, {}, RLIM_INFINITY, environment);
+    if (fault.named) {
+        EXPECT_EQ(r.status, 1) << r.err;
+        std::string const reason = variable == "TAVI_WRITE_ENOSPC" ? "No space left on device" : "Input/output error";
+        EXPECT_NE(r.err.find(std::string("tavicore: cannot write ") + fault.named + " (" + reason + ")\n"),
+                  std::string::npos)
+            << r.err;
+        EXPECT_NE(r.err.find("tavicore: the results of this run are not put in place: p.res/ holds those of the "
+                             "earlier run as they were\n"),
+                  std::string::npos)
+            << r.err;
+    } else {
+        EXPECT_EQ(r.signal, SIGTERM) << r.status << ": " << r.err;
+        EXPECT_NE(r.err.find("tavicore: the run was stopped before its end: "), std::string::npos) << r.err;
+        EXPECT_NE(read_file("p.res/Tavimoro_log.txt").find("\nThe run was stopped before its end: "),
+                  std::string::npos);
+    }
+    expect_same_files(result_files(), earlier);
+
+    ASSERT_EQ(tavicore().status, 0);
+    std::string const doc = fault.xml_continued ? "p.res/p.xml" : "p.res/p.htm";
+    std::string const next = read_file(doc);
+    EXPECT_NE(next.find("END OF RUN NUMBER 1"), std::string::npos);
+    if (fault.xml_continued) {
+        std::string const& before = earlier.at(doc);
+        std::size_t const kept = before.size() - std::string("\n</Tavimoro>\n\n").size();
+        EXPECT_EQ(next.compare(0, kept, before, 0, kept), 0);
+        EXPECT_EQ(next.find("</Tavimoro>"), next.size() - std::string("</Tavimoro>\n\n").size());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, ResultFaultE2E,
+    ::testing::Values(
+        ResultFault{"document_full", false, "TAVI_WRITE_ENOSPC", "p.htm.tmp/p.htm", 20000, false, "p.res/p.htm"},
+        ResultFault{"frame_page_full", false, "TAVI_WRITE_ENOSPC", "p.htm.tmp/p_main.htm", 100, false,
+                    "p.res/p_main.htm"},
+        ResultFault{"tree_page_full", false, "TAVI_WRITE_ENOSPC", "p.htm.tmp/p_tree.htm", 100, false,
+                    "p.res/p_tree.htm"},
+        ResultFault{"tree_data_full", false, "TAVI_WRITE_ENOSPC", "p.htm.tmp/p.js", 500, false, "p.res/p.js"},
+        ResultFault{"null_distribution_full", false, "TAVI_WRITE_ENOSPC", "p.htm.tmp/p.va", 100, false,
+                    "p.res/p.va"},
+        ResultFault{"spectrum_full", false, "TAVI_WRITE_ENOSPC", "p.htm.tmp/p_MSFS.obs", 10, false,
+                    "p.res/p_MSFS.obs"},
+        ResultFault{"missing_data_table_full", false, "TAVI_WRITE_ENOSPC", "p.htm.tmp/MissDataPerLocus.txt", 10,
+                    false, "p.res/MissDataPerLocus.txt"},
+        ResultFault{"continued_document_full", true, "TAVI_WRITE_ENOSPC", "p.xml.tmp/p.xml", 5000, false,
+                    "p.res/p.xml"},
+        ResultFault{"continued_allele_table_full", true, "TAVI_WRITE_ENOSPC", "p.xml.tmp/AllAlleleFreqs.txt", 10,
+                    false, "p.res/AllAlleleFreqs.txt"},
+        ResultFault{"document_join_full", true, "TAVI_WRITE_ENOSPC", "p.xml", 1000, true, "p.res/p.xml"},
+        ResultFault{"tree_data_join_full", true, "TAVI_WRITE_ENOSPC", "p.js", 10, true, "p.res/p.js"},
+        ResultFault{"allele_table_join_full", true, "TAVI_WRITE_ENOSPC", "AllAlleleFreqs.txt", 10, true,
+                    "p.res/AllAlleleFreqs.txt"},
+        ResultFault{"tree_data_rename_fails", false, "TAVI_RENAME_EIO", "p.js", 1, false, "p.res/p.js"},
+        ResultFault{"tree_page_rename_fails", false, "TAVI_RENAME_EIO", "p_tree.htm", 1, false, "p.res/p_tree.htm"},
+        ResultFault{"frame_page_rename_fails", false, "TAVI_RENAME_EIO", "p_main.htm", 1, false, "p.res/p_main.htm"},
+        ResultFault{"null_distribution_rename_fails", false, "TAVI_RENAME_EIO", "p.va", 1, false, "p.res/p.va"},
+        ResultFault{"document_rename_fails", false, "TAVI_RENAME_EIO", "p.htm", 1, false, "p.res/p.htm"},
+        ResultFault{"continued_run_rename_fails", true, "TAVI_RENAME_EIO", "p_MSFS.obs", 1, false,
+                    "p.res/p_MSFS.obs"},
+        // Stopped before the table of missing data, after the null
+        // distributions and the spectra are written.
+        ResultFault{"stop_after_side_files", false, "TAVI_STOP_AT", "MissDataPerLocus.txt", 1, false, nullptr}),
+    [](::testing::TestParamInfo<ResultFault> const& info) { return std::string(info.param.what); });
 
 // On a full disk the run fails as under the limit, with the system's
 // reason. Needs the right to mount a tmpfs (root); skipped otherwise.

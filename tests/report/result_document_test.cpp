@@ -9,9 +9,13 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <cstdint>
+#include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
 
+#include "foundation/file_helpers.h"
 #include "report/browser_pages.h"
 #include "report/result_staging.h"
 #include "report/scratch_dir.h"
@@ -164,14 +168,15 @@ protected:
     {
         ResultStaging staging(doc_path.c_str());
         ASSERT_TRUE(staging.open());
-        ResultDocNames const names = make_result_doc_names(staging.staged_doc_path(), working_dir.c_str(), run_time);
-        OutputFile doc;
-        DocumentStart const start = open_result_document(doc, staging.staged_doc_path(), doc_path.c_str(), xml, append);
+        ResultDocNames const names = make_result_doc_names(doc_path.c_str(), working_dir.c_str(), run_time);
+        std::uint64_t join_at = 0;
+        DocumentStart const start = plan_result_document(doc_path.c_str(), xml, append, join_at);
         ASSERT_TRUE(start == DocumentStart::anew || start == DocumentStart::continued);
+        OutputFile doc = staging.open_document(start == DocumentStart::continued, join_at);
         my_string const result_dir = (std::filesystem::path(doc_path).parent_path().string() + "/").c_str();
         RunOpening const run{xml, append, start == DocumentStart::continued, result_doc_stem(doc_path.c_str()) + ".js",
                              project_file.c_str(), result_dir, (result_dir + "Tavimoro_log.txt"), run_time};
-        ASSERT_TRUE(begin_result_run(names, doc, run));
+        begin_result_run(names, doc, run);
         ResultDocContext const entry{&doc, xml, names.result_doc_path, names.tree_data_path, names.run_stamp};
         print_js_doc_entry(entry, 1, "_run_information", "Settings");
         doc << text;
@@ -368,40 +373,99 @@ TEST_F(ResultDocument, IncompleteXmlDocumentIsNotCut)
     write_file("x.res/x.js", "");
     ResultStaging staging("x.res/x.xml");
     ASSERT_TRUE(staging.open());
-    OutputFile doc;
-    EXPECT_EQ(open_result_document(doc, staging.staged_doc_path(), "x.res/x.xml", true, true),
-              DocumentStart::continued);
+    std::uint64_t join_at = 0;
+    EXPECT_EQ(plan_result_document("x.res/x.xml", true, true, join_at), DocumentStart::continued);
+    EXPECT_EQ(join_at, broken.size());
+    OutputFile doc = staging.open_document(true, join_at);
     doc << "more";
     doc.close();
     EXPECT_TRUE(staging.put_in_place());
     EXPECT_EQ(read_file("x.res/x.xml"), broken + "more");
 }
 
-// A run that does not reach its end leaves the earlier document and tree
-// as they were and no staging directory; one that does puts the document,
-// the pages and the tree in place, and the staging directory goes.
-TEST_F(ResultDocument, StagedFilesReplaceTheEarlierOnlyWhenPutInPlace)
+// The files of a result directory before and after a staged run: the
+// document (continued: joined after its last data block), a page written
+// anew, the tree data (continued: joined at its end), a side file new to the
+// directory and a subdirectory new to it. The run puts them all in place,
+// or, when it ends early, when a file of it could not be written whole, or
+// when one of them cannot be put in place (the document's name taken by a
+// directory meanwhile), leaves every earlier file as it was and no staging
+// directory.
+TEST_F(ResultDocument, AStagedRunPutsAllItsFilesInPlaceOrNone)
 {
-    std::filesystem::create_directory("x.res");
-    write_file("x.res/x.htm", "earlier document\n");
-    write_file("x.res/x.js", "earlier tree\n");
-    for (bool const put : {false, true}) {
-        SCOPED_TRACE(put);
+    std::string const foot = "\n</data>\n\n</Tavimoro>\n\n";
+    std::map<std::string, std::string> const earlier = {
+        {"x.res/x.xml", "<Tavimoro>\n<data>\nrun 1" + foot},
+        {"x.res/x_main.htm", "earlier page\n"},
+        {"x.res/x.js", "earlier tree\n"},
+    };
+    std::map<std::string, std::string> const after = {
+        {"x.res/x.xml", "<Tavimoro>\n<data>\nrun 1\n</data>\n<data>\nrun 2" + foot},
+        {"x.res/x_main.htm", "new page\n"},
+        {"x.res/x.js", "earlier tree\nnew entry\n"},
+        {"x.res/x.va", "null distribution\n"},
+        {"x.res/bootSFS/rep1/x.obs", "spectrum\n"},
+    };
+    enum class End { put, stopped, unwritten, refused };
+    for (End const end : {End::put, End::stopped, End::unwritten, End::refused}) {
+        SCOPED_TRACE(static_cast<int>(end));
+        std::filesystem::remove_all("x.res");
+        std::filesystem::create_directory("x.res");
+        for (auto const& [name, text] : earlier) write_file(name, text);
         {
-            ResultStaging staging("x.res/x.htm");
+            ResultStaging staging("x.res/x.xml");
             ASSERT_TRUE(staging.open());
-            EXPECT_EQ(std::string(staging.staged_doc_path().text()), "x.res/x.htm.tmp/x.htm");
-            write_file("x.res/x.htm.tmp/x.htm", "new document\n");
-            write_file("x.res/x.htm.tmp/x.js", "new tree\n");
-            if (put) {
-                EXPECT_TRUE(staging.put_in_place());
+            std::uint64_t join_at = 0;
+            ASSERT_EQ(plan_result_document("x.res/x.xml", true, true, join_at), DocumentStart::continued);
+            OutputFile doc = staging.open_document(true, join_at);
+            doc << "\n<data>\nrun 2" << foot;
+            doc.close();
+            open_for_writing("x.res/x_main.htm", std::ios::trunc) << "new page\n";
+            open_for_writing("x.res/x.js", std::ios::app) << "new entry\n";
+            open_for_writing("x.res/x.va", std::ios::trunc) << "null distribution\n";
+            ASSERT_TRUE(make_own_directory("x.res/bootSFS/"));
+            ASSERT_TRUE(make_own_directory("x.res/bootSFS/rep1/"));
+            open_for_writing("x.res/bootSFS/rep1/x.obs", std::ios::trunc) << "spectrum\n";
+            for (auto const& [name, text] : earlier) EXPECT_EQ(read_file(name), text) << name;
+            if (end == End::unwritten) staging.note_unwritten();
+            if (end == End::refused) {   // the document moved aside, a directory at its name
+                std::filesystem::rename("x.res/x.xml", "x.res/x.xml.aside");
+                std::filesystem::create_directory("x.res/x.xml");
+            }
+            if (end != End::stopped) {
+                EXPECT_EQ(staging.put_in_place(), end == End::put);
             }
         }
-        EXPECT_EQ(read_file("x.res/x.htm"), put ? "new document\n" : "earlier document\n");
-        EXPECT_EQ(read_file("x.res/x.js"), put ? "new tree\n" : "earlier tree\n");
-        EXPECT_FALSE(std::filesystem::exists("x.res/x.htm.tmp"));
-        EXPECT_FALSE(std::filesystem::exists("x.res/x_main.htm"));   // never staged, so not put in place
+        if (end == End::refused) {
+            std::filesystem::remove("x.res/x.xml");
+            std::filesystem::rename("x.res/x.xml.aside", "x.res/x.xml");
+        }
+        for (auto const& [name, text] : end == End::put ? after : earlier) EXPECT_EQ(read_file(name), text) << name;
+        if (end != End::put) {
+            EXPECT_FALSE(std::filesystem::exists("x.res/x.va"));
+            EXPECT_FALSE(std::filesystem::exists("x.res/bootSFS"));
+        }
+        EXPECT_FALSE(std::filesystem::exists("x.res/x.xml.tmp"));
     }
+}
+
+// Staging directories that killed runs left, of either kind of document,
+// with what they hold: the next run removes them.
+TEST_F(ResultDocument, LeftoverStagingDirectoriesAreRemoved)
+{
+    std::filesystem::create_directories("x.res/x.htm.tmp/bootSFS");
+    std::filesystem::create_directories("x.res/x.xml.tmp");
+    write_file("x.res/x.htm.tmp/bootSFS/x.obs", "cut");
+    write_file("x.res/x.xml.tmp/x.xml", "cut");
+    std::filesystem::create_directory_symlink("/", "x.res/x.htm.tmp/root");
+    {
+        ResultStaging staging("x.res/x.xml");
+        ASSERT_TRUE(staging.open());
+        EXPECT_FALSE(std::filesystem::exists("x.res/x.htm.tmp"));
+        EXPECT_TRUE(std::filesystem::is_empty("x.res/x.xml.tmp"));
+    }
+    EXPECT_FALSE(std::filesystem::exists("x.res/x.xml.tmp"));
+    EXPECT_TRUE(std::filesystem::exists("/bin"));
 }
 
 }  // namespace

@@ -25,6 +25,12 @@
 //   $TAVI_STOP_AT first sends the process the signal $TAVI_STOP_SIGNAL
 //   (SIGTERM when unset): a run stopped there by a job's time limit or
 //   by Ctrl-C;
+// - write() and pwrite() of a file whose path ends in $TAVI_WRITE_ENOSPC
+//   fail with ENOSPC from the byte $TAVI_WRITE_AT of the file on (0 when
+//   unset), a write across that byte coming back short there first, as on
+//   a disk that fills up;
+// - the $TAVI_RENAME_NTH-th rename (1 when unset) whose new name ends in
+//   $TAVI_RENAME_EIO fails with EIO and moves nothing;
 // - with $TAVI_FIXED_CLOCK set, clock() and gettimeofday() give the same
 //   moment at every call, so that the seed a run draws from the clock is
 //   the same in every run (tests that compare the Monte-Carlo values of two
@@ -179,6 +185,46 @@ bool interrupts_read(int fd)
     return true;
 }
 
+// ---- the full disk and the failed renames ------------------------------
+
+// How much of a write of count bytes at offset at of fd goes through: -1,
+// errno set, when it fails.
+ssize_t writable(int fd, off_t at, std::size_t count)
+{
+    if (!path_ends_in(fd, "TAVI_WRITE_ENOSPC")) return static_cast<ssize_t>(count);
+    off_t const full_at = number_of("TAVI_WRITE_AT", 0);
+    if (at >= full_at) {
+        errno = ENOSPC;
+        return -1;
+    }
+    return static_cast<ssize_t>(static_cast<off_t>(count) > full_at - at ? full_at - at : count);
+}
+
+int failing_renames = 0;
+
+// True, errno set, when the rename to name in the directory open at dir is
+// the one that fails.
+bool rename_fails(int dir, char const* name)
+{
+    char const* const want = wanted("TAVI_RENAME_EIO");
+    if (want == nullptr) return false;
+    char target[8192];
+    if (name[0] == '/' || dir == AT_FDCWD) {
+        std::snprintf(target, sizeof target, "%s", name);
+    } else {
+        char link[64];
+        char path[4096];
+        std::snprintf(link, sizeof link, "/proc/self/fd/%d", dir);
+        ssize_t const n = readlink(link, path, sizeof path - 1);
+        if (n <= 0) return false;
+        std::snprintf(target, sizeof target, "%.*s/%s", static_cast<int>(n), path, name);
+    }
+    if (!ends_in(target, std::strlen(target), want)) return false;
+    if (++failing_renames != number_of("TAVI_RENAME_NTH", 1)) return false;
+    errno = EIO;
+    return true;
+}
+
 mode_t mode_argument(int flags, va_list args)
 {
     return (flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE ? va_arg(args, mode_t) : 0;
@@ -305,6 +351,42 @@ extern "C" int close(int fd)
         return -1;
     }
     return result;
+}
+
+extern "C" ssize_t write(int fd, void const* buffer, std::size_t count)
+{
+    static auto const real = next_definition<ssize_t (*)(int, void const*, std::size_t)>("write");
+    if (!path_ends_in(fd, "TAVI_WRITE_ENOSPC")) return real(fd, buffer, count);
+    // A file open for appending is written at its end.
+    struct stat st {};
+    int const flags = fcntl(fd, F_GETFL);
+    off_t const at = flags != -1 && (flags & O_APPEND) != 0 && fstat(fd, &st) == 0 ? st.st_size : lseek(fd, 0, SEEK_CUR);
+    ssize_t const n = writable(fd, at, count);
+    return n < 0 ? -1 : real(fd, buffer, static_cast<std::size_t>(n));
+}
+
+extern "C" ssize_t pwrite(int fd, void const* buffer, std::size_t count, off_t offset)
+{
+    static auto const real = next_definition<ssize_t (*)(int, void const*, std::size_t, off_t)>("pwrite");
+    ssize_t const n = writable(fd, offset, count);
+    return n < 0 ? -1 : real(fd, buffer, static_cast<std::size_t>(n), offset);
+}
+
+extern "C" ssize_t pwrite64(int fd, void const* buffer, std::size_t count, off_t offset)
+{
+    return pwrite(fd, buffer, count, offset);
+}
+
+extern "C" int renameat(int from_dir, char const* from, int to_dir, char const* to)
+{
+    static auto const real = next_definition<int (*)(int, char const*, int, char const*)>("renameat");
+    return rename_fails(to_dir, to) ? -1 : real(from_dir, from, to_dir, to);
+}
+
+extern "C" int rename(char const* from, char const* to)
+{
+    static auto const real = next_definition<int (*)(char const*, char const*)>("rename");
+    return rename_fails(AT_FDCWD, to) ? -1 : real(from, to);
 }
 
 extern "C" std::clock_t clock() noexcept

@@ -5,12 +5,14 @@
 // directory is the directory of the browser's script and style files.
 //
 // Usage: make_sample_result WORKING_DIR
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <string>
 #include <vector>
 
+#include "foundation/file_helpers.h"
 #include "report/result_document.h"
 #include "report/result_names.h"
 #include "report/result_staging.h"
@@ -45,15 +47,16 @@ void write_run(std::string const& working_dir, std::string const& result_dir, st
     my_string const doc_path = make_result_doc_path(project_file.c_str(), xml);
     ResultStaging staging(doc_path);
     if (!staging.open()) return;
-    ResultDocNames const names = make_result_doc_names(staging.staged_doc_path(), working_dir.c_str(), run_time);
+    ResultDocNames const names = make_result_doc_names(doc_path, working_dir.c_str(), run_time);
     TXmlTag::time = run_time;
 
-    OutputFile doc;
-    DocumentStart const start = open_result_document(doc, staging.staged_doc_path(), doc_path, xml, true);
+    std::uint64_t join_at = 0;
+    DocumentStart const start = plan_result_document(doc_path, xml, true, join_at);
+    OutputFile doc = staging.open_document(start == DocumentStart::continued, join_at);
     RunOpening const run{xml, true, start == DocumentStart::continued, result_doc_stem(doc_path) + ".js",
                          project_file.c_str(), result_dir.c_str(), (result_dir + "Tavimoro_log.txt").c_str(),
                          run_time};
-    if (!begin_result_run(names, doc, run)) return;
+    begin_result_run(names, doc, run);
     ResultDocContext const entry{&doc, xml, names.result_doc_path, names.tree_data_path, names.run_stamp};
 
     TXmlTag run_tag("run");
@@ -66,7 +69,7 @@ void write_run(std::string const& working_dir, std::string const& result_dir, st
     doc << "\nProject information:\n--------------------\n\tNbSamples      =  3\n\tDataType       =  DNA\n\n";
 
     {
-        std::ofstream tree(names.tree_data_path.text(), std::ios::app);
+        OutputFile tree = open_for_writing(names.tree_data_path.text(), std::ios::app);
         TJSOut(tree).aux(2, "Samples", "");
     }
     int index = 0;

@@ -2,6 +2,7 @@
 // tree, run banner, reading, project information and settings, run check,
 // analysis passes, end banner with the computing time, footer.
 #include <cmath>
+#include <cstdint>
 #include <ctime>
 #include <fstream>
 #include <memory>
@@ -240,13 +241,18 @@ int Project::run()
 
     RunDocument result(Settings);
     OutputFile& doc = result.doc;
-    // The document and its pages are written aside and put in place when
-    // the run ends: a run stopped before leaves the earlier result whole.
+    // Every file of the run's result is written aside and all are put in
+    // place when the run ends: a run stopped or failed before leaves the
+    // earlier result whole.
     ResultStaging staging(Settings.result_doc_path);
-    DocumentStart const start = staging.open() ? open_result_document(doc, staging.staged_doc_path(),
-                                                                      Settings.result_doc_path, xmlOutput,
-                                                                      Settings.append_flag != 0)
-                                               : DocumentStart::not_opened;
+    std::uint64_t join_at = 0;
+    DocumentStart start = staging.open() ? plan_result_document(Settings.result_doc_path, xmlOutput,
+                                                                Settings.append_flag != 0, join_at)
+                                         : DocumentStart::not_opened;
+    if (start == DocumentStart::anew || start == DocumentStart::continued) {
+        doc = staging.open_document(start == DocumentStart::continued, join_at);
+        if (!doc.is_open()) start = DocumentStart::not_opened;
+    }
     if (start == DocumentStart::not_opened) {
         // Without its result document the run could only lose its results:
         // stop it, and let the driver report the failed run.
@@ -263,15 +269,12 @@ int Project::run()
     PhenotypesConverted = 0;
 
     my_string const start_time = format_run_time(std::time(nullptr));
-    ResultDocNames const names = make_result_doc_names(staging.staged_doc_path(), TavimoroExeDirectory, start_time);
+    ResultDocNames const names = make_result_doc_names(Settings.result_doc_path, TavimoroExeDirectory, start_time);
     store_doc_names(Settings, names);
-    if (!begin_result_run(names, doc,
-                          RunOpening{xmlOutput, Settings.append_flag != 0, start == DocumentStart::continued,
-                                     result_doc_stem(Settings.result_doc_path) + ".js", settings::input_file,
-                                     Settings.project_dir, E.log_file_name, start_time})) {
-        copies->rm_clean_files();
-        return 0;
-    }
+    begin_result_run(names, doc,
+                     RunOpening{xmlOutput, Settings.append_flag != 0, start == DocumentStart::continued,
+                                result_doc_stem(Settings.result_doc_path) + ".js", settings::input_file,
+                                Settings.project_dir, E.log_file_name, start_time});
     write_run_banner(doc, RunNumber, start_time);
     write_log("\nReading Project: ", Profile.Title, end_of_line);
 
