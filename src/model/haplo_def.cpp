@@ -115,12 +115,14 @@ public:
     }
 
 private:
-    // A content never passes the longest text a string holds: what is
-    // taken beyond it is dropped.
+    // The content holds whatever was taken, a genome as a short sequence
+    // (taken_ holds no NUL: take() drops it).
     void store()
     {
-        taken_.resize(std::min(taken_.size(), static_cast<std::size_t>(my_string::max_length)));
-        content_ = taken_.c_str();   // holds no NUL: take() drops it
+        content_.set_length(0);
+        content_.reserve(static_cast<int>(taken_.size()));
+        std::copy(taken_.begin(), taken_.end(), content_.text());
+        content_.set_length(static_cast<int>(taken_.size()));
         stored_ = true;
     }
 
