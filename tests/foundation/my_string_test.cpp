@@ -125,8 +125,8 @@ TEST(MyStringStorage, LongAppendsGrowGeometrically)
     EXPECT_LT(growths, 40);
 
     // Reserving room keeps the text and makes the appends that fit it
-    // allocate nothing; a smaller or impossible reservation changes
-    // nothing.
+    // allocate nothing; a smaller reservation changes nothing, and room
+    // past max_length is made (a reader fills it with a long sequence).
     my_string r("abc");
     r.reserve(1000);
     EXPECT_EQ(r.capacity(), 1002);
@@ -135,8 +135,10 @@ TEST(MyStringStorage, LongAppendsGrowGeometrically)
     EXPECT_EQ(r.capacity(), 1002);
     EXPECT_EQ(r.length(), 1000);
     r.reserve(10);
-    r.reserve(my_string::max_length + 1);
     EXPECT_EQ(r.capacity(), 1002);
+    r.reserve(my_string::max_length + 1);
+    EXPECT_EQ(r.capacity(), my_string::max_length + 3);
+    EXPECT_EQ(r.length(), 1000);
 
     my_string full;
     for (int i = 0; i < my_string::max_length; ++i) full += 'x';
@@ -410,7 +412,9 @@ TEST_F(MyStringReadLog, LinesOfAnyLengthAreReadWhole)
         ASSERT_EQ(static_cast<std::size_t>(s.length()), kept);
         EXPECT_EQ(static_cast<std::size_t>(s.capacity()), kept + 1);
         EXPECT_EQ(std::string(s.text(), c.length), line);
-        if (crlf) EXPECT_EQ(s.text()[c.length], '\r');
+        if (crlf) {
+            EXPECT_EQ(s.text()[c.length], '\r');
+        }
         if (c.end[0]) {
             EXPECT_FALSE(in.fail());
             s.read_line(in);

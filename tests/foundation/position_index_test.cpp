@@ -105,14 +105,14 @@ TEST(PositionIndex, AReplacedKeyNeedsClearAndVerifyTellsIt)
 TEST(TextPositionIndex, AChangedTextIsFoundWithoutClear)
 {
     std::vector<std::string> keys = keys_with_repeats(100);
-    keys.push_back("k49");   // a later copy of the key about to change
+    // "k49" stands at 49 and again at 98 (the repeat of 98 / 2).
     auto const key_at = [&keys](long k) { return std::string_view(keys[static_cast<std::size_t>(k)]); };
     long const n = static_cast<long>(keys.size());
     foundation::TextPositionIndex index;
     expect_agrees(index, keys);
     ASSERT_EQ(keys[49], "k49");
     keys[49] = "replaced";
-    EXPECT_EQ(index.find(std::string_view("k49"), n, key_at), 100);   // the later copy
+    EXPECT_EQ(index.find(std::string_view("k49"), n, key_at), 98);   // the later copy
     EXPECT_EQ(index.find(std::string_view("replaced"), n, key_at), 49);
     expect_agrees(index, keys);
 }
