@@ -18,6 +18,12 @@
 //                         exact test with a chain of 1,000 steps per locus;
 //                         the run's log times reading and allele vectors
 //                         apart from the test.
+//   BM_StandardDiversityRun the standard diversity indices alone on 1,000
+//                         unphased individuals at 10,000 SNP loci (a 38 MB
+//                         project): the run turns every gene copy into a
+//                         haplotype definition and scans the loci of each;
+//                         the Hardy-Weinberg run of the same size gives the
+//                         memory of the project's own data.
 //
 // The counter "peak_rss_MB" is the largest resident set of the runs (the
 // maximum over the waited-for child processes, so the generator, a smaller
@@ -94,10 +100,16 @@ void BM_HardyWeinbergRun(benchmark::State& state)
     whole_run(state, "hardy", 2500, 60000);
 }
 
+void BM_StandardDiversityRun(benchmark::State& state)
+{
+    whole_run(state, "diversity", 1000, 10000);
+}
+
 }  // namespace
 
 BENCHMARK(BM_TajimaRun)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 BENCHMARK(BM_VcftoolsTajimaD)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 BENCHMARK(BM_HardyWeinbergRun)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_StandardDiversityRun)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 BENCHMARK_MAIN();

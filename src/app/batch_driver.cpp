@@ -110,16 +110,19 @@ int refused_run_lines = 0;
 constexpr int shown_of_refused_line = 40;
 
 // The next line of the run file without its carriage returns and line
-// feeds; a stream that has failed gives the empty line. A line longer than
-// read_line takes is named on standard error and refused: its first
-// characters stand for it (they name no file), and the stream goes on at
-// the next line, so that the projects after it are still named.
+// feeds; a stream that has failed gives the empty line. A line of the run
+// file names a directory, a mode or a file: one longer than max_line
+// characters is named on standard error and refused: its first characters
+// stand for it (they name no file), and the stream goes on at the next
+// line, so that the projects after it are still named.
 my_string next_line(std::istream& run)
 {
     my_string line;
     if (!run) return line;
     ++run_lines_read;
-    line.read_line(run);
+    std::string text;
+    (void)read_text_line(run, text, my_string::max_line);
+    line = text.c_str();   // up to a NUL byte, if any
     if (run.fail() && !run.eof() && !run.bad()) {
         // Past the rest of the cut line, so that the next read starts at
         // the next line; a read that fails leaves the stream failed.

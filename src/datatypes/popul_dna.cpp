@@ -165,7 +165,13 @@ int PopulDNA::build_arbitrary_haplotype()
         std::string const reference =
             datatypes::build_reference_sequence(first, site_census(first.size()), ProfileSettings::LocusSeparator);
         arbitraryHaplotype.id = "Arbitrary reference haplotype";
-        arbitraryHaplotype.content = reference.c_str();
+        // As long as the sequences, which the longest assigned text does
+        // not bind: made in room reserved for it.
+        my_string& content = arbitraryHaplotype.content;
+        content.set_length(0);
+        content.reserve(static_cast<int>(reference.size()));
+        std::copy(reference.begin(), reference.end(), content.text());
+        content.set_length(static_cast<int>(reference.size()));
     } catch (std::bad_alloc const&) {
         E.error(MEMORY, "PopulDNA::build_arbitrary_haplotype()", not_enough_memory);
         return 0;

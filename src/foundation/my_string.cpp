@@ -55,7 +55,7 @@ my_string::my_string(char const* s)
 
 my_string::my_string(my_string const& other) : my_string()
 {
-    assign(other.text_, other.length_);
+    hold(other.text_, other.length_);
 }
 
 my_string::~my_string()
@@ -76,6 +76,11 @@ void my_string::replace_storage(int bytes)
 void my_string::assign(char const* s, int n)
 {
     if (n > max_length) return;
+    hold(s, n);
+}
+
+void my_string::hold(char const* s, int n)
+{
     if (n + 1 >= capacity_) {
         // The source may lie in the old storage: copy before releasing it.
         char* fresh = new char[n + 2];
@@ -116,7 +121,7 @@ void my_string::append(char const* s, int n)
 
 void my_string::reserve(int n)
 {
-    if (n + 1 < capacity_ || n > max_length) return;
+    if (n + 1 < capacity_) return;
     char* fresh = new char[n + 2];
     std::memcpy(fresh, text_, length_ + 1);
     delete[] text_;
@@ -140,7 +145,7 @@ void my_string::set_length(int n)
 
 my_string& my_string::operator=(my_string const& other)
 {
-    if (this != &other) assign(other.text_, other.length_);
+    if (this != &other) hold(other.text_, other.length_);
     return *this;
 }
 
@@ -413,23 +418,39 @@ int my_string::read_line(std::istream& is)
     start_reading();
     create_buffer();
     std::size_t count = 0;
-    LineEnd const end = read_text_line(is, _buf, max_line + 1, count);
-    // The line is cut after max_line characters with the stream failed when
-    // no line end follows them: the rest of the line is not read.
-    if (is.fail() && count == static_cast<std::size_t>(max_line))
-        E.error(WARNING, "my_string::read_line()", too_long_string);
-    // The carriage return of a CR LF stays in the text, where it always
-    // was (the readers take it for a blank), when it fits.
-    if (end == LineEnd::crlf && count < static_cast<std::size_t>(max_line)) {
-        _buf[count] = '\r';
-        _buf[count + 1] = '\0';
+    LineEnd end = read_text_line(is, _buf, max_line + 1, count);
+    // A line that fills the shared buffer goes on in a text of its own,
+    // whatever its length (a genome on one line), which lives for this
+    // call only: the string keeps the line and no more.
+    std::string longer;
+    if (is.fail() && !is.bad() && count == static_cast<std::size_t>(max_line)) {
+        longer.assign(_buf, count);
+        end = read_rest_of_line(is, longer);
     }
-    int n = static_cast<int>(strnlen(_buf, max_line));
+    std::string_view line = longer.empty() ? std::string_view(_buf, count) : std::string_view(longer);
+    line = line.substr(0, line.find('\0'));   // a NUL byte ends the text, as it ends a C string
+    // The carriage return of a CR LF stays in the text, where it always
+    // was (the readers take it for a blank).
+    bool const cr = end == LineEnd::crlf && line.size() == (longer.empty() ? count : longer.size());
+    int const n = static_cast<int>(line.size()) + (cr ? 1 : 0);
     if (capacity_ != n + 1) replace_storage(n + 1);
-    std::memcpy(text_, _buf, n);
+    std::memcpy(text_, line.data(), line.size());
+    if (cr) text_[n - 1] = '\r';
     length_ = n;
     text_[n] = '\0';
     return 1;
+}
+
+LineEnd my_string::read_rest_of_line(std::istream& is, std::string& line)
+{
+    is.clear(is.rdstate() & ~std::ios::failbit);
+    std::string rest;
+    LineEnd const end = read_text_line(is, rest, longest_line - line.size());
+    line += rest;
+    // Past what a string can count: cut there, reported, the stream failed.
+    if (is.fail() && !is.bad() && line.size() == longest_line)
+        E.error(WARNING, "my_string::read_line()", too_long_string);
+    return end;
 }
 
 template <class Stop>

@@ -10,17 +10,28 @@
 // path and extension surgery, and conversions for file names and links.
 #pragma once
 
+#include <climits>
+#include <cstddef>
 #include <fstream>
 #include <istream>
 #include <ostream>
+#include <string>
+
+enum class LineEnd;
 
 class my_string {
 public:
-    static constexpr int max_length = 1001100;   // longest text a string holds
-    static constexpr int max_line = 1001099;     // longest line read_line takes
+    // Longest text that an assignment, an append or a construction from a
+    // text makes; a line read, a sequence held and a copy of a string are
+    // not bound by it.
+    static constexpr int max_length = 1001100;
+    static constexpr int max_line = 1001099;     // longest line the shared buffer takes
+    // Longest line read_line takes: what the string's length can count.
+    static constexpr std::size_t longest_line = INT_MAX - 2;
     static constexpr int default_grow_step = 100;
 
-    // Shared scratch buffer of max_length + 1 bytes used by read_line.
+    // Shared scratch buffer of max_length + 1 bytes used by read_line for
+    // the lines that fit it.
     static char* _buf;
     static void create_buffer();   // allocates _buf when it does not exist
     static void release_buffer();  // frees _buf
@@ -48,7 +59,8 @@ public:
     int grow_step() const { return grow_step_; }
     void set_length(int n);   // n < capacity: puts the NUL at n
     // Room for n characters without a further allocation, the text kept
-    // (nothing happens when there is room already or n passes the limit).
+    // (nothing happens when there is room already); the room is not bound
+    // by max_length: a reader fills it with a sequence as long as its line.
     void reserve(int n);
     // Exchanges text and storage with other, without copying either.
     void swap(my_string& other) noexcept;
@@ -89,9 +101,9 @@ public:
     // letter) included.
     // read_line reads one line (foundation/text_lines.h: a line feed, a
     // carriage return and a line feed, or a carriage return alone ends it;
-    // the carriage return of a CR LF stays in the text) of at most max_line
-    // characters: a longer line is cut there, reported as a WARNING, and
-    // leaves the stream failed.
+    // the carriage return of a CR LF stays in the text) of any length up to
+    // longest_line (past it the line is cut, reported as a WARNING, and the
+    // stream left failed); the storage becomes the line's length + 1 bytes.
     int read_line(std::istream& is);
     void read_to_delim(std::istream& is, char delim);
     void read_to_delim(std::istream& is);
@@ -107,6 +119,9 @@ private:
     int capacity_;
 
     void assign(char const* s, int n);   // the replace rule
+    void hold(char const* s, int n);     // the replace rule without the limit
+    // The rest of a line that filled the shared buffer, appended to line.
+    static LineEnd read_rest_of_line(std::istream& is, std::string& line);
     void append(char const* s, int n);   // the append rule
     void replace_storage(int bytes);      // fresh storage, text emptied
     void start_reading();                 // empties the string for a reader

@@ -105,4 +105,85 @@ private:
     std::unique_ptr<Table> table_;
 };
 
+// A PositionIndex of texts that keeps the hash of each text instead of a
+// copy: for long keys (the contents of haplotype definitions, a whole
+// sequence or a genotype panel line each), where copies would double the
+// memory of the list. A lookup compares the texts of the positions whose
+// hash matches. A position whose text changed since it was taken in (its
+// hash no longer matches) is found on the way and makes the table start
+// again from the list.
+class TextPositionIndex {
+public:
+    static constexpr long scan_limit = PositionIndex<std::string, TextHash>::scan_limit;
+
+    template <class KeyAt>
+    long find(std::string_view key, long n, KeyAt key_at)
+    {
+        if (table_ && n < table_->entered) table_.reset();
+        if (!table_) {
+            if (n <= scan_limit) {
+                for (long k = 0; k < n; ++k)
+                    if (same_key(std::string_view(key_at(k)), key)) return k;
+                return -1;
+            }
+            table_ = std::make_unique<Table>();
+        }
+        take_in(*table_, n, key_at);
+        Search const found = search(*table_, key, key_at);
+        if (!found.stale) return found.position;
+        table_ = std::make_unique<Table>();
+        take_in(*table_, n, key_at);
+        return search(*table_, key, key_at).position;
+    }
+
+    void clear() { table_.reset(); }
+
+    template <class KeyAt>
+    bool verify(long n, KeyAt key_at) const
+    {
+        if (!table_ || table_->entered > n) return true;
+        Table fresh;
+        take_in(fresh, table_->entered, key_at);
+        return fresh.first == table_->first;
+    }
+
+private:
+    struct Table {
+        std::unordered_multimap<std::size_t, long> first;   // hash of a text -> its first position
+        long entered = 0;
+    };
+    struct Search {
+        long position = -1;
+        bool stale = false;   // a position's text no longer has its hash
+    };
+
+    template <class KeyAt>
+    static Search search(Table const& table, std::string_view key, KeyAt key_at)
+    {
+        std::size_t const hash = TextHash{}(key);
+        auto const [from, to] = table.first.equal_range(hash);
+        Search found;
+        for (auto at = from; at != to; ++at) {
+            std::string_view const text = key_at(at->second);
+            if (text == key) {
+                found.position = at->second;
+                return found;
+            }
+            if (TextHash{}(text) != hash) found.stale = true;
+        }
+        return found;
+    }
+
+    template <class KeyAt>
+    static void take_in(Table& table, long n, KeyAt key_at)
+    {
+        for (; table.entered < n; ++table.entered) {
+            std::string_view const text = key_at(table.entered);
+            if (search(table, text, key_at).position < 0) table.first.emplace(TextHash{}(text), table.entered);
+        }
+    }
+
+    std::unique_ptr<Table> table_;
+};
+
 }  // namespace foundation

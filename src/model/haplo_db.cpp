@@ -78,7 +78,8 @@ void Haplo_DB::follow_list()
     lastSeen_ = n > 0 ? haplotypes[n - 1] : nullptr;
 }
 
-long Haplo_DB::lookup(TextIndex& index, std::string_view key, KeyOf key_of)
+template <class Index>
+long Haplo_DB::lookup(Index& index, std::string_view key, KeyOf key_of)
 {
     follow_list();
     auto const key_at = [&](long k) { return key_of(*haplotypes[k]); };

@@ -63,7 +63,6 @@ public:
     void build_ext_name(my_string& out, char const* name);
 
 private:
-    using TextIndex = foundation::PositionIndex<std::string, foundation::TextHash>;
     using KeyOf = std::string_view (*)(HaploDef const&);
 
     // Position of the first definition whose key_of is key, -1 when none.
@@ -71,11 +70,14 @@ private:
     // taken in; any other change found (a shorter list, another definition
     // at the last position seen, a found definition whose key changed)
     // makes the indexes start again from the list.
-    long lookup(TextIndex& index, std::string_view key, KeyOf key_of);
+    template <class Index>
+    long lookup(Index& index, std::string_view key, KeyOf key_of);
     void follow_list();
 
-    TextIndex ids_;
-    TextIndex contents_;
+    foundation::PositionIndex<std::string, foundation::TextHash> ids_;
+    // Contents are whole sequences or lines of genotypes: their index keeps
+    // hashes, not copies.
+    foundation::TextPositionIndex contents_;
     long seen_ = 0;                          // definitions in the list at the last lookup
     HaploDef const* lastSeen_ = nullptr;     // the definition at seen_ - 1 then
 };

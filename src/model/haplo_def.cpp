@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -114,12 +115,14 @@ public:
     }
 
 private:
-    // A content never passes the longest text a string holds: what is
-    // taken beyond it is dropped.
+    // The content holds whatever was taken, a genome as a short sequence
+    // (taken_ holds no NUL: take() drops it).
     void store()
     {
-        taken_.resize(std::min(taken_.size(), static_cast<std::size_t>(my_string::max_length)));
-        content_ = taken_.c_str();   // holds no NUL: take() drops it
+        content_.set_length(0);
+        content_.reserve(static_cast<int>(taken_.size()));
+        std::copy(taken_.begin(), taken_.end(), content_.text());
+        content_.set_length(static_cast<int>(taken_.size()));
         stored_ = true;
     }
 
@@ -248,10 +251,16 @@ void HaploDef::build_haplovect(TAlleleDB* db, char const& separator, int k, doub
 {
     // Enters one allele at locus i and appends the stored allele. A locus
     // index past the database's loci makes it append one locus, at the end.
+    // The alleles are kept coded, as positions within their loci (a panel
+    // of SNPs holds one byte a locus instead of a pointer), as long as each
+    // stands at the locus of its own position.
     auto enter = [&](int i, auto const& allele) {
         long const locus = i < db->loci.count() ? i : db->loci.count();
         int const position = db->InsertAllPos(i, allele, w, k);
-        alleles.Add(db->loci[locus]->alleles[position]);
+        if (alleles.code_width() != 0 && locus == alleles.count())
+            alleles.add_position(static_cast<std::uint32_t>(position));
+        else
+            alleles.Add(db->loci[locus]->alleles[position]);
     };
 
     alleles.Flush();
@@ -262,7 +271,7 @@ void HaploDef::build_haplovect(TAlleleDB* db, char const& separator, int k, doub
         build_character_vectors(self, *db, w);
         return;
     }
-    alleles.Reallocate(static_cast<int>(db->loci.count()) + 1);
+    alleles.code_over(db, db->loci.count());
     std::string bytes;   // the current piece, NUL-terminated for the database
     my_string piece;
     int locus = 0;

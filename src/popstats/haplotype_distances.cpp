@@ -29,17 +29,49 @@ constexpr int no_distance_matrix = 122;
 
 constexpr char const* conventional_origin = "PopGenetics::compute_dist_mat_for_conventional_FST()";
 
-// The allele names of a list of borrowed alleles (a definition's or a gene
-// copy's), in locus order.
+// The name of the allele at a locus of a list of borrowed alleles (a
+// definition's or a gene copy's); empty past its loci or for no allele.
 template <class Alleles>
-std::vector<std::string_view> allele_names(Alleles const& alleles)
+std::string_view allele_name(Alleles const* alleles, int locus)
 {
-    std::vector<std::string_view> names;
-    names.reserve(static_cast<std::size_t>(alleles.count()));
-    for (long l = 0; l < alleles.count(); ++l)
-        names.emplace_back(alleles[l] != nullptr ? alleles[l]->name.text() : "");
-    return names;
+    if (alleles == nullptr || locus >= alleles->count()) return {};
+    TAllele const* const allele = (*alleles)[locus];
+    if (allele == nullptr) return {};
+    return {allele->name.text(), static_cast<std::size_t>(allele->name.length())};
 }
+
+// The allele names of a sample's haplotype entries, read from their
+// definitions.
+class EntryNames final : public popstats::AlleleNames {
+public:
+    explicit EntryNames(PopGenetics const& p) : p_(p) {}
+    std::size_t row_count() const override { return static_cast<std::size_t>(p_.haplotypeEntries.count()); }
+    std::string_view name(std::size_t row, int locus) const override
+    {
+        HaploDef const* const def = p_.haplotypeEntries[static_cast<long>(row)]->def;
+        return allele_name(def != nullptr ? &def->alleles : nullptr, locus);
+    }
+
+private:
+    PopGenetics const& p_;
+};
+
+// The allele names of a sample's gene copies: the first and the second
+// pseudo-haplotype of each phenotype in turn.
+class GeneCopyNames final : public popstats::AlleleNames {
+public:
+    explicit GeneCopyNames(PopGenetics const& p) : p_(p) {}
+    std::size_t row_count() const override { return 2 * static_cast<std::size_t>(p_.phenotypes.phenotypes.count()); }
+    std::string_view name(std::size_t row, int locus) const override
+    {
+        TPhenotype const& ph = *p_.phenotypes.phenotypes[static_cast<long>(row / 2)];
+        TPopHaplotype const* const copy = row % 2 == 0 ? ph.pseudoHapl1.get() : ph.pseudoHapl2.get();
+        return allele_name(copy != nullptr ? &copy->alleles : nullptr, locus);
+    }
+
+private:
+    PopGenetics const& p_;
+};
 
 // The alleles of an entry's definition, in locus order (none without one).
 std::vector<TAllele const*> entry_alleles(PHaploDef const& entry)
@@ -103,15 +135,10 @@ int PopGenetics::compare_haplotypes()
     }
     try {
         int const loci = static_cast<int>(entry_loci(*haplotypeEntries[0]));
-        popstats::AlleleTable names;
         std::vector<int> counts;
-        for (long e = 0; e < haplotypeEntries.count(); ++e) {
-            PHaploDef const& entry = *haplotypeEntries[e];
-            names.push_back(entry.def != nullptr ? allele_names(entry.def->alleles) : std::vector<std::string_view>());
-            counts.push_back(entry.count);
-        }
+        for (long e = 0; e < haplotypeEntries.count(); ++e) counts.push_back(haplotypeEntries[e]->count);
         popstats::HaplotypeLocusScan const scan = popstats::scan_haplotype_loci(
-            names, counts, loci, profile.MissingData, allowedMissingLevel, sampleSize);
+            EntryNames(*this), counts, loci, profile.MissingData, allowedMissingLevel, sampleSize);
         auto const size = static_cast<std::size_t>(std::max(loci, 0));
         missingShare = std::make_unique<double[]>(size);
         usableLocus = std::make_unique<int[]>(size);
@@ -136,13 +163,7 @@ int PopGenetics::compare_phenotypes()
 {
     try {
         int const loci = alleleDB != nullptr ? static_cast<int>(alleleDB->loci.count()) : 0;
-        popstats::AlleleTable copies;
-        for (long i = 0; i < phenotypes.phenotypes.count(); ++i) {
-            TPhenotype const& ph = *phenotypes.phenotypes[i];
-            for (TPopHaplotype const* copy : {ph.pseudoHapl1.get(), ph.pseudoHapl2.get()})
-                copies.push_back(copy != nullptr ? allele_names(copy->alleles) : std::vector<std::string_view>());
-        }
-        locusPolymorphic = popstats::scan_phenotype_loci(copies, loci, profile.MissingData);
+        locusPolymorphic = popstats::scan_phenotype_loci(GeneCopyNames(*this), loci, profile.MissingData);
         numPolymLoci = static_cast<int>(std::count(locusPolymorphic.begin(), locusPolymorphic.end(), 1));
     } catch (std::bad_alloc const&) {
         locusPolymorphic.clear();

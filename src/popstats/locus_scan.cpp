@@ -11,21 +11,21 @@ bool is_missing_allele(std::string_view name, char missing)
     return model::is_missing_name(name, missing);
 }
 
-namespace {
-
-// The allele name of a row at a locus; empty when the row is shorter.
-std::string_view name_at(std::vector<std::string_view> const& row, int locus)
+std::string_view TableNames::name(std::size_t row, int locus) const
 {
-    return static_cast<std::size_t>(locus) < row.size() ? row[static_cast<std::size_t>(locus)] : std::string_view();
+    auto const& names = table_[row];
+    return static_cast<std::size_t>(locus) < names.size() ? names[static_cast<std::size_t>(locus)] : std::string_view();
 }
 
+namespace {
+
 // True when two non-missing names differ at the locus.
-bool locus_differs(AlleleTable const& rows, int locus, char missing)
+bool locus_differs(AlleleNames const& rows, int locus, char missing)
 {
     bool known = false;
     std::string_view reference;
-    for (auto const& row : rows) {
-        std::string_view const name = name_at(row, locus);
+    for (std::size_t r = 0; r < rows.row_count(); ++r) {
+        std::string_view const name = rows.name(r, locus);
         if (is_missing_allele(name, missing)) continue;
         if (!known) {
             reference = name;
@@ -39,7 +39,7 @@ bool locus_differs(AlleleTable const& rows, int locus, char missing)
 
 }  // namespace
 
-HaplotypeLocusScan scan_haplotype_loci(AlleleTable const& alleles, std::span<int const> counts, int loci,
+HaplotypeLocusScan scan_haplotype_loci(AlleleNames const& alleles, std::span<int const> counts, int loci,
                                        char missing, double allowed, double sampleSize)
 {
     HaplotypeLocusScan scan;
@@ -48,9 +48,9 @@ HaplotypeLocusScan scan_haplotype_loci(AlleleTable const& alleles, std::span<int
     scan.missingShare.assign(size, 0.0);
     scan.usable.assign(size, 1);
     scan.polymorphic.assign(size, 0);
-    for (std::size_t e = 0; e < alleles.size() && e < counts.size(); ++e)
+    for (std::size_t e = 0; e < alleles.row_count() && e < counts.size(); ++e)
         for (int l = 0; l < loci; ++l)
-            if (is_missing_allele(name_at(alleles[e], l), missing))
+            if (is_missing_allele(alleles.name(e, l), missing))
                 scan.missingShare[static_cast<std::size_t>(l)] += counts[e];
     for (int l = 0; l < loci; ++l) {
         auto const i = static_cast<std::size_t>(l);
@@ -65,14 +65,14 @@ HaplotypeLocusScan scan_haplotype_loci(AlleleTable const& alleles, std::span<int
     return scan;
 }
 
-std::vector<int> scan_phenotype_loci(AlleleTable const& copies, int loci, char missing)
+std::vector<int> scan_phenotype_loci(AlleleNames const& copies, int loci, char missing)
 {
     std::vector<int> polymorphic(static_cast<std::size_t>(loci > 0 ? loci : 0), 0);
     for (int l = 0; l < loci; ++l) {
         bool known = false;
         std::string_view reference;
-        for (auto const& copy : copies) {
-            std::string_view const name = name_at(copy, l);
+        for (std::size_t c = 0; c < copies.row_count(); ++c) {
+            std::string_view const name = copies.name(c, l);
             if (name.empty() || is_missing_allele(name, missing) || (known && name == reference)) continue;
             if (known) {
                 polymorphic[static_cast<std::size_t>(l)] = 1;

@@ -1,15 +1,18 @@
 // Locus-by-locus scans of a sample's alleles.
 //
-// Kernels over plain tables of allele names: which loci carry missing data
-// and how much, which loci are usable under an allowed share of missing
-// data, which loci are polymorphic, and the 0/1 distance of conventional
+// Kernels over tables of allele names: which loci carry missing data and
+// how much, which loci are usable under an allowed share of missing data,
+// which loci are polymorphic, and the 0/1 distance of conventional
 // F-statistics between two haplotypes. The statistics layer (PopGenetics)
-// builds the tables from the sample's haplotype entries or phenotypes and
-// stores the results. Two allele names are the same allele when their texts
-// are equal.
+// hands them the names of the sample's haplotype entries or phenotypes
+// where they are kept (AlleleNames), without copying a table of its own: a
+// panel of thousands of gene copies at tens of thousands of loci would
+// need a name per copy and locus. It stores the results. Two allele names
+// are the same allele when their texts are equal.
 #pragma once
 
 #include <algorithm>
+#include <cstddef>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -20,8 +23,29 @@ namespace popstats {
 // (model::is_missing_name).
 bool is_missing_allele(std::string_view name, char missing);
 
-// One row per haplotype entry: its allele name at every locus.
+// Rows of allele names (one per haplotype entry or gene copy) as the
+// kernels read them: name(row, locus) is empty where the row has no such
+// locus.
+class AlleleNames {
+public:
+    virtual ~AlleleNames() = default;
+    virtual std::size_t row_count() const = 0;
+    virtual std::string_view name(std::size_t row, int locus) const = 0;
+};
+
+// A table of names held in memory: one row per entry, its name at every
+// locus.
 using AlleleTable = std::vector<std::vector<std::string_view>>;
+
+class TableNames final : public AlleleNames {
+public:
+    explicit TableNames(AlleleTable const& table) : table_(table) {}
+    std::size_t row_count() const override { return table_.size(); }
+    std::string_view name(std::size_t row, int locus) const override;
+
+private:
+    AlleleTable const& table_;
+};
 
 struct HaplotypeLocusScan {
     std::vector<double> missingShare;   // missing gene copies / sample size
@@ -31,19 +55,19 @@ struct HaplotypeLocusScan {
     int numPolymUsable = 0;             // loci both usable and polymorphic
 };
 
-// Scan of haplotype entries (rows of `alleles`, each counted counts[e]
-// times) over `loci` loci. A sample size of 0 leaves the summed missing
+// Scan of haplotype entries (the rows of `alleles`, row e counted
+// counts[e] times) over `loci` loci. A sample size of 0 leaves the summed missing
 // counts undivided. Every locus is flagged, usable or not; only the count
 // is limited to usable loci. No locus gives empty vectors and zero counts.
-HaplotypeLocusScan scan_haplotype_loci(AlleleTable const& alleles, std::span<int const> counts, int loci,
+HaplotypeLocusScan scan_haplotype_loci(AlleleNames const& alleles, std::span<int const> counts, int loci,
                                        char missing, double allowed, double sampleSize);
 
-// Polymorphic-locus flags of unphased genotypes: `copies` holds the gene
-// copies in visiting order (first and second copy of each phenotype in
+// Polymorphic-locus flags of unphased genotypes: the rows of `copies` are
+// the gene copies in visiting order (first and second copy of each phenotype in
 // turn); a name that starts with the missing character is skipped, and the
 // first non-missing name is the reference. A locus that a copy lacks counts
 // as missing there. No copy leaves every locus monomorphic.
-std::vector<int> scan_phenotype_loci(AlleleTable const& copies, int loci, char missing);
+std::vector<int> scan_phenotype_loci(AlleleNames const& copies, int loci, char missing);
 
 // Conventional 0/1 distance between two haplotypes of microsatellite or
 // standard data: 1 when some usable locus carries two different alleles of

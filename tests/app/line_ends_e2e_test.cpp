@@ -142,11 +142,12 @@ TEST_F(LineEnds, EveryLineEndReadsAlike)
 }
 
 // Sequence lines of any length read alike with each line end: a DNA project
-// of three sequences whose lines hold 9,999, 10,000, 10,001 or 100,000
-// characters, inline and in an external sample-data file. The sequences
-// differ at their last base only (A, A, C): one polymorphic site, by hand.
-// Lines of a Windows file longer than 10,000 characters kept their carriage
-// return and the project was refused as invalid DNA data.
+// of three sequences whose lines hold 9,999, 10,000, 10,001, 100,000 or
+// 1,100,000 characters, inline and in an external sample-data file. The
+// sequences differ at their last base only (A, A, C): one polymorphic site,
+// by hand. Lines of a Windows file longer than 10,000 characters kept their
+// carriage return and the project was refused as invalid DNA data; lines
+// longer than 1,001,099 characters (a bacterial genome) were cut.
 TEST_F(LineEnds, LongSequenceLinesReadAlike)
 {
     auto const project_with = [](std::size_t line_length, std::string const& end, bool external) {
@@ -166,7 +167,7 @@ TEST_F(LineEnds, LongSequenceLinesReadAlike)
         }
         return head + "  SampleData={" + end + data + "}" + end;
     };
-    for (std::size_t length : {9999u, 10000u, 10001u, 100000u})
+    for (std::size_t length : {9999u, 10000u, 10001u, 100000u, 1100000u})
         for (char const* end : {"\n", "\r\n", "\r"})
             for (bool external : {false, true}) {
                 SCOPED_TRACE(std::to_string(length) + (end[0] == '\n' ? " LF" : end[1] ? " CR LF" : " CR") +

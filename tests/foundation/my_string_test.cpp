@@ -125,8 +125,8 @@ TEST(MyStringStorage, LongAppendsGrowGeometrically)
     EXPECT_LT(growths, 40);
 
     // Reserving room keeps the text and makes the appends that fit it
-    // allocate nothing; a smaller or impossible reservation changes
-    // nothing.
+    // allocate nothing; a smaller reservation changes nothing, and room
+    // past max_length is made (a reader fills it with a long sequence).
     my_string r("abc");
     r.reserve(1000);
     EXPECT_EQ(r.capacity(), 1002);
@@ -135,8 +135,10 @@ TEST(MyStringStorage, LongAppendsGrowGeometrically)
     EXPECT_EQ(r.capacity(), 1002);
     EXPECT_EQ(r.length(), 1000);
     r.reserve(10);
-    r.reserve(my_string::max_length + 1);
     EXPECT_EQ(r.capacity(), 1002);
+    r.reserve(my_string::max_length + 1);
+    EXPECT_EQ(r.capacity(), my_string::max_length + 3);
+    EXPECT_EQ(r.length(), 1000);
 
     my_string full;
     for (int i = 0; i < my_string::max_length; ++i) full += 'x';
@@ -388,28 +390,43 @@ TEST(MyStringRead, ReadLineEndsAtACarriageReturnAlone)
 
 using MyStringReadLog = tavi_test::LogDirTest;
 
-TEST_F(MyStringReadLog, TooLongLineIsCutWithAWarning)
+// Lines of any length are read whole: up to the shared buffer's length
+// and past it (a genome on one line), with each line end; the string keeps
+// the line and no more, and the next line follows. Lengths by
+// construction: the texts are made of n repeated characters.
+TEST_F(MyStringReadLog, LinesOfAnyLengthAreReadWhole)
 {
-    std::string exact(my_string::max_line, 'e');
-    std::istringstream fits(exact + "\nnext\n");
-    my_string s;
-    s.read_line(fits);
-    EXPECT_EQ(s.length(), my_string::max_line);
-    EXPECT_FALSE(fits.fail());
-    s.read_line(fits);
-    EXPECT_EQ(str(s), "next");
+    struct Case {
+        std::size_t length;
+        char const* end;
+    };
+    for (Case const c : {Case{my_string::max_line, "\n"}, Case{my_string::max_line + 1, "\n"},
+                         Case{my_string::max_line + 5, "\r\n"}, Case{1100000, "\r"}, Case{2500000, ""}}) {
+        SCOPED_TRACE(c.length);
+        std::string const line(c.length, 'l');
+        std::istringstream in(line + c.end + (c.end[0] ? "next\n" : ""));
+        my_string s;
+        s.read_line(in);
+        bool const crlf = std::string(c.end) == "\r\n";
+        std::size_t const kept = c.length + (crlf ? 1 : 0);   // the CR of a CR LF stays
+        ASSERT_EQ(static_cast<std::size_t>(s.length()), kept);
+        EXPECT_EQ(static_cast<std::size_t>(s.capacity()), kept + 1);
+        EXPECT_EQ(std::string(s.text(), c.length), line);
+        if (crlf) {
+            EXPECT_EQ(s.text()[c.length], '\r');
+        }
+        if (c.end[0]) {
+            EXPECT_FALSE(in.fail());
+            s.read_line(in);
+            EXPECT_EQ(str(s), "next");
+        } else {
+            EXPECT_TRUE(in.eof());
+        }
+        // A copy of the line is whole too.
+        my_string const copy(s);
+        EXPECT_EQ(copy.length(), s.length());
+    }
     EXPECT_TRUE(log_lines().empty());
-
-    std::istringstream too_long(std::string(my_string::max_line + 5, 'l') + "\nnext\n");
-    s.read_line(too_long);
-    EXPECT_EQ(s.length(), my_string::max_line);
-    EXPECT_EQ(s.text()[my_string::max_line - 1], 'l');
-    EXPECT_TRUE(too_long.fail());
-    auto lines = log_lines();
-    ASSERT_EQ(lines.size(), 1u);
-    EXPECT_TRUE(tavi_test::is_warning(lines[0], "my_string::read_line()",
-                                      "Attempting to read a too long string "))
-        << lines[0];
 }
 
 TEST(MyStringRead, ReadToDelimiter)

@@ -24,7 +24,8 @@ long walked(std::vector<std::string> const& keys, std::string_view key)
 }
 
 // Looks every key of keys, and one absent key, up in index over keys.
-void expect_agrees(Index& index, std::vector<std::string> const& keys)
+template <class AnyIndex>
+void expect_agrees(AnyIndex& index, std::vector<std::string> const& keys)
 {
     auto const key_at = [&keys](long k) { return std::string_view(keys[static_cast<std::size_t>(k)]); };
     long const n = static_cast<long>(keys.size());
@@ -49,12 +50,15 @@ TEST_P(PositionIndexLengths, FirstPositionsAsAWalkFindsThem)
 {
     std::vector<std::string> keys = keys_with_repeats(GetParam());
     Index index;
+    foundation::TextPositionIndex hashes;
     expect_agrees(index, keys);
+    expect_agrees(hashes, keys);
     // Appended keys are taken in at the next lookup, and a repeat of an
     // early key keeps the early position.
     keys.push_back("appended");
     keys.push_back(keys.empty() ? "k0" : keys.front());
     expect_agrees(index, keys);
+    expect_agrees(hashes, keys);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, PositionIndexLengths,
@@ -93,6 +97,23 @@ TEST(PositionIndex, AReplacedKeyNeedsClearAndVerifyTellsIt)
     keys[50] = "replaced";
     EXPECT_FALSE(index.verify(100, key_at));
     index.clear();
+    expect_agrees(index, keys);
+}
+
+// The index of long texts keeps hashes: a text changed within the list is
+// seen when a lookup meets its stale hash, and the table is made again.
+TEST(TextPositionIndex, AChangedTextIsFoundWithoutClear)
+{
+    std::vector<std::string> keys = keys_with_repeats(100);
+    // "k49" stands at 49 and again at 98 (the repeat of 98 / 2).
+    auto const key_at = [&keys](long k) { return std::string_view(keys[static_cast<std::size_t>(k)]); };
+    long const n = static_cast<long>(keys.size());
+    foundation::TextPositionIndex index;
+    expect_agrees(index, keys);
+    ASSERT_EQ(keys[49], "k49");
+    keys[49] = "replaced";
+    EXPECT_EQ(index.find(std::string_view("k49"), n, key_at), 98);   // the later copy
+    EXPECT_EQ(index.find(std::string_view("replaced"), n, key_at), 49);
     expect_agrees(index, keys);
 }
 

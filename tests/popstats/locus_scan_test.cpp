@@ -50,7 +50,7 @@ TEST(LocusScanKernel, HaplotypeEntries)
     for (auto const& c : haplotype_cases) {
         SCOPED_TRACE(c.what);
         popstats::HaplotypeLocusScan const s =
-            popstats::scan_haplotype_loci(c.alleles, c.counts, c.loci, '?', c.allowed, c.sampleSize);
+            popstats::scan_haplotype_loci(popstats::TableNames(c.alleles), c.counts, c.loci, '?', c.allowed, c.sampleSize);
         EXPECT_EQ(s.missingShare, c.share);
         EXPECT_EQ(s.usable, c.usable);
         EXPECT_EQ(s.polymorphic, c.polymorphic);
@@ -84,7 +84,7 @@ TEST(LocusScanKernel, Phenotypes)
 {
     for (auto const& c : phenotype_cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(popstats::scan_phenotype_loci(c.copies, c.loci, '?'), c.polymorphic);
+        EXPECT_EQ(popstats::scan_phenotype_loci(popstats::TableNames(c.copies), c.loci, '?'), c.polymorphic);
     }
 }
 

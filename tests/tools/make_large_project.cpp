@@ -16,8 +16,12 @@
 //     from 0.05 to 0.5 and genotypes drawn under Hardy-Weinberg
 //     proportions; settings for the Hardy-Weinberg test with a short chain
 //     (the chain length is a settings key, change it for full runs).
+//   make_large_project diversity DIR INDIVIDUALS SNPS [SEED]
+//     the genotypes of the hardy project, with settings for the standard
+//     diversity indices alone (their run turns every gene copy into a
+//     haplotype of the project).
 //
-// tajima and hardy write DIR/big.tvp and DIR/big.tvs, tajima-vcf DIR/big.vcf
+// tajima, hardy and diversity write DIR/big.tvp and DIR/big.tvs, tajima-vcf DIR/big.vcf
 // (DIR is created).
 #include <cstdlib>
 #include <filesystem>
@@ -141,8 +145,17 @@ void write_hardy(std::filesystem::path const& dir, int individuals, int snps, un
             p << line << "\n";
         }
     p << "}\n";
+}
+
+void write_hardy_settings(std::filesystem::path const& dir)
+{
     std::ofstream(dir / "big.tvs") << "TaskNumber=32\nXMLOutput=0\nMakeHWExactTest=1\n"
                                       "MarkovChainStepsHW=1000\nMarkovChainDememorisationStepsHW=500\n";
+}
+
+void write_diversity_settings(std::filesystem::path const& dir)
+{
+    std::ofstream(dir / "big.tvs") << "TaskNumber=1\nXMLOutput=0\n";
 }
 
 }  // namespace
@@ -150,7 +163,7 @@ void write_hardy(std::filesystem::path const& dir, int individuals, int snps, un
 int main(int argc, char** argv)
 {
     if (argc < 5) {
-        std::cerr << "usage: make_large_project tajima|tajima-vcf|hardy DIR COUNT SITES [SEED]\n";
+        std::cerr << "usage: make_large_project tajima|tajima-vcf|hardy|diversity DIR COUNT SITES [SEED]\n";
         return 2;
     }
     std::string const kind = argv[1];
@@ -158,7 +171,7 @@ int main(int argc, char** argv)
     int const count = std::atoi(argv[3]);
     int const sites = std::atoi(argv[4]);
     unsigned const seed = argc > 5 ? static_cast<unsigned>(std::atoi(argv[5])) : 2026u;
-    if (count <= 0 || sites <= 0 || (kind != "tajima" && kind != "tajima-vcf" && kind != "hardy")) {
+    if (count <= 0 || sites <= 0 || (kind != "tajima" && kind != "tajima-vcf" && kind != "hardy" && kind != "diversity")) {
         std::cerr << "make_large_project: bad arguments\n";
         return 2;
     }
@@ -169,5 +182,7 @@ int main(int argc, char** argv)
         write_tajima_vcf(dir, count, sites, seed);
     else
         write_hardy(dir, count, sites, seed);
+    if (kind == "hardy") write_hardy_settings(dir);
+    if (kind == "diversity") write_diversity_settings(dir);
     return 0;
 }

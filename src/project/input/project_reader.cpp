@@ -299,10 +299,12 @@ int ProjectFileReader::read()
         line_.read_line(in_);
         if (in_.bad()) return 0;   // named by the caller: the rest of the file is not known
         if (in_.fail() && !in_.eof()) {
-            // read_line cut the line at the string limit (and reported it):
-            // whatever follows can no longer be read, so the project is not.
+            // read_line cut the line at the longest a string can count (and
+            // reported it): whatever follows can no longer be read, so the
+            // project is not.
             log_line("\tProject file, Line #", source_lines::user_line(lineNumber_), " : line longer than ",
-                     my_string::max_line, " characters. Aborting reading project.", source_lines::place(lineNumber_));
+                     my_string::longest_line, " characters. Aborting reading project.",
+                     source_lines::place(lineNumber_));
             return 0;
         }
         if (line_.is_null()) continue;

@@ -174,12 +174,11 @@ Content gene_copy_content(Population const& p, Tokens const& tokens, std::size_t
     }
     Content c;
     c.loci = separated ? filled : static_cast<int>(length);
-    // A content past the longest string stays empty, as its assignment
-    // would leave it; otherwise it is filled in room made at once, a token
-    // at a time (the tokens of SNP data are one character each, tens of
-    // thousands to a line; a DNA sequence is one token), each character
-    // copied once from the line into the storage that the content keeps.
-    if (length > static_cast<std::size_t>(my_string::max_length)) return c;
+    // The content is filled in room made at once, whatever its length (a
+    // genome on one line), a token at a time (the tokens of SNP data are
+    // one character each, tens of thousands to a line; a DNA sequence is
+    // one token), each character copied once from the line into the
+    // storage that the content keeps.
     c.text.reserve(static_cast<int>(length));
     char* out = c.text.text();
     for (std::size_t i = from; i < tokens.size(); ++i) {

@@ -524,15 +524,16 @@ TEST_F(ProjectReaderTest, CrlfLinesKeepTheirCarriageReturn)
     clean.rm_clean_files();
 }
 
-TEST_F(ProjectReaderTest, LineOverTheStringLimitStopsTheReading)
+// A line longer than a string's longest assigned text (a comment here) is
+// read whole and the reading goes on after it.
+TEST_F(ProjectReaderTest, LineOverTheStringLimitIsReadWhole)
 {
     std::string const text = change_line(valid_project, "[[Samples]]",
                                          "# " + std::string(my_string::max_line, 'x') + "\n[[Samples]]");
-    EXPECT_EQ(read(text), 0);
-    EXPECT_EQ(reports("WARNING", "my_string::read_line()", 209), 1);
-    EXPECT_TRUE(logged("\tProject file, Line #15 : line longer than 1001099 characters. Aborting reading "
-                       "project."));
-    EXPECT_FALSE(logged("\tReading Samples section ..."));
+    EXPECT_EQ(read(text), 1);
+    EXPECT_EQ(reports("WARNING", "my_string::read_line()", 209), 0);
+    EXPECT_FALSE(logged("line longer than"));
+    EXPECT_TRUE(logged("\tReading Samples section ..."));
 }
 
 // ---- haplotype list ------------------------------------------------------
