@@ -174,16 +174,16 @@ TEST_F(ProjectRunTest, RunSetsTheNamesOfItsFiles)
     Name const names[] = {
         {"input file", settings::input_file, "F1.res/F1.tvp"},
         {"result document", p.Settings.result_doc_path, "F1.res/F1.htm"},
-        // The document and its pages are written aside, in F1.htm.tmp/ under
-        // their own names, and put in place when the run ends; the document's
-        // own path, which the side files' directory comes from, stays.
-        {"copy of the result name", p.Settings.result_doc_copy, "F1.res/F1.htm.tmp/F1.htm"},
+        // Every file of the run carries its name in the result directory:
+        // the writers stage it in F1.htm.tmp/ under that name and the run
+        // puts it in place when it ends.
+        {"copy of the result name", p.Settings.result_doc_copy, "F1.res/F1.htm"},
         {"project directory", p.Settings.project_dir, "F1.res/"},
         {"result directory", p.Settings.result_dir, "F1.res/"},
         {"linkage file", p.Settings.ld_file_name, "F1.res/ld_dis.xl"},
-        {"tree page", p.Settings.tree_page_path, "F1.res/F1.htm.tmp/F1_tree.htm"},
-        {"menu file", p.Settings.tree_data_path, "F1.res/F1.htm.tmp/F1.js"},
-        {"frame page", p.Settings.frame_page_path, "F1.res/F1.htm.tmp/F1_main.htm"},
+        {"tree page", p.Settings.tree_page_path, "F1.res/F1_tree.htm"},
+        {"menu file", p.Settings.tree_data_path, "F1.res/F1.js"},
+        {"frame page", p.Settings.frame_page_path, "F1.res/F1_main.htm"},
         {"program directory", p.Settings.script_dir, wd},
         {"style sheet", p.Settings.tree_style_path, wd + "ftie4style.css"},
         {"menu script", p.Settings.tree_script_path, wd + "ftiens4.js"},
