@@ -12,11 +12,15 @@
 #include <utility>
 
 #include "foundation/file_helpers.h"
+#include "foundation/stop_signals.h"
+
+using foundation::install_stop_handler;
+using foundation::restore_stop_actions;
+using foundation::SignalsHeldOff;
+using foundation::StopActions;
 
 namespace {
 
-constexpr int stop_signals[] = {SIGTERM, SIGINT, SIGHUP};
-constexpr int stop_signal_count = sizeof stop_signals / sizeof stop_signals[0];
 constexpr std::size_t leaf_size = NAME_MAX + 1;
 
 // One file the handler of a stop signal removes: its directory's
@@ -34,14 +38,9 @@ struct StopRemoval {
     int count = 0;
     char message[256] = {};
     std::size_t message_length = 0;
-    struct sigaction earlier[stop_signal_count] = {};
+    StopActions actions;
 };
 StopRemoval held;
-
-void restore_signals()
-{
-    for (int i = 0; i < stop_signal_count; ++i) sigaction(stop_signals[i], &held.earlier[i], nullptr);
-}
 
 // Async-signal-safe calls only: the files go, the message is written, and
 // the signal, given its earlier action again, is raised anew; it is held
@@ -52,42 +51,10 @@ extern "C" void remove_on_stop_signal(int signal_number)
     for (int i = 0; i < held.count; ++i) unlinkat(held.files[i].dir, held.files[i].leaf, 0);
     ssize_t const written = write(STDERR_FILENO, held.message, held.message_length);
     static_cast<void>(written);
-    restore_signals();
+    restore_stop_actions(held.actions);
     raise(signal_number);
     errno = saved_errno;
 }
-
-void install_stop_handler()
-{
-    struct sigaction action {};
-    action.sa_handler = remove_on_stop_signal;
-    sigemptyset(&action.sa_mask);
-    for (int const s : stop_signals) sigaddset(&action.sa_mask, s);
-    for (int i = 0; i < stop_signal_count; ++i) {
-        sigaction(stop_signals[i], nullptr, &held.earlier[i]);
-        // A signal the user's shell ignores (nohup, a job in the background)
-        // stays ignored.
-        if (held.earlier[i].sa_handler != SIG_IGN) sigaction(stop_signals[i], &action, nullptr);
-    }
-}
-
-// Holds the stop signals off from its making until it goes.
-class SignalsHeldOff {
-public:
-    SignalsHeldOff()
-    {
-        sigset_t signals;
-        sigemptyset(&signals);
-        for (int const s : stop_signals) sigaddset(&signals, s);
-        sigprocmask(SIG_BLOCK, &signals, &earlier_);
-    }
-    SignalsHeldOff(SignalsHeldOff const&) = delete;
-    SignalsHeldOff& operator=(SignalsHeldOff const&) = delete;
-    ~SignalsHeldOff() { sigprocmask(SIG_SETMASK, &earlier_, nullptr); }
-
-private:
-    sigset_t earlier_;
-};
 
 // The directory part of path ("." when it has none), opened.
 FileDescriptor open_directory_of(std::string const& path)
@@ -129,7 +96,7 @@ FileDescriptor TemporaryFiles::make(std::string& path)
     std::size_t const length = std::min(message_.size(), sizeof held.message - 1);
     std::memcpy(held.message, message_.data(), length);
     held.message_length = length;
-    if (held.count++ == 0) install_stop_handler();
+    if (held.count++ == 0) install_stop_handler(remove_on_stop_signal, held.actions);
     dirs_.push_back(std::move(dir));
     return made;
 }
@@ -146,6 +113,6 @@ void TemporaryFiles::remove_all()
             held.files[kept++] = held.files[i];
     }
     held.count = kept;
-    if (kept == 0) restore_signals();
+    if (kept == 0) restore_stop_actions(held.actions);
     dirs_.clear();
 }

@@ -14,11 +14,15 @@
 #include <iostream>
 
 #include "foundation/errors.h"
+#include "foundation/stop_signals.h"
+
+using foundation::install_stop_handler;
+using foundation::restore_stop_actions;
+using foundation::SignalsHeldOff;
+using foundation::StopActions;
 
 namespace {
 
-constexpr int stop_signals[] = {SIGTERM, SIGINT, SIGHUP};
-constexpr int stop_signal_count = sizeof stop_signals / sizeof stop_signals[0];
 constexpr int directory_flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 constexpr off_t min_copy_block = 512;
 constexpr off_t max_copy_block = 1 << 20;
@@ -38,7 +42,7 @@ struct StopCleanup {
     std::size_t message_length = 0;
     char log_message[2048] = {};
     std::size_t log_message_length = 0;
-    struct sigaction earlier[stop_signal_count] = {};
+    StopActions actions;
 };
 StopCleanup stop;
 
@@ -50,11 +54,6 @@ void remove_staged_files()
             unlinkat(stop.stage, staged.rel.c_str(), staged.kind == Staged::Kind::directory ? AT_REMOVEDIR : 0);
         }
     unlinkat(stop.parent, stop.stage_leaf, AT_REMOVEDIR);
-}
-
-void restore_signals()
-{
-    for (int i = 0; i < stop_signal_count; ++i) sigaction(stop_signals[i], &stop.earlier[i], nullptr);
 }
 
 void write_all(int fd, char const* text, std::size_t length)
@@ -77,23 +76,9 @@ extern "C" void on_stop_signal(int signal_number)
     remove_staged_files();
     write_all(STDERR_FILENO, stop.message, stop.message_length);
     write_all(stop.log, stop.log_message, stop.log_message_length);
-    restore_signals();
+    restore_stop_actions(stop.actions);
     raise(signal_number);
     errno = saved_errno;
-}
-
-void install_stop_handler()
-{
-    struct sigaction action {};
-    action.sa_handler = on_stop_signal;
-    sigemptyset(&action.sa_mask);
-    for (int const s : stop_signals) sigaddset(&action.sa_mask, s);
-    for (int i = 0; i < stop_signal_count; ++i) {
-        sigaction(stop_signals[i], nullptr, &stop.earlier[i]);
-        // A signal the user's shell ignores (nohup, a job in the background)
-        // stays ignored.
-        if (stop.earlier[i].sa_handler != SIG_IGN) sigaction(stop_signals[i], &action, nullptr);
-    }
 }
 
 std::size_t copy_text(char* to, std::size_t size, std::string const& text)
@@ -101,24 +86,6 @@ std::size_t copy_text(char* to, std::size_t size, std::string const& text)
     int const length = std::snprintf(to, size, "%s", text.c_str());
     return length < 0 ? 0 : std::min(static_cast<std::size_t>(length), size - 1);
 }
-
-// Holds the stop signals off from its making until it goes.
-class SignalsHeldOff {
-public:
-    SignalsHeldOff()
-    {
-        sigset_t held;
-        sigemptyset(&held);
-        for (int const s : stop_signals) sigaddset(&held, s);
-        sigprocmask(SIG_BLOCK, &held, &earlier_);
-    }
-    SignalsHeldOff(SignalsHeldOff const&) = delete;
-    SignalsHeldOff& operator=(SignalsHeldOff const&) = delete;
-    ~SignalsHeldOff() { sigprocmask(SIG_SETMASK, &earlier_, nullptr); }
-
-private:
-    sigset_t earlier_;
-};
 
 std::string reason(int error)
 {
@@ -237,7 +204,7 @@ bool ResultStaging::open()
                              " and the other result files of " + resultDir_ + " are left as they were\n";
     stop.message_length = copy_text(stop.message, sizeof stop.message, "tavicore: " + left);
     stop.log_message_length = copy_text(stop.log_message, sizeof stop.log_message, "\nThe " + left.substr(4));
-    install_stop_handler();
+    install_stop_handler(on_stop_signal, stop.actions);
     stage_writes(this);
     armed_ = true;
     return true;
@@ -541,7 +508,7 @@ void ResultStaging::remove_staged()
     stage_writes(nullptr);
     stage_ = FileDescriptor();
     remove_tree(dir_.get(), stageLeaf_.c_str());
-    restore_signals();
+    restore_stop_actions(stop.actions);
     stop = StopCleanup{};
     dir_ = FileDescriptor();
     armed_ = false;
