@@ -11,12 +11,6 @@ bool is_missing_allele(std::string_view name, char missing)
     return model::is_missing_name(name, missing);
 }
 
-std::string_view TableNames::name(std::size_t row, int locus) const
-{
-    auto const& names = table_[row];
-    return static_cast<std::size_t>(locus) < names.size() ? names[static_cast<std::size_t>(locus)] : std::string_view();
-}
-
 namespace {
 
 // True when two non-missing names differ at the locus.

@@ -33,20 +33,6 @@ public:
     virtual std::string_view name(std::size_t row, int locus) const = 0;
 };
 
-// A table of names held in memory: one row per entry, its name at every
-// locus.
-using AlleleTable = std::vector<std::vector<std::string_view>>;
-
-class TableNames final : public AlleleNames {
-public:
-    explicit TableNames(AlleleTable const& table) : table_(table) {}
-    std::size_t row_count() const override { return table_.size(); }
-    std::string_view name(std::size_t row, int locus) const override;
-
-private:
-    AlleleTable const& table_;
-};
-
 struct HaplotypeLocusScan {
     std::vector<double> missingShare;   // missing gene copies / sample size
     std::vector<int> usable;            // 1 when missingShare <= allowed

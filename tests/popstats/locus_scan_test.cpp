@@ -5,13 +5,32 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <string_view>
 #include <vector>
 
 #include "model/allele.h"
 
 namespace {
 
-using popstats::AlleleTable;
+// One row per entry or gene copy: its allele name at every locus.
+using AlleleTable = std::vector<std::vector<std::string_view>>;
+
+// A table of names held in memory, read as the kernels read a sample's.
+class TableNames final : public popstats::AlleleNames {
+public:
+    explicit TableNames(AlleleTable const& table) : table_(table) {}
+    std::size_t row_count() const override { return table_.size(); }
+    std::string_view name(std::size_t row, int locus) const override
+    {
+        auto const& names = table_[row];
+        return static_cast<std::size_t>(locus) < names.size() ? names[static_cast<std::size_t>(locus)]
+                                                                : std::string_view();
+    }
+
+private:
+    AlleleTable const& table_;
+};
 
 struct HaplotypeScanCase {
     char const* what;
@@ -50,7 +69,7 @@ TEST(LocusScanKernel, HaplotypeEntries)
     for (auto const& c : haplotype_cases) {
         SCOPED_TRACE(c.what);
         popstats::HaplotypeLocusScan const s =
-            popstats::scan_haplotype_loci(popstats::TableNames(c.alleles), c.counts, c.loci, '?', c.allowed, c.sampleSize);
+            popstats::scan_haplotype_loci(TableNames(c.alleles), c.counts, c.loci, '?', c.allowed, c.sampleSize);
         EXPECT_EQ(s.missingShare, c.share);
         EXPECT_EQ(s.usable, c.usable);
         EXPECT_EQ(s.polymorphic, c.polymorphic);
@@ -84,7 +103,7 @@ TEST(LocusScanKernel, Phenotypes)
 {
     for (auto const& c : phenotype_cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(popstats::scan_phenotype_loci(popstats::TableNames(c.copies), c.loci, '?'), c.polymorphic);
+        EXPECT_EQ(popstats::scan_phenotype_loci(TableNames(c.copies), c.loci, '?'), c.polymorphic);
     }
 }
 
