@@ -103,7 +103,7 @@ int PopulRFLP::build_arbitrary_haplotype()
         arbitraryHaplotype.id = "Arbitrary reference haplotype";
         // As long as the sequences, which the longest assigned text does
         // not bind: made in room reserved for it.
-        my_string& content = arbitraryHaplotype.content;
+        my_string& content = arbitraryHaplotype.content.edit();
         content.set_length(0);
         content.reserve(static_cast<int>(reference.size()));
         std::copy(reference.begin(), reference.end(), content.text());

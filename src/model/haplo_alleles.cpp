@@ -29,16 +29,31 @@ std::uint32_t load(std::uint8_t const* at, int width)
 
 }  // namespace
 
+std::vector<std::uint8_t> const& HaploAlleles::codes() const
+{
+    static std::vector<std::uint8_t> const none;
+    return codes_ ? *codes_ : none;
+}
+
+std::vector<std::uint8_t>& HaploAlleles::own_codes()
+{
+    if (!codes_)
+        codes_ = std::make_shared<std::vector<std::uint8_t>>();
+    else if (codes_.use_count() > 1)
+        codes_ = std::make_shared<std::vector<std::uint8_t>>(*codes_);
+    return *codes_;
+}
+
 long HaploAlleles::count() const
 {
     if (content_ != nullptr) return derivedLoci_;
-    if (db_ != nullptr) return static_cast<long>(codes_.size()) / width_;
+    if (db_ != nullptr) return static_cast<long>(codes().size()) / width_;
     return static_cast<long>(pointers_.size());
 }
 
 std::uint32_t HaploAlleles::position_at(long k) const
 {
-    return load(codes_.data() + static_cast<std::size_t>(k) * static_cast<std::size_t>(width_), width_);
+    return load(codes().data() + static_cast<std::size_t>(k) * static_cast<std::size_t>(width_), width_);
 }
 
 TAllele* HaploAlleles::operator[](long k) const
@@ -63,7 +78,7 @@ TAllele* HaploAlleles::operator[](long k) const
 void HaploAlleles::Flush()
 {
     pointers_.clear();
-    codes_.clear();
+    codes_.reset();
     width_ = 1;
     db_ = nullptr;
     content_ = nullptr;
@@ -103,7 +118,7 @@ void HaploAlleles::set(long k, TAllele* allele)
         if (position >= 0) {
             auto const p = static_cast<std::uint32_t>(position);
             if (width_for(p) > width_) widen(width_for(p));
-            store(codes_.data() + static_cast<std::size_t>(k) * static_cast<std::size_t>(width_), width_, p);
+            store(own_codes().data() + static_cast<std::size_t>(k) * static_cast<std::size_t>(width_), width_, p);
             return;
         }
     }
@@ -137,17 +152,16 @@ void HaploAlleles::assign(TAllele* const* alleles, long n)
     pointers_.assign(alleles, alleles + n);
 }
 
-void HaploAlleles::derive(TAlleleDB const* db, my_string const* content, long loci)
+void HaploAlleles::derive(TAlleleDB const* db, foundation::SharedText const* content, long loci)
 {
     Flush();
     pointers_.shrink_to_fit();
-    codes_.shrink_to_fit();
     db_ = db;
     content_ = content;
     derivedLoci_ = loci;
 }
 
-void HaploAlleles::rebind(my_string const* content)
+void HaploAlleles::rebind(foundation::SharedText const* content)
 {
     if (content_ != nullptr) content_ = content;
 }
@@ -157,19 +171,20 @@ void HaploAlleles::code_over(TAlleleDB const* db, long loci)
     Flush();
     pointers_.shrink_to_fit();
     db_ = db;
-    if (loci > 0) codes_.reserve(static_cast<std::size_t>(loci));
+    if (loci > 0) own_codes().reserve(static_cast<std::size_t>(loci));
 }
 
 void HaploAlleles::add_position(std::uint32_t position)
 {
     if (width_for(position) > width_) widen(width_for(position));
+    std::vector<std::uint8_t>& codes = own_codes();
     if (width_ == 1) {
-        codes_.push_back(static_cast<std::uint8_t>(position));
+        codes.push_back(static_cast<std::uint8_t>(position));
         return;
     }
-    std::size_t const at = codes_.size();
-    codes_.resize(at + static_cast<std::size_t>(width_));
-    store(codes_.data() + at, width_, position);
+    std::size_t const at = codes.size();
+    codes.resize(at + static_cast<std::size_t>(width_));
+    store(codes.data() + at, width_, position);
 }
 
 void HaploAlleles::widen(int width)
@@ -179,7 +194,7 @@ void HaploAlleles::widen(int width)
     for (long k = 0; k < n; ++k) {
         store(wider.data() + static_cast<std::size_t>(k) * static_cast<std::size_t>(width), width, position_at(k));
     }
-    codes_ = std::move(wider);
+    codes_ = std::make_shared<std::vector<std::uint8_t>>(std::move(wider));
     width_ = width;
 }
 
@@ -188,7 +203,7 @@ bool HaploAlleles::operator==(HaploAlleles const& other) const
     long const n = count();
     if (n != other.count()) return false;
     if (coded() && other.coded() && db_ == other.db_ && width_ == other.width_)
-        return codes_ == other.codes_;
+        return codes_ == other.codes_ || codes() == other.codes();
     for (long k = 0; k < n; ++k)
         if ((*this)[k] != other[k]) return false;
     return true;

@@ -25,9 +25,10 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
-#include "foundation/my_string.h"
+#include "foundation/shared_text.h"
 #include "model/allele.h"
 
 class TAlleleDB;
@@ -62,10 +63,10 @@ public:
 
     // The derived form over the first loci characters of content, whose
     // alleles db holds at loci 0 .. loci - 1.
-    void derive(TAlleleDB const* db, my_string const* content, long loci);
+    void derive(TAlleleDB const* db, foundation::SharedText const* content, long loci);
     // The same alleles read from another copy of the content (the owner's
     // copy after an assignment).
-    void rebind(my_string const* content);
+    void rebind(foundation::SharedText const* content);
 
     // The coded form over db, without loci yet; room for `loci` of them.
     void code_over(TAlleleDB const* db, long loci);
@@ -87,10 +88,18 @@ private:
     // The alleles held so far become pointers.
     void to_pointers();
 
+    // The codes of the coded form, width_ bytes a locus, shared with the
+    // copies of this haplotype until one of them changes (a gene copy and
+    // the haplotype definition made of it hold one block).
+    std::vector<std::uint8_t> const& codes() const;
+    // The codes of this haplotype alone, to change: copied first when
+    // shared.
+    std::vector<std::uint8_t>& own_codes();
+
     std::vector<TAllele*> pointers_;
-    std::vector<std::uint8_t> codes_;   // coded form: width_ bytes a locus
+    std::shared_ptr<std::vector<std::uint8_t>> codes_;   // null: no code
     int width_ = 1;
     TAlleleDB const* db_ = nullptr;     // derived and coded forms
-    my_string const* content_ = nullptr;   // derived form only
+    foundation::SharedText const* content_ = nullptr;   // derived form only
     long derivedLoci_ = 0;
 };

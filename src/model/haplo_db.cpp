@@ -55,7 +55,7 @@ void Haplo_DB::reset()
     follow_list();
 }
 
-HaploDef* Haplo_DB::find(my_string& text)
+HaploDef* Haplo_DB::find(my_string const& text)
 {
     long const at = lookup(contents_, content_key(text), [](HaploDef const& def) { return content_key(def.content); });
     return at < 0 ? nullptr : haplotypes[at];

@@ -40,7 +40,7 @@ public:
     // given every definition its content: a content changed within the
     // list after a lookup by content is seen when it is found, not when
     // its new text is looked up.
-    HaploDef* find(my_string& text);
+    HaploDef* find(my_string const& text);
 
     // Position of the first definition with identifier id; INT_MAX when
     // there is none. Readers look up every sample entry.

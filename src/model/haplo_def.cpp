@@ -199,7 +199,7 @@ int HaploDef::read_text(my_string& text, ProfileSettings& profile, bool take_sto
             content.swap(text);
         else
             content = text;
-        trim_trailing_blanks(content);
+        trim_trailing_blanks(content.edit());
     };
     if (!is_checked(type)) {   // STANDARD: taken as it is
         keep_text();
@@ -209,7 +209,7 @@ int HaploDef::read_text(my_string& text, ProfileSettings& profile, bool take_sto
         keep_text();
         return content.is_null() ? 0 : 1;
     }
-    ContentScan scan(type, profile, content);
+    ContentScan scan(type, profile, content.edit());
     scan.reserve(static_cast<std::size_t>(text.length()));   // the content is at most the text
     for (int p = 0; p < text.length(); ++p) {
         ContentScan::Outcome const outcome = scan.take(text.text()[p]);
@@ -230,12 +230,13 @@ int HaploDef::read_data(std::istream& in, ProfileSettings& profile)
     char c;
     if (!is_checked(type)) {   // STANDARD: the rest of the line
         content = "";
-        while (in.get(c) && c != '\n') content += c;
+        my_string& line = content.edit();
+        while (in.get(c) && c != '\n') line += c;
         if (!in) return 0;
-        trim_trailing_blanks(content);
+        trim_trailing_blanks(line);
         return 1;
     }
-    ContentScan scan(type, profile, content);
+    ContentScan scan(type, profile, content.edit());
     for (;;) {
         if (!in.get(c)) {
             if (type == MICROSAT) E.error(ERROR, read_origin, invalid_microsat);
@@ -249,29 +250,30 @@ int HaploDef::read_data(std::istream& in, ProfileSettings& profile)
 
 void HaploDef::build_haplovect(TAlleleDB* db, char const& separator, int k, double w)
 {
+    if (separator == '\0') {
+        alleles.Flush();
+        HaploDef* const self[] = {this};
+        build_character_vectors(self, *db, w);
+        return;
+    }
     // Enters one allele at locus i and appends the stored allele. A locus
     // index past the database's loci makes it append one locus, at the end.
     // The alleles are kept coded, as positions within their loci (a panel
     // of SNPs holds one byte a locus instead of a pointer), as long as each
     // stands at the locus of its own position.
+    HaploAlleles built;
     auto enter = [&](int i, auto const& allele) {
         long const locus = i < db->loci.count() ? i : db->loci.count();
         int const position = db->InsertAllPos(i, allele, w, k);
-        if (alleles.code_width() != 0 && locus == alleles.count())
-            alleles.add_position(static_cast<std::uint32_t>(position));
+        if (built.code_width() != 0 && locus == built.count())
+            built.add_position(static_cast<std::uint32_t>(position));
         else
-            alleles.Add(db->loci[locus]->alleles[position]);
+            built.Add(db->loci[locus]->alleles[position]);
     };
 
-    alleles.Flush();
     char const* const text = content.text();
     int const length = content.length();
-    if (separator == '\0') {
-        HaploDef* const self[] = {this};
-        build_character_vectors(self, *db, w);
-        return;
-    }
-    alleles.code_over(db, db->loci.count());
+    built.code_over(db, db->loci.count());
     std::string bytes;   // the current piece, NUL-terminated for the database
     my_string piece;
     int locus = 0;
@@ -285,6 +287,10 @@ void HaploDef::build_haplovect(TAlleleDB* db, char const& separator, int k, doub
         }
         start = end + 1;
     }
+    // Codes already held for these very alleles (those of the gene copy
+    // the definition was made of) are kept, and shared with it.
+    bool const same_codes = built.code_width() != 0 && built.code_width() == alleles.code_width() && built == alleles;
+    if (!same_codes) alleles = std::move(built);
 }
 
 void build_character_vectors(std::span<HaploDef* const> defs, TAlleleDB& db, double w)

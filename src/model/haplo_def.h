@@ -18,6 +18,7 @@
 #include <span>
 
 #include "foundation/my_string.h"
+#include "foundation/shared_text.h"
 #include "foundation/pointer_array.h"
 #include "model/allele.h"
 #include "model/allele_db.h"
@@ -29,7 +30,7 @@ public:
     HaploAlleles alleles;                           // borrowed, one per locus
     int matrixRow = -1;                            // row in the distance matrix; -1 none
     my_string id;
-    my_string content;
+    foundation::SharedText content;                 // shared with the copies made of it
     int totalCount = 0;                            // copies over all samples
 
     HaploDef();

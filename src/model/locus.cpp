@@ -28,8 +28,17 @@ TLocus& TLocus::operator=(TLocus const& other)
             append(std::move(copy));
         }
     }
-    std::copy_n(other.results, result_count, results);
+    if (other.results_)
+        results_ = std::make_unique<std::array<double, result_count>>(*other.results_);
+    else
+        results_.reset();
     return *this;
+}
+
+double* TLocus::results()
+{
+    if (!results_) results_ = std::make_unique<std::array<double, result_count>>();
+    return results_->data();
 }
 
 int TLocus::is_polymorph(char missing) const

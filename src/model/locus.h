@@ -10,11 +10,11 @@
 // linear time.
 #pragma once
 
-#include <string>
-#include <string_view>
-
+#include <array>
 #include <memory>
 #include <new>
+#include <string>
+#include <string_view>
 
 #include "foundation/my_string.h"
 #include "foundation/position_index.h"
@@ -41,11 +41,10 @@ public:
     MY_TIArrayAsVector<TAllele> alleles{0, 5};   // owning; room for 1, grows by 5
     my_string name;
     int nameWidth = 0;   // longest allele name plus one, for printed tables
-    double results[result_count] = {};
-    // Positions in results: the mean within-sample heterozygosity that the
-    // outlier-locus scan stores, and the FST and FCT of the locus-by-locus
-    // AMOVA (which fills positions 2 to 11: Va, Vb, Vc, Vd, the total
-    // variance, FIS, FST, FSC, FCT, FIT).
+    // Positions in the results: the mean within-sample heterozygosity that
+    // the outlier-locus scan stores, and the FST and FCT of the
+    // locus-by-locus AMOVA (which fills positions 2 to 11: Va, Vb, Vc, Vd,
+    // the total variance, FIS, FST, FSC, FCT, FIT).
     static constexpr int mean_within_sample_het = 0;
     static constexpr int amova_fst = 8;
     static constexpr int amova_fct = 10;
@@ -57,6 +56,14 @@ public:
     // Deep copy: name, nameWidth, new alleles assigned from the source's,
     // and the results.
     TLocus& operator=(TLocus const& other);
+
+    // Result k, 0 until one of the results is written.
+    double result(int k) const { return results_ ? (*results_)[static_cast<std::size_t>(k)] : 0.0; }
+    // The result_count results, to write. They are made on the first
+    // call: most loci (those of a sample's own database, or of a run
+    // without the scan and the locus-by-locus AMOVA) never hold any, and a
+    // panel has hundreds of thousands of loci.
+    double* results();
 
     // 1 when the locus holds two alleles that are not the missing-data
     // character besides the first one (the placeholder of recessive
@@ -97,6 +104,7 @@ private:
     std::string_view name_at(long k) const { return alleles[k]->name.text(); }
     TAllele const* object_at(long k) const { return alleles[k]; }
 
+    std::unique_ptr<std::array<double, result_count>> results_;   // null: all 0
     std::string firstChars_;   // first character of every allele, in list order
     // Lookups bring them up to date with the alleles appended since.
     mutable foundation::PositionIndex<std::string, foundation::TextHash> names_;

@@ -15,6 +15,7 @@
 #include <ostream>
 
 #include "foundation/my_string.h"
+#include "foundation/shared_text.h"
 #include "foundation/pointer_array.h"
 #include "foundation/random.h"
 #include "model/genotype.h"
@@ -47,8 +48,8 @@ public:
     long numGenotypes = 0;
     std::unique_ptr<TPopHaplotype> pseudoHapl1;   // first gene copy, may be null
     std::unique_ptr<TPopHaplotype> pseudoHapl2;   // second gene copy, may be null
-    my_string alleles1;    // allelic text of the first gene copy as read
-    my_string alleles2;
+    foundation::SharedText alleles1;   // allelic text of the first gene copy as read
+    foundation::SharedText alleles2;
     MY_TIArrayAsVector<TGenotype> genotypes{15, 50};   // owning
     int redundant = 0;
     int numHetero = 0;

@@ -213,7 +213,7 @@ void PopGenetics::calc_hapl_dat_hapl_freq(settings& s)
             *out << Fixed{p, 10, frequency_decimals};
             *out << Fixed{popstats::frequency_sd(p, sampleSize), 10, frequency_decimals};
             *out << "    ";
-            if (distinct[k]) *out << escape_markup(frequencyData ? distinct[k]->id : distinct[k]->content);
+            if (distinct[k]) *out << escape_markup(frequencyData ? distinct[k]->id : distinct[k]->content.str());
             *out << "\n";
         }
     }

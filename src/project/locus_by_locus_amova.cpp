@@ -31,21 +31,21 @@ constexpr std::int64_t pairwise_fst_task = 1024;
 constexpr std::int64_t mantel_task = 65536;
 constexpr int loci_per_line = 30;
 
-// Positions of the locus's AMOVA values in TLocus::results: Va, Vb, Vc,
+// Positions of the locus's AMOVA values in TLocus::results(): Va, Vb, Vc,
 // Vd, the total variance, FIS, FST, FSC, FCT, FIT.
 constexpr int first_amova_value = 2;
 constexpr int amova_values = 10;
 
 void set_locus_values(TLocus& locus, double value)
 {
-    std::fill(locus.results + first_amova_value, locus.results + first_amova_value + amova_values, value);
+    std::fill_n(locus.results() + first_amova_value, amova_values, value);
 }
 
 void copy_locus_values(TLocus& locus, amova_results const& r)
 {
     double const values[amova_values] = {r.row[0].v, r.row[1].v, r.row[2].v, r.row[3].v, r.total.v,
                                          r.FIS,      r.FST,      r.FSC,      r.FCT,      r.FIT};
-    std::copy(values, values + amova_values, locus.results + first_amova_value);
+    std::copy(values, values + amova_values, locus.results() + first_amova_value);
 }
 
 // The distance method of the call: pairwise differences for DNA and RFLP

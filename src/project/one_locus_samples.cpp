@@ -247,15 +247,18 @@ bool Samples::addLocus(Samples const& source, int locus, int K, bool genotypic)
             std::vector<my_string> const texts = gene_copy_texts(from, locus);
             for (std::size_t m = 0; m < texts.size() && static_cast<long>(m / 2) < individuals.count(); ++m) {
                 TPhenotype& individual = *individuals[static_cast<long>(m / 2)];
-                complete &= append_text(m % 2 == 0 ? individual.alleles1 : individual.alleles2, texts[m]);
+                complete &= append_text((m % 2 == 0 ? individual.alleles1 : individual.alleles2).edit(), texts[m]);
             }
             continue;
         }
         auto const& source_individuals = from.phenotypes.phenotypes;
         for (long j = 0; j < individuals.count() && j < source_individuals.count(); ++j) {
             TPhenotype const& copied = *source_individuals[j];
-            complete &= append_text(individuals[j]->alleles1, with_separator(allele_name(copied.pseudoHapl1.get(), locus)));
-            complete &= append_text(individuals[j]->alleles2, with_separator(allele_name(copied.pseudoHapl2.get(), locus)));
+            TPhenotype& individual = *individuals[j];
+            complete &=
+                append_text(individual.alleles1.edit(), with_separator(allele_name(copied.pseudoHapl1.get(), locus)));
+            complete &=
+                append_text(individual.alleles2.edit(), with_separator(allele_name(copied.pseudoHapl2.get(), locus)));
         }
     }
     if (!complete && _AOS_)

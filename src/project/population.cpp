@@ -222,9 +222,9 @@ void Population::make_all_blanks(char const& separator)
 
     my_string const* modelText = nullptr;
     if (profile.GenotypicData != 0) {
-        if (phenotypes.phenotypes.count() > 0) modelText = &phenotypes.phenotypes[0]->alleles1;
+        if (phenotypes.phenotypes.count() > 0) modelText = &phenotypes.phenotypes[0]->alleles1.str();
     } else if (haplotypeEntries.count() > 0) {
-        modelText = &haplotypeEntries[0]->def->content;
+        modelText = &haplotypeEntries[0]->def->content.str();
     }
     if (modelText == nullptr) {
         E.error(WARNING, "Population::make_all_blanks()", phenotype_db_empty);

@@ -34,10 +34,10 @@ bool for_each_sequence(MY_TIArrayAsVector<Population>& samples, bool genotypic, 
         }
         for (long k = 0; k < entries; ++k) {
             if (genotypic) {
-                edit(p.phenotypes.phenotypes[k]->alleles1);
-                edit(p.phenotypes.phenotypes[k]->alleles2);
+                edit(p.phenotypes.phenotypes[k]->alleles1.edit());
+                edit(p.phenotypes.phenotypes[k]->alleles2.edit());
             } else {
-                edit(p.haplotypeEntries[k]->def->content);
+                edit(p.haplotypeEntries[k]->def->content.edit());
             }
         }
     }

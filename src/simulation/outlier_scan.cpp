@@ -368,7 +368,7 @@ void Project::computeMeanHeterozygosityOverSamplesInStructure(Samples const& sam
         }
     }
     for (int l = 0; l < loci; ++l)
-        AlleleDatabase.loci[l]->results[TLocus::mean_within_sample_het] =
+        AlleleDatabase.loci[l]->results()[TLocus::mean_within_sample_het] =
             total > 0.0 ? weighted[static_cast<std::size_t>(l)] / total : 0.0;
 }
 
@@ -412,8 +412,8 @@ void Project::detectSelectedLociFromFSTHetComparison(bool hierarchical)
     double weight = 0, fst_sum = 0, fct_sum = 0;
     for (int l = 0; l < L; ++l) {
         TLocus const& locus = *AlleleDatabase.loci[l];
-        double const F = locus.results[TLocus::amova_fst];
-        double const H = simulation::between_sample_heterozygosity(locus.results[TLocus::mean_within_sample_het], F);
+        double const F = locus.result(TLocus::amova_fst);
+        double const H = simulation::between_sample_heterozygosity(locus.result(TLocus::mean_within_sample_het), F);
         observed.fst.push_back(F);
         observed.het.push_back(H);
         if (F != -2.0) {
@@ -421,7 +421,7 @@ void Project::detectSelectedLociFromFSTHetComparison(bool hierarchical)
             fst_sum += F * H;
         }
         if (several_groups) {
-            double const C = locus.results[TLocus::amova_fct];
+            double const C = locus.result(TLocus::amova_fct);
             observed.fct.push_back(C);
             if (C != -2.0) fct_sum += H * C;
         }
@@ -596,7 +596,7 @@ void Project::detectSelectedLociFromFSTHetComparison(bool hierarchical)
                     if (!std::isfinite(F)) F = 0;
                     computeMeanHeterozygosityOverSamplesInStructure(sim, *GeneticStructure);
                     H_W = AlleleDatabase.loci.count() > 0
-                              ? AlleleDatabase.loci[0]->results[TLocus::mean_within_sample_het]
+                              ? AlleleDatabase.loci[0]->result(TLocus::mean_within_sample_het)
                               : 0.0;
                     if (F == 0) H_W = 0;
                     H_B = F == 0 ? 0.0 : simulation::between_sample_heterozygosity(H_W, F);

@@ -244,6 +244,16 @@ void reverse_loci(Project& p)
     map_loci(p, [](std::vector<std::string>& loci, Role) { std::reverse(loci.begin(), loci.end()); });
 }
 
+// Two blanks wherever one stands between the loci of a data line: a run of
+// separators reads as one separator.
+void blanks_doubled(Project& p)
+{
+    if (!p.whitespace) return;
+    map_loci(p, [](std::vector<std::string>& loci, Role) {
+        for (std::size_t k = 1; k < loci.size(); ++k) loci[k] = " " + loci[k];
+    });
+}
+
 // The first entry of each sample with a count of 2 or more given as two
 // lines: the entry with its count less one, then its identifier with 1.
 void split_count(Project& p)
@@ -374,6 +384,7 @@ std::vector<Transformation> const& transformations()
         {"a count split over two lines", on_project(split_count), Stream::other, false, "split", {}},
         {"alleles of unknown phase swapped", on_project(swap_alleles), Stream::other, false, "swapped", {}},
         {"lower-case bases", on_project(lower_case_bases), Stream::same, false, "lower", {}},
+        {"two blanks between loci", on_project(blanks_doubled), Stream::same, false, "blanks", {}},
         // The nucleotide composition counts the bases, and an N or a code
         // is none (nucl_comp.sum and the composition of each sample of the
         // alignment fixture, the one project with such sites); the tables

@@ -146,7 +146,7 @@ TEST_F(AlleleDBTest, AssignmentMakesADeepCopy)
     src.loci[0]->alleles[1]->selected = 0;
     src.loci[0]->alleles[1]->expFreq = 0.5;
     src.loci[1]->nameWidth = 4;
-    src.loci[1]->results[11] = 0.75;
+    src.loci[1]->results()[11] = 0.75;
     src.recessiveInserted = 1;
 
     TAlleleDB copy(0);
@@ -157,7 +157,8 @@ TEST_F(AlleleDBTest, AssignmentMakesADeepCopy)
     EXPECT_EQ(names(*copy.loci[0]), (std::vector<std::string>{"A", "G"}));
     EXPECT_STREQ(copy.loci[1]->name.text(), "Locus 1");
     EXPECT_EQ(copy.loci[1]->nameWidth, 4);
-    EXPECT_EQ(copy.loci[1]->results[11], 0.75);
+    EXPECT_EQ(copy.loci[1]->result(11), 0.75);
+    EXPECT_EQ(copy.loci[0]->result(11), 0.0);   // no result written: none copied
     TAllele const& g = *copy.loci[0]->alleles[1];
     EXPECT_EQ(g.count, 1.0);
     EXPECT_EQ(g.selected, 0);

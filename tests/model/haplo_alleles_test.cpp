@@ -176,6 +176,62 @@ TEST_F(CodedAlleles, CopiesAreIndependentAndKeepTheForm)
     EXPECT_EQ(copy == h, 0);
 }
 
+// Copies share their codes until one changes: each row changes a copy of
+// coded {2, 1, 9} (width 1) and the original keeps its alleles and form.
+struct CopyChange {
+    char const* name;
+    void (*apply)(HaploAlleles&, TAlleleDB*);
+    std::vector<std::uint32_t> after;   // the copy's positions; empty: not coded
+};
+
+class CodedCopyChange : public CodedAlleles, public ::testing::WithParamInterface<CopyChange> {};
+
+TEST_P(CodedCopyChange, LeavesTheOriginalAsItWas)
+{
+    HaploAlleles const original = coded({2, 1, 9});
+    HaploAlleles copy = original;
+    GetParam().apply(copy, db_);
+    EXPECT_EQ(original.code_width(), 1);
+    EXPECT_EQ(original.count(), 3);
+    long const positions[] = {2, 1, 9};
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(original[k], at(k, positions[k])) << k;
+    std::vector<std::uint32_t> const& after = GetParam().after;
+    ASSERT_EQ(copy.count(), static_cast<long>(after.size()));
+    for (int k = 0; k < copy.count(); ++k) EXPECT_EQ(copy[k], at(k, after[static_cast<std::size_t>(k)])) << k;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CodedCopyChange,
+    ::testing::Values(
+        CopyChange{"SetInPlace", [](HaploAlleles& h, TAlleleDB* db) { h.set(0, db->loci[0]->alleles[0]); }, {0, 1, 9}},
+        CopyChange{"SetWidens", [](HaploAlleles& h, TAlleleDB* db) { h.set(1, db->loci[1]->alleles[256]); },
+                   {2, 256, 9}},
+        CopyChange{"AssignOther",
+                   [](HaploAlleles& h, TAlleleDB* db) {
+                       TAllele* const alleles[] = {db->loci[0]->alleles[1], db->loci[1]->alleles[3]};
+                       h.assign(alleles, 2);
+                   },
+                   {1, 3}},
+        CopyChange{"Flush", [](HaploAlleles& h, TAlleleDB*) { h.Flush(); }, {}}),
+    [](::testing::TestParamInfo<CopyChange> const& info) { return std::string(info.param.name); });
+
+TEST_F(CodedAlleles, AppendingToACopyLeavesTheOriginal)
+{
+    HaploAlleles original;
+    original.code_over(db_, 3);
+    original.add_position(2);
+    original.add_position(1);
+    HaploAlleles copy = original;
+    copy.add_position(300);   // widens to 2 bytes
+    original.add_position(9);
+    EXPECT_EQ(copy.code_width(), 2);
+    EXPECT_EQ(original.code_width(), 1);
+    EXPECT_EQ(copy[2], at(2, 300));
+    EXPECT_EQ(original[2], at(2, 9));
+    EXPECT_EQ(copy[0], at(0, 2));
+    EXPECT_EQ(original[1], at(1, 1));
+}
+
 TEST_F(CodedAlleles, ReallocateAndFlushEmptyIntoThePointerForm)
 {
     HaploAlleles h = coded({0, 1, 2});

@@ -34,7 +34,7 @@ protected:
             auto h = std::make_unique<HaploDef>();
             h->id = id;
             h->content = id;
-            h->content.to_lower();
+            h->content.edit().to_lower();
             list.haplotypes.Add(h.release());
         }
     }

@@ -178,7 +178,7 @@ TEST_F(OutlierScanHeterozygosity, AlleleOutsideTheDatabaseIsReported)
     structure.Groups[0]->Add(&sample);
     Samples samples;
     p.computeMeanHeterozygosityOverSamplesInStructure(samples, structure);
-    EXPECT_NEAR(p.AlleleDatabase.loci[0]->results[TLocus::mean_within_sample_het], 2.0 / 3.0, 1e-12);
+    EXPECT_NEAR(p.AlleleDatabase.loci[0]->result(TLocus::mean_within_sample_het), 2.0 / 3.0, 1e-12);
     EXPECT_NE(log().find("ERROR: outlier-locus scan: allele \"12\" of sample P1 at locus 1 is not in the allele "
                          "database; its copies are left out of the sample's heterozygosity\n"),
               std::string::npos)

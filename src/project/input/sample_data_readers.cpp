@@ -701,7 +701,7 @@ bool read_individual(Population& p, BlockLines& lines, Tokens const& tokens, Rea
     IndividualHead head;
     if (!read_individual_head(p, tokens, lines.line_number(), state, head)) return false;
     auto phenotype = std::make_unique<TPhenotype>(my_string(id.c_str()), head.count);
-    if (!gene_copy(p, tokens, head.firstCopy, id, state, lines.line_number(), phenotype->alleles1)) return false;
+    if (!gene_copy(p, tokens, head.firstCopy, id, state, lines.line_number(), phenotype->alleles1.edit())) return false;
     ++p.numEntries;
 
     switch (lines.next_spare()) {
@@ -715,7 +715,7 @@ bool read_individual(Population& p, BlockLines& lines, Tokens const& tokens, Rea
     case BlockLines::new_section: return lines.report_new_section() != 0;
     default: break;   // the end of the input reads as an empty line
     }
-    if (!gene_copy(p, lines.spare(), 0, id, state, lines.line_number(), phenotype->alleles2)) return false;
+    if (!gene_copy(p, lines.spare(), 0, id, state, lines.line_number(), phenotype->alleles2.edit())) return false;
     ++p.numEntries;
     model::adopt(p.phenotypes.phenotypes, std::move(phenotype));
     return true;
@@ -854,7 +854,7 @@ void write_gene_copies(std::ostream& os, Population const& p)
     int number = 0;
     for (long i = 0; i < p.phenotypes.phenotypes.count(); ++i) {
         TPhenotype const& ph = *p.phenotypes.phenotypes[i];
-        for (my_string const* copy : {&ph.alleles1, &ph.alleles2}) {
+        for (foundation::SharedText const* copy : {&ph.alleles1, &ph.alleles2}) {
             if (copy->is_null()) continue;
             std::string const label = std::string(stem.text()) + "_" + std::to_string(++number);
             os << std::setw(30) << label << std::setw(10) << ph.count << '\t' << *copy << "\n";

@@ -228,15 +228,17 @@ void replace_pseudo_haplotypes(MY_TIArrayAsVector<TPhenotype>& list, TAlleleDB& 
     if (!copies.empty()) enter_separated(copies, db, separator);
 }
 
-// text with every run of the locus separator reduced to one separator.
-my_string with_single_separators(my_string const& text)
+// The gene copy's text with every run of the locus separator reduced to
+// one separator: the gene copy's own text, shared, when it has no run.
+foundation::SharedText with_single_separators(foundation::SharedText const& text)
 {
     char const separator = ProfileSettings::LocusSeparator;
     if (separator == '\0') return text;
     std::string out;
     for (char const* c = text.text(); *c != '\0'; ++c)
         if (*c != separator || out.empty() || out.back() != separator) out += *c;
-    return my_string(out.c_str());
+    if (out.size() == static_cast<std::size_t>(text.length())) return text;
+    return foundation::SharedText(out.c_str());
 }
 
 // The identifier "h" followed by a number, from number on, that no
@@ -254,11 +256,14 @@ my_string fresh_identifier(Haplo_DB& list, long& number)
 
 // The definition of list whose content is the gene copy's text (runs of
 // separators reduced), which counts w more copies; a new definition of
-// that content and w copies when list has none. number is the number of
-// the last definition made.
-HaploDef* definition_of(Haplo_DB& list, my_string const& geneCopy, int w, long& number)
+// that content and w copies when list has none, which shares the gene
+// copy's text and the codes of its pseudo-haplotype (building the list's
+// vectors keeps them when they are the definition's alleles). number is
+// the number of the last definition made.
+HaploDef* definition_of(Haplo_DB& list, foundation::SharedText const& geneCopy, TPopHaplotype const* pseudo, int w,
+                        long& number)
 {
-    my_string text = with_single_separators(geneCopy);
+    foundation::SharedText const text = with_single_separators(geneCopy);
     if (HaploDef* const found = list.find(text)) {
         if (found->totalCount > INT_MAX - w) return nullptr;   // the total would not fit an int
         found->totalCount += w;
@@ -267,6 +272,7 @@ HaploDef* definition_of(Haplo_DB& list, my_string const& geneCopy, int w, long& 
     auto def = std::make_unique<HaploDef>();
     def->id = fresh_identifier(list, number);
     def->content = text;
+    if (pseudo != nullptr && pseudo->alleles.code_width() != 0 && text.shares(geneCopy)) def->alleles = pseudo->alleles;
     def->totalCount = w;
     model::adopt(list.haplotypes, std::move(def));
     return list.haplotypes[list.haplotypes.count() - 1];
@@ -331,8 +337,9 @@ void Population::phen_to_gam(Haplo_DB* list, ProfileSettings*, settings* s)
         for (long i = 0; i < n; ++i) {
             TPhenotype const& ph = *phenotypes.phenotypes[i];
             int const w = static_cast<int>(model::whole_count(ph.count));
-            HaploDef* const first = definition_of(*list, ph.alleles1, w, number);
-            HaploDef* const second = first ? definition_of(*list, ph.alleles2, w, number) : nullptr;
+            HaploDef* const first = definition_of(*list, ph.alleles1, ph.pseudoHapl1.get(), w, number);
+            HaploDef* const second =
+                first ? definition_of(*list, ph.alleles2, ph.pseudoHapl2.get(), w, number) : nullptr;
             if (second == nullptr) {
                 refuse_count("copies of one haplotype over all samples, with a genotype count of",
                              static_cast<double>(w));

@@ -74,12 +74,18 @@ Strings definitions(Haplo_DB const& list)
     return out;
 }
 
+// The allele names of a haplotype's alleles, one per locus.
+Strings names_of(HaploAlleles const& alleles)
+{
+    Strings out;
+    for (long i = 0; i < alleles.count(); ++i) out.push_back(alleles[i]->name.text());
+    return out;
+}
+
 // The allele names of a pseudo-haplotype, one per locus.
 Strings names(TPopHaplotype const& h)
 {
-    Strings out;
-    for (long i = 0; i < h.alleles.count(); ++i) out.push_back(h.alleles[i]->name.text());
-    return out;
+    return names_of(h.alleles);
 }
 
 // "name=count" of every allele of locus i of db, in order.
@@ -403,6 +409,40 @@ TEST_F(PhenotypeConversionTest, RunsOfSeparatorsAreOneSeparator)
     p->phen_to_gam(&list, nullptr, &run);
     EXPECT_EQ(definitions(list), (Strings{"h1 ;12;14 3", "h2 ;12;16 1"}));
     EXPECT_EQ(entries(p->haplotypeEntries), (Strings{"h1:3", "h2:1"}));
+}
+
+TEST_F(PhenotypeConversionTest, DefinitionsHoldTheGeneCopiesTextsUntilOneChanges)
+{
+    // STANDARD SNPs separated by blanks. i1 and i2 share the copy " A B"
+    // (h1, made of i1's first copy); i2's second copy has a run of blanks
+    // and makes h3 of the reduced text " B B", which is its own. A
+    // definition made of a gene copy holds that copy's text, and after the
+    // list's vectors are built the copy's alleles; changing the gene copy
+    // afterwards leaves the definition as it was.
+    use(STANDARD, ' ');
+    auto p = genotypic_sample("pop1", {{"i1", 1, " A B", " A A"}, {"i2", 1, " A B", " B  B"}});
+    p->alleleDB = &db;
+    p->build_allele_vectors(' ');
+    p->phen_to_gam(&list, nullptr, &run);
+    ASSERT_EQ(definitions(list), (Strings{"h1  A B 2", "h2  A A 1", "h3  B B 1"}));
+    for (long k = 0; k < list.haplotypes.count(); ++k) list.haplotypes[k]->build_haplovect(&db, ' ', 0, 0.1);
+
+    TPhenotype& i1 = *p->phenotypes.phenotypes[0];
+    TPhenotype const& i2 = *p->phenotypes.phenotypes[1];
+    HaploDef const& h1 = *list.haplotypes[0];
+    HaploDef const& h3 = *list.haplotypes[2];
+    EXPECT_TRUE(h1.content.shares(i1.alleles1));
+    EXPECT_TRUE(list.haplotypes[1]->content.shares(i1.alleles2));
+    EXPECT_FALSE(h1.content.shares(i2.alleles1));   // found by content: i2 keeps its text
+    EXPECT_FALSE(h3.content.shares(i2.alleles2));
+    EXPECT_TRUE(h1.alleles == i1.pseudoHapl1->alleles);
+    EXPECT_TRUE(h3.alleles == i2.pseudoHapl2->alleles);
+    EXPECT_EQ(h1.alleles.code_width(), 1);
+
+    i1.alleles1.edit() += " A";
+    i1.pseudoHapl1->alleles.set(0, db.loci[0]->alleles[db.loci[0]->find_name("B")]);
+    EXPECT_STREQ(h1.content.text(), " A B");
+    EXPECT_EQ(names_of(h1.alleles), (Strings{"A", "B"}));
 }
 
 TEST_F(PhenotypeConversionTest, NewIdentifierPassesOverOneTheListBears)
