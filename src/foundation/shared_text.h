@@ -13,9 +13,10 @@
 // that text() returns last until this copy is changed or assigned.
 #pragma once
 
-#include <memory>
 #include <ostream>
+#include <utility>
 
+#include "foundation/copy_on_write.h"
 #include "foundation/my_string.h"
 
 namespace foundation {
@@ -23,21 +24,21 @@ namespace foundation {
 class SharedText {
 public:
     SharedText() = default;   // the empty text
-    SharedText(char const* s) : text_(std::make_shared<my_string>(s)) {}
-    SharedText(my_string const& s) : text_(std::make_shared<my_string>(s)) {}
+    SharedText(char const* s) : text_(std::in_place, s) {}
+    SharedText(my_string const& s) : text_(std::in_place, s) {}
 
     SharedText& operator=(char const* s)
     {
-        own() = s;
+        text_.replace() = s;
         return *this;
     }
     SharedText& operator=(my_string const& s)
     {
-        if (&s != text_.get()) own() = s;
+        if (&s != &text_.get()) text_.replace() = s;
         return *this;
     }
 
-    my_string const& str() const { return text_ ? *text_ : empty(); }
+    my_string const& str() const { return text_.get(); }
     operator my_string const&() const { return str(); }
     char const* text() const { return str().text(); }
     int length() const { return str().length(); }
@@ -45,38 +46,17 @@ public:
 
     // The text of this copy alone, to change in place: copied first when
     // other copies share it.
-    my_string& edit()
-    {
-        if (!text_)
-            text_ = std::make_shared<my_string>();
-        else if (text_.use_count() > 1)
-            text_ = std::make_shared<my_string>(*text_);
-        return *text_;
-    }
+    my_string& edit() { return text_.edit(); }
 
     // Exchanges this copy's text with `text`'s storage; `text` is left
     // empty when other copies shared the text.
-    void swap(my_string& text) { own().swap(text); }
+    void swap(my_string& text) { text_.replace().swap(text); }
 
     // Whether both copies hold one text (not merely equal ones).
-    bool shares(SharedText const& other) const { return text_ && text_ == other.text_; }
+    bool shares(SharedText const& other) const { return text_.shares(other.text_); }
 
 private:
-    // A text of this copy alone whose old value may be dropped: the
-    // storage is reused when nothing else holds it.
-    my_string& own()
-    {
-        if (!text_ || text_.use_count() > 1) text_ = std::make_shared<my_string>();
-        return *text_;
-    }
-
-    static my_string const& empty()
-    {
-        static my_string const none;
-        return none;
-    }
-
-    std::shared_ptr<my_string> text_;   // null for the empty text
+    CopyOnWrite<my_string> text_;
 };
 
 inline std::ostream& operator<<(std::ostream& os, SharedText const& text)

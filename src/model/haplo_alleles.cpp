@@ -29,31 +29,16 @@ std::uint32_t load(std::uint8_t const* at, int width)
 
 }  // namespace
 
-std::vector<std::uint8_t> const& HaploAlleles::codes() const
-{
-    static std::vector<std::uint8_t> const none;
-    return codes_ ? *codes_ : none;
-}
-
-std::vector<std::uint8_t>& HaploAlleles::own_codes()
-{
-    if (!codes_)
-        codes_ = std::make_shared<std::vector<std::uint8_t>>();
-    else if (codes_.use_count() > 1)
-        codes_ = std::make_shared<std::vector<std::uint8_t>>(*codes_);
-    return *codes_;
-}
-
 long HaploAlleles::count() const
 {
     if (content_ != nullptr) return derivedLoci_;
-    if (db_ != nullptr) return static_cast<long>(codes().size()) / width_;
+    if (db_ != nullptr) return static_cast<long>(codes_.get().size()) / width_;
     return static_cast<long>(pointers_.size());
 }
 
 std::uint32_t HaploAlleles::position_at(long k) const
 {
-    return load(codes().data() + static_cast<std::size_t>(k) * static_cast<std::size_t>(width_), width_);
+    return load(codes_.get().data() + static_cast<std::size_t>(k) * static_cast<std::size_t>(width_), width_);
 }
 
 TAllele* HaploAlleles::operator[](long k) const
@@ -118,7 +103,7 @@ void HaploAlleles::set(long k, TAllele* allele)
         if (position >= 0) {
             auto const p = static_cast<std::uint32_t>(position);
             if (width_for(p) > width_) widen(width_for(p));
-            store(own_codes().data() + static_cast<std::size_t>(k) * static_cast<std::size_t>(width_), width_, p);
+            store(codes_.edit().data() + static_cast<std::size_t>(k) * static_cast<std::size_t>(width_), width_, p);
             return;
         }
     }
@@ -171,13 +156,13 @@ void HaploAlleles::code_over(TAlleleDB const* db, long loci)
     Flush();
     pointers_.shrink_to_fit();
     db_ = db;
-    if (loci > 0) own_codes().reserve(static_cast<std::size_t>(loci));
+    if (loci > 0) codes_.edit().reserve(static_cast<std::size_t>(loci));
 }
 
 void HaploAlleles::add_position(std::uint32_t position)
 {
     if (width_for(position) > width_) widen(width_for(position));
-    std::vector<std::uint8_t>& codes = own_codes();
+    std::vector<std::uint8_t>& codes = codes_.edit();
     if (width_ == 1) {
         codes.push_back(static_cast<std::uint8_t>(position));
         return;
@@ -194,7 +179,7 @@ void HaploAlleles::widen(int width)
     for (long k = 0; k < n; ++k) {
         store(wider.data() + static_cast<std::size_t>(k) * static_cast<std::size_t>(width), width, position_at(k));
     }
-    codes_ = std::make_shared<std::vector<std::uint8_t>>(std::move(wider));
+    codes_.replace() = std::move(wider);
     width_ = width;
 }
 
@@ -203,7 +188,7 @@ bool HaploAlleles::operator==(HaploAlleles const& other) const
     long const n = count();
     if (n != other.count()) return false;
     if (coded() && other.coded() && db_ == other.db_ && width_ == other.width_)
-        return codes_ == other.codes_ || codes() == other.codes();
+        return codes_.shares(other.codes_) || codes_.get() == other.codes_.get();
     for (long k = 0; k < n; ++k)
         if ((*this)[k] != other[k]) return false;
     return true;

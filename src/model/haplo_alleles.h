@@ -25,9 +25,9 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <vector>
 
+#include "foundation/copy_on_write.h"
 #include "foundation/shared_text.h"
 #include "model/allele.h"
 
@@ -88,16 +88,11 @@ private:
     // The alleles held so far become pointers.
     void to_pointers();
 
+    std::vector<TAllele*> pointers_;
     // The codes of the coded form, width_ bytes a locus, shared with the
     // copies of this haplotype until one of them changes (a gene copy and
     // the haplotype definition made of it hold one block).
-    std::vector<std::uint8_t> const& codes() const;
-    // The codes of this haplotype alone, to change: copied first when
-    // shared.
-    std::vector<std::uint8_t>& own_codes();
-
-    std::vector<TAllele*> pointers_;
-    std::shared_ptr<std::vector<std::uint8_t>> codes_;   // null: no code
+    foundation::CopyOnWrite<std::vector<std::uint8_t>> codes_;
     int width_ = 1;
     TAlleleDB const* db_ = nullptr;     // derived and coded forms
     foundation::SharedText const* content_ = nullptr;   // derived form only
