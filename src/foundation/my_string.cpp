@@ -422,33 +422,36 @@ int my_string::read_line(std::istream& is)
     // A line that fills the shared buffer goes on in a text of its own,
     // whatever its length (a genome on one line), which lives for this
     // call only: the string keeps the line and no more.
-    std::string longer;
-    if (is.fail() && !is.bad() && count == static_cast<std::size_t>(max_line)) {
-        longer.assign(_buf, count);
-        end = read_rest_of_line(is, longer);
+    std::string rest;
+    if (is.fail() && !is.bad() && count == static_cast<std::size_t>(max_line))
+        end = read_rest_of_line(is, count, rest);
+    // A NUL byte ends the text, as it ends a C string.
+    std::string_view head(_buf, count);
+    std::string_view tail(rest);
+    if (std::size_t const nul = head.find('\0'); nul != std::string_view::npos) {
+        head = head.substr(0, nul);
+        tail = {};
     }
-    std::string_view line = longer.empty() ? std::string_view(_buf, count) : std::string_view(longer);
-    line = line.substr(0, line.find('\0'));   // a NUL byte ends the text, as it ends a C string
+    tail = tail.substr(0, tail.find('\0'));
     // The carriage return of a CR LF stays in the text, where it always
     // was (the readers take it for a blank).
-    bool const cr = end == LineEnd::crlf && line.size() == (longer.empty() ? count : longer.size());
-    int const n = static_cast<int>(line.size()) + (cr ? 1 : 0);
+    bool const cr = end == LineEnd::crlf && head.size() == count && tail.size() == rest.size();
+    int const n = static_cast<int>(head.size() + tail.size()) + (cr ? 1 : 0);
     if (capacity_ != n + 1) replace_storage(n + 1);
-    std::memcpy(text_, line.data(), line.size());
+    std::memcpy(text_, head.data(), head.size());
+    if (!tail.empty()) std::memcpy(text_ + head.size(), tail.data(), tail.size());
     if (cr) text_[n - 1] = '\r';
     length_ = n;
     text_[n] = '\0';
     return 1;
 }
 
-LineEnd my_string::read_rest_of_line(std::istream& is, std::string& line)
+LineEnd my_string::read_rest_of_line(std::istream& is, std::size_t taken, std::string& rest)
 {
     is.clear(is.rdstate() & ~std::ios::failbit);
-    std::string rest;
-    LineEnd const end = read_text_line(is, rest, longest_line - line.size());
-    line += rest;
+    LineEnd const end = read_text_line(is, rest, longest_line - taken);
     // Past what a string can count: cut there, reported, the stream failed.
-    if (is.fail() && !is.bad() && line.size() == longest_line)
+    if (is.fail() && !is.bad() && taken + rest.size() == longest_line)
         E.error(WARNING, "my_string::read_line()", too_long_string);
     return end;
 }

@@ -120,8 +120,9 @@ private:
 
     void assign(char const* s, int n);   // the replace rule
     void hold(char const* s, int n);     // the replace rule without the limit
-    // The rest of a line that filled the shared buffer, appended to line.
-    static LineEnd read_rest_of_line(std::istream& is, std::string& line);
+    // The rest of a line that filled the shared buffer, of which `taken`
+    // characters were read, into rest.
+    static LineEnd read_rest_of_line(std::istream& is, std::size_t taken, std::string& rest);
     void append(char const* s, int n);   // the append rule
     void replace_storage(int bytes);      // fresh storage, text emptied
     void start_reading();                 // empties the string for a reader

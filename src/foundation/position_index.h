@@ -129,11 +129,12 @@ public:
             table_ = std::make_unique<Table>();
         }
         take_in(*table_, n, key_at);
-        Search const found = search(*table_, key, key_at);
+        std::size_t const hash = TextHash{}(key);
+        Search const found = search(*table_, key, hash, key_at);
         if (!found.stale) return found.position;
         table_ = std::make_unique<Table>();
         take_in(*table_, n, key_at);
-        return search(*table_, key, key_at).position;
+        return search(*table_, key, hash, key_at).position;
     }
 
     void clear() { table_.reset(); }
@@ -157,10 +158,10 @@ private:
         bool stale = false;   // a position's text no longer has its hash
     };
 
+    // The first position of key, whose hash is `hash`.
     template <class KeyAt>
-    static Search search(Table const& table, std::string_view key, KeyAt key_at)
+    static Search search(Table const& table, std::string_view key, std::size_t hash, KeyAt key_at)
     {
-        std::size_t const hash = TextHash{}(key);
         auto const [from, to] = table.first.equal_range(hash);
         Search found;
         for (auto at = from; at != to; ++at) {
@@ -179,7 +180,8 @@ private:
     {
         for (; table.entered < n; ++table.entered) {
             std::string_view const text = key_at(table.entered);
-            if (search(table, text, key_at).position < 0) table.first.emplace(TextHash{}(text), table.entered);
+            std::size_t const hash = TextHash{}(text);
+            if (search(table, text, hash, key_at).position < 0) table.first.emplace(hash, table.entered);
         }
     }
 

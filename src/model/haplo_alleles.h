@@ -76,6 +76,9 @@ public:
 
     // Bytes per locus of the coded form; 0 in the other forms.
     int code_width() const { return coded() ? width_ : 0; }
+    // Whether both hold one block of codes (not merely equal codes), as a
+    // gene copy and the haplotype definition made of it do.
+    bool shares_codes(HaploAlleles const& other) const { return codes_.shares(other.codes_); }
 
     // The same allele object at every locus and the same number of loci.
     bool operator==(HaploAlleles const& other) const;

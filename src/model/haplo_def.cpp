@@ -16,6 +16,7 @@ namespace {
 constexpr int invalid_rflp = 25;       // "invalid RFLP data"
 constexpr int invalid_dna = 26;        // "invalid DNA data"
 constexpr int invalid_microsat = 27;   // "invalid MICROSAT data"
+constexpr int too_long_content = 209;  // "Attempting to read a too long string "
 
 char const* const read_origin = "HaploDef::read_data()";
 
@@ -116,9 +117,14 @@ public:
 
 private:
     // The content holds whatever was taken, a genome as a short sequence
-    // (taken_ holds no NUL: take() drops it).
+    // (taken_ holds no NUL: take() drops it), up to the longest text a
+    // string can count: what is taken beyond it is dropped, reported.
     void store()
     {
+        if (taken_.size() > my_string::longest_line) {
+            taken_.resize(my_string::longest_line);
+            E.error(WARNING, read_origin, too_long_content);
+        }
         content_.set_length(0);
         content_.reserve(static_cast<int>(taken_.size()));
         std::copy(taken_.begin(), taken_.end(), content_.text());

@@ -417,8 +417,8 @@ TEST_F(PhenotypeConversionTest, DefinitionsHoldTheGeneCopiesTextsUntilOneChanges
     // (h1, made of i1's first copy); i2's second copy has a run of blanks
     // and makes h3 of the reduced text " B B", which is its own. A
     // definition made of a gene copy holds that copy's text, and after the
-    // list's vectors are built the copy's alleles; changing the gene copy
-    // afterwards leaves the definition as it was.
+    // list's vectors are built the copy's alleles, in one block of codes;
+    // changing the gene copy afterwards leaves the definition as it was.
     use(STANDARD, ' ');
     auto p = genotypic_sample("pop1", {{"i1", 1, " A B", " A A"}, {"i2", 1, " A B", " B  B"}});
     p->alleleDB = &db;
@@ -436,13 +436,16 @@ TEST_F(PhenotypeConversionTest, DefinitionsHoldTheGeneCopiesTextsUntilOneChanges
     EXPECT_FALSE(h1.content.shares(i2.alleles1));   // found by content: i2 keeps its text
     EXPECT_FALSE(h3.content.shares(i2.alleles2));
     EXPECT_TRUE(h1.alleles == i1.pseudoHapl1->alleles);
+    EXPECT_TRUE(h1.alleles.shares_codes(i1.pseudoHapl1->alleles));
     EXPECT_TRUE(h3.alleles == i2.pseudoHapl2->alleles);
+    EXPECT_FALSE(h3.alleles.shares_codes(i2.pseudoHapl2->alleles));
     EXPECT_EQ(h1.alleles.code_width(), 1);
 
     i1.alleles1.edit() += " A";
     i1.pseudoHapl1->alleles.set(0, db.loci[0]->alleles[db.loci[0]->find_name("B")]);
     EXPECT_STREQ(h1.content.text(), " A B");
     EXPECT_EQ(names_of(h1.alleles), (Strings{"A", "B"}));
+    EXPECT_FALSE(h1.alleles.shares_codes(i1.pseudoHapl1->alleles));
 }
 
 TEST_F(PhenotypeConversionTest, NewIdentifierPassesOverOneTheListBears)
