@@ -1,20 +1,53 @@
 // Times whole runs of the tavicore binary on the project big.tvp with the
-// settings big.tvs of a directory, one run per benchmark iteration.
+// settings big.tvs of a directory, one run per benchmark iteration, and
+// gives their peak memory.
 #pragma once
 
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <string>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <filesystem>
+
+// Runs the binary once in dir, its output thrown away; the largest resident
+// set of that run alone (in KB) through `peak_kb`. False when it could not
+// run or failed.
+inline bool run_once(std::filesystem::path const& dir, long& peak_kb)
+{
+    pid_t const child = fork();
+    if (child < 0) return false;
+    if (child == 0) {
+        int const null = open("/dev/null", O_RDWR);
+        if (null < 0 || chdir(dir.c_str()) != 0) _exit(127);
+        dup2(null, STDIN_FILENO);
+        dup2(null, STDOUT_FILENO);
+        execl(TAVICORE_BINARY, TAVICORE_BINARY, "big.tvp", "big.tvs", "run_silent", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    if (wait4(child, &status, 0, &usage) != child) return false;
+    peak_kb = usage.ru_maxrss;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// One run per benchmark iteration; the counter "peak_rss_MB" is the largest
+// resident set of these runs (not of the generator or of other benchmarks'
+// runs, which the process's children's usage would mix in).
 inline void run_binary(benchmark::State& state, std::filesystem::path const& dir)
 {
-    std::string const command =
-        "cd '" + dir.string() + "' && '" TAVICORE_BINARY "' big.tvp big.tvs run_silent < /dev/null > /dev/null";
-    for (auto _ : state)
-        if (std::system(command.c_str()) != 0) {
+    long peak_kb = 0;
+    for (auto _ : state) {
+        long run_kb = 0;
+        if (!run_once(dir, run_kb)) {
             state.SkipWithError("tavicore failed");
-            break;
+            return;
         }
+        peak_kb = std::max(peak_kb, run_kb);
+    }
+    state.counters["peak_rss_MB"] = static_cast<double>(peak_kb) / 1024.0;
 }

@@ -21,17 +21,12 @@
 //   BM_StandardDiversityRun the standard diversity indices alone on 1,000
 //                         unphased individuals at 10,000 SNP loci (a 38 MB
 //                         project): the run turns every gene copy into a
-//                         haplotype definition and scans the loci of each;
-//                         the Hardy-Weinberg run of the same size gives the
-//                         memory of the project's own data.
+//                         haplotype definition and scans the loci of each.
 //
-// The counter "peak_rss_MB" is the largest resident set of the runs (the
-// maximum over the waited-for child processes, so the generator, a smaller
-// process, cannot raise it); "project_MB" the size of the project file.
+// The counter "peak_rss_MB" is the largest resident set of the benchmark's
+// own runs; "project_MB" the size of the project file.
 // Run from a Release build; each project takes a minute or so to write.
 #include <benchmark/benchmark.h>
-
-#include <sys/resource.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -64,9 +59,6 @@ void whole_run(benchmark::State& state, char const* kind, int count, int sites)
         return;
     }
     run_binary(state, dir);
-    rusage children{};
-    getrusage(RUSAGE_CHILDREN, &children);
-    state.counters["peak_rss_MB"] = static_cast<double>(children.ru_maxrss) / 1024.0;
     state.counters["project_MB"] = static_cast<double>(std::filesystem::file_size(dir / "big.tvp")) / 1048576.0;
 }
 

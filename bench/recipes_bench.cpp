@@ -13,34 +13,18 @@
 #include <random>
 #include <string>
 
+#include "app/manual_blocks.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 
-// The text of the manual's block "```sh name".
-std::string recipe(std::string const& name)
+// A table of 1,000 SNP genotypes by loci, written at path.
+void write_table(fs::path const& path, int loci)
 {
-    std::ifstream in(TAVICORE_DOCS "/project-file.md");
-    std::string text;
-    bool inside = false;
-    for (std::string line; std::getline(in, line);) {
-        if (inside && line.rfind("```", 0) == 0) break;
-        if (inside) text += line + "\n";
-        if (line == "```sh " + name) inside = true;
-    }
-    return text;
-}
-
-// A directory holding table2tvp.sh and a table of 1,000 rows by loci.
-fs::path table_of(int loci)
-{
-    fs::path const dir = fs::temp_directory_path() / ("tavicore_recipe_" + std::to_string(loci));
-    fs::create_directories(dir);
-    std::ofstream(dir / "table2tvp.sh") << recipe("table2tvp.sh");
-    if (fs::exists(dir / "panel.txt")) return dir;
     std::mt19937 draw(7);
     std::bernoulli_distribution minor(0.3);
-    std::ofstream table(dir / "panel.txt");
+    std::ofstream table(path);
     table << "ind\tpop";
     for (int l = 1; l <= loci; ++l) table << "\tL" << l;
     table << "\n";
@@ -49,12 +33,32 @@ fs::path table_of(int loci)
         for (int l = 1; l <= loci; ++l) table << "\t" << 1 + minor(draw) << "/" << 1 + minor(draw);
         table << "\n";
     }
+}
+
+// A directory holding table2tvp.sh and a table of 1,000 rows by loci; empty
+// when the manual holds no such recipe. The table is written under another
+// name and renamed when whole, so that an interrupted write is never taken
+// for a table.
+fs::path table_of(int loci)
+{
+    std::string const script = manual_blocks::named_block("table2tvp.sh");
+    if (script.empty()) return {};
+    fs::path const dir = fs::temp_directory_path() / ("tavicore_recipe_" + std::to_string(loci));
+    fs::create_directories(dir);
+    std::ofstream(dir / "table2tvp.sh") << script;
+    if (fs::exists(dir / "panel.txt")) return dir;
+    write_table(dir / "panel.txt.part", loci);
+    fs::rename(dir / "panel.txt.part", dir / "panel.txt");
     return dir;
 }
 
 void BM_Table2tvp(benchmark::State& state)
 {
     fs::path const dir = table_of(static_cast<int>(state.range(0)));
+    if (dir.empty()) {
+        state.SkipWithError("the manual holds no table2tvp.sh");
+        return;
+    }
     std::string const command = "cd '" + dir.string() + "' && sh table2tvp.sh panel.txt panel.tvp STANDARD";
     for (auto _ : state)
         if (std::system(command.c_str()) != 0) {

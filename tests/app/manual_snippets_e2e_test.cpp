@@ -28,9 +28,15 @@
 #include <utility>
 #include <vector>
 
+#include "app/manual_blocks.h"
 #include "app/tavicore_fixture.h"
 
 namespace {
+
+using manual_blocks::Fence;
+using manual_blocks::fences_of;
+using manual_blocks::named_block;
+using manual_blocks::words_of;
 
 struct Snippet {
     std::string where;   // "file.md line N" of the project's fence
@@ -43,44 +49,6 @@ struct Snippet {
 
 // Names a snippet by its place in the manual in the test's messages.
 void PrintTo(Snippet const& s, std::ostream* os) { *os << s.where; }
-
-struct Fence {
-    std::size_t line;
-    std::string info;
-    std::string text;
-};
-
-// The fenced blocks of a Markdown file, in order.
-std::vector<Fence> fences_of(std::filesystem::path const& file)
-{
-    std::ifstream in(file);
-    std::vector<Fence> fences;
-    std::string line;
-    std::size_t number = 0;
-    Fence* open = nullptr;
-    while (std::getline(in, line)) {
-        ++number;
-        if (line.rfind("```", 0) == 0) {
-            if (open) {
-                open = nullptr;
-            } else {
-                fences.push_back({number, line.substr(3), ""});
-                open = &fences.back();
-            }
-            continue;
-        }
-        if (open) open->text += line + "\n";
-    }
-    return fences;
-}
-
-std::vector<std::string> words_of(std::string const& text)
-{
-    std::istringstream in(text);
-    std::vector<std::string> words;
-    for (std::string w; in >> w;) words.push_back(w);
-    return words;
-}
 
 std::vector<Snippet> manual_snippets()
 {
@@ -143,20 +111,6 @@ std::string test_name(::testing::TestParamInfo<Snippet> const& info)
 }
 
 INSTANTIATE_TEST_SUITE_P(Docs, ManualSnippet, ::testing::ValuesIn(manual_snippets()), test_name);
-
-// The text of the block of docs/ whose info string names `name` ("```sh
-// fasta2tvp.sh"); empty when there is none.
-std::string named_block(std::string const& name)
-{
-    for (auto const& entry : std::filesystem::directory_iterator(TAVICORE_DOCS)) {
-        if (entry.path().extension() != ".md") continue;
-        for (Fence const& fence : fences_of(entry.path())) {
-            std::vector<std::string> const info = words_of(fence.info);
-            if (info.size() > 1 && info[1] == name) return fence.text;
-        }
-    }
-    return "";
-}
 
 // The conversion scripts of the manual, run on the manual's input, write
 // the project that the manual shows next (and that the snippet test runs).
