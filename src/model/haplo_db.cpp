@@ -78,17 +78,10 @@ void Haplo_DB::follow_list()
     lastSeen_ = n > 0 ? haplotypes[n - 1] : nullptr;
 }
 
-template <class Index>
-long Haplo_DB::lookup(Index& index, std::string_view key, KeyOf key_of)
+long Haplo_DB::lookup(foundation::TextPositionIndex& index, std::string_view key, KeyOf key_of)
 {
     follow_list();
-    auto const key_at = [&](long k) { return key_of(*haplotypes[k]); };
-    long at = index.find(key, seen_, key_at);
-    if (at >= 0 && key_at(at) != key) {   // a definition's key changed within the list
-        index.clear();
-        at = index.find(key, seen_, key_at);
-    }
-    return at;
+    return index.find(key, seen_, [&](long k) { return key_of(*haplotypes[k]); });
 }
 
 bool Haplo_DB::verify() const

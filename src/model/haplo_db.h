@@ -68,15 +68,14 @@ private:
     // Position of the first definition whose key_of is key, -1 when none.
     // The list is public: definitions appended since the last lookup are
     // taken in; any other change found (a shorter list, another definition
-    // at the last position seen, a found definition whose key changed)
-    // makes the indexes start again from the list.
-    template <class Index>
-    long lookup(Index& index, std::string_view key, KeyOf key_of);
+    // at the last position seen, a definition whose key no longer has the
+    // hash it was entered with) makes the indexes start again from the list.
+    long lookup(foundation::TextPositionIndex& index, std::string_view key, KeyOf key_of);
     void follow_list();
 
-    foundation::PositionIndex<std::string, foundation::TextHash> ids_;
-    // Contents are whole sequences or lines of genotypes: their index keeps
-    // hashes, not copies.
+    // Contents are whole sequences or lines of genotypes: the indexes keep
+    // hashes of the keys, not copies.
+    foundation::TextPositionIndex ids_;
     foundation::TextPositionIndex contents_;
     long seen_ = 0;                          // definitions in the list at the last lookup
     HaploDef const* lastSeen_ = nullptr;     // the definition at seen_ - 1 then

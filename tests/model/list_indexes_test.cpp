@@ -223,6 +223,21 @@ TEST_F(HaploListIndex, AFlushedAndRefilledListIsIndexedAnew)
     EXPECT_TRUE(list.verify());
 }
 
+TEST_F(HaploListIndex, AKeyChangedWithinTheListIsSeenWhenItsOldKeyIsLookedUp)
+{
+    add_many(0, 60);
+    EXPECT_EQ(list.find_id("h20"), 20);
+    EXPECT_EQ(find_content("c30"), 30);
+    list.haplotypes[20]->id = "renamed";
+    list.haplotypes[30]->content = "recoded";
+    EXPECT_EQ(list.find_id("h20"), INT_MAX);
+    EXPECT_EQ(find_content("c30"), -1);
+    EXPECT_EQ(list.find_id("renamed"), 20);
+    EXPECT_EQ(find_content("recoded"), 30);
+    EXPECT_EQ(list.find_id("h21"), 21);
+    EXPECT_TRUE(list.verify());
+}
+
 TEST_F(HaploListIndex, ARemovedDefinitionMovesTheOthersUp)
 {
     add_many(0, 60);
