@@ -143,16 +143,6 @@ std::vector<double> mismatchSpatialExpansion::model_table(bool fourParameters, i
                           : spatial_expansion_frequencies(theta1, theta1, tau, M, true, last);
 }
 
-double mismatchSpatialExpansion::f_i_spatial_exp_3p(int i)
-{
-    return model_table(false, i)[static_cast<std::size_t>(i)];
-}
-
-double mismatchSpatialExpansion::f_i_spatial_exp_4p(int i)
-{
-    return model_table(true, i)[static_cast<std::size_t>(i)];
-}
-
 std::vector<double> mismatchSpatialExpansion::entry_frequencies(bool fourParameters,
                                                                 std::vector<double> const& classes, int n)
 {
