@@ -15,7 +15,6 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <random>
 #include <sstream>
 #include <string>
@@ -115,46 +114,30 @@ void BM_SuddenFitSixRandom40000(benchmark::State& state)
     }
 }
 
-std::filesystem::path write_project(char const* name, std::vector<std::string> const& seqs, char const* settings)
+// Whole runs of the binary on the sequences as a project with the settings.
+void whole_run(benchmark::State& state, std::vector<std::string> const& seqs, char const* settings)
 {
-    std::filesystem::path const dir = std::filesystem::temp_directory_path() / name;
+    std::filesystem::path const dir = write_dna_project("tavicore_mismatch_bench", seqs, settings);
+    run_binary(state, dir);
     std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-    std::ofstream p(dir / "big.tvp");
-    p << "[Profile]\n  Title=\"Bench\"\n  NbSamples=1\n  DataType=DNA\n  GenotypicData=0\n"
-         "  LocusSeparator=NONE\n  MissingData='?'\n[Data]\n[[Samples]]\n  SampleName=\"S\"\n"
-      << "  SampleSize=" << seqs.size() << "\n  SampleData={\n";
-    int id = 0;
-    for (std::string const& s : seqs) p << "    h" << ++id << " 1 " << s << "\n";
-    p << "}\n";
-    std::ofstream(dir / "big.tvs") << settings;
-    return dir;
 }
 
 void BM_RunMismatchFitSixRandom40000(benchmark::State& state)
 {
-    std::filesystem::path const dir =
-        write_project("tavicore_mismatch_bench", random_sequences(6, 40000, 3),
-                      "[Setting for Calculations]\nXMLOutput=0\nTaskNumber=4\nMismatchDemogExp=1\nNumBootExpDem=0\n");
-    run_binary(state, dir);
-    std::filesystem::remove_all(dir);
+    whole_run(state, random_sequences(6, 40000, 3),
+              "[Setting for Calculations]\nXMLOutput=0\nTaskNumber=4\nMismatchDemogExp=1\nNumBootExpDem=0\n");
 }
 
 void BM_RunTasks124EightDiverged127026(benchmark::State& state)
 {
-    std::filesystem::path const dir = write_project("tavicore_mismatch_bench", diverged_sequences(8, 127026, 0.05, 0.04, 11),
-                                                    "[Setting for Calculations]\nXMLOutput=0\nTaskNumber=7\n");
-    run_binary(state, dir);
-    std::filesystem::remove_all(dir);
+    whole_run(state, diverged_sequences(8, 127026, 0.05, 0.04, 11),
+              "[Setting for Calculations]\nXMLOutput=0\nTaskNumber=7\n");
 }
 
 void BM_RunSuddenBootstrapFiftyMitogenomes(benchmark::State& state)
 {
-    std::filesystem::path const dir =
-        write_project("tavicore_mismatch_bench", diverged_sequences(50, 16569, 0.002, 0.0, 5),
-                      "[Setting for Calculations]\nXMLOutput=0\nTaskNumber=4\nMismatchDemogExp=1\nNumBootExpDem=20\n");
-    run_binary(state, dir);
-    std::filesystem::remove_all(dir);
+    whole_run(state, diverged_sequences(50, 16569, 0.002, 0.0, 5),
+              "[Setting for Calculations]\nXMLOutput=0\nTaskNumber=4\nMismatchDemogExp=1\nNumBootExpDem=20\n");
 }
 
 }  // namespace
