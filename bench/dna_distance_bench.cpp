@@ -12,9 +12,9 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -96,20 +96,11 @@ void BM_TamuraNeiGamma(benchmark::State& state)
 // settings of the molecular diversity block for method and gamma.
 std::filesystem::path write_project(int method, double gamma)
 {
-    std::filesystem::path const dir = std::filesystem::temp_directory_path() / "tavicore_dna_bench";
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-    std::ofstream p(dir / "big.tvp");
-    p << "[Profile]\n  Title=\"Bench\"\n  NbSamples=1\n  DataType=DNA\n  GenotypicData=0\n"
-         "  LocusSeparator=NONE\n  MissingData='?'\n[Data]\n[[Samples]]\n  SampleName=\"S\"\n"
-      << "  SampleSize=" << num_sequences << "\n  SampleData={\n";
-    int id = 0;
-    for (std::string const& s : sequences()) p << "    h" << ++id << " 1 " << s << "\n";
-    p << "}\n";
-    std::ofstream(dir / "big.tvs") << "TaskNumber=2\nXMLOutput=0\nDistanceMethod=" << method << "\nGammaAValue=" << gamma
-                                   << "\nDeletionWeight=1\nTransitionWeight=1\nTranversionWeight=1\n"
-                                      "AllowedLevelOfMissingData=0.05\nComputeTheta=0\n";
-    return dir;
+    std::ostringstream settings;
+    settings << "TaskNumber=2\nXMLOutput=0\nDistanceMethod=" << method << "\nGammaAValue=" << gamma
+             << "\nDeletionWeight=1\nTransitionWeight=1\nTranversionWeight=1\n"
+                "AllowedLevelOfMissingData=0.05\nComputeTheta=0\n";
+    return write_dna_project("tavicore_dna_bench", sequences(), settings.str());
 }
 
 void whole_run(benchmark::State& state, int method, double gamma)

@@ -6,12 +6,15 @@
 //   and the fit;
 // - eight sequences of 127,026 sites, each a random ancestor with 5 to 33 %
 //   of its sites drawn anew (pairs about 12,000 to 50,000 apart, the spread
-//   of eight yeast genomes): a whole run with tasks 1, 2 and 4.
+//   of eight yeast genomes): a whole run with tasks 1, 2 and 4;
+// - fifty mitochondrial genomes of 16,569 sites, each a random ancestor with
+//   0.2 % of its sites drawn anew (pairs about 50 apart): a whole run of the
+//   sudden-expansion fit with 20 bootstrap replicates, whose simulated
+//   samples have as many sites as the data.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <random>
 #include <sstream>
 #include <string>
@@ -38,9 +41,9 @@ std::vector<std::string> random_sequences(int count, int sites, std::uint32_t se
     return out;
 }
 
-// Copies of one random ancestor, copy i with the share 0.05 + 0.04 i of
+// Copies of one random ancestor, copy i with the share first + step i of
 // its sites drawn anew.
-std::vector<std::string> diverged_sequences(int count, int sites, std::uint32_t seed)
+std::vector<std::string> diverged_sequences(int count, int sites, double first, double step, std::uint32_t seed)
 {
     std::mt19937 gen(seed);
     std::uniform_int_distribution<int> base(0, 3);
@@ -50,7 +53,7 @@ std::vector<std::string> diverged_sequences(int count, int sites, std::uint32_t 
     for (int i = 0; i < count; ++i) {
         std::string s = ancestor;
         for (char& c : s)
-            if (u(gen) < 0.05 + 0.04 * i) c = "ACGT"[base(gen)];
+            if (u(gen) < first + step * i) c = "ACGT"[base(gen)];
         out.push_back(s);
     }
     return out;
@@ -111,37 +114,30 @@ void BM_SuddenFitSixRandom40000(benchmark::State& state)
     }
 }
 
-std::filesystem::path write_project(char const* name, std::vector<std::string> const& seqs, char const* settings)
+// Whole runs of the binary on the sequences as a project with the settings.
+void whole_run(benchmark::State& state, std::vector<std::string> const& seqs, char const* settings)
 {
-    std::filesystem::path const dir = std::filesystem::temp_directory_path() / name;
+    std::filesystem::path const dir = write_dna_project("tavicore_mismatch_bench", seqs, settings);
+    run_binary(state, dir);
     std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-    std::ofstream p(dir / "big.tvp");
-    p << "[Profile]\n  Title=\"Bench\"\n  NbSamples=1\n  DataType=DNA\n  GenotypicData=0\n"
-         "  LocusSeparator=NONE\n  MissingData='?'\n[Data]\n[[Samples]]\n  SampleName=\"S\"\n"
-      << "  SampleSize=" << seqs.size() << "\n  SampleData={\n";
-    int id = 0;
-    for (std::string const& s : seqs) p << "    h" << ++id << " 1 " << s << "\n";
-    p << "}\n";
-    std::ofstream(dir / "big.tvs") << settings;
-    return dir;
 }
 
 void BM_RunMismatchFitSixRandom40000(benchmark::State& state)
 {
-    std::filesystem::path const dir =
-        write_project("tavicore_mismatch_bench", random_sequences(6, 40000, 3),
-                      "[Setting for Calculations]\nXMLOutput=0\nTaskNumber=4\nMismatchDemogExp=1\nNumBootExpDem=0\n");
-    run_binary(state, dir);
-    std::filesystem::remove_all(dir);
+    whole_run(state, random_sequences(6, 40000, 3),
+              "[Setting for Calculations]\nXMLOutput=0\nTaskNumber=4\nMismatchDemogExp=1\nNumBootExpDem=0\n");
 }
 
 void BM_RunTasks124EightDiverged127026(benchmark::State& state)
 {
-    std::filesystem::path const dir = write_project("tavicore_mismatch_bench", diverged_sequences(8, 127026, 11),
-                                                    "[Setting for Calculations]\nXMLOutput=0\nTaskNumber=7\n");
-    run_binary(state, dir);
-    std::filesystem::remove_all(dir);
+    whole_run(state, diverged_sequences(8, 127026, 0.05, 0.04, 11),
+              "[Setting for Calculations]\nXMLOutput=0\nTaskNumber=7\n");
+}
+
+void BM_RunSuddenBootstrapFiftyMitogenomes(benchmark::State& state)
+{
+    whole_run(state, diverged_sequences(50, 16569, 0.002, 0.0, 5),
+              "[Setting for Calculations]\nXMLOutput=0\nTaskNumber=4\nMismatchDemogExp=1\nNumBootExpDem=20\n");
 }
 
 }  // namespace
@@ -150,5 +146,6 @@ BENCHMARK(BM_MomentSummarySixRandom40000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SuddenFitSixRandom40000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_RunMismatchFitSixRandom40000)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 BENCHMARK(BM_RunTasks124EightDiverged127026)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_RunSuddenBootstrapFiftyMitogenomes)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 
 BENCHMARK_MAIN();

@@ -141,7 +141,7 @@ void TPhenDB::convert_freq_to_real()
 
 double TPhenDB::calc_ln_likelihood()
 {
-    lnL = log_likelihood(phenotypes, [](TPhenotype const& p) { return p.prob > 0.0 ? std::log(p.prob) : -HUGE_VAL; });
+    lnL = log_likelihood(phenotypes, [](TPhenotype const& p) { return std::log(p.prob); });
     return lnL;
 }
 

@@ -423,42 +423,24 @@ void TPhenotype::build_resam_pheno(int const& n, int const& k, double const* cum
     alleles2 = "";
 }
 
-namespace {
-
-// Hands take() the factor of each locus in the probability of p under
-// linkage equilibrium: the product of the counts of its two alleles (1, with
-// a warning, when the first is not selected), doubled when they differ.
-// False when p has no gene copies.
-template <class Take>
-bool link_equil_factors(TPhenotype const& p, Take take)
+double TPhenotype::link_equil_ln_pheno_prob() const
 {
-    if (!p.pseudoHapl1 || !p.pseudoHapl2) return false;
-    for (long n = 0; n < p.pseudoHapl1->alleles.count(); ++n) {
-        TAllele const* a = p.pseudoHapl1->alleles[n];
-        TAllele const* b = n < p.pseudoHapl2->alleles.count() ? p.pseudoHapl2->alleles[n] : nullptr;
+    // Per locus the product of the counts of its two alleles (1, with a
+    // warning, when the first is not selected), doubled when they differ.
+    if (!pseudoHapl1 || !pseudoHapl2) return -HUGE_VAL;
+    double ln = 0.0;
+    for (long n = 0; n < pseudoHapl1->alleles.count(); ++n) {
+        TAllele const* a = pseudoHapl1->alleles[n];
+        TAllele const* b = n < pseudoHapl2->alleles.count() ? pseudoHapl2->alleles[n] : nullptr;
         double factor = 1.0;
         if (a != nullptr && b != nullptr && a->selected != 0)
             factor = a->count * b->count;
-        else
+        else   // the origin the log has always named for this warning
             E.error(WARNING, "TPhenotype::link_equil_pheno_prob()", non_selected_alleles);
         if (a != b) factor *= 2.0;
-        take(factor);
+        ln += std::log(factor);
     }
-    return true;
-}
-
-}  // namespace
-
-double TPhenotype::link_equil_pheno_prob() const
-{
-    double p = 1.0;
-    return link_equil_factors(*this, [&p](double factor) { p *= factor; }) ? p : 0.0;
-}
-
-double TPhenotype::link_equil_ln_pheno_prob() const
-{
-    double ln = 0.0;
-    return link_equil_factors(*this, [&ln](double factor) { ln += std::log(factor); }) ? ln : -HUGE_VAL;
+    return ln;
 }
 
 void TPhenotype::printGenotypeFreqs(std::ostream& out, int const& k, double const& threshold)

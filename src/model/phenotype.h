@@ -112,12 +112,11 @@ public:
                            TPopHaploDB const& list2, long& seed, TAlleleDB* alleleDB,
                            TAllele* rec1, TAllele* rec2, Ran3Generator& gen = global_ran3());
 
-    // Probability of the phenotype under linkage equilibrium from the
-    // allele counts (which hold frequencies when this is called).
-    double link_equil_pheno_prob() const;
-    // Its natural log, summed over the loci so that it stays finite where
-    // the product over many loci would underflow: -inf where the
-    // probability is 0.
+    // Natural log of the probability of the phenotype under linkage
+    // equilibrium from the allele counts (which hold frequencies when this
+    // is called), summed over the loci so that it stays finite where the
+    // product over many loci would underflow: -inf where the probability is
+    // 0 or the phenotype has no gene copies.
     double link_equil_ln_pheno_prob() const;
 
     // This phenotype's part of the block "Maximum-likelihood frequencies of

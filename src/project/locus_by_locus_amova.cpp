@@ -192,9 +192,6 @@ void Project::LocusByLocusAMOVA(std::ostream* out)
                 set_locus_values(locus, -2.0);
                 continue;
             }
-            // One-locus copies of samples pooled by group stand for the groups
-            // still: their AMOVA lines name the pass over the groups.
-            one_locus_samples.GroupLevel = SampleSet->GroupLevel;
             (void)one_locus_structure.build_one_loci_str(&one_locus_samples, GeneticStructure.get());
             if (!IsAmovaStructure()) {
                 E.error(WARNING, "Project::AMOVA()", invalid_data_after_check);

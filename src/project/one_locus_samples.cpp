@@ -128,6 +128,9 @@ int Samples::build_one_loci_sample(int locus, Samples* source, Structure* struct
                                    int individual_level)
 {
     Profile = source->Profile;
+    // One-locus copies of samples pooled by group stand for the groups
+    // still: their AMOVA lines name the pass over the groups.
+    GroupLevel = source->GroupLevel;
     OneLocusDefinitions defs(*list, Profile.MissingData);
     for (long k = 0; k < source->count(); ++k) {
         Population const& full = *source->Populations[k];

@@ -184,8 +184,9 @@ public:
     void build_ext_name(my_string& path, char const* name) const;
 
     // Fills this empty collection with the samples of source that belong to
-    // structure, cut down to the locus locus (0-based), and list with their
-    // one-locus definitions, one per allele met (one_locus_samples.cpp).
+    // structure (with source's profile and GroupLevel), cut down to the
+    // locus locus (0-based), and list with their one-locus definitions, one
+    // per allele met (one_locus_samples.cpp).
     // Gene copies missing at the locus are left out; with individual_level,
     // an individual missing one of its copies is left out whole. 1 done; 0
     // when an entry has too few loci or a kept sample has no data at the

@@ -11,6 +11,7 @@
 #include "foundation/fixed_format.h"
 #include "foundation/random.h"
 #include "popstats/expansion_convolution.h"
+#include "popstats/neutrality.h"
 #include "popstats/pop_genetics.h"
 
 namespace {
@@ -98,21 +99,22 @@ std::vector<double> spatial_expansion_frequencies(double theta0, double theta1, 
 {
     // With w_j = e^-tau tau^j / j!, C_i(r) = sum_j w_j r^(i-j) and
     // x = (1 + M) tau / theta1:
-    //   G sum_j (theta0/(1+theta0))^j tau^(i-j)/(i-j)! = (M + e^-x) C_i(theta0/(1+theta0));
+    //   G sum_j (theta0/(1+theta0))^j tau^(i-j)/(i-j)! = (M + e^-x) C_i(theta0/(1+theta0)),
+    //   the frequencies after a sudden expansion from theta0 to an infinite
+    //   theta1 scaled by (M + e^-x) / (1 + M);
     //   the first term less E / b sum_j tau^j/j! (theta1/b)^(i-j) is
     //   theta1^i / b^(i+1) P(N > i), N Poisson of mean tau b / theta1 = tau + x
     //   (the whole first term when E is dropped).
     double const b = theta1 + M + 1.0;
     double const x = (1.0 + M) * tau / theta1;
     double const y = tau * b / theta1;
-    std::vector<double> const before =
-        popstats::geometric_convolution(popstats::poisson_weights(tau, last), theta0 / (1.0 + theta0));
+    double const T = (M + (x < exponent_cut ? std::exp(-x) : 0.0)) / (1.0 + M);
+    std::vector<double> const before = popstats::expansion_expected_pairs(T, theta0, tau, last);
     std::vector<double> const tail = cut_E && y > exponent_cut
                                          ? std::vector<double>(static_cast<std::size_t>(last + 1), 1.0)
                                          : popstats::poisson_upper_tail(y, last);
     std::vector<double> f = popstats::geometric_powers(theta1 / b, b, last);
-    double const G = (M + (x < exponent_cut ? std::exp(-x) : 0.0)) / ((1.0 + M) * (1.0 + theta0));
-    for (std::size_t i = 0; i < f.size(); ++i) f[i] = f[i] * tail[i] + G * before[i];
+    for (std::size_t i = 0; i < f.size(); ++i) f[i] = f[i] * tail[i] + before[i];
     return f;
 }
 
@@ -139,16 +141,6 @@ std::vector<double> mismatchSpatialExpansion::model_table(bool fourParameters, i
     if (tau <= 0.0) tau = 1e-5;
     return fourParameters ? spatial_expansion_frequencies(theta0, theta1, tau, M, false, last)
                           : spatial_expansion_frequencies(theta1, theta1, tau, M, true, last);
-}
-
-double mismatchSpatialExpansion::f_i_spatial_exp_3p(int i)
-{
-    return model_table(false, i)[static_cast<std::size_t>(i)];
-}
-
-double mismatchSpatialExpansion::f_i_spatial_exp_4p(int i)
-{
-    return model_table(true, i)[static_cast<std::size_t>(i)];
 }
 
 std::vector<double> mismatchSpatialExpansion::entry_frequencies(bool fourParameters,

@@ -31,11 +31,10 @@ public:
     // search settings: N = 4000000, 2000 steps, precision 0.001.
     void init_data(double t0, double t1, double t, double m, double fifth);
 
-    // Expected relative frequency of class i under the two models, after
-    // correcting the parameters (theta <= 0 becomes 0.01, M <= 0 and
-    // tau <= 0 become 1e-5).
-    double f_i_spatial_exp_3p(int i);
-    double f_i_spatial_exp_4p(int i);
+    // The expected relative frequencies of classes 0 .. last under the 4-
+    // or 3-parameter model, after correcting the parameters (theta <= 0
+    // becomes 0.01, M <= 0 and tau <= 0 become 1e-5).
+    std::vector<double> model_table(bool fourParameters, int last);
 
     // The searches from 3 (respectively 10) random starts; the best start's
     // parameters are kept. 1 when they count as converged.
@@ -63,10 +62,6 @@ private:
     // Whether the start the 4-parameter search kept converged.
     bool keptStartConverged = false;
 
-    // The frequencies of classes 0 .. last under the 4- or 3-parameter
-    // model, after correcting the parameters as f_i_spatial_exp_4p and
-    // f_i_spatial_exp_3p do.
-    std::vector<double> model_table(bool fourParameters, int last);
     // The model's frequencies of entries 1 .. n (index 0 unused), from one
     // table up to the largest class.
     std::vector<double> entry_frequencies(bool fourParameters, std::vector<double> const& classes, int n);

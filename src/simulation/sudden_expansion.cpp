@@ -11,6 +11,7 @@
 #include "foundation/errors.h"
 #include "foundation/fixed_format.h"
 #include "popstats/expansion_convolution.h"
+#include "popstats/neutrality.h"
 #include "popstats/pop_genetics.h"
 
 namespace {
@@ -39,18 +40,18 @@ std::vector<double> sudden_expansion_frequencies(double theta0, double theta1, d
     // phi_m(t) = q^m / (t + 1), q = t / (t + 1). With lambda = tau (theta1 + 1) / theta1
     // = tau / q1, e^-lambda tau^j / j! phi_{i-j}(theta1) = phi_i(theta1) P(N = j) for
     // N Poisson of mean lambda, so phi_i(theta1) less its part of the sum is
-    // phi_i(theta1) P(N > i); and e^-lambda tau^j / j! = e^(-tau / theta1) w_j.
+    // phi_i(theta1) P(N > i); and e^-lambda tau^j / j! = e^(-tau / theta1) w_j,
+    // the sum of the theta0 terms the infinite-theta1 frequencies scaled by
+    // e^(-tau / theta1).
     double const q0 = theta0 / (theta0 + 1.0), q1 = theta1 / (theta1 + 1.0);
     // No expansion: the constant-size frequencies, the same whatever tau
     // (the formula's terms cancel), so that the search sees equal values
     // where it compares such points.
     if (theta0 == theta1) return popstats::geometric_powers(q0, theta0 + 1.0, last);
-    std::vector<double> const before =
-        popstats::geometric_convolution(popstats::poisson_weights(tau, last), q0);
+    std::vector<double> const before = popstats::expansion_expected_pairs(std::exp(-tau / theta1), theta0, tau, last);
     std::vector<double> const tail = popstats::poisson_upper_tail(tau * (theta1 + 1.0) / theta1, last);
     std::vector<double> f = popstats::geometric_powers(q1, theta1 + 1.0, last);
-    double const scale = std::exp(-tau / theta1) / (theta0 + 1.0);
-    for (std::size_t i = 0; i < f.size(); ++i) f[i] = f[i] * tail[i] + scale * before[i];
+    for (std::size_t i = 0; i < f.size(); ++i) f[i] = f[i] * tail[i] + before[i];
     return f;
 }
 

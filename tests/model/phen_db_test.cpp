@@ -180,7 +180,7 @@ TEST(PhenDB, LinkageEquilibriumLogLikelihoodOverManyLoci)
     TPhenDB list;
     add(list, t.phenotype("x", 2.0, all_a, half_b));
     add(list, t.phenotype("y", 1.0, all_a, std::vector<std::string>(loci, "b")));
-    EXPECT_EQ(list.phenotypes[0]->link_equil_pheno_prob(), 0.0);   // the product underflows
+    EXPECT_EQ(std::exp(list.phenotypes[0]->link_equil_ln_pheno_prob()), 0.0);   // the product underflows
     EXPECT_NEAR(list.phenotypes[0]->link_equil_ln_pheno_prob(), -1564.8092021712582, 1e-9);
     EXPECT_NEAR(list.link_equil_ln_likelihood(), -4417.168734289797, 1e-9);
     t.at(loci - 1, "b")->count = 0.0;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <set>
 #include <string>
 #include <type_traits>
@@ -273,24 +274,26 @@ TEST_F(PhenotypeLogTest, LinkageEquilibriumProbability)
     AlleleTable t({{"a", "b"}, {"c", "d"}});
     for (char const* name : {"a", "b"}) t.at(0, name)->count = 0.5;
     for (char const* name : {"c", "d"}) t.at(1, name)->count = 0.5;
+    // The probability from its log.
+    auto probability = [](TPhenotype const& p) { return std::exp(p.link_equil_ln_pheno_prob()); };
     // Heterozygous at both loci: (0.5 x 0.5 x 2) x (0.5 x 0.5 x 2).
-    EXPECT_DOUBLE_EQ(t.phenotype("x", 1, {"a", "c"}, {"b", "d"})->link_equil_pheno_prob(), 0.25);
+    EXPECT_DOUBLE_EQ(probability(*t.phenotype("x", 1, {"a", "c"}, {"b", "d"})), 0.25);
 
     t.at(0, "a")->count = 0.3;
     t.at(1, "c")->count = 0.6;
     // Homozygous: 0.3^2 x 0.6^2.
-    EXPECT_DOUBLE_EQ(t.phenotype("x", 1, {"a", "c"}, {"a", "c"})->link_equil_pheno_prob(), 0.0324);
+    EXPECT_DOUBLE_EQ(probability(*t.phenotype("x", 1, {"a", "c"}, {"a", "c"})), 0.0324);
 
     // A non-selected allele leaves the product as it is; the heterozygote
     // still doubles it: 2 x 0.6^2.
     t.at(0, "a")->selected = 0;
-    EXPECT_DOUBLE_EQ(t.phenotype("x", 1, {"a", "c"}, {"b", "c"})->link_equil_pheno_prob(), 0.72);
+    EXPECT_DOUBLE_EQ(probability(*t.phenotype("x", 1, {"a", "c"}, {"b", "c"})), 0.72);
     EXPECT_EQ(reports("WARNING", "TPhenotype::link_equil_pheno_prob()",
                       "attempt to do computation on non-selected alleles"),
               1);
 
-    EXPECT_EQ(t.phenotype("x", 1, {}, {})->link_equil_pheno_prob(), 1.0);   // no locus
-    EXPECT_EQ(TPhenotype(my_string("x"), 1).link_equil_pheno_prob(), 0.0);  // no gene copies
+    EXPECT_EQ(probability(*t.phenotype("x", 1, {}, {})), 1.0);   // no locus
+    EXPECT_EQ(probability(TPhenotype(my_string("x"), 1)), 0.0);  // no gene copies
 }
 
 TEST(Phenotype, EqualityComparesUnorderedAllelePairsAtEveryLocus)

@@ -141,8 +141,10 @@ TEST(OneLocusSamples, HaplotypicEntries)
     Population& b = d.sample("B");
     b.haplotypeEntries.Add(new PHaploDef{d.definition("GTA"), 1});
     d.sample("outside", false).haplotypeEntries.Add(new PHaploDef{d.definition("GGG"), 1});
+    d.source.GroupLevel = true;   // samples pooled by group
 
     ASSERT_EQ(d.cut.build_one_loci_sample(1, &d.source, &d.structure, &d.list, 0), 1);
+    EXPECT_TRUE(d.cut.GroupLevel);   // the one-locus copies stand for the groups still
     ASSERT_EQ(d.cut.count(), 2);   // the sample outside the structure is left out
     ASSERT_EQ(d.list.haplotypes.count(), 2);
     EXPECT_STREQ(d.list.haplotypes[0]->id.text(), "h0");

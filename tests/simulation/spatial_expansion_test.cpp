@@ -126,7 +126,7 @@ TEST_F(SpatialExpansionTest, ModelsCorrectTheirParameters)
     fit.theta1 = fit.theta0 = -1.0;
     fit.M = 0.0;
     fit.tau = -2.0;
-    double const f = fit.f_i_spatial_exp_3p(1);
+    double const f = fit.model_table(false, 1)[1];
     EXPECT_EQ(fit.theta1, 0.01);
     EXPECT_EQ(fit.theta0, 0.01);
     EXPECT_EQ(fit.M, 1e-5);
@@ -137,7 +137,7 @@ TEST_F(SpatialExpansionTest, ModelsCorrectTheirParameters)
     fit.theta1 = 3.0;
     fit.M = -4.0;
     fit.tau = 0.0;
-    (void)fit.f_i_spatial_exp_4p(0);
+    (void)fit.model_table(true, 0);
     EXPECT_EQ(fit.theta0, 0.01);
     EXPECT_EQ(fit.theta1, 3.0);
     EXPECT_EQ(fit.M, 1e-5);

@@ -7,10 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -474,11 +476,7 @@ TEST_F(SuddenExpansionTest, BootstrapOverClassesBeyondFiveHundred)
     observed(counts, 20);
     global_ran3().seed(-99);
     ann_missmatch fit(&sample, &run);
-    fit.init_data(0, 0, 0, 1);
-    fit.num_boot = 3;
-    std::ostringstream out;
-    fit.solve_least_square_rh(out);
-    std::string const text = out.str();
+    std::string const text = fit_text(fit, 3);
     ASSERT_GT(fit.replicates_fitted, 0) << text;
     std::size_t const table = text.find("        #Diff     Observed    Simulated   Model Freq.\n");
     ASSERT_NE(table, std::string::npos) << text;
@@ -516,11 +514,7 @@ TEST_F(SuddenExpansionTest, BootstrapReachesTheObservedClassesBeyondFourHundred)
     observed(counts, 40);
     global_ran3().seed(-99);
     ann_missmatch fit(&sample, &run);
-    fit.init_data(0, 0, 0, 1);
-    fit.num_boot = 10;
-    std::ostringstream out;
-    fit.solve_least_square_rh(out);
-    std::string const text = out.str();
+    std::string const text = fit_text(fit, 10);
     ASSERT_EQ(fit.not_converged, 0) << text;
     ASSERT_EQ(fit.replicates_fitted, 10) << text;
     std::vector<std::array<double, 4>> const rows =
@@ -543,6 +537,97 @@ TEST_F(SuddenExpansionTest, BootstrapReachesTheObservedClassesBeyondFourHundred)
     for (auto const& r : table_rows(text, region))
         if (r[0] > 400) upperBeyond += r[3];
     EXPECT_GT(upperBeyond, 0.0);
+}
+
+// The tips' sequences as the tree of the sample, tip i holding tips[i].
+void set_tips(PopGenetics& sample, std::vector<std::vector<int>> const& tips)
+{
+    int const n = static_cast<int>(tips.size());
+    ASSERT_EQ(sample.tree.allocate_tree(n), 1);
+    for (int i = 0; i < n; ++i) {
+        std::vector<int> const& states = tips[static_cast<std::size_t>(i)];
+        auto seq = std::make_unique<myVectInt>(static_cast<int>(states.size()));
+        for (std::size_t s = 0; s < states.size(); ++s) (*seq)[static_cast<int>(s)] = states[s];
+        sample.tree.nodes[i].seq = std::move(seq);
+    }
+}
+
+// The mismatch of a simulated sample from its tips' sequences: the share
+// of the pairs at each number of differences (pairs at m - 1 or more left
+// out) and the sites within the first tip's sequence at which some pair
+// differs. A pair compares the sites of its later tip, a state past the
+// end of a sequence reading 0. Worked out by hand:
+// - equal lengths: tips 1 and 0 differ at site 1, tip 2 from tip 0 at
+//   sites 0, 1 and 2 and from tip 1 at sites 0 and 2: one pair each at 1,
+//   2 and 3 differences, 3 polymorphic sites; with m = 3 the pairs at 2
+//   differences or more are left out;
+// - tip 1 longer than tip 0: it differs from tip 0 at site 2 (7 against
+//   the 0 past tip 0's end), which lies outside tip 0's 2 sites; tip 2,
+//   of 1 site, compares that site only: 2 pairs at 0, 1 at 1, no
+//   polymorphic site;
+// - tip 1 shorter: tip 2 differs from tip 0 at site 1 and from tip 1 at
+//   sites 1 and 2 (3 against the 0 past tip 1's end); tips 1 and 0 agree
+//   over tip 1's 2 sites: 1 pair at 0, 1 and 2 each, sites 1 and 2.
+TEST_F(SuddenExpansionTest, SimulatedMismatchOfTheTipSequences)
+{
+    struct Case {
+        std::vector<std::vector<int>> tips;
+        int m;
+        std::vector<double> shares;   // classes 0, 1, ...
+        double polymorphic;
+    };
+    Case const cases[] = {
+        {{{0, 0, 1, 0}, {0, 1, 1, 0}, {1, 1, 0, 0}}, 10, {0.0, 1 / 3.0, 1 / 3.0, 1 / 3.0}, 3.0},
+        {{{0, 0, 1, 0}, {0, 1, 1, 0}, {1, 1, 0, 0}}, 3, {0.0, 1 / 3.0, 0.0, 0.0}, 3.0},
+        {{{5, 5}, {5, 5, 7}, {5}}, 10, {2 / 3.0, 1 / 3.0, 0.0}, 0.0},
+        {{{1, 2, 3}, {1, 2}, {1, 9, 3}}, 10, {1 / 3.0, 1 / 3.0, 1 / 3.0}, 2.0},
+    };
+    for (Case const& c : cases) {
+        set_tips(sample, c.tips);
+        ann_missmatch fit(&sample, &run);
+        std::vector<double> classes(static_cast<std::size_t>(c.m + 10)), freqs(classes.size());
+        fit.calc_mismatch(classes, freqs, static_cast<int>(c.tips.size()), c.m);
+        for (std::size_t d = 0; d < c.shares.size(); ++d) EXPECT_NEAR(freqs[d + 1], c.shares[d], 1e-15) << d;
+        EXPECT_EQ(fit.sim_pol_sites, c.polymorphic);
+    }
+}
+
+// Thirty tips of about 3000 sites, each hit at a few random sites, against
+// every pair compared at every site; the pair counts and the polymorphic
+// sites are exact.
+TEST_F(SuddenExpansionTest, SimulatedMismatchAgreesWithEveryPairAtEverySite)
+{
+    std::mt19937 gen(7);
+    std::uniform_int_distribution<int> site(0, 2999), state(1, 3);
+    std::vector<std::vector<int>> tips;
+    for (int i = 0; i < 30; ++i) {
+        std::vector<int> t(static_cast<std::size_t>(2990 + i % 3 * 10), 0);   // 2990, 3000 or 3010 sites
+        for (int h = 0; h < 6; ++h) {
+            std::size_t const s = static_cast<std::size_t>(site(gen));
+            if (s < t.size()) t[s] = state(gen);
+        }
+        tips.push_back(t);
+    }
+    int const m = 20;
+    std::vector<double> expected(static_cast<std::size_t>(m + 10), 0.0);
+    std::vector<char> differs(tips[0].size(), 0);
+    auto at = [](std::vector<int> const& t, std::size_t s) { return s < t.size() ? t[s] : 0; };
+    for (std::size_t i = 1; i < tips.size(); ++i)
+        for (std::size_t j = 0; j < i; ++j) {
+            int d = 0;
+            for (std::size_t s = 0; s < tips[i].size(); ++s)
+                if (tips[i][s] != at(tips[j], s)) {
+                    ++d;
+                    if (s < differs.size()) differs[s] = 1;
+                }
+            if (d < m - 1) expected[static_cast<std::size_t>(d) + 1] += 1.0 / 435.0;
+        }
+    set_tips(sample, tips);
+    ann_missmatch fit(&sample, &run);
+    std::vector<double> classes(expected.size()), freqs(expected.size());
+    fit.calc_mismatch(classes, freqs, 30, m);
+    for (std::size_t k = 1; k < expected.size(); ++k) EXPECT_NEAR(freqs[k], expected[k], 1e-12) << k;
+    EXPECT_EQ(fit.sim_pol_sites, static_cast<double>(std::count(differs.begin(), differs.end(), 1)));
 }
 
 TEST_F(SuddenExpansionTest, BootstrapWhoseFitsNeverConvergeEnds)
