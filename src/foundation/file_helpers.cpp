@@ -358,37 +358,11 @@ OutputFile open_for_writing(char const* path, std::ios::openmode mode)
     return file;
 }
 
-OutputFile open_staged_file(char const* staged, char const* path)
-{
-    std::string leaf;
-    FileDescriptor const dir = still_in_place(staged) ? open_parent(staged, leaf) : FileDescriptor();
-    FileDescriptor fd = dir.is_open() ? create_new_file(dir.get(), leaf.c_str()) : FileDescriptor();
-    if (!fd.is_open()) {
-        int const error = errno;
-        report_unwritten_file(path, std::strerror(error));
-        errno = error;
-    }
-    return OutputFile(std::move(fd), path);
-}
-
 bool may_replace(char const* path)
 {
     std::string leaf;
     FileDescriptor const dir = open_parent(path, leaf);
     return dir.is_open() && replaceable(dir.get(), leaf.c_str());
-}
-
-bool put_in_place(char const* staged, char const* path)
-{
-    if (!still_in_place(path)) return false;
-    std::string from_leaf, to_leaf;
-    FileDescriptor const from = open_parent(staged, from_leaf);
-    FileDescriptor const to = from.is_open() ? open_parent(path, to_leaf) : FileDescriptor();
-    if (to.is_open() && replaceable(to.get(), to_leaf.c_str()) &&
-        renameat(from.get(), from_leaf.c_str(), to.get(), to_leaf.c_str()) == 0)
-        return true;
-    report_unwritten_file(path, std::strerror(errno));
-    return false;
 }
 
 FileDescriptor open_parent_directory(char const* path, std::string& leaf)

@@ -136,25 +136,12 @@ void stage_writes(StagedWrites* staging);
 // reported.
 OutputFile open_for_writing(char const* path, std::ios::openmode mode);
 
-// Creates the file staged anew, as a file of the run's own (open_own_file),
-// for a run that puts it at path when it ends (put_in_place): a failure to
-// open or write it is reported naming path, the file the user knows.
-OutputFile open_staged_file(char const* staged, char const* path);
-
-// True when put_in_place may put a file at path: nothing stands there, or
-// something that holds nothing of the user's alone or a file of the run's
-// own. A directory, a device, a read-only file, or a file of one name that
-// this user may not open for writing (another user's) is kept: false, with
-// errno telling why.
+// True when a file of the run's may be put at path: nothing stands there,
+// or something that holds nothing of the user's alone or a file of the
+// run's own. A directory, a device, a read-only file, or a file of one name
+// that this user may not open for writing (another user's) is kept: false,
+// with errno telling why.
 [[nodiscard]] bool may_replace(char const* path);
-
-// Puts the file staged in place of path with one rename, so that path holds
-// either what it held or the whole new file, never a part of it; a link at
-// path is replaced, never followed. Nothing is done while the held result
-// directory's name leads elsewhere. False, reported as path not written,
-// when path may not be replaced (may_replace) or the rename fails; the
-// staged file is then left to its owner.
-[[nodiscard]] bool put_in_place(char const* staged, char const* path);
 
 // The directory holding path's last component, opened as the writers open
 // it (under the held directory without following links), and that
