@@ -401,6 +401,31 @@ FileDescriptor open_continuable_file(char const* path)
     return fd;
 }
 
+bool read_at(int fd, std::string& text, std::size_t size, off_t at)
+{
+    text.resize(size);
+    for (std::size_t got = 0; got < size;) {
+        ssize_t const n = pread(fd, text.data() + got, size - got, at + static_cast<off_t>(got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return (n == 0 ? errno = EIO : 0), false;
+        got += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+bool write_at(int fd, char const* data, std::size_t size, off_t at)
+{
+    while (size > 0) {
+        ssize_t const n = pwrite(fd, data, size, at);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return (n == 0 ? errno = EIO : 0), false;
+        data += n;
+        size -= static_cast<std::size_t>(n);
+        at += n;
+    }
+    return true;
+}
+
 void remove_own_file(char const* path)
 {
     if (!still_in_place(path)) return;

@@ -19,6 +19,7 @@
 #pragma once
 
 #include <sys/stat.h>
+#include <sys/types.h>
 
 #include <cerrno>
 #include <cstring>
@@ -159,6 +160,16 @@ bool is_continuable_file(char const* path);
 // with errno 0 when no such file is there; closed with errno telling why
 // when one is there that does not open.
 [[nodiscard]] FileDescriptor open_continuable_file(char const* path);
+
+// Reads size bytes at offset at of fd into text, a read that a signal
+// interrupted tried again; false, errno set (EIO when the file ends before
+// them), when they cannot be read.
+[[nodiscard]] bool read_at(int fd, std::string& text, std::size_t size, off_t at);
+
+// Writes the whole of size bytes at offset at of fd, a write that a signal
+// interrupted tried again; false, errno set (EIO when a write takes
+// nothing), when a write fails.
+[[nodiscard]] bool write_at(int fd, char const* data, std::size_t size, off_t at);
 
 // Deletes the file of the run's own at path (a link is removed, never what
 // it leads to), not while the held result directory's name leads elsewhere.

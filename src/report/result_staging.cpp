@@ -119,35 +119,6 @@ bool remove_tree(int dir, char const* leaf)
     return false;
 }
 
-// Writes the whole of size bytes at offset at of fd; false, errno set, when
-// a write fails.
-bool write_at(int fd, char const* data, std::size_t size, off_t at)
-{
-    while (size > 0) {
-        ssize_t const n = pwrite(fd, data, size, at);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return (n == 0 ? errno = EIO : 0), false;
-        data += n;
-        size -= static_cast<std::size_t>(n);
-        at += n;
-    }
-    return true;
-}
-
-// Reads size bytes at offset at of fd into text; false, errno set, when
-// they cannot be read.
-bool read_at(int fd, std::string& text, std::size_t size, off_t at)
-{
-    text.resize(size);
-    for (std::size_t got = 0; got < size;) {
-        ssize_t const n = pread(fd, text.data() + got, size - got, at + static_cast<off_t>(got));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return (n == 0 ? errno = EIO : 0), false;
-        got += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
 bool is_document_kind_leftover(std::string const& leaf)
 {
     return leaf.size() > 8 && (leaf.ends_with(".htm.tmp") || leaf.ends_with(".xml.tmp"));
