@@ -56,14 +56,6 @@ extern "C" void remove_on_stop_signal(int signal_number)
     errno = saved_errno;
 }
 
-// The directory part of path ("." when it has none), opened.
-FileDescriptor open_directory_of(std::string const& path)
-{
-    std::size_t const slash = path.rfind('/');
-    std::string const dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-    return FileDescriptor(open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-}
-
 }  // namespace
 
 TemporaryFiles::TemporaryFiles(std::string what_stopped)
@@ -82,7 +74,8 @@ FileDescriptor TemporaryFiles::make(std::string& path)
         errno = EMFILE;
         return FileDescriptor();
     }
-    FileDescriptor dir = open_directory_of(path);
+    std::string leaf;
+    FileDescriptor dir = open_parent_directory(path.c_str(), leaf);
     if (!dir.is_open()) return FileDescriptor();
     // Made and registered with the signals held off: a stop in between
     // would leave the file.
@@ -92,7 +85,8 @@ FileDescriptor TemporaryFiles::make(std::string& path)
     HeldFile& file = held.files[held.count];
     file.owner = this;
     file.dir = dir.get();
-    std::snprintf(file.leaf, sizeof file.leaf, "%s", path.substr(path.rfind('/') + 1).c_str());
+    // The name made takes the place of the pattern's, character for character.
+    std::snprintf(file.leaf, sizeof file.leaf, "%s", path.c_str() + path.size() - leaf.size());
     std::size_t const length = std::min(message_.size(), sizeof held.message - 1);
     std::memcpy(held.message, message_.data(), length);
     held.message_length = length;
