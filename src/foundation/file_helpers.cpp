@@ -94,8 +94,6 @@ bool still_in_place(char const* path)
     return false;
 }
 
-int const directory_flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
-
 // The directory holding path's last component, opened, and that component
 // in leaf. Under the held directory the walk starts at its descriptor and
 // follows no link; elsewhere the directory part is opened as written.
@@ -109,10 +107,11 @@ FileDescriptor open_parent(char const* path, std::string& leaf)
         std::string const dir = slash == std::string::npos ? "." : own.substr(0, slash + 1);
         return FileDescriptor(open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     }
-    FileDescriptor dir(openat(held.fd, ".", directory_flags));
+    FileDescriptor dir(openat(held.fd, ".", own_directory_flags));
     std::size_t start = held.prefix.size();
     for (std::size_t slash; dir.is_open() && (slash = own.find('/', start)) != std::string::npos; start = slash + 1)
-        if (slash > start) dir = FileDescriptor(openat(dir.get(), own.substr(start, slash - start).c_str(), directory_flags));
+        if (slash > start)
+            dir = FileDescriptor(openat(dir.get(), own.substr(start, slash - start).c_str(), own_directory_flags));
     leaf = own.substr(start);
     return dir;
 }
@@ -524,7 +523,7 @@ void set_lock_call(LockCall call)
 LockedResultDir::Outcome LockedResultDir::open(char const* path)
 {
     std::string const own_name = entry_name(path);
-    handle_ = FileDescriptor(::open(own_name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    handle_ = FileDescriptor(::open(own_name.c_str(), own_directory_flags));
     if (!handle_.is_open()) {
         error_ = errno;
         return Outcome::not_opened;

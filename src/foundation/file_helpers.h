@@ -18,6 +18,7 @@
 // that could not be written is never taken for one that was.
 #pragma once
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 
@@ -29,6 +30,10 @@
 
 #include "foundation/file_descriptor.h"
 #include "foundation/my_string.h"
+
+// How the run opens a directory under its result directory: the directory
+// itself, never what a link at its name leads to.
+inline constexpr int own_directory_flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
 // Creates the directory with mode 0755; an existing directory or a missing
 // parent is not reported. Returns 1.

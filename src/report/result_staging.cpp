@@ -23,7 +23,6 @@ using foundation::StopActions;
 
 namespace {
 
-constexpr int directory_flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 constexpr off_t min_copy_block = 512;
 constexpr off_t max_copy_block = 1 << 20;
 
@@ -96,7 +95,7 @@ std::string reason(int error)
 // removed, never followed. False, errno telling why, when something stays.
 bool remove_tree(int dir, char const* leaf)
 {
-    FileDescriptor const tree(openat(dir, leaf, directory_flags));
+    FileDescriptor const tree(openat(dir, leaf, own_directory_flags));
     if (!tree.is_open()) return false;
     std::vector<std::pair<std::string, bool>> entries;   // name, is a directory
     if (DIR* const listing = fdopendir(dup(tree.get()))) {
@@ -119,9 +118,12 @@ bool remove_tree(int dir, char const* leaf)
     return false;
 }
 
-bool is_document_kind_leftover(std::string const& leaf)
+// The staged file rel that the run's bytes join at byte at (at most its
+// end) of the earlier file, as st tells it was.
+Staged joined(std::string const& rel, struct stat const& st, std::uint64_t at)
 {
-    return leaf.size() > 8 && (leaf.ends_with(".htm.tmp") || leaf.ends_with(".xml.tmp"));
+    auto const size = static_cast<std::uint64_t>(st.st_size);
+    return {rel, Staged::Kind::joined, std::min(at, size), st.st_dev, st.st_ino, size};
 }
 
 }  // namespace
@@ -160,7 +162,7 @@ bool ResultStaging::open()
     if (!remove_leftovers()) return false;
     std::string const stage_dir = resultDir_ + stageLeaf_ + "/";
     if (!make_own_directory(stage_dir.c_str())) return false;   // reported
-    stage_ = FileDescriptor(openat(dir_.get(), stageLeaf_.c_str(), directory_flags));
+    stage_ = FileDescriptor(openat(dir_.get(), stageLeaf_.c_str(), own_directory_flags));
     if (!stage_.is_open()) {
         report_not_written("cannot make the directory", stage_dir.c_str(), std::strerror(errno));
         return false;
@@ -188,12 +190,16 @@ bool ResultStaging::open()
 // go on.
 bool ResultStaging::remove_leftovers()
 {
+    // The stem is the document's name less its four-character extension: a
+    // document named by its extension alone (".htm") has none, and no
+    // leftover is looked for.
     std::string const stem = stageLeaf_.substr(0, stageLeaf_.size() - std::string(".htm.tmp").size());
+    if (stem.empty()) return true;
     for (char const* kind : {".htm.tmp", ".xml.tmp"}) {
         std::string const leaf = stem + kind;
         struct stat st;
-        if (!is_document_kind_leftover(leaf) || fstatat(dir_.get(), leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
-            !S_ISDIR(st.st_mode) || remove_tree(dir_.get(), leaf.c_str()))
+        if (fstatat(dir_.get(), leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode) ||
+            remove_tree(dir_.get(), leaf.c_str()))
             continue;
         std::string const path = resultDir_ + leaf + "/";
         report_not_written("cannot remove the staging directory that an earlier run left,", path.c_str(),
@@ -221,12 +227,10 @@ bool ResultStaging::add(Staged staged)
     SignalsHeldOff const held_off;
     staged_.push_back(std::move(staged));
     Staged const& made = staged_.back();
-    bool const created =
-        made.kind == Staged::Kind::directory
-            ? mkdirat(stage_.get(), made.rel.c_str(), 0755) == 0
-            : FileDescriptor(openat(stage_.get(), made.rel.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                                    0666))
-                  .is_open();
+    int const new_file = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+    bool const created = made.kind == Staged::Kind::directory
+                             ? mkdirat(stage_.get(), made.rel.c_str(), 0755) == 0
+                             : FileDescriptor(openat(stage_.get(), made.rel.c_str(), new_file, 0666)).is_open();
     int const error = errno;
     if (created)
         index_.emplace(made.rel, staged_.size() - 1);
@@ -273,9 +277,7 @@ OutputFile ResultStaging::open_file(char const* path, bool append)
     struct stat st;
     if (parent.is_open() && fstatat(parent.get(), leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
         if (!may_replace(path)) return OutputFile();
-        if (append && is_continuable_file(path))
-            staged = {rel, Staged::Kind::joined, static_cast<std::uint64_t>(st.st_size), st.st_dev, st.st_ino,
-                      static_cast<std::uint64_t>(st.st_size)};
+        if (append && is_continuable_file(path)) staged = joined(rel, st, static_cast<std::uint64_t>(st.st_size));
     }
     if (!add(staged)) return OutputFile();
     return OutputFile(FileDescriptor(openat(stage_.get(), rel.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC)),
@@ -284,16 +286,11 @@ OutputFile ResultStaging::open_file(char const* path, bool append)
 
 OutputFile ResultStaging::open_document(bool continued, std::uint64_t at)
 {
-    Staged staged{docPath_.substr(resultDir_.size())};
-    staged.document = true;
+    std::string const rel = docPath_.substr(resultDir_.size());
     struct stat st;
-    if (continued && fstatat(dir_.get(), staged.rel.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
-        staged.kind = Staged::Kind::joined;
-        staged.at = std::min(at, static_cast<std::uint64_t>(st.st_size));
-        staged.device = st.st_dev;
-        staged.inode = st.st_ino;
-        staged.earlier_size = static_cast<std::uint64_t>(st.st_size);
-    }
+    Staged staged = continued && fstatat(dir_.get(), rel.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 ? joined(rel, st, at)
+                                                                                                : Staged{rel};
+    staged.document = true;
     FileDescriptor fd;
     if (armed_ && add(staged))
         fd = FileDescriptor(openat(stage_.get(), staged.rel.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC));
@@ -357,7 +354,7 @@ std::string ResultStaging::flush_directories()
     for (Staged const& staged : staged_)
         if (staged.kind == Staged::Kind::directory) dirs.push_back(staged.rel);
     for (std::string const& dir : dirs) {
-        FileDescriptor const fd(openat(dir_.get(), dir.c_str(), directory_flags));
+        FileDescriptor const fd(openat(dir_.get(), dir.c_str(), own_directory_flags));
         if (fd.is_open() && fsync(fd.get()) != 0 && errno != EINVAL) return reason(errno);
     }
     return "";
@@ -390,7 +387,8 @@ std::string ResultStaging::put(std::size_t index, Step& step)
     // (a second name keeps it for the undoing); a directory, or a file
     // system without second names, has it moved aside first.
     if (earlier) {
-        bool const linked = staged.kind == Staged::Kind::file && linkat(dir_.get(), rel, stage_.get(), keep.c_str(), 0) == 0;
+        bool const linked =
+            staged.kind == Staged::Kind::file && linkat(dir_.get(), rel, stage_.get(), keep.c_str(), 0) == 0;
         if (!linked && renameat(dir_.get(), rel, stage_.get(), keep.c_str()) != 0) return reason(errno);
         step.earlier_kept = true;
     }
