@@ -2,7 +2,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,10 +15,12 @@
 #include "foundation/errors.h"
 #include "foundation/stop_signals.h"
 
+using foundation::end_by_signal;
 using foundation::install_stop_handler;
 using foundation::restore_stop_actions;
 using foundation::SignalsHeldOff;
 using foundation::StopActions;
+using foundation::write_all;
 
 namespace {
 
@@ -55,29 +56,15 @@ void remove_staged_files()
     unlinkat(stop.parent, stop.stage_leaf, AT_REMOVEDIR);
 }
 
-void write_all(int fd, char const* text, std::size_t length)
-{
-    while (fd >= 0 && length > 0) {
-        ssize_t const n = write(fd, text, length);
-        if (n <= 0 && errno == EINTR) continue;
-        if (n <= 0) return;
-        text += n;
-        length -= static_cast<std::size_t>(n);
-    }
-}
-
-// Async-signal-safe calls only: the staged files go, the messages are
-// written, and the signal, given its earlier action again, is raised anew;
-// it is held off while the handler runs and acts when it returns.
+// Async-signal-safe calls only: the staged files go and the messages are
+// written before the signal ends the process.
 extern "C" void on_stop_signal(int signal_number)
 {
-    int const saved_errno = errno;
-    remove_staged_files();
-    write_all(STDERR_FILENO, stop.message, stop.message_length);
-    write_all(stop.log, stop.log_message, stop.log_message_length);
-    restore_stop_actions(stop.actions);
-    raise(signal_number);
-    errno = saved_errno;
+    end_by_signal(signal_number, stop.actions, [] {
+        remove_staged_files();
+        write_all(STDERR_FILENO, stop.message, stop.message_length);
+        write_all(stop.log, stop.log_message, stop.log_message_length);
+    });
 }
 
 std::size_t copy_text(char* to, std::size_t size, std::string const& text)
