@@ -105,35 +105,23 @@ std::string unreadable_project_reason(char const* path)
 int run_lines_read = 0;
 int refused_run_lines = 0;
 
-// How much of a refused line is shown: it names no file (no path is that
+// How much of a refused line is read: it names no file (no path is that
 // long), and its whole text would bury standard error.
 constexpr int shown_of_refused_line = 40;
 
-// The next line of the run file without its carriage returns and line
-// feeds; a stream that has failed gives the empty line. A line of the run
-// file names a directory, a mode or a file: one longer than max_line
-// characters is named on standard error and refused: its first characters
-// stand for it (they name no file), and the stream goes on at the next
-// line, so that the projects after it are still named.
+// The next line of the run file as read_run_file_line reads it; a line
+// refused as too long is named on standard error, so that the batch fails.
 my_string next_line(std::istream& run)
 {
-    my_string line;
-    if (!run) return line;
+    if (!run) return my_string();
     ++run_lines_read;
-    std::string text;
-    (void)read_text_line(run, text, my_string::max_line);
-    line = text.c_str();   // up to a NUL byte, if any
-    if (run.fail() && !run.eof() && !run.bad()) {
-        // Past the rest of the cut line, so that the next read starts at
-        // the next line; a read that fails leaves the stream failed.
-        run.clear();
-        (void)skip_text_line(run);
+    bool refused = false;
+    my_string line = read_run_file_line(run, refused);
+    if (refused) {
         ++refused_run_lines;
         tell("line ", run_lines_read, " of the run file ", run_file, " is longer than ", my_string::max_line,
              " characters: it is refused");
-        line = (std::string(line.text()).substr(0, shown_of_refused_line) + "...").c_str();
     }
-    line.remove_eol_and_lf();
     return line;
 }
 
@@ -467,6 +455,26 @@ Mode mode_of(my_string const& word)
     if (w == "use_ass_settings") return Mode::associated_settings;
     if (w == "explore") return Mode::explore;
     return Mode::default_settings;
+}
+
+my_string read_run_file_line(std::istream& run, bool& refused)
+{
+    refused = false;
+    my_string line;
+    if (!run) return line;
+    std::string text;
+    (void)read_text_line(run, text, my_string::max_line);
+    line = text.c_str();   // up to a NUL byte, if any
+    if (run.fail() && !run.eof() && !run.bad()) {
+        // Past the rest of the cut line, so that the next read starts at
+        // the next line; a read that fails leaves the stream failed.
+        run.clear();
+        (void)skip_text_line(run);
+        refused = true;
+        line = (std::string(line.text()).substr(0, shown_of_refused_line) + "...").c_str();
+    }
+    line.remove_eol_and_lf();
+    return line;
 }
 
 my_string getTavRunString()

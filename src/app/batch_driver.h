@@ -71,6 +71,16 @@ extern my_string run_file;
 // The run file name, "tav_run.txt".
 my_string getTavRunString();
 
+// The next line of the run file without its carriage returns and line
+// feeds, as the batch and the entry point's check read it; a stream that
+// has failed gives the empty line. A line of the run file names a
+// directory, a mode or a file: one longer than my_string::max_line
+// characters is refused (refused is set), read as its first characters
+// followed by "..." that stand for it (they name no file), and the stream
+// goes on at the next line, so that the lines after it are still read. No
+// more of a line than the bound is ever held.
+my_string read_run_file_line(std::istream& run, bool& refused);
+
 // The mode word of line 2 of the run file: "translate", "use_spe_settings"
 // (the settings file on line 3), "use_ass_settings" (each project's own
 // .tvs), "explore"; any other word takes tav_run.tvs.

@@ -198,13 +198,12 @@ int abort_run(std::string const& failure, my_string const& message)
     return 1;
 }
 
-// The next run-file line without its carriage returns and line feeds.
+// The next run-file line as the batch reads it: a line that the batch
+// refuses as too long is read as the text that stands for it there.
 my_string next_run_line(std::istream& run)
 {
-    my_string line;
-    line.read_line(run);
-    line.remove_eol_and_lf();
-    return line;
+    bool refused = false;
+    return read_run_file_line(run, refused);
 }
 
 // The first project of the run file after its head: the first line

@@ -94,8 +94,6 @@ bool still_in_place(char const* path)
     return false;
 }
 
-int const directory_flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
-
 // The directory holding path's last component, opened, and that component
 // in leaf. Under the held directory the walk starts at its descriptor and
 // follows no link; elsewhere the directory part is opened as written.
@@ -109,10 +107,11 @@ FileDescriptor open_parent(char const* path, std::string& leaf)
         std::string const dir = slash == std::string::npos ? "." : own.substr(0, slash + 1);
         return FileDescriptor(open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     }
-    FileDescriptor dir(openat(held.fd, ".", directory_flags));
+    FileDescriptor dir(openat(held.fd, ".", own_directory_flags));
     std::size_t start = held.prefix.size();
     for (std::size_t slash; dir.is_open() && (slash = own.find('/', start)) != std::string::npos; start = slash + 1)
-        if (slash > start) dir = FileDescriptor(openat(dir.get(), own.substr(start, slash - start).c_str(), directory_flags));
+        if (slash > start)
+            dir = FileDescriptor(openat(dir.get(), own.substr(start, slash - start).c_str(), own_directory_flags));
     leaf = own.substr(start);
     return dir;
 }
@@ -358,37 +357,11 @@ OutputFile open_for_writing(char const* path, std::ios::openmode mode)
     return file;
 }
 
-OutputFile open_staged_file(char const* staged, char const* path)
-{
-    std::string leaf;
-    FileDescriptor const dir = still_in_place(staged) ? open_parent(staged, leaf) : FileDescriptor();
-    FileDescriptor fd = dir.is_open() ? create_new_file(dir.get(), leaf.c_str()) : FileDescriptor();
-    if (!fd.is_open()) {
-        int const error = errno;
-        report_unwritten_file(path, std::strerror(error));
-        errno = error;
-    }
-    return OutputFile(std::move(fd), path);
-}
-
 bool may_replace(char const* path)
 {
     std::string leaf;
     FileDescriptor const dir = open_parent(path, leaf);
     return dir.is_open() && replaceable(dir.get(), leaf.c_str());
-}
-
-bool put_in_place(char const* staged, char const* path)
-{
-    if (!still_in_place(path)) return false;
-    std::string from_leaf, to_leaf;
-    FileDescriptor const from = open_parent(staged, from_leaf);
-    FileDescriptor const to = from.is_open() ? open_parent(path, to_leaf) : FileDescriptor();
-    if (to.is_open() && replaceable(to.get(), to_leaf.c_str()) &&
-        renameat(from.get(), from_leaf.c_str(), to.get(), to_leaf.c_str()) == 0)
-        return true;
-    report_unwritten_file(path, std::strerror(errno));
-    return false;
 }
 
 FileDescriptor open_parent_directory(char const* path, std::string& leaf)
@@ -425,6 +398,31 @@ FileDescriptor open_continuable_file(char const* path)
     int const flags = fcntl(fd.get(), F_GETFL);
     if (flags == -1 || fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) return FileDescriptor();
     return fd;
+}
+
+bool read_at(int fd, std::string& text, std::size_t size, off_t at)
+{
+    text.resize(size);
+    for (std::size_t got = 0; got < size;) {
+        ssize_t const n = pread(fd, text.data() + got, size - got, at + static_cast<off_t>(got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return (n == 0 ? errno = EIO : 0), false;
+        got += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+bool write_at(int fd, char const* data, std::size_t size, off_t at)
+{
+    while (size > 0) {
+        ssize_t const n = pwrite(fd, data, size, at);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return (n == 0 ? errno = EIO : 0), false;
+        data += n;
+        size -= static_cast<std::size_t>(n);
+        at += n;
+    }
+    return true;
 }
 
 void remove_own_file(char const* path)
@@ -525,7 +523,7 @@ void set_lock_call(LockCall call)
 LockedResultDir::Outcome LockedResultDir::open(char const* path)
 {
     std::string const own_name = entry_name(path);
-    handle_ = FileDescriptor(::open(own_name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    handle_ = FileDescriptor(::open(own_name.c_str(), own_directory_flags));
     if (!handle_.is_open()) {
         error_ = errno;
         return Outcome::not_opened;

@@ -18,7 +18,9 @@
 // that could not be written is never taken for one that was.
 #pragma once
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/types.h>
 
 #include <cerrno>
 #include <cstring>
@@ -28,6 +30,10 @@
 
 #include "foundation/file_descriptor.h"
 #include "foundation/my_string.h"
+
+// How the run opens a directory under its result directory: the directory
+// itself, never what a link at its name leads to.
+inline constexpr int own_directory_flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
 // Creates the directory with mode 0755; an existing directory or a missing
 // parent is not reported. Returns 1.
@@ -136,25 +142,12 @@ void stage_writes(StagedWrites* staging);
 // reported.
 OutputFile open_for_writing(char const* path, std::ios::openmode mode);
 
-// Creates the file staged anew, as a file of the run's own (open_own_file),
-// for a run that puts it at path when it ends (put_in_place): a failure to
-// open or write it is reported naming path, the file the user knows.
-OutputFile open_staged_file(char const* staged, char const* path);
-
-// True when put_in_place may put a file at path: nothing stands there, or
-// something that holds nothing of the user's alone or a file of the run's
-// own. A directory, a device, a read-only file, or a file of one name that
-// this user may not open for writing (another user's) is kept: false, with
-// errno telling why.
+// True when a file of the run's may be put at path: nothing stands there,
+// or something that holds nothing of the user's alone or a file of the
+// run's own. A directory, a device, a read-only file, or a file of one name
+// that this user may not open for writing (another user's) is kept: false,
+// with errno telling why.
 [[nodiscard]] bool may_replace(char const* path);
-
-// Puts the file staged in place of path with one rename, so that path holds
-// either what it held or the whole new file, never a part of it; a link at
-// path is replaced, never followed. Nothing is done while the held result
-// directory's name leads elsewhere. False, reported as path not written,
-// when path may not be replaced (may_replace) or the rename fails; the
-// staged file is then left to its owner.
-[[nodiscard]] bool put_in_place(char const* staged, char const* path);
 
 // The directory holding path's last component, opened as the writers open
 // it (under the held directory without following links), and that
@@ -172,6 +165,16 @@ bool is_continuable_file(char const* path);
 // with errno 0 when no such file is there; closed with errno telling why
 // when one is there that does not open.
 [[nodiscard]] FileDescriptor open_continuable_file(char const* path);
+
+// Reads size bytes at offset at of fd into text, a read that a signal
+// interrupted tried again; false, errno set (EIO when the file ends before
+// them), when they cannot be read.
+[[nodiscard]] bool read_at(int fd, std::string& text, std::size_t size, off_t at);
+
+// Writes the whole of size bytes at offset at of fd, a write that a signal
+// interrupted tried again; false, errno set (EIO when a write takes
+// nothing), when a write fails.
+[[nodiscard]] bool write_at(int fd, char const* data, std::size_t size, off_t at);
 
 // Deletes the file of the run's own at path (a link is removed, never what
 // it leads to), not while the held result directory's name leads elsewhere.

@@ -1,5 +1,9 @@
 #include "foundation/stop_signals.h"
 
+#include <unistd.h>
+
+#include <cerrno>
+
 namespace foundation {
 
 void install_stop_handler(void (*handler)(int), StopActions& actions)
@@ -19,6 +23,26 @@ void install_stop_handler(void (*handler)(int), StopActions& actions)
 void restore_stop_actions(StopActions const& actions)
 {
     for (int i = 0; i < stop_signal_count; ++i) sigaction(stop_signals[i], &actions.earlier[i], nullptr);
+}
+
+void write_all(int fd, char const* text, std::size_t length)
+{
+    while (fd >= 0 && length > 0) {
+        ssize_t const n = write(fd, text, length);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        text += n;
+        length -= static_cast<std::size_t>(n);
+    }
+}
+
+void end_by_signal(int signal_number, StopActions const& actions, void (*clean_up)())
+{
+    int const saved_errno = errno;
+    clean_up();
+    restore_stop_actions(actions);
+    raise(signal_number);
+    errno = saved_errno;
 }
 
 SignalsHeldOff::SignalsHeldOff()

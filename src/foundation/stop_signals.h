@@ -1,11 +1,14 @@
 // The signals that stop a run or a translation from outside (SIGTERM,
 // SIGINT, SIGHUP) and what the code that must clean up after such a stop
 // needs of them: a handler installed in their place (a signal the user's
-// shell ignores stays ignored), their earlier actions given back from the
-// handler itself, and a scope during which they are held off.
+// shell ignores stays ignored), the end of such a handler (its message
+// written whole, the earlier actions given back and the signal raised
+// anew), and a scope during which they are held off.
 #pragma once
 
 #include <signal.h>
+
+#include <cstddef>
 
 namespace foundation {
 
@@ -25,6 +28,19 @@ void install_stop_handler(void (*handler)(int), StopActions& actions);
 // Gives the stop signals their earlier actions again; async-signal-safe,
 // so that a handler can call it before raising its signal anew.
 void restore_stop_actions(StopActions const& actions);
+
+// Writes the whole of length bytes of text to fd (nothing when fd is -1), a
+// write that a signal interrupted tried again, until a write fails;
+// async-signal-safe, for a handler's message.
+void write_all(int fd, char const* text, std::size_t length);
+
+// What a handler of a stop signal does, async-signal-safe: clean_up (the
+// handler's own removals and messages), then the stop signals given their
+// earlier actions again and signal_number raised anew, so that it ends the
+// process as it would have without the handler (held off while the handler
+// runs, it acts when the handler returns). errno is kept for the code that
+// the signal interrupted.
+void end_by_signal(int signal_number, StopActions const& actions, void (*clean_up)());
 
 // Holds the stop signals off from its making until it goes.
 class SignalsHeldOff {

@@ -1,7 +1,6 @@
 #include "foundation/temporary_files.h"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,10 +13,12 @@
 #include "foundation/file_helpers.h"
 #include "foundation/stop_signals.h"
 
+using foundation::end_by_signal;
 using foundation::install_stop_handler;
 using foundation::restore_stop_actions;
 using foundation::SignalsHeldOff;
 using foundation::StopActions;
+using foundation::write_all;
 
 namespace {
 
@@ -42,32 +43,21 @@ struct StopRemoval {
 };
 StopRemoval held;
 
-// Async-signal-safe calls only: the files go, the message is written, and
-// the signal, given its earlier action again, is raised anew; it is held
-// off while the handler runs and acts when it returns.
+// Async-signal-safe calls only: the files go and the message is written
+// before the signal ends the process.
 extern "C" void remove_on_stop_signal(int signal_number)
 {
-    int const saved_errno = errno;
-    for (int i = 0; i < held.count; ++i) unlinkat(held.files[i].dir, held.files[i].leaf, 0);
-    ssize_t const written = write(STDERR_FILENO, held.message, held.message_length);
-    static_cast<void>(written);
-    restore_stop_actions(held.actions);
-    raise(signal_number);
-    errno = saved_errno;
-}
-
-// The directory part of path ("." when it has none), opened.
-FileDescriptor open_directory_of(std::string const& path)
-{
-    std::size_t const slash = path.rfind('/');
-    std::string const dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-    return FileDescriptor(open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    end_by_signal(signal_number, held.actions, [] {
+        for (int i = 0; i < held.count; ++i) unlinkat(held.files[i].dir, held.files[i].leaf, 0);
+        write_all(STDERR_FILENO, held.message, held.message_length);
+    });
 }
 
 }  // namespace
 
 TemporaryFiles::TemporaryFiles(std::string what_stopped)
-    : message_("tavicore: " + std::move(what_stopped) + " was stopped before its end: its temporary files are removed\n")
+    : message_("tavicore: " + std::move(what_stopped) +
+               " was stopped before its end: its temporary files are removed\n")
 {
 }
 
@@ -82,7 +72,8 @@ FileDescriptor TemporaryFiles::make(std::string& path)
         errno = EMFILE;
         return FileDescriptor();
     }
-    FileDescriptor dir = open_directory_of(path);
+    std::string leaf;
+    FileDescriptor dir = open_parent_directory(path.c_str(), leaf);
     if (!dir.is_open()) return FileDescriptor();
     // Made and registered with the signals held off: a stop in between
     // would leave the file.
@@ -92,7 +83,8 @@ FileDescriptor TemporaryFiles::make(std::string& path)
     HeldFile& file = held.files[held.count];
     file.owner = this;
     file.dir = dir.get();
-    std::snprintf(file.leaf, sizeof file.leaf, "%s", path.substr(path.rfind('/') + 1).c_str());
+    // The name made takes the place of the pattern's, character for character.
+    std::snprintf(file.leaf, sizeof file.leaf, "%s", path.c_str() + path.size() - leaf.size());
     std::size_t const length = std::min(message_.size(), sizeof held.message - 1);
     std::memcpy(held.message, message_.data(), length);
     held.message_length = length;

@@ -1,7 +1,6 @@
 #include "report/result_document.h"
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -43,15 +42,9 @@ Earlier read_earlier_end(char const* path, std::size_t tail_length, std::string&
     }
     size = static_cast<std::uint64_t>(st.st_size);
     std::size_t const length = static_cast<std::size_t>(std::min<std::uint64_t>(size, tail_length));
-    tail.resize(length);
-    for (std::size_t got = 0; got < length;) {
-        ssize_t const n = pread(in.get(), tail.data() + got, length - got, static_cast<off_t>(size - length + got));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            report_unread_file(path, n < 0 ? errno : EIO);
-            return Earlier::unread;
-        }
-        got += static_cast<std::size_t>(n);
+    if (!read_at(in.get(), tail, length, static_cast<off_t>(size - length))) {
+        report_unread_file(path, errno);
+        return Earlier::unread;
     }
     return Earlier::read;
 }

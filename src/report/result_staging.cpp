@@ -2,7 +2,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,14 +15,15 @@
 #include "foundation/errors.h"
 #include "foundation/stop_signals.h"
 
+using foundation::end_by_signal;
 using foundation::install_stop_handler;
 using foundation::restore_stop_actions;
 using foundation::SignalsHeldOff;
 using foundation::StopActions;
+using foundation::write_all;
 
 namespace {
 
-constexpr int directory_flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 constexpr off_t min_copy_block = 512;
 constexpr off_t max_copy_block = 1 << 20;
 
@@ -56,29 +56,15 @@ void remove_staged_files()
     unlinkat(stop.parent, stop.stage_leaf, AT_REMOVEDIR);
 }
 
-void write_all(int fd, char const* text, std::size_t length)
-{
-    while (fd >= 0 && length > 0) {
-        ssize_t const n = write(fd, text, length);
-        if (n <= 0 && errno == EINTR) continue;
-        if (n <= 0) return;
-        text += n;
-        length -= static_cast<std::size_t>(n);
-    }
-}
-
-// Async-signal-safe calls only: the staged files go, the messages are
-// written, and the signal, given its earlier action again, is raised anew;
-// it is held off while the handler runs and acts when it returns.
+// Async-signal-safe calls only: the staged files go and the messages are
+// written before the signal ends the process.
 extern "C" void on_stop_signal(int signal_number)
 {
-    int const saved_errno = errno;
-    remove_staged_files();
-    write_all(STDERR_FILENO, stop.message, stop.message_length);
-    write_all(stop.log, stop.log_message, stop.log_message_length);
-    restore_stop_actions(stop.actions);
-    raise(signal_number);
-    errno = saved_errno;
+    end_by_signal(signal_number, stop.actions, [] {
+        remove_staged_files();
+        write_all(STDERR_FILENO, stop.message, stop.message_length);
+        write_all(stop.log, stop.log_message, stop.log_message_length);
+    });
 }
 
 std::size_t copy_text(char* to, std::size_t size, std::string const& text)
@@ -96,7 +82,7 @@ std::string reason(int error)
 // removed, never followed. False, errno telling why, when something stays.
 bool remove_tree(int dir, char const* leaf)
 {
-    FileDescriptor const tree(openat(dir, leaf, directory_flags));
+    FileDescriptor const tree(openat(dir, leaf, own_directory_flags));
     if (!tree.is_open()) return false;
     std::vector<std::pair<std::string, bool>> entries;   // name, is a directory
     if (DIR* const listing = fdopendir(dup(tree.get()))) {
@@ -119,38 +105,12 @@ bool remove_tree(int dir, char const* leaf)
     return false;
 }
 
-// Writes the whole of size bytes at offset at of fd; false, errno set, when
-// a write fails.
-bool write_at(int fd, char const* data, std::size_t size, off_t at)
+// The staged file rel that the run's bytes join at byte at (at most its
+// end) of the earlier file, as st tells it was.
+Staged joined(std::string const& rel, struct stat const& st, std::uint64_t at)
 {
-    while (size > 0) {
-        ssize_t const n = pwrite(fd, data, size, at);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return (n == 0 ? errno = EIO : 0), false;
-        data += n;
-        size -= static_cast<std::size_t>(n);
-        at += n;
-    }
-    return true;
-}
-
-// Reads size bytes at offset at of fd into text; false, errno set, when
-// they cannot be read.
-bool read_at(int fd, std::string& text, std::size_t size, off_t at)
-{
-    text.resize(size);
-    for (std::size_t got = 0; got < size;) {
-        ssize_t const n = pread(fd, text.data() + got, size - got, at + static_cast<off_t>(got));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return (n == 0 ? errno = EIO : 0), false;
-        got += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-bool is_document_kind_leftover(std::string const& leaf)
-{
-    return leaf.size() > 8 && (leaf.ends_with(".htm.tmp") || leaf.ends_with(".xml.tmp"));
+    auto const size = static_cast<std::uint64_t>(st.st_size);
+    return {rel, Staged::Kind::joined, std::min(at, size), st.st_dev, st.st_ino, size};
 }
 
 }  // namespace
@@ -189,7 +149,7 @@ bool ResultStaging::open()
     if (!remove_leftovers()) return false;
     std::string const stage_dir = resultDir_ + stageLeaf_ + "/";
     if (!make_own_directory(stage_dir.c_str())) return false;   // reported
-    stage_ = FileDescriptor(openat(dir_.get(), stageLeaf_.c_str(), directory_flags));
+    stage_ = FileDescriptor(openat(dir_.get(), stageLeaf_.c_str(), own_directory_flags));
     if (!stage_.is_open()) {
         report_not_written("cannot make the directory", stage_dir.c_str(), std::strerror(errno));
         return false;
@@ -217,12 +177,16 @@ bool ResultStaging::open()
 // go on.
 bool ResultStaging::remove_leftovers()
 {
+    // The stem is the document's name less its four-character extension: a
+    // document named by its extension alone (".htm") has none, and no
+    // leftover is looked for.
     std::string const stem = stageLeaf_.substr(0, stageLeaf_.size() - std::string(".htm.tmp").size());
+    if (stem.empty()) return true;
     for (char const* kind : {".htm.tmp", ".xml.tmp"}) {
         std::string const leaf = stem + kind;
         struct stat st;
-        if (!is_document_kind_leftover(leaf) || fstatat(dir_.get(), leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
-            !S_ISDIR(st.st_mode) || remove_tree(dir_.get(), leaf.c_str()))
+        if (fstatat(dir_.get(), leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode) ||
+            remove_tree(dir_.get(), leaf.c_str()))
             continue;
         std::string const path = resultDir_ + leaf + "/";
         report_not_written("cannot remove the staging directory that an earlier run left,", path.c_str(),
@@ -250,12 +214,10 @@ bool ResultStaging::add(Staged staged)
     SignalsHeldOff const held_off;
     staged_.push_back(std::move(staged));
     Staged const& made = staged_.back();
-    bool const created =
-        made.kind == Staged::Kind::directory
-            ? mkdirat(stage_.get(), made.rel.c_str(), 0755) == 0
-            : FileDescriptor(openat(stage_.get(), made.rel.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                                    0666))
-                  .is_open();
+    int const new_file = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+    bool const created = made.kind == Staged::Kind::directory
+                             ? mkdirat(stage_.get(), made.rel.c_str(), 0755) == 0
+                             : FileDescriptor(openat(stage_.get(), made.rel.c_str(), new_file, 0666)).is_open();
     int const error = errno;
     if (created)
         index_.emplace(made.rel, staged_.size() - 1);
@@ -302,9 +264,7 @@ OutputFile ResultStaging::open_file(char const* path, bool append)
     struct stat st;
     if (parent.is_open() && fstatat(parent.get(), leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
         if (!may_replace(path)) return OutputFile();
-        if (append && is_continuable_file(path))
-            staged = {rel, Staged::Kind::joined, static_cast<std::uint64_t>(st.st_size), st.st_dev, st.st_ino,
-                      static_cast<std::uint64_t>(st.st_size)};
+        if (append && is_continuable_file(path)) staged = joined(rel, st, static_cast<std::uint64_t>(st.st_size));
     }
     if (!add(staged)) return OutputFile();
     return OutputFile(FileDescriptor(openat(stage_.get(), rel.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC)),
@@ -313,16 +273,11 @@ OutputFile ResultStaging::open_file(char const* path, bool append)
 
 OutputFile ResultStaging::open_document(bool continued, std::uint64_t at)
 {
-    Staged staged{docPath_.substr(resultDir_.size())};
-    staged.document = true;
+    std::string const rel = docPath_.substr(resultDir_.size());
     struct stat st;
-    if (continued && fstatat(dir_.get(), staged.rel.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
-        staged.kind = Staged::Kind::joined;
-        staged.at = std::min(at, static_cast<std::uint64_t>(st.st_size));
-        staged.device = st.st_dev;
-        staged.inode = st.st_ino;
-        staged.earlier_size = static_cast<std::uint64_t>(st.st_size);
-    }
+    Staged staged = continued && fstatat(dir_.get(), rel.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 ? joined(rel, st, at)
+                                                                                                : Staged{rel};
+    staged.document = true;
     FileDescriptor fd;
     if (armed_ && add(staged))
         fd = FileDescriptor(openat(stage_.get(), staged.rel.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC));
@@ -386,7 +341,7 @@ std::string ResultStaging::flush_directories()
     for (Staged const& staged : staged_)
         if (staged.kind == Staged::Kind::directory) dirs.push_back(staged.rel);
     for (std::string const& dir : dirs) {
-        FileDescriptor const fd(openat(dir_.get(), dir.c_str(), directory_flags));
+        FileDescriptor const fd(openat(dir_.get(), dir.c_str(), own_directory_flags));
         if (fd.is_open() && fsync(fd.get()) != 0 && errno != EINVAL) return reason(errno);
     }
     return "";
@@ -419,7 +374,8 @@ std::string ResultStaging::put(std::size_t index, Step& step)
     // (a second name keeps it for the undoing); a directory, or a file
     // system without second names, has it moved aside first.
     if (earlier) {
-        bool const linked = staged.kind == Staged::Kind::file && linkat(dir_.get(), rel, stage_.get(), keep.c_str(), 0) == 0;
+        bool const linked =
+            staged.kind == Staged::Kind::file && linkat(dir_.get(), rel, stage_.get(), keep.c_str(), 0) == 0;
         if (!linked && renameat(dir_.get(), rel, stage_.get(), keep.c_str()) != 0) return reason(errno);
         step.earlier_kept = true;
     }

@@ -91,37 +91,51 @@ TEST_F(BatchDriverTest, UnreadableProjectEndsBatchWithErrorSignal)
 // A run-file line longer than a line can be (a damaged entry) is named and
 // refused; standing for a project, it is one that is not found: the batch
 // stops there and names the projects listed after it, which are not run.
-// The batch fails even where the refused line ends the list.
+// The batch fails even where the refused line ends the list. The check
+// before the batch reads the line as the batch does: a damaged entry before
+// the first project, whose ".tvp" lies past the bound, names no project
+// there either.
 TEST_F(BatchDriverTest, OverlongRunFileLineIsNamedAndFailsTheBatch)
 {
     std::string const damaged(1100000, '#');
     std::string const shown = std::string(40, '#') + "...";
-    std::string const refused = "tavicore: line 6 of the run file tav_run.txt is longer than 1001099 characters: "
-                                "it is refused\n";
+    auto const refused = [](int line) {
+        return "tavicore: line " + std::to_string(line) + " of the run file tav_run.txt is longer than 1001099 "
+               "characters: it is refused\n";
+    };
     write_file("tav_run.tvs", "TaskNumber=0\n");
     for (std::string const p : {"a", "b", "c"}) write_file(p + ".tvp", four_sample_project());
     struct Case {
         char const* what;
-        std::vector<std::string> after_a;   // the run file after a.tvp's block
+        std::vector<std::string> listed;   // the run file after its head
         std::vector<std::string> on_stderr;
+        bool a_runs;
     };
     std::vector<Case> const cases = {
-        {"between two projects", {damaged, "0", "0", "b.tvp", "0", "0", "c.tvp", "0", "0", "end"},
-         {refused, "tavicore: project file not found: " + shown + "\n",
+        {"between two projects",
+         {"a.tvp", "0", "0", damaged, "0", "0", "b.tvp", "0", "0", "c.tvp", "0", "0", "end"},
+         {refused(6), "tavicore: project file not found: " + shown + "\n",
           "tavicore: the batch stopped at " + shown + "; the projects listed after it were not run:\n"
-          "tavicore: not run: b.tvp\ntavicore: not run: c.tvp\ntavicore: 1 of 4 projects failed, 2 not run\n"}},
-        {"last, without end", {damaged}, {refused}},
+          "tavicore: not run: b.tvp\ntavicore: not run: c.tvp\ntavicore: 1 of 4 projects failed, 2 not run\n"},
+         true},
+        {"last, without end", {"a.tvp", "0", "0", damaged}, {refused(6)}, true},
+        {"first, naming a project past the bound",
+         {damaged + ".tvp", "0", "0", "a.tvp", "0", "0", "end"},
+         {refused(3), "tavicore: project file not found: " + shown + "\n",
+          "tavicore: the batch stopped at " + shown + "; the projects listed after it were not run:\n"
+          "tavicore: not run: a.tvp\ntavicore: 1 of 2 projects failed, 1 not run\n"},
+         false},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.what);
         for (std::string const p : {"a", "b", "c"}) std::filesystem::remove_all(p + ".res");
-        std::vector<std::string> lines = {cwd(), "use_interf_settings", "a.tvp", "0", "0"};
-        lines.insert(lines.end(), c.after_a.begin(), c.after_a.end());
+        std::vector<std::string> lines = {cwd(), "use_interf_settings"};
+        lines.insert(lines.end(), c.listed.begin(), c.listed.end());
         write_run_file(lines);
         TavicoreRun const r = tavicore();
         EXPECT_EQ(r.status, 1);
         for (std::string const& text : c.on_stderr) EXPECT_NE(r.err.find(text), std::string::npos) << r.err;
-        EXPECT_TRUE(has_line(log_of("a"), "Successful run of a.tvp"));
+        EXPECT_EQ(has_line(log_of("a"), "Successful run of a.tvp"), c.a_runs);
         EXPECT_FALSE(exists("b.res"));
         EXPECT_FALSE(exists("c.res"));
     }

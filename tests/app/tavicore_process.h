@@ -84,6 +84,17 @@ inline std::vector<std::string> io_error_environment(std::string const& read_eio
             "TAVI_READ_EIO=" + read_eio, "TAVI_CLOSE_EIO=" + close_eio};
 }
 
+// The environment in which the nth opening of a file whose path ends in at
+// first sends the run the signal (tests/tools/io_error_shim.cpp): a run
+// stopped there by a job's time limit or by Ctrl-C.
+inline std::vector<std::string> stop_environment(std::string const& at, int nth, int signal)
+{
+    std::vector<std::string> environment = io_error_environment("");
+    environment.insert(environment.end(), {"TAVI_STOP_AT=" + at, "TAVI_STOP_NTH=" + std::to_string(nth),
+                                           "TAVI_STOP_SIGNAL=" + std::to_string(signal)});
+    return environment;
+}
+
 // The environment in which every run draws the same seed from the clock
 // (tests/tools/io_error_shim.cpp fixes the clock), for runs whose Monte-Carlo
 // values are compared.

@@ -236,11 +236,7 @@ TEST_F(TranslateE2E, AStoppedTranslationLeavesNoTemporaryFile)
     };
     for (Stop const& stop : stops) {
         SCOPED_TRACE(stop.what);
-        std::vector<std::string> environment = io_error_environment("");
-        environment.insert(environment.end(), {std::string("TAVI_STOP_AT=") + stop.at,
-                                               "TAVI_STOP_NTH=" + std::to_string(stop.nth),
-                                               "TAVI_STOP_SIGNAL=" + std::to_string(stop.signal)});
-        TavicoreRun const r = run_tavicore(dir, {}, RLIM_INFINITY, environment);
+        TavicoreRun const r = run_tavicore(dir, {}, RLIM_INFINITY, stop_environment(stop.at, stop.nth, stop.signal));
         EXPECT_EQ(r.signal, stop.signal) << r.status << ": " << r.err;
         EXPECT_TRUE(has_line(r.err, "tavicore: the translation was stopped before its end: its temporary files are "
                                     "removed"))

@@ -391,11 +391,7 @@ TEST_F(WriteFailures, AStoppedRunLeavesTheEarlierResultWhole)
         for (std::string const& name : kept) earlier.push_back(read_file(name));
         ASSERT_NE(earlier[0].find("END OF RUN NUMBER 1"), std::string::npos);
 
-        std::vector<std::string> environment = io_error_environment("");
-        environment.insert(environment.end(), {std::string("TAVI_STOP_AT=") + stop.at,
-                                               "TAVI_STOP_NTH=" + std::to_string(stop.nth),
-                                               "TAVI_STOP_SIGNAL=" + std::to_string(stop.signal)});
-        TavicoreRun const r = run_tavicore(dir, {}, RLIM_INFINITY, environment);
+        TavicoreRun const r = run_tavicore(dir, {}, RLIM_INFINITY, stop_environment(stop.at, stop.nth, stop.signal));
         EXPECT_EQ(r.signal, stop.signal) << r.status << ": " << r.err;
         EXPECT_NE(r.err.find("tavicore: the run was stopped before its end: "), std::string::npos) << r.err;
         for (std::size_t i = 0; i < kept.size(); ++i) EXPECT_EQ(read_file(kept[i]), earlier[i]) << kept[i];
