@@ -1,6 +1,7 @@
 #include "foundation/rect_mat.h"
 
 #include <algorithm>
+#include <cmath>
 #include <new>
 #include <stdexcept>
 
@@ -61,7 +62,13 @@ int RectMat::display_matrix(std::ostream& os) const
     }
     for (int i = 0; i < row_count; ++i) {
         os << "   ";
-        for (int j = 0; j < col_count; ++j) os << rows[i][j] << ' ';
+        for (int j = 0; j < col_count; ++j) {
+            if (std::isnan(rows[i][j]))
+                os << "N.A.";
+            else
+                os << rows[i][j];
+            os << ' ';
+        }
         os << std::endl;
     }
     return 1;

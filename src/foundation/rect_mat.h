@@ -54,8 +54,9 @@ public:
     }
 
     // Writes each row as three blanks and every cell in the stream's current
-    // number format followed by a blank, one flushed line per row; without
-    // storage "Matrix contains no data". Returns 1.
+    // number format ("N.A." for a cell without a value, NaN) followed by a
+    // blank, one flushed line per row; without storage "Matrix contains no
+    // data". Returns 1.
     int display_matrix(std::ostream& os) const;
 
     // Mean and sum of squared deviations of the n (n - 1) / 2 cells below the

@@ -111,7 +111,10 @@ public:
     double do_mantel_test(TriMat& fst, Population** samples, int nSamples, std::ostream* result,
                           std::int64_t nPermutations);
     // Y at positions i, j: the pairwise FST there transformed as yType says,
-    // or the custom matrix y.
+    // or the custom matrix y. NaN where it has no value: an undefined FST,
+    // or one the transform takes nowhere (the log types and "nm" at FST 0
+    // or below, the Slatkin types at FST 1); "fst" and "slatkinlinearfst"
+    // stay defined below 0.
     double FstMatr_funct(int i, int j, TriMat& fst) const;
     // The statistics of the simple and of the partial test. The means, sums
     // of squares, Z and sums of products always; the coefficients only when

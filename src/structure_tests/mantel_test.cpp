@@ -14,7 +14,9 @@
 #include <ctime>
 #include <iomanip>
 #include <ostream>
+#include <sstream>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -23,14 +25,15 @@
 #include "project/population.h"
 #include "project/result_anchors.h"
 #include "config/settings.h"
+#include "report/pair_list.h"
 #include "report/text_escape.h"
 #include "report/tree_data.h"
 #include "structure_tests/mantel.h"
 
 namespace {
 
-constexpr double huge_value = 10000000.0;
-constexpr double log_huge_value = 16.11809565095832;   // ln 10000000
+// A cell of Y without a value: printed N.A., and the test refused.
+constexpr double not_a_value = std::numeric_limits<double>::quiet_NaN();
 
 // A share of the variance of Y (a fraction) as the percentage its label
 // announces.
@@ -181,34 +184,82 @@ void print_matrix(std::ostream& out, char const* head, RectMat const& m)
     out << "  }\n" << "\n";
 }
 
-// A Y made from the pairwise FSTs needs a value in every cell: when the
-// FST of two used samples is undefined (0 / 0, both fixed for one and the
-// same haplotype), the test is refused, with the pairs named in the
-// document and in the log, rather than run on a value never computed.
-// True when refused.
-bool refuse_undefined_fst(TriMat& fst, MY_TArrayAsVector<my_string> const& labels, std::vector<int> const& yRow,
-                          std::ostream& out)
+// Why the transform of Y has no value at an FST f that is a number, or
+// nullptr where it has one: the log of 0 or less, FST / (1 - FST) at 1 (a
+// division by 0), and M = (1 - FST) / (2 FST), infinite at 0 and negative
+// below, which no number of migrants is.
+char const* transform_gap(std::string const& type, double f)
 {
-    std::vector<std::pair<long, long>> undefined;
-    for (std::size_t k = 0; k < yRow.size(); ++k)
-        for (std::size_t l = 0; l < k; ++l)
-            if (yRow[k] != yRow[l] && std::isnan(fst(yRow[k], yRow[l])))
-                undefined.emplace_back(static_cast<long>(l), static_cast<long>(k));
-    // The pairs named as written (for the log) or escaped (for the document).
-    auto names = [&](bool markup) {
-        auto const name = [&](long k) {
-            return std::string((markup ? escape_markup(labels[k]) : labels[k]).text());
-        };
+    if (type == "log_fst" && f <= 0) return "FST has no log at 0 or below";
+    if (type == "log_slatkinlinearfst" && f <= 0) return "FST/(1 - FST) has no log at FST 0 or below";
+    if ((type == "slatkinlinearfst" || type == "log_slatkinlinearfst") && f >= 1)
+        return "FST/(1 - FST) has no value at FST 1 (a division by 0)";
+    if (type == "nm" && f <= 0) return "M = (1 - FST)/(2 FST) has no value at FST 0 (infinite) or below (negative)";
+    return nullptr;
+}
+
+constexpr char const* undefined_fst = "FST is undefined (0/0: no variation within or between the two samples)";
+
+// The cells of Y that have no value, under the reason they have none: the
+// pairs of used rows, as written (for the log) and escaped (for the
+// document), each with its FST where that is a number.
+struct CellsWithoutValue {
+    char const* reason;
+    std::vector<std::string> pairs;
+    std::vector<std::string> pairs_markup;
+};
+
+std::string fst_text(double f)
+{
+    std::ostringstream text;
+    text << std::fixed << std::setprecision(5) << f;
+    return text.str();
+}
+
+// The cells below the diagonal of a Y made from the pairwise FSTs that
+// hold no value, grouped by reason in the order first met.
+std::vector<CellsWithoutValue> cells_without_value(RectMat const& y, TriMat& fst, std::string const& type,
+                                                   MY_TArrayAsVector<my_string> const& labels,
+                                                   std::vector<int> const& yRow)
+{
+    std::vector<CellsWithoutValue> groups;
+    for (int k = 1; k < y.row_count; ++k)
+        for (int l = 0; l < k; ++l) {
+            if (!std::isnan(y(k, l))) continue;
+            double const f = fst(yRow[static_cast<std::size_t>(k)], yRow[static_cast<std::size_t>(l)]);
+            char const* const reason = std::isnan(f) ? undefined_fst : transform_gap(type, f);
+            auto const same = [reason](CellsWithoutValue const& g) { return std::string_view(g.reason) == reason; };
+            auto group = std::find_if(groups.begin(), groups.end(), same);
+            if (group == groups.end()) group = groups.insert(groups.end(), CellsWithoutValue{reason, {}, {}});
+            std::string const value = std::isnan(f) ? "" : " (FST " + fst_text(f) + ")";
+            auto const pair = [&](my_string const& a, my_string const& b) {
+                return "\"" + std::string(a.text()) + "\" and \"" + b.text() + "\"" + value;
+            };
+            group->pairs.push_back(pair(labels[l], labels[k]));
+            group->pairs_markup.push_back(pair(escape_markup(labels[l]), escape_markup(labels[k])));
+        }
+    return groups;
+}
+
+// A Y made from the pairwise FSTs needs a value in every cell: where the
+// FST of two used samples is undefined, or the transform has no value at
+// it, the test is refused, with the pairs named as every pair note names
+// them (the first nine and a count of the others past ten: Y above shows
+// every one) and why, in the document and in the log, rather than run on a
+// value that does not exist. True when refused.
+bool refuse_cells_without_value(std::vector<CellsWithoutValue> const& groups, std::ostream& out)
+{
+    if (groups.empty()) return false;
+    auto const sentences = [&groups](bool markup, char const* separator) {
         std::string text;
-        for (auto const& [a, b] : undefined)
-            text += (text.empty() ? "\"" : ", \"") + name(a) + "\" and \"" + name(b) + "\"";
+        for (CellsWithoutValue const& g : groups)
+            text += (text.empty() ? "" : separator) + std::string(g.reason) + " for " +
+                    pairs_of_samples(markup ? g.pairs_markup : g.pairs);
         return text;
     };
-    if (undefined.empty()) return false;
-    std::string const why = "FST is undefined (0/0: no variation within or between the two samples) for ";
-    E.report(WARNING,
-             "Mantel test not performed: " + why + names(false) + ", which would leave cells of Y without a value");
-    out << "}\n" << why << names(true) << ":\nthese cells of Y have no value, so the matrices cannot be compared\n"
+    E.report(WARNING, "Mantel test not performed: " + sentences(false, "; ") +
+                          ", which would leave cells of Y without a value");
+    out << sentences(true, ";\n") << ":\nthese cells of Y have no value, so the matrices cannot be compared\n"
         << "Computations were not performed..." << "\n";
     return true;
 }
@@ -220,12 +271,13 @@ double Mantel::FstMatr_funct(int i, int j, TriMat& fst) const
     std::string const type = yType.text();
     if (type == "custom") return y(i, j);
     double const f = fst(i, j);
-    if (type == "log_fst") return i == j ? 0.0 : f <= 0 ? -huge_value : std::log(f);
-    if (type == "slatkinlinearfst") return f >= 1 ? huge_value : f / (1 - f);
-    if (type == "log_slatkinlinearfst")
-        return i == j ? 0.0 : f <= 0 ? -huge_value : f >= 1 ? log_huge_value : std::log(f / (1 - f));
-    if (type == "nm") return i == j ? 0.0 : f <= 0 ? -huge_value : (1 - f) / (2 * f);
-    return f;
+    if (type == "fst") return f;
+    if (type == "slatkinlinearfst") return transform_gap(type, f) ? not_a_value : f / (1 - f);
+    if (i == j) return 0.0;
+    if (transform_gap(type, f)) return not_a_value;
+    if (type == "log_fst") return std::log(f);
+    if (type == "log_slatkinlinearfst") return std::log(f / (1 - f));
+    return (1 - f) / (2 * f);   // "nm"
 }
 
 double Mantel::do_mantel_test(TriMat& fst, Population** samples, int nSamples, std::ostream* result,
@@ -291,11 +343,12 @@ double Mantel::do_mantel_test(TriMat& fst, Population** samples, int nSamples, s
             << "Computations were not performed..." << "\n";
         return 0.0;
     }
-    if (!custom && refuse_undefined_fst(fst, usedLabels, yRow, out)) return 0.0;
     out << "}" << "\n" << "\nList of matrices:\n";
     print_matrix(out, "  X1={", X1);
     if (partial_test) print_matrix(out, "  X2={", X2);
     print_matrix(out, (std::string("  Y (") + yType.text() + ")={").c_str(), Y);
+    if (!custom && refuse_cells_without_value(cells_without_value(Y, fst, yType.text(), usedLabels, yRow), out))
+        return 0.0;
 
     // A count that is not positive makes no test; one beyond the int loop
     // runs as many permutations as the loop can count.

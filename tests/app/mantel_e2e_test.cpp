@@ -27,6 +27,29 @@ std::string mantel_section(int matrices)
     return text + "  UsedYMatrixLabels={\"P1\" \"P2\" \"P3\" \"P4\"}\n";
 }
 
+// A FREQUENCY project of samples named by their counts of the haplotypes hA
+// and hB, and its Mantel section of a Y of the given type against X1 =
+// |i - j| times 10 (10 20 10 30 20 10 for four samples).
+std::string frequency_project(std::vector<std::pair<int, int>> const& counts, char const* type = "fst")
+{
+    std::string text = "[Profile]\n  Title=\"lakes\"\n  NbSamples=" + std::to_string(counts.size()) +
+                       "\n  DataType=FREQUENCY\n  GenotypicData=0\n[Data]\n[[Samples]]\n";
+    std::string labels, matrix;
+    for (std::size_t k = 0; k < counts.size(); ++k) {
+        std::string const name = (k < 9 ? "L0" : "L") + std::to_string(k + 1);
+        auto const [a, b] = counts[k];
+        text += "  SampleName=\"" + name + "\"\n  SampleSize=" + std::to_string(a + b) + "\n  SampleData={\n";
+        if (a > 0) text += "    hA " + std::to_string(a) + "\n";
+        if (b > 0) text += "    hB " + std::to_string(b) + "\n";
+        text += "}\n";
+        labels += " \"" + name + "\"";
+        for (std::size_t j = 0; j <= k; ++j) matrix += std::to_string(10 * (k - j)) + (j == k ? "\n" : " ");
+    }
+    return text + "[[Mantel]]\n  MatrixSize=" + std::to_string(counts.size()) + "\n  MatrixNumber=2\n  YMatrix=\"" +
+           type + "\"\n  YMatrixLabels={" + labels + " }\n  DistMatMantel={\n" + matrix +
+           "}\n  UsedYMatrixLabels={" + labels + " }\n";
+}
+
 std::string const settings_text = "TaskNumber=65536\nComputePairwiseFST=1\nPrintFstVals=1\nNumPermutationsFST=0\n"
                                   "NumPermMantel=1000\nComputeDistanceMatrixAMOVA=1\nXMLOutput=0\nDeletionWeight=1\n"
                                   "TransitionWeight=1\nTranversionWeight=1\n";
@@ -176,6 +199,28 @@ TEST_F(MantelEndToEnd, MantelBitComputesThePairwiseFst)
     EXPECT_EQ(last.err, "");
 }
 
+// The Mantel bit alone computes the FST its Y needs on FREQUENCY data as
+// it does with the pairwise FST bit beside it: samples of hA/hB counts
+// 15/5, 10/10, 5/15, 2/18. Their FST, the two-sample AMOVA with distance 1
+// between hA and hB (by hand for L1 and L2: SST 375/40, SSW 3.75 + 5, Va
+// (0.625 - 8.75/38)/20, FST Va/(Va + 8.75/38) = 0.078947; the others
+// likewise, with R 4.2: 0.368421, 0.078947, 0.582707, 0.284211, 0.026316),
+// against X1 (10 20 10 30 20 10): r = 0.9883314 (R, cor of the two).
+TEST_F(MantelEndToEnd, MantelBitAloneComputesTheFstOfFrequencyData)
+{
+    for (char const* tasks : {"65536", "66560"}) {
+        SCOPED_TRACE(tasks);
+        std::string const doc = run({{"F", frequency_project({{15, 5}, {10, 10}, {5, 15}, {2, 18}})}},
+                                    std::string("TaskNumber=") + tasks +
+                                        "\nXMLOutput=0\nPrintFstVals=1\nNumPermutationsFST=0\nNumPermMantel=100\n");
+        EXPECT_NE(doc.find("\n           2   0.07895   0.00000\n"), std::string::npos) << doc;
+        // Six decimals of the printed r.
+        EXPECT_NEAR(number_after(doc, "Correlation coefficient (rY1)    : "), 0.9883314, 1e-6);
+        std::string const log = read_file("F.res/Tavimoro_log.txt");
+        EXPECT_EQ(log.find("WARNING"), std::string::npos) << log;
+    }
+}
+
 // A test that cannot be made says why in the document and in a WARNING of
 // the log, and standard error names the project: used labels not found
 // (the three lines of the label check are kept as they are), and a matrix
@@ -192,7 +237,24 @@ TEST_F(MantelEndToEnd, TestsThatCannotBeMadeWarn)
         std::string section;
         std::string document;
         std::string warning;
+        std::string data = four_sample_project();   // the project before section
     };
+    // Pairwise FST of lakes L01 .. L04 (hA/hB 10/10, 10/10, 5/15, 2/18; R, as
+    // above): L01 and L02 -0.052632, the others 0.078947, 0.078947,
+    // 0.284211, 0.284211, 0.026316. A log_fst has no value at the first;
+    // the logs of the others (R): -2.538974, -2.538974, -1.258040,
+    // -1.258040, -3.637586.
+    std::string const negative = frequency_project({{10, 10}, {10, 10}, {5, 15}, {2, 18}}, "log_fst");
+    std::string const no_log = "FST has no log at 0 or below for samples \"L01\" and \"L02\" (FST -0.05263)";
+    // Thirteen lakes of which twelve are fixed for hA: the 66 pairs of these
+    // have FST 0/0; the first nine in the order of the rows of Y are named.
+    std::string const fixed = frequency_project(
+        {{10, 10}, {20, 0}, {20, 0}, {20, 0}, {20, 0}, {20, 0}, {20, 0}, {20, 0}, {20, 0}, {20, 0}, {20, 0}, {20, 0},
+         {20, 0}});
+    std::string const first_nine =
+        "FST is undefined (0/0: no variation within or between the two samples) for the pairs of samples "
+        "\"L02\" and \"L03\", \"L02\" and \"L04\", \"L03\" and \"L04\", \"L02\" and \"L05\", \"L03\" and \"L05\", "
+        "\"L04\" and \"L05\", \"L02\" and \"L06\", \"L03\" and \"L06\", \"L04\" and \"L06\", and 57 more pairs";
     Case const cases[] = {
         {"Labels", head + labels + x1 + used,
          "  Error while checking matrices, Label(s) not found\n  check the labels defined in the\n"
@@ -204,9 +266,23 @@ TEST_F(MantelEndToEnd, TestsThatCannotBeMadeWarn)
          "no regression or correlation coefficient, determination or P value is computed.\n",
          "WARNING: Mantel test: matrix X1 is constant over the rows used (sum of squares 0): no regression or "
          "correlation coefficient, determination or P value is computed\n"},
+        // Y shows N.A. where the transform has none, never a placeholder (its
+    // numbers in the five decimals that the pairwise FST matrix left).
+        {"Negative", negative.substr(negative.find("[[Mantel]]")),
+         std::string("  Y (log_fst)={\n   0.00000 N.A. -2.53897 -1.25804 \n") +
+             "   N.A. 0.00000 -2.53897 -1.25804 \n   -2.53897 -2.53897 0.00000 -3.63759 \n" +
+             "   -1.25804 -1.25804 -3.63759 0.00000 \n  }\n\n" + no_log +
+             ":\nthese cells of Y have no value, so the matrices cannot be compared\nComputations were not "
+             "performed...\n",
+         "WARNING: Mantel test not performed: " + no_log + ", which would leave cells of Y without a value\n",
+         negative.substr(0, negative.find("[[Mantel]]"))},
+        {"Fixed", fixed.substr(fixed.find("[[Mantel]]")),
+         "\n" + first_nine + ":\nthese cells of Y have no value, so the matrices cannot be compared\n",
+         "WARNING: Mantel test not performed: " + first_nine + ", which would leave cells of Y without a value\n",
+         fixed.substr(0, fixed.find("[[Mantel]]"))},
     };
     std::vector<std::pair<std::string, std::string>> projects;
-    for (Case const& c : cases) projects.emplace_back(c.name, four_sample_project() + c.section);
+    for (Case const& c : cases) projects.emplace_back(c.name, c.data + c.section);
     (void)run(projects);
     for (Case const& c : cases) {
         SCOPED_TRACE(c.name);

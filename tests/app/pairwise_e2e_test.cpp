@@ -582,16 +582,23 @@ TEST_F(PairwiseEndToEnd, FstOfTwoSamplesFixedForOneAlleleIsUndefined)
         std::vector<std::string> const fields = summary_fields(read_file(file));
         EXPECT_EQ(std::count(fields.begin(), fields.end(), "NA"), 1) << file << "\n" << read_file(file);
     }
-    // The Mantel test refuses a Y with a cell that has no value.
-    EXPECT_NE(doc.find("}\nFST is undefined (0/0: no variation within or between the two samples) for "
+    // The Mantel test refuses a Y with a cell that has no value: Y shows
+    // N.A. there, and no statistic is computed.
+    std::size_t const y = doc.find("  Y (fst)={\n");
+    ASSERT_NE(y, std::string::npos) << doc;
+    std::size_t const second_row = doc.find('\n', doc.find('\n', y) + 1) + 1;
+    EXPECT_EQ(doc.substr(second_row, 8), "   N.A. ") << doc.substr(y);
+    EXPECT_NE(doc.find("\nFST is undefined (0/0: no variation within or between the two samples) for samples "
                        "\"S1\" and \"S2\":\nthese cells of Y have no value, so the matrices cannot be compared\n"
-                       "Computations were not performed...\n"),
+                       "Computations were not performed...\n",
+                       y),
               std::string::npos)
         << doc;
-    EXPECT_EQ(doc.find("Y (fst)={"), std::string::npos) << doc;
+    EXPECT_EQ(doc.find("Correlation coefficient"), std::string::npos) << doc;
     EXPECT_NE(read_file("U.res/Tavimoro_log.txt")
                   .find("WARNING: Mantel test not performed: FST is undefined (0/0: no variation within or between "
-                        "the two samples) for \"S1\" and \"S2\", which would leave cells of Y without a value"),
+                        "the two samples) for samples \"S1\" and \"S2\", which would leave cells of Y without a "
+                        "value"),
               std::string::npos)
         << read_file("U.res/Tavimoro_log.txt");
 }

@@ -8,6 +8,7 @@
 #include "foundation/scripted_generator.h"
 
 #include <initializer_list>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -259,6 +260,11 @@ TEST_F(RectMatTest, DisplayAndRelease)
     std::ostringstream out;
     EXPECT_EQ(m.display_matrix(out), 1);
     EXPECT_EQ(out.str(), "   1.5 2 \n   -3 0 \n");
+    // A cell without a value reads N.A.
+    m(0, 1) = std::numeric_limits<double>::quiet_NaN();
+    std::ostringstream gap;
+    m.display_matrix(gap);
+    EXPECT_EQ(gap.str(), "   1.5 N.A. \n   -3 0 \n");
     EXPECT_EQ(m.de_allocate_matrix(), 1);
     EXPECT_EQ(m.row_count, 0);
     EXPECT_EQ(m.col_count, 0);

@@ -221,27 +221,35 @@ TEST(MantelStatistics, NoPermutationsNoSignificanceBlock)
     EXPECT_EQ(out.str(), "");
 }
 
+// The transforms of FST 0, 1 and 0.5, NaN where the transform has no value
+// there (the log of 0, FST / (1 - FST) at 1, M infinite at 0).
 TEST(MantelStatistics, TransformsOfY)
 {
     TriMat fst(3);
     fst(1, 0) = 0.0;
     fst(2, 0) = 1.0;
     fst(2, 1) = 0.5;
+    double const none = std::numeric_limits<double>::quiet_NaN();
     struct Case {
         char const* type;
         double v10, v20, v21, v11;
     };
-    for (Case const& c : {Case{"fst", 0, 1, 0.5, 0}, Case{"log_fst", -1e7, 0, std::log(0.5), 0},
-                          Case{"slatkinlinearfst", 0, 1e7, 1, 0},
-                          Case{"log_slatkinlinearfst", -1e7, 16.11809565095832, 0, 0},
-                          Case{"nm", -1e7, 0, 0.5, 0}}) {
+    for (Case const& c : {Case{"fst", 0, 1, 0.5, 0}, Case{"log_fst", none, 0, std::log(0.5), 0},
+                          Case{"slatkinlinearfst", 0, none, 1, 0}, Case{"log_slatkinlinearfst", none, none, 0, 0},
+                          Case{"nm", none, 0, 0.5, 0}}) {
         SCOPED_TRACE(c.type);
         Mantel mantel;
         mantel.yType = c.type;
-        EXPECT_DOUBLE_EQ(mantel.FstMatr_funct(1, 0, fst), c.v10);
-        EXPECT_DOUBLE_EQ(mantel.FstMatr_funct(0, 2, fst), c.v20);
-        EXPECT_DOUBLE_EQ(mantel.FstMatr_funct(2, 1, fst), c.v21);
-        EXPECT_DOUBLE_EQ(mantel.FstMatr_funct(1, 1, fst), c.v11);
+        auto const expect = [](double value, double expected) {
+            if (std::isnan(expected))
+                EXPECT_TRUE(std::isnan(value)) << value;
+            else
+                EXPECT_DOUBLE_EQ(value, expected);
+        };
+        expect(mantel.FstMatr_funct(1, 0, fst), c.v10);
+        expect(mantel.FstMatr_funct(0, 2, fst), c.v20);
+        expect(mantel.FstMatr_funct(2, 1, fst), c.v21);
+        expect(mantel.FstMatr_funct(1, 1, fst), c.v11);
     }
 }
 
@@ -464,6 +472,104 @@ TEST_F(MantelSection, PartialCorrelationOfYLinearInAnXIsNotComputed)
         EXPECT_NEAR(printed(text, "Total determination of Y (%)      : "), 100.0, 1e-6) << text;
         for (char const* absent : {"nan", "inf"}) EXPECT_EQ(text.find(absent), std::string::npos) << text;
     }
+}
+
+// A Y of each transform from pairwise FST with one below 0 (P1 and P2,
+// -0.05) or one at 1 (P1 and P4): where the transform has a value in every
+// cell the test runs, its r that of the transformed lower triangle with X1
+// = (1, 3, 2.5, 4, 3.5, 1.2); where it has none in a cell, Y shows N.A.
+// there and no test is made, the pair named with its FST and why.
+// r from R 4.2 (Debian r-base-core), cor(t(f), x1) with
+//   below = c(-0.05, 0.2, 0.25, 0.8, 0.6, 0.5), one = c(0.1, 0.2, 0.25, 1, 0.6, 0.5):
+//   fst below 0.6655110, fst one 0.6474845, log(one) 0.6375844,
+//   below / (1 - below) 0.6760619, (1 - one) / (2 one) -0.6267794.
+TEST_F(MantelSection, YOfFstBelowZeroOrAtOneForEveryTransform)
+{
+    auto const matrix = [](double f21, double f41) {
+        return Matrix{{0, f21, 0.2, f41}, {f21, 0, 0.25, 0.6}, {0.2, 0.25, 0, 0.5}, {f41, 0.6, 0.5, 0}};
+    };
+    Matrix const below = matrix(-0.05, 0.8);
+    Matrix const one = matrix(0.1, 1.0);
+    std::string const no_log = "FST has no log at 0 or below for samples \"P1\" and \"P2\" (FST -0.05000)";
+    std::string const slatkin_at_one =
+        "FST/(1 - FST) has no value at FST 1 (a division by 0) for samples \"P1\" and \"P4\" (FST 1.00000)";
+    struct Case {
+        char const* type;
+        char const* data;
+        Matrix fst;
+        double r;            // of a test made
+        std::string note;    // of a test refused
+        int row;             // of a test refused: the row of Y whose first cell has no value
+    };
+    for (Case const& c : {
+             Case{"fst", "below", below, 0.6655110, "", 0},
+             Case{"fst", "one", one, 0.6474845, "", 0},
+             Case{"log_fst", "below", below, 0, no_log, 2},
+             Case{"log_fst", "one", one, 0.6375844, "", 0},
+             Case{"slatkinlinearfst", "below", below, 0.6760619, "", 0},
+             Case{"slatkinlinearfst", "one", one, 0, slatkin_at_one, 4},
+             Case{"log_slatkinlinearfst", "below", below, 0,
+                  "FST/(1 - FST) has no log at FST 0 or below for samples \"P1\" and \"P2\" (FST -0.05000)",
+                  2},
+             Case{"log_slatkinlinearfst", "one", one, 0, slatkin_at_one, 4},
+             Case{"nm", "below", below, 0,
+                  "M = (1 - FST)/(2 FST) has no value at FST 0 (infinite) or below (negative) for samples \"P1\" "
+                  "and \"P2\" (FST -0.05000)",
+                  2},
+             Case{"nm", "one", one, -0.6267794, "", 0},
+         }) {
+        SCOPED_TRACE(std::string(c.type) + " " + c.data);
+        doc.str("");
+        mantel.usedLabels.set_count(0);
+        use({"P1", "P2", "P3", "P4"});
+        mantel.yType = c.type;
+        fill(fst, c.fst);
+        std::string const text = run(100);
+        std::string const head = "  Y (" + std::string(c.type) + ")={\n";
+        std::size_t const y_at = text.find(head);
+        ASSERT_NE(y_at, std::string::npos) << text;
+        std::vector<std::string> y_rows;
+        std::istringstream y_text(text.substr(y_at + head.size(), text.find("  }", y_at) - y_at - head.size()));
+        for (std::string line; std::getline(y_text, line);) y_rows.push_back(line);
+        ASSERT_EQ(y_rows.size(), 4u) << text;
+        // No placeholder (10000000, ln 10000000) nor a value that is none
+        // (" inf": the reason of "nm" says "infinite").
+        for (char const* absent : {"10000000", "16.118", "nan", " inf"})
+            EXPECT_EQ(text.find(absent), std::string::npos) << absent << "\n" << text;
+        if (c.note.empty()) {
+            EXPECT_NEAR(mantel.rY1, c.r, 1e-7) << text;
+            EXPECT_EQ(mantel.permutations, 100);
+            EXPECT_EQ(text.find("N.A."), std::string::npos) << text;
+            continue;
+        }
+        EXPECT_NE(text.find("\n" + c.note + ":\nthese cells of Y have no value, so the matrices cannot be compared\n"
+                            "Computations were not performed...\n"),
+                  std::string::npos)
+            << text;
+        // The cell of P1 and that pair's other sample, on each side of the
+        // diagonal, and no other.
+        std::vector<std::string> first_row;
+        std::istringstream cells(y_rows[0]);
+        for (std::string cell; cells >> cell;) first_row.push_back(cell);
+        ASSERT_EQ(first_row.size(), 4u) << text;
+        EXPECT_EQ(first_row[static_cast<std::size_t>(c.row - 1)], "N.A.") << text;
+        EXPECT_TRUE(y_rows[static_cast<std::size_t>(c.row - 1)].starts_with("   N.A. ")) << text;
+        std::string const all = y_rows[0] + y_rows[1] + y_rows[2] + y_rows[3];
+        EXPECT_EQ(all.find("N.A.", all.find("N.A.", all.find("N.A.") + 1) + 1), std::string::npos) << text;
+        EXPECT_EQ(text.find("Correlation coefficient"), std::string::npos) << text;
+        EXPECT_EQ(text.find("Significance testing"), std::string::npos) << text;
+    }
+    // FST below 0 and at 1 in one Y: one sentence per reason.
+    doc.str("");
+    mantel.usedLabels.set_count(0);
+    use({"P1", "P2", "P3", "P4"});
+    mantel.yType = "log_slatkinlinearfst";
+    fill(fst, matrix(-0.05, 1.0));
+    EXPECT_NE(run(100).find("\n" + std::string("FST/(1 - FST) has no log at FST 0 or below for samples \"P1\" and "
+                                                "\"P2\" (FST -0.05000);\n") +
+                            slatkin_at_one + ":\n"),
+              std::string::npos)
+        << doc.str();
 }
 
 // A permutation count that is not positive makes no test; one below the

@@ -212,13 +212,24 @@ void choose_distance_source(Project& p)
     }
 }
 
+// Whether the Mantel test correlates the pairwise FST (any Y but a custom
+// one), which the pairwise comparisons then compute.
+bool fst_for_mantel(Project const& p)
+{
+    return has_task(p.Settings, mantel_task) && std::string(p.MantelData.yType.text()) != "custom";
+}
+
 // The tasks that the data refuse: genotype assignment on haplotypic data,
 // recessive data of known phase (which end the run), the source of the
 // distance matrix of the genetic structure and an AMOVA without structure.
-// 0 when the run cannot go on.
+// A Mantel test of the pairwise FST selects the pairwise FST task first, so
+// that these checks (and the distances they choose, conventional FST for
+// FREQUENCY data) are those of the tasks that will run. 0 when the run
+// cannot go on.
 int check_tasks_against_data(Project& p)
 {
     settings& s = p.Settings;
+    if (fst_for_mantel(p)) s.TaskNumber |= pairwise_fst_task;
     bool const genotypic = p.SampleSet->Profile.GenotypicData != 0;
     if (has_task(s, assignment_task) && !genotypic) {
         log_text("   !!!The computation of the likelihood of all individuals in each\n",
@@ -244,9 +255,9 @@ int check_tasks_against_data(Project& p)
 
 // Identical haplotypes (not inferred for FREQUENCY data), the
 // Hardy-Weinberg test that recessive data do not allow, the neutrality
-// tests that microsatellites do not allow, the pairwise distances of the
-// Mantel test, and the printing of haplotype distances that unphased data
-// do not have.
+// tests that microsatellites do not allow, the ComputePairwiseFST that a
+// Mantel test of the FST needs, and the printing of haplotype distances
+// that unphased data do not have.
 void finish_preparation(Project& p)
 {
     settings& s = p.Settings;
@@ -262,11 +273,9 @@ void finish_preparation(Project& p)
         if (s.ComputeDistanceMatrixAMOVA != 0) p.DistanceMatrix.reset();
     }
     if (ProfileSettings::DataType == MICROSAT) drop_task(s, ewens_watterson_task | chakraborty_task);
-    bool const fst_for_mantel = has_task(s, mantel_task) && std::string(p.MantelData.yType.text()) != "custom";
-    if (fst_for_mantel && !has_task(s, pairwise_fst_task)) s.TaskNumber |= pairwise_fst_task;
     // The pairwise FST are computed only with ComputePairwiseFST: a Mantel
     // test of them asks for them.
-    if (fst_for_mantel && p.MantelData.usedLabels.count() > 0 && s.ComputePairwiseFST == 0) {
+    if (fst_for_mantel(p) && p.MantelData.usedLabels.count() > 0 && s.ComputePairwiseFST == 0) {
         s.ComputePairwiseFST = 1;
         log_text("   The Mantel test correlates the pairwise FST: ComputePairwiseFST is set to 1 for this project\n");
     }

@@ -253,17 +253,24 @@ TEST_F(RunPreparationTest, CorrectedSettingsKeepTheirNewValues)
               2);
 }
 
+// The AMOVA, and the Mantel test of the pairwise FST alone (which asks for
+// them), of FREQUENCY data compute conventional FST.
 TEST_F(RunPreparationTest, FrequencyDataComputeConventionalFst)
 {
-    load(project("  DataType=FREQUENCY\n  GenotypicData=0\n", sample("pop1", 3, "f1 2\nf2 1\n") +
-                                                                   sample("pop2", 2, "f1 2\n")));
-    p->Settings.TaskNumber = 512;
-    p->Settings.ComputeConventionalFST = 0;
-    p->Settings.ComputeDistanceMatrixAMOVA = 0;
-    ASSERT_EQ(p->make_run_possible(), 1);
-    EXPECT_EQ(p->Settings.ComputeConventionalFST, 1);
-    EXPECT_EQ(p->Settings.ComputeDistanceMatrixAMOVA, 1);
-    EXPECT_EQ(p->AlleleVectorsBuilt, 1);
+    for (std::int64_t const task : {512, 65536}) {
+        SCOPED_TRACE(task);
+        TearDown();
+        SetUp();
+        load(project("  DataType=FREQUENCY\n  GenotypicData=0\n", sample("pop1", 3, "f1 2\nf2 1\n") +
+                                                                       sample("pop2", 2, "f1 2\n")));
+        p->Settings.TaskNumber = task;
+        p->Settings.ComputeConventionalFST = 0;
+        p->Settings.ComputeDistanceMatrixAMOVA = 0;
+        ASSERT_EQ(p->make_run_possible(), 1);
+        EXPECT_EQ(p->Settings.ComputeConventionalFST, 1);
+        EXPECT_EQ(p->Settings.ComputeDistanceMatrixAMOVA, 1);
+        EXPECT_EQ(p->AlleleVectorsBuilt, 1);
+    }
 }
 
 TEST_F(RunPreparationTest, RunEndsOnDataThatCannotBeAnalysed)
