@@ -22,6 +22,14 @@
 //                         unphased individuals at 10,000 SNP loci (a 38 MB
 //                         project): the run turns every gene copy into a
 //                         haplotype definition and scans the loci of each.
+//   BM_PanelDiversityRun  the same on a panel of 400 individuals at 9,445
+//                         SNP loci in 10 samples with 13 % of the genotypes
+//                         missing (a 15 MB project).
+//   BM_AmovaRun           an AMOVA of 3,000 unphased individuals at 43 SNP
+//                         loci in 10 samples of 2 groups, 100 permutations
+//                         (a 0.6 MB project): the distances between all the
+//                         distinct gene copies of the project, nearly all of
+//                         the 6,000, are a matrix of 8 bytes a pair.
 //
 // The counter "peak_rss_MB" is the largest resident set of the benchmark's
 // own runs; "project_MB" the size of the project file.
@@ -97,11 +105,23 @@ void BM_StandardDiversityRun(benchmark::State& state)
     whole_run(state, "diversity", 1000, 10000);
 }
 
+void BM_PanelDiversityRun(benchmark::State& state)
+{
+    whole_run(state, "panel", 400, 9445);
+}
+
+void BM_AmovaRun(benchmark::State& state)
+{
+    whole_run(state, "amova", 3000, 43);
+}
+
 }  // namespace
 
 BENCHMARK(BM_TajimaRun)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 BENCHMARK(BM_VcftoolsTajimaD)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 BENCHMARK(BM_HardyWeinbergRun)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_StandardDiversityRun)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_PanelDiversityRun)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_AmovaRun)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 BENCHMARK_MAIN();

@@ -43,6 +43,11 @@ struct Row {
     Bound bound;
 };
 
+// A switch is off at 0 and on at 1. The analyses test a switch against 0,
+// so any other value (-1 above all, which reads as "on" to them) would turn
+// an analysis on that the user did not ask for in those words.
+constexpr Bound a_switch{0, 1, "a switch can be"};
+
 const Row table[] = {
     {"NumPermutationsAMOVA", {none, time_only, "permutations a test can run", "no permutation test is made"}},
     {"NumPermutationsFST", {none, time_only, "permutations a test can run"}},
@@ -95,6 +100,65 @@ const Row table[] = {
     {exported_loci, {int_least, most_scan_simulations, "simulations a scan can run", "no data set is exported"}},
     {exported_groups, {int_least, most_demes, "demes a simulation can hold", "no data set is exported"}},
     {exported_demes, {int_least, most_demes, "demes a simulation can hold", "no data set is exported"}},
+    // Sets of bits: every bit an analysis or an estimator, and no other (a
+    // negative value sets them all).
+    {"TaskNumber", {0, 131071, "the task bits can sum to"}},
+    {"ComputeTheta", {0, 15, "the theta bits can sum to"}},
+    {"TypeOfTestHW", {0, 2, "a test type can be"}},
+    {"XMLOutput", a_switch},
+    {"ComputeSumStatsWithinGroups", a_switch},
+    {"InferHaplotypeDefinitionFromDistanceMatrix", a_switch},
+    {"EliminateRedondHaplodefs", a_switch},
+    {"MakeHWExactTest", a_switch},
+    {"MakeExactTestLD", a_switch},
+    {"PrintFlagHistogramLD", a_switch},
+    {"ComputeDvalues", a_switch},
+    {"ComputeAllAlleleFreqs", a_switch},
+    {"ComputeMissDataFreq", a_switch},
+    {"PrintHaplDistMat", a_switch},
+    {"PrintPopDistMat", a_switch},
+    {"ComputePopSFS", a_switch},
+    {"ComputeJointSFS", a_switch},
+    {"ComputeMultiSFS", a_switch},
+    {"MismatchDemogExp", a_switch},
+    {"MismatchSpatialExp", a_switch},
+    {"RecessiveAllelesEM", a_switch},
+    {"CompactHaplotypeDataBaseEM", a_switch},
+    {"ComputeAllSubHaplotypesEM", a_switch},
+    {"ComputeAllHaplotypesEM", a_switch},
+    {"ComputeAllAllelesEM", a_switch},
+    {"ComputeConventionalFST", a_switch},
+    {"IncludeIndividualLevel", a_switch},
+    {"HaplAMOVA", a_switch},
+    {"LocByLocAMOVA", a_switch},
+    {"PopSpecificFST", a_switch},
+    {"PopSpecificFIS", a_switch},
+    {"ComputeDistanceMatrixAMOVA", a_switch},
+    {"PrintDistanceMatrix", a_switch},
+    {"TestSignificancePairewiseFST", a_switch},
+    {"ComputePairwiseFST", a_switch},
+    {"ComputeDeltaMuSqr", a_switch},
+    {"PrintHistoPopDiff", a_switch},
+    {"DetectSelectedLoci", a_switch},
+    {"UseHierarchicalIslandModel", a_switch},
+    {"UseSimFileForFDist2", a_switch},
+    {"IterativeProcForFDist2", a_switch},
+    {"PrintFstVals", a_switch},
+    {"PrintConcestryCoeff", a_switch},
+    {"PrintSlatkinsDist", a_switch},
+    {"PrintMissIntermatchs", a_switch},
+    {"UnequalPopSizeDiv", a_switch},
+    {"PrintMinSpannNetworkPop", a_switch},
+    {"PrintMinSpannNetworkGlob", a_switch},
+    {"KeepNullDistrib", a_switch},
+    {"EMEstimHaplFreqs", a_switch},
+    {"EMEstimateInbreedingCoeff", a_switch},
+    {"EMUseZipper", a_switch},
+    {"EMLociRandOrder", a_switch},
+    {"EMInbreedingEachLocus", a_switch},
+    {"EMCheckPhenRedundancy", a_switch},
+    {"GibbsInferGamPhase", a_switch},
+    {"GibbsOutputGamPhase", a_switch},
 };
 
 struct RealRow {
@@ -127,6 +191,9 @@ const RealRow real_table[] = {
     {"SignLevelPopDiff", {0, 1, "a probability"}},
     {"PrecisionOnPValueHW", {0, 1, "a probability"}},
     {"PrecisionOnPValueLD", {0, 1, "a probability"}},
+    // The probability that an update of the Gibbs sampler is a
+    // recombination step.
+    {"GibbsPercentageOfRecSteps", {0, 1, "a probability"}},
 };
 
 }  // namespace

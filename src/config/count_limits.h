@@ -1,5 +1,6 @@
 // count_limits: the most that every count of the settings and of the outlier
-// scan's parameter file "simParamFile.txt" may ask for.
+// scan's parameter file "simParamFile.txt" may ask for, and the values that
+// every switch and set of bits of the settings may take.
 //
 // A count sizes work (permutations, chain steps, simulations, replicates),
 // memory (demes), or files (phase files, bootstrap directories). A value
@@ -7,17 +8,21 @@
 // meaning (0 where 0 means "none" or "no test", else 1), is taken as a
 // mistake: the reader refuses it with a WARNING naming the key and the value
 // as written, and the key takes its initial value (or, for the AMOVA
-// permutations, the test is not made). Where a value below the least one
-// has a meaning of its own (a negative NumPermMantel makes no test, a
-// negative NumBootSFS writes no spectrum file), it is taken in that meaning
-// with a WARNING instead. The one table of bounds and the one check live
+// permutations, the test is not made). A switch takes 0 or 1, TaskNumber
+// the sums of its analyses' bits, ComputeTheta those of its estimators'
+// bits, TypeOfTestHW 0 to 2: any other value (-1, which the analyses would
+// read as "on" or as "every bit") is refused in the same way. Where a
+// value below the least one has a meaning of its own (a negative
+// NumPermMantel makes no test, a negative NumBootSFS writes no spectrum
+// file), it is taken in that meaning with a WARNING instead. The one table of bounds and the one check live
 // here, so that the settings reader and the scan's parameter reader apply
 // the same rule.
 //
 // Real-valued keys follow the same rule: one that is not a number as
 // written ("inf", "nan", "0,5", "0.5x"), not a finite number (1e999), or
 // outside the range the manual gives it (a share or a probability of 0 to
-// 1, DNA weights of 0 to 100), is refused with a WARNING naming the key and
+// 1, such as the share of recombination steps of the Gibbs sampler, DNA
+// weights of 0 to 100), is refused with a WARNING naming the key and
 // the value as written, and the key takes its initial value.
 #pragma once
 

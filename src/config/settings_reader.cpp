@@ -20,8 +20,8 @@
 // instead.
 // A distance-method code or gamma shape without a meaning takes its initial
 // value with a WARNING naming key and value. So does an integer value that
-// its field cannot hold (it never wraps) or a count outside its bounds in
-// count_limits, and a real value that is not a number in decimal notation
+// its field cannot hold (it never wraps), a count, switch or set of bits
+// outside its bounds in count_limits, and a real value that is not a number in decimal notation
 // as written (blanks around it aside), not finite, or outside the range
 // count_limits gives its key; a refused NumPermutationsAMOVA turns the
 // AMOVA's tests off.

@@ -88,7 +88,7 @@ int fill_distance_matrix(PopGenetics& p, settings* s, char const* origin, std::f
     log_line("\t\tBeginning distance computations ...\n");
     std::clock_t const start = std::clock();
     p.maxDifference = 0;
-    StepProgress progress("Computing the distance matrix", "rows", n);
+    auto progress = distance_matrix_progress(n);
     for (int i = 0; i < n; ++i) {
         if (!row(i)) return 0;
         progress.report(i + 1);

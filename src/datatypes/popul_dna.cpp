@@ -518,7 +518,7 @@ int PopulDNA::fill_distance_matrix(int method, double factor, settings* s)
         return pair_result(method, TextPair{make_pair(texts[i].data(), texts[j].data()), w});
     };
     RectMat& m = *distMatrix;
-    StepProgress progress("Computing the distance matrix", "rows", n);
+    auto progress = distance_matrix_progress(n);
     for (int row0 = 0; row0 < n; row0 += tile) {
         int const row1 = std::min(n, row0 + tile);
         int refusedRow = n;

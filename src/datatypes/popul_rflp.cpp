@@ -242,7 +242,7 @@ int PopulRFLP::compute_distance_matrix(std::ofstream*, settings* s, int perSeque
     maxDifference = 0;
     if (text_of(haplotypeEntries[0]->def).empty()) return 1;
     RectMat& m = *distMatrix;
-    StepProgress progress("Computing the distance matrix", "rows", k);
+    auto progress = distance_matrix_progress(k);
     for (int i = 0; i < k; ++i) {
         std::string const a(text_of(haplotypeEntries[i]->def));
         for (int j = 0; j < i; ++j) {

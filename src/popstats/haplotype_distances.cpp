@@ -197,7 +197,7 @@ int PopGenetics::compute_dist_mat_for_conventional_FST(std::ofstream& out, setti
                         usable.begin());
         log_text("\t\tBeginning distance computations ...\n");
         std::clock_t start = std::clock();
-        StepProgress progress("Computing the distance matrix", "rows", n);
+        auto progress = distance_matrix_progress(n);
         for (int i = 0; i < n; ++i) {
             std::vector<TAllele const*> const a = entry_alleles(*haplotypeEntries[i]);
             for (int j = 0; j < i; ++j) {

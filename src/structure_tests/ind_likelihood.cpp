@@ -13,6 +13,7 @@
 #include "report/text_escape.h"
 #include "report/citations.h"
 #include "config/settings.h"
+#include "config/step_progress.h"
 #include "report/tree_data.h"
 #include "report/xml_tags.h"
 
@@ -98,7 +99,7 @@ void IndLikelihood::calc_alleles_freqs()
     }
 }
 
-void IndLikelihood::likelihood_in_a_pop(Population* sample, std::ostream& out)
+void IndLikelihood::likelihood_in_a_pop(Population* sample, std::ostream& out, StepProgress& progress, long& done)
 {
     int const n = static_cast<int>(samples.count());
     MY_TIArrayAsVector<TPhenotype> const& records = sample->phenotypes.phenotypes;
@@ -127,6 +128,7 @@ void IndLikelihood::likelihood_in_a_pop(Population* sample, std::ostream& out)
             out << std::setw(columnWidth) << log_likelihood;
         }
         out << "\n" << std::flush;
+        progress.report(++done);
     }
 }
 
@@ -151,6 +153,10 @@ int IndLikelihood::run()
 
     calc_alleles_freqs();
     out << "\n";
+    long individuals = 0;
+    for (int j = 0; j < n; ++j) individuals += samples.Populations[j]->phenotypes.phenotypes.count();
+    auto progress = StepProgress::unplanned("Genotype assignment", "individuals", individuals);
+    long done = 0;
     for (int j = 0; j < n; ++j) {
         Population* const sample = samples.Populations[j];
         TXmlTag matrix("genotypeLikelihoodMatrix");
@@ -162,7 +168,7 @@ int IndLikelihood::run()
         for (int s = 1; s <= n; ++s) out << std::setw(columnWidth) << s;
         out << "\n";
         out << std::fixed << std::showpoint << std::right << std::setprecision(3);
-        likelihood_in_a_pop(sample, out);
+        likelihood_in_a_pop(sample, out, progress, done);
         out << "\n";
         if (xmlOutput) out << matrix.close() << "\n";
     }

@@ -25,6 +25,7 @@
 
 class Population;
 class Samples;
+class StepProgress;
 class TAllele;
 class settings;
 
@@ -40,8 +41,9 @@ public:
     // Estimates the allele frequencies of every sample at every locus.
     void calc_alleles_freqs();
     // Writes the rows of sample's matrix: one per individual, one column
-    // per sample of the pass.
-    void likelihood_in_a_pop(Population* sample, std::ostream& out);
+    // per sample of the pass; reports each row to progress as one more of
+    // the individuals done.
+    void likelihood_in_a_pop(Population* sample, std::ostream& out, StepProgress& progress, long& done);
 
     // The frequency of allele in sample s; 0 where it was not met there.
     double frequency(TAllele const* allele, int s) const;

@@ -263,8 +263,11 @@ TEST_F(SettingsMistakesTest, IntegerWithOtherCharactersIsNamedWithTheValueTaken)
         // A flag is stored as 0 or 1; "yes" has no digit and reads 0.
         {"MismatchDemogExp=yes", &settings::MismatchDemogExp, 0,
          "WARNING: MismatchDemogExp=yes holds characters other than digits: the value 0 is used\n"},
-        {"MismatchDemogExp=2x", &settings::MismatchDemogExp, 1,
-         "WARNING: MismatchDemogExp=2x holds characters other than digits: the value 1 is used\n"},
+        {"MismatchDemogExp=1x", &settings::MismatchDemogExp, 1,
+         "WARNING: MismatchDemogExp=1x holds characters other than digits: the value 1 is used\n"},
+        // A switch takes 0 or 1 alone, however the value is written.
+        {"MismatchDemogExp=2x", &settings::MismatchDemogExp, 0,
+         "WARNING: MismatchDemogExp=2x is more than the 1 a switch can be: its initial value 0 is used instead\n"},
         // The real read by the integer rule loses its point; as the
         // precision of a P value it holds 0 or 1.
         {"PrecProbPopDiff=0.01", &settings::PrecProbPopDiff, 1,
@@ -346,6 +349,16 @@ TEST_F(SettingsMistakesTest, RealsOutsideTheirRangeAreRefused)
          "instead\n"},
         {"SignLevelPopDiff=1", &settings::SignLevelPopDiff, 1, ""},
         {"PrecisionOnPValueLD=0.001", &settings::PrecisionOnPValueLD, 0.001, ""},
+        // The share of recombination steps of the Gibbs sampler is the
+        // probability that an update is one.
+        {"GibbsPercentageOfRecSteps=-1", &settings::GibbsPercentageOfRecSteps, 0,
+         "WARNING: GibbsPercentageOfRecSteps=-1 is outside 0 to 1, a probability: its initial value 0 is used "
+         "instead\n"},
+        {"GibbsPercentageOfRecSteps=1e308", &settings::GibbsPercentageOfRecSteps, 0,
+         "WARNING: GibbsPercentageOfRecSteps=1e308 is outside 0 to 1, a probability: its initial value 0 is used "
+         "instead\n"},
+        {"GibbsPercentageOfRecSteps=0.25", &settings::GibbsPercentageOfRecSteps, 0.25, ""},
+        {"GibbsPercentageOfRecSteps=1", &settings::GibbsPercentageOfRecSteps, 1, ""},
         // A key without a range takes any finite value, and no other.
         {"EMInbreedingFixedVal=-3", &settings::EMInbreedingFixedVal, -3, ""},
         {"FSTSignifLevel=1e999", &settings::FSTSignifLevel, 0.05,
@@ -422,6 +435,9 @@ TEST_F(SettingsMistakesTest, RealsThatAreNotNumbersAsWrittenAreRefused)
 // negative count is kept to be printed: 0 (no Mantel test, no chain step,
 // no simulation, no update between Gibbs samples), or -1 for NumBootSFS
 // (no spectrum file at all, where 0 writes the spectra of the data).
+// A switch outside 0 and 1 and a set of bits outside the sums of its bits
+// are refused in the same way: -1, which the analyses would read as "on"
+// or as every analysis, takes the initial value with a WARNING.
 TEST_F(SettingsMistakesTest, CountsBelowTheirLeastValueAreRefused)
 {
     struct Case {
@@ -489,6 +505,51 @@ TEST_F(SettingsMistakesTest, CountsBelowTheirLeastValueAreRefused)
         {"NumberOfSimsForFDist2=0", &settings::NumberOfSimsForFDist2, 20000,
          "WARNING: NumberOfSimsForFDist2=0 is less than the 1 simulations a scan can run: its initial value 20000 is "
          "used instead\n"},
+        // TaskNumber: the 17 analysis bits 1 to 65536 sum to 131071.
+        {"TaskNumber=-1", &settings::TaskNumber, 0,
+         "WARNING: TaskNumber=-1 is less than the 0 the task bits can sum to: its initial value 0 is used "
+         "instead\n"},
+        {"TaskNumber=131071", &settings::TaskNumber, 131071, ""},
+        {"TaskNumber=131072", &settings::TaskNumber, 0,
+         "WARNING: TaskNumber=131072 is more than the 131071 the task bits can sum to: its initial value 0 is used "
+         "instead\n"},
+        // ComputeTheta: the bits 1, 2, 4 and 8 sum to 15.
+        {"ComputeTheta=-1", &settings::ComputeTheta, 0,
+         "WARNING: ComputeTheta=-1 is less than the 0 the theta bits can sum to: its initial value 0 is used "
+         "instead\n"},
+        {"ComputeTheta=15", &settings::ComputeTheta, 15, ""},
+        {"ComputeTheta=16", &settings::ComputeTheta, 0,
+         "WARNING: ComputeTheta=16 is more than the 15 the theta bits can sum to: its initial value 0 is used "
+         "instead\n"},
+        {"TypeOfTestHW=2", &settings::TypeOfTestHW, 2, ""},
+        {"TypeOfTestHW=3", &settings::TypeOfTestHW, 0,
+         "WARNING: TypeOfTestHW=3 is more than the 2 a test type can be: its initial value 0 is used instead\n"},
+        {"TypeOfTestHW=-1", &settings::TypeOfTestHW, 0,
+         "WARNING: TypeOfTestHW=-1 is less than the 0 a test type can be: its initial value 0 is used instead\n"},
+        // Switches of every kind of field: int, flag, a switch whose initial
+        // value is 1, one of the keys kept from an earlier file when absent,
+        // and the second key of a field.
+        {"MakeHWExactTest=-1", &settings::MakeHWExactTest, 0,
+         "WARNING: MakeHWExactTest=-1 is less than the 0 a switch can be: its initial value 0 is used instead\n"},
+        {"MakeHWExactTest=1", &settings::MakeHWExactTest, 1, ""},
+        {"HaplAMOVA=2", &settings::HaplAMOVA, 0,
+         "WARNING: HaplAMOVA=2 is more than the 1 a switch can be: its initial value 0 is used instead\n"},
+        {"MismatchDemogExp=-1", &settings::MismatchDemogExp, 0,
+         "WARNING: MismatchDemogExp=-1 is less than the 0 a switch can be: its initial value 0 is used instead\n"},
+        {"XMLOutput=-1", &settings::XMLOutput, 1,
+         "WARNING: XMLOutput=-1 is less than the 0 a switch can be: its initial value 1 is used instead\n"},
+        {"XMLOutput=0", &settings::XMLOutput, 0, ""},
+        {"ComputeDistanceMatrixAMOVA=-1", &settings::ComputeDistanceMatrixAMOVA, 1,
+         "WARNING: ComputeDistanceMatrixAMOVA=-1 is less than the 0 a switch can be: its initial value 1 is used "
+         "instead\n"},
+        {"GibbsInferGamPhase=-1", &settings::GibbsInferGamPhase, 0,
+         "WARNING: GibbsInferGamPhase=-1 is less than the 0 a switch can be: its initial value 0 is used "
+         "instead\n"},
+        {"EMEstimHaplFreqs=-1", &settings::ComputeAllHaplotypesEM, 0,
+         "WARNING: EMEstimHaplFreqs=-1 is less than the 0 a switch can be: its initial value 0 is used "
+         "instead\n"},
+        {"PrintPopDistMat=-1", &settings::PrintHaplDistMat, 0,
+         "WARNING: PrintPopDistMat=-1 is less than the 0 a switch can be: its initial value 0 is used instead\n"},
     };
     for (Case const& c : cases) {
         settings s;

@@ -1,6 +1,7 @@
 // The settings object and its file reader: initial values, the substring
 // rule and fixed key order of the lookups, the keys that keep their value
 // when absent, the line and size limits, and a file that cannot be opened.
+#include "config/count_limits.h"
 #include "config/settings.h"
 #include "foundation/errors.h"
 
@@ -8,12 +9,14 @@
 
 #include <sys/stat.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <variant>
@@ -182,18 +185,37 @@ bool is_share_key(std::string const& key)
 {
     return key == "AllowedLevelOfMissingData" || key == "TargetHetLowBound" || key == "TargetHetHighBound" ||
            key == "MinDafFreq" || key == "SignificanceLevelLD" || key == "FSTSignifLevel" ||
-           key == "SignLevelPopDiff" || key == "PrecisionOnPValueHW" || key == "PrecisionOnPValueLD";
+           key == "SignLevelPopDiff" || key == "PrecisionOnPValueHW" || key == "PrecisionOnPValueLD" ||
+           key == "GibbsPercentageOfRecSteps";
 }
 
 // PrecProbPopDiff, a probability read as a whole number, holds 0 or 1: its
 // line gives 1, which is not its initial value.
 constexpr char const* whole_probability_key = "PrecProbPopDiff";
 
+// A switch takes 0 or 1 alone: the one that is not its initial value, so
+// that a value taken from another key's line (refused, the initial value)
+// shows. The switches that start on:
+bool starts_on(std::string const& key)
+{
+    return key == "XMLOutput" || key == "ComputeDistanceMatrixAMOVA" || key == "PrintHistoPopDiff";
+}
+
+// A set of bits of fewer values than the lines (ComputeTheta 0 to 15,
+// TypeOfTestHW 0 to 2) takes its line number modulo its number of values.
+double within_bound(std::string const& key, double line)
+{
+    std::optional<count_limits::Bound> const bound = count_limits::bound_of(key);
+    if (!bound || line <= static_cast<double>(bound->most)) return line;
+    if (bound->least == 0 && bound->most == 1) return starts_on(key) ? 0 : 1;
+    return static_cast<double>(bound->least) + std::fmod(line, static_cast<double>(bound->most - bound->least + 1));
+}
+
 double numbered_value(std::string const& key, double line)
 {
     if (is_share_key(key)) return line / 1000;
     if (key == whole_probability_key) return 1;
-    return is_method_key(key) ? static_cast<double>(static_cast<int>(line) % 7) : line;
+    return is_method_key(key) ? static_cast<double>(static_cast<int>(line) % 7) : within_bound(key, line);
 }
 
 // The value text of a numbered line: the share as a decimal, the others as
@@ -460,15 +482,14 @@ TEST_F(SettingsFileTest, FileInLookupOrderFillsEveryField)
     settings s;
     read(s, numbered_file(keys_in_lookup_order));
     std::map<std::string, double> const replaced = {
-        {"ComputeAllHaplotypesEM", lookup_number("EMEstimHaplFreqs")},
-        {"PrintHaplDistMat", lookup_number("PrintPopDistMat")},
+        {"ComputeAllHaplotypesEM", numbered_value("EMEstimHaplFreqs", lookup_number("EMEstimHaplFreqs"))},
+        {"PrintHaplDistMat", numbered_value("PrintPopDistMat", lookup_number("PrintPopDistMat"))},
     };
     for (auto const& [key, field] : keys_in_lookup_order) {
         if (std::holds_alternative<int settings::*>(field) && !std::get<int settings::*>(field))
             continue;
         double expected = numbered_value(key, lookup_number(key));
         if (replaced.contains(key)) expected = replaced.at(key);
-        if (std::holds_alternative<bool settings::*>(field)) expected = 1;
         EXPECT_EQ(value_of(s, field), expected) << key;
     }
     EXPECT_STREQ(s.SimFileNameForFDist2.text(), "85");
@@ -489,7 +510,8 @@ TEST_F(SettingsFileTest, KeyInsideAnotherKeyTakesItsOwnLineInAnyOrder)
          numbered_value("MismatchDistanceMethod", line_of("MismatchDistanceMethod"))},
         {"GammaAValue", &settings::GammaAValue, line_of("GammaAValue")},
         {"EpsilonValue", &settings::EpsilonValue, line_of("EpsilonValue")},
-        {"MismatchSpatialExp", &settings::MismatchSpatialExp, 1},
+        {"MismatchSpatialExp", &settings::MismatchSpatialExp,
+         numbered_value("MismatchSpatialExp", line_of("MismatchSpatialExp"))},
         {"MismatchSpatialExpNumParams", &settings::MismatchSpatialExpNumParams,
          line_of("MismatchSpatialExpNumParams")},
         {"TaskNumber", &settings::TaskNumber, line_of("TaskNumber")},
@@ -571,10 +593,10 @@ TEST_F(SettingsFileTest, SubstringRuleAndKeyOrder)
          {{"ComputeAllHaplotypesEM", &settings::ComputeAllHaplotypesEM, 0},
           {"phase_estimation_wanted", &settings::phase_estimation_wanted, 0}}},
         {"converters: flags, 64-bit keys, the integer-read real, carriage returns",
-         "ComputeAllAlleleFreqs=2\r\nTaskNumber=5000000000\r\nPrecProbPopDiff=0.1\r\n"
+         "ComputeAllAlleleFreqs=1\r\nNumPermutationsFST=2000000000\r\nPrecProbPopDiff=0.1\r\n"
          "SignLevelPopDiff=0.01\r\n",
          {{"ComputeAllAlleleFreqs", &settings::ComputeAllAlleleFreqs, 1},
-          {"TaskNumber", &settings::TaskNumber, 5000000000.0},
+          {"NumPermutationsFST", &settings::NumPermutationsFST, 2000000000.0},
           {"PrecProbPopDiff", &settings::PrecProbPopDiff, 1},
           {"SignLevelPopDiff", &settings::SignLevelPopDiff, 0.01}}},
     };
@@ -605,7 +627,7 @@ TEST_F(SettingsFileTest, PhaseEstimationWanted)
         {"", 0},
         {"ComputeAllAllelesEM=1\n", 1},
         {"ComputeAllHaplotypesEM=1\n", 1},
-        {"EMEstimHaplFreqs=2\n", 1},
+        {"EMEstimHaplFreqs=1\n", 1},
         {"GibbsInferGamPhase=1\n", 1},
     };
     for (auto const& c : cases) {
@@ -716,12 +738,12 @@ TEST_F(SettingsFileTest, OverlongLinesAndNulBytes)
     settings s;
     read(s, std::string(my_string::max_line, 'x') + "\nTaskNumber=5\n");
     EXPECT_EQ(s.TaskNumber, 5);
-    read(s, "XMLOutput=2\n" + std::string(my_string::max_line + 1, 'x') + "\nTaskNumber=5\n");
-    EXPECT_EQ(s.XMLOutput, 2);
+    read(s, "NumBootExpDem=2\n" + std::string(my_string::max_line + 1, 'x') + "\nTaskNumber=5\n");
+    EXPECT_EQ(s.NumBootExpDem, 2);
     EXPECT_EQ(s.TaskNumber, 0);
-    read(s, std::string("TaskNumber\0=4\nXMLOutput=3\0 7\nTaskNumber=6\n", 42));
+    read(s, std::string("TaskNumber\0=4\nNumBootExpDem=3\0 7\nTaskNumber=6\n", 46));
     EXPECT_EQ(s.TaskNumber, 6);
-    EXPECT_EQ(s.XMLOutput, 3);
+    EXPECT_EQ(s.NumBootExpDem, 3);
 }
 
 // The value keeps its blanks; the carriage return of a CR LF belongs to the
@@ -1035,19 +1057,26 @@ TEST_F(SettingsFileTest, CountsBeyondTheirBoundAreRefused)
         {"NumBootSFS=2000000000", &settings::NumBootSFS, false, 0,
          "WARNING: NumBootSFS=2000000000 is more than the 10000 bootstrap directories a run can write: its initial "
          "value 0 is used instead"},
-        // Keys that are not counts are held to what their field holds.
+        // Keys that are neither counts nor switches are held to what their
+        // field holds.
+        {"SignificanceLevelHW=4294967296", &settings::SignificanceLevelHW, false, 2,
+         "WARNING: SignificanceLevelHW=4294967296 is more than the 2147483647 an integer key can hold: its initial "
+         "value 2 is used instead"},
+        {"SignificanceLevelHW=-4294967296", &settings::SignificanceLevelHW, false, 2,
+         "WARNING: SignificanceLevelHW=-4294967296 is less than the -2147483648 an integer key can hold: its "
+         "initial value 2 is used instead"},
+        // Switches and sets of bits, also beyond 64 bits.
         {"XMLOutput=4294967296", &settings::XMLOutput, false, 1,
-         "WARNING: XMLOutput=4294967296 is more than the 2147483647 an integer key can hold: its initial value 1 is "
-         "used instead"},
+         "WARNING: XMLOutput=4294967296 is more than the 1 a switch can be: its initial value 1 is used instead"},
         {"MakeHWExactTest=-4294967296", &settings::MakeHWExactTest, false, 0,
-         "WARNING: MakeHWExactTest=-4294967296 is less than the -2147483648 an integer key can hold: its initial "
-         "value 0 is used instead"},
+         "WARNING: MakeHWExactTest=-4294967296 is less than the 0 a switch can be: its initial value 0 is used "
+         "instead"},
         {"TaskNumber=99999999999999999999", &settings::TaskNumber, false, 0,
-         "WARNING: TaskNumber=99999999999999999999 is more than the 9223372036854775807 an integer key can hold: "
-         "its initial value 0 is used instead"},
+         "WARNING: TaskNumber=99999999999999999999 is more than the 131071 the task bits can sum to: its initial "
+         "value 0 is used instead"},
         {"ComputeAllAlleleFreqs=18446744073709551616", &settings::ComputeAllAlleleFreqs, false, 0,
-         "WARNING: ComputeAllAlleleFreqs=18446744073709551616 is more than the 9223372036854775807 an integer key "
-         "can hold: its initial value 0 is used instead"},
+         "WARNING: ComputeAllAlleleFreqs=18446744073709551616 is more than the 1 a switch can be: its initial value "
+         "0 is used instead"},
         {"GibbsHetSiteInfluenceZone=-3", &settings::GibbsHetSiteInfluenceZone, true, -3, ""},
     };
     for (Case const& c : cases) {

@@ -2,7 +2,8 @@
 // loop's share of the work planned for it, the text counts the steps, and
 // on leaving, however early, the planned work counts as done and the
 // analysis's own text returns. A loop that planned no work leaves the
-// counter to the work inside it (a chain that adds its own).
+// counter to the work inside it (a chain that adds its own); a loop whose
+// work the run does not plan shows its own share.
 #include "config/step_progress.h"
 
 #include <gtest/gtest.h>
@@ -24,7 +25,12 @@ protected:
         settings::message = "Computing mismatch distribution";
         settings::global_work_done = 7;
     }
-    void TearDown() override { silentTavimoro = silent; }
+    void TearDown() override
+    {
+        silentTavimoro = silent;
+        settings::global_work_done = 0;
+        settings::global_work_to_do = 0;
+    }
 
 private:
     int silent = 0;
@@ -65,6 +71,64 @@ TEST_F(StepProgressTest, CountsTheStepsAndLeavesThePlannedWorkDone)
         EXPECT_DOUBLE_EQ(settings::global_work_done, c.workAtEnd);
         EXPECT_EQ(std::string(settings::message.text()), "Computing mismatch distribution");
     }
+}
+
+// A loop the run does not plan (a distance matrix, the genotype assignment)
+// shows its own share done while it runs: the counters are its work, by
+// steps or, for the rows of a lower triangle, by the pairs below the
+// diagonal (rows 0 to k - 1 hold 0 + 1 + ... + (k - 1) = k (k - 1) / 2 of
+// n (n - 1) / 2). On leaving the run's counters are as they were. Inside
+// another loop of the class it leaves the counters to that loop.
+TEST_F(StepProgressTest, UnplannedLoopShowsItsOwnShareAndGivesTheCountersBack)
+{
+    struct Case {
+        char const* what;
+        long steps;
+        StepProgress::Growth growth;
+        long done;
+        double toDo;     // by hand
+        double doneWork; // by hand
+    };
+    std::vector<Case> const cases = {
+        {"400 individuals, 100 done", 400, StepProgress::Growth::linear, 100, 400, 100},
+        {"4 rows, 3 done: pairs 0 + 1 + 2 of 6", 4, StepProgress::Growth::triangle, 3, 6, 3},
+        {"3862 rows, 2731 done: about half the pairs", 3862, StepProgress::Growth::triangle, 2731,
+         3862.0 * 3861 / 2, 2731.0 * 2730 / 2},
+        {"one row: no pair, nothing to do", 1, StepProgress::Growth::triangle, 1, 0, 0},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        settings::global_work_done = 7;
+        settings::global_work_to_do = 50;
+        {
+            auto progress = StepProgress::unplanned("Genotype assignment", "individuals", c.steps, c.growth);
+            progress.report(c.done);
+            EXPECT_DOUBLE_EQ(settings::global_work_to_do, c.toDo);
+            EXPECT_DOUBLE_EQ(settings::global_work_done, c.doneWork);
+            EXPECT_EQ(std::string(settings::message.text()),
+                      "Genotype assignment: " + std::to_string(c.done) + " of " + std::to_string(c.steps) +
+                          " individuals");
+        }
+        EXPECT_DOUBLE_EQ(settings::global_work_done, 7);
+        EXPECT_DOUBLE_EQ(settings::global_work_to_do, 50);
+        EXPECT_EQ(std::string(settings::message.text()), "Computing mismatch distribution");
+    }
+}
+
+TEST_F(StepProgressTest, UnplannedLoopInsideAnotherLeavesTheCountersToIt)
+{
+    settings::global_work_done = 7;
+    settings::global_work_to_do = 50;
+    StepProgress bootstrap("Fit", "bootstrap replicates", 20, 20);
+    bootstrap.report(10);   // 7 + 20 x 10 / 20
+    {
+        auto matrix = distance_matrix_progress(30);
+        matrix.report(12);
+        EXPECT_DOUBLE_EQ(settings::global_work_done, 17);
+        EXPECT_DOUBLE_EQ(settings::global_work_to_do, 50);
+        EXPECT_EQ(std::string(settings::message.text()), "Computing the distance matrix: 12 of 30 rows");
+    }
+    EXPECT_EQ(std::string(settings::message.text()), "Fit: 10 of 20 bootstrap replicates");
 }
 
 }  // namespace

@@ -20,9 +20,18 @@
 //     the genotypes of the hardy project, with settings for the standard
 //     diversity indices alone (their run turns every gene copy into a
 //     haplotype of the project).
+//   make_large_project panel DIR INDIVIDUALS SNPS [SEED]
+//     genotypes drawn as for the hardy project, the individuals laid out in
+//     10 samples, each genotype missing (both gene copies '?') with
+//     probability 0.13; settings for the standard diversity indices alone.
+//   make_large_project amova DIR INDIVIDUALS SNPS [SEED]
+//     genotypes drawn as for the hardy project, the individuals laid out in
+//     10 samples in 2 groups of 5 (a [[Structure]]); settings for an AMOVA
+//     of all loci with 100 permutations, the distances between haplotypes
+//     computed (the number of loci at which two gene copies differ).
 //
-// tajima, hardy and diversity write DIR/big.tvp and DIR/big.tvs, tajima-vcf DIR/big.vcf
-// (DIR is created).
+// tajima, hardy, diversity, panel and amova write DIR/big.tvp and DIR/big.tvs,
+// tajima-vcf DIR/big.vcf (DIR is created).
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -123,28 +132,65 @@ void write_tajima_vcf(std::filesystem::path const& dir, int sequences, int sites
     }
 }
 
-void write_hardy(std::filesystem::path const& dir, int individuals, int snps, unsigned seed)
+// How the individuals of a genotype project are laid out: in how many
+// samples (consecutive blocks, the first ones larger by one where the
+// samples do not divide the individuals), in how many groups of a
+// [[Structure]] (none: 0; sample k in group k mod groups), and the
+// probability that a genotype is missing.
+struct Layout {
+    int samples = 1;
+    int groups = 0;
+    double missing = 0.0;
+};
+
+// Unphased diploid STANDARD genotypes at SNP loci (alleles "1" and "2"
+// separated by blanks), the frequency of "2" spread from 0.05 to 0.5 over
+// the loci and genotypes drawn under Hardy-Weinberg proportions; a missing
+// genotype is drawn only when the layout has missing data, so that a
+// layout without them draws the same genotypes whatever its samples.
+void write_genotypes(std::filesystem::path const& dir, int individuals, int snps, unsigned seed, Layout layout)
 {
     std::mt19937 gen(seed);
     std::uniform_real_distribution<double> u(0.0, 1.0);
     std::vector<double> p2(static_cast<std::size_t>(snps));
     for (int l = 0; l < snps; ++l) p2[static_cast<std::size_t>(l)] = 0.05 + 0.45 * l / snps;
     std::ofstream p(dir / "big.tvp");
-    p << "[Profile]\n  Title=\"Large SNP sample\"\n  NbSamples=1\n  DataType=STANDARD\n  GenotypicData=1\n"
-         "  GameticPhase=0\n  LocusSeparator=WHITESPACE\n  MissingData='?'\n[Data]\n[[Samples]]\n"
-         "  SampleName=\"S\"\n"
-      << "  SampleSize=" << individuals << "\n  SampleData={\n";
+    p << "[Profile]\n  Title=\"Large SNP sample\"\n  NbSamples=" << layout.samples
+      << "\n  DataType=STANDARD\n  GenotypicData=1\n"
+         "  GameticPhase=0\n  LocusSeparator=WHITESPACE\n  MissingData='?'\n[Data]\n[[Samples]]\n";
+    std::vector<bool> missing(p2.size(), false);
     std::string line;
-    for (int i = 0; i < individuals; ++i)
-        for (int copy = 0; copy < 2; ++copy) {
-            line = copy == 0 ? "    i" + std::to_string(i + 1) + " 1" : "         ";
-            for (double q : p2) {
-                line += ' ';
-                line += u(gen) < q ? '2' : '1';
+    int written = 0;
+    for (int s = 0; s < layout.samples; ++s) {
+        int const size = individuals / layout.samples + (s < individuals % layout.samples ? 1 : 0);
+        std::string name = "S";
+        if (layout.samples > 1) name += std::to_string(s + 1);
+        p << "  SampleName=\"" << name << "\"\n  SampleSize=" << size << "\n  SampleData={\n";
+        for (int i = 0; i < size; ++i) {
+            if (layout.missing > 0)
+                for (std::size_t l = 0; l < p2.size(); ++l) missing[l] = u(gen) < layout.missing;
+            std::string id = "    i";
+            id += std::to_string(++written);
+            id += " 1";
+            for (int copy = 0; copy < 2; ++copy) {
+                line = copy == 0 ? id : "         ";
+                for (std::size_t l = 0; l < p2.size(); ++l) {
+                    char const allele = u(gen) < p2[l] ? '2' : '1';
+                    line += ' ';
+                    line += missing[l] ? '?' : allele;
+                }
+                p << line << "\n";
             }
-            p << line << "\n";
         }
-    p << "}\n";
+        p << "}\n";
+    }
+    if (layout.groups == 0) return;
+    p << "[[Structure]]\n  StructureName=\"Groups\"\n  NbGroups=" << layout.groups << "\n";
+    for (int g = 0; g < layout.groups; ++g) {
+        p << "  Group={\n";
+        for (int s = g; s < layout.samples; s += layout.groups) p << "    \"S" << s + 1 << "\"\n";
+        p << "}\n";
+    }
 }
 
 void write_hardy_settings(std::filesystem::path const& dir)
@@ -158,12 +204,18 @@ void write_diversity_settings(std::filesystem::path const& dir)
     std::ofstream(dir / "big.tvs") << "TaskNumber=1\nXMLOutput=0\n";
 }
 
+void write_amova_settings(std::filesystem::path const& dir)
+{
+    std::ofstream(dir / "big.tvs") << "TaskNumber=512\nXMLOutput=0\nHaplAMOVA=1\nComputeDistanceMatrixAMOVA=1\n"
+                                      "DistanceMethodAMOVA=0\nNumPermutationsAMOVA=100\n";
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     if (argc < 5) {
-        std::cerr << "usage: make_large_project tajima|tajima-vcf|hardy|diversity DIR COUNT SITES [SEED]\n";
+        std::cerr << "usage: make_large_project tajima|tajima-vcf|hardy|diversity|panel|amova DIR COUNT SITES [SEED]\n";
         return 2;
     }
     std::string const kind = argv[1];
@@ -171,18 +223,27 @@ int main(int argc, char** argv)
     int const count = std::atoi(argv[3]);
     int const sites = std::atoi(argv[4]);
     unsigned const seed = argc > 5 ? static_cast<unsigned>(std::atoi(argv[5])) : 2026u;
-    if (count <= 0 || sites <= 0 || (kind != "tajima" && kind != "tajima-vcf" && kind != "hardy" && kind != "diversity")) {
+    bool const known = kind == "tajima" || kind == "tajima-vcf" || kind == "hardy" || kind == "diversity" ||
+                       kind == "panel" || kind == "amova";
+    if (count <= 0 || sites <= 0 || !known) {
         std::cerr << "make_large_project: bad arguments\n";
         return 2;
     }
     std::filesystem::create_directories(dir);
-    if (kind == "tajima")
+    if (kind == "tajima") {
         write_tajima(dir, count, sites, seed);
-    else if (kind == "tajima-vcf")
+    } else if (kind == "tajima-vcf") {
         write_tajima_vcf(dir, count, sites, seed);
-    else
-        write_hardy(dir, count, sites, seed);
-    if (kind == "hardy") write_hardy_settings(dir);
-    if (kind == "diversity") write_diversity_settings(dir);
+    } else if (kind == "panel") {
+        write_genotypes(dir, count, sites, seed, {10, 0, 0.13});
+        write_diversity_settings(dir);
+    } else if (kind == "amova") {
+        write_genotypes(dir, count, sites, seed, {10, 2, 0.0});
+        write_amova_settings(dir);
+    } else {
+        write_genotypes(dir, count, sites, seed, {});
+        if (kind == "hardy") write_hardy_settings(dir);
+        if (kind == "diversity") write_diversity_settings(dir);
+    }
     return 0;
 }
