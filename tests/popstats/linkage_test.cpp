@@ -230,6 +230,36 @@ TEST_F(LinkageTest, LinkedLociTablesMarkLociOutsideAClass)
               "y\\Locus: \t0\t1\t2\t   No. of Loci\n1\t100\t100\t100\t3\n2\tNA\t100\t100\t2\n3\tNA\t100\t100\t2\n\n\n");
 }
 
+// Loci 0 and 1 polymorphic, but among the haplotypes with data at both
+// locus 0 has the single allele A: the pair's table cannot be built and no
+// chain runs. Its line gives no P value, l_d_pro.sum NA, and the table of
+// significant pairs no verdict. The pairs (0, 2) and (1, 2) are tested:
+// their tables hold 4 in every cell, and 2 in every cell, the most
+// probable tables of their margins, so P = 1 (by hand): not linked.
+TEST_F(LinkageTest, PairWithoutTableHasNoPAndNoVerdict)
+{
+    for (char const* entry : {"ACC", "ACT", "ATC", "ATT"}) add(sample, entry, 2);
+    add(sample, "G?T", 4);
+    add(sample, "G?C", 4);
+    sample.locusPolymorphic = {1, 1, 1};
+    run.MakeExactTestLD = 1;
+    _LINKAGE_DISEQUILIBRIUM_ = 1;
+    ofs_link_dis_pro = std::make_unique<std::ostringstream>();
+    sample.calc_all_gam_des(out, 1000, run);
+    std::string const pro = static_cast<std::ostringstream&>(*ofs_link_dis_pro).str();
+    ofs_link_dis_pro.reset();
+    _LINKAGE_DISEQUILIBRIUM_ = 0;
+    std::string const text = out.str();
+    EXPECT_NE(text.find("Pair (0, 1) Exact P=N.A. (0 Steps done): not tested, a locus has a single allele among "
+                        "the haplotypes with data at both loci\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(pro.find("\t0\t1\t0\tNA\tNA\n"), std::string::npos) << pro;
+    EXPECT_NE(text.find("       0 |   * N.A.    - \n       1 |N.A.    *    - \n       2 |   -    -    * \n"),
+              std::string::npos)
+        << text;
+}
+
 TEST_F(LinkageTest, SingleLocusAndEmptySampleWriteNothing)
 {
     add(sample, "AC", 3);
@@ -353,8 +383,14 @@ TEST_F(GenotypicLinkageTest, LikelihoodRatioLines)
     EXPECT_NE(text.find("Histogram of the number of linked loci per locus"), std::string::npos);
 }
 
+// The histogram of linked loci and the table of significant pairs when
+// the one pair of two loci has no exact P value: no count and no verdict.
+std::string const untested_histogram = "\n        N.A. N.A.\n";
+std::string const untested_table = "       0 |   * N.A. \n       1 |N.A.    * \n";
+
 // No permutation asked for: the pair is tested (likelihoods and
-// chi-square as above) but has no exact P value.
+// chi-square as above) but has no exact P value, so no verdict either: the
+// histogram, the linkage file and the table of significant pairs hold none.
 TEST_F(GenotypicLinkageTest, NoPermutationNoExactP)
 {
     popstats::haplotype_em = two_locus_em;
@@ -364,6 +400,11 @@ TEST_F(GenotypicLinkageTest, NoPermutationNoExactP)
                         "          Exact P=     N.A.  +-      N.A. (0 permutations done)     Chi-square test value=27.16656"),
               std::string::npos)
         << text;
+    EXPECT_NE(text.find(untested_histogram), std::string::npos) << text;
+    EXPECT_NE(text.find(untested_table), std::string::npos) << text;
+    EXPECT_EQ(read_all(dir / "ld_dis.xl"),
+              "Histogram for population : pop1\n\nLoci \t  Number of linked loci\t Polymorphic Locus\n"
+              "0\tNA\t1\n1\tNA\t1\n\n\n");
 }
 
 TEST_F(GenotypicLinkageTest, ChiSquareLineAloneWithoutExactTest)
@@ -532,6 +573,8 @@ TEST_F(GenotypicLinkageTest, UntestedPairSaysWhy)
         std::string const text = out.str();
         EXPECT_NE(text.find(exact + c.line), std::string::npos) << text;
         EXPECT_EQ(text.find("Chi-square test value="), std::string::npos) << text;
+        EXPECT_NE(text.find(untested_histogram), std::string::npos) << text;
+        EXPECT_NE(text.find(untested_table), std::string::npos) << text;
     }
     popstats::haplotype_em = two_locus_em;
     sample.locusPolymorphic = {1, 1};
