@@ -11,6 +11,7 @@
 #include <cmath>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -258,6 +259,30 @@ TEST_F(LinkageTest, PairWithoutTableHasNoPAndNoVerdict)
     EXPECT_NE(text.find("       0 |   * N.A.    - \n       1 |N.A.    *    - \n       2 |   -    -    * \n"),
               std::string::npos)
         << text;
+}
+
+// The entries above with locus 0 tested with neither other locus (NaN)
+// and loci 1 and 2 linked (P 0.01): locus 0 has no count in class 1, where
+// loci 1 and 2 are linked with one locus each, 1 / (3 - 1) = 50 %; classes
+// 2 and 3 leave it out as before.
+TEST_F(LinkageTest, LinkedLociTablesGiveNoCountToALocusNotTested)
+{
+    add(sample, "AAA", 5);
+    add(sample, "ACC", 2);
+    add(sample, "GCC", 1);
+    run.SignificanceLevelLD = 0.05;
+    TriMat pvalues(3);
+    pvalues(1, 0) = pvalues(2, 0) = std::numeric_limits<double>::quiet_NaN();
+    pvalues(2, 1) = 0.01;
+    int const loci[3] = {0, 1, 2};
+    sample.print_ld_histo(3, loci, pvalues, run, out);
+    std::string const text = out.str();
+    EXPECT_NE(text.find("     1    N.A.    1    1            3\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("     2       *    1    1            2\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("     1       N.A.    50.0    50.0            3\n"), std::string::npos) << text;
+    std::string const file = read_all(dir / "ld_dis.xl");
+    EXPECT_NE(file.find("\n1\tNA\t1\t1\t3\n"), std::string::npos) << file;
+    EXPECT_NE(file.find("\n1\tNA\t50\t50\t3\n"), std::string::npos) << file;
 }
 
 TEST_F(LinkageTest, SingleLocusAndEmptySampleWriteNothing)
