@@ -261,8 +261,14 @@ struct Printer {
         header(out, 22, 10, d);
         for (int i = 0; i < d; ++i) {
             out << std::setw(12) << i + 1;
-            for (int j = 0; j < d; ++j)
-                out << blank_cell << (j == i ? " " : m.pair_fst_p(i, j) < s.FSTSignifLevel ? "+" : "-");
+            for (int j = 0; j < d; ++j) {
+                double const p = m.pair_fst_p(i, j);
+                // An undefined FST has no P value, and so no verdict.
+                if (j != i && std::isnan(p))
+                    out << value_cell(p, 10);
+                else
+                    out << blank_cell << (j == i ? " " : p < s.FSTSignifLevel ? "+" : "-");
+            }
             out << "\n";
         }
     }
@@ -298,8 +304,11 @@ struct Printer {
 
     // The strict lower triangle of p as rows 2 .. d, each row preceded by
     // an empty line and the last followed by one; the summary file gets
-    // the title line of the matrix, then the rows.
-    void p_value_rows(char const* name, TriMat const& p, int label_width, int cell_width, BatchCells& cells) const
+    // the title line of the matrix, then the rows. With a count width, each
+    // P value that rests on fewer than the permutations run has beside it,
+    // in that width, how many it rests on ("(98)"); the others blanks.
+    void p_value_rows(char const* name, TriMat const& p, int label_width, int cell_width, BatchCells& cells,
+                      int count_width = 0) const
     {
         cells.title(name, " : No of permutations : ", m.permutations);
         for (int i = 0; i < d; ++i) {
@@ -308,6 +317,11 @@ struct Printer {
             out << std::setw(label_width) << i + 2;
             for (int j = 0; j < i + 1; ++j) {
                 out << value_cell(p(i + 1, j), cell_width);
+                if (count_width > 0) {
+                    std::int64_t const counted = divergence_permutations(i + 1, j);
+                    bool const fewer = !std::isnan(p(i + 1, j)) && counted < m.permutations;
+                    out << std::setw(count_width) << (fewer ? "(" + std::to_string(counted) + ")" : "");
+                }
                 cells.cell(p(i + 1, j));
             }
             cells.end_row();
@@ -399,11 +413,47 @@ struct Printer {
             << ": the others left a sample without differences, or their estimation did not converge\n";
     }
 
+    // The permutations that the P values of tau, k and theta0 of the pair
+    // (i, j) rest on: those run less those left out.
+    std::int64_t divergence_permutations(int i, int j) const
+    {
+        return m.permutations - static_cast<std::int64_t>(m.div_left_out(i, j));
+    }
+
+    // The width of the count beside a divergence P value (a blank and the
+    // count of the permutations run in parentheses), 0 when every P value
+    // rests on all of them.
+    int divergence_count_width() const
+    {
+        for (int i = 0; i < d; ++i)
+            for (int j = 0; j < i; ++j)
+                if (m.div_left_out(i, j) > 0) return static_cast<int>(std::to_string(m.permutations).size()) + 3;
+        return 0;
+    }
+
     void divergence_p_table(char const* name, int rule, TriMat const& p) const
     {
         title(out, "\n\n", rule, name, rule, "\n\n");
-        header(out, 2 * w + 2, w, d - 1);
-        p_value_rows(name, p, w + 2, w, files.tauUneq);
+        int const count_width = divergence_count_width();
+        header(out, 2 * w + 2 + count_width, w + count_width, d - 1);
+        p_value_rows(name, p, w + 2, w, files.tauUneq, count_width);
+    }
+
+    // The summary file's last matrix of the divergence tests: per pair the
+    // permutations its P values of tau, k and theta0 rest on, NA where
+    // they have none.
+    void divergence_count_rows() const
+    {
+        files.tauUneq.title("Permutations behind the P values of tau, k and theta0");
+        for (int i = 1; i < d; ++i) {
+            for (int j = 0; j < i; ++j) {
+                if (std::isnan(m.div_tau_p(i, j)))
+                    files.tauUneq.cell(undefined);
+                else
+                    files.tauUneq.cell(divergence_permutations(i, j));
+            }
+            files.tauUneq.end_row();
+        }
     }
 
     void divergence_tables() const
@@ -433,7 +483,10 @@ struct Printer {
         divergence_rows(m.div_theta0);
         close_element(out, "ancestralPopSize");
         out << not_converged_note;
-        if (m.testing) divergence_p_table("theta0 P values", 15, m.div_theta0_p);
+        if (m.testing) {
+            divergence_p_table("theta0 P values", 15, m.div_theta0_p);
+            divergence_count_rows();
+        }
     }
 
     // w - 3 blanks and "inf".

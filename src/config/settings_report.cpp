@@ -35,9 +35,12 @@ enum TaskBit : std::int64_t {
     mantel = 65536,
 };
 
-// Column widths of the linkage table: p-values, or the symbols '+', '-' and '*'.
+// Column widths of the linkage table: p-values, or the symbols '+', '-' and
+// '*', widened to hold "N.A." when a pair was not tested.
 constexpr int p_value_width = 7;
 constexpr int symbol_width = 3;
+constexpr int untested_symbol_width = 4;
+char const* const not_tested = "N.A.";
 
 bool has_task(settings const& s, TaskBit bit)
 {
@@ -367,13 +370,17 @@ void settings::print_pretty_settings(std::ostream& out) const
 }
 
 // Mode 1 of PrintFlagHistogramLD shows the p-values; every other mode shows
-// '+' for a pair linked at the significance level and '-' otherwise.
+// '+' for a pair linked at the significance level and '-' otherwise. A pair
+// that was not tested (NaN) gets no verdict: "N.A." in either mode.
 int settings::print_diseq_table(TriMat const& p_values, int num_loci, int const* locus_numbers) const
 {
     if (result_file == nullptr) return 1;
     std::ostream& out = *result_file;
     bool const show_p_values = PrintFlagHistogramLD == 1;
-    int const width = show_p_values ? p_value_width : symbol_width;
+    bool untested = false;
+    for (int i = 1; i < num_loci; ++i)
+        for (int j = 0; j < i; ++j) untested = untested || std::isnan(p_values(i, j));
+    int const width = show_p_values ? p_value_width : untested ? untested_symbol_width : symbol_width;
     // The level and the P values with four significant digits, whatever
     // format (a shown point, fixed notation) the tables before left.
     out.unsetf(std::ios::floatfield);
@@ -393,7 +400,9 @@ int settings::print_diseq_table(TriMat const& p_values, int num_loci, int const*
                 out << "*";
             } else {
                 double const p = p_values(std::max(i, j), std::min(i, j));
-                if (show_p_values)
+                if (std::isnan(p))
+                    out << not_tested;
+                else if (show_p_values)
                     out << Plain{p, 4};
                 else
                     out << (SignificanceLevelLD > p ? "+" : "-");

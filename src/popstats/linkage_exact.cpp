@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iomanip>
+#include <limits>
 #include <new>
 #include <string>
 #include <vector>
@@ -247,15 +248,29 @@ void PopGenetics::calc_all_gam_des(std::ostream& out, std::int64_t steps, settin
                     (void)calc_gam_des_prob2(descriptor, steps, s, done);
                 else
                     (void)calc_gam_des_prob3(descriptor, steps, s, done);
-                (*pvalues)(i, j) = s.PValueLD;
+                // A pair whose table could not be built (a locus with a
+                // single allele among the haplotypes with data at both)
+                // ran no chain: no P value, and no verdict in the table of
+                // significant pairs (NaN).
+                bool const tested = done > 0;
+                (*pvalues)(i, j) = tested ? s.PValueLD : std::numeric_limits<double>::quiet_NaN();
                 // The P value and its s.d. with six significant digits,
                 // whatever format the section before left on the stream.
-                out << "Pair (" << descriptor[1] << ", " << descriptor[2] << ") Exact P=" << Plain{s.PValueLD}
-                    << "  +-  " << Plain{s.PrecisionOnPValueLD} << " (" << done << " Steps done)" << line_end;
-                if (perPair)
+                out << "Pair (" << descriptor[1] << ", " << descriptor[2] << ") Exact P=";
+                if (tested)
+                    out << Plain{s.PValueLD} << "  +-  " << Plain{s.PrecisionOnPValueLD} << " (" << done
+                        << " Steps done)" << line_end;
+                else
+                    out << "N.A. (0 Steps done): not tested, a locus has a single allele among the haplotypes"
+                           " with data at both loci" << line_end;
+                if (perPair) {
                     *perPair << '"' << settings::input_file << "\"\t\"" << name << "\"\t" << descriptor[1] << "\t"
-                             << descriptor[2] << "\t" << done << "\t" << s.PValueLD << "\t" << s.PrecisionOnPValueLD
-                             << "\n";
+                             << descriptor[2] << "\t" << done << "\t";
+                    if (tested)
+                        *perPair << s.PValueLD << "\t" << s.PrecisionOnPValueLD << "\n";
+                    else
+                        *perPair << not_computed_mark << "\t" << not_computed_mark << "\n";
+                }
                 s.PrecisionOnPValueLD = precision;
             }
         }

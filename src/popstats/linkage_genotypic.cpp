@@ -8,6 +8,7 @@
 #include <cmath>
 #include <fstream>
 #include <iomanip>
+#include <limits>
 #include <new>
 #include <string>
 #include <utility>
@@ -25,6 +26,7 @@
 #include "popstats/pop_genetics.h"
 #include "popstats/stream_format.h"
 #include "popstats/test_output.h"
+#include "report/batch_streams.h"
 #include "config/settings.h"
 #include "config/step_progress.h"
 
@@ -57,6 +59,9 @@ constexpr int no_haplotype_table = 58;       // "unable to build haplotype table
 constexpr int invalid_locus_count = 118;     // "invalid number of selected loci"
 constexpr int allele_frequencies_zero = 158; // "sum of allele frequencies is zero"
 constexpr double largest_float = 3.4028234663852886e38;
+// The P value of a pair that was not tested, in the table of significant
+// pairs.
+constexpr double not_tested = std::numeric_limits<double>::quiet_NaN();
 constexpr double rounding_tie = 1e-10;
 
 bool is_polymorphic(std::vector<int> const& flags, int locus)
@@ -279,14 +284,20 @@ double PopGenetics::calc_link_dis_recess(int* descriptor, TPhenDB const& list, s
                          permutations, maxIterations, epsilon, true);
 }
 
-void PopGenetics::make_xl_file(char const* fileName, int n, int const* linkedCounts)
+void PopGenetics::make_xl_file(char const* fileName, int n, int const* linkedCounts, int const* testedPairs)
 {
     OutputFile file = open_for_writing(fileName, std::ios::app);
     file << "Histogram for population : " << name << "\n\n"
          << "Loci \t  Number of linked loci\t Polymorphic Locus"
          << "\n";
-    for (int i = 0; i < n; ++i)
-        file << i << "\t" << linkedCounts[i] << "\t" << (is_polymorphic(locusPolymorphic, i) ? "1" : "0") << line_end;
+    for (int i = 0; i < n; ++i) {
+        file << i << "\t";
+        if (testedPairs[i] > 0)
+            file << linkedCounts[i];
+        else
+            file << not_computed_mark;
+        file << "\t" << (is_polymorphic(locusPolymorphic, i) ? "1" : "0") << line_end;
+    }
     file << "\n\n";
 }
 
@@ -297,10 +308,12 @@ void PopGenetics::calc_all_link_dis(std::ostream& out, TPhenDB const& list, sett
     int const L = list.num_loci();
     std::unique_ptr<TriMat> pvalues;
     std::vector<int> linked;
+    std::vector<int> permutedPairs;   // per locus, its pairs tested by permutation
     std::vector<int> loci;
     try {
         pvalues = std::make_unique<TriMat>(std::max(L, 1));
         linked.assign(static_cast<std::size_t>(std::max(L, 0)), 0);
+        permutedPairs.assign(static_cast<std::size_t>(std::max(L, 0)), 0);
         for (int i = 0; i < L; ++i) loci.push_back(i);
     } catch (std::bad_alloc const&) {
         E.error(MEMORY, "Population::calc_all_link_des(", not_enough_memory);
@@ -341,13 +354,17 @@ void PopGenetics::calc_all_link_dis(std::ostream& out, TPhenDB const& list, sett
                 else
                     (void)calc_link_dis_prob(descriptor, list, s, done, chiSquare, lnLD, lnLE, initialConditions,
                                              permutations, maxIterations, epsilon);
-                (*pvalues)(j, k) = s.PValueLD;
+                // A pair not tested has no likelihoods, and a test without
+                // permutations no exact P value: N.A. in place of the
+                // numbers, and no verdict in the histogram or the table.
+                bool const tested = ldUntestedWhy_.empty();
+                bool const permuted = tested && done > 0;
+                (*pvalues)(j, k) = permuted ? s.PValueLD : not_tested;
+                if (permuted) {
+                    ++permutedPairs[static_cast<std::size_t>(k)];
+                    ++permutedPairs[static_cast<std::size_t>(j)];
+                }
                 if (s.MakeExactTestLD != 0) {
-                    // A pair not tested has no likelihoods, and a test
-                    // without permutations no exact P value: N.A. in place
-                    // of the numbers.
-                    bool const tested = ldUntestedWhy_.empty();
-                    bool const permuted = tested && done > 0;
                     out << "Pair(" << k << ", " << j << ")\n"
                         << std::setw(10) << " " << "LnLHood LD : " << FixedOrNA{tested, lnLD, 10}
                         << std::setw(10) << " " << "LnLHood LE : " << FixedOrNA{tested, lnLE, 10} << "\n"
@@ -368,7 +385,7 @@ void PopGenetics::calc_all_link_dis(std::ostream& out, TPhenDB const& list, sett
                         << ",  " << ldDegreesOfFreedom << " d.f."
                         << ")\n";
                 }
-                if (s.PValueLD < s.SignificanceLevelLD) {
+                if (permuted && s.PValueLD < s.SignificanceLevelLD) {
                     ++linked[static_cast<std::size_t>(k)];
                     ++linked[static_cast<std::size_t>(j)];
                 }
@@ -380,7 +397,14 @@ void PopGenetics::calc_all_link_dis(std::ostream& out, TPhenDB const& list, sett
         << line_end << dashes << line_end << "Locus: ";
     for (int i = 0; i < L; ++i) out << std::setw(5) << i;
     out << line_end << dashes << line_end << "       ";
-    for (int i = 0; i < L; ++i) out << std::setw(5) << linked[static_cast<std::size_t>(i)];
+    // A locus none of whose pairs was tested has no count.
+    for (int i = 0; i < L; ++i) {
+        out << std::setw(5);
+        if (permutedPairs[static_cast<std::size_t>(i)] > 0)
+            out << linked[static_cast<std::size_t>(i)];
+        else
+            out << "N.A.";
+    }
     out << line_end << dashes << line_end << line_end;
     // Every sample's histogram goes into the linkage file, which the pass
     // emptied before its first sample. The flag only chooses how the table
@@ -388,7 +412,7 @@ void PopGenetics::calc_all_link_dis(std::ostream& out, TPhenDB const& list, sett
     // symbols (2) for the rest of the run, so it cannot also say whether a
     // sample's histogram is written, or the first sample's alone would
     // depend on it.
-    make_xl_file(s.ld_file_name.text(), L, linked.data());
+    make_xl_file(s.ld_file_name.text(), L, linked.data(), permutedPairs.data());
     if (s.PrintFlagHistogramLD != 3) s.PrintFlagHistogramLD = 2;
     (void)s.print_diseq_table(*pvalues, L, loci.data());
 }

@@ -3,6 +3,7 @@
 // significantly linked with, by classes of minor-allele count, in the
 // result document and the linkage file.
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <iomanip>
 #include <new>
@@ -93,6 +94,16 @@ void PopGenetics::print_ld_histo(int n, int const* loci, TriMat& pvalues, settin
         for (int k = 0; k < n; ++k) out << std::string(static_cast<std::size_t>(per), '-');
     };
     auto rare = [&](int k, int y) { return minor[static_cast<std::size_t>(k)] < y; };
+    // A locus none of whose pairs was tested (NaN: its table could not be
+    // built) has no count: "N.A." in the document, NA in the files.
+    std::vector<bool> tested(static_cast<std::size_t>(n), false);
+    for (int i = 1; i < n; ++i)
+        for (int j = 0; j < i; ++j)
+            if (!std::isnan(pvalues(i, j))) {
+                tested[static_cast<std::size_t>(i)] = true;
+                tested[static_cast<std::size_t>(j)] = true;
+            }
+    auto untested = [&](int k) { return !tested[static_cast<std::size_t>(k)]; };
 
     out.precision(4);
     out << "\nNumber of linked loci per polymorphic locus (significance level=" << Plain{level, 4} << "):\n";
@@ -125,6 +136,10 @@ void PopGenetics::print_ld_histo(int n, int const* loci, TriMat& pvalues, settin
             // the not-computed mark in the files.
             if (rare(k, y)) {
                 out << std::setw(5) << "*";
+                file << "\t" << not_computed_mark;
+                if (batch) *batch << "\t" << not_computed_mark;
+            } else if (untested(k)) {
+                out << std::setw(5) << "N.A.";
                 file << "\t" << not_computed_mark;
                 if (batch) *batch << "\t" << not_computed_mark;
             } else {
@@ -161,6 +176,9 @@ void PopGenetics::print_ld_histo(int n, int const* loci, TriMat& pvalues, settin
         for (int k = 0; k < n; ++k) {
             if (rare(k, y)) {
                 out << std::setw(8) << "*";
+                file << "\t" << not_computed_mark;
+            } else if (untested(k)) {
+                out << std::setw(8) << "N.A.";
                 file << "\t" << not_computed_mark;
             } else {
                 double const share = row[static_cast<std::size_t>(k)] / static_cast<double>(d - 1) * 100.0;

@@ -261,8 +261,9 @@ public:
                                 double& lnLikelihoodLE, int const& initialConditions,
                                 std::int64_t const& permutations, int const& maxIterations,
                                 double const& epsilon);
-    // Appends the sample's histogram of linked loci to the linkage file.
-    void make_xl_file(char const* fileName, int n, int const* linkedCounts);
+    // Appends the sample's histogram of linked loci to the linkage file; a
+    // locus without a tested pair (testedPairs 0) has no count, NA.
+    void make_xl_file(char const* fileName, int n, int const* linkedCounts, int const* testedPairs);
 
     // The linkage-disequilibrium (task 16) and Hardy-Weinberg (task 32)
     // blocks of the per-sample sequences: heading, citations, progress, and

@@ -27,8 +27,14 @@ constexpr int not_enough_memory = 0;
 constexpr int no_table = 58;        // "unable to build haplotype table"
 constexpr int invalid_data = 59;    // "invalid data or output"
 
-// What the section shows in place of the P value of a test not made.
+// What the section shows in place of the P value of a test not made, and
+// in place of the significance table and histogram when no test was made
+// at all; the note under a table in which some pairs were not tested.
 char const* const not_made = "N.A.";
+char const* const no_verdict = "No test was made and significance levels cannot be reported";
+char const* const untested_pairs_note =
+    "\nN.A.: no test was made for the pair (see the note under the P values), so it is neither significant nor"
+    " not; a count is over the pairs of the sample that were tested";
 
 // Progress weight of one step of a batch.
 constexpr double work_per_step = 0.001;
@@ -329,21 +335,36 @@ void DiffInterPop::write_significance(TriMat const& pValues)
     std::ostream& out = *runSettings->result_file;
     long const n = samples->count();
     double const alpha = runSettings->SignLevelPopDiff;
-    auto const significant = [&](long i, long j) {
-        double const p = pValues(static_cast<int>(i), static_cast<int>(j));
-        return i != j && p >= 0.0 && p < alpha;
-    };
+    // A pair whose test was not made holds the P value -1: no verdict.
+    auto const p = [&](long i, long j) { return pValues(static_cast<int>(i), static_cast<int>(j)); };
+    auto const tested = [&](long i, long j) { return i != j && p(i, j) >= 0.0; };
+    auto const significant = [&](long i, long j) { return tested(i, j) && p(i, j) < alpha; };
+    std::vector<long> counts(static_cast<std::size_t>(n), 0);
+    long testedPairs = 0;
+    for (long i = 0; i < n; ++i)
+        for (long j = 0; j < n; ++j) {
+            if (significant(i, j)) ++counts[static_cast<std::size_t>(i)];
+            if (tested(i, j)) ++testedPairs;
+        }
+    // Without a single test there is nothing to mark or count. (A sample
+    // none of whose pairs was tested holds one haplotype, or genotype, as
+    // every other sample then does: no pair at all was tested.)
+    if (testedPairs == 0) {
+        out << "\n\n" << no_verdict << "\n";
+        return;
+    }
     out << "\n\n" << rule(32) << "\nTable of significant differences (significance level=" << std::setprecision(4)
         << alpha << "):\n" << rule(32) << "\n\n";
     out << std::setw(22) << 1;
     for (long k = 2; k <= n; ++k) out << std::setw(10) << k;
     out << '\n';
-    std::vector<long> counts(static_cast<std::size_t>(n), 0);
     for (long i = 0; i < n; ++i) {
         out << std::setw(12) << i + 1;
         for (long j = 0; j < n; ++j) {
-            out << "         " << (i == j ? ' ' : significant(i, j) ? '+' : '-');
-            if (significant(i, j)) ++counts[static_cast<std::size_t>(i)];
+            if (i != j && !tested(i, j))
+                out << std::setw(10) << not_made;
+            else
+                out << "         " << (i == j ? ' ' : significant(i, j) ? '+' : '-');
         }
         out << '\n' << std::flush;
     }
@@ -355,6 +376,7 @@ void DiffInterPop::write_significance(TriMat const& pValues)
     out << '\n' << dashes << '\n' << std::flush << '|';
     for (long count : counts) out << std::setw(10) << count << '|';
     out << '\n' << dashes << '\n' << std::flush;
+    if (testedPairs < n * (n - 1)) out << untested_pairs_note << '\n';
 }
 
 void DiffInterPop::make_all_tests()

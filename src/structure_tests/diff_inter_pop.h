@@ -8,8 +8,11 @@
 // of samples by distinct haplotypes (or genotypes), and writes one section
 // into the result document: the global P value, the matrix of pair P
 // values and, on request, the table of significant pairs with its
-// histogram. The genetic-structure pass builds one object on its stack for
-// one call of make_all_tests.
+// histogram. A pair whose test was not made gets no verdict there: "N.A."
+// in its cell, and the counts of the histogram are over the pairs tested;
+// when no pair was tested the two are left out with a sentence saying why.
+// The genetic-structure pass builds one object on its stack for one call
+// of make_all_tests.
 //
 // Columns are the distinct haplotypes (or genotypes) of the samples of the
 // test, in order of first appearance. A haplotype table puts entries of the

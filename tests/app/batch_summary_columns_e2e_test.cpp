@@ -483,7 +483,9 @@ TEST_F(BatchSummaryEveryAnalysis, EveryLineHoldsItsHeadersFieldsAndNaForWhatWasN
     // The pairwise matrix files: each matrix a lower triangle in rows of
     // 1, 2, 3, ... cells; the DNA example's four samples give 4 rows with
     // the diagonal, 3 without (P values, corrected differences, M), each
-    // matrix the document prints, in its order; each block says the pass
+    // matrix the document prints, in its order (tau_uneq.sum then the
+    // permutations behind the P values of tau, k and theta0, without the
+    // diagonal); each block says the pass
     // that wrote it. With every print key off no matrix is asked for and
     // the files get no line of the project; the pass over groups of the
     // project without a structure has no sample to compare and writes
@@ -493,7 +495,7 @@ TEST_F(BatchSummaryEveryAnalysis, EveryLineHoldsItsHeadersFieldsAndNaForWhatWasN
     // simulated samples write nothing: the scanned project has its one
     // block (3 samples) of the pass over its samples.
     std::map<std::string, std::vector<std::size_t>> const example_rows = {
-        {"pairdist.sum", {4, 3}},          {"pairdiff.sum", {4, 3, 3, 3}}, {"tau_uneq.sum", {4, 3, 4, 3, 4, 3}},
+        {"pairdist.sum", {4, 3}},          {"pairdiff.sum", {4, 3, 3, 3}}, {"tau_uneq.sum", {4, 3, 4, 3, 4, 3, 3}},
         {"coanst_c.sum", {4}},             {"slatkin.sum", {4}},           {"NM_value.sum", {3}},
     };
     // The rows of the same matrices for samples rather than 4.

@@ -66,6 +66,16 @@ protected:
     }
     std::string log() { return read_file("p.res/Tavimoro_log.txt"); }
 
+    // No pair tested: the significance table and its histogram, which
+    // would mark every pair not significant, are left out with a sentence.
+    static void expect_no_verdict(std::string const& doc)
+    {
+        EXPECT_EQ(doc.find("Table of significant differences"), std::string::npos) << doc;
+        EXPECT_EQ(doc.find("Histogram of the number of significant"), std::string::npos) << doc;
+        EXPECT_NE(doc.find("\n\nNo test was made and significance levels cannot be reported\n"), std::string::npos)
+            << doc;
+    }
+
     // The number after a label, up to the next blank.
     static double number_after(std::string const& text, std::string const& label)
     {
@@ -185,6 +195,7 @@ TEST_F(ExactTestE2E, OneClassEverywhereIsNotTested)
         EXPECT_NE(log().find("from function \"DiffInterPop::make_diff_test()\" : unable to build haplotype table"),
                   std::string::npos)
             << log();
+        expect_no_verdict(doc);
     }
 }
 
@@ -200,6 +211,30 @@ TEST_F(ExactTestE2E, NoStepAskedIsNotTested)
     EXPECT_NE(doc.find("\n           2      N.A.         \n\n"), std::string::npos) << doc;
     EXPECT_EQ(doc.find("Note: samples"), std::string::npos) << doc;
     EXPECT_EQ(doc.find("-1.0"), std::string::npos) << doc;
+    expect_no_verdict(doc);
+}
+
+// Three samples, S1 and S2 of haplotype h1 alone: their pair has no test,
+// so no verdict ("N.A."), and the histogram counts the significant pairs
+// among those tested. S3 (3 h2, 12 h3) against S1 (4 h1): the observed
+// table is the only one of its margins that puts no h1 in S3, and the
+// least probable, so P = 1 / C(19, 4) = 0.00026 (by hand); against S2 (6
+// h1) P = 1 / C(21, 6) = 0.000018: both significant.
+TEST_F(ExactTestE2E, SignificanceTableGivesNoVerdictForAPairNotTested)
+{
+    std::string const doc = run(haplotypic_project({{4, 0, 0}, {6, 0, 0}, {0, 3, 12}}), exact_settings(20000));
+    EXPECT_NE(doc.find("                     1         2         3\n"
+                       "           1                N.A.         +\n"
+                       "           2      N.A.                   +\n"
+                       "           3         +         +          \n"),
+              std::string::npos)
+        << doc;
+    std::string const dashes(35, '-');
+    EXPECT_NE(doc.find("|         1|         1|         2|\n" + dashes + "\n\nN.A.: no test was made for the pair (see "
+                       "the note under the P values), so it is neither significant nor not; a count is over the pairs "
+                       "of the sample that were tested\n"),
+              std::string::npos)
+        << doc;
 }
 
 // Two samples with no allele in common at two STANDARD loci, each of whose

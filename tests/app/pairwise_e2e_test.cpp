@@ -221,19 +221,20 @@ TEST_F(PairwiseEndToEnd, DivergenceTimesHoldNumbers)
 
     // tau_uneq.sum: the six matrices of the document in its order, each a
     // lower triangle (the P values without the diagonal), each after the
-    // first under its title; 20 permutations asked, 24 run.
+    // first under its title; 20 permutations asked, 24 run. Last, without
+    // the diagonal, the permutations behind each pair's P values.
     std::vector<std::vector<std::string>> const rows = summary_rows("tau_uneq.sum", "F1.res/F1.tvp");
     std::vector<std::string> const titles = {
         "tau P values : No of permutations : 24", "Unequal population sizes (k)",
         "k P values : No of permutations : 24", "Ancestral population sizes (theta0)",
-        "theta0 P values : No of permutations : 24"};
+        "theta0 P values : No of permutations : 24", "Permutations behind the P values of tau, k and theta0"};
     std::size_t r = 0;
-    for (std::size_t m = 0; m < 6; ++m) {
+    for (std::size_t m = 0; m < 7; ++m) {
         if (m > 0) {
             ASSERT_LT(r, rows.size());
             EXPECT_EQ(rows[r++], std::vector<std::string>{titles[m - 1]});
         }
-        std::size_t const diagonal = m % 2 == 0 ? 1 : 0;
+        std::size_t const diagonal = m % 2 == 0 && m < 6 ? 1 : 0;
         for (std::size_t i = 1 - diagonal; i < 4; ++i, ++r) {
             ASSERT_LT(r, rows.size());
             EXPECT_EQ(rows[r].size(), i + diagonal) << "matrix " << m;
@@ -318,15 +319,16 @@ TEST_F(PairwiseEndToEnd, DivergenceOfASampleWithoutDifferencesIsNotEstimated)
         expect_untested_divergence(
             doc, [&](std::size_t at) { EXPECT_NE(doc.find(row, at), std::string::npos) << doc.substr(at); });
         EXPECT_EQ(doc.find("0.00000         *"), std::string::npos) << doc;
-        // Three values and three P values of the pair, NA; the diagonals 0;
-        // the other fields are the titles of the matrices after the first.
+        // Three values and three P values of the pair, NA, and so the count
+        // of permutations behind those P values; the diagonals 0; the other
+        // fields are the titles of the matrices after the first.
         std::vector<std::string> const fields = summary_fields(read_file("tau_uneq.sum"));
-        EXPECT_EQ(std::count(fields.begin(), fields.end(), "NA"), 6) << read_file("tau_uneq.sum");
+        EXPECT_EQ(std::count(fields.begin(), fields.end(), "NA"), 7) << read_file("tau_uneq.sum");
         EXPECT_EQ(std::count(fields.begin(), fields.end(), "0"), 6) << read_file("tau_uneq.sum");
         auto const is_cell = [](std::string const& f) {
             return f == "NA" || (!f.empty() && f.find_first_not_of("0123456789.-+e") == std::string::npos);
         };
-        EXPECT_EQ(std::count_if(fields.begin(), fields.end(), is_cell), 12) << read_file("tau_uneq.sum");
+        EXPECT_EQ(std::count_if(fields.begin(), fields.end(), is_cell), 13) << read_file("tau_uneq.sum");
     }
 }
 
@@ -386,8 +388,9 @@ TEST_F(PairwiseEndToEnd, DivergenceOutsideTheModelIsNotEstimated)
                                           tau);
         EXPECT_NE(note, std::string::npos) << doc.substr(tau);
         EXPECT_LT(note, doc.find("tau P values")) << doc.substr(tau);
+        // The pair's three values, three P values and the count behind them.
         std::vector<std::string> const fields = summary_fields(read_file("tau_uneq.sum"));
-        EXPECT_EQ(std::count(fields.begin(), fields.end(), "NA"), 6) << read_file("tau_uneq.sum");
+        EXPECT_EQ(std::count(fields.begin(), fields.end(), "NA"), 7) << read_file("tau_uneq.sum");
     }
 }
 
@@ -429,6 +432,15 @@ TEST_F(PairwiseEndToEnd, DivergencePValuesAreSharesOfEveryPermutation)
     }
     // Five pairs tested, three P values each; the pair 3 and 4 is NA.
     EXPECT_EQ(p_values, 15) << read_file("tau_uneq.sum");
+    // Each pair's P values rest on the 110 permutations, the pair 3 and 4
+    // (row 4, cell 3) has none.
+    ASSERT_GE(rows.size(), 4u);
+    std::vector<std::vector<std::string>> const counts(rows.end() - 4, rows.end());
+    EXPECT_EQ(counts, (std::vector<std::vector<std::string>>{{"Permutations behind the P values of tau, k and theta0"},
+                                                              {"110"},
+                                                              {"110", "110"},
+                                                              {"110", "110", "NA"}}))
+        << read_file("tau_uneq.sum");
 }
 
 // Two samples of 4 copies, AAAB and BBBA (A and B one difference apart):
@@ -448,6 +460,7 @@ TEST_F(PairwiseEndToEnd, DivergencePValuesAreSharesOfEveryPermutation)
 // only the pairs within the model gave 1; P(theta0) = 1 exactly.
 TEST_F(PairwiseEndToEnd, DivergencePValuesLeaveOutPermutationsWithoutDifferences)
 {
+    write_file("glbstreams.txt", "flags\n_PAIRWISE_DIST_\n");
     std::string const doc = run_project(
         "L",
         "[Profile]\n  NbSamples=2\n  DataType=DNA\n  GenotypicData=0\n  LocusSeparator=NONE\n  MissingData='?'\n"
@@ -480,6 +493,26 @@ TEST_F(PairwiseEndToEnd, DivergencePValuesLeaveOutPermutationsWithoutDifferences
 
     EXPECT_NEAR(cell("tau P values"), 96.0 / 204, 0.07) << doc.substr(tau);
     EXPECT_EQ(cell("theta0 P values"), 1.0) << doc.substr(tau);
+    // Each P value has its count beside it, in a cell widened by as much
+    // as "(1023)" and a blank take, whose end the column number 1 heads
+    // (label 15, P 13, count 7 wide), and tau_uneq.sum gives the count of
+    // the pair.
+    std::string const count = "(" + std::to_string(counted) + ")";
+    for (char const* table : {"tau P values", "k P values", "theta0 P values"}) {
+        std::size_t const title = doc.find(table);
+        std::size_t const at = doc.find(p_row, title);
+        ASSERT_NE(at, std::string::npos) << table;
+        std::string const row = doc.substr(at + 1, doc.find('\n', at + 1) - at - 1);
+        EXPECT_EQ(row.size(), 35u) << row;
+        EXPECT_TRUE(row.ends_with(" " + count)) << row;
+        EXPECT_NE(doc.substr(title, at - title).find("\n" + std::string(34, ' ') + "1\n"), std::string::npos)
+            << doc.substr(title);
+    }
+    std::vector<std::vector<std::string>> const rows = summary_rows("tau_uneq.sum", "L.res/L.tvp");
+    ASSERT_GE(rows.size(), 2u);
+    EXPECT_EQ(rows[rows.size() - 2],
+              std::vector<std::string>{"Permutations behind the P values of tau, k and theta0"});
+    EXPECT_EQ(rows.back(), std::vector<std::string>{std::to_string(counted)});
 }
 
 // Two samples fixed for the same allele: no variance within or between

@@ -176,10 +176,11 @@ std::vector<Case> const cases = {
      2, {row("1", 0), row("1", 1), row("1", 2), row("1", 3)}},
     // One population: no spread over the samples.
     {"one population", four, 1, {row("Pi", 2), row("Theta_S", 2), row("Tajima's D", 2)}},
-    // Two samples fixed for the same allele: the total variance is 0.
+    // Two samples fixed for the same allele: the total variance is 0, and
+    // FST, with no P value, is neither significant nor not.
     {"two samples fixed for the same allele",
      sample("A", "    a1 4 ACGTACGTAC\n") + sample("B", "    b1 3 ACGTACGTAC\n"), 2,
-     {fst("2", 0)}},
+     {fst("2", 0), after("Matrix of significant Fst P values", "2", 0)}},
     // Every gene copy of S1 a different allele at both loci: mean H = 1,
     // theta(H) = ((1 / (1 - H)^2) - 1) / 2 unbounded. The row holds S2's
     // ((1 / (1 / 3)^2) - 1) / 2 = 4 (mean H 2/3 above), which is also

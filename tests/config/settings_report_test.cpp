@@ -636,6 +636,36 @@ TEST_F(DiseqTableTest, PValuesWithFourSignificantDigits)
     EXPECT_EQ(out.precision(), 4);
 }
 
+// The pair (3, 4) not tested (NaN): no verdict and no P value, "N.A." in
+// both modes; the symbol columns widen by one to hold it.
+TEST_F(DiseqTableTest, UntestedPairReadsNA)
+{
+    p_values(2, 1) = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        int flag;
+        char const* table;
+    };
+    for (Case const& c : {Case{2, "          ---------------\n"
+                                  "Locus  # |   1|   3|   4|\n"
+                                  "          ---------------\n"
+                                  "       1 |   *    +    - \n"
+                                  "       3 |   +    * N.A. \n"
+                                  "       4 |   - N.A.    * \n"},
+                          Case{1, "          ------------------------\n"
+                                  "Locus  # |      1|      3|      4|\n"
+                                  "          ------------------------\n"
+                                  "       1 |      *    0.01     0.2 \n"
+                                  "       3 |   0.01       *    N.A. \n"
+                                  "       4 |    0.2    N.A.       * \n"}}) {
+        SCOPED_TRACE(c.flag);
+        out.str("");
+        s.PrintFlagHistogramLD = c.flag;
+        EXPECT_EQ(s.print_diseq_table(p_values, 3, loci), 1);
+        std::string const heading = "\nTable of significant linkage disequilibrium (significance level=0.05):\n\n";
+        EXPECT_EQ(out.str(), heading + c.table);
+    }
+}
+
 TEST_F(DiseqTableTest, NoResultDocumentWritesNothing)
 {
     s.result_file = nullptr;

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -230,6 +231,60 @@ TEST_F(LinkageTest, LinkedLociTablesMarkLociOutsideAClass)
               "y\\Locus: \t0\t1\t2\t   No. of Loci\n1\t100\t100\t100\t3\n2\tNA\t100\t100\t2\n3\tNA\t100\t100\t2\n\n\n");
 }
 
+// Loci 0 and 1 polymorphic, but among the haplotypes with data at both
+// locus 0 has the single allele A: the pair's table cannot be built and no
+// chain runs. Its line gives no P value, l_d_pro.sum NA, and the table of
+// significant pairs no verdict. The pairs (0, 2) and (1, 2) are tested:
+// their tables hold 4 in every cell, and 2 in every cell, the most
+// probable tables of their margins, so P = 1 (by hand): not linked.
+TEST_F(LinkageTest, PairWithoutTableHasNoPAndNoVerdict)
+{
+    for (char const* entry : {"ACC", "ACT", "ATC", "ATT"}) add(sample, entry, 2);
+    add(sample, "G?T", 4);
+    add(sample, "G?C", 4);
+    sample.locusPolymorphic = {1, 1, 1};
+    run.MakeExactTestLD = 1;
+    _LINKAGE_DISEQUILIBRIUM_ = 1;
+    ofs_link_dis_pro = std::make_unique<std::ostringstream>();
+    sample.calc_all_gam_des(out, 1000, run);
+    std::string const pro = static_cast<std::ostringstream&>(*ofs_link_dis_pro).str();
+    ofs_link_dis_pro.reset();
+    _LINKAGE_DISEQUILIBRIUM_ = 0;
+    std::string const text = out.str();
+    EXPECT_NE(text.find("Pair (0, 1) Exact P=N.A. (0 Steps done): not tested, a locus has a single allele among "
+                        "the haplotypes with data at both loci\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(pro.find("\t0\t1\t0\tNA\tNA\n"), std::string::npos) << pro;
+    EXPECT_NE(text.find("       0 |   * N.A.    - \n       1 |N.A.    *    - \n       2 |   -    -    * \n"),
+              std::string::npos)
+        << text;
+}
+
+// The entries above with locus 0 tested with neither other locus (NaN)
+// and loci 1 and 2 linked (P 0.01): locus 0 has no count in class 1, where
+// loci 1 and 2 are linked with one locus each, 1 / (3 - 1) = 50 %; classes
+// 2 and 3 leave it out as before.
+TEST_F(LinkageTest, LinkedLociTablesGiveNoCountToALocusNotTested)
+{
+    add(sample, "AAA", 5);
+    add(sample, "ACC", 2);
+    add(sample, "GCC", 1);
+    run.SignificanceLevelLD = 0.05;
+    TriMat pvalues(3);
+    pvalues(1, 0) = pvalues(2, 0) = std::numeric_limits<double>::quiet_NaN();
+    pvalues(2, 1) = 0.01;
+    int const loci[3] = {0, 1, 2};
+    sample.print_ld_histo(3, loci, pvalues, run, out);
+    std::string const text = out.str();
+    EXPECT_NE(text.find("     1    N.A.    1    1            3\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("     2       *    1    1            2\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("     1       N.A.    50.0    50.0            3\n"), std::string::npos) << text;
+    std::string const file = read_all(dir / "ld_dis.xl");
+    EXPECT_NE(file.find("\n1\tNA\t1\t1\t3\n"), std::string::npos) << file;
+    EXPECT_NE(file.find("\n1\tNA\t50\t50\t3\n"), std::string::npos) << file;
+}
+
 TEST_F(LinkageTest, SingleLocusAndEmptySampleWriteNothing)
 {
     add(sample, "AC", 3);
@@ -353,8 +408,14 @@ TEST_F(GenotypicLinkageTest, LikelihoodRatioLines)
     EXPECT_NE(text.find("Histogram of the number of linked loci per locus"), std::string::npos);
 }
 
+// The histogram of linked loci and the table of significant pairs when
+// the one pair of two loci has no exact P value: no count and no verdict.
+std::string const untested_histogram = "\n        N.A. N.A.\n";
+std::string const untested_table = "       0 |   * N.A. \n       1 |N.A.    * \n";
+
 // No permutation asked for: the pair is tested (likelihoods and
-// chi-square as above) but has no exact P value.
+// chi-square as above) but has no exact P value, so no verdict either: the
+// histogram, the linkage file and the table of significant pairs hold none.
 TEST_F(GenotypicLinkageTest, NoPermutationNoExactP)
 {
     popstats::haplotype_em = two_locus_em;
@@ -364,6 +425,11 @@ TEST_F(GenotypicLinkageTest, NoPermutationNoExactP)
                         "          Exact P=     N.A.  +-      N.A. (0 permutations done)     Chi-square test value=27.16656"),
               std::string::npos)
         << text;
+    EXPECT_NE(text.find(untested_histogram), std::string::npos) << text;
+    EXPECT_NE(text.find(untested_table), std::string::npos) << text;
+    EXPECT_EQ(read_all(dir / "ld_dis.xl"),
+              "Histogram for population : pop1\n\nLoci \t  Number of linked loci\t Polymorphic Locus\n"
+              "0\tNA\t1\n1\tNA\t1\n\n\n");
 }
 
 TEST_F(GenotypicLinkageTest, ChiSquareLineAloneWithoutExactTest)
@@ -532,6 +598,8 @@ TEST_F(GenotypicLinkageTest, UntestedPairSaysWhy)
         std::string const text = out.str();
         EXPECT_NE(text.find(exact + c.line), std::string::npos) << text;
         EXPECT_EQ(text.find("Chi-square test value="), std::string::npos) << text;
+        EXPECT_NE(text.find(untested_histogram), std::string::npos) << text;
+        EXPECT_NE(text.find(untested_table), std::string::npos) << text;
     }
     popstats::haplotype_em = two_locus_em;
     sample.locusPolymorphic = {1, 1};
