@@ -378,9 +378,9 @@ void PopGenetics::calc_all_link_dis(std::ostream& out, TPhenDB const& list, sett
     std::string const dashes(69, '-');
     out << line_end << "\nHistogram of the number of linked loci per locus\n"
         << line_end << dashes << line_end << "Locus: ";
-    for (int i = 0; i < L; ++i) out << std::setw(5) << i;
+    for (int i = 0; i < L; ++i) out << CellWidth{5} << i;
     out << line_end << dashes << line_end << "       ";
-    for (int i = 0; i < L; ++i) out << std::setw(5) << linked[static_cast<std::size_t>(i)];
+    for (int i = 0; i < L; ++i) out << CellWidth{5} << linked[static_cast<std::size_t>(i)];
     out << line_end << dashes << line_end << line_end;
     // Every sample's histogram goes into the linkage file, which the pass
     // emptied before its first sample. The flag only chooses how the table

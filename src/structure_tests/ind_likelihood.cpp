@@ -13,6 +13,7 @@
 #include "report/text_escape.h"
 #include "report/citations.h"
 #include "config/settings.h"
+#include "foundation/fixed_format.h"
 #include "report/tree_data.h"
 #include "report/xml_tags.h"
 
@@ -124,7 +125,7 @@ void IndLikelihood::likelihood_in_a_pop(Population* sample, std::ostream& out)
                 if (p2 < absent) p2 = q;
                 log_likelihood += std::log(a1 != a2 ? 2.0 * p2 * p1 : p2 * p1);
             }
-            out << std::setw(columnWidth) << log_likelihood;
+            out << CellWidth{columnWidth} << log_likelihood;
         }
         out << "\n" << std::flush;
     }
