@@ -21,8 +21,7 @@ void write_mismatch_table(std::ostream& out, PopGenetics const& p)
         out << std::setw(8) << 0 << CellWidth{8} << static_cast<long>((n - 1) * n * 0.5) << std::setw(8) << 0 << "\n";
     } else {
         for (int i = 0; i <= last; ++i)
-            out << std::setw(8) << i << CellWidth{8} << p.mismatchObs[i] << CellWidth{12} << Fixed{p.mismatchExp[i], 0, 3}
-                << "\n";
+            out << std::setw(8) << i << CellWidth{8} << p.mismatchObs[i] << FixedCell{p.mismatchExp[i], 12, 3} << "\n";
     }
 }
 

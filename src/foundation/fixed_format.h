@@ -62,6 +62,18 @@ inline std::ostream& operator<<(std::ostream& os, CellWidth const& c)
     return os;
 }
 
+// Fixed{value, width, precision} as a cell of a table (see CellWidth).
+struct FixedCell {
+    double value;
+    int width;
+    int precision;
+};
+
+inline std::ostream& operator<<(std::ostream& os, FixedCell const& c)
+{
+    return os << CellWidth{c.width} << Fixed{c.value, 0, c.precision};
+}
+
 // A value written as a stream writes a double of its own, with at most
 // precision significant digits (9, 0.05, 1e-07), whatever number format an
 // earlier value left on the stream, which stays as it was: for counts and

@@ -164,7 +164,7 @@ void PopGenetics::print_ld_histo(int n, int const* loci, TriMat& pvalues, settin
                 file << "\t" << not_computed_mark;
             } else {
                 double const share = row[static_cast<std::size_t>(k)] / static_cast<double>(d - 1) * 100.0;
-                out << CellWidth{8} << Fixed{share, 0, 1};
+                out << FixedCell{share, 8, 1};
                 file << "\t" << share;
             }
         }

@@ -173,11 +173,10 @@ void PopGenetics::per_locus_table(bool diploid, std::ostream& out, bool sizes, b
         }
         if (print) {
             auto row = [&](char const* label, auto pick) {
-                out << std::setw(6) << label << CellWidth{10} << Fixed{pick(copiesP), 0, 3} << CellWidth{10}
-                    << Fixed{pick(allelesP), 0, 3};
+                out << std::setw(6) << label << FixedCell{pick(copiesP), 10, 3} << FixedCell{pick(allelesP), 10, 3};
                 if (diploid) out << FixedOrNA{obsComputed, pick(obsP), 10};
                 out << FixedOrNA{expComputed, pick(expP), 10};
-                if (sizeColumns) out << CellWidth{10} << Fixed{pick(rangeP), 0, 3} << Fixed{pick(statP), 12, 5};
+                if (sizeColumns) out << FixedCell{pick(rangeP), 10, 3} << Fixed{pick(statP), 12, 5};
                 out << "\n";
             };
             row("Mean", [](popstats::MeanSd const& m) { return m.mean; });

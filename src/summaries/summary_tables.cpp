@@ -123,7 +123,7 @@ void write_cell(std::ostream& out, Cell const& c, int width)
     switch (c.kind) {
     case Cell::text: out << std::right << CellWidth{width} << c.label; break;
     case Cell::integer: out << std::right << CellWidth{width} << static_cast<long>(c.value); break;
-    case Cell::real: out << CellWidth{width} << Fixed{c.value, 0, c.decimals}; break;
+    case Cell::real: out << FixedCell{c.value, width, c.decimals}; break;
     }
 }
 

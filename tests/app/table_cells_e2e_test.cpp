@@ -36,7 +36,8 @@ std::string assignment_samples()
         std::string copy;
         for (int l = 0; l < 1200; ++l) copy += allele;
         std::string lines;
-        for (int i = 0; i < 3; ++i) lines += std::string("    ") + s + std::to_string(i) + " 1" + copy + "\n         " + copy + "\n";
+        for (int i = 0; i < 3; ++i)
+            lines += std::string("    ") + s + std::to_string(i) + " 1" + copy + "\n         " + copy + "\n";
         samples += sample(s, 3, lines);
     }
     return samples;
@@ -112,6 +113,10 @@ TEST_F(TableCellsEndToEnd, AValuePastItsWidthStandsApartFromTheCellBefore)
          project("  DataType=RFLP\n  GenotypicData=0\n  LocusSeparator=NONE\n",
                  sample("A", 4501, "    h1 4500 0101\n    h2 1 0100\n"), 1),
          "TaskNumber=4\nMismatchDemogExp=1\nNumBootExpDem=0\n", "#Diff.", "       0", {"0", "10122750", "*"}},
+        // 500,000 copies alike: 500000 x 499999 / 2 = 124,999,750,000 pairs.
+        {"sudden expansion fit", project(dna, sample("A", 500001, "    h1 500000 ACGT\n    h2 1 ACGA\n"), 1),
+         "TaskNumber=4\nMismatchDemogExp=1\nNumBootExpDem=0\n", "Model Freq.", std::string(10, ' ') + "0.0",
+         {"0.0", "124999750000.0", "*"}},
         {"delta mu square", project(microsat, wide_sizes, 2, one_group), size_settings,
          "Delta mu-square distance", "                2", {"2", "*", "0.00000"}},
         // Locus 1: 4 pairs of copies 2e9 apart, SSD among samples
@@ -119,7 +124,8 @@ TEST_F(TableCellsEndToEnd, AValuePastItsWidthStandsApartFromTheCellBefore)
         {"AMOVA", project(microsat, wide_sizes, 2, one_group), size_settings, "Source of ",
          " populations      1", {"populations", "1", "*", "*", "Va", "*"}},
         {"locus-by-locus AMOVA", project(microsat, wide_sizes, 2, one_group), size_settings, "% variation",
-         "      1", {"1", "4000000000000000000.00000", "1", "*", "*", "0.00000", "2", "0.00000", "0.00000", "*", "N.A."}},
+         "      1",
+         {"1", "4000000000000000000.00000", "1", "*", "*", "0.00000", "2", "0.00000", "0.00000", "*", "N.A."}},
         // Locus 1 of A: 2 copies, 2 alleles, range 2,000,000,000 and G-W
         // 2 / (range + 1), 0.00000 to 5 decimals; the Mean row averages
         // them with those of locus 2 (sizes 1 and 3: range 2, G-W 2 / 3):
