@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "foundation/errors.h"
-#include "foundation/fixed_format.h"
 #include "model/allele.h"
 #include "model/allele_db.h"
 #include "model/locus.h"
@@ -335,7 +334,7 @@ void TPopHaploDB::empty()
 
 void TPopHaploDB::print_line(std::ostream& out, TPopHaplotype const& h, bool compacted) const
 {
-    out << std::setw(5) << h.printedId << CellWidth{12} << h.name;
+    out << std::setw(5) << h.printedId << std::setw(12) << h.name;
     if (!compacted) {
         out << std::setw(10) << h.freq << std::setw(12) << h.sumSq << '\t';
         write_markup(out, h);

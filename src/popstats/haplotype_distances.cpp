@@ -216,9 +216,9 @@ int PopGenetics::compute_dist_mat_for_conventional_FST(std::ofstream& out, setti
         start = std::clock();
         number_format(out, 4);
         for (int i = 0; i < n; ++i) {
-            for (int j = 0; j < i; ++j) out << CellWidth{8} << matrix(i, j);
+            for (int j = 0; j < i; ++j) out << std::setw(8) << matrix(i, j);
             out << std::setw(8) << "";
-            for (int j = i + 1; j < n; ++j) out << CellWidth{8} << matrix(i, j);
+            for (int j = i + 1; j < n; ++j) out << std::setw(8) << matrix(i, j);
             out << std::endl;
         }
         log_done(start);

@@ -61,6 +61,16 @@ std::string const wide_sizes = sample("A", 2, "    a1 1 1 1\n    a2 1 1 3\n") +
 // of 2,000,000,000.
 std::string const wide_range = sample("A", 2, "    a1 1 1 1\n    a2 1 2000000001 3\n");
 
+// 10,002 sites of which the last two, numbered 10000 and 10001 from 0,
+// vary.
+std::string const two_sites_past_ten_thousand = [] {
+    std::string const same(10000, 'A');
+    std::string lines;
+    for (char const* h : {"h1 5 AA", "h2 5 CC", "h3 5 AA", "h4 5 CC", "h5 5 AC", "h6 5 CA"})
+        lines += std::string("    ") + std::string(h, 5) + same + (h + 5) + "\n";
+    return sample("A", 30, lines);
+}();
+
 std::string const dna = "  DataType=DNA\n  GenotypicData=0\n  LocusSeparator=NONE\n";
 std::string const microsat = "  DataType=MICROSAT\n  GenotypicData=0\n  LocusSeparator=WHITESPACE\n";
 std::string const one_group = "[[Structure]]\n  StructureName=\"one\"\n  NbGroups=1\n  Group={ \"A\" \"B\" }\n";
@@ -117,6 +127,10 @@ TEST_F(TableCellsEndToEnd, AValuePastItsWidthStandsApartFromTheCellBefore)
         {"sudden expansion fit", project(dna, sample("A", 500001, "    h1 500000 ACGT\n    h2 1 ACGA\n"), 1),
          "TaskNumber=4\nMismatchDemogExp=1\nNumBootExpDem=0\n", "Model Freq.", std::string(10, ' ') + "0.0",
          {"0.0", "124999750000.0", "*"}},
+        {"linked loci", project(dna, two_sites_past_ten_thousand, 1),
+         "TaskNumber=16\nMakeExactTestLD=1\nMarkovChainStepsLD=1000\nSignificanceLevelLD=0.05\n",
+         "Number of linked loci per polymorphic locus", "y\\Locus:",
+         {"y\\Locus:", "10000", "10001", "No.", "of", "Loci"}},
         {"delta mu square", project(microsat, wide_sizes, 2, one_group), size_settings,
          "Delta mu-square distance", "                2", {"2", "*", "0.00000"}},
         // Locus 1: 4 pairs of copies 2e9 apart, SSD among samples
