@@ -61,6 +61,11 @@ std::string const wide_sizes = sample("A", 2, "    a1 1 1 1\n    a2 1 1 3\n") +
 // of 2,000,000,000.
 std::string const wide_range = sample("A", 2, "    a1 1 1 1\n    a2 1 2000000001 3\n");
 
+// Two individuals in each of A and B, sizes 1 and 2,000,000,001 at locus 1.
+std::string const wide_genotypes =
+    sample("A", 2, "    a1 1 1 1\n         1 3\n    a2 1 2000000001 1\n         1 5\n") +
+    sample("B", 2, "    b1 1 2000000001 1\n         2000000001 5\n    b2 1 1 3\n         2000000001 5\n");
+
 // 10,002 sites of which the last two, numbered 10000 and 10001 from 0,
 // vary.
 std::string const two_sites_past_ten_thousand = [] {
@@ -73,6 +78,8 @@ std::string const two_sites_past_ten_thousand = [] {
 
 std::string const dna = "  DataType=DNA\n  GenotypicData=0\n  LocusSeparator=NONE\n";
 std::string const microsat = "  DataType=MICROSAT\n  GenotypicData=0\n  LocusSeparator=WHITESPACE\n";
+std::string const genotypic_microsat =
+    "  DataType=MICROSAT\n  GenotypicData=1\n  GameticPhase=0\n  LocusSeparator=WHITESPACE\n  MissingData='?'\n";
 std::string const one_group = "[[Structure]]\n  StructureName=\"one\"\n  NbGroups=1\n  Group={ \"A\" \"B\" }\n";
 std::string const pairwise_settings =
     "TaskNumber=1026\nComputePairwiseFST=1\nPrintFstVals=1\nPrintMissIntermatchs=1\nNumPermutationsFST=0\n"
@@ -89,6 +96,7 @@ struct Case {
     std::string heading;   // the row is the first line after this text...
     std::string row;       // ...that begins with this text
     std::vector<std::string> cells;   // the expected cells; "*" for any text
+    bool keep_null_distributions = false;   // the run file's flag of the project
 };
 
 std::vector<std::string> split_on_blanks(std::string const& line)
@@ -154,6 +162,12 @@ TEST_F(TableCellsEndToEnd, AValuePastItsWidthStandsApartFromTheCellBefore)
                  2),
          "TaskNumber=1\nInferHaplotypeDefinitionFromDistanceMatrix=1\n", " Haplotype:", std::string(11, ' '),
          {"(10001)", "(10000)"}},
+        // The null distributions of Va, Vb and Vc of sizes 2e9 apart: class
+        // midpoints of 18 digits beside the counts of the classes.
+        {"AMOVA null distributions", project(genotypic_microsat, wide_genotypes, 2, one_group),
+         "TaskNumber=512\nHaplAMOVA=1\nNumPermutationsAMOVA=20\nIncludeIndividualLevel=1\n"
+         "ComputeDistanceMatrixAMOVA=1\nDistanceMethodAMOVA=1\n",
+         "                  Vb                  Vc", "", {"*", "*", "*", "*", "*", "*"}, true},
         {"AMOVA averaged over loci", project(microsat, wide_sizes, 2, one_group), size_settings,
          "(average over 2 loci)", " populations", {"populations", "*", "*", "*"}},
     };
@@ -161,7 +175,9 @@ TEST_F(TableCellsEndToEnd, AValuePastItsWidthStandsApartFromTheCellBefore)
         SCOPED_TRACE(c.table);
         write_file("W.tvp", c.project);
         write_file("W.tvs", c.settings + "XMLOutput=0\n");
-        TavicoreRun const r = tavicore({"W.tvp", "W.tvs", "run_silent"});
+        write_file("tav_run.txt", cwd() + "\nuse_spe_settings\nW.tvs\nW.tvp\n0\n" +
+                                      (c.keep_null_distributions ? "1" : "0") + "\nend\n");
+        TavicoreRun const r = tavicore();
         EXPECT_EQ(r.status, 0) << r.out;
         std::string const doc = read_file("W.res/W.htm");
         std::size_t const heading = doc.find(c.heading);
