@@ -13,6 +13,7 @@
 
 #include "amova/amova_table.h"
 #include "amova/amova_tables.h"
+#include "foundation/fixed_format.h"
 #include "project/samples.h"
 #include "config/settings.h"
 
@@ -204,13 +205,13 @@ void AMOVA_table::print_average_loci(std::ostream& out, settings* run, Ran3Gener
     for (SourceRow const& row : layout.rows) {
         std::string const label = row.label;
         bool const groups = label.size() >= 7 && label.compare(label.size() - 7, 7, " groups") == 0;
-        out << row.label << std::setw(groups ? 25 : 20) << std::setprecision(3) << SS[row.level - 1]
-            << std::setw(20) << std::setprecision(5) << V[row.component];
+        out << row.label << CellWidth{groups ? 25 : 20} << std::setprecision(3) << SS[row.level - 1]
+            << CellWidth{20} << std::setprecision(5) << V[row.component];
         amova::number(out, amova::share_or_undefined(V[row.component] / Vt * 100, Vt), 20, 5);
     }
     out << "\n";
     dashes(out, 72);
-    out << "\n" << " Total" << std::setw(26) << std::setprecision(3) << SSt << std::setw(20) << std::setprecision(5)
+    out << "\n" << " Total" << CellWidth{26} << std::setprecision(3) << SSt << CellWidth{20} << std::setprecision(5)
         << Vt << "\n";
     dashes(out, 72);
     out << "\n";

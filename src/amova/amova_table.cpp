@@ -5,6 +5,7 @@
 
 #include "amova/amova_individuals.h"
 #include "amova/amova_tables.h"
+#include "foundation/fixed_format.h"
 
 namespace amova {
 
@@ -151,8 +152,8 @@ void AMOVA_table::print_table(std::ostream& out) const
         out.precision(5);
         out << std::setw(7) << r.locus_index + 1;
         for (std::size_t c = 0; c < layout.levels.size(); ++c)
-            out << std::setw(w) << r.row[layout.levels[c] - 1].ss << std::setw(7) << r.row[c].df << std::setw(w)
-                << r.row[c].v << std::setw(w) << r.row[c].v / r.total.v * 100;
+            out << CellWidth{w} << r.row[layout.levels[c] - 1].ss << CellWidth{7} << r.row[c].df << CellWidth{w}
+                << r.row[c].v << CellWidth{w} << r.row[c].v / r.total.v * 100;
         for (int index : layout.indices) {
             amova::number(out, amova::defined_index_value(r, index), 10, 5);
             amova::number(out, amova::defined_index_p_value(r, index), 10, 5);
@@ -174,9 +175,9 @@ void AMOVA_table::print_Fst_per_pop_table(std::ostream& out, int width, bool rel
         MY_TArrayAsVector<double> const& values = r.pop_values[0];
         for (long j = 0; j < samples && j < values.count(); ++j) {
             if (!relative)
-                out << std::setw(width) << std::setprecision(5) << values[j];
+                out << CellWidth{width} << std::setprecision(5) << values[j];
             else if (r.FST != 0)
-                out << std::setw(width) << std::setprecision(3) << (values[j] - r.FST) * 100 / r.FST;
+                out << CellWidth{width} << std::setprecision(3) << (values[j] - r.FST) * 100 / r.FST;
         }
         out << "\n";
     }

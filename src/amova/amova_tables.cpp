@@ -33,8 +33,9 @@ void table_format(std::ostream& out)
 
 std::ostream& number(std::ostream& out, double value, int width, int decimals)
 {
-    if (std::isnan(value)) return out << FixedOrNA{false, value, width, decimals};
-    return out << std::setw(width) << std::setprecision(decimals) << value;
+    out << CellWidth{width};
+    if (std::isnan(value)) return out << FixedOrNA{false, value, 0, decimals};
+    return out << std::setprecision(decimals) << value;
 }
 
 bool total_defined(double v_total)

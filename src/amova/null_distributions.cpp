@@ -5,6 +5,7 @@
 #include <string>
 
 #include "amova/amova.h"
+#include "foundation/fixed_format.h"
 #include "project/population.h"
 
 namespace {
@@ -83,7 +84,7 @@ void print_histogram_table(std::ostream& os, std::vector<HistogramColumn> const&
     os.setf(std::ios::fixed, std::ios::floatfield);
     for (int i = 0; i < classes; ++i) {
         for (HistogramColumn const& column : columns)
-            os << std::setw(10) << column.histogram->midpoint(i) << std::setw(10) << column.histogram->count(i);
+            os << CellWidth{10} << column.histogram->midpoint(i) << CellWidth{10} << column.histogram->count(i);
         os << '\n';
     }
 }

@@ -62,10 +62,10 @@ void title(std::ostream& out, char const* before, int rule, char const* text, in
 }
 
 // A cell of a matrix: the value in width with precision decimals, or
-// "N.A." where it is undefined (NaN).
-FixedOrNA value_cell(double value, int width, int precision = 5)
+// "N.A." where it is undefined (NaN), apart from the cell before it.
+std::ostream& value_cell(std::ostream& out, double value, int width, int precision = 5)
 {
-    return {!std::isnan(value), value, width, precision};
+    return out << CellWidth{width} << FixedOrNA{!std::isnan(value), value, 0, precision};
 }
 
 // Header line: label 1 in first, labels 2 .. last in other.
@@ -210,7 +210,7 @@ struct Printer {
             for (int j = 0; j <= i; ++j) {
                 double const fst = m.pair_fst(i, j);
                 double const va = m.pair_va(i, j);
-                out << value_cell(fst, 10);
+                value_cell(out, fst, 10);
                 files.pairDist.cell(fst);
                 files.fstDist.cell(fst);
                 // The total variance Va / FST is not known where FST is 0
@@ -238,7 +238,7 @@ struct Printer {
             out << std::setw(12) << i + 1;
             for (int j = 0; j < i; ++j) {
                 if (std::isnan(m.pair_fst_p(i, j)))
-                    out << value_cell(undefined, 10) << std::setw(7) << "";
+                    value_cell(out, undefined, 10) << std::setw(7) << "";
                 else
                     out << std::setw(10) << std::setprecision(5) << m.pair_fst_p(i, j) << "+-" << std::setw(5)
                         << std::setprecision(4) << m.pair_fst_p_sd(i, j);
@@ -265,7 +265,7 @@ struct Printer {
                 double const p = m.pair_fst_p(i, j);
                 // An undefined FST has no P value, and so no verdict.
                 if (j != i && std::isnan(p))
-                    out << value_cell(p, 10);
+                    value_cell(out, p, 10);
                 else
                     out << blank_cell << (j == i ? " " : p < s.FSTSignifLevel ? "+" : "-");
             }
@@ -284,7 +284,7 @@ struct Printer {
         header(out, 24, 11, d);
         for (int i = 0; i < d; ++i) {
             out << std::setw(13) << i + 1;
-            for (int j = 0; j < d; ++j) out << std::setw(11) << std::setprecision(5) << m.pair_diffs(i, j);
+            for (int j = 0; j < d; ++j) out << CellWidth{11} << std::setprecision(5) << m.pair_diffs(i, j);
             out << "\n";
         }
         close_element(out, "pairwiseDifferenceMatrix");
@@ -316,7 +316,7 @@ struct Printer {
             if (i + 1 >= d) continue;
             out << std::setw(label_width) << i + 2;
             for (int j = 0; j < i + 1; ++j) {
-                out << value_cell(p(i + 1, j), cell_width);
+                value_cell(out, p(i + 1, j), cell_width);
                 if (count_width > 0) {
                     std::int64_t const counted = divergence_permutations(i + 1, j);
                     bool const fewer = !std::isnan(p(i + 1, j)) && counted < m.permutations;
@@ -344,7 +344,7 @@ struct Printer {
         header(out, 2 * w + 12, w + 5, d);
         for (int i = 0; i < d; ++i) {
             out << std::setw(w + 7) << i + 1;
-            for (int j = 0; j <= i; ++j) out << value_cell(m.delta_mu_sqr(i, j), w + 5);
+            for (int j = 0; j <= i; ++j) value_cell(out, m.delta_mu_sqr(i, j), w + 5);
             out << "\n" << std::flush;
         }
     }
@@ -361,7 +361,7 @@ struct Printer {
             out << std::setw(w + 2) << i + 1;
             for (int j = 0; j <= i; ++j) {
                 bool const converged = m.div_not_converged(i, j) != 1;
-                out << value_cell(v(i, j), w) << blank_cell << (converged ? "" : "*");
+                value_cell(out, v(i, j), w) << blank_cell << (converged ? "" : "*");
                 files.tauUneq.cell(converged ? v(i, j) : undefined);
             }
             out << "\n" << std::flush;
@@ -503,14 +503,14 @@ struct Printer {
             for (int j = 0; j <= i; ++j) {
                 double const f = m.pair_fst(i, j);
                 if (std::isnan(f)) {
-                    out << value_cell(f, w);
+                    value_cell(out, f, w);
                     cells.cell(f);
                     continue;
                 }
                 if (f < 0)
                     out << std::setw(w) << "0";
                 else if (f < 1)
-                    out << std::setw(w) << std::setprecision(5) << transform(f);
+                    out << CellWidth{w} << std::setprecision(5) << transform(f);
                 else
                     inf_text();
                 if (f < 1)
@@ -554,13 +554,13 @@ struct Printer {
             for (int j = 0; j < i; ++j) {
                 double const f = m.pair_fst(i, j);
                 if (std::isnan(f)) {
-                    out << value_cell(f, w);
+                    value_cell(out, f, w);
                     files.migrants.cell(f);
                 } else if (f <= 0) {
                     inf_text();
                     files.migrants.cell("inf");
                 } else {
-                    out << std::setw(w) << std::setprecision(5) << amova::migrants(f);
+                    out << CellWidth{w} << std::setprecision(5) << amova::migrants(f);
                     files.migrants.cell(amova::migrants(f));
                 }
             }

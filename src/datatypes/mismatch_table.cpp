@@ -18,10 +18,10 @@ void write_mismatch_table(std::ostream& out, PopGenetics const& p)
     int const last = std::min(p.mmLastClass > 0 ? p.mmLastClass : p.maxDifference, 2 * p.maxDifference);
     if (last <= 0 || !p.mismatchObs || !p.mismatchExp) {
         double const n = p.sampleSize;
-        out << std::setw(8) << 0 << std::setw(8) << static_cast<long>((n - 1) * n * 0.5) << std::setw(8) << 0 << "\n";
+        out << std::setw(8) << 0 << CellWidth{8} << static_cast<long>((n - 1) * n * 0.5) << std::setw(8) << 0 << "\n";
     } else {
         for (int i = 0; i <= last; ++i)
-            out << std::setw(8) << i << std::setw(8) << p.mismatchObs[i] << Fixed{p.mismatchExp[i], 12, 3} << "\n";
+            out << std::setw(8) << i << CellWidth{8} << p.mismatchObs[i] << FixedCell{p.mismatchExp[i], 12, 3} << "\n";
     }
 }
 

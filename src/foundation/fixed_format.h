@@ -14,7 +14,7 @@
 
 struct Fixed {
     double value;
-    int width;       // for this value only; 0 for none
+    int width;       // for this value only; 0 keeps the stream's own (none, or a CellWidth's)
     int precision;
 };
 
@@ -24,7 +24,7 @@ inline std::ostream& operator<<(std::ostream& os, Fixed const& f)
     os.setf(std::ios::right, std::ios::adjustfield);
     os.setf(std::ios::showpoint);
     os.precision(f.precision);
-    os.width(f.width);
+    if (f.width != 0) os.width(f.width);
     return os << f.value;
 }
 
@@ -41,7 +41,37 @@ struct FixedOrNA {
 inline std::ostream& operator<<(std::ostream& os, FixedOrNA const& v)
 {
     if (v.computed) return os << Fixed{v.value, v.width, v.precision};
-    return os << std::right << std::setw(v.width) << "N.A.";
+    os << std::right;
+    if (v.width != 0) os.width(v.width);
+    return os << "N.A.";
+}
+
+// A cell of a table: `out << CellWidth{10} << value` writes the value
+// right-aligned in 10 characters, as std::setw(10) does, when its text is
+// shorter than that, and after one blank when it is not, so that a cell
+// never runs into the one before it however large its value grows. A
+// Fixed or FixedOrNA of width 0 written next takes this width.
+struct CellWidth {
+    int width;
+};
+
+inline std::ostream& operator<<(std::ostream& os, CellWidth const& c)
+{
+    os << ' ';
+    os.width(c.width - 1);
+    return os;
+}
+
+// Fixed{value, width, precision} as a cell of a table (see CellWidth).
+struct FixedCell {
+    double value;
+    int width;
+    int precision;
+};
+
+inline std::ostream& operator<<(std::ostream& os, FixedCell const& c)
+{
+    return os << CellWidth{c.width} << Fixed{c.value, 0, c.precision};
 }
 
 // A value written as a stream writes a double of its own, with at most

@@ -1,10 +1,10 @@
 #include "foundation/tri_mat.h"
 
-#include <iomanip>
 #include <new>
 #include <stdexcept>
 
 #include "foundation/errors.h"
+#include "foundation/fixed_format.h"
 
 namespace {
 
@@ -76,6 +76,6 @@ void TriMat::print_data(std::ostream& os) const
     os.precision(5);
     for (int i = 0; i < dim; ++i) {
         if (i > 0) os << std::endl;
-        for (int j = 0; j <= i; ++j) os << std::setw(10) << rows[i][j];
+        for (int j = 0; j <= i; ++j) os << CellWidth{10} << rows[i][j];
     }
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "foundation/errors.h"
+#include "foundation/fixed_format.h"
 #include "model/phenotype.h"
 #include "popstats/locus_scan.h"
 #include "structure_tests/min_spa_net.h"
@@ -263,10 +264,10 @@ void PopGenetics::print_distance_matrix(std::ostream& out, int w) const
     for (int i = 0; i < n; ++i) {
         out << std::setw(w) << escape_markup(entry_id(*this, i));
         number_format(out, 4);
-        for (int j = 0; j < i; ++j) out << std::setw(w) << matrix(i, j);
+        for (int j = 0; j < i; ++j) out << CellWidth{w} << matrix(i, j);
         if (upper) {
             out << std::setw(w) << "";
-            for (int j = i + 1; j < n; ++j) out << std::setw(w) << matrix(i, j);
+            for (int j = i + 1; j < n; ++j) out << CellWidth{w} << matrix(i, j);
         }
         out << "\n";
     }

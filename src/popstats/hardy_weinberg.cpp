@@ -328,8 +328,8 @@ void PopGenetics::make_all_hw(std::ostream& out, TPhenDB const& list, std::int64
                 double expected = 0;
                 int genotypes = 0;
                 compute_locus_heterozygosity(i, observed, expected, genotypes);
-                out << std::setw(8) << genotypes << Fixed{observed, 14, 5} << Fixed{expected, 13, 5}
-                    << Fixed{s.PValueHW, 11, 5} << Fixed{s.PrecisionOnPValueHW, 9, 5} << std::setw(12) << done;
+                out << CellWidth{8} << genotypes << Fixed{observed, 14, 5} << Fixed{expected, 13, 5}
+                    << Fixed{s.PValueHW, 11, 5} << Fixed{s.PrecisionOnPValueHW, 9, 5} << CellWidth{12} << done;
                 if (summary)
                     *summary << i + 1 << "\t" << Fixed{observed, 0, 6} << "\t" << Fixed{expected, 0, 6} << "\t"
                              << Fixed{s.PValueHW, 0, 6} << "\t" << Fixed{s.PrecisionOnPValueHW, 0, 6} << "\n";

@@ -395,11 +395,11 @@ void PopGenetics::calc_all_link_dis(std::ostream& out, TPhenDB const& list, sett
     std::string const dashes(69, '-');
     out << line_end << "\nHistogram of the number of linked loci per locus\n"
         << line_end << dashes << line_end << "Locus: ";
-    for (int i = 0; i < L; ++i) out << std::setw(5) << i;
+    for (int i = 0; i < L; ++i) out << CellWidth{5} << i;
     out << line_end << dashes << line_end << "       ";
     // A locus none of whose pairs was tested has no count.
     for (int i = 0; i < L; ++i) {
-        out << std::setw(5);
+        out << CellWidth{5};
         if (permutedPairs[static_cast<std::size_t>(i)] > 0)
             out << linked[static_cast<std::size_t>(i)];
         else

@@ -109,7 +109,7 @@ void PopGenetics::print_ld_histo(int n, int const* loci, TriMat& pvalues, settin
     out << "\nNumber of linked loci per polymorphic locus (significance level=" << Plain{level, 4} << "):\n";
     rule(27, 5);
     out << line_end << "y\\Locus: ";
-    for (int k = 0; k < n; ++k) out << std::right << std::setw(5) << loci[k];
+    for (int k = 0; k < n; ++k) out << std::right << CellWidth{5} << loci[k];
     out << std::setw(13) << "   No. of Loci" << line_end;
     rule(29, 5);
     out << line_end;
@@ -143,7 +143,7 @@ void PopGenetics::print_ld_histo(int n, int const* loci, TriMat& pvalues, settin
                 file << "\t" << not_computed_mark;
                 if (batch) *batch << "\t" << not_computed_mark;
             } else {
-                out << std::setw(5) << row[static_cast<std::size_t>(k)];
+                out << CellWidth{5} << row[static_cast<std::size_t>(k)];
                 file << "\t" << row[static_cast<std::size_t>(k)];
                 if (batch) *batch << "\t" << row[static_cast<std::size_t>(k)];
             }
@@ -160,7 +160,7 @@ void PopGenetics::print_ld_histo(int n, int const* loci, TriMat& pvalues, settin
     out << "\nPercentage of linked loci per locus (significance level=" << Plain{level, 4} << "):\n";
     rule(27, 8);
     out << line_end << "y\\Locus: ";
-    for (int k = 0; k < n; ++k) out << std::setw(8) << loci[k];
+    for (int k = 0; k < n; ++k) out << CellWidth{8} << loci[k];
     out << std::setw(13) << "   No. of Loci" << line_end;
     rule(29, 8);
     out << line_end;
@@ -182,7 +182,7 @@ void PopGenetics::print_ld_histo(int n, int const* loci, TriMat& pvalues, settin
                 file << "\t" << not_computed_mark;
             } else {
                 double const share = row[static_cast<std::size_t>(k)] / static_cast<double>(d - 1) * 100.0;
-                out << Fixed{share, 8, 1};
+                out << FixedCell{share, 8, 1};
                 file << "\t" << share;
             }
         }

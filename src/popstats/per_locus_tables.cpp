@@ -135,10 +135,10 @@ void PopGenetics::per_locus_table(bool diploid, std::ostream& out, bool sizes, b
         if (sizes) out << "\n" << rule;
         for (int i = 0; i < loci; ++i) {
             if (!polymorphic[static_cast<std::size_t>(i)]) continue;
-            out << std::setw(6) << i + 1 << std::setw(10) << locusGeneCopies[i] << std::setw(10) << locusNumAlleles[i];
+            out << std::setw(6) << i + 1 << CellWidth{10} << locusGeneCopies[i] << CellWidth{10} << locusNumAlleles[i];
             if (diploid) out << FixedOrNA{locusObsHet[i] >= 0.0, locusObsHet[i], 10};
             out << FixedOrNA{expected_defined(i) == 1, locusExpHet[i], 10};
-            if (sizeColumns) out << std::setw(10) << locusAllelicRange[i] << Fixed{locusGWStat[i], 12, 5};
+            if (sizeColumns) out << CellWidth{10} << locusAllelicRange[i] << Fixed{locusGWStat[i], 12, 5};
             out << "\n";
         }
         if (sizes) out << rule;
@@ -173,10 +173,10 @@ void PopGenetics::per_locus_table(bool diploid, std::ostream& out, bool sizes, b
         }
         if (print) {
             auto row = [&](char const* label, auto pick) {
-                out << std::setw(6) << label << Fixed{pick(copiesP), 10, 3} << Fixed{pick(allelesP), 10, 3};
+                out << std::setw(6) << label << FixedCell{pick(copiesP), 10, 3} << FixedCell{pick(allelesP), 10, 3};
                 if (diploid) out << FixedOrNA{obsComputed, pick(obsP), 10};
                 out << FixedOrNA{expComputed, pick(expP), 10};
-                if (sizeColumns) out << Fixed{pick(rangeP), 10, 3} << Fixed{pick(statP), 12, 5};
+                if (sizeColumns) out << FixedCell{pick(rangeP), 10, 3} << Fixed{pick(statP), 12, 5};
                 out << "\n";
             };
             row("Mean", [](popstats::MeanSd const& m) { return m.mean; });

@@ -301,8 +301,8 @@ void ann_missmatch::run_bootstrap(BootstrapModel const& bm, std::vector<double>&
     if (xmlOutput) out << distTag.open() << "\n";
     out << rule(53) << "        #Diff     Observed    Simulated   Model Freq.\n" << rule(53);
     for (int k = 1; k <= points; ++k)
-        out << Fixed{classes[k], 13, 1} << Fixed{P * observed[k], 13, 1} << Fixed{P * sums[k], 13, 1}
-            << Fixed{P * model[k], 13, 1} << "\n";
+        out << FixedCell{classes[k], 13, 1} << FixedCell{P * observed[k], 13, 1} << FixedCell{P * sums[k], 13, 1}
+            << FixedCell{P * model[k], 13, 1} << "\n";
     out << rule(53);
     if (xmlOutput) out << distTag.close() << "\n";
 
@@ -357,8 +357,8 @@ void ann_missmatch::run_bootstrap(BootstrapModel const& bm, std::vector<double>&
             std::vector<double> const& list = lists.perClass[static_cast<std::size_t>(k)];
             double const low = list.empty() ? 0.0 : list[std::min<std::size_t>(lo, list.size() - 1)];
             double const high = list.empty() ? 0.0 : list[std::min<std::size_t>(hi, list.size() - 1)];
-            out << Fixed{classes[k], 13, 1} << Fixed{P * observed[k], 13, 1} << Fixed{P * low, 13, 1}
-                << Fixed{P * high, 13, 1} << Fixed{P * model[k], 13, 1} << "\n";
+            out << FixedCell{classes[k], 13, 1} << FixedCell{P * observed[k], 13, 1} << FixedCell{P * low, 13, 1}
+                << FixedCell{P * high, 13, 1} << FixedCell{P * model[k], 13, 1} << "\n";
         }
         out << rule(65);
         if (xmlOutput) out << regionTag.close() << "\n";

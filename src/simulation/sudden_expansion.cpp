@@ -287,7 +287,7 @@ void ann_missmatch::write_fit_table(std::ostream& out, std::vector<double> const
     double const P = static_cast<double>(pairs);
     out << rule << "\n" << heading << rule << "\n";
     for (int k = 1; k <= points; ++k)
-        out << Fixed{classes[k], 13, 1} << Fixed{P * freqs[k], 13, 1} << Fixed{P * model[k], 13, 1} << "\n";
+        out << FixedCell{classes[k], 13, 1} << FixedCell{P * freqs[k], 13, 1} << FixedCell{P * model[k], 13, 1} << "\n";
     out << rule << "\n";
 }
 

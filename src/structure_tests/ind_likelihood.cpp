@@ -14,6 +14,7 @@
 #include "report/citations.h"
 #include "config/settings.h"
 #include "config/step_progress.h"
+#include "foundation/fixed_format.h"
 #include "report/tree_data.h"
 #include "report/xml_tags.h"
 
@@ -125,7 +126,7 @@ void IndLikelihood::likelihood_in_a_pop(Population* sample, std::ostream& out, S
                 if (p2 < absent) p2 = q;
                 log_likelihood += std::log(a1 != a2 ? 2.0 * p2 * p1 : p2 * p1);
             }
-            out << std::setw(columnWidth) << log_likelihood;
+            out << CellWidth{columnWidth} << log_likelihood;
         }
         out << "\n" << std::flush;
         progress.report(++done);

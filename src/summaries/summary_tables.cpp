@@ -121,9 +121,9 @@ namespace {
 void write_cell(std::ostream& out, Cell const& c, int width)
 {
     switch (c.kind) {
-    case Cell::text: out << std::right << std::setw(width) << c.label; break;
-    case Cell::integer: out << std::right << std::setw(width) << static_cast<long>(c.value); break;
-    case Cell::real: out << Fixed{c.value, width, c.decimals}; break;
+    case Cell::text: out << std::right << CellWidth{width} << c.label; break;
+    case Cell::integer: out << std::right << CellWidth{width} << static_cast<long>(c.value); break;
+    case Cell::real: out << FixedCell{c.value, width, c.decimals}; break;
     }
 }
 
@@ -148,7 +148,7 @@ SummaryTable::SummaryTable(Samples& samples, settings& s, std::ostream& out, int
     }
     printLine(out, width_);
     out << std::right << std::setw(spec.labelWidth) << spec.labelHeading;
-    for (long i = 0; i < samples.count(); ++i) out << std::setw(columnWidth) << escape_markup(samples.Populations[i]->name);
+    for (long i = 0; i < samples.count(); ++i) out << CellWidth{columnWidth} << escape_markup(samples.Populations[i]->name);
     out << std::setw(12) << "Mean" << std::setw(12) << "s.d.";
     if (spec.totalHeading) out << std::setw(12) << spec.totalHeading;
     out << std::endl;

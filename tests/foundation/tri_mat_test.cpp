@@ -124,9 +124,11 @@ TEST_F(TriMatTest, PrintDataLayout)
     std::vector<Case> cases = {
         {0, {}, ""},
         {2, {{0}, {1.5, 0}}, "   0.00000\n   1.50000   0.00000"},
-        // Negative values keep the width; a wider value overflows its field.
+        // Negative values keep the width; a value that fills its field or
+        // overflows it follows one blank, never running into its neighbour.
         {3, {{-2.25}, {0, 12345.678901}, {0.000004, 1, 0}},
-         "  -2.25000\n   0.0000012345.67890\n   0.00000   1.00000   0.00000"},
+         "  -2.25000\n   0.00000 12345.67890\n   0.00000   1.00000   0.00000"},
+        {2, {{1234.5}, {-1234.5, 0}}, " 1234.50000\n -1234.50000   0.00000"},
     };
     for (auto const& c : cases) {
         TriMat m(c.dim);

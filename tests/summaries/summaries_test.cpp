@@ -521,11 +521,12 @@ TEST_F(SummariesTest, AlleleFrequencyFilesAndAppend)
 // label right-aligned in the table's label width, sample cells in 12, then
 // Mean and s.d. in 12 (s.d. of two values a, b: |a - b| / sqrt 2).
 
-// A row as the tables write it.
+// A row as the tables write it: a cell that fills its 12 characters or more
+// follows one blank.
 std::string table_row(std::string const& label, int labelWidth, std::vector<std::string> const& cells)
 {
     std::string line = std::string(std::max<int>(0, labelWidth - static_cast<int>(label.size())), ' ') + label;
-    for (std::string const& c : cells) line += std::string(std::max<int>(0, 12 - static_cast<int>(c.size())), ' ') + c;
+    for (std::string const& c : cells) line += std::string(std::max<int>(1, 12 - static_cast<int>(c.size())), ' ') + c;
     return line + "\n";
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "foundation/errors.h"
+#include "foundation/fixed_format.h"
 #include "foundation/rect_mat.h"
 #include "project/dist_mat.h"
 #include "project/samples.h"
@@ -115,7 +116,7 @@ void write_table_heading(std::ostream& out, MY_TIArrayAsVector<Population> const
     for (long s = 0; s < samples.count(); ++s) {
         char size[32];
         std::snprintf(size, sizeof size, "(%d)", static_cast<int>(samples[s]->sampleSize));
-        out << std::setw(w.sample + column_padding) << size;
+        out << CellWidth{w.sample + column_padding} << size;
     }
     out << "\n" << std::string(w.line, '-') << "\n";
 }
