@@ -15,7 +15,7 @@
 #include "project/population.h"
 #include "report/text_escape.h"
 #include "report/batch_streams.h"
-#include "report/pair_list.h"
+#include "report/note_list.h"
 #include "report/citations.h"
 #include "config/settings.h"
 #include "report/xml_tags.h"

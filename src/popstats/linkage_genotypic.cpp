@@ -406,8 +406,8 @@ void PopGenetics::calc_all_link_dis(std::ostream& out, TPhenDB const& list, sett
             out << "N.A.";
     }
     out << line_end << dashes << line_end << line_end;
-    // Every sample's histogram goes into the linkage file, which the pass
-    // emptied before its first sample. The flag only chooses how the table
+    // Every sample's histogram goes into the linkage file, which the run
+    // emptied before its first pass. The flag only chooses how the table
     // of significant pairs shows the pairs: the first sample turns it to
     // symbols (2) for the rest of the run, so it cannot also say whether a
     // sample's histogram is written, or the first sample's alone would

@@ -68,7 +68,7 @@ void PopGenetics::print_ld_histo(int n, int const* loci, TriMat& pvalues, settin
         return;
     }
     // Appended to, so that the file keeps the tables of every sample of the
-    // pass (the pass empties it before the first sample).
+    // run's passes (the run empties it before its first pass).
     // Each sample's tables are headed by its name and closed by an empty
     // line, as the genotypic linkage test writes its own into this file.
     OutputFile file = open_for_writing(s.ld_file_name.text(), std::ios::app);

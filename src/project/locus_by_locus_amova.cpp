@@ -21,6 +21,7 @@
 #include "model/locus.h"
 #include "project/project.h"
 #include "project/result_anchors.h"
+#include "report/note_list.h"
 #include "report/text_escape.h"
 #include "report/tree_data.h"
 
@@ -30,6 +31,7 @@ constexpr int invalid_data_after_check = 134;   // "project contains invalid dat
 constexpr std::int64_t pairwise_fst_task = 1024;
 constexpr std::int64_t mantel_task = 65536;
 constexpr int loci_per_line = 30;
+constexpr std::size_t most_loci_named = 9;
 
 // Positions of the locus's AMOVA values in TLocus::results(): Va, Vb, Vc,
 // Vd, the total variance, FIS, FST, FSC, FCT, FIT.
@@ -140,6 +142,28 @@ void per_pop_banner(std::ostream& out, char const* index, bool relative, std::ve
     rule(out, D);
 }
 
+// A locus left out as a sample holds no data there: its number (from 1)
+// and the sample that build_one_loci_sample stopped at, the one of the
+// one-locus collection without entries.
+std::string left_out_locus(int locus, Samples const& one_locus)
+{
+    std::string text = std::to_string(locus + 1);
+    for (long k = 0; k < one_locus.count(); ++k)
+        if (one_locus.Populations[k]->numEntries == 0)
+            return text + " (sample " + escape_markup(one_locus.Populations[k]->name).text() + ")";
+    return text;
+}
+
+// One line naming the loci left out, each with a sample that holds no data
+// there; nothing when none was.
+void left_out_note(std::ostream& doc, std::vector<std::string> const& loci)
+{
+    if (loci.empty()) return;
+    doc << "\nLeft out, as a sample holds no data there (in neither the table of loci nor the average over "
+           "loci): "
+        << (loci.size() > 1 ? "loci " : "locus ") << capped_list(loci, most_loci_named, "loci") << "\n";
+}
+
 int name_width(std::vector<my_string> const& names)
 {
     int longest = 0;
@@ -156,6 +180,7 @@ void Project::LocusByLocusAMOVA(std::ostream* out)
 
     AMOVA_table table;
     std::vector<int> monomorphic;
+    std::vector<std::string> left_out;   // loci where a sample holds no data
     {
         LocusDistanceMethod const method(s);
         if (std::ostream* doc = s.result_file) {
@@ -190,6 +215,7 @@ void Project::LocusByLocusAMOVA(std::ostream* out)
             if (!one_locus_samples.build_one_loci_sample(i, SampleSet.get(), GeneticStructure.get(), &list,
                                                          s.IncludeIndividualLevel)) {
                 set_locus_values(locus, -2.0);
+                left_out.push_back(left_out_locus(i, one_locus_samples));
                 continue;
             }
             (void)one_locus_structure.build_one_loci_str(&one_locus_samples, GeneticStructure.get());
@@ -232,6 +258,7 @@ void Project::LocusByLocusAMOVA(std::ostream* out)
         if ((k + 1) % loci_per_line == 0) doc << "\n";
     }
     doc << "\n";
+    left_out_note(doc, left_out);
 
     bool const group_level = SampleSet->GroupLevel;
     if (htmlOutput)

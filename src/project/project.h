@@ -223,6 +223,12 @@ private:
     void print_global_spanning_network();
 };
 
+// The linkage file of a run, before its first pass: with the linkage task,
+// the file an earlier run left at its name is emptied (the tests of every
+// pass append to it); no file is created, and without the task the file is
+// left as it is (run/analysis_passes.cpp).
+void start_linkage_file(settings const& run);
+
 // The computing time of a run of elapsed_ms milliseconds as the end banner
 // prints it: hours, "h ", minutes, "m ", seconds, "s ", milliseconds and
 // " ms", e.g. "1h 2m 3s 456 ms".

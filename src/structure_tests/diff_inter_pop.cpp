@@ -13,7 +13,7 @@
 #include "foundation/tri_mat.h"
 #include "model/phenotype.h"
 #include "report/chain_notes.h"
-#include "report/pair_list.h"
+#include "report/note_list.h"
 #include "project/population.h"
 #include "project/samples.h"
 #include "report/citations.h"

@@ -25,7 +25,7 @@
 #include "project/population.h"
 #include "project/result_anchors.h"
 #include "config/settings.h"
-#include "report/pair_list.h"
+#include "report/note_list.h"
 #include "report/text_escape.h"
 #include "report/tree_data.h"
 #include "structure_tests/mantel.h"

@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "app/genotypic_project.h"
@@ -530,6 +531,129 @@ TEST_F(AmovaEndToEnd, LocusByLocusMonomorphicWhereverTheMissingCopyStands)
             "\nM.res/M.tvp\tsamples\t1\t1\t6\tNA\tNA\t-0.0416667\t0.291667\tNA\tNA\t-0.166667\tNA\tNA\tNA\t110\t";
         EXPECT_NE(sum.find(line), std::string::npos) << sum;
         EXPECT_EQ(sum.find("\nM.res/M.tvp\tsamples\t2\t"), std::string::npos) << sum;
+    }
+}
+
+// A locus at which a whole sample has no data is left out of the table
+// and of the average over loci; the log names it with the sample (once per
+// locus, the numbered WARNING beside it), and the document names such loci
+// once under the list of loci with only one allele, each with the first
+// sample that holds no data there: nine at most, the others counted.
+TEST_F(AmovaEndToEnd, LocusByLocusNamesTheLociLeftOut)
+{
+    // Three samples of genotypes at two loci; C is untyped at locus 2.
+    std::string const untyped_in_c = R"([Profile]
+  NbSamples=3
+  DataType=STANDARD
+  GenotypicData=1
+  GameticPhase=0
+  LocusSeparator=WHITESPACE
+  MissingData='?'
+[Data]
+[[Samples]]
+  SampleName="A"
+  SampleSize=4
+  SampleData={
+    a1 1 1 1
+         1 2
+    a2 1 1 2
+         2 2
+    a3 1 2 1
+         1 1
+    a4 1 1 1
+         1 1
+}
+  SampleName="B"
+  SampleSize=4
+  SampleData={
+    b1 1 2 2
+         2 2
+    b2 1 2 1
+         2 2
+    b3 1 1 2
+         2 1
+    b4 1 2 2
+         2 2
+}
+  SampleName="C"
+  SampleSize=3
+  SampleData={
+    c1 1 1 ?
+         2 ?
+    c2 1 2 ?
+         2 ?
+    c3 1 1 ?
+         1 ?
+}
+[[Structure]]
+  StructureName="one group"
+  NbGroups=1
+  Group={ "A" "B" "C" }
+)";
+    // Haplotypes at twelve loci: C is untyped at loci 2 to 12, A at locus 2.
+    std::string twelve_loci = "[Profile]\n  NbSamples=3\n  DataType=STANDARD\n  GenotypicData=0\n"
+                              "  LocusSeparator=WHITESPACE\n  MissingData='?'\n[Data]\n[[Samples]]\n";
+    for (auto const& [name, first, second] : {std::tuple{"A", "1?1111111111", "2?2222222222"},
+                                              std::tuple{"B", "111111111111", "222222222222"},
+                                              std::tuple{"C", "1???????????", "2???????????"}}) {
+        twelve_loci += std::string("  SampleName=\"") + name + "\"\n  SampleSize=2\n  SampleData={\n";
+        for (char const* copy : {first, second}) {
+            twelve_loci += "    " + std::string(name) + copy[0] + " 1";
+            for (char const* allele = copy; *allele != '\0'; ++allele) twelve_loci += std::string(" ") + *allele;
+            twelve_loci += "\n";
+        }
+        twelve_loci += "}\n";
+    }
+    twelve_loci += "[[Structure]]\n  StructureName=\"g\"\n  NbGroups=1\n  Group={ \"A\" \"B\" \"C\" }\n";
+
+    struct Case {
+        char const* name;
+        std::string project;
+        std::string extra;
+        char const* note;
+        std::vector<int> rows;   // the loci of the table
+        int warnings;            // the Part's WARNING, once per locus left out
+    } const cases[] = {
+        {"untyped in C", untyped_in_c, "IncludeIndividualLevel=1\n",
+         "\nLeft out, as a sample holds no data there (in neither the table of loci nor the average over loci): "
+         "locus 2 (sample C)\n",
+         {1}, 1},
+        {"eleven loci", twelve_loci, "",
+         "\nLeft out, as a sample holds no data there (in neither the table of loci nor the average over loci): "
+         "loci 2 (sample A), 3 (sample C), 4 (sample C), 5 (sample C), 6 (sample C), 7 (sample C), 8 (sample C), "
+         "9 (sample C), and 3 more loci\n",
+         {1}, 11},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string const doc = run_project("L", c.project, locus_settings(0, c.extra));
+        std::size_t const note = doc.find(c.note);
+        EXPECT_NE(note, std::string::npos) << doc;
+        EXPECT_EQ(doc.find("Left out, as a sample", note + 2), std::string::npos) << doc;   // once
+        EXPECT_LT(doc.find("List of loci with only one allele:"), note);
+        EXPECT_LT(note, doc.find("AMOVA Results for polymorphic loci only:"));
+
+        std::size_t const from = doc.find("AMOVA Results for polymorphic loci only:");
+        std::istringstream table(doc.substr(from, doc.find("Global AMOVA results as a weighted") - from));
+        std::vector<int> rows;
+        for (std::string line; std::getline(table, line);) {
+            std::istringstream fields(line);
+            std::string first;
+            if (fields >> first && std::all_of(first.begin(), first.end(), ::isdigit)) rows.push_back(std::stoi(first));
+        }
+        EXPECT_EQ(rows, c.rows) << doc;
+        EXPECT_NE(doc.find("AMOVA design and results (average over 1 loci):"), std::string::npos) << doc;
+
+        // The Part's message, byte for byte, once per locus left out.
+        std::string const log = log_of("L");
+        std::string const warning = "A population does not contain any data for a given locus";
+        int found = 0;
+        for (std::size_t at = log.find(warning); at != std::string::npos; at = log.find(warning, at + 1)) ++found;
+        EXPECT_EQ(found, c.warnings) << log;
+        EXPECT_NE(log.find(c.warnings == 1 ? "Population 'C' does not contain any data at locus #2."
+                                           : "Population 'A' does not contain any data at locus #2."),
+                  std::string::npos)
+            << log;
     }
 }
 

@@ -252,4 +252,37 @@ TEST_F(GroupPassEndToEnd, GroupOfOneSampleIsThatSample)
     }
 }
 
+// The linkage file holds the blocks of both passes, the groups' first, and
+// the same bytes whether or not an earlier run left one: the second run of
+// the project in its result folder finds the first run's file. Every pair
+// of sites is in complete disequilibrium in 20 copies or more (exact P at
+// most 2 / C(20, 10) = 1.1e-5), so that 200 steps of the chain find every
+// pair linked in every run.
+TEST_F(GroupPassEndToEnd, LinkageFileHoldsTheGroupsWhateverAnEarlierRunLeft)
+{
+    std::string project = "[Profile]\n  NbSamples=3\n  DataType=DNA\n  GenotypicData=0\n  LocusSeparator=NONE\n"
+                          "  MissingData='?'\n[Data]\n[[Samples]]\n";
+    for (char const* name : {"A", "B", "C"})
+        project += std::string("  SampleName=\"") + name + "\"\n  SampleSize=20\n  SampleData={\n    " + name +
+                   "1 10 ACGT\n    " + name + "2 10 GTAT\n}\n";
+    project += "[[Structure]]\n  StructureName=\"two\"\n  NbGroups=2\n  Group={\n    \"A\"\n    \"B\"\n  }\n"
+               "  Group={\n    \"C\"\n  }\n";
+    write_file("L.tvp", project);
+    write_file("s.tvs", "TaskNumber=17\nXMLOutput=0\nMakeExactTestLD=1\nMarkovChainStepsLD=200\n"
+                        "MarkovChainDememorisationStepsLD=20\nComputeSumStatsWithinGroups=1\n");
+    write_file("tav_run.txt", cwd() + "\nuse_spe_settings\ns.tvs\nL.tvp\n0\n0\nend\n");
+    std::string files[2];
+    for (std::string& file : files) {
+        TavicoreRun const r = tavicore();
+        ASSERT_EQ(r.status, 0) << r.out;
+        file = read_file("L.res/ld_dis.xl");
+    }
+    std::size_t at = 0;
+    for (char const* name : {"Group1", "Group2", "A", "B", "C"}) {
+        at = files[0].find(std::string("Histogram for population : ") + name + "\n", at);
+        ASSERT_NE(at, std::string::npos) << name << " in\n" << files[0];
+    }
+    EXPECT_EQ(files[1], files[0]);
+}
+
 }  // namespace

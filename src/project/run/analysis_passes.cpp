@@ -17,6 +17,13 @@
 // locus-by-locus AMOVA, the pairwise test flag), so every key gets back the
 // value it had before the group pass: the value of the settings file as the
 // run check left it, with the run file's keep-null flag.
+//
+// The linkage tests of both passes append their blocks to the one linkage
+// file ("ld_dis.xl"): an earlier run's file is emptied once, before the
+// first pass, so that the file holds the groups' blocks and the samples'
+// whether or not an earlier run left one.
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <fstream>
 #include <memory>
@@ -35,6 +42,7 @@ namespace {
 constexpr std::int64_t within_population_tasks = 0x41ff;
 constexpr std::int64_t genetic_structure_tasks = 0x12600;   // AMOVA, pairwise FST, exact test, Mantel
 constexpr int heading_width = 78;
+constexpr std::int64_t linkage_disequilibrium_task = 16;
 
 // The level-2 folder titled title, without a link, in the navigation tree.
 void add_tree_folder(settings const& run, char const* title)
@@ -53,8 +61,16 @@ void write_heading(std::ostream* result, char const* title)
 
 }  // namespace
 
+void start_linkage_file(settings const& run)
+{
+    struct stat st;
+    if ((run.TaskNumber & linkage_disequilibrium_task) == 0 || lstat(run.ld_file_name.text(), &st) != 0) return;
+    open_for_writing(run.ld_file_name.text(), std::ios::trunc);
+}
+
 void Project::run_analysis_passes()
 {
+    start_linkage_file(Settings);
     if (Settings.ComputeSumStatsWithinGroups != 0) run_group_pass();
     run_population_pass();
 }

@@ -9,10 +9,12 @@
 // and footer around that sample's analyses, and a structure block of one
 // group at the end; the sampler opens the files by number in between, and a
 // sampled-phase file is made when the sampler first writes into it.
+//
+// The linkage tests append each sample's blocks to the linkage file, which
+// the run starts once for all its passes (analysis_passes.cpp).
 #include <algorithm>
 #include <cstdint>
 #include <ctime>
-#include <fstream>
 #include <ios>
 #include <ostream>
 #include <sstream>
@@ -50,21 +52,11 @@ private:
 
 
 constexpr std::int64_t task_standard_indices = 1;
-constexpr std::int64_t task_linkage_disequilibrium = 16;
 
 // An end of line: a newline, and the stream flushed.
 std::ostream& end_of_line(std::ostream& os)
 {
     return os << std::endl;
-}
-
-// The linkage tests append one block per sample to the linkage file: a
-// file left by an earlier run is emptied first. No file is created.
-void empty_linkage_file(settings const& run)
-{
-    if ((run.TaskNumber & task_linkage_disequilibrium) == 0) return;
-    if (!std::ifstream(run.ld_file_name.text()).is_open()) return;
-    open_for_writing(run.ld_file_name.text(), std::ios::trunc);
 }
 
 // Starts the phase files of the pass in "PhaseDistribution" beside the
@@ -111,7 +103,6 @@ int Samples::compute_stuff(Project* project, settings& run)
 {
     bool const phaseFiles = run.GibbsOutputGamPhase != 0;
     int const numSamples = static_cast<int>(count());
-    empty_linkage_file(run);
     if (phaseFiles) start_phase_files(run, numSamples);
     if ((run.TaskNumber & task_standard_indices) != 0 && run.current_allele_db != nullptr)
         run.current_allele_db->create_pop_freq_vector(numSamples);

@@ -260,8 +260,8 @@ TEST_F(ComputeStuffTest, SecondPassRewritesThePhaseFiles)
                   "[[Structure]]\nStructureName=\"Simulated data\"\nNbGroups=1\nGroup={\n    \"A\"\n\t}\n");
 }
 
-// The linkage file left by an earlier run is emptied only when the linkage
-// task is selected; none is created.
+// The linkage file left by an earlier run is emptied, before the run's
+// first pass, only when the linkage task is selected; none is created.
 TEST_F(ComputeStuffTest, LinkageFileIsEmptiedOnlyForTheLinkageTask)
 {
     struct Case {
@@ -281,12 +281,23 @@ TEST_F(ComputeStuffTest, LinkageFileIsEmptiedOnlyForTheLinkageTask)
         fs::remove(dir / "ld_dis.xl");
         if (c.exists) write_file("ld_dis.xl", "earlier run\n");
         run.TaskNumber = c.tasks;
-        ASSERT_EQ(samples.compute_stuff(nullptr, run), 1);
+        start_linkage_file(run);
         EXPECT_EQ(fs::exists(dir / "ld_dis.xl"), c.existsAfter);
         if (c.existsAfter) {
             EXPECT_EQ(read_text(dir / "ld_dis.xl"), c.contentAfter);
         }
     }
+}
+
+// A pass appends to the linkage file as it finds it: the pass over the
+// samples after the group pass keeps the groups' blocks.
+TEST_F(ComputeStuffTest, APassKeepsTheBlocksOfTheLinkageFile)
+{
+    add("A");
+    write_file("ld_dis.xl", "Histogram for population : Group1\n\n");
+    run.TaskNumber = 16;
+    ASSERT_EQ(samples.compute_stuff(nullptr, run), 1);
+    EXPECT_EQ(read_text(dir / "ld_dis.xl"), "Histogram for population : Group1\n\n");
 }
 
 // With the standard diversity indices every allele of the settings'
