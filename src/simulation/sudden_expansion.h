@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "foundation/my_string.h"
+#include "popstats/neutrality.h"
 
 class PopGenetics;
 class settings;
@@ -52,7 +53,8 @@ public:
     int read_mismatch_pop(std::vector<double>& classes, std::vector<double>& freqs, int& points, long& pairs);
 
     // Expected relative frequency of class i at the current parameters,
-    // after correcting them (theta0 <= 0 becomes 1e-7; tau <= 0 becomes
+    // after correcting them (theta1 above 99999 becomes 99999, the largest
+    // the fit reports; theta0 <= 0 becomes 1e-7; tau <= 0 becomes
     // 1e-7 and theta0 > theta1 lifts theta1: both give the constant-size
     // frequency of theta0).
     double f_i_exp(int i);
@@ -67,7 +69,10 @@ public:
     // Sum over entries 1 .. points - 1 of (expected - frequency)^2.
     double f_SRod_Harp(std::vector<double> const& classes, std::vector<double> const& freqs, int points);
 
-    // The pattern search on the object's parameters; 1 when it converged.
+    // The pattern search from the object's parameters and from where the
+    // data point (the moment estimates of tau and theta0 with theta1 99999),
+    // the search of lower SSD kept; 1 when it converged. A kept search that
+    // did not converge is logged and sets not_converged.
     int hook_jeeves_rh(std::vector<double> const& classes, std::vector<double> const& freqs, int points,
                        int steps, double eps);
 
@@ -157,6 +162,24 @@ public:
     int observed_last_class() const;
 
 protected:
+    // How one pattern search ended: the parameters it reached (corrected as
+    // f_i_exp corrects them), their SSD, its convergence measure D, the
+    // iterations completed and the parameter whose step passed 10000
+    // (null when none did).
+    struct SearchEnd {
+        double theta0, theta1, tau, ssd, D;
+        int iterations;
+        char const* runaway;
+    };
+    // The pattern search from the object's parameters, leaving them where
+    // it ended; reports nothing.
+    SearchEnd pattern_search(std::vector<double> const& classes, std::vector<double> const& freqs, int points,
+                             int steps, double eps);
+    // The moment estimates of tau and theta0 from the mean and variance of
+    // entries 1 .. points - 1: where the data point a search's start.
+    static popstats::MomentExpansion moment_start(std::vector<double> const& classes,
+                                                  std::vector<double> const& freqs, int points);
+
     // What distinguishes the bootstrap of one expansion model: how a
     // replicate is simulated and refitted, which fitted fields are restored
     // before each simulation and search, the three parameters of the
