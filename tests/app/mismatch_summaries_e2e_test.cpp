@@ -221,14 +221,35 @@ TEST_F(MismatchSummariesEndToEnd, SampleWithoutAFitHasNoValues)
     }
 }
 
-// The four-sample project, whose sudden-expansion fits all stop without
-// converging (the search's stopping points, Theta1 about 3400 to
-// 6800): the table shows them, names the samples under it, and has no Mean
-// or s.d. for any row of the fit, since no sample holds an estimate; the
+// Four samples P1 .. P4 of the same star of 8 sequences of 30 sites, each
+// sequence with 5, 6, 4, 2, 2, 5, 0 and 6 private differences (a pair
+// differs at the sum of its two). Their least-squares theta1 lies far
+// from both starts of the sudden-expansion search (5 and 99999), whose
+// theta1 steps pass 10000 on the way: every fit stops without converging.
+std::string star_samples_project()
+{
+    int const privateSites[] = {5, 6, 4, 2, 2, 5, 0, 6};
+    std::string data;
+    int site = 0;
+    for (int i = 0; i < 8; ++i) {
+        std::string sequence(30, 'A');
+        for (int k = 0; k < privateSites[i]; ++k) sequence[static_cast<std::size_t>(site++)] = 'G';
+        data += "    s" + std::to_string(i + 1) + " 1 " + sequence + "\n";
+    }
+    std::string project = "[Profile]\n  Title=\"stars\"\n  NbSamples=4\n  DataType=DNA\n  GenotypicData=0\n"
+                          "  LocusSeparator=NONE\n  MissingData='?'\n[Data]\n[[Samples]]\n";
+    for (int p = 1; p <= 4; ++p)
+        project += "  SampleName=\"P" + std::to_string(p) + "\"\n  SampleSize=8\n  SampleData={\n" + data + "}\n";
+    return project;
+}
+
+// Fits that all stop without converging (the search's stopping points):
+// the table shows them, names the samples under it, and has no Mean or
+// s.d. for any row of the fit, since no sample holds an estimate; the
 // raggedness index, a value of the observed distributions, keeps its Mean.
 TEST_F(MismatchSummariesEndToEnd, FitsThatDidNotConvergeHaveNoMean)
 {
-    write_file("stop.tvp", four_sample_project());
+    write_file("stop.tvp", star_samples_project());
     write_file("stop.tvs", "TaskNumber=4\nXMLOutput=0\nMismatchDemogExp=1\nNumBootExpDem=0\n");
     TavicoreRun const r = tavicore({"stop.tvp", "stop.tvs", "run_silent"});
     ASSERT_EQ(r.status, 0) << r.out << r.err;
