@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <random>
 #include <cmath>
 #include <sstream>
 #include <string>
@@ -275,6 +276,43 @@ TEST_F(MismatchSummariesEndToEnd, FitsThatDidNotConvergeHaveNoMean)
     for (std::string w; words >> w;) values.push_back(std::stod(w));
     ASSERT_EQ(values.size(), 6u);
     EXPECT_NEAR(values[4], (values[0] + values[1] + values[2] + values[3]) / 4, 1e-5);
+}
+
+// A star of 30 sequences of 20,000 sites, each with its own private
+// differences (Poisson of mean 250, fixed seed), so that every pair differs
+// at about 500 sites: theta0 0 and tau the mean pairwise difference. The
+// sudden-expansion fit stopped at tau 32, theta0 1224, not converged; it now
+// reports a tau within 10 % of the observed mean, converged.
+TEST_F(MismatchSummariesEndToEnd, SuddenExpansionFitOfAStarReachesItsMeanDifference)
+{
+    std::mt19937_64 rng(11);
+    std::poisson_distribution<int> privateSites(250.0);
+    std::vector<int> positions(20000);
+    for (std::size_t i = 0; i < positions.size(); ++i) positions[i] = static_cast<int>(i);
+    std::shuffle(positions.begin(), positions.end(), rng);
+    std::string project = "[Profile]\n  Title=\"star\"\n  NbSamples=1\n  DataType=DNA\n  GenotypicData=0\n"
+                          "  LocusSeparator=NONE\n  MissingData='?'\n[Data]\n[[Samples]]\n  SampleName=\"S1\"\n"
+                          "  SampleSize=30\n  SampleData={\n";
+    std::size_t used = 0;
+    for (int i = 0; i < 30; ++i) {
+        std::string sequence(20000, 'A');
+        for (int k = privateSites(rng); k > 0; --k) sequence[static_cast<std::size_t>(positions[used++])] = 'G';
+        project += "    h" + std::to_string(i + 1) + " 1 " + sequence + "\n";
+    }
+    write_file("star.tvp", project + "}\n");
+    write_file("star.tvs", "TaskNumber=7\nXMLOutput=0\nMismatchDemogExp=1\nMismatchSpatialExp=0\nNumBootExpDem=0\n");
+    TavicoreRun const r = tavicore({"star.tvp", "star.tvs", "run_silent"});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    std::string const doc = read_file("star.res/star.htm");
+    std::size_t const at = doc.find("Mismatch observed mean");
+    ASSERT_NE(at, std::string::npos) << doc;
+    std::istringstream meanLine(doc.substr(at, doc.find('\n', at) - at));
+    std::string word, last;
+    while (meanLine >> word) last = word;
+    double const mean = std::stod(last);
+    double const tau = value_after(doc, "Tau                                 ");
+    EXPECT_NEAR(tau, mean, 0.1 * mean) << doc;
+    EXPECT_EQ(doc.find("did not converge"), std::string::npos);
 }
 
 }  // namespace
