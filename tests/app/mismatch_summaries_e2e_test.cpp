@@ -281,8 +281,13 @@ TEST_F(MismatchSummariesEndToEnd, FitsThatDidNotConvergeHaveNoMean)
 // A star of 30 sequences of 20,000 sites, each with its own private
 // differences (Poisson of mean 250, fixed seed), so that every pair differs
 // at about 500 sites: theta0 0 and tau the mean pairwise difference. The
-// sudden-expansion fit stopped at tau 32, theta0 1224, not converged; it now
-// reports a tau within 10 % of the observed mean, converged.
+// sudden-expansion fit stopped at tau 32, theta0 1224, not converged, and
+// its bootstrap tested that fit; it now reports a tau within 10 % of the
+// observed mean, converged, and the 5 replicates simulated under it, each
+// refitted from the fit's values and from where its own data point, have
+// taus whose mean lies within 10 % of it too (each replicate's tau has a
+// standard deviation of about sqrt(2 tau / 30) / tau, 1.2 %; the bound
+// leaves room for the multiple hits of 20,000 simulated sites).
 TEST_F(MismatchSummariesEndToEnd, SuddenExpansionFitOfAStarReachesItsMeanDifference)
 {
     std::mt19937_64 rng(11);
@@ -300,7 +305,7 @@ TEST_F(MismatchSummariesEndToEnd, SuddenExpansionFitOfAStarReachesItsMeanDiffere
         project += "    h" + std::to_string(i + 1) + " 1 " + sequence + "\n";
     }
     write_file("star.tvp", project + "}\n");
-    write_file("star.tvs", "TaskNumber=7\nXMLOutput=0\nMismatchDemogExp=1\nMismatchSpatialExp=0\nNumBootExpDem=0\n");
+    write_file("star.tvs", "TaskNumber=7\nXMLOutput=0\nMismatchDemogExp=1\nMismatchSpatialExp=0\nNumBootExpDem=5\n");
     TavicoreRun const r = tavicore({"star.tvp", "star.tvs", "run_silent"});
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     std::string const doc = read_file("star.res/star.htm");
@@ -313,6 +318,14 @@ TEST_F(MismatchSummariesEndToEnd, SuddenExpansionFitOfAStarReachesItsMeanDiffere
     double const tau = value_after(doc, "Tau                                 ");
     EXPECT_NEAR(tau, mean, 0.1 * mean) << doc;
     EXPECT_EQ(doc.find("did not converge"), std::string::npos);
+    std::size_t const row = doc.find("\nBased on 5 replicates\n");
+    ASSERT_NE(row, std::string::npos) << doc;
+    std::size_t const tauRow = doc.find("\n                      Tau:", row);
+    ASSERT_NE(tauRow, std::string::npos) << doc;
+    std::istringstream bounds(doc.substr(tauRow + 28));
+    double estimate = 0, low = 0, high = 0, replicateMean = 0;
+    bounds >> estimate >> low >> high >> replicateMean;
+    EXPECT_NEAR(replicateMean, mean, 0.1 * mean) << doc.substr(tauRow, 200);
 }
 
 }  // namespace
