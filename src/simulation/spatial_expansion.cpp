@@ -261,7 +261,15 @@ int mismatchSpatialExpansion::hook_jeeves_spatial_exp_4_par(std::vector<double> 
     // The steps and the convergence measure carry over from one random start
     // to the next: a start after a converged one only compares its random
     // values. The start where the data point searches with steps of its own.
-    double s1 = 0.95, sTau = 0.89, sM = 1.1, s0 = 1.0, D = 0.95;
+    double s1 = 0, sTau = 0, sM = 0, s0 = 0, D = 0;
+    auto first_steps = [&] {
+        s1 = 0.95;
+        sTau = 0.89;
+        sM = 1.1;
+        s0 = 1.0;
+        D = 0.95;
+    };
+    first_steps();
     auto search_from = [&](double startTheta0, double startTheta1, double startTau, double startM) {
         theta0 = startTheta0;
         theta1 = startTheta1;
@@ -301,7 +309,7 @@ int mismatchSpatialExpansion::hook_jeeves_spatial_exp_4_par(std::vector<double> 
         double const u1 = uniform(), u2 = uniform(), u3 = uniform(), u4 = uniform();
         search_from(2.0 * u2, 5.0 * u1, u3 * scale.m * 1.5 + 0.5 * scale.m, u4 * scale.Ms * 1.5 + 0.5 * scale.Ms);
     }
-    s1 = 0.95, sTau = 0.89, sM = 1.1, s0 = 1.0, D = 0.95;
+    first_steps();
     popstats::MomentExpansion const data = moment_start(classes, freqs, points);
     search_from(data.theta0, data.theta0, data.tau, largest_M);
     search_iterations = bestIterations;

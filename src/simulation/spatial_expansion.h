@@ -6,9 +6,11 @@
 // Two variants: 3 parameters (tau, theta, M; the deme size stays constant,
 // theta is held in theta1 and mirrored in theta0) and 4 parameters (tau,
 // theta0 before and theta1 after the expansion, M). Both are fitted by
-// coordinate searches from random starts; the 3-parameter fit can be
-// followed by the parametric bootstrap of the sudden-expansion fit, run
-// here with genealogies of a range expansion and the 3-parameter search.
+// coordinate searches from random starts and from the moment estimates of
+// the data (M at 99999, the largest the 3-parameter fit reports and
+// searches); the 3-parameter fit can be followed by the parametric
+// bootstrap of the sudden-expansion fit, run here with genealogies of a
+// range expansion and the 3-parameter search.
 //
 // The fit reuses the sudden-expansion fit's fields, class arrays, loading
 // of the observed distribution, raggedness index and bootstrap.

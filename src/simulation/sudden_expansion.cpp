@@ -254,8 +254,9 @@ int ann_missmatch::hook_jeeves_rh(std::vector<double> const& classes, std::vecto
                                   int steps, double eps)
 {
     // Two searches: from the parameters given, and from where the data
-    // point, the moment estimates of tau and theta0 with a theta1 far above
-    // them (their model's theta1 is infinite). A search from the given
+    // point, the moment estimates of tau and theta0 with theta1 at 99999,
+    // the largest searched (their model's theta1 is infinite). A search
+    // from the given
     // values alone stops far from data whose tau is in the hundreds or more:
     // its steps grow four-fold per move and end the search once past 10000.
     // The search of lower SSD is kept (the given one on a tie).

@@ -6,7 +6,9 @@
 // 1992). The fit loads the sample's observed mismatch distribution as
 // relative frequencies of classes 0 .. h (h the largest class observed),
 // finds by a Hooke-Jeeves pattern search the (tau, theta0, theta1) whose
-// expected distribution is closest to it in squared deviations, and
+// expected distribution is closest to it in squared deviations (from the
+// given start values and from the moment estimates of the data, the better
+// end kept; theta1 is searched up to 99999, the largest it reports), and
 // computes Harpending's raggedness index. With num_boot > 0 it then
 // simulates that many samples under the fitted expansion in the sample's
 // genealogy (on as many sites as the data hold, at least 400), refits
@@ -162,19 +164,6 @@ public:
     int observed_last_class() const;
 
 protected:
-    // How one pattern search ended: the parameters it reached (corrected as
-    // f_i_exp corrects them), their SSD, its convergence measure D, the
-    // iterations completed and the parameter whose step passed 10000
-    // (null when none did).
-    struct SearchEnd {
-        double theta0, theta1, tau, ssd, D;
-        int iterations;
-        char const* runaway;
-    };
-    // The pattern search from the object's parameters, leaving them where
-    // it ended; reports nothing.
-    SearchEnd pattern_search(std::vector<double> const& classes, std::vector<double> const& freqs, int points,
-                             int steps, double eps);
     // The moment estimates of tau and theta0 from the mean and variance of
     // entries 1 .. points - 1: where the data point a search's start.
     static popstats::MomentExpansion moment_start(std::vector<double> const& classes,
@@ -216,6 +205,21 @@ protected:
     static void write_fit_table(std::ostream& out, std::vector<double> const& classes,
                                 std::vector<double> const& freqs, std::vector<double> const& model, int points,
                                 long pairs, int ruleWidth, char const* heading);
+
+private:
+    // How one pattern search ended: the parameters it reached (corrected as
+    // f_i_exp corrects them), their SSD, its convergence measure D, the
+    // iterations completed and the parameter whose step passed 10000
+    // (null when none did).
+    struct SearchEnd {
+        double theta0, theta1, tau, ssd, D;
+        int iterations;
+        char const* runaway;
+    };
+    // The pattern search from the object's parameters, leaving them where
+    // it ended; reports nothing.
+    SearchEnd pattern_search(std::vector<double> const& classes, std::vector<double> const& freqs, int points,
+                             int steps, double eps);
 };
 
 // Expected relative frequencies of i = 0 .. last differences after a
