@@ -388,4 +388,34 @@ TEST_F(SpatialExpansionTest, RunawayMIsReportedWhereTheSearchStopped)
         << out.str();
 }
 
+// Samples of the independent coalescent of a sudden expansion (100
+// copies, theta0 0.1 sqrt(tau), theta1 10^6 tau: stars), the model a
+// spatial expansion tends to as M grows: the 3-parameter fit, from its
+// random starts and from where the data point, reaches a tau within 10 %
+// of the sample's mean pairwise difference at tau 5 to 5000. (M is barely
+// determined by such data: at tau 5000 the best start stops when the step
+// of M, going down from 99999, passes 10000; its tau is still the data's.)
+TEST_F(SpatialExpansionTest, ThreeParameterFitReachesSamplesFromSmallToLargeTau)
+{
+    for (double const tau : {5.0, 50.0, 500.0, 5000.0}) {
+        SCOPED_TRACE(tau);
+        std::mt19937_64 rng(1);
+        std::vector<std::int64_t> const pairs =
+            tavi_test::simulated_mismatch(100, 0.1 * std::sqrt(tau), 1e6 * tau, tau, rng);
+        double total = 0.0, sum = 0.0;
+        for (std::size_t d = 0; d < pairs.size(); ++d) {
+            total += static_cast<double>(pairs[d]);
+            sum += static_cast<double>(d) * static_cast<double>(pairs[d]);
+        }
+        double const mean = sum / total;
+        observed(std::vector<int>(pairs.begin(), pairs.end()), 100);
+        global_ran3().seed(-7);
+        mismatchSpatialExpansion fit(&sample, &run);
+        fit.init_data(0, 0, 0, 0, 1);
+        std::ostringstream out;
+        fit.solve_least_square_spatial_expansion_3_par(out);
+        EXPECT_NEAR(fit.tau, mean, 0.1 * mean) << out.str();
+    }
+}
+
 }  // namespace
