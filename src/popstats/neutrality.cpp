@@ -112,6 +112,14 @@ std::vector<double> expansion_expected_pairs(double T, double theta0, double tau
     return expected;
 }
 
+MomentExpansion moment_expansion(double mean, double variance)
+{
+    MomentExpansion r;
+    r.theta0 = mean > variance ? 0.0 : std::sqrt(variance - mean);
+    r.tau = r.theta0 <= mean ? mean - r.theta0 : 0.0;
+    return r;
+}
+
 MismatchSummary mismatch_summary(std::vector<std::int64_t> const& observed)
 {
     MismatchSummary r;
@@ -135,8 +143,9 @@ MismatchSummary mismatch_summary(std::vector<std::int64_t> const& observed)
     r.raggedness = T != 0.0 ? ragged / (T * T) : ragged;
 
     if (T > 0.0) {
-        r.theta0 = r.mean > r.variance ? 0.0 : std::sqrt(r.variance - r.mean);
-        r.tau = r.theta0 <= r.mean ? r.mean - r.theta0 : 0.0;
+        MomentExpansion const fit = moment_expansion(r.mean, r.variance);
+        r.theta0 = fit.theta0;
+        r.tau = fit.tau;
     }
     r.expected = T > 0.0 ? expansion_expected_pairs(T, r.theta0, r.tau, 2 * L)
                          : std::vector<double>(static_cast<std::size_t>(2 * L + 1), 0.0);

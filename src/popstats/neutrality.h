@@ -45,6 +45,15 @@ struct FuFs {
 };
 FuFs fu_fs(std::vector<double> const& logStirlingRow, int k, double theta);
 
+// The moment fit of a sudden expansion (Rogers & Harpending 1992) from the
+// mean m and the variance v of a mismatch distribution: theta0 =
+// sqrt(v - m), 0 when m > v, and tau = m - theta0, 0 when theta0 > m.
+struct MomentExpansion {
+    double theta0 = 0.0;
+    double tau = 0.0;
+};
+MomentExpansion moment_expansion(double mean, double variance);
+
 // The mismatch distribution of a sample and the moment fit of a sudden
 // expansion (Rogers & Harpending 1992). observed[d] is the number of pairs
 // of gene copies at d differences for d = 0 .. L (observed.size() = L + 1).

@@ -138,6 +138,8 @@ std::vector<double> mismatchSpatialExpansion::model_table(bool fourParameters, i
         theta1 = theta0 = 0.01;
     }
     if (M <= 0.0) M = 1e-5;
+    // The 3-parameter fit reports M up to 99999, and searches no further.
+    if (!fourParameters && M > largest_M) M = largest_M;
     if (tau <= 0.0) tau = 1e-5;
     return fourParameters ? spatial_expansion_frequencies(theta0, theta1, tau, M, false, last)
                           : spatial_expansion_frequencies(theta1, theta1, tau, M, true, last);
@@ -178,11 +180,11 @@ int mismatchSpatialExpansion::hook_jeeves_spatial_exp_3_par(std::vector<double> 
     bool converged = false;
     int bestIterations = 0;
     char const* bestRunaway = nullptr;
-    for (int start = 0; start < 3; ++start) {
-        double const u1 = uniform(), u2 = uniform(), u3 = uniform();
-        theta1 = theta0 = 5.0 * u1;
-        tau = u2 * scale.m * 1.5 + 0.5 * scale.m;
-        M = u3 * scale.Ms * 1.5 + 0.5 * scale.Ms;
+    // One start: the search from theta, tau and M, the best start kept.
+    auto search_from = [&](double theta, double startTau, double startM) {
+        theta1 = theta0 = theta;
+        tau = startTau;
+        M = startM;
         double sM = 0.5 * scale.Ms + 0.5, sTheta = 0.95, sTau = 0.5 + 0.5 * scale.m;
         double D = 0.95;
         int t = 0;
@@ -221,7 +223,16 @@ int mismatchSpatialExpansion::hook_jeeves_spatial_exp_3_par(std::vector<double> 
             remembered = true;
         }
         if (eps > D) converged = true;
+    };
+    for (int start = 0; start < 3; ++start) {
+        double const u1 = uniform(), u2 = uniform(), u3 = uniform();
+        search_from(5.0 * u1, u2 * scale.m * 1.5 + 0.5 * scale.m, u3 * scale.Ms * 1.5 + 0.5 * scale.Ms);
     }
+    // The start where the data point: the moment estimates of theta (theta0)
+    // and tau with the largest M, whose model is the sudden expansion from
+    // theta to an infinite one.
+    popstats::MomentExpansion const data = moment_start(classes, freqs, points);
+    search_from(data.theta0, data.tau, largest_M);
     search_iterations = bestIterations;
     runaway_parameter = bestRunaway;
     last_ssd = Q;
@@ -247,15 +258,23 @@ int mismatchSpatialExpansion::hook_jeeves_spatial_exp_4_par(std::vector<double> 
     bool remembered = false;
     int bestIterations = 0;
     bool bestConverged = false;
-    // The steps and the convergence measure carry over from one start to the
-    // next: a start after a converged one only compares its random values.
-    double s1 = 0.95, sTau = 0.89, sM = 1.1, s0 = 1.0, D = 0.95;
-    for (int start = 0; start < 10; ++start) {
-        double const u1 = uniform(), u2 = uniform(), u3 = uniform(), u4 = uniform();
-        theta1 = 5.0 * u1;
-        theta0 = 2.0 * u2;
-        tau = u3 * scale.m * 1.5 + 0.5 * scale.m;
-        M = u4 * scale.Ms * 1.5 + 0.5 * scale.Ms;
+    // The steps and the convergence measure carry over from one random start
+    // to the next: a start after a converged one only compares its random
+    // values. The start where the data point searches with steps of its own.
+    double s1 = 0, sTau = 0, sM = 0, s0 = 0, D = 0;
+    auto first_steps = [&] {
+        s1 = 0.95;
+        sTau = 0.89;
+        sM = 1.1;
+        s0 = 1.0;
+        D = 0.95;
+    };
+    first_steps();
+    auto search_from = [&](double startTheta0, double startTheta1, double startTau, double startM) {
+        theta0 = startTheta0;
+        theta1 = startTheta1;
+        tau = startTau;
+        M = startM;
         int t = 0;
         if (steps > 0 && D > eps) {
             for (;;) {
@@ -285,7 +304,14 @@ int mismatchSpatialExpansion::hook_jeeves_spatial_exp_4_par(std::vector<double> 
                 *_AOS_ << "\t\tno convergence after " << t + 1 << " steps (#=" << D << ")\n";
             not_converged = 1;
         }
+    };
+    for (int start = 0; start < 10; ++start) {
+        double const u1 = uniform(), u2 = uniform(), u3 = uniform(), u4 = uniform();
+        search_from(2.0 * u2, 5.0 * u1, u3 * scale.m * 1.5 + 0.5 * scale.m, u4 * scale.Ms * 1.5 + 0.5 * scale.Ms);
     }
+    first_steps();
+    popstats::MomentExpansion const data = moment_start(classes, freqs, points);
+    search_from(data.theta0, data.theta0, data.tau, largest_M);
     search_iterations = bestIterations;
     runaway_parameter = nullptr;   // its steps never grow
     keptStartConverged = bestConverged;

@@ -6,9 +6,11 @@
 // Two variants: 3 parameters (tau, theta, M; the deme size stays constant,
 // theta is held in theta1 and mirrored in theta0) and 4 parameters (tau,
 // theta0 before and theta1 after the expansion, M). Both are fitted by
-// coordinate searches from random starts; the 3-parameter fit can be
-// followed by the parametric bootstrap of the sudden-expansion fit, run
-// here with genealogies of a range expansion and the 3-parameter search.
+// coordinate searches from random starts and from the moment estimates of
+// the data (M at 99999, the largest the 3-parameter fit reports and
+// searches); the 3-parameter fit can be followed by the parametric
+// bootstrap of the sudden-expansion fit, run here with genealogies of a
+// range expansion and the 3-parameter search.
 //
 // The fit reuses the sudden-expansion fit's fields, class arrays, loading
 // of the observed distribution, raggedness index and bootstrap.
@@ -33,11 +35,14 @@ public:
 
     // The expected relative frequencies of classes 0 .. last under the 4-
     // or 3-parameter model, after correcting the parameters (theta <= 0
-    // becomes 0.01, M <= 0 and tau <= 0 become 1e-5).
+    // becomes 0.01, M <= 0 and tau <= 0 become 1e-5; in the 3-parameter
+    // model M above 99999 becomes 99999).
     std::vector<double> model_table(bool fourParameters, int last);
 
-    // The searches from 3 (respectively 10) random starts; the best start's
-    // parameters are kept. 1 when they count as converged.
+    // The searches from 3 (respectively 10) random starts and from where the
+    // data point (the moment estimates of tau and theta0, theta0 also taken
+    // as theta1, with M 99999); the best start's parameters are kept. 1 when
+    // they count as converged.
     int hook_jeeves_spatial_exp_3_par(std::vector<double> const& classes, std::vector<double> const& freqs,
                                       int points, int steps, double eps);
     int hook_jeeves_spatial_exp_4_par(std::vector<double> const& classes, std::vector<double> const& freqs,

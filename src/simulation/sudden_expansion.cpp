@@ -125,6 +125,8 @@ int ann_missmatch::read_mismatch_pop(std::vector<double>& classes, std::vector<d
 
 double ann_missmatch::f_i_exp(int i)
 {
+    // The fit reports theta1 up to 99999, and searches no further.
+    if (theta1 > largest_theta1) theta1 = largest_theta1;
     if (theta0 <= 0.0) theta0 = 1e-7;
     if (tau <= 0.0) {
         tau = 1e-7;
@@ -158,12 +160,14 @@ double ann_missmatch::f_SRod_Harp(std::vector<double> const& classes, std::vecto
     return sum;
 }
 
-int ann_missmatch::hook_jeeves_rh(std::vector<double> const& classes, std::vector<double> const& freqs, int points,
-                                  int steps, double eps)
+ann_missmatch::SearchEnd ann_missmatch::pattern_search(std::vector<double> const& classes,
+                                                       std::vector<double> const& freqs, int points, int steps,
+                                                       double eps)
 {
     double s1 = theta1_step, s0 = theta0_step, st = tau_step;
     double D = 1.000001;
     int k = 0;
+    char const* runaway = nullptr;
     auto ssd_now = [&] { return f_SRod_Harp(classes, freqs, points); };
 
     // One parameter's turn: a trial up, then a trial down, each kept only
@@ -196,7 +200,6 @@ int ann_missmatch::hook_jeeves_rh(std::vector<double> const& classes, std::vecto
     };
     auto nothing = [] {};
 
-    runaway_parameter = nullptr;
     if (!(steps <= 0 || eps >= 1.000001)) {
         double previousD = D;
         int previousK = k;
@@ -208,15 +211,15 @@ int ann_missmatch::hook_jeeves_rh(std::vector<double> const& classes, std::vecto
             if (!turn(theta1, s1, t1, R, nothing, [&] {
                     if (theta0 > theta1) theta0 = theta1;
                 }))
-                runaway_parameter = "Theta1";
+                runaway = "Theta1";
             else if (!turn(theta0, s0, t0, R, [&] {
                          if (theta1 < theta0) theta1 = theta0;
                      },
                            nothing))
-                runaway_parameter = "Theta0";
+                runaway = "Theta0";
             else if (!turn(tau, st, t, R, nothing, nothing))
-                runaway_parameter = "Tau";
-            if (runaway_parameter) {
+                runaway = "Tau";
+            if (runaway) {
                 D = previousD;
                 k = previousK;
                 break;
@@ -229,15 +232,54 @@ int ann_missmatch::hook_jeeves_rh(std::vector<double> const& classes, std::vecto
             ++k;
         }
     }
-    if (D > eps) {
+    double const ssd = ssd_now();
+    return {theta0, theta1, tau, ssd, D, k + 1, runaway};
+}
+
+popstats::MomentExpansion ann_missmatch::moment_start(std::vector<double> const& classes,
+                                                      std::vector<double> const& freqs, int points)
+{
+    double total = 0.0, S1 = 0.0, S2 = 0.0;
+    for (int k = 1; k <= points - 1; ++k) {
+        total += freqs[k];
+        S1 += classes[k] * freqs[k];
+        S2 += classes[k] * classes[k] * freqs[k];
+    }
+    if (!(total > 0.0)) return {};
+    double const mean = S1 / total;
+    return popstats::moment_expansion(mean, S2 / total - mean * mean);
+}
+
+int ann_missmatch::hook_jeeves_rh(std::vector<double> const& classes, std::vector<double> const& freqs, int points,
+                                  int steps, double eps)
+{
+    // Two searches: from the parameters given, and from where the data
+    // point, the moment estimates of tau and theta0 with theta1 at 99999,
+    // the largest searched (their model's theta1 is infinite). A search
+    // from the given
+    // values alone stops far from data whose tau is in the hundreds or more:
+    // its steps grow four-fold per move and end the search once past 10000.
+    // The search of lower SSD is kept (the given one on a tie).
+    SearchEnd const given = pattern_search(classes, freqs, points, steps, eps);
+    popstats::MomentExpansion const moments = moment_start(classes, freqs, points);
+    theta0 = moments.theta0;
+    tau = moments.tau;
+    theta1 = largest_theta1;
+    SearchEnd const fromMoments = pattern_search(classes, freqs, points, steps, eps);
+    SearchEnd const& kept = fromMoments.ssd < given.ssd ? fromMoments : given;
+    theta0 = kept.theta0;
+    theta1 = kept.theta1;
+    tau = kept.tau;
+    last_ssd = kept.ssd;
+    search_iterations = kept.iterations;
+    runaway_parameter = kept.runaway;
+    if (kept.D > eps) {
         if (_AOS_ && _AOS_->good())
-            *_AOS_ << "\t\tno convergence after " << k + 1 << " steps (#=" << D << ")\n";
+            *_AOS_ << "\t\tno convergence after " << kept.iterations << " steps (#=" << kept.D << ")\n";
         not_converged = 1;
     }
-    search_iterations = k + 1;
-    last_ssd = ssd_now();
     if (theta1 > largest_theta1) theta1 = largest_theta1;
-    return D <= eps ? 1 : 0;
+    return kept.D <= eps ? 1 : 0;
 }
 
 void ann_missmatch::write_stop_note(std::ostream& out) const

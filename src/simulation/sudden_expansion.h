@@ -6,7 +6,9 @@
 // 1992). The fit loads the sample's observed mismatch distribution as
 // relative frequencies of classes 0 .. h (h the largest class observed),
 // finds by a Hooke-Jeeves pattern search the (tau, theta0, theta1) whose
-// expected distribution is closest to it in squared deviations, and
+// expected distribution is closest to it in squared deviations (from the
+// given start values and from the moment estimates of the data, the better
+// end kept; theta1 is searched up to 99999, the largest it reports), and
 // computes Harpending's raggedness index. With num_boot > 0 it then
 // simulates that many samples under the fitted expansion in the sample's
 // genealogy (on as many sites as the data hold, at least 400), refits
@@ -27,6 +29,7 @@
 #include <vector>
 
 #include "foundation/my_string.h"
+#include "popstats/neutrality.h"
 
 class PopGenetics;
 class settings;
@@ -52,7 +55,8 @@ public:
     int read_mismatch_pop(std::vector<double>& classes, std::vector<double>& freqs, int& points, long& pairs);
 
     // Expected relative frequency of class i at the current parameters,
-    // after correcting them (theta0 <= 0 becomes 1e-7; tau <= 0 becomes
+    // after correcting them (theta1 above 99999 becomes 99999, the largest
+    // the fit reports; theta0 <= 0 becomes 1e-7; tau <= 0 becomes
     // 1e-7 and theta0 > theta1 lifts theta1: both give the constant-size
     // frequency of theta0).
     double f_i_exp(int i);
@@ -67,7 +71,10 @@ public:
     // Sum over entries 1 .. points - 1 of (expected - frequency)^2.
     double f_SRod_Harp(std::vector<double> const& classes, std::vector<double> const& freqs, int points);
 
-    // The pattern search on the object's parameters; 1 when it converged.
+    // The pattern search from the object's parameters and from where the
+    // data point (the moment estimates of tau and theta0 with theta1 99999),
+    // the search of lower SSD kept; 1 when it converged. A kept search that
+    // did not converge is logged and sets not_converged.
     int hook_jeeves_rh(std::vector<double> const& classes, std::vector<double> const& freqs, int points,
                        int steps, double eps);
 
@@ -157,6 +164,11 @@ public:
     int observed_last_class() const;
 
 protected:
+    // The moment estimates of tau and theta0 from the mean and variance of
+    // entries 1 .. points - 1: where the data point a search's start.
+    static popstats::MomentExpansion moment_start(std::vector<double> const& classes,
+                                                  std::vector<double> const& freqs, int points);
+
     // What distinguishes the bootstrap of one expansion model: how a
     // replicate is simulated and refitted, which fitted fields are restored
     // before each simulation and search, the three parameters of the
@@ -193,6 +205,21 @@ protected:
     static void write_fit_table(std::ostream& out, std::vector<double> const& classes,
                                 std::vector<double> const& freqs, std::vector<double> const& model, int points,
                                 long pairs, int ruleWidth, char const* heading);
+
+private:
+    // How one pattern search ended: the parameters it reached (corrected as
+    // f_i_exp corrects them), their SSD, its convergence measure D, the
+    // iterations completed and the parameter whose step passed 10000
+    // (null when none did).
+    struct SearchEnd {
+        double theta0, theta1, tau, ssd, D;
+        int iterations;
+        char const* runaway;
+    };
+    // The pattern search from the object's parameters, leaving them where
+    // it ended; reports nothing.
+    SearchEnd pattern_search(std::vector<double> const& classes, std::vector<double> const& freqs, int points,
+                             int steps, double eps);
 };
 
 // Expected relative frequencies of i = 0 .. last differences after a

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <random>
 #include <cmath>
 #include <sstream>
 #include <string>
@@ -221,14 +222,35 @@ TEST_F(MismatchSummariesEndToEnd, SampleWithoutAFitHasNoValues)
     }
 }
 
-// The four-sample project, whose sudden-expansion fits all stop without
-// converging (the search's stopping points, Theta1 about 3400 to
-// 6800): the table shows them, names the samples under it, and has no Mean
-// or s.d. for any row of the fit, since no sample holds an estimate; the
+// Four samples P1 .. P4 of the same star of 8 sequences of 30 sites, each
+// sequence with 5, 6, 4, 2, 2, 5, 0 and 6 private differences (a pair
+// differs at the sum of its two). Their least-squares theta1 lies far
+// from both starts of the sudden-expansion search (5 and 99999), whose
+// theta1 steps pass 10000 on the way: every fit stops without converging.
+std::string star_samples_project()
+{
+    int const privateSites[] = {5, 6, 4, 2, 2, 5, 0, 6};
+    std::string data;
+    int site = 0;
+    for (int i = 0; i < 8; ++i) {
+        std::string sequence(30, 'A');
+        for (int k = 0; k < privateSites[i]; ++k) sequence[static_cast<std::size_t>(site++)] = 'G';
+        data += "    s" + std::to_string(i + 1) + " 1 " + sequence + "\n";
+    }
+    std::string project = "[Profile]\n  Title=\"stars\"\n  NbSamples=4\n  DataType=DNA\n  GenotypicData=0\n"
+                          "  LocusSeparator=NONE\n  MissingData='?'\n[Data]\n[[Samples]]\n";
+    for (int p = 1; p <= 4; ++p)
+        project += "  SampleName=\"P" + std::to_string(p) + "\"\n  SampleSize=8\n  SampleData={\n" + data + "}\n";
+    return project;
+}
+
+// Fits that all stop without converging (the search's stopping points):
+// the table shows them, names the samples under it, and has no Mean or
+// s.d. for any row of the fit, since no sample holds an estimate; the
 // raggedness index, a value of the observed distributions, keeps its Mean.
 TEST_F(MismatchSummariesEndToEnd, FitsThatDidNotConvergeHaveNoMean)
 {
-    write_file("stop.tvp", four_sample_project());
+    write_file("stop.tvp", star_samples_project());
     write_file("stop.tvs", "TaskNumber=4\nXMLOutput=0\nMismatchDemogExp=1\nNumBootExpDem=0\n");
     TavicoreRun const r = tavicore({"stop.tvp", "stop.tvs", "run_silent"});
     ASSERT_EQ(r.status, 0) << r.out << r.err;
@@ -254,6 +276,56 @@ TEST_F(MismatchSummariesEndToEnd, FitsThatDidNotConvergeHaveNoMean)
     for (std::string w; words >> w;) values.push_back(std::stod(w));
     ASSERT_EQ(values.size(), 6u);
     EXPECT_NEAR(values[4], (values[0] + values[1] + values[2] + values[3]) / 4, 1e-5);
+}
+
+// A star of 30 sequences of 20,000 sites, each with its own private
+// differences (Poisson of mean 250, fixed seed), so that every pair differs
+// at about 500 sites: theta0 0 and tau the mean pairwise difference. The
+// sudden-expansion fit stopped at tau 32, theta0 1224, not converged, and
+// its bootstrap tested that fit; it now reports a tau within 10 % of the
+// observed mean, converged, and the 5 replicates simulated under it, each
+// refitted from the fit's values and from where its own data point, have
+// taus whose mean lies within 10 % of it too (each replicate's tau has a
+// standard deviation of about sqrt(2 tau / 30) / tau, 1.2 %; the bound
+// leaves room for the multiple hits of 20,000 simulated sites).
+TEST_F(MismatchSummariesEndToEnd, SuddenExpansionFitOfAStarReachesItsMeanDifference)
+{
+    std::mt19937_64 rng(11);
+    std::poisson_distribution<int> privateSites(250.0);
+    std::vector<int> positions(20000);
+    for (std::size_t i = 0; i < positions.size(); ++i) positions[i] = static_cast<int>(i);
+    std::shuffle(positions.begin(), positions.end(), rng);
+    std::string project = "[Profile]\n  Title=\"star\"\n  NbSamples=1\n  DataType=DNA\n  GenotypicData=0\n"
+                          "  LocusSeparator=NONE\n  MissingData='?'\n[Data]\n[[Samples]]\n  SampleName=\"S1\"\n"
+                          "  SampleSize=30\n  SampleData={\n";
+    std::size_t used = 0;
+    for (int i = 0; i < 30; ++i) {
+        std::string sequence(20000, 'A');
+        for (int k = privateSites(rng); k > 0; --k) sequence[static_cast<std::size_t>(positions[used++])] = 'G';
+        project += "    h" + std::to_string(i + 1) + " 1 " + sequence + "\n";
+    }
+    write_file("star.tvp", project + "}\n");
+    write_file("star.tvs", "TaskNumber=7\nXMLOutput=0\nMismatchDemogExp=1\nMismatchSpatialExp=0\nNumBootExpDem=5\n");
+    TavicoreRun const r = tavicore({"star.tvp", "star.tvs", "run_silent"});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    std::string const doc = read_file("star.res/star.htm");
+    std::size_t const at = doc.find("Mismatch observed mean");
+    ASSERT_NE(at, std::string::npos) << doc;
+    std::istringstream meanLine(doc.substr(at, doc.find('\n', at) - at));
+    std::string word, last;
+    while (meanLine >> word) last = word;
+    double const mean = std::stod(last);
+    double const tau = value_after(doc, "Tau                                 ");
+    EXPECT_NEAR(tau, mean, 0.1 * mean) << doc;
+    EXPECT_EQ(doc.find("did not converge"), std::string::npos);
+    std::size_t const row = doc.find("\nBased on 5 replicates\n");
+    ASSERT_NE(row, std::string::npos) << doc;
+    std::size_t const tauRow = doc.find("\n                      Tau:", row);
+    ASSERT_NE(tauRow, std::string::npos) << doc;
+    std::istringstream bounds(doc.substr(tauRow + 28));
+    double estimate = 0, low = 0, high = 0, replicateMean = 0;
+    bounds >> estimate >> low >> high >> replicateMean;
+    EXPECT_NEAR(replicateMean, mean, 0.1 * mean) << doc.substr(tauRow, 200);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -22,6 +23,7 @@
 #include "popstats/pop_genetics.h"
 #include "config/settings.h"
 #include "report/xml_tags.h"
+#include "simulation/expansion_sample.h"
 
 namespace {
 
@@ -148,27 +150,37 @@ TEST_F(SpatialExpansionTest, RandomStartsFollowTheObservedScales)
 {
     // Frequencies 0.2, 0.5, 0.3: Ms = 1/0.2 - 1 = 4 and m = 0.5 + 2 * 0.3 =
     // 1.1, so tau starts in [0.55, 2.2) and M in [2, 8). With no step
-    // allowed every start keeps its random values, and the best one is
-    // reported.
+    // allowed every start keeps its values, and the best one is reported:
+    // a random start, or the start where the data point (the variance
+    // 0.5 + 4 * 0.3 - 1.1^2 = 0.49 is below the mean: theta 0, kept as
+    // 0.01, tau 1.1, and M 99999).
     std::vector<double> classes, freqs;
-    arrays({0.2, 0.5, 0.3}, classes, freqs);
     mismatchSpatialExpansion fit(&sample, &run);
     fit.init_data(0, 0, 0, 0, 1);
+    auto random_or_data_start = [&](double tauLow, double tauHigh, double MLow, double MHigh, double dataTau) {
+        if (fit.M == 99999.0) {
+            EXPECT_NEAR(fit.tau, dataTau, 1e-12);
+            EXPECT_EQ(fit.theta1, 0.01);
+        } else {
+            EXPECT_GE(fit.tau, tauLow);
+            EXPECT_LT(fit.tau, tauHigh);
+            EXPECT_GE(fit.M, MLow);
+            EXPECT_LT(fit.M, MHigh);
+        }
+        EXPECT_EQ(fit.theta0, fit.theta1);
+    };
+    arrays({0.2, 0.5, 0.3}, classes, freqs);
     global_ran3().seed(-17);
     (void)fit.hook_jeeves_spatial_exp_3_par(classes, freqs, 4, 0, 0.001);
-    EXPECT_GE(fit.tau, 0.55);
-    EXPECT_LT(fit.tau, 2.2);
-    EXPECT_GE(fit.M, 2.0);
-    EXPECT_LT(fit.M, 8.0);
-    EXPECT_EQ(fit.theta0, fit.theta1);
+    random_or_data_start(0.55, 2.2, 2.0, 8.0, 1.1);
     EXPECT_EQ(fit.not_converged, 1);   // no start ran an iteration
 
-    // No pair without a difference: the M scale is 100, M starts in [50, 200).
+    // No pair without a difference: the M scale is 100, M starts in
+    // [50, 200); the data point at tau 1.5 (mean 1.5, variance 0.25).
     arrays({0.0, 0.5, 0.5}, classes, freqs);
     for (int rep = 0; rep < 5; ++rep) {
         (void)fit.hook_jeeves_spatial_exp_3_par(classes, freqs, 4, 0, 0.001);
-        EXPECT_GE(fit.M, 50.0);
-        EXPECT_LT(fit.M, 200.0);
+        random_or_data_start(0.75, 3.0, 50.0, 200.0, 1.5);
     }
 }
 
@@ -353,9 +365,12 @@ TEST_F(SpatialExpansionTest, BootstrapWhoseFitsNeverConvergeEnds)
 
 TEST_F(SpatialExpansionTest, RunawayMIsReportedWhereTheSearchStopped)
 {
-    // P1 of the DNA example (13 18 5 pairs, mean above variance): M grows
-    // until its step passes 10000 in every start; the start kept is named.
-    observed({13, 18, 5}, 9);
+    // A star of 50 copies (tau 50) whose least-squares M lies far below
+    // 99999, the largest M the fit reports: the step of M in the start kept
+    // passes 10000 before M gets there, and the start is named.
+    std::mt19937_64 rng(3);
+    std::vector<std::int64_t> const pairs = tavi_test::simulated_mismatch(50, 0.1 * std::sqrt(50.0), 5e4, 50.0, rng);
+    observed(std::vector<int>(pairs.begin(), pairs.end()), 50);
     global_ran3().seed(-7);
     mismatchSpatialExpansion fit(&sample, &run);
     fit.init_data(0, 0, 0, 0, 1);
@@ -371,6 +386,36 @@ TEST_F(SpatialExpansionTest, RunawayMIsReportedWhereTheSearchStopped)
                              "stopped, not a least-squares estimate.)\n"),
               std::string::npos)
         << out.str();
+}
+
+// Samples of the independent coalescent of a sudden expansion (100
+// copies, theta0 0.1 sqrt(tau), theta1 10^6 tau: stars), the model a
+// spatial expansion tends to as M grows: the 3-parameter fit, from its
+// random starts and from where the data point, reaches a tau within 10 %
+// of the sample's mean pairwise difference at tau 5 to 5000. (M is barely
+// determined by such data: at tau 5000 the best start stops when the step
+// of M, going down from 99999, passes 10000; its tau is still the data's.)
+TEST_F(SpatialExpansionTest, ThreeParameterFitReachesSamplesFromSmallToLargeTau)
+{
+    for (double const tau : {5.0, 50.0, 500.0, 5000.0}) {
+        SCOPED_TRACE(tau);
+        std::mt19937_64 rng(1);
+        std::vector<std::int64_t> const pairs =
+            tavi_test::simulated_mismatch(100, 0.1 * std::sqrt(tau), 1e6 * tau, tau, rng);
+        double total = 0.0, sum = 0.0;
+        for (std::size_t d = 0; d < pairs.size(); ++d) {
+            total += static_cast<double>(pairs[d]);
+            sum += static_cast<double>(d) * static_cast<double>(pairs[d]);
+        }
+        double const mean = sum / total;
+        observed(std::vector<int>(pairs.begin(), pairs.end()), 100);
+        global_ran3().seed(-7);
+        mismatchSpatialExpansion fit(&sample, &run);
+        fit.init_data(0, 0, 0, 0, 1);
+        std::ostringstream out;
+        fit.solve_least_square_spatial_expansion_3_par(out);
+        EXPECT_NEAR(fit.tau, mean, 0.1 * mean) << out.str();
+    }
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include "popstats/pop_genetics.h"
 #include "config/settings.h"
 #include "report/xml_tags.h"
+#include "simulation/expansion_sample.h"
 
 namespace {
 
@@ -53,6 +54,16 @@ protected:
         sample.mmLastClass = 0;
         sample.sampleSize = copies;
         sample.name = "pop1";
+    }
+
+    // The mismatch of 50 copies drawn under a sudden expansion from a small
+    // theta0 (0.1 sqrt(tau)) to a large theta1 (1000 tau): a star.
+    void star_sample(double tau, unsigned seed)
+    {
+        std::mt19937_64 rng(seed);
+        std::vector<std::int64_t> const pairs =
+            tavi_test::simulated_mismatch(50, 0.1 * std::sqrt(tau), 1000.0 * tau, tau, rng);
+        observed(std::vector<int>(pairs.begin(), pairs.end()), 50);
     }
 
     // The document text of a fit of the observed distribution, with the
@@ -336,10 +347,10 @@ TEST_F(SuddenExpansionTest, UnconvergedSearchIsReported)
 
 TEST_F(SuddenExpansionTest, RunawayTheta1IsReportedWhereTheSearchStopped)
 {
-    // P1 of the DNA example: 13 18 5 pairs, mean 0.778 above the variance
-    // 0.463, which no sudden expansion fits: theta1 grows until its step
-    // passes 10000, long before the 2000 iterations.
-    observed({13, 18, 5}, 9);
+    // A star of 50 copies (tau 50) whose least-squares theta1 lies far below
+    // 99999: from theta1 5 its step passes 10000 going up, from 99999 going
+    // down, long before the 2000 iterations; the search kept stopped there.
+    star_sample(50.0, 3);
     ann_missmatch fit(&sample, &run);
     std::string const text = fit_text(fit);
     EXPECT_EQ(fit.not_converged, 1);
@@ -363,7 +374,7 @@ TEST_F(SuddenExpansionTest, BootstrapOfAnUnconvergedFitSaysWhereItsEstimatesCame
 {
     // The replicates' searches converge or not on their own; what the fit
     // reports afterwards is how the search on the observed data ended.
-    observed({13, 18, 5}, 9);
+    star_sample(50.0, 3);
     global_ran3().seed(-99);
     ann_missmatch fit(&sample, &run);
     std::string const text = fit_text(fit, 5);
@@ -381,15 +392,28 @@ TEST_F(SuddenExpansionTest, BootstrapOfAnUnconvergedFitSaysWhereItsEstimatesCame
 
 TEST_F(SuddenExpansionTest, SearchThatCannotMoveKeepsTheStartValues)
 {
+    // Counts 10, 20, 15: neither search moves, and the start of lower SSD
+    // is reported: where the data point (mean 50/45 above the variance
+    // 80/45 - (50/45)^2, so theta0 0, kept as 1e-7, and tau 50/45, with
+    // theta1 99999) rather than tau 3, theta0 1, theta1 5 (its SSD from
+    // the model written out above).
     observed({10, 20, 15}, 10);
     ann_missmatch fit(&sample, &run);
     fit.init_data(0, 0, 0, 1);
     fit.precision = 1.5;
     std::ostringstream out;
     fit.solve_least_square_rh(out);
-    EXPECT_EQ(fit.tau, 3.0);
-    EXPECT_EQ(fit.theta0, 1.0);
-    EXPECT_EQ(fit.theta1, 5.0);
+    double const f[] = {10 / 45.0, 20 / 45.0, 15 / 45.0};
+    auto ssd = [&](double t0, double t1, double tau) {
+        double sum = 0.0;
+        for (int i = 0; i < 3; ++i) sum += std::pow(model_frequency(i, t0, t1, tau) - f[i], 2);
+        return sum;
+    };
+    ASSERT_LT(ssd(1e-7, 99999.0, 50 / 45.0), ssd(1.0, 5.0, 3.0));
+    EXPECT_NEAR(fit.tau, 50 / 45.0, 1e-12);
+    EXPECT_EQ(fit.theta0, 1e-7);
+    EXPECT_EQ(fit.theta1, 99999.0);
+    EXPECT_NEAR(fit.obs_ssd, ssd(1e-7, 99999.0, 50 / 45.0), 1e-12);
     EXPECT_EQ(fit.not_converged, 0);   // D = 1.000001 is already below the precision
 }
 
@@ -654,6 +678,35 @@ TEST_F(SuddenExpansionTest, BootstrapWhoseFitsNeverConvergeEnds)
               std::string::npos)
         << out.str();
     EXPECT_EQ(fit.p_ssd, 0.0);
+}
+
+
+// Samples drawn by the coalescent written above under a sudden expansion
+// from a small theta0 (0.1 sqrt(tau)) to a large theta1 (10^6 tau): the
+// 100 copies then form a star, their mismatch close to a Poisson count of
+// mean tau. From the start values tau 3, theta0 1, theta1 5 alone the
+// search stopped at tau 24 to 40 for tau 50 and beyond; the fit reaches
+// the data: tau within 10 % of the sample's mean pairwise difference (the
+// least-squares tau of a star), and the search converged. Fixed seeds.
+TEST_F(SuddenExpansionTest, FitsSamplesOfTheModelFromSmallToLargeTau)
+{
+    for (double const tau : {5.0, 50.0, 500.0, 5000.0}) {
+        SCOPED_TRACE(tau);
+        std::mt19937_64 rng(1);
+        std::vector<std::int64_t> const pairs = tavi_test::simulated_mismatch(100, 0.1 * std::sqrt(tau), 1e6 * tau, tau, rng);
+        double total = 0.0, sum = 0.0;
+        for (std::size_t d = 0; d < pairs.size(); ++d) {
+            total += static_cast<double>(pairs[d]);
+            sum += static_cast<double>(d) * static_cast<double>(pairs[d]);
+        }
+        double const mean = sum / total;
+        observed(std::vector<int>(pairs.begin(), pairs.end()), 100);
+        ann_missmatch fit(&sample, &run);
+        std::string const text = fit_text(fit);
+        EXPECT_NEAR(fit.tau, mean, 0.1 * mean) << text;
+        EXPECT_EQ(fit.not_converged, 0) << text;
+        EXPECT_EQ(text.find("did not converge"), std::string::npos);
+    }
 }
 
 }  // namespace
