@@ -1,7 +1,9 @@
 // Samples simulated under the coalescent in a sample's own genealogy: the
 // genealogy is drawn (with an optional sudden expansion), mutations are
 // sprinkled on it, and the tip sequences are read back as the haplotypes of
-// a fresh sample of the same data type.
+// a fresh sample of the same data type. The samples of the neutrality tests
+// keep the sites their mutations hit alone, so that their time and size
+// grow with the mutations, not with the sites of the data.
 #include <algorithm>
 #include <cmath>
 #include <memory>

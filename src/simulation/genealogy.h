@@ -11,7 +11,10 @@
 // Mutations are then placed along the branches (TNode::add_mutations: a
 // Poisson number per branch under one of the Mut_Type models, or a single
 // mutation on one branch chosen by its length), and compute_hapl_freq groups
-// identical tip sequences into haplotypes.
+// identical tip sequences into haplotypes. A simulation that needs the tips
+// at the sites hit alone (the neutrality tests' samples of long sequences)
+// places them with TTree::add_mutations_at_hit_sites, which takes the same
+// draws without building a sequence per node.
 //
 // The simulator keeps process-wide state on the classes (node and mutation
 // counters, the per-site hit counters, the site-rate table, the candidate
