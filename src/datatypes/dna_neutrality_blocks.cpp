@@ -125,7 +125,7 @@ public:
         PopulDNA sim;
         sim.profile = dna_.profile;
         sim.name = "no_name";
-        (void)sim.read_simulated_sample(dna_.tree, list, model);
+        (void)sim.read_simulated_sample(dna_.simulatedTips, list, model);
         sim.sampleSize = dna_.sampleSize;
         (void)sim.check_data();
         (void)sim.evaluate_polymorphism(s);

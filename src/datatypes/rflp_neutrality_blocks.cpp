@@ -108,7 +108,7 @@ public:
         (void)rflp_.simulate_sample(theta, rflp_.numUsableLoci, model, 0.0, 1.0, 1.0, simulation_transition_ratio);
         Haplo_DB list;
         PopulRFLP sim;
-        (void)sim.read_simulated_sample(rflp_.tree, list, model);
+        (void)sim.read_simulated_sample(rflp_.simulatedTips, list, model);
         sim.sampleSize = rflp_.sampleSize;
         (void)sim.check_data();
         (void)sim.evaluate_polymorphism(s);

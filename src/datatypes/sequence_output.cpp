@@ -32,7 +32,7 @@ void begin_sequence(Population& p, settings& s)
     std::string const rule(79, '=');
     *s.result_file << "\n" << rule << "\n== Sample : \t" << escape_markup(p.name) << "\n" << rule << "\n\n";
     std::string const removed = p.removed_missing_note();
-    if (!removed.empty()) *s.result_file << "Data check: " << escape_markup(my_string(removed.c_str())) << "\n\n";
+    if (!removed.empty()) *s.result_file << "Data check: " << escape_markup(whole_text(removed)) << "\n\n";
 }
 
 void build_permutation_alleles(Population& p, settings const& s)

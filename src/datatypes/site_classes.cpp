@@ -1,5 +1,6 @@
 #include "datatypes/site_classes.h"
 
+#include <algorithm>
 #include <bit>
 #include <string_view>
 
@@ -70,9 +71,45 @@ SiteClassSet site_states(SiteClassSet present)
     return states;
 }
 
+namespace {
+
+// The largest number of the sets of bases `sets` (bit b of it standing for
+// the set b) that share no base with one another: a table over the unions
+// of such sets, built up from the empty union.
+int most_disjoint(unsigned sets)
+{
+    std::array<int, 16> largest{};
+    largest.fill(-1);
+    largest[0] = 0;
+    int most = 0;
+    for (unsigned used = 0; used < 16; ++used) {
+        if (largest[used] < 0) continue;
+        most = std::max(most, largest[used]);
+        for (unsigned b = 1; b < 16; ++b) {
+            if ((sets >> b & 1U) == 0 || (b & used) != 0) continue;
+            largest[used | b] = std::max(largest[used | b], largest[used] + 1);
+        }
+    }
+    return most;
+}
+
+}  // namespace
+
 int state_count(SiteClassSet present)
 {
-    return std::popcount(site_states(present));
+    // Two characters differ exactly when they share no base (a gap differs
+    // from every other character, a digit from every other digit, a digit
+    // and a letter from nothing), so the alleles are the largest number of
+    // the site's characters that differ from one another.
+    int letter_alleles = std::popcount(present & base_classes);
+    if ((present & partial_codes) != 0) {
+        unsigned letters = 0;
+        for (SiteClassSet met = present & (base_classes | partial_codes); met != 0; met &= met - 1)
+            letters |= 1U << base_set(std::countr_zero(met));
+        letter_alleles = most_disjoint(letters);
+    }
+    int const gap = (present & bit(gap_class)) != 0 ? 1 : 0;
+    return gap + std::max(std::popcount(present & digits), letter_alleles);
 }
 
 char reference_character(SiteClassSet present, char other, char missing)

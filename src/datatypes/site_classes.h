@@ -54,11 +54,18 @@ private:
 // The classes of `present` that are states of the site.
 SiteClassSet site_states(SiteClassSet present);
 
-// The number of states of a site holding the classes `present`: the
-// alleles the molecular diversity reads there. Two or more exactly when two
-// of its sequences differ there (by the pairwise rule, all weights
-// positive). N, an unknown letter, missing data and a code that allows
-// every base met (R among G) add none.
+// The number of alleles of a site holding the classes `present`, the
+// alleles the molecular diversity reads there: the largest number of its
+// characters that differ from one another by the pairwise rule of
+// compare_nucleotides (all weights positive). N, an unknown letter and
+// missing data differ from nothing and add none. Every base and the gap
+// counts; a code that allows a base met (R among G, Y among C) adds none;
+// the other codes add as many as the most of them that share no base with
+// one another (R and Y 2, R and M 1). Digits count one each in place of the
+// letters where they outnumber them, as a digit and a letter do not differ.
+// Two or more exactly when two of its sequences differ there. These are not the states of site_states,
+// which reads a code sharing no base with some other character met as a
+// state of its own.
 int state_count(SiteClassSet present);
 
 // The reference character of a site: the first state of `present` in the

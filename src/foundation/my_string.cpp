@@ -204,6 +204,20 @@ my_string joined(std::string_view a, std::string_view b)
 
 }  // namespace
 
+my_string whole_text(std::string_view text)
+{
+    my_string whole;
+    if (text.size() > my_string::longest_line) {
+        E.error(ERROR, "whole_text()", too_long_string);
+        return whole;
+    }
+    int const n = static_cast<int>(text.size());
+    whole.reserve(n);
+    if (n > 0) std::memcpy(whole.text(), text.data(), text.size());
+    whole.set_length(n);
+    return whole;
+}
+
 my_string operator+(my_string const& a, my_string const& b)
 {
     return joined({a.text(), static_cast<size_t>(a.length())},

@@ -16,6 +16,7 @@
 #include <istream>
 #include <ostream>
 #include <string>
+#include <string_view>
 
 enum class LineEnd;
 
@@ -130,6 +131,12 @@ private:
     int last_separator() const;           // last '/', or -1
     template <class Stop> void read_until(std::istream& is, Stop stop);
 };
+
+// A string holding `text` whole, as long as a string's length can count
+// (longest_line): max_length, which binds an assignment from a C string,
+// does not bind it, as it does not bind a copy. A longer text is reported
+// and gives the empty string.
+my_string whole_text(std::string_view text);
 
 my_string operator+(my_string const& a, my_string const& b);
 my_string operator+(my_string const& a, char const* b);

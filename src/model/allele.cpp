@@ -19,8 +19,8 @@ std::unique_ptr<double[]> copy_freqs(std::unique_ptr<double[]> const& source, in
 
 }  // namespace
 
-TAllele::TAllele(char const* text, double weight, int locus)
-    : name(text), count(weight), locusIndex(locus)
+TAllele::TAllele(std::string_view text, double weight, int locus)
+    : name(whole_text(text)), count(weight), locusIndex(locus)
 {
 }
 

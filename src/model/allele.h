@@ -33,7 +33,8 @@ public:
     double expFreqWork = 0.0;
 
     TAllele() = default;
-    TAllele(char const* text, double weight, int locus);
+    // The allele named `text`, held whole however long.
+    TAllele(std::string_view text, double weight, int locus);
     TAllele(TAllele const&) = delete;
 
     // Copies everything but subPosition; each frequency array becomes a

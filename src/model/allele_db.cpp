@@ -167,7 +167,7 @@ int TAlleleDB::insert_text(int const& i, std::string_view allele, double w)
         locus.alleles[k]->count += w;
         return k;
     }
-    locus.append(std::make_unique<TAllele>(std::string(allele).c_str(), w, i));
+    locus.append(std::make_unique<TAllele>(allele, w, i));
     return static_cast<int>(locus.alleles.count() - 1);
 }
 

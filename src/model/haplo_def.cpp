@@ -280,15 +280,13 @@ void HaploDef::build_haplovect(TAlleleDB* db, char const& separator, int k, doub
     char const* const text = content.text();
     int const length = content.length();
     built.code_over(db, db->loci.count());
-    std::string bytes;   // the current piece, NUL-terminated for the database
     my_string piece;
     int locus = 0;
     for (int start = 0; start < length;) {
         int end = start;
         while (end < length && text[end] != separator) ++end;
         if (end > start) {
-            bytes.assign(text + start, static_cast<std::size_t>(end - start));
-            piece = bytes.c_str();
+            piece = whole_text({text + start, static_cast<std::size_t>(end - start)});
             enter(locus++, piece);
         }
         start = end + 1;

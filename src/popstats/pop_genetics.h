@@ -165,6 +165,8 @@ public:
 
     // Coalescent simulation of samples of this sample's size in tree
     // (simulated_samples.cpp); theta is per unit of the tree's time.
+    // simulate_sample keeps the tips at the sites hit alone, in
+    // simulatedTips; the others give the tips whole sequences.
     int simulate_sample(double const& theta, int const& sites, Mut_Type const& model, double const& a,
                         double const& rate, double const& share, double const& ts);
     int simulate_sample_exp(double const& theta, int const& sites, Mut_Type const& model, double const& a,
@@ -177,10 +179,12 @@ public:
                            double const& M, int const& generations);
     std::int64_t& sprinkle_mutations(double const& theta, int const& sites, Mut_Type const& model,
                                      double const& a, double const& rate, double const& share, double const& ts);
-    // Fills this fresh sample with the haplotypes at the tips of simTree,
-    // their definitions added to list: 1 done, 0 when the copies do not add
-    // up to the number of tips.
-    [[nodiscard]] int read_simulated_sample(TTree& simTree, Haplo_DB& list, Mut_Type const& model);
+    // Fills this fresh sample with the haplotypes of the simulated tips, as
+    // sequences of the sites hit (the sites no mutation hit, the same at
+    // every tip, add nothing to S, pi, k or the haplotypes; a sample that no
+    // mutation hit keeps one such site), their definitions added to list: 1
+    // done (nothing read without sites), 0 when a sequence cannot be had.
+    [[nodiscard]] int read_simulated_sample(HitSites const& tips, Haplo_DB& list, Mut_Type const& model);
 
     // Locus scans, haplotype distances and their printing.
     // Scans of the loci (missing shares, usable and polymorphic loci) of a
@@ -394,6 +398,7 @@ public:
     double modGWMean = 0.0;   // mean and s.d. of the modified Garza-Williamson index,
     double modGWSD = 0.0;     // written by the across-sample summary tables
     TTree tree;                                  // genealogy of the simulated samples
+    HitSites simulatedTips;                      // the tips of simulate_sample at the sites hit
     std::unique_ptr<TGenotSample> gibbsSample;   // the last run of the phase sampler, or null
 
     // Process-wide tables of the statistics.

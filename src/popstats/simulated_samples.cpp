@@ -1,11 +1,16 @@
 // Samples simulated under the coalescent in a sample's own genealogy: the
 // genealogy is drawn (with an optional sudden expansion), mutations are
 // sprinkled on it, and the tip sequences are read back as the haplotypes of
-// a fresh sample of the same data type.
+// a fresh sample of the same data type. The samples of the neutrality tests
+// keep the sites their mutations hit alone, so that their time and size
+// grow with the mutations, not with the sites of the data.
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <new>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "foundation/errors.h"
 #include "model/haplo_db.h"
@@ -48,6 +53,30 @@ char state_text(int state, Mut_Type const& model)
     }
 }
 
+// The relative mutation rates of the sites, drawn for each genealogy when
+// they vary (a not 0).
+void prepare_site_rates(int sites, double a, double rate, double share)
+{
+    if (a == 0.0) return;
+    if (TNode::mut_rates.site_count == 0)
+        (void)TNode::mut_rates.build(sites, a, rate, share);
+    else
+        (void)TNode::mut_rates.get_new_rates(sites, a, rate, share);
+}
+
+// The tips' sequences of the sites hit, one character a state; one site
+// of the root's state at every tip when no mutation hit.
+std::vector<std::string> tip_texts(HitSites const& tips, Mut_Type const& model)
+{
+    std::vector<std::string> texts;
+    for (std::vector<int32_t> const& states : tips.tips) {
+        std::string text(std::max<std::size_t>(states.size(), 1), state_text(0, model));
+        for (std::size_t k = 0; k < states.size(); ++k) text[k] = state_text(states[k], model);
+        texts.push_back(std::move(text));
+    }
+    return texts;
+}
+
 }  // namespace
 
 int PopGenetics::simulate_sample(double const& theta, int const& sites, Mut_Type const& model, double const& a,
@@ -56,7 +85,8 @@ int PopGenetics::simulate_sample(double const& theta, int const& sites, Mut_Type
     draw_genealogy(*this);
     TNode::node_count = 0;
     TNode::_tot_mut = 0;
-    sprinkle_mutations(theta, sites, model, a, rate, share, ts);
+    prepare_site_rates(sites, a, rate, share);
+    simNumMutations = tree.add_mutations_at_hit_sites(theta, sites, model, a, ts, simulatedTips);
     return 1;
 }
 
@@ -96,12 +126,7 @@ std::int64_t& PopGenetics::sprinkle_mutations(double const& theta, int const& si
     } else {
         for (int i = 0; i < sites; ++i) TNode::hits.Add(0);
     }
-    if (a != 0.0) {
-        if (TNode::mut_rates.site_count == 0)
-            (void)TNode::mut_rates.build(sites, a, rate, share);
-        else
-            (void)TNode::mut_rates.get_new_rates(sites, a, rate, share);
-    }
+    prepare_site_rates(sites, a, rate, share);
     TNode* const root = tree.root();
     if (!root) return simNumMutations;
     long seed = 1;
@@ -109,44 +134,43 @@ std::int64_t& PopGenetics::sprinkle_mutations(double const& theta, int const& si
     return simNumMutations;
 }
 
-int PopGenetics::read_simulated_sample(TTree& simTree, Haplo_DB& list, Mut_Type const& model)
+int PopGenetics::read_simulated_sample(HitSites const& tips, Haplo_DB& list, Mut_Type const& model)
 {
-    TNode* const first = simTree.num_tips > 0 ? &simTree.nodes[0] : nullptr;
-    int const sites = first && first->seq ? first->seq->size : 0;
-    if (sites == 0) return 1;
-    std::string text;
+    if (tips.num_sites == 0) return 1;
+    std::vector<std::string> texts;
     try {
-        text.resize(static_cast<std::size_t>(sites));
+        texts = tip_texts(tips, model);
     } catch (std::bad_alloc const&) {
         E.error(MEMORY, "TTree::print_sequences()", not_enough_memory);
         return 0;
     }
-    simTree.compute_hapl_freq();
-    int const n = simTree.num_tips;
+    int const n = static_cast<int>(texts.size());
     numDistinctHaplotypes = 0;
     sampleSize = n;
-    int copies = 0;
-    if (model.model == Mut_Type::BINARY || model.model == Mut_Type::DNA) {
-        for (int I = 1; I <= n; ++I) {
-            TNode const& tip = simTree.nodes[I - 1];
-            if (!tip.distinct) continue;
-            ++numDistinctHaplotypes;
-            for (int site = 0; site < sites; ++site)
-                text[static_cast<std::size_t>(site)] =
-                    tip.seq && site < tip.seq->size ? state_text((*tip.seq)[site], model) : 'A';
-            auto def = std::make_unique<HaploDef>();
-            def->id = std::to_string(I).c_str();
-            def->content = text.c_str();
-            HaploDef* const kept = def.release();
-            if (!list.haplotypes.Add(kept)) return 0;
-            haplotypeEntries.Add(new PHaploDef{kept, tip.copies});
-            copies += tip.copies;
-        }
-    }
-    numEntries = static_cast<int>(haplotypeEntries.count());
-    if (copies != n) {
+    if (model.model != Mut_Type::BINARY && model.model != Mut_Type::DNA) {
+        if (n == 0) return 1;
         E.error(ERROR, "PopGenetics::read_simulated sample()", error_reading_haplotypes);
         return 0;
     }
+    // The first tip of each group of equal sequences gives the group's
+    // haplotype, named after its number (from 1).
+    std::vector<bool> taken(texts.size(), false);
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        if (taken[i]) continue;
+        int copies = 0;
+        for (std::size_t j = i; j < texts.size(); ++j)
+            if (!taken[j] && texts[j] == texts[i]) {
+                taken[j] = true;
+                ++copies;
+            }
+        ++numDistinctHaplotypes;
+        auto def = std::make_unique<HaploDef>();
+        def->id = std::to_string(i + 1).c_str();
+        def->content = whole_text(texts[i]);
+        HaploDef* const kept = def.release();
+        if (!list.haplotypes.Add(kept)) return 0;
+        haplotypeEntries.Add(new PHaploDef{kept, copies});
+    }
+    numEntries = static_cast<int>(haplotypeEntries.count());
     return 1;
 }

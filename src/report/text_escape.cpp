@@ -1,5 +1,7 @@
 #include "report/text_escape.h"
 
+#include <string>
+
 namespace {
 
 // A byte that is no character of XML 1.0: the controls below 0x20 but TAB,
@@ -27,7 +29,7 @@ my_string link_to_path(my_string const& path)
 
 my_string escape_markup(my_string const& text)
 {
-    my_string result;
+    std::string result;   // held whole: a note may be longer than a string assignment takes
     for (int i = 0; i < text.length(); ++i) {
         char const c = text.text()[i];
         switch (c) {
@@ -42,7 +44,7 @@ my_string escape_markup(my_string const& text)
                 result += c;
         }
     }
-    return result;
+    return whole_text(result);
 }
 
 my_string escape_js_string(my_string const& text)

@@ -1,8 +1,14 @@
 #include "simulation/genealogy.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <new>
+#include <typeinfo>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "foundation/errors.h"
 
@@ -108,12 +114,111 @@ bool TNode::ensure_sequence(int s)
     return true;
 }
 
+namespace {
+
+// The root's state at every site: a draw of 0 to 3 for the DNA model, 0
+// for the others. The draws of the plain generator are taken inline (a
+// sequence of a million sites takes a million of them); a substituted
+// stream goes through its draw.
+template <class Assign>
+void draw_root_states(int s, Mut_Type const& model, Ran3Generator& gen, Assign assign)
+{
+    bool const dna = model.model == Mut_Type::DNA;
+    bool const plain = typeid(gen) == typeid(Ran3Generator);
+    for (int i = 0; i < s; ++i)
+        assign(i, dna ? static_cast<int32_t>(4.0 * (plain ? gen.next_inline() : gen.next())) : 0);
+}
+
+// Node states held as whole sequences (TNode::seq), the hit counters in
+// TNode::hits.
+class WholeSequences {
+public:
+    // Gives the node its ancestor's sequence, or the root's states; false
+    // when the sequence cannot be had.
+    bool start(TNode& node, int s, Mut_Type const& model, Ran3Generator& gen)
+    {
+        if (!node.ensure_sequence(s)) return false;
+        myVectInt& states = *node.seq;
+        if (node.ancestor && node.ancestor->seq)
+            states = *node.ancestor->seq;
+        else
+            draw_root_states(states.size, model, gen, [&states](int i, int32_t x) { states[i] = x; });
+        return true;
+    }
+    int32_t& at(TNode& node, int site) { return (*node.seq)[site]; }
+    // Site counters: callers size them to the site count; a site beyond
+    // them is still mutated, only not counted.
+    int64_t hit(int site) { return site < TNode::hits.count() ? ++TNode::hits[site] : 1; }
+};
+
+// Node states held at the sites hit alone: each node keeps its states
+// where they may differ from the root's (the sites hit on its lineage),
+// the root's states are kept one byte a site, the hit counters one entry a
+// site hit.
+class HitSiteStates {
+public:
+    HitSiteStates(TNode const* nodes, int num_nodes) : nodes_(nodes), changed_(static_cast<std::size_t>(num_nodes)) {}
+
+    bool start(TNode& node, int s, Mut_Type const& model, Ran3Generator& gen)
+    {
+        Changes& own = changed_[index(node)];
+        if (node.ancestor) {
+            own = changed_[index(*node.ancestor)];
+            return true;
+        }
+        own.clear();
+        root_.assign(static_cast<std::size_t>(s), 0);
+        draw_root_states(s, model, gen,
+                         [this](int i, int32_t x) { root_[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(x); });
+        return true;
+    }
+    int32_t& at(TNode& node, int site)
+    {
+        Changes& own = changed_[index(node)];
+        for (auto& change : own)
+            if (change.first == site) return change.second;
+        own.emplace_back(site, root_state(site));
+        return own.back().second;
+    }
+    int64_t hit(int site) { return ++hits_[site]; }
+
+    // The states of the first n nodes (the tips) at every site hit.
+    void read_tips(int n, HitSites& hit) const
+    {
+        hit.sites.clear();
+        for (auto const& counted : hits_) hit.sites.push_back(counted.first);
+        std::sort(hit.sites.begin(), hit.sites.end());
+        std::vector<int32_t> root_row;
+        for (int site : hit.sites) root_row.push_back(root_state(site));
+        hit.tips.assign(static_cast<std::size_t>(n), root_row);
+        for (std::size_t t = 0; t < hit.tips.size(); ++t)
+            for (auto const& [site, state] : changed_[t]) {
+                auto const column = std::lower_bound(hit.sites.begin(), hit.sites.end(), site) - hit.sites.begin();
+                hit.tips[t][static_cast<std::size_t>(column)] = state;
+            }
+    }
+
+private:
+    using Changes = std::vector<std::pair<int, int32_t>>;
+
+    std::size_t index(TNode const& node) const { return static_cast<std::size_t>(&node - nodes_); }
+    int32_t root_state(int site) const { return root_.empty() ? 0 : root_[static_cast<std::size_t>(site)]; }
+
+    TNode const* nodes_;
+    std::vector<Changes> changed_;
+    std::vector<std::uint8_t> root_;
+    std::unordered_map<int, int64_t> hits_;
+};
+
+}  // namespace
+
 int64_t TNode::add_mutations(double const& mut_rate, long& state, int const& m, int const& num_sites_,
                              Mut_Type const& model, double const& gamma_a, double const& trans_prob,
                              Ran3Generator& gen)
 {
     (void)state;
-    return place_mutations(mut_rate, m, num_sites_, model, gamma_a, trans_prob, false, gen);
+    WholeSequences states;
+    return place_mutations(states, mut_rate, m, num_sites_, model, gamma_a, trans_prob, false, gen);
 }
 
 int64_t TNode::add_mutations(double const& mut_rate, long& state, int const& m, int const& num_sites_,
@@ -123,24 +228,16 @@ int64_t TNode::add_mutations(double const& mut_rate, long& state, int const& m, 
     (void)state;
     (void)bound_option;
     (void)multi_step;
-    return place_mutations(mut_rate, m, num_sites_, model, gamma_a, trans_prob, true, gen);
+    WholeSequences states;
+    return place_mutations(states, mut_rate, m, num_sites_, model, gamma_a, trans_prob, true, gen);
 }
 
-int64_t TNode::place_mutations(double mut_rate, int m, int s, Mut_Type const& model, double gamma_a,
-                               double trans_prob, bool uniform_sites, Ran3Generator& gen)
+template <class States>
+int64_t TNode::place_mutations(States& states, double mut_rate, int m, int s, Mut_Type const& model,
+                               double gamma_a, double trans_prob, bool uniform_sites, Ran3Generator& gen)
 {
     num_sites = s;
-    if (!ensure_sequence(s)) return 0;
-    myVectInt& states = *seq;
-
-    // Starting states: the ancestor's sequence, or the model's root states.
-    if (ancestor && ancestor->seq) {
-        states = *ancestor->seq;
-    } else if (model.model == Mut_Type::DNA) {
-        for (int i = 0; i < states.size; ++i) states[i] = static_cast<int32_t>(4.0 * gen.next());
-    } else {
-        for (int i = 0; i < states.size; ++i) states[i] = 0;
-    }
+    if (!states.start(*this, s, model, gen)) return 0;
 
     num_mut = m;
     bool const by_rates = !uniform_sites && std::fabs(gamma_a) >= 1e-7;
@@ -164,11 +261,8 @@ int64_t TNode::place_mutations(double mut_rate, int m, int s, Mut_Type const& mo
         } else {
             site = static_cast<int>(gen.next() * s);
         }
-        // Site counters: callers size them to the site count; a site beyond
-        // them is still mutated, only not counted.
-        int64_t h = 1;
-        if (site < hits.count()) h = ++hits[site];
-        int32_t& x = states[site];
+        int64_t const h = states.hit(site);
+        int32_t& x = states.at(*this, site);
         switch (model.model) {
         case Mut_Type::STEPWISE:
             x += gen.next() < 0.5 ? -1 : 1;
@@ -197,7 +291,7 @@ int64_t TNode::place_mutations(double mut_rate, int m, int s, Mut_Type const& mo
         long local = 1;
         float const mean = static_cast<float>((time - child->time) * mut_rate);
         int const k = static_cast<int>(poidev(mean, &local, gen));
-        below += k + child->place_mutations(mut_rate, k, s, model, gamma_a, trans_prob, uniform_sites, gen);
+        below += k + child->place_mutations(states, mut_rate, k, s, model, gamma_a, trans_prob, uniform_sites, gen);
     }
     return below;
 }
@@ -277,6 +371,19 @@ int TTree::build_tree(Ran3Generator& gen)
         slots[second] = parent;
     }
     return 1;
+}
+
+int64_t TTree::add_mutations_at_hit_sites(double mut_rate, int num_sites, Mut_Type const& model, double gamma_a,
+                                          double trans_prob, HitSites& hit, Ran3Generator& gen)
+{
+    hit = HitSites{};
+    TNode* const top = root();
+    if (!top) return 0;
+    hit.num_sites = num_sites;
+    HitSiteStates states(nodes.get(), 2 * num_tips - 1);
+    int64_t const placed = top->place_mutations(states, mut_rate, 0, num_sites, model, gamma_a, trans_prob, false, gen);
+    states.read_tips(num_tips, hit);
+    return placed;
 }
 
 int TTree::bottleneck(double T, double factor)

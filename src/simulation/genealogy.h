@@ -11,7 +11,10 @@
 // Mutations are then placed along the branches (TNode::add_mutations: a
 // Poisson number per branch under one of the Mut_Type models, or a single
 // mutation on one branch chosen by its length), and compute_hapl_freq groups
-// identical tip sequences into haplotypes.
+// identical tip sequences into haplotypes. A simulation that needs the tips
+// at the sites hit alone (the neutrality tests' samples of long sequences)
+// places them with TTree::add_mutations_at_hit_sites, which takes the same
+// draws without building a sequence per node.
 //
 // The simulator keeps process-wide state on the classes (node and mutation
 // counters, the per-site hit counters, the site-rate table, the candidate
@@ -48,6 +51,14 @@ public:
 
     std::unique_ptr<int32_t[]> data;
     int32_t size = 0;
+};
+
+// The states of the tips of a mutated genealogy at the sites its mutations
+// hit; every other site holds the root's state at every tip.
+struct HitSites {
+    int num_sites = 0;                          // the sites of the sequences
+    std::vector<int> sites;                     // ascending
+    std::vector<std::vector<int32_t>> tips;     // tips[i][k]: the state of tip i at sites[k]
 };
 
 // The mutation model of a simulation.
@@ -122,12 +133,18 @@ public:
     // Relative mutation rate of every site (summing to 1).
     static GammaRates mut_rates;
 
-private:
-    // The shared body of both forms; uniform_sites selects form B's rule.
-    int64_t place_mutations(double mut_rate, int m, int num_sites, Mut_Type const& model, double gamma_a,
-                            double trans_prob, bool uniform_sites, Ran3Generator& gen);
     // Creates seq with s states when there is none; false when it cannot.
     bool ensure_sequence(int s);
+
+private:
+    friend class TTree;   // places mutations at the sites hit alone
+
+    // The shared body of every form, over node states held by `States`
+    // (whole sequences, or the states at the sites hit); uniform_sites
+    // selects form B's rule.
+    template <class States>
+    int64_t place_mutations(States& states, double mut_rate, int m, int num_sites, Mut_Type const& model,
+                            double gamma_a, double trans_prob, bool uniform_sites, Ran3Generator& gen);
 };
 
 // The lineages still present while a genealogy is built.
@@ -180,6 +197,15 @@ public:
     // genealogy, reused while matchingNodes is not empty). Null when there is
     // no candidate or the draw falls beyond the summed weights.
     TNode* getRootNodeForMutation(int unused, double const& min_freq, Ran3Generator& gen = global_ran3());
+
+    // Places mutations from the root as TNode::add_mutations (form A) does,
+    // with the same draws in the same order, but keeps no node sequence:
+    // only the states of the tips at the sites the mutations hit go to
+    // `hit`. Beyond the one draw a site of the DNA model's root states,
+    // time and memory grow with the mutations, not with the sites. Returns
+    // the number of mutations placed (0 without a genealogy).
+    int64_t add_mutations_at_hit_sites(double mut_rate, int num_sites, Mut_Type const& model, double gamma_a,
+                                       double trans_prob, HitSites& hit, Ran3Generator& gen = global_ran3());
 
     // Marks the first tip of every group of identical sequences distinct and
     // gives it the group's size in copies; the other tips lose distinct.

@@ -92,7 +92,7 @@ HaploDef* definition_for(Haplo_DB& db, std::string const& id, std::string const&
         if (std::string(db.haplotypes[k]->id.text()) == id) return db.haplotypes[k];
     auto def = std::make_unique<HaploDef>();
     def->id = id.c_str();
-    def->content = content.c_str();
+    def->content = whole_text(content);
     def->matrixRow = -1;
     def->totalCount = copies;
     HaploDef* const added = def.get();
@@ -140,7 +140,7 @@ void read_tips(Samples& into, Samples const& real, std::vector<SampleTemplate> c
                     HaploDef* const def = definition_for(db, id, content, tip.copies);
                     if (pop->haplotypeEntries.Add(new PHaploDef{def, tip.copies}) == 0) throw std::bad_alloc();
                 } else {
-                    (i % 2 == 0 ? individual.alleles1 : individual.alleles2) = content.c_str();
+                    (i % 2 == 0 ? individual.alleles1 : individual.alleles2) = whole_text(content);
                     if (i % 2 == 1 && pop->phenotypes.phenotypes.Add(new TPhenotype(individual)) == 0)
                         throw std::bad_alloc();
                 }

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/result_numbers.h"
 #include "app/tavicore_fixture.h"
 
 namespace {
@@ -466,6 +467,60 @@ TEST_F(NeutralityEndToEnd, TajimasUndefinedDAndTheTestsOwnPi)
     std::string const tajima = read_file("tajima.sum");
     EXPECT_NE(tajima.find("\"gapped\"\t4\t1\t0.545455\t0.666667\t1.632993\t"), std::string::npos) << tajima;
     EXPECT_NE(tajima.find("\"n2\"\t2\t1\t1.000000\t1.000000\tNA\t"), std::string::npos) << tajima;
+}
+
+// Eight sequences of `sites` sites, all 'A' but 12 segregating sites 'G' in
+// the first 50,000: every third one carried by three sequences, the others
+// by one.
+std::string long_alignment_project(int sites)
+{
+    std::vector<std::string> seqs(8, std::string(static_cast<std::size_t>(sites), 'A'));
+    int k = 0;
+    for (int site = 1000; site < 49000; site += 4000, ++k)
+        for (int c = 0; c < (k % 3 != 0 ? 1 : 3); ++c) seqs[static_cast<std::size_t>((k + c) % 8)][site] = 'G';
+    std::string text = "[Profile]\n  Title=\"long\"\n  NbSamples=1\n  DataType=DNA\n  GenotypicData=0\n"
+                       "  LocusSeparator=NONE\n  MissingData='?'\n[Data]\n[[Samples]]\n  SampleName=\"S\"\n"
+                       "  SampleSize=8\n  SampleData={\n";
+    for (std::size_t i = 0; i < seqs.size(); ++i) text += "    h" + std::to_string(i) + " 1 " + seqs[i] + "\n";
+    return text + "}\n";
+}
+
+// The text after `label` up to the end of its line, or "missing".
+std::string value_of(std::string const& doc, std::string const& label)
+{
+    std::size_t const at = doc.find(label);
+    if (at == std::string::npos) return "missing";
+    std::size_t const from = doc.find_first_not_of(' ', at + label.size());
+    return doc.substr(from, doc.find_first_of(" \n", from) - from);
+}
+
+// The same data at 60,000 and at 1,100,000 sites (the extra sites all
+// constant, more than a string assignment takes): the simulated samples of
+// Tajima's test (Fu's test simulates its samples the same way) are held
+// whole at both lengths, so D and its P value agree, the P value within
+// Monte-Carlo error (two shares of 200 samples differ by a s.d. of at most
+// (2 * 0.25 / 200)^(1/2) = 0.05; 0.2 is four of them).
+TEST_F(NeutralityEndToEnd, MegabaseAlignmentKeepsItsSimulatedSamples)
+{
+    std::map<int, std::string> docs;
+    for (int sites : {60000, 1100000}) {
+        std::string const name = "p" + std::to_string(sites);
+        write_file(name + ".tvp", long_alignment_project(sites));
+        write_file(name + ".tvs",
+                   "TaskNumber=64\nXMLOutput=0\nNumSimulFuTest=200\nAllowedLevelOfMissingData=0.05\n");
+        TavicoreRun const r = tavicore({name + ".tvp", name + ".tvs", "run_silent"});
+        ASSERT_EQ(r.status, 0) << r.out;
+        docs[sites] = read_file(name + ".res/" + name + ".htm");
+    }
+    std::string const& shorter = docs[60000];
+    std::string const& longer = docs[1100000];
+    char const* const d = "Tajima's D                            : ";
+    EXPECT_EQ(value_of(longer, d), value_of(shorter, d));
+    char const* const p = "P(D simul &lt; D obs)                    : ";
+    double a = 0.0, b = 0.0;
+    ASSERT_TRUE(result_numbers::is_number(value_of(shorter, p), a)) << shorter;
+    ASSERT_TRUE(result_numbers::is_number(value_of(longer, p), b)) << longer;
+    EXPECT_NEAR(a, b, 0.2);
 }
 
 }  // namespace

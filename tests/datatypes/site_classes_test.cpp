@@ -1,7 +1,7 @@
-// The classes of characters of a DNA site and the states they make: a table
-// of sites worked out by hand from the sets of bases the codes allow (R A/G,
-// Y C/T, M A/C, K G/T, N any), each checked against a brute-force reading
-// of the site by pairs of sequences.
+// The classes of characters of a DNA site, the states and the alleles they
+// make: a table of sites worked out by hand from the sets of bases the codes
+// allow (R A/G, Y C/T, M A/C, K G/T, S C/G, N any), each checked against a
+// brute-force reading of the site by pairs of sequences.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -43,18 +43,26 @@ TEST(SiteClasses, StatesOfASite)
     struct Case {
         char const* site;
         char const* states;   // in the order the site lists them
+        int alleles;          // the largest number of characters that differ pairwise, N never counted
     };
     std::vector<Case> const cases = {
-        {"GGGR", "G"},    // R (A or G) overlaps G: no state of its own
-        {"GGGN", "G"},    // N allows every base: one state
-        {"GGGY", "GY"},   // Y (C or T) shares no base with G
-        {"RYM", "RY"},    // R and Y differ; M (A or C) overlaps both
-        {"RMK", "MK"},    // M and K differ; R overlaps both
-        {"RM", ""},       // overlapping codes: no state
-        {"AGN", "AG"},    // N is never a state
-        {"NN?", ""},
-        {"A-", "A-"},     // the gap is a state
-        {"X?", ""},       // an unknown letter is none
+        {"GGGR", "G", 1},      // R (A or G) overlaps G: no state of its own
+        {"GGGN", "G", 1},      // N allows every base: one state
+        {"GGGY", "GY", 2},     // Y (C or T) shares no base with G
+        {"RYM", "RY", 2},      // R and Y differ; M (A or C) overlaps both
+        {"RMK", "MK", 2},      // M and K differ; R overlaps both
+        {"RM", "", 1},         // overlapping codes: no state, one allele (A)
+        {"AGN", "AG", 2},      // N is never a state
+        {"NN?", "", 0},
+        {"A-", "A-", 2},       // the gap is a state
+        {"X?", "", 0},         // an unknown letter is none
+        {"CY", "C", 1},        // Y allows C
+        {"CYR", "CYR", 2},     // Y allows C; R shares no base with C: C and R
+        {"RY", "RY", 2},       // two codes that share no base
+        {"RYMK", "RYMK", 2},   // R, Y and M, K are the only pairs sharing no base
+        {"RMS", "", 1},        // every pair shares a base: no two differ
+        {"GTM", "GTM", 3},     // M (A or C) shares no base with G nor T
+        {"01", "01", 2},       // two digits differ
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.site);
@@ -65,7 +73,7 @@ TEST(SiteClasses, StatesOfASite)
         CharacterClasses const classes('?');
         SiteClassSet present = 0;
         for (char const* p = c.site; *p != '\0'; ++p) present |= classes.of(*p);
-        EXPECT_EQ(state_count(present), static_cast<int>(std::string(c.states).size()));
+        EXPECT_EQ(state_count(present), c.alleles);
         EXPECT_EQ(state_count(present) >= 2, some_pair_differs(c.site));
     }
 }

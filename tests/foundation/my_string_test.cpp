@@ -197,6 +197,19 @@ TEST(MyStringLimit, AppendAssignConstructAndConcatenateAtTheLimit)
     EXPECT_EQ((half + rest.text()).length(), 0);
 }
 
+// A text past the limit of an assignment, held whole: every character,
+// the last included.
+TEST(MyStringLimit, WholeTextPastTheLimitOfAnAssignment)
+{
+    std::string over(my_string::max_length + 5, 'a');
+    over.back() = 'z';
+    my_string const whole = whole_text(over);
+    ASSERT_EQ(whole.length(), my_string::max_length + 5);
+    EXPECT_EQ(whole.text()[my_string::max_length + 4], 'z');
+    EXPECT_EQ(whole.text()[my_string::max_length + 5], '\0');
+    EXPECT_EQ(str(whole_text("")), "");
+}
+
 TEST(MyStringQueries, SearchAndContainment)
 {
     my_string abab("abab");

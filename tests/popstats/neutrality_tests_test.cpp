@@ -353,17 +353,15 @@ TEST_F(NeutralityTestsTest, SimulatedSamplesReadBackAsHaplotypes)
 {
     Mut_Type dna;
     dna.model = Mut_Type::DNA;
-    // Ten identical tips: one haplotype "1" of 10 copies.
-    TTree tree;
-    ASSERT_EQ(tree.allocate_tree(10), 1);
-    tree.build_tree();
-    for (int t = 0; t < 10; ++t) {
-        tree.nodes[t].seq = std::make_unique<myVectInt>(4);
-        for (int s = 0; s < 4; ++s) (*tree.nodes[t].seq)[s] = s;
-    }
+    // Ten identical tips hit at sites 3, 9, 10 and 40 of 100: one
+    // haplotype "1" of 10 copies, its sequence the four sites hit.
+    HitSites tips;
+    tips.num_sites = 100;
+    tips.sites = {3, 9, 10, 40};
+    tips.tips.assign(10, {0, 1, 2, 3});
     Haplo_DB list;
     PopGenetics read;
-    ASSERT_EQ(read.read_simulated_sample(tree, list, dna), 1);
+    ASSERT_EQ(read.read_simulated_sample(tips, list, dna), 1);
     EXPECT_EQ(read.numDistinctHaplotypes, 1);
     EXPECT_EQ(read.sampleSize, 10.0);
     ASSERT_EQ(read.haplotypeEntries.count(), 1);
@@ -374,24 +372,54 @@ TEST_F(NeutralityTestsTest, SimulatedSamplesReadBackAsHaplotypes)
 
     // Two-state: state 1 reads '1', any other '0'; tip 3 (1 1 2 3) differs
     // and gets identifier "4".
-    (*tree.nodes[3].seq)[0] = 1;
+    tips.tips[3][0] = 1;
     Mut_Type binary;
     binary.model = Mut_Type::BINARY;
     Haplo_DB list2;
     PopGenetics read2;
-    ASSERT_EQ(read2.read_simulated_sample(tree, list2, binary), 1);
+    ASSERT_EQ(read2.read_simulated_sample(tips, list2, binary), 1);
     ASSERT_EQ(read2.haplotypeEntries.count(), 2);
     EXPECT_STREQ(read2.haplotypeEntries[0]->def->content.text(), "0100");
     EXPECT_STREQ(read2.haplotypeEntries[1]->def->id.text(), "4");
     EXPECT_STREQ(read2.haplotypeEntries[1]->def->content.text(), "1100");
     EXPECT_EQ(read2.haplotypeEntries[0]->count, 9);
 
+    // No site hit: one haplotype of one site, the same at every tip.
+    HitSites unhit;
+    unhit.num_sites = 100;
+    unhit.tips.assign(6, {});
+    Haplo_DB list3;
+    PopGenetics one;
+    ASSERT_EQ(one.read_simulated_sample(unhit, list3, dna), 1);
+    ASSERT_EQ(one.haplotypeEntries.count(), 1);
+    EXPECT_EQ(one.haplotypeEntries[0]->count, 6);
+    EXPECT_STREQ(one.haplotypeEntries[0]->def->content.text(), "A");
+
     // No sites: nothing read, success.
-    TTree bare;
-    ASSERT_EQ(bare.allocate_tree(3), 1);
+    HitSites bare;
+    bare.tips.assign(3, {});
     PopGenetics none;
     EXPECT_EQ(none.read_simulated_sample(bare, list, dna), 1);
     EXPECT_EQ(none.haplotypeEntries.count(), 0);
+}
+
+// A simulated sequence longer than a string assignment takes is held whole.
+TEST_F(NeutralityTestsTest, SimulatedSequencesLongerThanAStringAssignmentAreWhole)
+{
+    Mut_Type binary;
+    binary.model = Mut_Type::BINARY;
+    HitSites tips;
+    int const hit = my_string::max_length + 10;
+    tips.num_sites = hit;
+    for (int k = 0; k < hit; ++k) tips.sites.push_back(k);
+    tips.tips.assign(2, std::vector<int32_t>(static_cast<std::size_t>(hit), 0));
+    tips.tips[1].back() = 1;
+    Haplo_DB list;
+    PopGenetics read;
+    ASSERT_EQ(read.read_simulated_sample(tips, list, binary), 1);
+    ASSERT_EQ(read.haplotypeEntries.count(), 2);
+    EXPECT_EQ(read.haplotypeEntries[0]->def->content.length(), hit);
+    EXPECT_EQ(read.haplotypeEntries[1]->def->content.text()[hit - 1], '1');
 }
 
 TEST_F(NeutralityTestsTest, HitTableOfAnotherSizeIsRefused)
@@ -402,14 +430,16 @@ TEST_F(NeutralityTestsTest, HitTableOfAnotherSizeIsRefused)
     ASSERT_EQ(sample.tree.allocate_tree(10), 1);
     global_ran3().seed(-3);
     TNode::hits.set_count(0);
-    sample.simulate_sample(4.0, 100, dna, 0.0, 1.0, 1.0, 0.33);
+    // No change of size: the genealogy of simulate_sample, whole sequences.
+    auto simulate = [&](int sites) { sample.simulate_sample_exp(4.0, sites, dna, 0.0, 1.0, 1.0, 0.33, 0.0, 1.0, 1); };
+    simulate(100);
     EXPECT_EQ(TNode::hits.count(), 100);
     EXPECT_GT(sample.simNumMutations, 0);
-    sample.simulate_sample(4.0, 50, dna, 0.0, 1.0, 1.0, 0.33);
+    simulate(50);
     EXPECT_EQ(sample.simNumMutations, 0);
     EXPECT_EQ(reports("WARNING", "PopGenetics::sprinkle_mutations()", 177), 1);
     TNode::hits.set_count(0);
-    sample.simulate_sample(4.0, 50, dna, 0.0, 1.0, 1.0, 0.33);
+    simulate(50);
     EXPECT_EQ(TNode::hits.count(), 50);
     TNode::hits.set_count(0);
 }

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <map>
@@ -239,6 +240,68 @@ TEST(MutationTest, SiteRulesOfTheTwoForms)
     int64_t first_sites = 0;
     for (int s = 0; s < uniform; ++s) first_sites += TNode::hits[s];
     EXPECT_LT(first_sites, uniform);
+    TNode::mut_rates = GammaRates();
+}
+
+// Mutations placed at the sites hit alone take the draws of the whole
+// sequences in the same order: under one seed the tips hold the same states
+// at every site hit, every other site holds the root's state at every tip,
+// and the stream goes on from the same draw. Brute force: the whole
+// sequences of form A. Cases: each model with few mutations among many
+// sites (every site hit once), many mutations among few sites (sites hit
+// again, at random once every site is hit), and a rate table.
+TEST(MutationTest, HitSitesAloneHoldWhatWholeSequencesHold)
+{
+    struct Case {
+        Mut_Type::Model model;
+        double rate;
+        int sites;
+        double shape;
+    };
+    std::vector<Case> const cases = {
+        {Mut_Type::DNA, 1.0, 5000, 0.0},      {Mut_Type::DNA, 30.0, 7, 0.0},
+        {Mut_Type::BINARY, 2.0, 300, 0.0},    {Mut_Type::BINARY, 20.0, 5, 0.0},
+        {Mut_Type::STEPWISE, 20.0, 5, 0.0},   {Mut_Type::NEW_STATE, 20.0, 5, 0.0},
+        {Mut_Type::DNA, 10.0, 20, -1.0},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "model " << c.model << ", rate " << c.rate << ", " << c.sites);
+        if (c.shape != 0.0) {
+            ASSERT_EQ(TNode::mut_rates.build(c.sites, c.shape, 1.0, 0.0), c.sites);
+        }
+        TTree tree;
+        ASSERT_EQ(tree.allocate_tree(9), 1);
+
+        global_ran3().seed(-77);
+        tree.build_tree();
+        int64_t const whole = mutate(tree, c.rate, c.sites, c.model, c.shape);
+        double const next_after_whole = global_ran3().next();
+        auto states = [&c](TNode const& node) {
+            return std::vector<int32_t>(node.seq->data.get(), node.seq->data.get() + c.sites);
+        };
+        std::vector<std::vector<int32_t>> tips;
+        for (int t = 0; t < 9; ++t) tips.push_back(states(tree.nodes[t]));
+        std::vector<int32_t> const root = states(*tree.root());
+
+        global_ran3().seed(-77);
+        tree.build_tree();
+        TNode::_tot_mut = 0;
+        HitSites hit;
+        EXPECT_EQ(tree.add_mutations_at_hit_sites(c.rate, c.sites, model_of(c.model), c.shape, 1.0 / 3.0, hit), whole);
+        EXPECT_EQ(global_ran3().next(), next_after_whole);
+
+        EXPECT_EQ(hit.num_sites, c.sites);
+        ASSERT_EQ(hit.tips.size(), 9u);
+        EXPECT_GT(hit.sites.size(), 0u);
+        EXPECT_TRUE(std::is_sorted(hit.sites.begin(), hit.sites.end()));
+        for (std::size_t site = 0; site < root.size(); ++site) {
+            auto const k = static_cast<std::size_t>(std::find(hit.sites.begin(), hit.sites.end(), site) - hit.sites.begin());
+            bool const was_hit = k < hit.sites.size();
+            EXPECT_EQ(was_hit, TNode::hits[static_cast<long>(site)] > 0) << "site " << site;
+            for (std::size_t t = 0; t < tips.size(); ++t)
+                EXPECT_EQ(was_hit ? hit.tips[t][k] : root[site], tips[t][site]) << "tip " << t << ", site " << site;
+        }
+    }
     TNode::mut_rates = GammaRates();
 }
 

@@ -612,23 +612,23 @@ TEST_F(MolecularSummariesTest, DnaCountsPrivateAndMultiStateSites)
     EXPECT_EQ(dna[0]->numPrivateSubstSites, 9);
 }
 
-// The pooled number of alleles of a DNA site counts the states the
-// molecular diversity reads there: the bases, the gap and an ambiguity code
-// that shares no base with another character of the site (R with Y); N, a
-// code that allows a base met (R among G) and missing data are none. The
-// pooled database holds every character met, the uncounted ones with a
-// count of 0, as the per-sample analyses leave it. By hand, per site:
-// 1, 1, 2, 2, 2, 0, 3; Mean 11/7 = 1.571; the s.d. of DNA data is over
-// the sites of more than one allele, {2, 2, 2, 3}: mean 2.25,
-// ((21/4 - 2.25^2) 4/3)^(1/2) = 0.5.
+// The pooled number of alleles of a DNA site counts the alleles the
+// molecular diversity reads there: the bases and the gap; N, a code that
+// allows a base met (R among G, Y among C) and missing data add none; two
+// codes that share no base (R and Y) are 2. The pooled database holds
+// every character met, the uncounted ones with a count of 0, as the
+// per-sample analyses leave it. By hand, per site: 1, 1, 2, 2, 2, 0, 3, 2
+// (C, Y and R: Y allows C, R does not); Mean 13/8 = 1.625; the s.d. of DNA
+// data is over the sites of more than one allele, {2, 2, 2, 3, 2}: mean
+// 2.2, ((25/5 - 2.2^2) 5/4)^(1/2) = 0.2^(1/2) = 0.447.
 TEST_F(MolecularSummariesTest, DnaTotalNumberOfAllelesCountsTheStatesOfEachSite)
 {
     std::vector<PopulDNA*> const dna = make_samples<PopulDNA>(DNA);
     // sites[l]: the characters of sample 0 then sample 1 at site l.
     std::vector<std::pair<std::string, std::string>> const sites = {
         {"GGGG", "GGGN"}, {"GGGG", "GRGG"}, {"AATT", "AATT"}, {"RRYY", "RRYY"},
-        {"GG--", "GGGG"}, {"NNNN", "????"}, {"ACGN", "ACGG"}};
-    std::vector<char const*> const totals = {"1", "1", "2", "2", "2", "0", "3"};
+        {"GG--", "GGGG"}, {"NNNN", "????"}, {"ACGN", "ACGG"}, {"CCC", "YRY"}};
+    std::vector<char const*> const totals = {"1", "1", "2", "2", "2", "0", "3", "2"};
     auto counted = [](char c) { return std::string("ACGT-").find(c) != std::string::npos; };
     for (std::size_t l = 0; l < sites.size(); ++l)
         for (int p = 0; p < 2; ++p) {
@@ -657,8 +657,8 @@ TEST_F(MolecularSummariesTest, DnaTotalNumberOfAllelesCountsTheStatesOfEachSite)
     };
     for (std::size_t l = 0; l < sites.size(); ++l)
         EXPECT_EQ(last_cell("     " + std::to_string(l + 1)), totals[l]) << "site " << l + 1 << "\n" << text;
-    EXPECT_EQ(last_cell("  Mean"), "1.571") << text;
-    EXPECT_EQ(last_cell("  s.d."), "0.500") << text;
+    EXPECT_EQ(last_cell("  Mean"), "1.625") << text;
+    EXPECT_EQ(last_cell("  s.d."), "0.447") << text;
 }
 
 // A theta that was not computed (negative) reads N.A. and is left out of

@@ -109,7 +109,7 @@ my_string rest_of_line(std::istream& in)
 {
     std::string text;
     for (int c = in.get(); c != EOF && c != '\n'; c = in.get()) text += static_cast<char>(c);
-    return my_string(text.c_str());
+    return whole_text(text);
 }
 
 // A gene copy as written: cut at its comment, without the blanks and tabs
@@ -121,7 +121,7 @@ my_string trimmed(my_string const& text)
     std::size_t const first = s.find_first_not_of(" \t");
     if (first == std::string::npos) return my_string();
     s = s.substr(first, s.find_last_not_of(" \t") - first + 1);
-    return my_string(s.c_str());
+    return whole_text(s);
 }
 
 // A count as written: digits with an optional fraction (or a fraction
@@ -328,7 +328,7 @@ bool check_known_content(Population& p, HaploDef const& def, my_string& data)
 // One haplotype entry: identifier, count and, maybe, the content.
 bool read_haplotype_entry(Population& p, std::istream& in, Haplo_DB& list, Sums& sums)
 {
-    my_string const id(read_token(in).c_str());
+    my_string const id = whole_text(read_token(in));
     if (id.is_null()) {
         E.error(ERROR, gametic_origin, unreadable_haplotype_id);
         return false;
@@ -399,7 +399,7 @@ bool read_second_copy(Population const& p, std::istream& in, my_string const& id
 // the second gene copy on the next.
 bool read_individual(Population& p, std::istream& in, Sums& sums)
 {
-    my_string const id(read_token(in).c_str());
+    my_string const id = whole_text(read_token(in));
     if (id.is_null()) {
         E.error(ERROR, genotypic_origin, genotypic_read_error);
         return false;

@@ -471,7 +471,7 @@ void settle_sample_size(Population& p, ReadState const& state, char const* origi
 HaploDef* definition_for(Haplo_DB& list, std::string_view id, bool& known, int lineNumber)
 {
     HaploDef probe;
-    probe.id = std::string(id).c_str();
+    probe.id = whole_text(id);
     int found = list.find_id(probe.id.text());
     known = found != INT_MAX;
     if (!known) {
@@ -700,7 +700,7 @@ bool read_individual(Population& p, BlockLines& lines, Tokens const& tokens, Rea
     std::string const id(tokens[0]);
     IndividualHead head;
     if (!read_individual_head(p, tokens, lines.line_number(), state, head)) return false;
-    auto phenotype = std::make_unique<TPhenotype>(my_string(id.c_str()), head.count);
+    auto phenotype = std::make_unique<TPhenotype>(whole_text(id), head.count);
     if (!gene_copy(p, tokens, head.firstCopy, id, state, lines.line_number(), phenotype->alleles1.edit())) return false;
     ++p.numEntries;
 

@@ -238,7 +238,7 @@ foundation::SharedText with_single_separators(foundation::SharedText const& text
     for (char const* c = text.text(); *c != '\0'; ++c)
         if (*c != separator || out.empty() || out.back() != separator) out += *c;
     if (out.size() == static_cast<std::size_t>(text.length())) return text;
-    return foundation::SharedText(out.c_str());
+    return foundation::SharedText(whole_text(out));
 }
 
 // The identifier "h" followed by a number, from number on, that no
