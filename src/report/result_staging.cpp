@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -23,9 +24,6 @@ using foundation::StopActions;
 using foundation::write_all;
 
 namespace {
-
-constexpr off_t min_copy_block = 512;
-constexpr off_t max_copy_block = 1 << 20;
 
 using Staged = ResultStaging::Staged;
 
@@ -105,21 +103,12 @@ bool remove_tree(int dir, char const* leaf)
     return false;
 }
 
-// The staged file rel that the run's bytes join at byte at (at most its
-// end) of the earlier file, as st tells it was.
-Staged joined(std::string const& rel, struct stat const& st, std::uint64_t at)
-{
-    auto const size = static_cast<std::uint64_t>(st.st_size);
-    return {rel, Staged::Kind::joined, std::min(at, size), st.st_dev, st.st_ino, size};
-}
-
 }  // namespace
 
 // How one staged file was put in place, for its undoing.
 struct ResultStaging::Step {
-    enum class Done { nothing, replaced, created, moved, joined } done = Done::nothing;
+    enum class Done { nothing, replaced, created, moved } done = Done::nothing;
     bool earlier_kept = false;   // the earlier file or link is in the staging directory
-    std::string tail;            // joined: the earlier bytes from the join on
 };
 
 ResultStaging::ResultStaging(my_string const& result_doc_path) : docPath_(result_doc_path.text())
@@ -258,31 +247,63 @@ OutputFile ResultStaging::open_file(char const* path, bool append)
     }
     // What stands at the name: kept when it is the user's alone, continued
     // when the run appends to an earlier file of its own.
-    Staged staged{rel};
     std::string leaf;
     FileDescriptor const parent = open_parent_directory(path, leaf);
     struct stat st;
     if (parent.is_open() && fstatat(parent.get(), leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
         if (!may_replace(path)) return OutputFile();
-        if (append && is_continuable_file(path)) staged = joined(rel, st, static_cast<std::uint64_t>(st.st_size));
+        if (append) {
+            FileDescriptor const earlier = open_continuable_file(path);
+            if (earlier.is_open()) return stage_copy(rel, earlier, UINT64_MAX, path);
+            if (errno != 0) return OutputFile();
+        }
     }
-    if (!add(staged)) return OutputFile();
+    if (!add({rel})) return OutputFile();
     return OutputFile(FileDescriptor(openat(stage_.get(), rel.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC)),
                       path);
 }
 
-OutputFile ResultStaging::open_document(bool continued, std::uint64_t at)
+OutputFile ResultStaging::open_document(FileDescriptor earlier, std::uint64_t at)
 {
     std::string const rel = docPath_.substr(resultDir_.size());
+    OutputFile doc;
+    if (earlier.is_open()) {
+        doc = stage_copy(rel, earlier, at, docPath_);
+    } else if (armed_ && add({rel})) {
+        doc = OutputFile(FileDescriptor(openat(stage_.get(), rel.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC)),
+                         docPath_);
+    }
+    if (Staged* const staged = find(rel)) staged->document = true;
+    if (!doc.is_open()) report_unwritten_file(docPath_.c_str(), std::strerror(errno));
+    return doc;
+}
+
+// The staged file rel, made a copy of the bytes of the earlier file (open
+// at earlier) before at (at most its end), and opened for the run to
+// continue it; the earlier file, as it was copied, is noted, so that it is
+// replaced only when it is still that file. Not open (errno telling why)
+// when the copy cannot be made whole.
+OutputFile ResultStaging::stage_copy(std::string const& rel, FileDescriptor const& earlier, std::uint64_t at,
+                                     std::string const& path)
+{
     struct stat st;
-    Staged staged = continued && fstatat(dir_.get(), rel.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 ? joined(rel, st, at)
-                                                                                                : Staged{rel};
-    staged.document = true;
-    FileDescriptor fd;
-    if (armed_ && add(staged))
-        fd = FileDescriptor(openat(stage_.get(), staged.rel.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC));
-    if (!fd.is_open()) report_unwritten_file(docPath_.c_str(), std::strerror(errno));
-    return OutputFile(std::move(fd), docPath_);
+    if (!armed_ || fstat(earlier.get(), &st) != 0) return OutputFile();
+    auto const size = static_cast<std::uint64_t>(st.st_size);
+    if (!add({rel, Staged::Kind::continued, st.st_dev, st.st_ino, size})) return OutputFile();
+    FileDescriptor copy(openat(stage_.get(), rel.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC));
+    if (!copy.is_open() || !copy_start(earlier.get(), copy.get(), std::min(at, size)) ||
+        fcntl(copy.get(), F_SETFL, O_APPEND) != 0)
+        return OutputFile();
+    return OutputFile(std::move(copy), path);
+}
+
+// True when the file at the staged file's name is still the earlier file
+// that was copied, as it was then.
+bool ResultStaging::earlier_unchanged(Staged const& staged) const
+{
+    struct stat st;
+    return fstatat(dir_.get(), staged.rel.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && st.st_dev == staged.device &&
+           st.st_ino == staged.inode && static_cast<std::uint64_t>(st.st_size) == staged.earlier_size;
 }
 
 bool ResultStaging::put_in_place()
@@ -361,21 +382,21 @@ bool ResultStaging::under_moved_directory(std::string const& rel, std::vector<St
 std::string ResultStaging::put(std::size_t index, Step& step)
 {
     Staged const& staged = staged_[index];
-    if (staged.kind == Staged::Kind::joined) return join(staged, step);
+    if (staged.kind == Staged::Kind::continued && !earlier_unchanged(staged))
+        return "it was changed while the run went on";
     char const* const rel = staged.rel.c_str();
     std::string const keep = stageLeaf_ + "/" + std::to_string(index);
     struct stat st;
     bool const earlier = fstatat(dir_.get(), rel, &st, AT_SYMLINK_NOFOLLOW) == 0;
     if (!earlier && errno != ENOENT) return reason(errno);
     if (staged.kind == Staged::Kind::directory && earlier && S_ISDIR(st.st_mode)) return "";   // filled file by file
-    if (earlier && staged.kind == Staged::Kind::file && !may_replace((resultDir_ + staged.rel).c_str()))
-        return reason(errno);
+    bool const file = staged.kind != Staged::Kind::directory;
+    if (earlier && file && !may_replace((resultDir_ + staged.rel).c_str())) return reason(errno);
     // The earlier file stays under its name until the new one replaces it
     // (a second name keeps it for the undoing); a directory, or a file
     // system without second names, has it moved aside first.
     if (earlier) {
-        bool const linked =
-            staged.kind == Staged::Kind::file && linkat(dir_.get(), rel, stage_.get(), keep.c_str(), 0) == 0;
+        bool const linked = file && linkat(dir_.get(), rel, stage_.get(), keep.c_str(), 0) == 0;
         if (!linked && renameat(dir_.get(), rel, stage_.get(), keep.c_str()) != 0) return reason(errno);
         step.earlier_kept = true;
     }
@@ -391,43 +412,6 @@ std::string ResultStaging::put(std::size_t index, Step& step)
     return "";
 }
 
-// Joins the staged bytes to the earlier file at staged.at, from the last
-// block to the first, the staged file shortened behind each block, so that
-// the join needs no more room than the staged bytes took (and one block). The earlier bytes
-// from staged.at on are kept to undo the join: a failure writes them back
-// and cuts the file to its earlier size.
-std::string ResultStaging::join(Staged const& staged, Step& step)
-{
-    char const* const rel = staged.rel.c_str();
-    FileDescriptor const earlier(openat(dir_.get(), rel, O_RDWR | O_NOFOLLOW | O_CLOEXEC));
-    FileDescriptor const added(openat(stage_.get(), rel, O_RDWR | O_NOFOLLOW | O_CLOEXEC));
-    struct stat st, staged_st;
-    if (!earlier.is_open() || !added.is_open() || fstat(earlier.get(), &st) != 0 || fstat(added.get(), &staged_st) != 0)
-        return reason(errno);
-    if (st.st_dev != staged.device || st.st_ino != staged.inode ||
-        static_cast<std::uint64_t>(st.st_size) != staged.earlier_size)
-        return "it was changed while the run went on";
-    off_t const at = static_cast<off_t>(staged.at);
-    if (!read_at(earlier.get(), step.tail, static_cast<std::size_t>(st.st_size - at), at)) return reason(errno);
-    step.done = Step::Done::joined;
-    std::string block;
-    bool written = true;
-    // One block of the file system at a time: a disk with room for the
-    // staged bytes and one block more takes the join.
-    off_t const block_size = std::clamp<off_t>(staged_st.st_blksize, min_copy_block, max_copy_block);
-    for (off_t size = staged_st.st_size; written && size > 0;) {
-        off_t const from = (size - 1) / block_size * block_size;
-        written = read_at(added.get(), block, static_cast<std::size_t>(size - from), from) &&
-                  write_at(earlier.get(), block.data(), block.size(), at + from) && ftruncate(added.get(), from) == 0;
-        size = from;
-    }
-    if (written && fdatasync(earlier.get()) == 0) return "";
-    int const error = errno;
-    undo(static_cast<std::size_t>(&staged - staged_.data()), step);
-    step.done = Step::Done::nothing;
-    return reason(error);
-}
-
 void ResultStaging::undo(std::size_t index, Step const& step)
 {
     Staged const& staged = staged_[index];
@@ -435,13 +419,6 @@ void ResultStaging::undo(std::size_t index, Step const& step)
     std::string const keep = stageLeaf_ + "/" + std::to_string(index);
     switch (step.done) {
     case Step::Done::nothing: return;
-    case Step::Done::joined: {
-        FileDescriptor const earlier(openat(dir_.get(), rel, O_WRONLY | O_NOFOLLOW | O_CLOEXEC));
-        if (write_at(earlier.get(), step.tail.data(), step.tail.size(), static_cast<off_t>(staged.at)))
-            static_cast<void>(ftruncate(earlier.get(), static_cast<off_t>(staged.earlier_size)));
-        static_cast<void>(fdatasync(earlier.get()));
-        return;
-    }
     case Step::Done::moved: renameat(dir_.get(), rel, stage_.get(), rel); break;
     case Step::Done::created: unlinkat(dir_.get(), rel, 0); return;
     case Step::Done::replaced: break;

@@ -7,10 +7,12 @@
 // together when the run ends:
 // - a file the run writes anew replaces the earlier one by a rename;
 // - a file the run continues (its document and tree data under the append
-//   flag, the allele-frequency tables) is staged with only what the run
-//   adds, and joined to the end of the earlier file (a continued XML
-//   document: just after its last data block) when put in place, so that a
-//   continued run needs room for no more than what it adds;
+//   flag, the allele-frequency tables) is staged as a copy of the earlier
+//   file (a continued XML document: up to the end of its last data block)
+//   that the run then continues, and replaces the earlier file by a rename
+//   as a new file does, when the earlier file is still the one copied: the
+//   earlier file is never written over, so that whatever stops the run, it
+//   is whole, and a continued run needs room for the whole file again;
 // - a directory of results that the result directory lacks is renamed in
 //   whole.
 // The staged files are flushed to the disk before, and the directories
@@ -64,11 +66,11 @@ public:
     // the run cannot put its result in place.
     [[nodiscard]] bool open();
 
-    // The run's document, staged: anew, or, when continued, holding what
-    // the run adds, to be joined at byte `at` of the earlier document (its
-    // foot, from there on, is replaced). Not open when it cannot be made
-    // (reported, naming the document).
-    OutputFile open_document(bool continued, std::uint64_t at);
+    // The run's document, staged: anew, or, when earlier is open (the
+    // earlier document, as read for its foot), a copy of its bytes before
+    // at (its foot, from there on, is left out) that the run continues. Not
+    // open when it cannot be made (reported, naming the document).
+    OutputFile open_document(FileDescriptor earlier, std::uint64_t at);
 
     // Puts every staged file in place with the signals held off, the
     // document last, undoing what was done when a step fails; then removes
@@ -86,11 +88,10 @@ public:
     // What the run has staged, relative to the result directory; a
     // directory is made before what it holds.
     struct Staged {
-        enum class Kind { file, joined, directory };
+        enum class Kind { file, continued, directory };
         std::string rel;
         Kind kind = Kind::file;
-        std::uint64_t at = 0;               // joined: where the staged bytes go
-        dev_t device = 0;                   // joined: the earlier file, as it was
+        dev_t device = 0;                   // continued: the earlier file, as it was copied
         ino_t inode = 0;
         std::uint64_t earlier_size = 0;
         bool document = false;              // put in place last
@@ -102,10 +103,12 @@ private:
     [[nodiscard]] bool remove_leftovers();
     [[nodiscard]] bool stage_parents(std::string const& rel);
     [[nodiscard]] bool add(Staged staged);
+    OutputFile stage_copy(std::string const& rel, FileDescriptor const& earlier, std::uint64_t at,
+                          std::string const& path);
+    [[nodiscard]] bool earlier_unchanged(Staged const& staged) const;
     Staged* find(std::string const& rel);
     [[nodiscard]] std::string flush_staged(std::string& failed);
     [[nodiscard]] std::string put(std::size_t index, Step& step);
-    [[nodiscard]] std::string join(Staged const& staged, Step& step);
     void undo(std::size_t index, Step const& step);
     [[nodiscard]] bool under_moved_directory(std::string const& rel, std::vector<Step> const& steps) const;
     [[nodiscard]] std::string flush_directories();

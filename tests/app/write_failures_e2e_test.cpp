@@ -110,9 +110,12 @@ std::string const external_project = R"([Profile]
 
 class WriteFailures : public TavicoreTest {
 protected:
-    TavicoreRun tavicore_limited(std::vector<std::string> args, rlim_t file_size_limit)
+    // With file_size_signal, SIGXFSZ is left at its default action, as a
+    // shell's `ulimit -f` leaves it.
+    TavicoreRun tavicore_limited(std::vector<std::string> args, rlim_t file_size_limit,
+                                 bool file_size_signal = false)
     {
-        return run_tavicore(dir, std::move(args), file_size_limit);
+        return run_tavicore(dir, std::move(args), file_size_limit, {}, file_size_signal);
     }
 
     // The whole document and log of p.tvp, written with room; the result
@@ -152,9 +155,10 @@ TEST_F(WriteFailures, AResultThatCannotBeWrittenWholeFailsTheRun)
         {"the document", doc.size() / 2, "p.res/p.htm", true},
         {"the log", log.size() / 2, "p.res/Tavimoro_log.txt", false},
     };
-    for (Case const& c : cases) {
-        SCOPED_TRACE(c.what);
-        TavicoreRun const r = tavicore_limited({"p.tvp", "p.tvs"}, c.limit);
+    for (auto const& [c, file_size_signal] : {std::pair{cases[0], false}, std::pair{cases[1], false},
+                                              std::pair{cases[0], true}, std::pair{cases[1], true}}) {
+        SCOPED_TRACE(std::string(c.what) + (file_size_signal ? ", SIGXFSZ at its default action" : ""));
+        TavicoreRun const r = tavicore_limited({"p.tvp", "p.tvs"}, c.limit, file_size_signal);
         EXPECT_EQ(r.status, 1) << r.err;
         std::string const reason = "cannot write " + c.cut_file + " (File too large)";
         EXPECT_NE(r.err.find("tavicore: " + reason + "\n"), std::string::npos) << r.err;
@@ -425,7 +429,7 @@ struct ResultFault {
     bool xml_continued;       // the run continues an XML document (append flag 1), else writes an HTML one anew
     char const* variable;     // the shim's variable naming the file, and the file
     char const* file;
-    long at;                  // TAVI_WRITE_AT, or the rename's TAVI_RENAME_NTH
+    long at;                  // TAVI_WRITE_AT, the rename's TAVI_RENAME_NTH, or the file-size limit
     bool after_earlier;       // at counts from the end of the earlier file
     char const* named;        // the file standard error names; null for a stop
 };
@@ -480,15 +484,24 @@ TEST_P(ResultFaultE2E, TheEarlierResultIsLeftWhole)
 
     std::vector<std::string> environment = io_error_environment("");
     long at = fault.at;
-    if (fault.after_earlier) at += static_cast<long>(earlier.at(std::string("p.res/") + fault.file).size());
+    if (fault.after_earlier) {
+        std::string const name = fault.file;
+        at += static_cast<long>(earlier.at("p.res/" + name.substr(name.rfind('/') + 1)).size());
+    }
     environment.push_back(std::string(fault.variable) + "=" + (fault.named ? "p.res/" : "") + fault.file);
     std::string const variable = fault.variable;
     if (variable == "TAVI_WRITE_ENOSPC") environment.push_back("TAVI_WRITE_AT=" + std::to_string(at));
     if (variable == "TAVI_RENAME_EIO") environment.push_back("TAVI_RENAME_NTH=" + std::to_string(at));
-    TavicoreRun const r = run_tavicore(dir, {}, RLIM_INFINITY, environment);
+    // A file-size limit as a shell's `ulimit -f` sets it, SIGXFSZ at its
+    // default action.
+    bool const size_limit = variable == "RLIMIT_FSIZE";
+    TavicoreRun const r =
+        run_tavicore(dir, {}, size_limit ? static_cast<rlim_t>(at) : RLIM_INFINITY, environment, size_limit);
     if (fault.named) {
         EXPECT_EQ(r.status, 1) << r.err;
-        std::string const reason = variable == "TAVI_WRITE_ENOSPC" ? "No space left on device" : "Input/output error";
+        std::string const reason = variable == "TAVI_WRITE_ENOSPC" ? "No space left on device"
+                                   : size_limit                    ? "File too large"
+                                                                   : "Input/output error";
         EXPECT_NE(r.err.find(std::string("tavicore: cannot write ") + fault.named + " (" + reason + ")\n"),
                   std::string::npos)
             << r.err;
@@ -531,14 +544,18 @@ INSTANTIATE_TEST_SUITE_P(
                     "p.res/p_MSFS.obs"},
         ResultFault{"missing_data_table_full", false, "TAVI_WRITE_ENOSPC", "p.htm.tmp/MissDataPerLocus.txt", 10,
                     false, "p.res/MissDataPerLocus.txt"},
-        ResultFault{"continued_document_full", true, "TAVI_WRITE_ENOSPC", "p.xml.tmp/p.xml", 5000, false,
+        ResultFault{"continued_document_full", true, "TAVI_WRITE_ENOSPC", "p.xml.tmp/p.xml", 5000, true,
                     "p.res/p.xml"},
         ResultFault{"continued_allele_table_full", true, "TAVI_WRITE_ENOSPC", "p.xml.tmp/AllAlleleFreqs.txt", 10,
-                    false, "p.res/AllAlleleFreqs.txt"},
-        ResultFault{"document_join_full", true, "TAVI_WRITE_ENOSPC", "p.xml", 1000, true, "p.res/p.xml"},
-        ResultFault{"tree_data_join_full", true, "TAVI_WRITE_ENOSPC", "p.js", 10, true, "p.res/p.js"},
-        ResultFault{"allele_table_join_full", true, "TAVI_WRITE_ENOSPC", "AllAlleleFreqs.txt", 10, true,
+                    true, "p.res/AllAlleleFreqs.txt"},
+        // The disk full while the earlier file is copied to be continued.
+        ResultFault{"document_copy_full", true, "TAVI_WRITE_ENOSPC", "p.xml.tmp/p.xml", 1000, false, "p.res/p.xml"},
+        ResultFault{"tree_data_copy_full", true, "TAVI_WRITE_ENOSPC", "p.xml.tmp/p.js", 10, false, "p.res/p.js"},
+        ResultFault{"allele_table_copy_full", true, "TAVI_WRITE_ENOSPC", "p.xml.tmp/AllAlleleFreqs.txt", 10, false,
                     "p.res/AllAlleleFreqs.txt"},
+        // The continued document passes the limit of a file's size.
+        ResultFault{"continued_document_past_file_size_limit", true, "RLIMIT_FSIZE", "p.xml", 3000, true,
+                    "p.res/p.xml"},
         ResultFault{"tree_data_rename_fails", false, "TAVI_RENAME_EIO", "p.js", 1, false, "p.res/p.js"},
         ResultFault{"tree_page_rename_fails", false, "TAVI_RENAME_EIO", "p_tree.htm", 1, false, "p.res/p_tree.htm"},
         ResultFault{"frame_page_rename_fails", false, "TAVI_RENAME_EIO", "p_main.htm", 1, false, "p.res/p_main.htm"},
