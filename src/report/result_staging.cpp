@@ -76,31 +76,59 @@ std::string reason(int error)
     return std::strerror(error);
 }
 
+// The entries of the directory open at dir: each name, and whether it is a
+// directory (a link is not).
+std::vector<std::pair<std::string, bool>> entries_of(int dir)
+{
+    std::vector<std::pair<std::string, bool>> entries;
+    if (DIR* const listing = fdopendir(dup(dir))) {
+        for (dirent const* entry; (entry = readdir(listing)) != nullptr;) {
+            std::string const name = entry->d_name;
+            struct stat st;
+            if (name == "." || name == "..") continue;
+            entries.emplace_back(name,
+                                 fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode));
+        }
+        closedir(listing);
+    }
+    return entries;
+}
+
 // Removes the directory leaf in dir with all it holds; a link in it is
 // removed, never followed. False, errno telling why, when something stays.
 bool remove_tree(int dir, char const* leaf)
 {
     FileDescriptor const tree(openat(dir, leaf, own_directory_flags));
     if (!tree.is_open()) return false;
-    std::vector<std::pair<std::string, bool>> entries;   // name, is a directory
-    if (DIR* const listing = fdopendir(dup(tree.get()))) {
-        for (dirent const* entry; (entry = readdir(listing)) != nullptr;) {
-            std::string const name = entry->d_name;
-            struct stat st;
-            if (name == "." || name == "..") continue;
-            entries.emplace_back(name, fstatat(tree.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-                                           S_ISDIR(st.st_mode));
-        }
-        closedir(listing);
-    }
     bool all = true;
-    for (auto const& [name, is_directory] : entries)
+    for (auto const& [name, is_directory] : entries_of(tree.get()))
         all = (is_directory ? remove_tree(tree.get(), name.c_str()) : unlinkat(tree.get(), name.c_str(), 0) == 0) &&
               all;
     int const error = errno;
     if (unlinkat(dir, leaf, AT_REMOVEDIR) == 0) return true;
     if (!all) errno = error;
     return false;
+}
+
+// Puts what the directory open at from holds (but the entry skipped) in
+// place in the directory open at to, under the same names: a directory
+// that to holds already is filled entry by entry, anything else is renamed
+// over what stands at its name. False, errno telling why, when something
+// cannot be.
+bool put_left_in_place(int from, int to, std::string const& skipped)
+{
+    for (auto const& [name, is_directory] : entries_of(from)) {
+        if (name == skipped) continue;
+        struct stat st;
+        if (!is_directory || fstatat(to, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode)) {
+            if (renameat(from, name.c_str(), to, name.c_str()) != 0) return false;
+            continue;
+        }
+        FileDescriptor const inner(openat(from, name.c_str(), own_directory_flags));
+        FileDescriptor const there(openat(to, name.c_str(), own_directory_flags));
+        if (!inner.is_open() || !there.is_open() || !put_left_in_place(inner.get(), there.get(), "")) return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -163,7 +191,10 @@ bool ResultStaging::open()
 // settings may have changed) left by runs killed outright: what they hold
 // is no one's but those runs'. One that cannot be removed (another user's
 // in a shared folder) is named: when it is this run's own, the run cannot
-// go on.
+// go on. A run killed while it put its files in place (its directory of
+// the earlier files, made once every file was staged whole, is there) left
+// some of them staged: they are put in place first, so that the result
+// directory holds that run's result whole, and the run says so.
 bool ResultStaging::remove_leftovers()
 {
     // The stem is the document's name less its four-character extension: a
@@ -174,14 +205,33 @@ bool ResultStaging::remove_leftovers()
     for (char const* kind : {".htm.tmp", ".xml.tmp"}) {
         std::string const leaf = stem + kind;
         struct stat st;
-        if (fstatat(dir_.get(), leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode) ||
-            remove_tree(dir_.get(), leaf.c_str()))
-            continue;
+        if (fstatat(dir_.get(), leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode)) continue;
         std::string const path = resultDir_ + leaf + "/";
+        if (!finish_put_in_place(leaf, path)) return false;
+        if (remove_tree(dir_.get(), leaf.c_str())) continue;
         report_not_written("cannot remove the staging directory that an earlier run left,", path.c_str(),
                            std::strerror(errno));
         if (leaf == stageLeaf_) return false;
     }
+    return true;
+}
+
+// What a run killed while it put its files in place left staged in the
+// directory leaf, put in place; false, reported, when it cannot be.
+bool ResultStaging::finish_put_in_place(std::string const& leaf, std::string const& path)
+{
+    FileDescriptor const left(openat(dir_.get(), leaf.c_str(), own_directory_flags));
+    struct stat st;
+    if (!left.is_open() || fstatat(left.get(), leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return true;
+    if (!put_left_in_place(left.get(), dir_.get(), leaf)) {
+        report_not_written("cannot put in place the results that a run killed while it put them in place left in",
+                           path.c_str(), std::strerror(errno));
+        return false;
+    }
+    std::string const text = "a run killed while it put its results in place left some of them in " + path +
+                             ": they are put in place now, and " + resultDir_ + " holds that run's results";
+    if (_AOS_) *_AOS_ << "\n" << text << std::endl;
+    std::cerr << "tavicore: " << text << std::endl;
     return true;
 }
 
@@ -330,12 +380,33 @@ bool ResultStaging::put_in_place()
         if (!failure.empty()) {
             report_unwritten_file(failed.c_str(), failure.c_str());
             while (made-- > 0) undo(order[made], steps[order[made]]);
+            // The earlier files are back: the sign that the files were
+            // being put in place goes before any staged file does.
+            remove_tree(stage_.get(), stageLeaf_.c_str());
             done = false;
         }
     }
     if (!done) report_left_as_they_were();
+    if (done) report_stop_while_put_in_place();
     remove_staged();
     return done;
+}
+
+// A stop signal that came while the files were put in place ends the run
+// once they are: said first, so that the run is not taken for one that
+// left the earlier result (and run again to continue a document twice).
+void ResultStaging::report_stop_while_put_in_place() const
+{
+    sigset_t pending;
+    if (sigpending(&pending) != 0) return;
+    for (int const signal_number : foundation::stop_signals)
+        if (sigismember(&pending, signal_number) == 1) {
+            std::string const text = "the run was stopped while its results were put in place, after them: " +
+                                     resultDir_ + " holds the results of this run";
+            if (_AOS_) *_AOS_ << "\nThe " << text.substr(4) << std::endl;
+            std::cerr << "tavicore: " << text << std::endl;
+            return;
+        }
 }
 
 // Each staged file flushed to the disk, so that a power cut after the

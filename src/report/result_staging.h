@@ -33,7 +33,11 @@
 // write and sigaction/raise on names and descriptors prepared beforehand.
 // A run killed outright (SIGKILL, a power cut) leaves its staging
 // directory; the next run of the project removes it, and that of the other
-// kind of document, and names the one it cannot remove.
+// kind of document, and names the one it cannot remove. Killed while its
+// files were put in place, it leaves a directory of the earlier files in
+// it, made once every file was staged whole and flushed: the next run puts
+// the files still staged in place before anything else, so that the
+// result directory holds either run's result whole.
 #pragma once
 
 #include <sys/types.h>
@@ -101,6 +105,7 @@ private:
     struct Step;
 
     [[nodiscard]] bool remove_leftovers();
+    [[nodiscard]] bool finish_put_in_place(std::string const& leaf, std::string const& path);
     [[nodiscard]] bool stage_parents(std::string const& rel);
     [[nodiscard]] bool add(Staged staged);
     OutputFile stage_copy(std::string const& rel, FileDescriptor const& earlier, std::uint64_t at,
@@ -113,6 +118,7 @@ private:
     [[nodiscard]] bool under_moved_directory(std::string const& rel, std::vector<Step> const& steps) const;
     [[nodiscard]] std::string flush_directories();
     void report_left_as_they_were() const;
+    void report_stop_while_put_in_place() const;
     void remove_staged();
 
     std::string resultDir_;    // with its final '/'
