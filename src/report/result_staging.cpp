@@ -15,6 +15,7 @@
 
 #include "foundation/errors.h"
 #include "foundation/stop_signals.h"
+#include "report/result_names.h"
 
 using foundation::end_by_signal;
 using foundation::install_stop_handler;
@@ -200,7 +201,7 @@ bool ResultStaging::remove_leftovers()
     // The stem is the document's name less its four-character extension: a
     // document named by its extension alone (".htm") has none, and no
     // leftover is looked for.
-    std::string const stem = stageLeaf_.substr(0, stageLeaf_.size() - std::string(".htm.tmp").size());
+    std::string const stem = document_stem();
     if (stem.empty()) return true;
     for (char const* kind : {".htm.tmp", ".xml.tmp"}) {
         std::string const leaf = stem + kind;
@@ -370,6 +371,8 @@ bool ResultStaging::put_in_place()
         std::string failed = resultDir_ + stageLeaf_ + "/";
         std::string failure = flush_staged(failed);
         if (failure.empty() && mkdirat(stage_.get(), stageLeaf_.c_str(), 0700) != 0) failure = reason(errno);
+        std::vector<std::string> aside;
+        if (failure.empty()) failure = set_aside_earlier(aside, failed);
         std::size_t made = 0;
         for (; failure.empty() && made < order.size(); ++made) {
             if (under_moved_directory(staged_[order[made]].rel, steps)) continue;
@@ -380,6 +383,7 @@ bool ResultStaging::put_in_place()
         if (!failure.empty()) {
             report_unwritten_file(failed.c_str(), failure.c_str());
             while (made-- > 0) undo(order[made], steps[order[made]]);
+            for (std::string const& name : aside) renameat(stage_.get(), aside_name(name).c_str(), dir_.get(), name.c_str());
             // The earlier files are back: the sign that the files were
             // being put in place goes before any staged file does.
             remove_tree(stage_.get(), stageLeaf_.c_str());
@@ -390,6 +394,44 @@ bool ResultStaging::put_in_place()
     if (done) report_stop_while_put_in_place();
     remove_staged();
     return done;
+}
+
+// The document's name in the result directory less its four-character
+// extension.
+std::string ResultStaging::document_stem() const
+{
+    return stageLeaf_.substr(0, stageLeaf_.size() - std::string(".htm.tmp").size());
+}
+
+// Where an earlier file set aside is kept for the undoing, in the staging
+// directory.
+std::string ResultStaging::aside_name(std::string const& name) const
+{
+    return stageLeaf_ + "/-" + name;
+}
+
+// The files of the kinds a run writes in its result directory that a run
+// writing its result anew did not write (a spectrum or table that its
+// settings no longer ask for) belong to the earlier run: they go with it,
+// set aside beside the earlier files this run replaces, and come back with
+// them when the run's files cannot all be put in place. A continued run,
+// whose document holds the earlier runs and may name their files, leaves
+// them. The names set aside are added to aside; the reason why one cannot
+// be, with it in failed.
+std::string ResultStaging::set_aside_earlier(std::vector<std::string>& aside, std::string& failed)
+{
+    auto const document = std::find_if(staged_.begin(), staged_.end(), [](Staged const& s) { return s.document; });
+    if (document == staged_.end() || document->kind != Staged::Kind::file) return "";
+    std::string const stem = document_stem();
+    for (auto const& [name, is_directory] : entries_of(dir_.get())) {
+        if (index_.contains(name) || !is_result_file_name(name, stem, is_directory)) continue;
+        if (renameat(dir_.get(), name.c_str(), stage_.get(), aside_name(name).c_str()) != 0) {
+            failed = resultDir_ + name;
+            return reason(errno);
+        }
+        aside.push_back(name);
+    }
+    return "";
 }
 
 // A stop signal that came while the files were put in place ends the run

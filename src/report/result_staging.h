@@ -14,7 +14,11 @@
 //   earlier file is never written over, so that whatever stops the run, it
 //   is whole, and a continued run needs room for the whole file again;
 // - a directory of results that the result directory lacks is renamed in
-//   whole.
+//   whole;
+// - a run that writes its result anew takes the files of the kinds a run
+//   writes there that it did not write (the earlier run's) away with the
+//   earlier files it replaces, so that the result directory holds one
+//   run's files; a file a run never writes (a user's notes) stays.
 // The staged files are flushed to the disk before, and the directories
 // after. When one step fails the steps done are undone, so that the result
 // directory holds every file of the earlier run or every file of the new
@@ -119,6 +123,9 @@ private:
     [[nodiscard]] std::string flush_directories();
     void report_left_as_they_were() const;
     void report_stop_while_put_in_place() const;
+    [[nodiscard]] std::string document_stem() const;
+    [[nodiscard]] std::string aside_name(std::string const& name) const;
+    [[nodiscard]] std::string set_aside_earlier(std::vector<std::string>& aside, std::string& failed);
     void remove_staged();
 
     std::string resultDir_;    // with its final '/'

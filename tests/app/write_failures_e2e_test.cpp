@@ -598,6 +598,39 @@ INSTANTIATE_TEST_SUITE_P(
         ResultFault{"stop_after_side_files", false, "TAVI_STOP_AT", "MissDataPerLocus.txt", 1, false, nullptr}),
     [](::testing::TestParamInfo<ResultFault> const& info) { return std::string(info.param.what); });
 
+// A run that writes its result anew (append flag 0) after a run whose
+// settings asked for more: the spectra and allele-frequency tables of the
+// earlier run go with it when the new result is put in place, and come back
+// with the earlier result when it cannot be; a file no run writes (the
+// user's notes) stays either way.
+TEST_F(WriteFailures, AResultWrittenAnewTakesTheEarlierRunsFilesAway)
+{
+    write_file("p.tvp", dna_project);
+    write_file("p.tvs", dna_settings + "ComputePopSFS=1\nComputeAllAlleleFreqs=1\n");
+    ASSERT_EQ(tavicore({"p.tvp", "p.tvs"}).status, 0);
+    write_file("p.res/notes.txt", "checked by hand\n");
+    write_file("p.res/p_notes.txt", "mine\n");
+    std::map<std::string, std::string> earlier;
+    for (auto const& entry : fs::directory_iterator("p.res"))
+        if (entry.path().filename() != "Tavimoro_log.txt") earlier[entry.path().string()] = read_file(entry.path());
+    std::vector<std::string> const earlier_only = {"p.res/p_MAFpop0.obs", "p.res/AllAlleleFreqs.txt",
+                                                   "p.res/AllFreqLocus_1.txt", "p.res/PopNames.txt"};
+    for (std::string const& name : earlier_only) ASSERT_TRUE(earlier.contains(name)) << name;
+    write_file("p.tvs", dna_settings);
+
+    std::vector<std::string> environment = io_error_environment("");
+    environment.push_back("TAVI_RENAME_EIO=p.res/p.htm");
+    TavicoreRun const failed = run_tavicore(dir, {"p.tvp", "p.tvs"}, RLIM_INFINITY, environment);
+    EXPECT_EQ(failed.status, 1) << failed.err;
+    for (auto const& [name, text] : earlier) EXPECT_EQ(read_file(name), text) << name;
+
+    ASSERT_EQ(tavicore({"p.tvp", "p.tvs"}).status, 0);
+    for (std::string const& name : earlier_only) EXPECT_FALSE(fs::exists(name)) << name;
+    EXPECT_EQ(read_file("p.res/notes.txt"), "checked by hand\n");
+    EXPECT_EQ(read_file("p.res/p_notes.txt"), "mine\n");
+    EXPECT_FALSE(fs::exists("p.res/p.htm.tmp"));
+}
+
 // A continued XML run stopped at points spread over it: killed outright
 // (SIGKILL: the OOM killer, a power cut) at openings of its document and
 // tree data and before each of its files is put in place, or stopped by
