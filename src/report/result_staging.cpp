@@ -369,7 +369,7 @@ bool ResultStaging::put_in_place()
             for (std::size_t i = 0; i < staged_.size(); ++i)
                 if (staged_[i].document == document) order.push_back(i);
         std::string failed = resultDir_ + stageLeaf_ + "/";
-        std::string failure = flush_staged(failed);
+        std::string failure = flush_all();
         if (failure.empty() && mkdirat(stage_.get(), stageLeaf_.c_str(), 0700) != 0) failure = reason(errno);
         std::vector<std::string> aside;
         if (failure.empty()) failure = set_aside_earlier(aside, failed);
@@ -379,7 +379,7 @@ bool ResultStaging::put_in_place()
             failure = put(order[made], steps[order[made]]);
             if (!failure.empty()) failed = resultDir_ + staged_[order[made]].rel;
         }
-        if (failure.empty() && !(failure = flush_directories()).empty()) failed = resultDir_;
+        if (failure.empty() && !(failure = flush_all()).empty()) failed = resultDir_;
         if (!failure.empty()) {
             report_unwritten_file(failed.c_str(), failure.c_str());
             while (made-- > 0) undo(order[made], steps[order[made]]);
@@ -451,34 +451,14 @@ void ResultStaging::report_stop_while_put_in_place() const
         }
 }
 
-// Each staged file flushed to the disk, so that a power cut after the
-// renames never shows a renamed file without its bytes; the reason why not,
-// with the file in failed, when one cannot be.
-std::string ResultStaging::flush_staged(std::string& failed)
+// Everything written to the file system of the result directory flushed
+// to the disk at once, one flush for all the staged files whatever their
+// number: before the renames, so that a power cut after them never shows a
+// renamed file without its bytes, and after them, so that the renames
+// last. The reason why not, when the disk reports a failed write.
+std::string ResultStaging::flush_all() const
 {
-    for (Staged const& staged : staged_) {
-        if (staged.kind == Staged::Kind::directory) continue;
-        FileDescriptor const fd(openat(stage_.get(), staged.rel.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-        if (fd.is_open() && fsync(fd.get()) == 0) continue;
-        failed = resultDir_ + staged.rel;
-        return reason(errno);
-    }
-    return "";
-}
-
-// The result directory and the directories that took files, flushed after
-// the renames. A file system that cannot flush a directory (EINVAL) keeps
-// its entries as it keeps its files.
-std::string ResultStaging::flush_directories()
-{
-    std::vector<std::string> dirs = {"."};
-    for (Staged const& staged : staged_)
-        if (staged.kind == Staged::Kind::directory) dirs.push_back(staged.rel);
-    for (std::string const& dir : dirs) {
-        FileDescriptor const fd(openat(dir_.get(), dir.c_str(), own_directory_flags));
-        if (fd.is_open() && fsync(fd.get()) != 0 && errno != EINVAL) return reason(errno);
-    }
-    return "";
+    return syncfs(dir_.get()) == 0 ? "" : reason(errno);
 }
 
 bool ResultStaging::under_moved_directory(std::string const& rel, std::vector<Step> const& steps) const

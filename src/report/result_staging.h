@@ -19,11 +19,12 @@
 //   writes there that it did not write (the earlier run's) away with the
 //   earlier files it replaces, so that the result directory holds one
 //   run's files; a file a run never writes (a user's notes) stays.
-// The staged files are flushed to the disk before, and the directories
-// after. When one step fails the steps done are undone, so that the result
-// directory holds every file of the earlier run or every file of the new
-// one; a run during which a file of its result could not be written whole
-// puts nothing in place, and says so.
+// The file system is flushed to the disk before the renames, and after
+// them: two flushes, however many files the run staged. When one step
+// fails the steps done are undone, so that the result directory holds
+// every file of the earlier run or every file of the new one; a run during
+// which a file of its result could not be written whole puts nothing in
+// place, and says so.
 //
 // The log is not staged: it is written in place, so that a user can follow
 // it while the run goes on and read it after a run that failed or was
@@ -116,11 +117,10 @@ private:
                           std::string const& path);
     [[nodiscard]] bool earlier_unchanged(Staged const& staged) const;
     Staged* find(std::string const& rel);
-    [[nodiscard]] std::string flush_staged(std::string& failed);
+    [[nodiscard]] std::string flush_all() const;
     [[nodiscard]] std::string put(std::size_t index, Step& step);
     void undo(std::size_t index, Step const& step);
     [[nodiscard]] bool under_moved_directory(std::string const& rel, std::vector<Step> const& steps) const;
-    [[nodiscard]] std::string flush_directories();
     void report_left_as_they_were() const;
     void report_stop_while_put_in_place() const;
     [[nodiscard]] std::string document_stem() const;
