@@ -5,7 +5,12 @@
 // constructor of a global object, a destructor) through the terminate handler,
 // installed before any other global object is built. Standard input, output
 // and error are held open from the same moment, so that a run started with
-// them closed never takes their descriptors for its own files.
+// them closed never takes their descriptors for its own files. A write past
+// the limit of a file's size (ulimit -f, as batch schedulers and shared
+// hosts set it) fails with EFBIG, as a write on a full disk fails, instead of
+// ending the process by SIGXFSZ: the run names the file and leaves the
+// earlier result as it was.
+#include <csignal>
 #include <exception>
 
 #include "app/entry_point.h"
@@ -16,6 +21,7 @@ struct StartUp {
     StartUp()
     {
         hold_standard_streams();
+        std::signal(SIGXFSZ, SIG_IGN);
         std::set_terminate(end_on_uncaught_exception);
     }
 };

@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <iostream>
@@ -421,6 +423,19 @@ bool write_at(int fd, char const* data, std::size_t size, off_t at)
         data += n;
         size -= static_cast<std::size_t>(n);
         at += n;
+    }
+    return true;
+}
+
+bool copy_start(int from, int to, std::uint64_t size)
+{
+    constexpr std::uint64_t block = 1 << 20;
+    std::string bytes;
+    for (std::uint64_t at = 0; at < size; at += block) {
+        std::size_t const length = static_cast<std::size_t>(std::min(block, size - at));
+        if (!read_at(from, bytes, length, static_cast<off_t>(at)) ||
+            !write_at(to, bytes.data(), length, static_cast<off_t>(at)))
+            return false;
     }
     return true;
 }

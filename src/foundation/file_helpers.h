@@ -23,6 +23,7 @@
 #include <sys/types.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <ios>
 #include <ostream>
@@ -175,6 +176,11 @@ bool is_continuable_file(char const* path);
 // interrupted tried again; false, errno set (EIO when a write takes
 // nothing), when a write fails.
 [[nodiscard]] bool write_at(int fd, char const* data, std::size_t size, off_t at);
+
+// Copies the first size bytes of the file open at from to the start of the
+// file open at to, a block at a time; false, errno set, when a read or a
+// write fails.
+[[nodiscard]] bool copy_start(int from, int to, std::uint64_t size);
 
 // Deletes the file of the run's own at path (a link is removed, never what
 // it leads to), not while the held result directory's name leads elsewhere.

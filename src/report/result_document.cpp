@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "foundation/errors.h"
 #include "foundation/file_helpers.h"
@@ -21,15 +22,16 @@ constexpr std::size_t foot_search = 1 << 16;
 
 enum class Earlier { none, read, unread };
 
-// The earlier file at path, when it is a file a run may continue: its size,
-// and its last bytes (at most tail_length) in tail, opened once and read
-// through the descriptor checked, as every input is read (a read that a
-// signal interrupted tried again). none when there is no such file;
+// The earlier file at path, when it is a file a run may continue: opened
+// once, in in, its size, and its last bytes (at most tail_length) in tail,
+// read through the descriptor checked, as every input is read (a read that
+// a signal interrupted tried again). none when there is no such file;
 // unread, reported naming the file, when it cannot be read: a run that went
 // on would take the document's foot for missing and append after it.
-Earlier read_earlier_end(char const* path, std::size_t tail_length, std::string& tail, std::uint64_t& size)
+Earlier read_earlier_end(char const* path, std::size_t tail_length, std::string& tail, std::uint64_t& size,
+                         FileDescriptor& in)
 {
-    FileDescriptor const in = open_continuable_file(path);
+    in = open_continuable_file(path);
     if (!in.is_open()) {
         if (errno == 0) return Earlier::none;
         report_unread_file(path, errno);
@@ -64,19 +66,43 @@ std::size_t tag_before(std::string const& text, std::size_t end, my_string const
     return end >= n && text.compare(end - n, n, tag.text(), n) == 0 ? end - n : std::string::npos;
 }
 
-// Where the previous run's foot starts in the text of an XML document:
-// just after the end tag of its last data block, when only line ends, the
-// root end tag and line ends follow. Returns the text's size when the
-// document has no such foot (a run that stopped before writing it), so the
-// run appends.
+// True when text holds what at position end.
+bool ends_with_at(std::string const& text, std::size_t end, std::string_view what)
+{
+    return end >= what.size() && text.compare(end - what.size(), what.size(), what) == 0;
+}
+
+// Where the comments, processing instructions and blanks that end just
+// before position end of text start (end when there are none).
+std::size_t before_comments(std::string const& text, std::size_t end)
+{
+    for (std::size_t start;; end = start) {
+        end = trim_end(text, end);
+        start = std::string::npos;
+        if (ends_with_at(text, end, "-->") && end >= 7)
+            start = text.rfind("<!--", end - 7);
+        else if (ends_with_at(text, end, "?>") && end >= 4)
+            start = text.rfind("<?", end - 4);
+        if (start == std::string::npos) return end;
+    }
+}
+
+// Where the previous run's foot starts in the text of an XML document: just
+// after the end tag of its last data block, or after the comments (or
+// processing instructions) that follow it, when only blanks and the root
+// end tag follow them; a comment a user wrote there stays before the new
+// run. Returns the text's size when the document has no such foot (a run
+// that stopped before writing it), so the run appends; npos when text
+// follows the root end tag (a comment there would come to stand inside the
+// document's root element).
 std::size_t xml_continue_position(std::string const& text, my_string const& path)
 {
-    my_string const data_end = TavXmlTags::dataTag.end();
-    std::size_t const root = tag_before(text, trim_end(text, text.size()), TavXmlTags::rootTag.end());
-    if (root != std::string::npos) {
-        std::size_t const data = tag_before(text, trim_end(text, root), data_end);
-        if (data != std::string::npos) return data + static_cast<std::size_t>(data_end.length()) - 1;
-    }
+    std::size_t const end = trim_end(text, text.size());
+    std::size_t const after_root = before_comments(text, end);
+    std::size_t const root = tag_before(text, after_root, TavXmlTags::rootTag.end());
+    if (root != std::string::npos &&
+        tag_before(text, before_comments(text, root), TavXmlTags::dataTag.end()) != std::string::npos)
+        return after_root == end ? trim_end(text, root) : std::string::npos;
     if (_AOS_ != nullptr)
         *_AOS_ << "\nThe result document " << path
                << " does not end as a complete document: this run is appended at its end.\n";
@@ -112,17 +138,24 @@ void print_html_results_footer(std::ostream& doc, bool xml)
     doc.flush();
 }
 
-DocumentStart plan_result_document(my_string const& path, bool xml, bool append, std::uint64_t& join_at)
+DocumentStart plan_result_document(my_string const& path, bool xml, bool append, std::uint64_t& join_at,
+                                   FileDescriptor& earlier)
 {
     if (!append) return DocumentStart::anew;
     std::string tail;
     std::uint64_t size = 0;
-    switch (read_earlier_end(path.text(), xml ? foot_search : 0, tail, size)) {
+    switch (read_earlier_end(path.text(), xml ? foot_search : 0, tail, size, earlier)) {
     case Earlier::none: return DocumentStart::anew;
     case Earlier::unread: return DocumentStart::earlier_unread;
     case Earlier::read: break;
     }
-    join_at = xml ? size - tail.size() + xml_continue_position(tail, path) : size;
+    std::size_t const foot = xml ? xml_continue_position(tail, path) : tail.size();
+    if (foot == std::string::npos) {
+        report_not_written("cannot continue", path.text(),
+                           "it holds comments after the end tag of its root element: remove them to continue it");
+        return DocumentStart::not_continuable;
+    }
+    join_at = size - tail.size() + foot;
     return DocumentStart::continued;
 }
 

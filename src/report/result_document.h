@@ -8,8 +8,10 @@
 // is one Tavimoro root element holding data blocks; a continued XML document
 // is taken up to the end of its last data block, so the new run leaves out
 // the closing lines and its own foot writes them again: the document keeps
-// exactly one root end tag. A document that lacks that foot (its run
-// stopped early) loses nothing: the new run is appended at its end.
+// exactly one root end tag; comments between the last data block and the
+// root end tag stay before the new run. A document that lacks that foot
+// (its run stopped early) loses nothing: the new run is appended at its
+// end. One with comments after its root end tag is not continued.
 #pragma once
 
 #include <cstdint>
@@ -32,18 +34,20 @@ enum class DocumentStart {
     anew,             // a new document
     continued,        // the earlier document continued
     earlier_unread,   // the end of the earlier document could not be read (reported)
+    not_continuable,  // the earlier document holds text after its root element (reported)
     not_opened,       // the document could not be made (reported)
 };
 
 // How the run's result document at path starts. With append set, an
 // existing document at path that is a file of the run's own with some bytes
-// (one link, not a link) is continued: join_at is where the run's text goes,
-// the end of an HTML document, and in an XML document the end of its last
-// data block, found in the document's last bytes (its end when it has no
-// foot); a new document is made otherwise, which replaces the earlier
-// document, tree data and tree page when the run's files are put in place.
+// (one link, not a link) is continued: earlier holds it open (the one open
+// through which it is read), and join_at is where the run's text goes, the
+// end of an HTML document, and in an XML document the end of its last data
+// block, found in the document's last bytes (its end when it has no foot);
+// a new document is made otherwise, which replaces the earlier document,
+// tree data and tree page when the run's files are put in place.
 [[nodiscard]] DocumentStart plan_result_document(my_string const& path, bool xml, bool append,
-                                                 std::uint64_t& join_at);
+                                                 std::uint64_t& join_at, FileDescriptor& earlier);
 
 // What the opening sequence of a run needs besides the names.
 struct RunOpening {

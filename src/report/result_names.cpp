@@ -1,5 +1,47 @@
 #include "report/result_names.h"
 
+#include <algorithm>
+#include <string_view>
+
+namespace {
+
+bool is_among(std::string_view name, std::initializer_list<std::string_view> names)
+{
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+bool is_digits(std::string_view text)
+{
+    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// head, then a number (two joined by '_' when pair is set), then tail.
+bool is_numbered(std::string_view name, std::string_view head, std::string_view tail, bool pair = false)
+{
+    if (name.size() < head.size() + tail.size() || !name.starts_with(head) || !name.ends_with(tail)) return false;
+    std::string_view const number = name.substr(head.size(), name.size() - head.size() - tail.size());
+    std::size_t const joint = number.find('_');
+    if (!pair) return is_digits(number);
+    return joint != std::string_view::npos && is_digits(number.substr(0, joint)) && is_digits(number.substr(joint + 1));
+}
+
+}  // namespace
+
+bool is_result_file_name(std::string_view name, std::string_view stem, bool is_directory)
+{
+    if (is_directory) return is_among(name, {"bootSFS", "PhaseDistribution"});
+    if (is_among(name, {"PopNames.txt", "AllAlleleFreqs.txt", "MissDataPerLocus.txt", "ld_dis.xl",
+                        "fdist2_ObsOut.txt", "fdist2_simOut.txt", "sims.tvb"}) ||
+        is_numbered(name, "AllFreqLocus_", ".txt"))
+        return true;
+    if (!name.starts_with(stem)) return false;
+    std::string_view const rest = name.substr(stem.size());
+    return is_among(rest, {".htm", ".xml", "_main.htm", "_tree.htm", ".js", ".va", ".vb", ".vc", ".vd", "_MSFS.obs",
+                           "_numPolymSites.obs"}) ||
+           is_numbered(rest, "_MAFpop", ".obs") || is_numbered(rest, "_jointMAFpop", ".obs", true) ||
+           is_numbered(rest, "_sim", ".tvp");
+}
+
 my_string result_doc_stem(my_string const& result_doc_path)
 {
     my_string stem = result_doc_path;

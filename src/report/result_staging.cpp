@@ -8,12 +8,14 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
 
 #include "foundation/errors.h"
 #include "foundation/stop_signals.h"
+#include "report/result_names.h"
 
 using foundation::end_by_signal;
 using foundation::install_stop_handler;
@@ -23,9 +25,6 @@ using foundation::StopActions;
 using foundation::write_all;
 
 namespace {
-
-constexpr off_t min_copy_block = 512;
-constexpr off_t max_copy_block = 1 << 20;
 
 using Staged = ResultStaging::Staged;
 
@@ -78,25 +77,32 @@ std::string reason(int error)
     return std::strerror(error);
 }
 
+// The entries of the directory open at dir: each name, and whether it is a
+// directory (a link is not).
+std::vector<std::pair<std::string, bool>> entries_of(int dir)
+{
+    std::vector<std::pair<std::string, bool>> entries;
+    if (DIR* const listing = fdopendir(dup(dir))) {
+        for (dirent const* entry; (entry = readdir(listing)) != nullptr;) {
+            std::string const name = entry->d_name;
+            struct stat st;
+            if (name == "." || name == "..") continue;
+            entries.emplace_back(name,
+                                 fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode));
+        }
+        closedir(listing);
+    }
+    return entries;
+}
+
 // Removes the directory leaf in dir with all it holds; a link in it is
 // removed, never followed. False, errno telling why, when something stays.
 bool remove_tree(int dir, char const* leaf)
 {
     FileDescriptor const tree(openat(dir, leaf, own_directory_flags));
     if (!tree.is_open()) return false;
-    std::vector<std::pair<std::string, bool>> entries;   // name, is a directory
-    if (DIR* const listing = fdopendir(dup(tree.get()))) {
-        for (dirent const* entry; (entry = readdir(listing)) != nullptr;) {
-            std::string const name = entry->d_name;
-            struct stat st;
-            if (name == "." || name == "..") continue;
-            entries.emplace_back(name, fstatat(tree.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-                                           S_ISDIR(st.st_mode));
-        }
-        closedir(listing);
-    }
     bool all = true;
-    for (auto const& [name, is_directory] : entries)
+    for (auto const& [name, is_directory] : entries_of(tree.get()))
         all = (is_directory ? remove_tree(tree.get(), name.c_str()) : unlinkat(tree.get(), name.c_str(), 0) == 0) &&
               all;
     int const error = errno;
@@ -105,21 +111,33 @@ bool remove_tree(int dir, char const* leaf)
     return false;
 }
 
-// The staged file rel that the run's bytes join at byte at (at most its
-// end) of the earlier file, as st tells it was.
-Staged joined(std::string const& rel, struct stat const& st, std::uint64_t at)
+// Puts what the directory open at from holds (but the entry skipped) in
+// place in the directory open at to, under the same names: a directory
+// that to holds already is filled entry by entry, anything else is renamed
+// over what stands at its name. False, errno telling why, when something
+// cannot be.
+bool put_left_in_place(int from, int to, std::string const& skipped)
 {
-    auto const size = static_cast<std::uint64_t>(st.st_size);
-    return {rel, Staged::Kind::joined, std::min(at, size), st.st_dev, st.st_ino, size};
+    for (auto const& [name, is_directory] : entries_of(from)) {
+        if (name == skipped) continue;
+        struct stat st;
+        if (!is_directory || fstatat(to, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode)) {
+            if (renameat(from, name.c_str(), to, name.c_str()) != 0) return false;
+            continue;
+        }
+        FileDescriptor const inner(openat(from, name.c_str(), own_directory_flags));
+        FileDescriptor const there(openat(to, name.c_str(), own_directory_flags));
+        if (!inner.is_open() || !there.is_open() || !put_left_in_place(inner.get(), there.get(), "")) return false;
+    }
+    return true;
 }
 
 }  // namespace
 
 // How one staged file was put in place, for its undoing.
 struct ResultStaging::Step {
-    enum class Done { nothing, replaced, created, moved, joined } done = Done::nothing;
+    enum class Done { nothing, replaced, created, moved } done = Done::nothing;
     bool earlier_kept = false;   // the earlier file or link is in the staging directory
-    std::string tail;            // joined: the earlier bytes from the join on
 };
 
 ResultStaging::ResultStaging(my_string const& result_doc_path) : docPath_(result_doc_path.text())
@@ -174,25 +192,47 @@ bool ResultStaging::open()
 // settings may have changed) left by runs killed outright: what they hold
 // is no one's but those runs'. One that cannot be removed (another user's
 // in a shared folder) is named: when it is this run's own, the run cannot
-// go on.
+// go on. A run killed while it put its files in place (its directory of
+// the earlier files, made once every file was staged whole, is there) left
+// some of them staged: they are put in place first, so that the result
+// directory holds that run's result whole, and the run says so.
 bool ResultStaging::remove_leftovers()
 {
     // The stem is the document's name less its four-character extension: a
     // document named by its extension alone (".htm") has none, and no
     // leftover is looked for.
-    std::string const stem = stageLeaf_.substr(0, stageLeaf_.size() - std::string(".htm.tmp").size());
+    std::string const stem = document_stem();
     if (stem.empty()) return true;
     for (char const* kind : {".htm.tmp", ".xml.tmp"}) {
         std::string const leaf = stem + kind;
         struct stat st;
-        if (fstatat(dir_.get(), leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode) ||
-            remove_tree(dir_.get(), leaf.c_str()))
-            continue;
+        if (fstatat(dir_.get(), leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode)) continue;
         std::string const path = resultDir_ + leaf + "/";
+        if (!finish_put_in_place(leaf, path)) return false;
+        if (remove_tree(dir_.get(), leaf.c_str())) continue;
         report_not_written("cannot remove the staging directory that an earlier run left,", path.c_str(),
                            std::strerror(errno));
         if (leaf == stageLeaf_) return false;
     }
+    return true;
+}
+
+// What a run killed while it put its files in place left staged in the
+// directory leaf, put in place; false, reported, when it cannot be.
+bool ResultStaging::finish_put_in_place(std::string const& leaf, std::string const& path)
+{
+    FileDescriptor const left(openat(dir_.get(), leaf.c_str(), own_directory_flags));
+    struct stat st;
+    if (!left.is_open() || fstatat(left.get(), leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return true;
+    if (!put_left_in_place(left.get(), dir_.get(), leaf)) {
+        report_not_written("cannot put in place the results that a run killed while it put them in place left in",
+                           path.c_str(), std::strerror(errno));
+        return false;
+    }
+    std::string const text = "a run killed while it put its results in place left some of them in " + path +
+                             ": they are put in place now, and " + resultDir_ + " holds that run's results";
+    if (_AOS_) *_AOS_ << "\n" << text << std::endl;
+    std::cerr << "tavicore: " << text << std::endl;
     return true;
 }
 
@@ -258,31 +298,63 @@ OutputFile ResultStaging::open_file(char const* path, bool append)
     }
     // What stands at the name: kept when it is the user's alone, continued
     // when the run appends to an earlier file of its own.
-    Staged staged{rel};
     std::string leaf;
     FileDescriptor const parent = open_parent_directory(path, leaf);
     struct stat st;
     if (parent.is_open() && fstatat(parent.get(), leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
         if (!may_replace(path)) return OutputFile();
-        if (append && is_continuable_file(path)) staged = joined(rel, st, static_cast<std::uint64_t>(st.st_size));
+        if (append) {
+            FileDescriptor const earlier = open_continuable_file(path);
+            if (earlier.is_open()) return stage_copy(rel, earlier, UINT64_MAX, path);
+            if (errno != 0) return OutputFile();
+        }
     }
-    if (!add(staged)) return OutputFile();
+    if (!add({rel})) return OutputFile();
     return OutputFile(FileDescriptor(openat(stage_.get(), rel.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC)),
                       path);
 }
 
-OutputFile ResultStaging::open_document(bool continued, std::uint64_t at)
+OutputFile ResultStaging::open_document(FileDescriptor earlier, std::uint64_t at)
 {
     std::string const rel = docPath_.substr(resultDir_.size());
+    OutputFile doc;
+    if (earlier.is_open()) {
+        doc = stage_copy(rel, earlier, at, docPath_);
+    } else if (armed_ && add({rel})) {
+        doc = OutputFile(FileDescriptor(openat(stage_.get(), rel.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC)),
+                         docPath_);
+    }
+    if (Staged* const staged = find(rel)) staged->document = true;
+    if (!doc.is_open()) report_unwritten_file(docPath_.c_str(), std::strerror(errno));
+    return doc;
+}
+
+// The staged file rel, made a copy of the bytes of the earlier file (open
+// at earlier) before at (at most its end), and opened for the run to
+// continue it; the earlier file, as it was copied, is noted, so that it is
+// replaced only when it is still that file. Not open (errno telling why)
+// when the copy cannot be made whole.
+OutputFile ResultStaging::stage_copy(std::string const& rel, FileDescriptor const& earlier, std::uint64_t at,
+                                     std::string const& path)
+{
     struct stat st;
-    Staged staged = continued && fstatat(dir_.get(), rel.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 ? joined(rel, st, at)
-                                                                                                : Staged{rel};
-    staged.document = true;
-    FileDescriptor fd;
-    if (armed_ && add(staged))
-        fd = FileDescriptor(openat(stage_.get(), staged.rel.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC));
-    if (!fd.is_open()) report_unwritten_file(docPath_.c_str(), std::strerror(errno));
-    return OutputFile(std::move(fd), docPath_);
+    if (!armed_ || fstat(earlier.get(), &st) != 0) return OutputFile();
+    auto const size = static_cast<std::uint64_t>(st.st_size);
+    if (!add({rel, Staged::Kind::continued, st.st_dev, st.st_ino, size})) return OutputFile();
+    FileDescriptor copy(openat(stage_.get(), rel.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC));
+    if (!copy.is_open() || !copy_start(earlier.get(), copy.get(), std::min(at, size)) ||
+        fcntl(copy.get(), F_SETFL, O_APPEND) != 0)
+        return OutputFile();
+    return OutputFile(std::move(copy), path);
+}
+
+// True when the file at the staged file's name is still the earlier file
+// that was copied, as it was then.
+bool ResultStaging::earlier_unchanged(Staged const& staged) const
+{
+    struct stat st;
+    return fstatat(dir_.get(), staged.rel.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && st.st_dev == staged.device &&
+           st.st_ino == staged.inode && static_cast<std::uint64_t>(st.st_size) == staged.earlier_size;
 }
 
 bool ResultStaging::put_in_place()
@@ -297,54 +369,96 @@ bool ResultStaging::put_in_place()
             for (std::size_t i = 0; i < staged_.size(); ++i)
                 if (staged_[i].document == document) order.push_back(i);
         std::string failed = resultDir_ + stageLeaf_ + "/";
-        std::string failure = flush_staged(failed);
+        std::string failure = flush_all();
         if (failure.empty() && mkdirat(stage_.get(), stageLeaf_.c_str(), 0700) != 0) failure = reason(errno);
+        std::vector<std::string> aside;
+        if (failure.empty()) failure = set_aside_earlier(aside, failed);
         std::size_t made = 0;
         for (; failure.empty() && made < order.size(); ++made) {
             if (under_moved_directory(staged_[order[made]].rel, steps)) continue;
             failure = put(order[made], steps[order[made]]);
             if (!failure.empty()) failed = resultDir_ + staged_[order[made]].rel;
         }
-        if (failure.empty() && !(failure = flush_directories()).empty()) failed = resultDir_;
+        if (failure.empty() && !(failure = flush_all()).empty()) failed = resultDir_;
         if (!failure.empty()) {
             report_unwritten_file(failed.c_str(), failure.c_str());
             while (made-- > 0) undo(order[made], steps[order[made]]);
+            for (std::string const& name : aside) renameat(stage_.get(), aside_name(name).c_str(), dir_.get(), name.c_str());
+            // The earlier files are back: the sign that the files were
+            // being put in place goes before any staged file does.
+            remove_tree(stage_.get(), stageLeaf_.c_str());
             done = false;
         }
     }
     if (!done) report_left_as_they_were();
+    if (done) report_stop_while_put_in_place();
     remove_staged();
     return done;
 }
 
-// Each staged file flushed to the disk, so that a power cut after the
-// renames never shows a renamed file without its bytes; the reason why not,
-// with the file in failed, when one cannot be.
-std::string ResultStaging::flush_staged(std::string& failed)
+// The document's name in the result directory less its four-character
+// extension.
+std::string ResultStaging::document_stem() const
 {
-    for (Staged const& staged : staged_) {
-        if (staged.kind == Staged::Kind::directory) continue;
-        FileDescriptor const fd(openat(stage_.get(), staged.rel.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-        if (fd.is_open() && fsync(fd.get()) == 0) continue;
-        failed = resultDir_ + staged.rel;
-        return reason(errno);
+    return stageLeaf_.substr(0, stageLeaf_.size() - std::string(".htm.tmp").size());
+}
+
+// Where an earlier file set aside is kept for the undoing, in the staging
+// directory.
+std::string ResultStaging::aside_name(std::string const& name) const
+{
+    return stageLeaf_ + "/-" + name;
+}
+
+// The files of the kinds a run writes in its result directory that a run
+// writing its result anew did not write (a spectrum or table that its
+// settings no longer ask for) belong to the earlier run: they go with it,
+// set aside beside the earlier files this run replaces, and come back with
+// them when the run's files cannot all be put in place. A continued run,
+// whose document holds the earlier runs and may name their files, leaves
+// them. The names set aside are added to aside; the reason why one cannot
+// be, with it in failed.
+std::string ResultStaging::set_aside_earlier(std::vector<std::string>& aside, std::string& failed)
+{
+    auto const document = std::find_if(staged_.begin(), staged_.end(), [](Staged const& s) { return s.document; });
+    if (document == staged_.end() || document->kind != Staged::Kind::file) return "";
+    std::string const stem = document_stem();
+    for (auto const& [name, is_directory] : entries_of(dir_.get())) {
+        if (index_.contains(name) || !is_result_file_name(name, stem, is_directory)) continue;
+        if (renameat(dir_.get(), name.c_str(), stage_.get(), aside_name(name).c_str()) != 0) {
+            failed = resultDir_ + name;
+            return reason(errno);
+        }
+        aside.push_back(name);
     }
     return "";
 }
 
-// The result directory and the directories that took files, flushed after
-// the renames. A file system that cannot flush a directory (EINVAL) keeps
-// its entries as it keeps its files.
-std::string ResultStaging::flush_directories()
+// A stop signal that came while the files were put in place ends the run
+// once they are: said first, so that the run is not taken for one that
+// left the earlier result (and run again to continue a document twice).
+void ResultStaging::report_stop_while_put_in_place() const
 {
-    std::vector<std::string> dirs = {"."};
-    for (Staged const& staged : staged_)
-        if (staged.kind == Staged::Kind::directory) dirs.push_back(staged.rel);
-    for (std::string const& dir : dirs) {
-        FileDescriptor const fd(openat(dir_.get(), dir.c_str(), own_directory_flags));
-        if (fd.is_open() && fsync(fd.get()) != 0 && errno != EINVAL) return reason(errno);
-    }
-    return "";
+    sigset_t pending;
+    if (sigpending(&pending) != 0) return;
+    for (int const signal_number : foundation::stop_signals)
+        if (sigismember(&pending, signal_number) == 1) {
+            std::string const text = "the run was stopped while its results were put in place, after them: " +
+                                     resultDir_ + " holds the results of this run";
+            if (_AOS_) *_AOS_ << "\nThe " << text.substr(4) << std::endl;
+            std::cerr << "tavicore: " << text << std::endl;
+            return;
+        }
+}
+
+// Everything written to the file system of the result directory flushed
+// to the disk at once, one flush for all the staged files whatever their
+// number: before the renames, so that a power cut after them never shows a
+// renamed file without its bytes, and after them, so that the renames
+// last. The reason why not, when the disk reports a failed write.
+std::string ResultStaging::flush_all() const
+{
+    return syncfs(dir_.get()) == 0 ? "" : reason(errno);
 }
 
 bool ResultStaging::under_moved_directory(std::string const& rel, std::vector<Step> const& steps) const
@@ -361,21 +475,21 @@ bool ResultStaging::under_moved_directory(std::string const& rel, std::vector<St
 std::string ResultStaging::put(std::size_t index, Step& step)
 {
     Staged const& staged = staged_[index];
-    if (staged.kind == Staged::Kind::joined) return join(staged, step);
+    if (staged.kind == Staged::Kind::continued && !earlier_unchanged(staged))
+        return "it was changed while the run went on";
     char const* const rel = staged.rel.c_str();
     std::string const keep = stageLeaf_ + "/" + std::to_string(index);
     struct stat st;
     bool const earlier = fstatat(dir_.get(), rel, &st, AT_SYMLINK_NOFOLLOW) == 0;
     if (!earlier && errno != ENOENT) return reason(errno);
     if (staged.kind == Staged::Kind::directory && earlier && S_ISDIR(st.st_mode)) return "";   // filled file by file
-    if (earlier && staged.kind == Staged::Kind::file && !may_replace((resultDir_ + staged.rel).c_str()))
-        return reason(errno);
+    bool const file = staged.kind != Staged::Kind::directory;
+    if (earlier && file && !may_replace((resultDir_ + staged.rel).c_str())) return reason(errno);
     // The earlier file stays under its name until the new one replaces it
     // (a second name keeps it for the undoing); a directory, or a file
     // system without second names, has it moved aside first.
     if (earlier) {
-        bool const linked =
-            staged.kind == Staged::Kind::file && linkat(dir_.get(), rel, stage_.get(), keep.c_str(), 0) == 0;
+        bool const linked = file && linkat(dir_.get(), rel, stage_.get(), keep.c_str(), 0) == 0;
         if (!linked && renameat(dir_.get(), rel, stage_.get(), keep.c_str()) != 0) return reason(errno);
         step.earlier_kept = true;
     }
@@ -391,43 +505,6 @@ std::string ResultStaging::put(std::size_t index, Step& step)
     return "";
 }
 
-// Joins the staged bytes to the earlier file at staged.at, from the last
-// block to the first, the staged file shortened behind each block, so that
-// the join needs no more room than the staged bytes took (and one block). The earlier bytes
-// from staged.at on are kept to undo the join: a failure writes them back
-// and cuts the file to its earlier size.
-std::string ResultStaging::join(Staged const& staged, Step& step)
-{
-    char const* const rel = staged.rel.c_str();
-    FileDescriptor const earlier(openat(dir_.get(), rel, O_RDWR | O_NOFOLLOW | O_CLOEXEC));
-    FileDescriptor const added(openat(stage_.get(), rel, O_RDWR | O_NOFOLLOW | O_CLOEXEC));
-    struct stat st, staged_st;
-    if (!earlier.is_open() || !added.is_open() || fstat(earlier.get(), &st) != 0 || fstat(added.get(), &staged_st) != 0)
-        return reason(errno);
-    if (st.st_dev != staged.device || st.st_ino != staged.inode ||
-        static_cast<std::uint64_t>(st.st_size) != staged.earlier_size)
-        return "it was changed while the run went on";
-    off_t const at = static_cast<off_t>(staged.at);
-    if (!read_at(earlier.get(), step.tail, static_cast<std::size_t>(st.st_size - at), at)) return reason(errno);
-    step.done = Step::Done::joined;
-    std::string block;
-    bool written = true;
-    // One block of the file system at a time: a disk with room for the
-    // staged bytes and one block more takes the join.
-    off_t const block_size = std::clamp<off_t>(staged_st.st_blksize, min_copy_block, max_copy_block);
-    for (off_t size = staged_st.st_size; written && size > 0;) {
-        off_t const from = (size - 1) / block_size * block_size;
-        written = read_at(added.get(), block, static_cast<std::size_t>(size - from), from) &&
-                  write_at(earlier.get(), block.data(), block.size(), at + from) && ftruncate(added.get(), from) == 0;
-        size = from;
-    }
-    if (written && fdatasync(earlier.get()) == 0) return "";
-    int const error = errno;
-    undo(static_cast<std::size_t>(&staged - staged_.data()), step);
-    step.done = Step::Done::nothing;
-    return reason(error);
-}
-
 void ResultStaging::undo(std::size_t index, Step const& step)
 {
     Staged const& staged = staged_[index];
@@ -435,13 +512,6 @@ void ResultStaging::undo(std::size_t index, Step const& step)
     std::string const keep = stageLeaf_ + "/" + std::to_string(index);
     switch (step.done) {
     case Step::Done::nothing: return;
-    case Step::Done::joined: {
-        FileDescriptor const earlier(openat(dir_.get(), rel, O_WRONLY | O_NOFOLLOW | O_CLOEXEC));
-        if (write_at(earlier.get(), step.tail.data(), step.tail.size(), static_cast<off_t>(staged.at)))
-            static_cast<void>(ftruncate(earlier.get(), static_cast<off_t>(staged.earlier_size)));
-        static_cast<void>(fdatasync(earlier.get()));
-        return;
-    }
     case Step::Done::moved: renameat(dir_.get(), rel, stage_.get(), rel); break;
     case Step::Done::created: unlinkat(dir_.get(), rel, 0); return;
     case Step::Done::replaced: break;

@@ -7,17 +7,24 @@
 // together when the run ends:
 // - a file the run writes anew replaces the earlier one by a rename;
 // - a file the run continues (its document and tree data under the append
-//   flag, the allele-frequency tables) is staged with only what the run
-//   adds, and joined to the end of the earlier file (a continued XML
-//   document: just after its last data block) when put in place, so that a
-//   continued run needs room for no more than what it adds;
+//   flag, the allele-frequency tables) is staged as a copy of the earlier
+//   file (a continued XML document: up to the end of its last data block)
+//   that the run then continues, and replaces the earlier file by a rename
+//   as a new file does, when the earlier file is still the one copied: the
+//   earlier file is never written over, so that whatever stops the run, it
+//   is whole, and a continued run needs room for the whole file again;
 // - a directory of results that the result directory lacks is renamed in
-//   whole.
-// The staged files are flushed to the disk before, and the directories
-// after. When one step fails the steps done are undone, so that the result
-// directory holds every file of the earlier run or every file of the new
-// one; a run during which a file of its result could not be written whole
-// puts nothing in place, and says so.
+//   whole;
+// - a run that writes its result anew takes the files of the kinds a run
+//   writes there that it did not write (the earlier run's) away with the
+//   earlier files it replaces, so that the result directory holds one
+//   run's files; a file a run never writes (a user's notes) stays.
+// The file system is flushed to the disk before the renames, and after
+// them: two flushes, however many files the run staged. When one step
+// fails the steps done are undone, so that the result directory holds
+// every file of the earlier run or every file of the new one; a run during
+// which a file of its result could not be written whole puts nothing in
+// place, and says so.
 //
 // The log is not staged: it is written in place, so that a user can follow
 // it while the run goes on and read it after a run that failed or was
@@ -31,7 +38,11 @@
 // write and sigaction/raise on names and descriptors prepared beforehand.
 // A run killed outright (SIGKILL, a power cut) leaves its staging
 // directory; the next run of the project removes it, and that of the other
-// kind of document, and names the one it cannot remove.
+// kind of document, and names the one it cannot remove. Killed while its
+// files were put in place, it leaves a directory of the earlier files in
+// it, made once every file was staged whole and flushed: the next run puts
+// the files still staged in place before anything else, so that the
+// result directory holds either run's result whole.
 #pragma once
 
 #include <sys/types.h>
@@ -64,11 +75,11 @@ public:
     // the run cannot put its result in place.
     [[nodiscard]] bool open();
 
-    // The run's document, staged: anew, or, when continued, holding what
-    // the run adds, to be joined at byte `at` of the earlier document (its
-    // foot, from there on, is replaced). Not open when it cannot be made
-    // (reported, naming the document).
-    OutputFile open_document(bool continued, std::uint64_t at);
+    // The run's document, staged: anew, or, when earlier is open (the
+    // earlier document, as read for its foot), a copy of its bytes before
+    // at (its foot, from there on, is left out) that the run continues. Not
+    // open when it cannot be made (reported, naming the document).
+    OutputFile open_document(FileDescriptor earlier, std::uint64_t at);
 
     // Puts every staged file in place with the signals held off, the
     // document last, undoing what was done when a step fails; then removes
@@ -86,11 +97,10 @@ public:
     // What the run has staged, relative to the result directory; a
     // directory is made before what it holds.
     struct Staged {
-        enum class Kind { file, joined, directory };
+        enum class Kind { file, continued, directory };
         std::string rel;
         Kind kind = Kind::file;
-        std::uint64_t at = 0;               // joined: where the staged bytes go
-        dev_t device = 0;                   // joined: the earlier file, as it was
+        dev_t device = 0;                   // continued: the earlier file, as it was copied
         ino_t inode = 0;
         std::uint64_t earlier_size = 0;
         bool document = false;              // put in place last
@@ -100,16 +110,22 @@ private:
     struct Step;
 
     [[nodiscard]] bool remove_leftovers();
+    [[nodiscard]] bool finish_put_in_place(std::string const& leaf, std::string const& path);
     [[nodiscard]] bool stage_parents(std::string const& rel);
     [[nodiscard]] bool add(Staged staged);
+    OutputFile stage_copy(std::string const& rel, FileDescriptor const& earlier, std::uint64_t at,
+                          std::string const& path);
+    [[nodiscard]] bool earlier_unchanged(Staged const& staged) const;
     Staged* find(std::string const& rel);
-    [[nodiscard]] std::string flush_staged(std::string& failed);
+    [[nodiscard]] std::string flush_all() const;
     [[nodiscard]] std::string put(std::size_t index, Step& step);
-    [[nodiscard]] std::string join(Staged const& staged, Step& step);
     void undo(std::size_t index, Step const& step);
     [[nodiscard]] bool under_moved_directory(std::string const& rel, std::vector<Step> const& steps) const;
-    [[nodiscard]] std::string flush_directories();
     void report_left_as_they_were() const;
+    void report_stop_while_put_in_place() const;
+    [[nodiscard]] std::string document_stem() const;
+    [[nodiscard]] std::string aside_name(std::string const& name) const;
+    [[nodiscard]] std::string set_aside_earlier(std::vector<std::string>& aside, std::string& failed);
     void remove_staged();
 
     std::string resultDir_;    // with its final '/'

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -25,10 +26,13 @@ struct TavicoreRun {
 };
 
 // With file_size_limit, a write past that many bytes fails (EFBIG) as a
-// write on a full disk fails. environment holds "NAME=value" entries set
-// for the run alone.
+// write on a full disk fails; the run is started with SIGXFSZ ignored, or,
+// with file_size_signal set, at its default action (which ends a process
+// that does not ignore it), as a shell's `ulimit -f` starts it. environment
+// holds "NAME=value" entries set for the run alone.
 inline TavicoreRun run_tavicore(std::filesystem::path const& dir, std::vector<std::string> args,
-                                rlim_t file_size_limit = RLIM_INFINITY, std::vector<std::string> environment = {})
+                                rlim_t file_size_limit = RLIM_INFINITY, std::vector<std::string> environment = {},
+                                bool file_size_signal = false)
 {
     std::string binary = TAVICORE_BINARY;
     std::vector<char*> argv{binary.data()};
@@ -54,6 +58,7 @@ inline TavicoreRun run_tavicore(std::filesystem::path const& dir, std::vector<st
         close(pipe_fds[0]);
         close(pipe_fds[1]);
         if (file_size_limit != RLIM_INFINITY) tavi_test::limit_file_size(file_size_limit);
+        if (file_size_signal) std::signal(SIGXFSZ, SIG_DFL);
         for (std::string& entry : environment) putenv(entry.data());
         execv(argv[0], argv.data());
         _exit(127);

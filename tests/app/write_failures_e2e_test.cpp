@@ -108,11 +108,21 @@ std::string const external_project = R"([Profile]
   SampleData= EXTERN "ext.txt"
 )";
 
+std::size_t occurrences(std::string const& text, std::string const& part)
+{
+    std::size_t n = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
 class WriteFailures : public TavicoreTest {
 protected:
-    TavicoreRun tavicore_limited(std::vector<std::string> args, rlim_t file_size_limit)
+    // With file_size_signal, SIGXFSZ is left at its default action, as a
+    // shell's `ulimit -f` leaves it.
+    TavicoreRun tavicore_limited(std::vector<std::string> args, rlim_t file_size_limit,
+                                 bool file_size_signal = false)
     {
-        return run_tavicore(dir, std::move(args), file_size_limit);
+        return run_tavicore(dir, std::move(args), file_size_limit, {}, file_size_signal);
     }
 
     // The whole document and log of p.tvp, written with room; the result
@@ -152,9 +162,10 @@ TEST_F(WriteFailures, AResultThatCannotBeWrittenWholeFailsTheRun)
         {"the document", doc.size() / 2, "p.res/p.htm", true},
         {"the log", log.size() / 2, "p.res/Tavimoro_log.txt", false},
     };
-    for (Case const& c : cases) {
-        SCOPED_TRACE(c.what);
-        TavicoreRun const r = tavicore_limited({"p.tvp", "p.tvs"}, c.limit);
+    for (auto const& [c, file_size_signal] : {std::pair{cases[0], false}, std::pair{cases[1], false},
+                                              std::pair{cases[0], true}, std::pair{cases[1], true}}) {
+        SCOPED_TRACE(std::string(c.what) + (file_size_signal ? ", SIGXFSZ at its default action" : ""));
+        TavicoreRun const r = tavicore_limited({"p.tvp", "p.tvs"}, c.limit, file_size_signal);
         EXPECT_EQ(r.status, 1) << r.err;
         std::string const reason = "cannot write " + c.cut_file + " (File too large)";
         EXPECT_NE(r.err.find("tavicore: " + reason + "\n"), std::string::npos) << r.err;
@@ -425,9 +436,10 @@ struct ResultFault {
     bool xml_continued;       // the run continues an XML document (append flag 1), else writes an HTML one anew
     char const* variable;     // the shim's variable naming the file, and the file
     char const* file;
-    long at;                  // TAVI_WRITE_AT, or the rename's TAVI_RENAME_NTH
+    long at;                  // TAVI_WRITE_AT, TAVI_RENAME_NTH, TAVI_STOP_NTH, or the file-size limit
     bool after_earlier;       // at counts from the end of the earlier file
     char const* named;        // the file standard error names; null for a stop
+    int signal = SIGTERM;     // the stop's signal; SIGKILL leaves the staging directory to the next run
 };
 
 void PrintTo(ResultFault const& f, std::ostream* os) { *os << f.what; }
@@ -480,15 +492,27 @@ TEST_P(ResultFaultE2E, TheEarlierResultIsLeftWhole)
 
     std::vector<std::string> environment = io_error_environment("");
     long at = fault.at;
-    if (fault.after_earlier) at += static_cast<long>(earlier.at(std::string("p.res/") + fault.file).size());
+    if (fault.after_earlier) {
+        std::string const name = fault.file;
+        at += static_cast<long>(earlier.at("p.res/" + name.substr(name.rfind('/') + 1)).size());
+    }
     environment.push_back(std::string(fault.variable) + "=" + (fault.named ? "p.res/" : "") + fault.file);
     std::string const variable = fault.variable;
     if (variable == "TAVI_WRITE_ENOSPC") environment.push_back("TAVI_WRITE_AT=" + std::to_string(at));
     if (variable == "TAVI_RENAME_EIO") environment.push_back("TAVI_RENAME_NTH=" + std::to_string(at));
-    TavicoreRun const r = run_tavicore(dir, {}, RLIM_INFINITY, environment);
+    if (!fault.named)
+        environment.insert(environment.end(), {"TAVI_STOP_NTH=" + std::to_string(at),
+                                               "TAVI_STOP_SIGNAL=" + std::to_string(fault.signal)});
+    // A file-size limit as a shell's `ulimit -f` sets it, SIGXFSZ at its
+    // default action.
+    bool const size_limit = variable == "RLIMIT_FSIZE";
+    TavicoreRun const r =
+        run_tavicore(dir, {}, size_limit ? static_cast<rlim_t>(at) : RLIM_INFINITY, environment, size_limit);
     if (fault.named) {
         EXPECT_EQ(r.status, 1) << r.err;
-        std::string const reason = variable == "TAVI_WRITE_ENOSPC" ? "No space left on device" : "Input/output error";
+        std::string const reason = variable == "TAVI_WRITE_ENOSPC" ? "No space left on device"
+                                   : size_limit                    ? "File too large"
+                                                                   : "Input/output error";
         EXPECT_NE(r.err.find(std::string("tavicore: cannot write ") + fault.named + " (" + reason + ")\n"),
                   std::string::npos)
             << r.err;
@@ -496,17 +520,27 @@ TEST_P(ResultFaultE2E, TheEarlierResultIsLeftWhole)
                              "earlier run as they were\n"),
                   std::string::npos)
             << r.err;
+    } else if (fault.signal == SIGKILL) {
+        EXPECT_EQ(r.signal, SIGKILL) << r.status << ": " << r.err;
     } else {
         EXPECT_EQ(r.signal, SIGTERM) << r.status << ": " << r.err;
         EXPECT_NE(r.err.find("tavicore: the run was stopped before its end: "), std::string::npos) << r.err;
         EXPECT_NE(read_file("p.res/Tavimoro_log.txt").find("\nThe run was stopped before its end: "),
                   std::string::npos);
     }
-    expect_same_files(result_files(), earlier);
+    std::string const doc = fault.xml_continued ? "p.res/p.xml" : "p.res/p.htm";
+    // Killed outright before the document was put in place, the run leaves
+    // the earlier document and its staging directory, which the next run
+    // finishes putting in place.
+    if (fault.signal == SIGKILL)
+        EXPECT_EQ(read_file(doc), earlier.at(doc));
+    else
+        expect_same_files(result_files(), earlier);
 
     ASSERT_EQ(tavicore().status, 0);
-    std::string const doc = fault.xml_continued ? "p.res/p.xml" : "p.res/p.htm";
     std::string const next = read_file(doc);
+    EXPECT_FALSE(fs::exists(doc + ".tmp"));
+    EXPECT_EQ(occurrences(read_file("p.res/p.js"), "gFld(\"Run of"), occurrences(next, "END OF RUN NUMBER"));
     EXPECT_NE(next.find("END OF RUN NUMBER 1"), std::string::npos);
     if (fault.xml_continued) {
         std::string const& before = earlier.at(doc);
@@ -531,14 +565,27 @@ INSTANTIATE_TEST_SUITE_P(
                     "p.res/p_MSFS.obs"},
         ResultFault{"missing_data_table_full", false, "TAVI_WRITE_ENOSPC", "p.htm.tmp/MissDataPerLocus.txt", 10,
                     false, "p.res/MissDataPerLocus.txt"},
-        ResultFault{"continued_document_full", true, "TAVI_WRITE_ENOSPC", "p.xml.tmp/p.xml", 5000, false,
+        ResultFault{"continued_document_full", true, "TAVI_WRITE_ENOSPC", "p.xml.tmp/p.xml", 5000, true,
                     "p.res/p.xml"},
         ResultFault{"continued_allele_table_full", true, "TAVI_WRITE_ENOSPC", "p.xml.tmp/AllAlleleFreqs.txt", 10,
-                    false, "p.res/AllAlleleFreqs.txt"},
-        ResultFault{"document_join_full", true, "TAVI_WRITE_ENOSPC", "p.xml", 1000, true, "p.res/p.xml"},
-        ResultFault{"tree_data_join_full", true, "TAVI_WRITE_ENOSPC", "p.js", 10, true, "p.res/p.js"},
-        ResultFault{"allele_table_join_full", true, "TAVI_WRITE_ENOSPC", "AllAlleleFreqs.txt", 10, true,
+                    true, "p.res/AllAlleleFreqs.txt"},
+        // The disk full while the earlier file is copied to be continued.
+        ResultFault{"document_copy_full", true, "TAVI_WRITE_ENOSPC", "p.xml.tmp/p.xml", 1000, false, "p.res/p.xml"},
+        ResultFault{"tree_data_copy_full", true, "TAVI_WRITE_ENOSPC", "p.xml.tmp/p.js", 10, false, "p.res/p.js"},
+        ResultFault{"allele_table_copy_full", true, "TAVI_WRITE_ENOSPC", "p.xml.tmp/AllAlleleFreqs.txt", 10, false,
                     "p.res/AllAlleleFreqs.txt"},
+        // A continued run killed outright while it puts its files in place:
+        // before its document, or before its tree data.
+        ResultFault{"kill_before_continued_document_is_put", true, "TAVI_STOP_RENAME", "p.xml", 1, false, nullptr,
+                    SIGKILL},
+        ResultFault{"kill_before_continued_tree_data_is_put", true, "TAVI_STOP_RENAME", "p.js", 1, false, nullptr,
+                    SIGKILL},
+        // The continued document cannot be put in place: the tree data put
+        // in place before it is put back.
+        ResultFault{"continued_document_rename_fails", true, "TAVI_RENAME_EIO", "p.xml", 1, false, "p.res/p.xml"},
+        // The continued document passes the limit of a file's size.
+        ResultFault{"continued_document_past_file_size_limit", true, "RLIMIT_FSIZE", "p.xml", 3000, true,
+                    "p.res/p.xml"},
         ResultFault{"tree_data_rename_fails", false, "TAVI_RENAME_EIO", "p.js", 1, false, "p.res/p.js"},
         ResultFault{"tree_page_rename_fails", false, "TAVI_RENAME_EIO", "p_tree.htm", 1, false, "p.res/p_tree.htm"},
         ResultFault{"frame_page_rename_fails", false, "TAVI_RENAME_EIO", "p_main.htm", 1, false, "p.res/p_main.htm"},
@@ -550,6 +597,142 @@ INSTANTIATE_TEST_SUITE_P(
         // distributions and the spectra are written.
         ResultFault{"stop_after_side_files", false, "TAVI_STOP_AT", "MissDataPerLocus.txt", 1, false, nullptr}),
     [](::testing::TestParamInfo<ResultFault> const& info) { return std::string(info.param.what); });
+
+// A run that writes its result anew (append flag 0) after a run whose
+// settings asked for more: the spectra and allele-frequency tables of the
+// earlier run go with it when the new result is put in place, and come back
+// with the earlier result when it cannot be; a file no run writes (the
+// user's notes) stays either way.
+TEST_F(WriteFailures, AResultWrittenAnewTakesTheEarlierRunsFilesAway)
+{
+    write_file("p.tvp", dna_project);
+    write_file("p.tvs", dna_settings + "ComputePopSFS=1\nComputeAllAlleleFreqs=1\n");
+    ASSERT_EQ(tavicore({"p.tvp", "p.tvs"}).status, 0);
+    write_file("p.res/notes.txt", "checked by hand\n");
+    write_file("p.res/p_notes.txt", "mine\n");
+    std::map<std::string, std::string> earlier;
+    for (auto const& entry : fs::directory_iterator("p.res"))
+        if (entry.path().filename() != "Tavimoro_log.txt") earlier[entry.path().string()] = read_file(entry.path());
+    std::vector<std::string> const earlier_only = {"p.res/p_MAFpop0.obs", "p.res/AllAlleleFreqs.txt",
+                                                   "p.res/AllFreqLocus_1.txt", "p.res/PopNames.txt"};
+    for (std::string const& name : earlier_only) ASSERT_TRUE(earlier.contains(name)) << name;
+    write_file("p.tvs", dna_settings);
+
+    std::vector<std::string> environment = io_error_environment("");
+    environment.push_back("TAVI_RENAME_EIO=p.res/p.htm");
+    TavicoreRun const failed = run_tavicore(dir, {"p.tvp", "p.tvs"}, RLIM_INFINITY, environment);
+    EXPECT_EQ(failed.status, 1) << failed.err;
+    for (auto const& [name, text] : earlier) EXPECT_EQ(read_file(name), text) << name;
+
+    ASSERT_EQ(tavicore({"p.tvp", "p.tvs"}).status, 0);
+    for (std::string const& name : earlier_only) EXPECT_FALSE(fs::exists(name)) << name;
+    EXPECT_EQ(read_file("p.res/notes.txt"), "checked by hand\n");
+    EXPECT_EQ(read_file("p.res/p_notes.txt"), "mine\n");
+    EXPECT_FALSE(fs::exists("p.res/p.htm.tmp"));
+}
+
+// A continued XML run stopped at points spread over it: killed outright
+// (SIGKILL: the OOM killer, a power cut) at openings of its document and
+// tree data and before each of its files is put in place, or stopped by
+// SIGTERM while they are put in place. After each stop the document is the
+// earlier one byte for byte, or the earlier one with the whole new run
+// (and, stopped by SIGTERM after it, standard error says so); the next run
+// finds the document and the tree of the same runs, no staging directory
+// beside them, and continues them.
+TEST_F(WriteFailures, StopsSpreadOverAContinuedRunLeaveAWholeDocument)
+{
+    write_file("p.tvp", dna_project);
+    std::string settings = dna_settings;
+    settings.replace(settings.find("XMLOutput=0"), 11, "XMLOutput=1");
+    write_file("p.tvs", settings);
+    write_file("tav_run.txt", cwd() + "\nuse_spe_settings\n" + cwd() + "/p.tvs\np.tvp\n1\n0\nend\n");
+    struct Stop {
+        char const* variable;
+        char const* at;
+        int nth;
+        int signal;
+    };
+    Stop const stops[] = {
+        {"TAVI_STOP_AT", "p.xml", 1, SIGKILL},           {"TAVI_STOP_AT", "p.xml", 3, SIGKILL},
+        {"TAVI_STOP_AT", "p.js", 1, SIGKILL},            {"TAVI_STOP_AT", "p.js", 9, SIGKILL},
+        {"TAVI_STOP_RENAME", "p_main.htm", 1, SIGKILL},  {"TAVI_STOP_RENAME", "p_tree.htm", 1, SIGKILL},
+        {"TAVI_STOP_RENAME", "MissDataPerLocus.txt", 1, SIGKILL},
+        {"TAVI_STOP_RENAME", "p.js", 1, SIGKILL},        {"TAVI_STOP_RENAME", "p.xml", 1, SIGKILL},
+        {"TAVI_STOP_RENAME", "p.js", 1, SIGTERM},
+    };
+    std::string const foot = "\n</Tavimoro>\n\n";
+    for (Stop const& stop : stops) {
+        SCOPED_TRACE(std::string(stop.at) + " " + std::to_string(stop.nth) + " signal " + std::to_string(stop.signal));
+        fs::remove_all("p.res");
+        ASSERT_EQ(tavicore().status, 0);
+        std::string const earlier = read_file("p.res/p.xml");
+        std::vector<std::string> environment = io_error_environment("");
+        environment.insert(environment.end(), {std::string(stop.variable) + "=" + stop.at,
+                                               "TAVI_STOP_NTH=" + std::to_string(stop.nth),
+                                               "TAVI_STOP_SIGNAL=" + std::to_string(stop.signal)});
+        TavicoreRun const r = run_tavicore(dir, {}, RLIM_INFINITY, environment);
+        EXPECT_EQ(r.signal, stop.signal) << r.status << ": " << r.err;
+        std::string const doc = read_file("p.res/p.xml");
+        std::size_t const kept = earlier.size() - foot.size();
+        bool const whole_new_run = doc.size() > earlier.size() && doc.compare(0, kept, earlier, 0, kept) == 0 &&
+                                   doc.ends_with(foot) && occurrences(doc, "</Tavimoro>") == 1 &&
+                                   occurrences(doc, "END OF RUN NUMBER") == 2 && doc.find('\0') == std::string::npos;
+        EXPECT_TRUE(doc == earlier || whole_new_run) << doc.size() << " bytes";
+        if (stop.signal == SIGTERM) {
+            EXPECT_TRUE(whole_new_run);
+            EXPECT_NE(r.err.find("tavicore: the run was stopped while its results were put in place, after them: "
+                                 "p.res/ holds the results of this run\n"),
+                      std::string::npos)
+                << r.err;
+        }
+
+        ASSERT_EQ(tavicore().status, 0);
+        std::string const next = read_file("p.res/p.xml");
+        EXPECT_FALSE(fs::exists("p.res/p.xml.tmp"));
+        EXPECT_EQ(next.compare(0, kept, earlier, 0, kept), 0);
+        EXPECT_TRUE(next.ends_with(foot));
+        EXPECT_EQ(occurrences(next, "</Tavimoro>"), 1u);
+        EXPECT_EQ(occurrences(read_file("p.res/p.js"), "gFld(\"Run of"), occurrences(next, "END OF RUN NUMBER"));
+    }
+}
+
+// An XML document that a user annotated with a comment in its foot (XML
+// allows one before and after the root end tag). A comment before the root
+// end tag stays, and the next run follows it; one after the root end tag,
+// which the new run would leave inside the root element, refuses the run,
+// naming the document, which is kept as it was.
+TEST_F(WriteFailures, AnAnnotatedFootIsKeptOrTheRunRefused)
+{
+    write_file("p.tvp", dna_project);
+    write_file("p.tvs", "TaskNumber=1\nXMLOutput=1\n");
+    write_file("tav_run.txt", cwd() + "\nuse_spe_settings\n" + cwd() + "/p.tvs\np.tvp\n1\n0\nend\n");
+    std::string const comment = "<!-- checked by hand -->\n";
+    for (bool const before_root_end : {true, false}) {
+        SCOPED_TRACE(before_root_end ? "before the root end tag" : "after the root end tag");
+        fs::remove_all("p.res");
+        ASSERT_EQ(tavicore().status, 0);
+        std::string annotated = read_file("p.res/p.xml");
+        annotated.insert(before_root_end ? annotated.rfind("</Tavimoro>") : annotated.size(), comment);
+        write_file("p.res/p.xml", annotated);
+        TavicoreRun const r = tavicore();
+        std::string const next = read_file("p.res/p.xml");
+        if (before_root_end) {
+            EXPECT_EQ(r.status, 0) << r.err;
+            std::size_t const kept = annotated.find(comment) + comment.size() - 1;
+            EXPECT_EQ(next.compare(0, kept, annotated, 0, kept), 0);
+            EXPECT_TRUE(next.ends_with("\n</Tavimoro>\n\n"));
+            EXPECT_EQ(occurrences(next, "</Tavimoro>"), 1u);
+            EXPECT_EQ(occurrences(next, "END OF RUN NUMBER"), 2u);
+        } else {
+            EXPECT_EQ(r.status, 1) << r.err;
+            EXPECT_NE(r.err.find("tavicore: cannot continue p.res/p.xml (it holds comments after the end tag of its "
+                                 "root element: remove them to continue it)\n"),
+                      std::string::npos)
+                << r.err;
+            EXPECT_EQ(next, annotated);
+        }
+    }
+}
 
 // On a full disk the run fails as under the limit, with the system's
 // reason. Needs the right to mount a tmpfs (root); skipped otherwise.

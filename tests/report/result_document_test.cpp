@@ -170,9 +170,10 @@ protected:
         ASSERT_TRUE(staging.open());
         ResultDocNames const names = make_result_doc_names(doc_path.c_str(), working_dir.c_str(), run_time);
         std::uint64_t join_at = 0;
-        DocumentStart const start = plan_result_document(doc_path.c_str(), xml, append, join_at);
+        FileDescriptor earlier_doc;
+        DocumentStart const start = plan_result_document(doc_path.c_str(), xml, append, join_at, earlier_doc);
         ASSERT_TRUE(start == DocumentStart::anew || start == DocumentStart::continued);
-        OutputFile doc = staging.open_document(start == DocumentStart::continued, join_at);
+        OutputFile doc = staging.open_document(std::move(earlier_doc), join_at);
         my_string const result_dir = (std::filesystem::path(doc_path).parent_path().string() + "/").c_str();
         RunOpening const run{xml, append, start == DocumentStart::continued, result_doc_stem(doc_path.c_str()) + ".js",
                              project_file.c_str(), result_dir, (result_dir + "Tavimoro_log.txt"), run_time};
@@ -374,9 +375,10 @@ TEST_F(ResultDocument, IncompleteXmlDocumentIsNotCut)
     ResultStaging staging("x.res/x.xml");
     ASSERT_TRUE(staging.open());
     std::uint64_t join_at = 0;
-    EXPECT_EQ(plan_result_document("x.res/x.xml", true, true, join_at), DocumentStart::continued);
+    FileDescriptor earlier_doc;
+    EXPECT_EQ(plan_result_document("x.res/x.xml", true, true, join_at, earlier_doc), DocumentStart::continued);
     EXPECT_EQ(join_at, broken.size());
-    OutputFile doc = staging.open_document(true, join_at);
+    OutputFile doc = staging.open_document(std::move(earlier_doc), join_at);
     doc << "more";
     doc.close();
     EXPECT_TRUE(staging.put_in_place());
@@ -416,8 +418,9 @@ TEST_F(ResultDocument, AStagedRunPutsAllItsFilesInPlaceOrNone)
             ResultStaging staging("x.res/x.xml");
             ASSERT_TRUE(staging.open());
             std::uint64_t join_at = 0;
-            ASSERT_EQ(plan_result_document("x.res/x.xml", true, true, join_at), DocumentStart::continued);
-            OutputFile doc = staging.open_document(true, join_at);
+            FileDescriptor earlier_doc;
+            ASSERT_EQ(plan_result_document("x.res/x.xml", true, true, join_at, earlier_doc), DocumentStart::continued);
+            OutputFile doc = staging.open_document(std::move(earlier_doc), join_at);
             doc << "\n<data>\nrun 2" << foot;
             doc.close();
             open_for_writing("x.res/x_main.htm", std::ios::trunc) << "new page\n";

@@ -31,6 +31,10 @@
 //   a disk that fills up;
 // - the $TAVI_RENAME_NTH-th rename (1 when unset) whose new name ends in
 //   $TAVI_RENAME_EIO fails with EIO and moves nothing;
+// - the $TAVI_STOP_NTH-th rename (1 when unset) whose new name ends in
+//   $TAVI_STOP_RENAME first sends the process the signal $TAVI_STOP_SIGNAL
+//   (SIGTERM when unset): a run stopped, or killed outright, while it puts
+//   its files in place;
 // - with $TAVI_FIXED_CLOCK set, clock() and gettimeofday() give the same
 //   moment at every call, so that the seed a run draws from the clock is
 //   the same in every run (tests that compare the Monte-Carlo values of two
@@ -201,12 +205,13 @@ ssize_t writable(int fd, off_t at, std::size_t count)
 }
 
 int failing_renames = 0;
+int stopping_renames = 0;
 
-// True, errno set, when the rename to name in the directory open at dir is
-// the one that fails.
-bool rename_fails(int dir, char const* name)
+// True when the new name of a rename, name in the directory open at dir,
+// ends in the value of the environment variable.
+bool target_ends_in(int dir, char const* name, char const* variable)
 {
-    char const* const want = wanted("TAVI_RENAME_EIO");
+    char const* const want = wanted(variable);
     if (want == nullptr) return false;
     char target[8192];
     if (name[0] == '/' || dir == AT_FDCWD) {
@@ -219,10 +224,25 @@ bool rename_fails(int dir, char const* name)
         if (n <= 0) return false;
         std::snprintf(target, sizeof target, "%.*s/%s", static_cast<int>(n), path, name);
     }
-    if (!ends_in(target, std::strlen(target), want)) return false;
+    return ends_in(target, std::strlen(target), want);
+}
+
+// True, errno set, when the rename to name in the directory open at dir is
+// the one that fails.
+bool rename_fails(int dir, char const* name)
+{
+    if (!target_ends_in(dir, name, "TAVI_RENAME_EIO")) return false;
     if (++failing_renames != number_of("TAVI_RENAME_NTH", 1)) return false;
     errno = EIO;
     return true;
+}
+
+// Sends the chosen signal before the chosen rename to name in the directory
+// open at dir.
+void stop_before_rename(int dir, char const* name)
+{
+    if (target_ends_in(dir, name, "TAVI_STOP_RENAME") && ++stopping_renames == number_of("TAVI_STOP_NTH", 1))
+        kill(getpid(), static_cast<int>(number_of("TAVI_STOP_SIGNAL", SIGTERM)));
 }
 
 mode_t mode_argument(int flags, va_list args)
@@ -380,12 +400,14 @@ extern "C" ssize_t pwrite64(int fd, void const* buffer, std::size_t count, off_t
 extern "C" int renameat(int from_dir, char const* from, int to_dir, char const* to)
 {
     static auto const real = next_definition<int (*)(int, char const*, int, char const*)>("renameat");
+    stop_before_rename(to_dir, to);
     return rename_fails(to_dir, to) ? -1 : real(from_dir, from, to_dir, to);
 }
 
 extern "C" int rename(char const* from, char const* to)
 {
     static auto const real = next_definition<int (*)(char const*, char const*)>("rename");
+    stop_before_rename(AT_FDCWD, to);
     return rename_fails(AT_FDCWD, to) ? -1 : real(from, to);
 }
 

@@ -51,8 +51,9 @@ void write_run(std::string const& working_dir, std::string const& result_dir, st
     TXmlTag::time = run_time;
 
     std::uint64_t join_at = 0;
-    DocumentStart const start = plan_result_document(doc_path, xml, true, join_at);
-    OutputFile doc = staging.open_document(start == DocumentStart::continued, join_at);
+    FileDescriptor earlier_doc;
+    DocumentStart const start = plan_result_document(doc_path, xml, true, join_at, earlier_doc);
+    OutputFile doc = staging.open_document(std::move(earlier_doc), join_at);
     RunOpening const run{xml, true, start == DocumentStart::continued, result_doc_stem(doc_path) + ".js",
                          project_file.c_str(), result_dir.c_str(), (result_dir + "Tavimoro_log.txt").c_str(),
                          run_time};

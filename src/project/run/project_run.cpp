@@ -10,6 +10,7 @@
 #include <ostream>
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include "foundation/errors.h"
 #include "foundation/file_helpers.h"
@@ -246,11 +247,12 @@ int Project::run()
     // earlier result whole.
     ResultStaging staging(Settings.result_doc_path);
     std::uint64_t join_at = 0;
+    FileDescriptor earlier;
     DocumentStart start = staging.open() ? plan_result_document(Settings.result_doc_path, xmlOutput,
-                                                                Settings.append_flag != 0, join_at)
+                                                                Settings.append_flag != 0, join_at, earlier)
                                          : DocumentStart::not_opened;
     if (start == DocumentStart::anew || start == DocumentStart::continued) {
-        doc = staging.open_document(start == DocumentStart::continued, join_at);
+        doc = staging.open_document(std::move(earlier), join_at);
         if (!doc.is_open()) start = DocumentStart::not_opened;
     }
     if (start == DocumentStart::not_opened) {
@@ -258,8 +260,11 @@ int Project::run()
         // stop it, and let the driver report the failed run.
         write_log("\nUnable to open the result document ", Settings.result_doc_path, end_of_line);
         E.error(ERROR, "Project::run()", invalid_stream);
+        // Nothing staged is put in place, and the run says so.
+        static_cast<void>(staging.put_in_place());
     }
-    if (start == DocumentStart::not_opened || start == DocumentStart::earlier_unread) {
+    if (start == DocumentStart::not_opened || start == DocumentStart::earlier_unread ||
+        start == DocumentStart::not_continuable) {
         copies->rm_clean_files();
         return 0;
     }
