@@ -69,4 +69,16 @@ inline std::vector<std::int64_t> simulated_mismatch(int n, double theta0, double
     return counts;
 }
 
+// The mean number of differences of a mismatch distribution (pairs at 0,
+// 1, 2 ... differences).
+inline double mean_difference(std::vector<std::int64_t> const& pairs)
+{
+    double total = 0.0, sum = 0.0;
+    for (std::size_t d = 0; d < pairs.size(); ++d) {
+        total += static_cast<double>(pairs[d]);
+        sum += static_cast<double>(d) * static_cast<double>(pairs[d]);
+    }
+    return sum / total;
+}
+
 }  // namespace tavi_test

@@ -402,12 +402,7 @@ TEST_F(SpatialExpansionTest, ThreeParameterFitReachesSamplesFromSmallToLargeTau)
         std::mt19937_64 rng(1);
         std::vector<std::int64_t> const pairs =
             tavi_test::simulated_mismatch(100, 0.1 * std::sqrt(tau), 1e6 * tau, tau, rng);
-        double total = 0.0, sum = 0.0;
-        for (std::size_t d = 0; d < pairs.size(); ++d) {
-            total += static_cast<double>(pairs[d]);
-            sum += static_cast<double>(d) * static_cast<double>(pairs[d]);
-        }
-        double const mean = sum / total;
+        double const mean = tavi_test::mean_difference(pairs);
         observed(std::vector<int>(pairs.begin(), pairs.end()), 100);
         global_ran3().seed(-7);
         mismatchSpatialExpansion fit(&sample, &run);
