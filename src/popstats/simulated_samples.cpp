@@ -9,6 +9,8 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -153,23 +155,23 @@ int PopGenetics::read_simulated_sample(HitSites const& tips, Haplo_DB& list, Mut
         return 0;
     }
     // The first tip of each group of equal sequences gives the group's
-    // haplotype, named after its number (from 1).
-    std::vector<bool> taken(texts.size(), false);
+    // haplotype, named after its number (from 1); the groups are found in
+    // one pass over the tips.
+    std::unordered_map<std::string_view, PHaploDef*> groups;
     for (std::size_t i = 0; i < texts.size(); ++i) {
-        if (taken[i]) continue;
-        int copies = 0;
-        for (std::size_t j = i; j < texts.size(); ++j)
-            if (!taken[j] && texts[j] == texts[i]) {
-                taken[j] = true;
-                ++copies;
-            }
+        auto const [group, first] = groups.try_emplace(texts[i], nullptr);
+        if (!first) {
+            ++group->second->count;
+            continue;
+        }
         ++numDistinctHaplotypes;
         auto def = std::make_unique<HaploDef>();
         def->id = std::to_string(i + 1).c_str();
         def->content = whole_text(texts[i]);
         HaploDef* const kept = def.release();
         if (!list.haplotypes.Add(kept)) return 0;
-        haplotypeEntries.Add(new PHaploDef{kept, copies});
+        group->second = new PHaploDef{kept, 1};
+        haplotypeEntries.Add(group->second);
     }
     numEntries = static_cast<int>(haplotypeEntries.count());
     return 1;

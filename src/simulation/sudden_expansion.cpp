@@ -256,9 +256,9 @@ int ann_missmatch::hook_jeeves_rh(std::vector<double> const& classes, std::vecto
     // Two searches: from the parameters given, and from where the data
     // point, the moment estimates of tau and theta0 with theta1 at 99999,
     // the largest searched (their model's theta1 is infinite). A search
-    // from the given
-    // values alone stops far from data whose tau is in the hundreds or more:
-    // its steps grow four-fold per move and end the search once past 10000.
+    // from the given values alone stops far from data whose tau is in the
+    // hundreds or more: its steps grow four-fold per move and end the search
+    // once past 10000.
     // The search of lower SSD is kept (the given one on a tie).
     SearchEnd const given = pattern_search(classes, freqs, points, steps, eps);
     popstats::MomentExpansion const moments = moment_start(classes, freqs, points);
