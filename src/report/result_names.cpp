@@ -25,21 +25,48 @@ bool is_numbered(std::string_view name, std::string_view head, std::string_view 
     return joint != std::string_view::npos && is_digits(number.substr(0, joint)) && is_digits(number.substr(joint + 1));
 }
 
-}  // namespace
+// A spectrum of the run whose files are named from stem, in the result
+// directory or in a bootstrap replicate's directory: minor-allele and
+// derived-allele spectra of a sample, of a pair of samples, of all samples.
+bool is_spectrum_name(std::string_view name, std::string_view stem)
+{
+    if (!name.starts_with(stem)) return false;
+    std::string_view const rest = name.substr(stem.size());
+    return is_among(rest, {"_MSFS.obs", "_DSFS.obs"}) || is_numbered(rest, "_MAFpop", ".obs") ||
+           is_numbered(rest, "_DAFpop", ".obs") || is_numbered(rest, "_jointMAFpop", ".obs", true) ||
+           is_numbered(rest, "_jointDAFpop", ".obs", true);
+}
 
-bool is_result_file_name(std::string_view name, std::string_view stem, bool is_directory)
+bool is_top_result_name(std::string_view name, std::string_view stem, bool is_directory)
 {
     if (is_directory) return is_among(name, {"bootSFS", "PhaseDistribution"});
     if (is_among(name, {"PopNames.txt", "AllAlleleFreqs.txt", "MissDataPerLocus.txt", "ld_dis.xl",
                         "fdist2_ObsOut.txt", "fdist2_simOut.txt", "sims.tvb"}) ||
-        is_numbered(name, "AllFreqLocus_", ".txt"))
+        is_numbered(name, "AllFreqLocus_", ".txt") || is_spectrum_name(name, stem))
         return true;
     if (!name.starts_with(stem)) return false;
     std::string_view const rest = name.substr(stem.size());
-    return is_among(rest, {".htm", ".xml", "_main.htm", "_tree.htm", ".js", ".va", ".vb", ".vc", ".vd", "_MSFS.obs",
+    return is_among(rest, {".htm", ".xml", "_main.htm", "_tree.htm", ".js", ".va", ".vb", ".vc", ".vd",
                            "_numPolymSites.obs"}) ||
-           is_numbered(rest, "_MAFpop", ".obs") || is_numbered(rest, "_jointMAFpop", ".obs", true) ||
            is_numbered(rest, "_sim", ".tvp");
+}
+
+}  // namespace
+
+bool is_result_file_name(std::string_view folder, std::string_view name, std::string_view stem, bool is_directory)
+{
+    if (folder.empty()) return is_top_result_name(name, stem, is_directory);
+    if (folder == "PhaseDistribution/")
+        return !is_directory && (is_among(name, {"QMS_Best_Phases.tvp", "QMS_PhaseDistribution.tvb"}) ||
+                                 is_numbered(name, "QMS_EstimatedPhase#", ".tvp"));
+    std::string_view const replicates = "bootSFS/";
+    if (folder == replicates)
+        return is_directory && name.starts_with(stem) && is_numbered(name.substr(stem.size()), "_", "");
+    // A replicate's directory, bootSFS/stem_K/.
+    std::string_view const replicate = folder.substr(0, folder.size() - 1);
+    return !is_directory && folder.starts_with(replicates) && folder.ends_with('/') &&
+           is_result_file_name(replicates, replicate.substr(replicates.size()), stem, true) &&
+           is_spectrum_name(name, stem);
 }
 
 my_string result_doc_stem(my_string const& result_doc_path)

@@ -37,14 +37,19 @@ ResultDocNames make_result_doc_names(my_string const& result_doc_path, my_string
 my_string result_doc_stem(my_string const& result_doc_path);
 
 // True when name is the name of a file (a directory when is_directory is
-// set) that a run writes in its result directory, whose document's name
-// without its extension is stem: the document of either kind, the browser
-// pages and tree data, the null distributions, the spectra, the
-// allele-frequency tables, the linkage and missing-data tables, the outlier
-// scan's files and data sets; the directories bootSFS and
-// PhaseDistribution. The log and the cleaned copies are not among them,
-// nor any other name or kind (a user's notes, a file named bootSFS).
-[[nodiscard]] bool is_result_file_name(std::string_view name, std::string_view stem, bool is_directory);
+// set) that a run writes in the folder of its result directory (folder: ""
+// for the result directory itself, else the folder's path in it with its
+// final '/'), whose document's name without its extension is stem. In the
+// result directory: the document of either kind, the browser pages and
+// tree data, the null distributions, the spectra, the allele-frequency
+// tables, the linkage and missing-data tables, the outlier scan's files and
+// data sets; the directories bootSFS and PhaseDistribution. In bootSFS/:
+// the replicates' directories (stem_K); in each of them, its spectra. In
+// PhaseDistribution/: the phase files and their list. The log and the
+// cleaned copies are not among them, nor any other name or kind (a user's
+// notes, a file named bootSFS).
+[[nodiscard]] bool is_result_file_name(std::string_view folder, std::string_view name, std::string_view stem,
+                                       bool is_directory);
 
 // The result document of the cleaned project copy clean_project_path: the
 // path without its extension followed by ".xml" when xml is set, else ".htm".

@@ -78,11 +78,13 @@ std::string reason(int error)
 }
 
 // The entries of the directory open at dir: each name, and whether it is a
-// directory (a link is not).
+// directory (a link is not). The listing starts from the first entry
+// however often dir was listed (its copy shares dir's position).
 std::vector<std::pair<std::string, bool>> entries_of(int dir)
 {
     std::vector<std::pair<std::string, bool>> entries;
     if (DIR* const listing = fdopendir(dup(dir))) {
+        rewinddir(listing);
         for (dirent const* entry; (entry = readdir(listing)) != nullptr;) {
             std::string const name = entry->d_name;
             struct stat st;
@@ -130,6 +132,13 @@ bool put_left_in_place(int from, int to, std::string const& skipped)
         if (!inner.is_open() || !there.is_open() || !put_left_in_place(inner.get(), there.get(), "")) return false;
     }
     return true;
+}
+
+// A file or directory that no write permission allows: the user protects
+// it.
+bool allows_no_write(struct stat const& st)
+{
+    return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
 }
 
 }  // namespace
@@ -361,7 +370,7 @@ bool ResultStaging::put_in_place()
 {
     if (!armed_) return false;
     SignalsHeldOff const held_off;
-    bool done = unwritten_ == 0 && held_directory_in_place();
+    bool done = unwritten_ == 0 && log_whole() && held_directory_complete();
     if (done) {
         std::vector<Step> steps(staged_.size());
         std::vector<std::size_t> order;   // the document last
@@ -383,7 +392,9 @@ bool ResultStaging::put_in_place()
         if (!failure.empty()) {
             report_unwritten_file(failed.c_str(), failure.c_str());
             while (made-- > 0) undo(order[made], steps[order[made]]);
-            for (std::string const& name : aside) renameat(stage_.get(), aside_name(name).c_str(), dir_.get(), name.c_str());
+            // A directory set aside comes back before what it held.
+            for (std::size_t i = aside.size(); i-- > 0;)
+                renameat(stage_.get(), aside_name(i).c_str(), dir_.get(), aside[i].c_str());
             // The earlier files are back: the sign that the files were
             // being put in place goes before any staged file does.
             remove_tree(stage_.get(), stageLeaf_.c_str());
@@ -396,6 +407,16 @@ bool ResultStaging::put_in_place()
     return done;
 }
 
+// True when the log, which is not staged, is whole up to now: a run that
+// could not write it (a full disk, a file-size limit, from its first line
+// on) has failed, and puts nothing in place. The failed write was reported.
+bool ResultStaging::log_whole() const
+{
+    if (E.log_file == nullptr) return true;
+    E.log_file->flush();
+    return E.log_file->error() == 0;
+}
+
 // The document's name in the result directory less its four-character
 // extension.
 std::string ResultStaging::document_stem() const
@@ -403,35 +424,73 @@ std::string ResultStaging::document_stem() const
     return stageLeaf_.substr(0, stageLeaf_.size() - std::string(".htm.tmp").size());
 }
 
-// Where an earlier file set aside is kept for the undoing, in the staging
-// directory.
-std::string ResultStaging::aside_name(std::string const& name) const
+// Where the earlier file set aside number is kept for the undoing, in the
+// staging directory.
+std::string ResultStaging::aside_name(std::size_t number) const
 {
-    return stageLeaf_ + "/-" + name;
+    return stageLeaf_ + "/-" + std::to_string(number);
 }
 
 // The files of the kinds a run writes in its result directory that a run
 // writing its result anew did not write (a spectrum or table that its
-// settings no longer ask for) belong to the earlier run: they go with it,
-// set aside beside the earlier files this run replaces, and come back with
-// them when the run's files cannot all be put in place. A continued run,
-// whose document holds the earlier runs and may name their files, leaves
-// them. The names set aside are added to aside; the reason why one cannot
-// be, with it in failed.
+// settings no longer ask for, a bootstrap replicate past the new number)
+// belong to the earlier run: they go with it, set aside beside the earlier
+// files this run replaces, and come back with them when the run's files
+// cannot all be put in place. A continued run, whose document holds the
+// earlier runs and may name their files, leaves them. The names set aside
+// are added to aside; the reason why one cannot be, with it in failed.
 std::string ResultStaging::set_aside_earlier(std::vector<std::string>& aside, std::string& failed)
 {
     auto const document = std::find_if(staged_.begin(), staged_.end(), [](Staged const& s) { return s.document; });
     if (document == staged_.end() || document->kind != Staged::Kind::file) return "";
+    return set_aside_in(dir_.get(), "", aside, failed);
+}
+
+// The earlier files of the folder open at dir (its path in the result
+// directory, "" or with its final '/') set aside, and those of the folders
+// of results in it; a folder of results that then holds nothing, and that
+// the run did not write, goes too. Anything else stays (a user's notes, and
+// a folder of results holding them), and so does a read-only file or
+// folder, which the user protects: it is named.
+std::string ResultStaging::set_aside_in(int dir, std::string const& folder, std::vector<std::string>& aside,
+                                        std::string& failed)
+{
     std::string const stem = document_stem();
-    for (auto const& [name, is_directory] : entries_of(dir_.get())) {
-        if (index_.contains(name) || !is_result_file_name(name, stem, is_directory)) continue;
-        if (renameat(dir_.get(), name.c_str(), stage_.get(), aside_name(name).c_str()) != 0) {
-            failed = resultDir_ + name;
+    for (auto const& [name, is_directory] : entries_of(dir)) {
+        std::string const rel = folder + name;
+        bool const staged = index_.contains(rel);
+        if (!is_result_file_name(folder, name, stem, is_directory) || (staged && !is_directory)) continue;
+        struct stat st;
+        if (fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && allows_no_write(st)) {
+            if (!staged) report_kept_read_only(rel + (is_directory ? "/" : ""));
+            continue;
+        }
+        if (is_directory) {
+            FileDescriptor const inner(openat(dir, name.c_str(), own_directory_flags));
+            if (!inner.is_open()) {
+                failed = resultDir_ + rel + "/";
+                return reason(errno);
+            }
+            if (std::string failure = set_aside_in(inner.get(), rel + "/", aside, failed); !failure.empty())
+                return failure;
+            if (staged || !entries_of(inner.get()).empty()) continue;
+        }
+        if (renameat(dir, name.c_str(), stage_.get(), aside_name(aside.size()).c_str()) != 0) {
+            failed = resultDir_ + rel;
             return reason(errno);
         }
-        aside.push_back(name);
+        aside.push_back(rel);
     }
     return "";
+}
+
+// An earlier file or folder of results that the run did not write, kept
+// because it is read-only, named in the log and on standard error.
+void ResultStaging::report_kept_read_only(std::string const& rel) const
+{
+    std::string const text = resultDir_ + rel + " is read-only: kept, although this run did not write it";
+    E.report(WARNING, text);
+    std::cerr << "tavicore: " << text << std::endl;
 }
 
 // A stop signal that came while the files were put in place ends the run

@@ -16,15 +16,18 @@
 // - a directory of results that the result directory lacks is renamed in
 //   whole;
 // - a run that writes its result anew takes the files of the kinds a run
-//   writes there that it did not write (the earlier run's) away with the
-//   earlier files it replaces, so that the result directory holds one
-//   run's files; a file a run never writes (a user's notes) stays.
+//   writes there that it did not write (the earlier run's, in the folders
+//   of results too) away with the earlier files it replaces, so that the
+//   result directory holds one run's files; a file a run never writes (a
+//   user's notes) stays, with the folder that holds it, and so does a
+//   read-only file, named.
 // The file system is flushed to the disk before the renames, and after
 // them: two flushes, however many files the run staged. When one step
 // fails the steps done are undone, so that the result directory holds
 // every file of the earlier run or every file of the new one; a run during
-// which a file of its result could not be written whole puts nothing in
-// place, and says so.
+// which a file of its result or its log could not be written whole, or a
+// folder of its result could not be made, puts nothing in place, and says
+// so.
 //
 // The log is not staged: it is written in place, so that a user can follow
 // it while the run goes on and read it after a run that failed or was
@@ -83,8 +86,9 @@ public:
 
     // Puts every staged file in place with the signals held off, the
     // document last, undoing what was done when a step fails; then removes
-    // the staging directory. When a file of the result could not be written
-    // whole during the run, puts nothing in place. False, reported, when the
+    // the staging directory. When a file of the result or the log could not
+    // be written whole during the run, or a folder of the result made,
+    // puts nothing in place. False, reported, when the
     // earlier result was left.
     [[nodiscard]] bool put_in_place();
 
@@ -121,11 +125,15 @@ private:
     [[nodiscard]] std::string put(std::size_t index, Step& step);
     void undo(std::size_t index, Step const& step);
     [[nodiscard]] bool under_moved_directory(std::string const& rel, std::vector<Step> const& steps) const;
+    [[nodiscard]] bool log_whole() const;
     void report_left_as_they_were() const;
     void report_stop_while_put_in_place() const;
     [[nodiscard]] std::string document_stem() const;
-    [[nodiscard]] std::string aside_name(std::string const& name) const;
+    [[nodiscard]] std::string aside_name(std::size_t number) const;
     [[nodiscard]] std::string set_aside_earlier(std::vector<std::string>& aside, std::string& failed);
+    [[nodiscard]] std::string set_aside_in(int dir, std::string const& folder, std::vector<std::string>& aside,
+                                           std::string& failed);
+    void report_kept_read_only(std::string const& rel) const;
     void remove_staged();
 
     std::string resultDir_;    // with its final '/'

@@ -396,26 +396,36 @@ TEST_F(ResultDirectory, PipesAndHardLinksAtDirectoryNamesAreReplaced)
 }
 
 // bootSFS taken by a file of the user (no other name holds its bytes): the
-// file stays, no replicate is written, and the document, the log and
-// standard error say so; the run did not write all its results, so it
-// failed.
+// file stays, no replicate is written, and the log and standard error say
+// so; the run did not write all its results, so it fails before any of
+// them is put in place: the earlier result stays as it was.
 TEST_F(ResultDirectory, ADirectoryThatCannotBeMadeIsReported)
 {
-    fs::create_directory("p.res");
-    write_file("p.res/bootSFS", "a file of the user\n");
     write_file("p.tvp", dna_project);
     write_file("p.tvs", sfs_settings);
+    ASSERT_EQ(tavicore({"p.tvp", "p.tvs"}).status, 0);
+    fs::remove_all("p.res/bootSFS");
+    write_file("p.res/bootSFS", "a file of the user\n");
+    std::string const document = read_file("p.res/p.htm");
+    std::string const spectrum = read_file("p.res/p_MAFpop0.obs");
+    // The user edits a sequence: the new run's spectra differ.
+    std::string edited = dna_project;
+    edited.replace(edited.find("ACGTACGTAC"), 10, "ACGTACGTAA");
+    write_file("p.tvp", edited);
     TavicoreRun const r = tavicore({"p.tvp", "p.tvs"});
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_EQ(read_file("p.res/bootSFS"), "a file of the user\n");
     std::string const message = "cannot make the directory p.res/bootSFS/ (File exists)";
     EXPECT_NE(r.err.find("tavicore: " + message + "\n"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("tavicore: the results of this run are not put in place: p.res/ holds those of the "
+                         "earlier run as they were\n"),
+              std::string::npos)
+        << r.err;
     EXPECT_NE(r.err.find("tavicore: run of p.tvp failed, see p.res/Tavimoro_log.txt\n"), std::string::npos) << r.err;
     EXPECT_NE(read_file("p.res/Tavimoro_log.txt").find("ERROR: " + message + "\n"), std::string::npos);
-    std::string const doc = read_file("p.res/p.htm");
-    EXPECT_NE(doc.find("(not written: the subdirectory \"bootSFS\" cannot be made)"), std::string::npos);
-    EXPECT_EQ(doc.find("results written in subdirectory"), std::string::npos);
-    EXPECT_TRUE(exists("p.res/p_MAFpop0.obs"));   // the observed spectra are written
+    EXPECT_EQ(read_file("p.res/p.htm"), document);
+    EXPECT_EQ(read_file("p.res/p_MAFpop0.obs"), spectrum);
+    EXPECT_FALSE(exists("p.res/p.htm.tmp"));
 }
 
 // A read-only file at the name of the project's copy is kept, even when it

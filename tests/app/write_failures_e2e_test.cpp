@@ -136,6 +136,17 @@ protected:
         ASSERT_NE(doc.find("END OF RUN NUMBER 1"), std::string::npos);
         fs::remove_all("p.res");
     }
+
+    // Every file of p.res but the log and the cleaned copy of the project (a
+    // stopped run leaves it, for the next run to remove), by name.
+    static std::map<std::string, std::string> result_files()
+    {
+        std::map<std::string, std::string> files;
+        for (auto const& entry : fs::recursive_directory_iterator("p.res"))
+            if (entry.path().filename() != "Tavimoro_log.txt" && entry.path().filename() != "p.tvp")
+                files[entry.path().string()] = entry.is_regular_file() ? read_file(entry.path().string()) : "<dir>";
+        return files;
+    }
 };
 
 // A file cut by the limit: the run fails, standard error names the file
@@ -446,17 +457,6 @@ void PrintTo(ResultFault const& f, std::ostream* os) { *os << f.what; }
 
 class ResultFaultE2E : public WriteFailures, public ::testing::WithParamInterface<ResultFault> {
 protected:
-    // Every file of p.res but the log and the cleaned copy of the project (a
-    // stopped run leaves it, for the next run to remove), by name.
-    static std::map<std::string, std::string> result_files()
-    {
-        std::map<std::string, std::string> files;
-        for (auto const& entry : fs::recursive_directory_iterator("p.res"))
-            if (entry.path().filename() != "Tavimoro_log.txt" && entry.path().filename() != "p.tvp")
-                files[entry.path().string()] = entry.is_regular_file() ? read_file(entry.path().string()) : "<dir>";
-        return files;
-    }
-
     // The same names with the same bytes; the names that differ are shown.
     static void expect_same_files(std::map<std::string, std::string> const& now,
                                   std::map<std::string, std::string> const& earlier)
@@ -595,7 +595,13 @@ INSTANTIATE_TEST_SUITE_P(
                     "p.res/p_MSFS.obs"},
         // Stopped before the table of missing data, after the null
         // distributions and the spectra are written.
-        ResultFault{"stop_after_side_files", false, "TAVI_STOP_AT", "MissDataPerLocus.txt", 1, false, nullptr}),
+        ResultFault{"stop_after_side_files", false, "TAVI_STOP_AT", "MissDataPerLocus.txt", 1, false, nullptr},
+        // The log cannot be written from its first line on (it is not
+        // staged): the run fails before anything is put in place.
+        ResultFault{"log_full_from_its_first_line", false, "TAVI_WRITE_ENOSPC", "Tavimoro_log.txt", 0, false,
+                    "p.res/Tavimoro_log.txt"},
+        ResultFault{"continued_run_log_full_from_its_first_line", true, "TAVI_WRITE_ENOSPC", "Tavimoro_log.txt", 0,
+                    false, "p.res/Tavimoro_log.txt"}),
     [](::testing::TestParamInfo<ResultFault> const& info) { return std::string(info.param.what); });
 
 // A run that writes its result anew (append flag 0) after a run whose
@@ -749,6 +755,146 @@ TEST_F(WriteFailures, AFullDiskFailsTheRun)
     EXPECT_NE(r.err.find("tavicore: cannot write tiny/p.res/p.htm (No space left on device)\n"), std::string::npos)
         << r.err;
     EXPECT_NE(r.err.find("tavicore: 1 of 1 projects failed\n"), std::string::npos) << r.err;
+}
+
+// A genotypic DNA project of two samples: the Gibbs sampler writes its
+// phase files into PhaseDistribution/ beside the spectra and bootstrap
+// replicates of bootSFS/.
+std::string const genotypic_project = R"([Profile]
+Title="side"
+NbSamples=2
+DataType=DNA
+GenotypicData=1
+GameticPhase=0
+RecessiveData=0
+LocusSeparator=NONE
+MissingData='?'
+[Data]
+[[Samples]]
+SampleName="G1"
+SampleSize=3
+SampleData={
+I1 1 ACGTAC
+     ACGAAC
+I2 1 ACGTAC
+     TCGTAA
+I3 1 ACGTAC
+     ACGTAC
+}
+SampleName="G2"
+SampleSize=3
+SampleData={
+J1 1 ACGAAC
+     ACGAAC
+J2 1 TCGTAA
+     ACGTAC
+J3 1 TCGAAC
+     TCGAAC
+}
+)";
+
+// The names in the folder path, sorted.
+std::set<std::string> names_in(std::string const& path)
+{
+    std::set<std::string> names;
+    for (auto const& entry : fs::directory_iterator(path)) names.insert(entry.path().filename().string());
+    return names;
+}
+
+// A run written anew after one whose settings asked for four bootstrap
+// replicates of the spectra and for the phase files: inside bootSFS/ and
+// PhaseDistribution/ the earlier run's files go too, a replicate past the
+// new number goes whole, and the user's notes stay with the folders that
+// hold them. When the new result cannot be put in place, every earlier
+// file, in these folders too, is back where it was.
+TEST_F(WriteFailures, AResultWrittenAnewTakesTheEarlierRunsFilesAwayInsideItsFolders)
+{
+    write_file("p.tvp", genotypic_project);
+    std::string const spectra = "TaskNumber=1\nXMLOutput=0\nComputePopSFS=1\nComputeJointSFS=1\n";
+    write_file("p.tvs", spectra + "NumBootSFS=4\nGibbsInferGamPhase=1\nGibbsOutputGamPhase=1\nGibbsNumSamples=2\n");
+    ASSERT_EQ(tavicore({"p.tvp", "p.tvs"}).status, 0);
+    ASSERT_EQ(names_in("p.res/bootSFS"), (std::set<std::string>{"p_0", "p_1", "p_2", "p_3"}));
+    std::set<std::string> const replicate = names_in("p.res/bootSFS/p_0");
+    ASSERT_TRUE(replicate.contains("p_MAFpop1.obs") && replicate.contains("p_jointMAFpop1_0.obs"));
+    ASSERT_TRUE(exists("p.res/PhaseDistribution/QMS_Best_Phases.tvp"));
+    write_file("p.res/bootSFS/notes.txt", "my notes on the replicates\n");
+    write_file("p.res/bootSFS/p_3/notes.txt", "my notes on replicate 3\n");
+    write_file("p.res/PhaseDistribution/notes.txt", "my notes on the phases\n");
+    std::map<std::string, std::string> const earlier = result_files();
+    // Two replicates of the spectra of single samples, no phase files.
+    write_file("p.tvs", "TaskNumber=1\nXMLOutput=0\nComputePopSFS=1\nNumBootSFS=2\n");
+
+    std::vector<std::string> environment = io_error_environment("");
+    environment.push_back("TAVI_RENAME_EIO=p.res/p.htm");
+    TavicoreRun const failed = run_tavicore(dir, {"p.tvp", "p.tvs"}, RLIM_INFINITY, environment);
+    EXPECT_EQ(failed.status, 1) << failed.err;
+    EXPECT_EQ(result_files(), earlier);
+
+    TavicoreRun const r = tavicore({"p.tvp", "p.tvs"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(names_in("p.res/bootSFS"), (std::set<std::string>{"notes.txt", "p_0", "p_1", "p_3"}));
+    EXPECT_EQ(names_in("p.res/bootSFS/p_3"), std::set<std::string>{"notes.txt"});
+    for (char const* const folder : {"p.res/bootSFS/p_0", "p.res/bootSFS/p_1"}) {
+        std::set<std::string> const now = names_in(folder);
+        EXPECT_TRUE(now.contains("p_MAFpop1.obs") && !now.contains("p_jointMAFpop1_0.obs")) << folder;
+    }
+    EXPECT_EQ(names_in("p.res/PhaseDistribution"), std::set<std::string>{"notes.txt"});
+    EXPECT_EQ(read_file("p.res/bootSFS/notes.txt"), "my notes on the replicates\n");
+    EXPECT_EQ(read_file("p.res/bootSFS/p_3/notes.txt"), "my notes on replicate 3\n");
+    EXPECT_EQ(read_file("p.res/PhaseDistribution/notes.txt"), "my notes on the phases\n");
+
+    // No spectra at all: bootSFS/ keeps the user's notes alone.
+    write_file("p.tvs", "TaskNumber=1\nXMLOutput=0\n");
+    ASSERT_EQ(tavicore({"p.tvp", "p.tvs"}).status, 0);
+    EXPECT_EQ(names_in("p.res/bootSFS"), (std::set<std::string>{"notes.txt", "p_3"}));
+    EXPECT_EQ(names_in("p.res/bootSFS/p_3"), std::set<std::string>{"notes.txt"});
+    EXPECT_FALSE(exists("p.res/p.htm.tmp"));
+}
+
+// Earlier side files that the user made read-only (a spectrum, the
+// bootstrap folder and all it holds) are kept, and named in the log and on
+// standard error: by a run that does not write them, which goes on and
+// takes the writable earlier files away; and by a run that would write
+// them, which fails and leaves the earlier result.
+TEST_F(WriteFailures, ReadOnlyEarlierSideFilesAreKeptAndNamed)
+{
+    write_file("p.tvp", dna_project);
+    std::string const on = "TaskNumber=1\nXMLOutput=0\nComputePopSFS=1\nNumBootSFS=1\nComputeAllAlleleFreqs=1\n";
+    write_file("p.tvs", on);
+    ASSERT_EQ(tavicore({"p.tvp", "p.tvs"}).status, 0);
+    auto const read_only = [](std::string const& path) {
+        fs::permissions(path, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                        fs::perm_options::remove);
+    };
+    read_only("p.res/p_MAFpop0.obs");
+    for (auto const& entry : fs::recursive_directory_iterator("p.res/bootSFS")) read_only(entry.path().string());
+    read_only("p.res/bootSFS");
+    std::string const spectrum = read_file("p.res/p_MAFpop0.obs");
+    std::string const replicate = read_file("p.res/bootSFS/p_0/p_MAFpop0.obs");
+
+    write_file("p.tvs", "TaskNumber=1\nXMLOutput=0\n");
+    TavicoreRun const off = tavicore({"p.tvp", "p.tvs"});
+    EXPECT_EQ(off.status, 0) << off.err;
+    std::string const log = read_file("p.res/Tavimoro_log.txt");
+    for (char const* const kept : {"p.res/p_MAFpop0.obs", "p.res/bootSFS/"}) {
+        std::string const message = std::string(kept) + " is read-only: kept, although this run did not write it\n";
+        EXPECT_NE(off.err.find("tavicore: " + message), std::string::npos) << off.err;
+        EXPECT_NE(log.find("WARNING: " + message), std::string::npos) << log;
+    }
+    EXPECT_EQ(read_file("p.res/p_MAFpop0.obs"), spectrum);
+    EXPECT_EQ(read_file("p.res/bootSFS/p_0/p_MAFpop0.obs"), replicate);
+    EXPECT_FALSE(exists("p.res/AllAlleleFreqs.txt"));
+
+    write_file("p.tvs", on);
+    std::string const document = read_file("p.res/p.htm");
+    TavicoreRun const again = tavicore({"p.tvp", "p.tvs"});
+    EXPECT_EQ(again.status, 1) << again.err;
+    EXPECT_NE(again.err.find("tavicore: cannot write p.res/p_MAFpop0.obs (Permission denied)\n"), std::string::npos)
+        << again.err;
+    EXPECT_EQ(read_file("p.res/p_MAFpop0.obs"), spectrum);
+    EXPECT_EQ(read_file("p.res/p.htm"), document);
+    fs::permissions("p.res/bootSFS", fs::perms::owner_all, fs::perm_options::add);
+    fs::permissions("p.res/bootSFS/p_0", fs::perms::owner_all, fs::perm_options::add);
 }
 
 }  // namespace
