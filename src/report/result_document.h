@@ -6,14 +6,15 @@
 //
 // An HTML document is a <PRE> text continued by appending. An XML document
 // is one Tavimoro root element holding data blocks; a continued XML document
-// is read through as XML reads it and taken up to the end tag of its root
+// is read as XML reads it and taken up to the end tag of its root
 // element, so the new run leaves out the closing lines and its own foot
 // writes them again: the document keeps exactly one root end tag, and what
 // a user wrote before it (comments, processing instructions, CDATA
 // sections, text, elements) stays before the new run. A document that ends
 // inside its root element (its run stopped early) loses nothing: the new
 // run is appended at its end. One with comments or processing instructions
-// after its root end tag, or that is not well-formed XML, is not continued.
+// after its root end tag, or whose end is not well-formed XML, is not
+// continued.
 #pragma once
 
 #include <cstdint>

@@ -24,11 +24,30 @@ bool is_blank(int c)
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
 
+// The bytes that end a name in a tag or a processing instruction target
+// (with the end of the document, -1), looked up by byte: a name is read a
+// byte at a time, and every tag of a long document has one.
+struct NameEnds {
+    bool ends[257] = {};
+    constexpr NameEnds()
+    {
+        for (unsigned char const c : std::string_view(" \t\r\n/>?=<\"'")) ends[c + 1] = true;
+        ends[0] = true;
+    }
+    bool operator()(int c) const { return ends[c + 1]; }
+};
+constexpr NameEnds ends_name;
+
 // The bytes of the document in order, read block bytes at a time.
 class ByteSource {
 public:
-    ByteSource(DocumentRead const& read, std::uint64_t size, std::size_t block)
-        : read_(read), size_(size), block_(std::max<std::size_t>(block, 1)), bytes_(new char[block_ + kept_at_most])
+    // The bytes from offset from on.
+    ByteSource(DocumentRead const& read, std::uint64_t size, std::size_t block, std::uint64_t from)
+        : read_(read),
+          size_(size),
+          block_(static_cast<std::size_t>(std::clamp<std::uint64_t>(size - std::min(from, size), 1, block))),
+          bytes_(new char[block_ + kept_at_most]),
+          base_(from)
     {
     }
 
@@ -110,9 +129,9 @@ private:
     std::uint64_t const size_;
     std::size_t const block_;
     std::unique_ptr<char[]> bytes_;
+    std::uint64_t base_;        // the document offset of bytes_[0]
     std::size_t length_ = 0;    // bytes held
     std::size_t next_ = 0;      // the next byte's index in bytes_
-    std::uint64_t base_ = 0;    // the document offset of bytes_[0]
     bool failed_ = false;
 };
 
@@ -122,20 +141,22 @@ private:
 struct Name {
     std::uint64_t hash = 14695981039346656037u;
     std::uint64_t length = 0;
-    std::string head;
+    char head[3] = {};
 
     void add(char c)
     {
         hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211u;
-        if (length++ < 3) head += c;
+        if (length < 3) head[length] = c;
+        ++length;
     }
     bool operator==(Name const& other) const { return hash == other.hash && length == other.length; }
     // XML names cannot begin with a digit, '-' or '.'.
-    bool well_begun() const { return length > 0 && std::strchr("-.0123456789", head[0]) == nullptr; }
+    bool well_begun() const { return length > 0 && head[0] != '-' && head[0] != '.' && (head[0] < '0' || head[0] > '9'); }
     bool is_xml() const
     {
-        return length == 3 && std::equal(head.begin(), head.end(), "xml",
-                                          [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
+        return length == 3 && std::equal(head, head + 3, "xml", [](char a, char b) {
+                   return std::tolower(static_cast<unsigned char>(a)) == b;
+               });
     }
 };
 
@@ -146,12 +167,18 @@ Name name_of(std::string_view text)
     return n;
 }
 
-// Reads a document through, as XML reads it.
+// Reads a document through, as XML reads it: from its first byte, or from
+// offset from inside the root element, just after the end tag of a data
+// block that is a child of the root.
 class FootScan {
 public:
-    FootScan(DocumentRead const& read, std::uint64_t size, std::size_t block)
-        : read_(read), size_(size), block_(std::max<std::size_t>(block, 1)), in_(read, size, block)
+    FootScan(DocumentRead const& read, std::uint64_t size, std::size_t block, std::uint64_t from)
+        : read_(read), size_(size), block_(std::max<std::size_t>(block, 1)), in_(read, size, block, from)
     {
+        if (from > 0) {
+            place_ = Place::root;
+            open_.push_back(name_of(TavXmlTags::rootTag.name.text()));
+        }
     }
     XmlFoot run();
 
@@ -295,7 +322,7 @@ bool FootScan::doctype(std::uint64_t at)
 // up to the '>' outside quoted attribute values.
 bool FootScan::start_tag(std::uint64_t at)
 {
-    Name element = name();
+    Name const element = name();
     if (!element.well_begun()) return fault(at, "a \"<\" that begins no markup");
     if (place_ == Place::epilog) return fault(at, "an element after the end tag of the root element");
     if (place_ == Place::prolog && !(element == name_of(TavXmlTags::rootTag.name.text())))
@@ -312,7 +339,7 @@ bool FootScan::start_tag(std::uint64_t at)
         }
         if (c == '>') {
             if (open_.size() == deepest) return fault(at, "elements nested more than 1024 deep");
-            open_.push_back(std::move(element));
+            open_.push_back(element);
             place_ = Place::root;
             return true;
         }
@@ -348,8 +375,7 @@ bool FootScan::quoted(int quote)
 Name FootScan::name()
 {
     Name n;
-    for (int c = in_.peek(); c >= 0 && !is_blank(c) && std::strchr("/>?=<\"'", c) == nullptr; c = in_.peek())
-        n.add(static_cast<char>(in_.get()));
+    for (int c = in_.peek(); !ends_name(c); c = in_.peek()) n.add(static_cast<char>(in_.get()));
     return n;
 }
 
@@ -368,9 +394,49 @@ bool FootScan::text_end_before(std::uint64_t& at)
     return true;
 }
 
+// Finds, in at, the offset just after the last "</data>" of the document,
+// read backwards from its end in blocks; false when there is none or a
+// read failed (failed then set).
+bool after_last_data_end(DocumentRead const& read, std::uint64_t size, std::size_t block, std::uint64_t& at,
+                         bool& failed)
+{
+    my_string const end_tag = TavXmlTags::dataTag.end();
+    std::string_view const tag(end_tag.text(), static_cast<std::size_t>(end_tag.length()) - 1);
+    std::size_t const window = std::clamp<std::size_t>(block, 1, 1 << 16);
+    std::string bytes;
+    for (std::uint64_t end = size; end > 0;) {
+        std::uint64_t const start = end - std::min<std::uint64_t>(window, end);
+        // The window, with the bytes of the one after it that a tag begun in it may take.
+        std::size_t const n = static_cast<std::size_t>(std::min<std::uint64_t>(size, end + tag.size() - 1) - start);
+        bytes.resize(n);
+        if (!read(bytes.data(), n, start)) return failed = true, false;
+        std::size_t const found = bytes.rfind(tag);
+        if (found != std::string::npos) return at = start + found + tag.size(), true;
+        end = start;
+    }
+    return false;
+}
+
 }  // namespace
 
+// A document is read from the end of its last data block first: where it
+// ends with its root end tag and blanks alone, the run joins it before that
+// tag, read no further. This holds whenever the document is well-formed,
+// even if that "</data>" stands inside a comment, a CDATA section or a
+// processing instruction: a well-formed document that ends with the root
+// end tag and blanks ends with its root element, and the blanks before the
+// tag are text of that element. Any other end (comments or text after the
+// root end tag, a comment that does not end, a document that stops inside
+// its root element) is read from the document's first byte, which tells
+// what it is and where XML finds it wrong.
 XmlFoot read_xml_foot(DocumentRead const& read, std::uint64_t size, std::size_t block)
 {
-    return FootScan(read, size, block).run();
+    std::uint64_t from = 0;
+    bool failed = false;
+    if (after_last_data_end(read, size, block, from, failed)) {
+        XmlFoot const foot = FootScan(read, size, block, from).run();
+        if (foot.kind == XmlFoot::Kind::complete || foot.kind == XmlFoot::Kind::unread) return foot;
+    }
+    if (failed) return XmlFoot{XmlFoot::Kind::unread, 0, ""};
+    return FootScan(read, size, block, 0).run();
 }

@@ -1,10 +1,11 @@
 // The foot of an XML result document, as a run that continues the document
-// reads it. The document is read from its first byte to its last, as XML
-// reads it, in blocks of bounded size, so that a document of any size and
-// annotations of any length (comments, processing instructions, CDATA
-// sections, text and elements a user wrote into it) are taken for what they
-// are: a "</Tavimoro>" inside a comment is no end tag, and a "-->" in a
-// CDATA section ends no comment.
+// reads it: as XML reads it, in blocks of bounded size, so that a document
+// of any size and annotations of any length (comments, processing
+// instructions, CDATA sections, text and elements a user wrote into it) are
+// taken for what they are: a "</Tavimoro>" inside a comment is no end tag,
+// and a "-->" in a CDATA section ends no comment. The document is read from
+// the end of its last data block; where that does not find it closed by its
+// root end tag and blanks alone, from its first byte.
 //
 // The reader follows the markup that decides where a run may join the
 // document: comments, processing instructions, CDATA sections, the document

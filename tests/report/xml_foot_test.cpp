@@ -49,6 +49,8 @@ std::vector<FootCase> const feet = {
     {"a short comment", "\n<!-- checked by hand -->", "", Kind::complete},
     {"a long comment", "\n<!-- " + long_run + " -->\n", "", Kind::complete},
     {"a comment holding the foot", "\n<!-- </data>\n\n</Tavimoro>\n\n -->", "", Kind::complete},
+    {"a comment holding a data end tag", "\n<!-- a </data> b -->", "", Kind::complete},
+    {"a CDATA section holding a data end tag and a comment", "<![CDATA[ </data> <!-- ]]>", "", Kind::complete},
     {"an empty comment", "<!---->", "", Kind::complete},
     {"a comment of '-' and '>'", "<!--->->-->", "", Kind::complete},
     {"an instruction holding \"<?\"", "\n<?note a <? b ?>", "", Kind::complete},
@@ -69,8 +71,6 @@ std::vector<FootCase> const feet = {
      "checked"},
     {"an element after the root", "", "<note/>", Kind::malformed, "an element after the end tag of the root element",
      "<note"},
-    {"a run appended after the root", "", "\n<data>\nrun 2\n</data>\n\n</Tavimoro>\n\n", Kind::malformed,
-     "an element after the end tag of the root element", "<data>\nrun 2"},
     {"a CDATA section after the root", "", "<![CDATA[x]]>", Kind::malformed,
      "a CDATA section outside the root element", "<![CDATA["},
     {"a comment after the root that does not end", "", "<!-- x", Kind::malformed, "a comment that does not end",
@@ -98,15 +98,17 @@ std::vector<FootCase> const feet = {
      "a document type declaration out of place", "<!DOCTYPE"},
 };
 
-// Reads doc as a document; false (errno EIO) for every read that reaches
-// past fails_from; each read at most block bytes, so that the reader's
-// memory stays bounded.
-DocumentRead reader_of(std::string const& doc, std::size_t block, std::uint64_t fails_from = UINT64_MAX)
+// Reads doc as a document; false (errno EIO) for every read that touches
+// the bytes from fails_from up to fails_to; each read at most a block and
+// the few bytes of a tag begun at its end, so that the reader's memory
+// stays bounded.
+DocumentRead reader_of(std::string const& doc, std::size_t block, std::uint64_t fails_from = 0,
+                       std::uint64_t fails_to = 0)
 {
-    return [&doc, block, fails_from](char* into, std::size_t n, std::uint64_t at) {
-        EXPECT_LE(n, block);
+    return [&doc, block, fails_from, fails_to](char* into, std::size_t n, std::uint64_t at) {
+        EXPECT_LE(n, block + 6);
         EXPECT_LE(at + n, doc.size());
-        if (at + n > fails_from) return errno = EIO, false;
+        if (at < fails_to && at + n > fails_from) return errno = EIO, false;
         std::memcpy(into, doc.data() + at, n);
         return true;
     };
@@ -136,8 +138,9 @@ TEST(XmlFoot, AnnotatedFeetAreJoinedOrRefused)
     }
 }
 
-// Documents that are not this system's, or not documents at all.
-TEST(XmlFoot, DocumentsWithoutATavimoroRoot)
+// Documents that are not this system's, or not documents at all, and one
+// that an earlier run broke before its foot.
+TEST(XmlFoot, OtherDocuments)
 {
     struct Row {
         std::string doc;
@@ -155,15 +158,20 @@ TEST(XmlFoot, DocumentsWithoutATavimoroRoot)
         // A document type declaration whose quotes and internal subset hold '>' and ']'.
         {"<!DOCTYPE Tavimoro SYSTEM \"a>b\" [ <!-- ]> --> <?p ]>?> <!ENTITY e '>]'> ]>\n<Tavimoro>x</Tavimoro>\n",
          Kind::complete, ""},
+        // A run appended after the root end tag, with a foot of its own: read
+        // from its last data block, the document ends as a complete one does,
+        // and is continued before its last root end tag, no worse formed
+        // than it was.
+        {head + foot + "\n<data>\nrun 2\n</data>\n\n</Tavimoro>\n\n", Kind::complete, ""},
         // A stopped run: the document ends inside its root, in text.
         {head + "\n<data>\nrun 2 stopped", Kind::unfinished, ""},
         {head + "\n<data>\nrun 2 <!-- stopped", Kind::malformed,
          "a comment that does not end, at byte " + std::to_string((head + "\n<data>\nrun 2 ").size() + 1)},
     };
     for (Row const& row : rows) {
-        // A complete document here has no blanks before its root end tag.
         std::uint64_t const join_at = row.kind == Kind::unfinished ? row.doc.size()
-                                      : row.kind == Kind::complete ? row.doc.find("</Tavimoro>")
+                                      : row.kind == Kind::complete ? row.doc.find_last_not_of(" \t\r\n",
+                                                                                        row.doc.rfind("</Tavimoro>") - 1) + 1
                                                                    : 0;
         for (std::size_t const block : {std::size_t{1}, xml_foot_block}) {
             SCOPED_TRACE(row.doc.substr(0, 60) + ", blocks of " + std::to_string(block));
@@ -192,15 +200,23 @@ TEST(XmlFoot, NestingIsBounded)
     EXPECT_EQ(got.fault, "elements nested more than 1024 deep, at byte " + std::to_string(10 + 1023 * 3 + 1));
 }
 
-// A read that fails, wherever it falls, leaves the document unread.
+// A read that fails, wherever it falls, leaves the document unread: in
+// its last bytes, read first, or in its head, read when its foot holds a
+// comment after the root end tag.
 TEST(XmlFoot, AFailedReadIsNoFoot)
 {
-    std::string const doc = head + "\n<!-- checked -->" + foot;
-    for (std::uint64_t const fails_from : {std::uint64_t{0}, std::uint64_t{10}, std::uint64_t{head.size() + 5},
-                                           std::uint64_t{doc.size() - 1}}) {
-        SCOPED_TRACE(fails_from);
+    std::string const joined = head + "\n<!-- checked -->" + foot;
+    std::string const refused = head + foot + "<!-- checked -->";
+    struct Row {
+        std::string const& doc;
+        std::uint64_t fails_from;
+        std::uint64_t fails_to;
+    };
+    for (Row const& row : {Row{joined, joined.size() - 1, joined.size()}, Row{joined, head.size(), head.size() + 1},
+                           Row{refused, 0, 1}, Row{refused, head.size() - 1, head.size()}}) {
+        SCOPED_TRACE(std::to_string(row.fails_from) + " of " + std::to_string(row.doc.size()));
         errno = 0;
-        XmlFoot const got = read_xml_foot(reader_of(doc, 64, fails_from), doc.size(), 64);
+        XmlFoot const got = read_xml_foot(reader_of(row.doc, 64, row.fails_from, row.fails_to), row.doc.size(), 64);
         EXPECT_EQ(got.kind, Kind::unread);
         EXPECT_EQ(errno, EIO);
     }
