@@ -30,7 +30,7 @@ XmlFoot foot_of(std::string const& doc, std::size_t block)
 
 bool is_blank(char c)
 {
-    return std::strchr(" \t\r\n", c) != nullptr;
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
 
 }  // namespace

@@ -123,7 +123,7 @@ TEST(XmlFoot, AnnotatedFeetAreJoinedOrRefused)
                                                std::to_string(doc.find(row.fault_at, head.size()) + 1)
                                          : "";
         std::string before = row.before;
-        while (!before.empty() && std::strchr(" \t\r\n", before.back()) != nullptr) before.pop_back();
+        before.erase(before.find_last_not_of(" \t\r\n") + 1);
         std::uint64_t const join_at = row.kind == Kind::complete ? head.size() + before.size() : 0;
         // Blocks of one byte up: each delimiter is met split at every place.
         std::vector<std::size_t> blocks = {xml_foot_block};
