@@ -405,8 +405,13 @@ FileDescriptor open_continuable_file(char const* path)
 bool read_at(int fd, std::string& text, std::size_t size, off_t at)
 {
     text.resize(size);
+    return read_at(fd, text.data(), size, at);
+}
+
+bool read_at(int fd, char* into, std::size_t size, off_t at)
+{
     for (std::size_t got = 0; got < size;) {
-        ssize_t const n = pread(fd, text.data() + got, size - got, at + static_cast<off_t>(got));
+        ssize_t const n = pread(fd, into + got, size - got, at + static_cast<off_t>(got));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return (n == 0 ? errno = EIO : 0), false;
         got += static_cast<std::size_t>(n);

@@ -172,6 +172,9 @@ bool is_continuable_file(char const* path);
 // them), when they cannot be read.
 [[nodiscard]] bool read_at(int fd, std::string& text, std::size_t size, off_t at);
 
+// The same into the size bytes at into.
+[[nodiscard]] bool read_at(int fd, char* into, std::size_t size, off_t at);
+
 // Writes the whole of size bytes at offset at of fd, a write that a signal
 // interrupted tried again; false, errno set (EIO when a write takes
 // nothing), when a write fails.

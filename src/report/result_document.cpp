@@ -2,34 +2,27 @@
 
 #include <sys/stat.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <string>
-#include <string_view>
 
 #include "foundation/errors.h"
 #include "foundation/file_helpers.h"
 #include "report/browser_pages.h"
 #include "report/text_escape.h"
 #include "report/tree_data.h"
+#include "report/xml_foot.h"
 #include "report/xml_tags.h"
 
 namespace {
 
-// How much of the end of an earlier XML document is read for its foot.
-constexpr std::size_t foot_search = 1 << 16;
-
-enum class Earlier { none, read, unread };
+enum class Earlier { none, open, unread };
 
 // The earlier file at path, when it is a file a run may continue: opened
-// once, in in, its size, and its last bytes (at most tail_length) in tail,
-// read through the descriptor checked, as every input is read (a read that
-// a signal interrupted tried again). none when there is no such file;
-// unread, reported naming the file, when it cannot be read: a run that went
-// on would take the document's foot for missing and append after it.
-Earlier read_earlier_end(char const* path, std::size_t tail_length, std::string& tail, std::uint64_t& size,
-                         FileDescriptor& in)
+// once, in in, with its size. none when there is no such file; unread,
+// reported naming the file, when it cannot be read: a run that went on
+// would take the document's foot for missing and append after it.
+Earlier open_earlier(char const* path, std::uint64_t& size, FileDescriptor& in)
 {
     in = open_continuable_file(path);
     if (!in.is_open()) {
@@ -43,70 +36,46 @@ Earlier read_earlier_end(char const* path, std::size_t tail_length, std::string&
         return Earlier::unread;
     }
     size = static_cast<std::uint64_t>(st.st_size);
-    std::size_t const length = static_cast<std::size_t>(std::min<std::uint64_t>(size, tail_length));
-    if (!read_at(in.get(), tail, length, static_cast<off_t>(size - length))) {
-        report_unread_file(path, errno);
-        return Earlier::unread;
+    return Earlier::open;
+}
+
+// Where the run continues the XML document at path, of size bytes, open at
+// in: just before the end tag of its root element (after whatever a user
+// wrote before it), or at its end when its run stopped before its foot.
+// The document is read through the descriptor checked, as every input is
+// read (a read that a signal interrupted tried again). How it cannot be
+// continued is reported, naming the document.
+DocumentStart plan_xml_join(my_string const& path, std::uint64_t size, FileDescriptor const& in,
+                            std::uint64_t& join_at)
+{
+    XmlFoot const foot = read_xml_foot(
+        [&in](char* into, std::size_t n, std::uint64_t at) {
+            return read_at(in.get(), into, n, static_cast<off_t>(at));
+        },
+        size);
+    switch (foot.kind) {
+    case XmlFoot::Kind::complete: join_at = foot.join_at; return DocumentStart::continued;
+    case XmlFoot::Kind::unfinished:
+        if (_AOS_ != nullptr)
+            *_AOS_ << "\nThe result document " << path
+                   << " does not end as a complete document: this run is appended at its end.\n";
+        join_at = foot.join_at;
+        return DocumentStart::continued;
+    case XmlFoot::Kind::annotated_after_root:
+        report_not_written("cannot continue", path.text(),
+                           "it holds comments or processing instructions after the end tag of its root element: "
+                           "remove them to continue it");
+        return DocumentStart::not_continuable;
+    case XmlFoot::Kind::malformed:
+        report_not_written("cannot continue", path.text(),
+                           ("it is not well-formed XML: " + foot.fault +
+                            "; mend it, or move it away to start a new document")
+                               .c_str());
+        return DocumentStart::not_continuable;
+    case XmlFoot::Kind::unread: break;
     }
-    return Earlier::read;
-}
-
-// Strips the blanks and line ends that precede position end of text.
-std::size_t trim_end(std::string const& text, std::size_t end)
-{
-    while (end > 0 && std::string(" \t\r\n").find(text[end - 1]) != std::string::npos) --end;
-    return end;
-}
-
-// Where tag (without its newline) starts when text ends with it just before
-// position end; npos otherwise.
-std::size_t tag_before(std::string const& text, std::size_t end, my_string const& tag)
-{
-    std::size_t const n = static_cast<std::size_t>(tag.length()) - 1;
-    return end >= n && text.compare(end - n, n, tag.text(), n) == 0 ? end - n : std::string::npos;
-}
-
-// True when text holds what at position end.
-bool ends_with_at(std::string const& text, std::size_t end, std::string_view what)
-{
-    return end >= what.size() && text.compare(end - what.size(), what.size(), what) == 0;
-}
-
-// Where the comments, processing instructions and blanks that end just
-// before position end of text start (end when there are none).
-std::size_t before_comments(std::string const& text, std::size_t end)
-{
-    for (std::size_t start;; end = start) {
-        end = trim_end(text, end);
-        start = std::string::npos;
-        if (ends_with_at(text, end, "-->") && end >= 7)
-            start = text.rfind("<!--", end - 7);
-        else if (ends_with_at(text, end, "?>") && end >= 4)
-            start = text.rfind("<?", end - 4);
-        if (start == std::string::npos) return end;
-    }
-}
-
-// Where the previous run's foot starts in the text of an XML document: just
-// after the end tag of its last data block, or after the comments (or
-// processing instructions) that follow it, when only blanks and the root
-// end tag follow them; a comment a user wrote there stays before the new
-// run. Returns the text's size when the document has no such foot (a run
-// that stopped before writing it), so the run appends; npos when text
-// follows the root end tag (a comment there would come to stand inside the
-// document's root element).
-std::size_t xml_continue_position(std::string const& text, my_string const& path)
-{
-    std::size_t const end = trim_end(text, text.size());
-    std::size_t const after_root = before_comments(text, end);
-    std::size_t const root = tag_before(text, after_root, TavXmlTags::rootTag.end());
-    if (root != std::string::npos &&
-        tag_before(text, before_comments(text, root), TavXmlTags::dataTag.end()) != std::string::npos)
-        return after_root == end ? trim_end(text, root) : std::string::npos;
-    if (_AOS_ != nullptr)
-        *_AOS_ << "\nThe result document " << path
-               << " does not end as a complete document: this run is appended at its end.\n";
-    return text.size();
+    report_unread_file(path.text(), errno);
+    return DocumentStart::earlier_unread;
 }
 
 }  // namespace
@@ -142,20 +111,14 @@ DocumentStart plan_result_document(my_string const& path, bool xml, bool append,
                                    FileDescriptor& earlier)
 {
     if (!append) return DocumentStart::anew;
-    std::string tail;
     std::uint64_t size = 0;
-    switch (read_earlier_end(path.text(), xml ? foot_search : 0, tail, size, earlier)) {
+    switch (open_earlier(path.text(), size, earlier)) {
     case Earlier::none: return DocumentStart::anew;
     case Earlier::unread: return DocumentStart::earlier_unread;
-    case Earlier::read: break;
+    case Earlier::open: break;
     }
-    std::size_t const foot = xml ? xml_continue_position(tail, path) : tail.size();
-    if (foot == std::string::npos) {
-        report_not_written("cannot continue", path.text(),
-                           "it holds comments after the end tag of its root element: remove them to continue it");
-        return DocumentStart::not_continuable;
-    }
-    join_at = size - tail.size() + foot;
+    if (xml) return plan_xml_join(path, size, earlier, join_at);
+    join_at = size;
     return DocumentStart::continued;
 }
 

@@ -6,12 +6,15 @@
 //
 // An HTML document is a <PRE> text continued by appending. An XML document
 // is one Tavimoro root element holding data blocks; a continued XML document
-// is taken up to the end of its last data block, so the new run leaves out
-// the closing lines and its own foot writes them again: the document keeps
-// exactly one root end tag; comments between the last data block and the
-// root end tag stay before the new run. A document that lacks that foot
-// (its run stopped early) loses nothing: the new run is appended at its
-// end. One with comments after its root end tag is not continued.
+// is read as XML reads it and taken up to the end tag of its root
+// element, so the new run leaves out the closing lines and its own foot
+// writes them again: the document keeps exactly one root end tag, and what
+// a user wrote before it (comments, processing instructions, CDATA
+// sections, text, elements) stays before the new run. A document that ends
+// inside its root element (its run stopped early) loses nothing: the new
+// run is appended at its end. One with comments or processing instructions
+// after its root end tag, or whose end is not well-formed XML, is not
+// continued.
 #pragma once
 
 #include <cstdint>
@@ -34,7 +37,7 @@ enum class DocumentStart {
     anew,             // a new document
     continued,        // the earlier document continued
     earlier_unread,   // the end of the earlier document could not be read (reported)
-    not_continuable,  // the earlier document holds text after its root element (reported)
+    not_continuable,  // the earlier document cannot take the run (reported)
     not_opened,       // the document could not be made (reported)
 };
 
@@ -42,8 +45,8 @@ enum class DocumentStart {
 // existing document at path that is a file of the run's own with some bytes
 // (one link, not a link) is continued: earlier holds it open (the one open
 // through which it is read), and join_at is where the run's text goes, the
-// end of an HTML document, and in an XML document the end of its last data
-// block, found in the document's last bytes (its end when it has no foot);
+// end of an HTML document, and in an XML document the end of what precedes
+// its root end tag (its end when it has no foot);
 // a new document is made otherwise, which replaces the earlier document,
 // tree data and tree page when the run's files are put in place.
 [[nodiscard]] DocumentStart plan_result_document(my_string const& path, bool xml, bool append,

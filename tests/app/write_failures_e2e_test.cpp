@@ -712,29 +712,53 @@ TEST_F(WriteFailures, AnAnnotatedFootIsKeptOrTheRunRefused)
     write_file("p.tvp", dna_project);
     write_file("p.tvs", "TaskNumber=1\nXMLOutput=1\n");
     write_file("tav_run.txt", cwd() + "\nuse_spe_settings\n" + cwd() + "/p.tvs\np.tvp\n1\n0\nend\n");
-    std::string const comment = "<!-- checked by hand -->\n";
-    for (bool const before_root_end : {true, false}) {
-        SCOPED_TRACE(before_root_end ? "before the root end tag" : "after the root end tag");
+    std::string const long_comment = "<!-- " + std::string(70000, 'x') + " -->\n";
+    // Annotations a user may write before the root end tag (kept before
+    // the new run) or after the document's end; a refusal names the
+    // document and leaves it as it was.
+    struct Foot {
+        std::string annotation;
+        bool before_root_end;
+        char const* refusal;   // nullptr: the run is joined
+    };
+    std::vector<Foot> const feet = {
+        {"<!-- checked by hand -->\n", true, nullptr},
+        {long_comment, true, nullptr},
+        {"<?note a <? b ?>\n", true, nullptr},
+        {"<![CDATA[ </Tavimoro> ]]>\n", true, nullptr},
+        {"checked by hand\n", true, nullptr},
+        {"<note>checked</note>\n", true, nullptr},
+        {"<!-- checked by hand -->\n", false,
+         "tavicore: cannot continue p.res/p.xml (it holds comments or processing instructions after the end tag of "
+         "its root element: remove them to continue it)\n"},
+        {long_comment, false,
+         "tavicore: cannot continue p.res/p.xml (it holds comments or processing instructions after the end tag of "
+         "its root element: remove them to continue it)\n"},
+        {"<note>checked</note>\n", false,
+         "tavicore: cannot continue p.res/p.xml (it is not well-formed XML: an element after the end tag of the root "
+         "element, at byte "},
+    };
+    for (Foot const& foot : feet) {
+        SCOPED_TRACE(foot.annotation.substr(0, 30) + (foot.before_root_end ? " before" : " after"));
         fs::remove_all("p.res");
         ASSERT_EQ(tavicore().status, 0);
         std::string annotated = read_file("p.res/p.xml");
-        annotated.insert(before_root_end ? annotated.rfind("</Tavimoro>") : annotated.size(), comment);
+        annotated.insert(foot.before_root_end ? annotated.rfind("</Tavimoro>") : annotated.size(), foot.annotation);
         write_file("p.res/p.xml", annotated);
         TavicoreRun const r = tavicore();
         std::string const next = read_file("p.res/p.xml");
-        if (before_root_end) {
+        if (foot.refusal == nullptr) {
             EXPECT_EQ(r.status, 0) << r.err;
-            std::size_t const kept = annotated.find(comment) + comment.size() - 1;
+            std::size_t const kept = annotated.find(foot.annotation) + foot.annotation.size() - 1;
             EXPECT_EQ(next.compare(0, kept, annotated, 0, kept), 0);
             EXPECT_TRUE(next.ends_with("\n</Tavimoro>\n\n"));
-            EXPECT_EQ(occurrences(next, "</Tavimoro>"), 1u);
+            EXPECT_EQ(occurrences(next, "</Tavimoro>"), occurrences(annotated, "</Tavimoro>"));
             EXPECT_EQ(occurrences(next, "END OF RUN NUMBER"), 2u);
         } else {
             EXPECT_EQ(r.status, 1) << r.err;
-            EXPECT_NE(r.err.find("tavicore: cannot continue p.res/p.xml (it holds comments after the end tag of its "
-                                 "root element: remove them to continue it)\n"),
-                      std::string::npos)
-                << r.err;
+            EXPECT_NE(r.err.find(foot.refusal), std::string::npos) << r.err;
+            EXPECT_NE(read_file("p.res/Tavimoro_log.txt").find(std::string(foot.refusal).substr(10)),
+                      std::string::npos);
             EXPECT_EQ(next, annotated);
         }
     }
