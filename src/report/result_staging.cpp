@@ -20,7 +20,6 @@
 #include "report/result_names.h"
 
 using foundation::end_by_signal;
-using foundation::hold_stops_to_run_end;
 using foundation::install_stop_handler;
 using foundation::restore_stop_actions;
 using foundation::SignalsHeldOff;
