@@ -94,11 +94,13 @@ public:
     // open when it cannot be made (reported, naming the document).
     OutputFile open_document(FileDescriptor earlier, std::uint64_t at);
 
-    // Puts every staged file in place with the signals held off, the
-    // document last, undoing what was done when a step fails; then removes
-    // the staging directory. When a file of the result could not be written
-    // whole during the run, puts nothing in place. False, reported, when the
-    // earlier result was left.
+    // Puts every staged file in place with the signals held off (once they
+    // are in place, to the end of the run), the document last, undoing what
+    // was done when a step fails; then removes the staging directory, or
+    // keeps it aside when the undoing could not put every earlier file
+    // back. When a file of the result could not be written whole during the
+    // run, puts nothing in place. False, reported, when the earlier result
+    // was left.
     [[nodiscard]] bool put_in_place();
 
     // The writes under the result directory (StagedWrites).
