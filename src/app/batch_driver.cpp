@@ -16,6 +16,7 @@
 #include "foundation/errors.h"
 #include "foundation/file_helpers.h"
 #include "foundation/random.h"
+#include "foundation/stop_signals.h"
 #include "foundation/text_lines.h"
 #include "popstats/pop_genetics.h"
 #include "report/batch_streams.h"
@@ -315,7 +316,11 @@ bool process_project(std::istream& run, Mode mode, bool& all_ran)
     read_project_flags(run, PPP->Settings);
     settings::input_file = proj_file;
     PPP->build_res_bac_names();
+    // A stop that comes once the run's results are put in place is held
+    // off to here, so that the run ends whole; it then ends the process.
+    foundation::RunEnd run_end;
     bool ran = run_project(mode, unwritten) != 0;
+    run_end.finish();
     proj_file = next_line(run);
     E.CloseLog_file();
     // The end of the log may be what could not be written.

@@ -3,8 +3,34 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <iostream>
+#include <utility>
+
+#include "foundation/errors.h"
 
 namespace foundation {
+
+namespace {
+
+sigset_t stop_set()
+{
+    sigset_t signals;
+    sigemptyset(&signals);
+    for (int const s : stop_signals) sigaddset(&signals, s);
+    return signals;
+}
+
+// The hold of the stop signals to the end of the run: the mask the run
+// began with, what a stop is said with, and whether the signals are held.
+struct RunEndHold {
+    bool open = false;
+    bool held = false;
+    sigset_t earlier{};
+    std::string said;
+};
+RunEndHold run_end;
+
+}  // namespace
 
 void install_stop_handler(void (*handler)(int), StopActions& actions)
 {
@@ -47,15 +73,50 @@ void end_by_signal(int signal_number, StopActions const& actions, void (*clean_u
 
 SignalsHeldOff::SignalsHeldOff()
 {
-    sigset_t signals;
-    sigemptyset(&signals);
-    for (int const s : stop_signals) sigaddset(&signals, s);
+    sigset_t const signals = stop_set();
     sigprocmask(SIG_BLOCK, &signals, &earlier_);
 }
 
 SignalsHeldOff::~SignalsHeldOff()
 {
-    sigprocmask(SIG_SETMASK, &earlier_, nullptr);
+    if (!run_end.held) sigprocmask(SIG_SETMASK, &earlier_, nullptr);
+}
+
+RunEnd::RunEnd()
+{
+    run_end = RunEndHold{};
+    sigprocmask(SIG_SETMASK, nullptr, &run_end.earlier);
+    run_end.open = true;
+}
+
+void RunEnd::finish()
+{
+    if (run_end.held && stop_pending()) {
+        if (_AOS_) *_AOS_ << "\nThe " << run_end.said.substr(4) << std::endl;
+        std::cerr << "tavicore: " << run_end.said << std::endl;
+    }
+    bool const held = std::exchange(run_end.held, false);
+    run_end.open = false;
+    // A stop held off ends the process here.
+    if (held) sigprocmask(SIG_SETMASK, &run_end.earlier, nullptr);
+}
+
+void hold_stops_to_run_end(std::string said)
+{
+    if (!run_end.open) return;
+    sigset_t const signals = stop_set();
+    sigprocmask(SIG_BLOCK, &signals, nullptr);
+    run_end.held = true;
+    run_end.said = std::move(said);
+}
+
+bool stop_pending()
+{
+    sigset_t pending;
+    if (sigpending(&pending) != 0) return false;
+    for (int const signal_number : stop_signals)
+        if (sigismember(&pending, signal_number) == 1) return true;
+    return false;
 }
 
 }  // namespace foundation

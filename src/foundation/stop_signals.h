@@ -3,12 +3,14 @@
 // needs of them: a handler installed in their place (a signal the user's
 // shell ignores stays ignored), the end of such a handler (its message
 // written whole, the earlier actions given back and the signal raised
-// anew), and a scope during which they are held off.
+// anew), a scope during which they are held off, and the end of a run
+// whose results are in place, to which they are held off.
 #pragma once
 
 #include <signal.h>
 
 #include <cstddef>
+#include <string>
 
 namespace foundation {
 
@@ -42,7 +44,8 @@ void write_all(int fd, char const* text, std::size_t length);
 // the signal interrupted.
 void end_by_signal(int signal_number, StopActions const& actions, void (*clean_up)());
 
-// Holds the stop signals off from its making until it goes.
+// Holds the stop signals off from its making until it goes (but for a hold
+// to the run's end made meanwhile, which outlasts it).
 class SignalsHeldOff {
 public:
     SignalsHeldOff();
@@ -53,5 +56,30 @@ public:
 private:
     sigset_t earlier_;
 };
+
+// The end of a run. From the moment the run's results are put in place
+// (hold_stops_to_run_end) to the end of the run (finish), the stop signals
+// are held off, so that a stop that comes in between lets the run end whole
+// (its cleaned copies removed, its log and summary lines written): finish
+// then says so and gives the signals back, and the stop ends the process.
+// One at a time; a run without one holds nothing to its end.
+class RunEnd {
+public:
+    RunEnd();
+    RunEnd(RunEnd const&) = delete;
+    RunEnd& operator=(RunEnd const&) = delete;
+    ~RunEnd() { finish(); }
+
+    // When a stop came while the signals were held to the run's end, says
+    // so on standard error and in the log; then gives the signals back.
+    void finish();
+};
+
+// Within a RunEnd, holds the stop signals off to the run's end; a stop
+// that comes meanwhile is said with said ("the run was stopped ...").
+void hold_stops_to_run_end(std::string said);
+
+// True when a stop signal is held off and pending.
+[[nodiscard]] bool stop_pending();
 
 }  // namespace foundation

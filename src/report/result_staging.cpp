@@ -12,6 +12,8 @@
 #include <cstdio>
 #include <cstring>
 #include <iostream>
+#include <map>
+#include <sstream>
 
 #include "foundation/errors.h"
 #include "foundation/stop_signals.h"
@@ -27,6 +29,13 @@ using foundation::write_all;
 namespace {
 
 using Staged = ResultStaging::Staged;
+using Identity = ResultStaging::Identity;
+
+// The record, in the directory of the earlier files, of what stood at the
+// name of each continued file: a line "device inode size seconds
+// nanoseconds name" as the file was copied, and another each time the run
+// changed what stands there; the last line of a name holds.
+char const record_name[] = "continued";
 
 // What the handler of a stop signal removes and says, prepared before any
 // file is staged, and the actions it gives the signals back. The list of
@@ -75,6 +84,50 @@ std::size_t copy_text(char* to, std::size_t size, std::string const& text)
 std::string reason(int error)
 {
     return std::strerror(error);
+}
+
+Identity identity_of(struct stat const& st)
+{
+    return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+            static_cast<std::uint64_t>(st.st_size), static_cast<std::int64_t>(st.st_ctim.tv_sec),
+            static_cast<std::int64_t>(st.st_ctim.tv_nsec)};
+}
+
+// What stands at the name rel in the directory open at dir.
+Identity identity_at(int dir, char const* rel)
+{
+    struct stat st;
+    return fstatat(dir, rel, &st, AT_SYMLINK_NOFOLLOW) == 0 ? identity_of(st) : Identity{};
+}
+
+std::string record_line(Identity const& id, std::string const& rel)
+{
+    return std::to_string(id.device) + ' ' + std::to_string(id.inode) + ' ' + std::to_string(id.size) + ' ' +
+           std::to_string(id.changed_s) + ' ' + std::to_string(id.changed_ns) + ' ' + rel + '\n';
+}
+
+// The record read from the file open at fd: the last identity of each name.
+// False when it cannot be read.
+bool read_record(int fd, std::map<std::string, Identity>& names)
+{
+    std::string text;
+    char buffer[4096];
+    for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) != 0;) {
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        text.append(buffer, static_cast<std::size_t>(n));
+    }
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream fields(line);
+        Identity id;
+        std::string rel;
+        if (!(fields >> id.device >> id.inode >> id.size >> id.changed_s >> id.changed_ns) || fields.get() != ' ' ||
+            !std::getline(fields, rel) || rel.empty())
+            return false;
+        names[rel] = id;
+    }
+    return true;
 }
 
 // The entries of the directory open at dir: each name, and whether it is a
@@ -204,7 +257,8 @@ bool ResultStaging::open()
 // go on. A run killed while it put its files in place (its directory of
 // the earlier files, made once every file was staged whole, is there) left
 // some of them staged: they are put in place first, so that the result
-// directory holds that run's result whole, and the run says so.
+// directory holds that run's result whole, and the run says so; or, when a
+// file they continue was changed since, kept aside.
 bool ResultStaging::remove_leftovers()
 {
     // The stem is the document's name less its four-character extension: a
@@ -218,7 +272,8 @@ bool ResultStaging::remove_leftovers()
         if (fstatat(dir_.get(), leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode)) continue;
         std::string const path = resultDir_ + leaf + "/";
         if (!finish_put_in_place(leaf, path)) return false;
-        if (remove_tree(dir_.get(), leaf.c_str())) continue;
+        // Gone when it was kept aside.
+        if (remove_tree(dir_.get(), leaf.c_str()) || errno == ENOENT) continue;
         report_not_written("cannot remove the staging directory that an earlier run left,", path.c_str(),
                            std::strerror(errno));
         if (leaf == stageLeaf_) return false;
@@ -227,12 +282,28 @@ bool ResultStaging::remove_leftovers()
 }
 
 // What a run killed while it put its files in place left staged in the
-// directory leaf, put in place; false, reported, when it cannot be.
+// directory leaf, put in place; or, when a file it continues is no longer
+// the one that run left at its name, the user's file kept and the
+// directory kept aside. False, reported, when neither can be.
 bool ResultStaging::finish_put_in_place(std::string const& leaf, std::string const& path)
 {
     FileDescriptor const left(openat(dir_.get(), leaf.c_str(), own_directory_flags));
     struct stat st;
     if (!left.is_open() || fstatat(left.get(), leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return true;
+    if (std::string const changed = changed_since_copied(left.get(), leaf); !changed.empty()) {
+        std::string const aside = keep_aside(leaf);
+        if (aside.empty()) {
+            report_not_written("cannot keep aside the results that a run killed while it put them in place left in",
+                               path.c_str(), std::strerror(errno));
+            return false;
+        }
+        std::string const text = resultDir_ + changed + " is no longer the file that a run killed while it put its " +
+                                 "results in place continued: it is kept as it is, and what that run had not put " +
+                                 "in place is kept in " + aside;
+        E.report(WARNING, text);
+        std::cerr << "tavicore: " << text << std::endl;
+        return true;
+    }
     if (!put_left_in_place(left.get(), dir_.get(), leaf)) {
         report_not_written("cannot put in place the results that a run killed while it put them in place left in",
                            path.c_str(), std::strerror(errno));
@@ -243,6 +314,39 @@ bool ResultStaging::finish_put_in_place(std::string const& leaf, std::string con
     if (_AOS_) *_AOS_ << "\n" << text << std::endl;
     std::cerr << "tavicore: " << text << std::endl;
     return true;
+}
+
+// The name of a file that the run killed in the staging directory leaf
+// (open at left) continued and left staged, when what stands at its name
+// is no longer what that run left there; its document's when the record
+// of those files cannot be read. Empty when every one is.
+std::string ResultStaging::changed_since_copied(int left, std::string const& leaf) const
+{
+    std::map<std::string, Identity> names;
+    FileDescriptor const record(openat(left, (leaf + "/" + record_name).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    if (!record.is_open() || !read_record(record.get(), names)) return leaf.substr(0, leaf.size() - 4);
+    for (auto const& [rel, earlier] : names) {
+        struct stat st;
+        bool const still_staged = fstatat(left, rel.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+        if (still_staged && identity_at(dir_.get(), rel.c_str()) != earlier) return rel;
+    }
+    return "";
+}
+
+// The staging directory leaf renamed, within the result directory, to its
+// name followed by ".kept" (and a number when that is taken): its new path,
+// or empty, errno telling why, when it cannot be.
+std::string ResultStaging::keep_aside(std::string const& leaf) const
+{
+    for (int n = 1; n < 1000; ++n) {
+        std::string const name = leaf + ".kept" + (n > 1 ? std::to_string(n) : "");
+        struct stat st;
+        if (fstatat(dir_.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) continue;
+        if (errno != ENOENT || renameat(dir_.get(), leaf.c_str(), dir_.get(), name.c_str()) != 0) return "";
+        return resultDir_ + name + "/";
+    }
+    errno = EEXIST;
+    return "";
 }
 
 bool ResultStaging::covers(char const* path) const
@@ -349,7 +453,7 @@ OutputFile ResultStaging::stage_copy(std::string const& rel, FileDescriptor cons
     struct stat st;
     if (!armed_ || fstat(earlier.get(), &st) != 0) return OutputFile();
     auto const size = static_cast<std::uint64_t>(st.st_size);
-    if (!add({rel, Staged::Kind::continued, st.st_dev, st.st_ino, size})) return OutputFile();
+    if (!add({rel, Staged::Kind::continued, identity_of(st)})) return OutputFile();
     FileDescriptor copy(openat(stage_.get(), rel.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC));
     if (!copy.is_open() || !copy_start(earlier.get(), copy.get(), std::min(at, size)) ||
         fcntl(copy.get(), F_SETFL, O_APPEND) != 0)
@@ -361,10 +465,17 @@ OutputFile ResultStaging::stage_copy(std::string const& rel, FileDescriptor cons
 // that was copied, as it was then.
 bool ResultStaging::earlier_unchanged(Staged const& staged) const
 {
-    struct stat st;
-    return fstatat(dir_.get(), staged.rel.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && st.st_dev == staged.device &&
-           st.st_ino == staged.inode && static_cast<std::uint64_t>(st.st_size) == staged.earlier_size;
+    return identity_at(dir_.get(), staged.rel.c_str()) == staged.earlier;
 }
+
+// A file of the result that could not be put back as it was when the
+// undoing failed, why, and where its earlier bytes are in the staging
+// directory (empty: it had none).
+struct ResultStaging::NotPutBack {
+    std::string rel;
+    std::string why;
+    std::string earlier;
+};
 
 bool ResultStaging::put_in_place()
 {
@@ -380,6 +491,7 @@ bool ResultStaging::put_in_place()
         std::string failed = resultDir_ + stageLeaf_ + "/";
         std::string failure = flush_all();
         if (failure.empty() && mkdirat(stage_.get(), stageLeaf_.c_str(), 0700) != 0) failure = reason(errno);
+        if (failure.empty()) failure = record_continued();
         std::vector<std::string> aside;
         if (failure.empty()) failure = set_aside_earlier(aside, failed);
         std::size_t made = 0;
@@ -391,18 +503,29 @@ bool ResultStaging::put_in_place()
         if (failure.empty() && !(failure = flush_all()).empty()) failed = resultDir_;
         if (!failure.empty()) {
             report_unwritten_file(failed.c_str(), failure.c_str());
-            while (made-- > 0) undo(order[made], steps[order[made]]);
+            std::vector<NotPutBack> not_back;
+            while (made-- > 0) {
+                Step const& step = steps[order[made]];
+                if (std::string why = undo(order[made], step); !why.empty())
+                    not_back.push_back({staged_[order[made]].rel, std::move(why),
+                                        step.earlier_kept ? stageLeaf_ + "/" + std::to_string(order[made]) : ""});
+            }
             // A directory set aside comes back before what it held.
             for (std::size_t i = aside.size(); i-- > 0;)
-                renameat(stage_.get(), aside_name(i).c_str(), dir_.get(), aside[i].c_str());
+                if (renameat(stage_.get(), aside_name(i).c_str(), dir_.get(), aside[i].c_str()) != 0)
+                    not_back.push_back({aside[i], reason(errno), aside_name(i)});
             // The earlier files are back: the sign that the files were
-            // being put in place goes before any staged file does.
-            remove_tree(stage_.get(), stageLeaf_.c_str());
+            // being put in place goes before any staged file does. When some
+            // are not, the staging directory holds their earlier bytes.
+            if (not_back.empty())
+                remove_tree(stage_.get(), stageLeaf_.c_str());
+            else
+                keep_partly_undone(not_back);
             done = false;
         }
     }
-    if (!done) report_left_as_they_were();
-    if (done) report_stop_while_put_in_place();
+    if (!done && !keep_stage_) report_left_as_they_were();
+    if (done) hold_stops_to_run_end();
     remove_staged();
     return done;
 }
@@ -493,21 +616,43 @@ void ResultStaging::report_kept_read_only(std::string const& rel) const
     std::cerr << "tavicore: " << text << std::endl;
 }
 
-// A stop signal that came while the files were put in place ends the run
-// once they are: said first, so that the run is not taken for one that
-// left the earlier result (and run again to continue a document twice).
-void ResultStaging::report_stop_while_put_in_place() const
+// A stop signal that comes once the files are put in place, or came while
+// they were, ends the run once it has ended whole; said then, so that the
+// run is not taken for one that left the earlier result (and run again to
+// continue a document twice).
+void ResultStaging::hold_stops_to_run_end() const
 {
-    sigset_t pending;
-    if (sigpending(&pending) != 0) return;
-    for (int const signal_number : foundation::stop_signals)
-        if (sigismember(&pending, signal_number) == 1) {
-            std::string const text = "the run was stopped while its results were put in place, after them: " +
-                                     resultDir_ + " holds the results of this run";
-            if (_AOS_) *_AOS_ << "\nThe " << text.substr(4) << std::endl;
-            std::cerr << "tavicore: " << text << std::endl;
-            return;
-        }
+    std::string const when = foundation::stop_pending() ? "while its results were put in place, after them: "
+                                                        : "after its results were put in place, once it ended: ";
+    foundation::hold_stops_to_run_end("the run was stopped " + when + resultDir_ + " holds the results of this run");
+}
+
+// Puts the record of the continued files, as they were copied, in the
+// directory of the earlier files, and keeps it open for what the run
+// changes at their names; the reason why not, when it cannot be written.
+std::string ResultStaging::record_continued()
+{
+    std::string const name = stageLeaf_ + "/" + record_name;
+    record_ = FileDescriptor(
+        openat(stage_.get(), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!record_.is_open()) return reason(errno);
+    std::string text;
+    for (Staged const& staged : staged_)
+        if (staged.kind == Staged::Kind::continued) text += record_line(staged.earlier, staged.rel);
+    if (write(record_.get(), text.data(), text.size()) != static_cast<ssize_t>(text.size()))
+        return reason(errno == 0 ? ENOSPC : errno);
+    return "";
+}
+
+// What now stands at the name of the continued file staged, added to the
+// record: a kill before that file is renamed into place leaves the next
+// run what to compare with.
+void ResultStaging::note_at_name(Staged const& staged)
+{
+    // Without it, the next run takes the file for changed, and keeps the
+    // staged run aside rather than put it over the file.
+    std::string const line = record_line(identity_at(dir_.get(), staged.rel.c_str()), staged.rel);
+    write_all(record_.get(), line.data(), line.size());
 }
 
 // Everything written to the file system of the result directory flushed
@@ -552,30 +697,55 @@ std::string ResultStaging::put(std::size_t index, Step& step)
         if (!linked && renameat(dir_.get(), rel, stage_.get(), keep.c_str()) != 0) return reason(errno);
         step.earlier_kept = true;
     }
-    if (renameat(stage_.get(), rel, dir_.get(), rel) != 0) {
-        int const error = errno;
-        if (step.earlier_kept) renameat(stage_.get(), keep.c_str(), dir_.get(), rel);
-        step.earlier_kept = false;
-        return reason(error);
-    }
+    if (staged.kind == Staged::Kind::continued) note_at_name(staged);
+    // Failed, the earlier file is put back by the undoing.
+    if (renameat(stage_.get(), rel, dir_.get(), rel) != 0) return reason(errno);
     step.done = staged.kind == Staged::Kind::directory ? Step::Done::moved
                 : earlier                              ? Step::Done::replaced
                                                        : Step::Done::created;
     return "";
 }
 
-void ResultStaging::undo(std::size_t index, Step const& step)
+// Undoes what put did for the staged file at index; the reason why not,
+// when it cannot be.
+std::string ResultStaging::undo(std::size_t index, Step const& step)
 {
     Staged const& staged = staged_[index];
     char const* const rel = staged.rel.c_str();
     std::string const keep = stageLeaf_ + "/" + std::to_string(index);
     switch (step.done) {
-    case Step::Done::nothing: return;
-    case Step::Done::moved: renameat(dir_.get(), rel, stage_.get(), rel); break;
-    case Step::Done::created: unlinkat(dir_.get(), rel, 0); return;
+    case Step::Done::nothing:
     case Step::Done::replaced: break;
+    case Step::Done::moved:
+        if (renameat(dir_.get(), rel, stage_.get(), rel) != 0) return reason(errno);
+        break;
+    case Step::Done::created: return unlinkat(dir_.get(), rel, 0) == 0 ? "" : reason(errno);
     }
-    if (step.earlier_kept) renameat(stage_.get(), keep.c_str(), dir_.get(), rel);
+    if (step.earlier_kept && renameat(stage_.get(), keep.c_str(), dir_.get(), rel) != 0) return reason(errno);
+    return "";
+}
+
+// The undoing was not whole: the staging directory, which holds the
+// earlier bytes of the files that could not be put back, is kept aside (or
+// under its name when it cannot be), and each such file named with where
+// its earlier bytes are.
+void ResultStaging::keep_partly_undone(std::vector<NotPutBack> const& not_back)
+{
+    keep_stage_ = true;
+    std::string kept = keep_aside(stageLeaf_);
+    if (kept.empty()) kept = resultDir_ + stageLeaf_ + "/";
+    for (NotPutBack const& file : not_back) {
+        std::string const text = "cannot put back " + resultDir_ + file.rel + " as it was (" + file.why + "): " +
+                                 (file.earlier.empty() ? std::string("this run made it")
+                                                       : "its earlier bytes are in " + kept + file.earlier);
+        E.report(ERROR, text);
+        std::cerr << "tavicore: " << text << std::endl;
+    }
+    std::string const text = "the results of this run are not put in place, and " + resultDir_ +
+                             " holds those of the earlier run but the files named above; " + kept +
+                             " keeps this run's files and those earlier bytes";
+    E.report(ERROR, text);
+    std::cerr << "tavicore: " << text << std::endl;
 }
 
 void ResultStaging::report_left_as_they_were() const
@@ -592,7 +762,8 @@ void ResultStaging::remove_staged()
     SignalsHeldOff const held_off;
     stage_writes(nullptr);
     stage_ = FileDescriptor();
-    remove_tree(dir_.get(), stageLeaf_.c_str());
+    record_ = FileDescriptor();
+    if (!keep_stage_) remove_tree(dir_.get(), stageLeaf_.c_str());
     restore_stop_actions(stop.actions);
     stop = StopCleanup{};
     dir_ = FileDescriptor();

@@ -39,13 +39,26 @@
 // standard error and in the log, and lets the signal end the process as it
 // would have without the handler. The handler does nothing but unlinkat,
 // write and sigaction/raise on names and descriptors prepared beforehand.
+// Once the run's files are put in place the stop signals stay held off to
+// the end of the run (foundation::RunEnd), so that a stop then lets the
+// run end whole and is said.
+//
 // A run killed outright (SIGKILL, a power cut) leaves its staging
 // directory; the next run of the project removes it, and that of the other
 // kind of document, and names the one it cannot remove. Killed while its
 // files were put in place, it leaves a directory of the earlier files in
-// it, made once every file was staged whole and flushed: the next run puts
-// the files still staged in place before anything else, so that the
-// result directory holds either run's result whole.
+// it, made once every file was staged whole and flushed, with a record of
+// what stood at the name of each file it continued: the next run puts the
+// files still staged in place before anything else, so that the result
+// directory holds either run's result whole, when the files they continue
+// are still those the record names. When one is not (the user edited or
+// replaced the document meanwhile), the user's file stays, and the staging
+// directory is kept aside (its name followed by ".kept") and named.
+//
+// When a step of the undoing fails too, the staging directory, which then
+// holds the earlier bytes of the files that could not be put back, is kept
+// aside likewise, and each such file is named with where its earlier bytes
+// are.
 #pragma once
 
 #include <sys/types.h>
@@ -84,12 +97,13 @@ public:
     // open when it cannot be made (reported, naming the document).
     OutputFile open_document(FileDescriptor earlier, std::uint64_t at);
 
-    // Puts every staged file in place with the signals held off, the
-    // document last, undoing what was done when a step fails; then removes
-    // the staging directory. When a file of the result or the log could not
-    // be written whole during the run, or a folder of the result made,
-    // puts nothing in place. False, reported, when the
-    // earlier result was left.
+    // Puts every staged file in place with the signals held off (once they
+    // are in place, to the end of the run), the document last, undoing what
+    // was done when a step fails; then removes the staging directory, or
+    // keeps it aside when the undoing could not put every earlier file
+    // back. When a file of the result or the log could not be written whole
+    // during the run, or a folder of the result made, puts nothing in place.
+    // False, reported, when the earlier result was left.
     [[nodiscard]] bool put_in_place();
 
     // The writes under the result directory (StagedWrites).
@@ -98,15 +112,24 @@ public:
     bool make_directory(char const* path) override;
     void note_unwritten() override { ++unwritten_; }
 
+    // What stands at a name: a file's device, inode, size and the time of
+    // its last change; all 0 when nothing does.
+    struct Identity {
+        std::uint64_t device = 0;
+        std::uint64_t inode = 0;
+        std::uint64_t size = 0;
+        std::int64_t changed_s = 0;
+        std::int64_t changed_ns = 0;
+        bool operator==(Identity const&) const = default;
+    };
+
     // What the run has staged, relative to the result directory; a
     // directory is made before what it holds.
     struct Staged {
         enum class Kind { file, continued, directory };
         std::string rel;
         Kind kind = Kind::file;
-        dev_t device = 0;                   // continued: the earlier file, as it was copied
-        ino_t inode = 0;
-        std::uint64_t earlier_size = 0;
+        Identity earlier = {};              // continued: the earlier file, as it was copied
         bool document = false;              // put in place last
     };
 
@@ -115,6 +138,8 @@ private:
 
     [[nodiscard]] bool remove_leftovers();
     [[nodiscard]] bool finish_put_in_place(std::string const& leaf, std::string const& path);
+    [[nodiscard]] std::string changed_since_copied(int left, std::string const& leaf) const;
+    [[nodiscard]] std::string keep_aside(std::string const& leaf) const;
     [[nodiscard]] bool stage_parents(std::string const& rel);
     [[nodiscard]] bool add(Staged staged);
     OutputFile stage_copy(std::string const& rel, FileDescriptor const& earlier, std::uint64_t at,
@@ -122,12 +147,16 @@ private:
     [[nodiscard]] bool earlier_unchanged(Staged const& staged) const;
     Staged* find(std::string const& rel);
     [[nodiscard]] std::string flush_all() const;
+    [[nodiscard]] std::string record_continued();
+    void note_at_name(Staged const& staged);
     [[nodiscard]] std::string put(std::size_t index, Step& step);
-    void undo(std::size_t index, Step const& step);
+    [[nodiscard]] std::string undo(std::size_t index, Step const& step);
     [[nodiscard]] bool under_moved_directory(std::string const& rel, std::vector<Step> const& steps) const;
     [[nodiscard]] bool log_whole() const;
     void report_left_as_they_were() const;
-    void report_stop_while_put_in_place() const;
+    struct NotPutBack;
+    void keep_partly_undone(std::vector<NotPutBack> const& not_back);
+    void hold_stops_to_run_end() const;
     [[nodiscard]] std::string document_stem() const;
     [[nodiscard]] std::string aside_name(std::size_t number) const;
     [[nodiscard]] std::string set_aside_earlier(std::vector<std::string>& aside, std::string& failed);
@@ -142,6 +171,8 @@ private:
     std::vector<Staged> staged_;
     std::unordered_map<std::string, std::size_t> index_;   // where each name is in staged_
     FileDescriptor dir_, stage_;
+    FileDescriptor record_;    // what stood at the names of the continued files, while they are put in place
     int unwritten_ = 0;
     bool armed_ = false;
+    bool keep_stage_ = false;  // the staging directory holds earlier bytes that could not be put back
 };

@@ -17,6 +17,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <set>
 #include <string>
@@ -113,6 +115,26 @@ std::size_t occurrences(std::string const& text, std::string const& part)
     std::size_t n = 0;
     for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
     return n;
+}
+
+// A user's edit of the document at path: note put before the root end tag
+// (none: the document saved again with its own bytes), written over the
+// file in place (the same inode) or into a new file renamed over it. The
+// edit comes some milliseconds after the run that wrote the document, so
+// that the file's time of change is another.
+void edit_document(std::string const& path, std::string const& note, bool replaced)
+{
+    std::string text;
+    {
+        std::ifstream in(path, std::ios::binary);
+        text.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    text.insert(text.rfind("</"), note);
+    usleep(50000);
+    std::string const target = replaced ? path + ".new" : path;
+    std::ofstream(target, replaced ? std::ios::binary | std::ios::out : std::ios::binary | std::ios::in | std::ios::out)
+        << text;
+    if (replaced) fs::rename(target, path);
 }
 
 class WriteFailures : public TavicoreTest {
@@ -451,6 +473,7 @@ struct ResultFault {
     bool after_earlier;       // at counts from the end of the earlier file
     char const* named;        // the file standard error names; null for a stop
     int signal = SIGTERM;     // the stop's signal; SIGKILL leaves the staging directory to the next run
+    char const* undo_fails = nullptr;   // the file whose putting back fails too (its second rename)
 };
 
 void PrintTo(ResultFault const& f, std::ostream* os) { *os << f.what; }
@@ -466,6 +489,33 @@ protected:
             EXPECT_TRUE(before != earlier.end() && before->second == text) << name << " is not the earlier";
         }
         for (auto const& [name, text] : earlier) EXPECT_TRUE(now.contains(name)) << name << " is gone";
+    }
+
+    // After an undoing that could not put back the file not_back: standard
+    // error names it and where its earlier bytes are, which are there; it
+    // holds the failed run's bytes, the other files are the earlier ones,
+    // and the staging directory is kept aside.
+    static void expect_earlier_but_the_file_not_put_back(std::string const& err, std::string const& not_back,
+                                                         std::map<std::string, std::string> const& earlier)
+    {
+        std::string const named = "tavicore: cannot put back " + not_back +
+                                  " as it was (Input/output error): its earlier bytes are in p.res/p.htm.tmp.kept/";
+        std::size_t const at = err.find(named);
+        ASSERT_NE(at, std::string::npos) << err;
+        std::size_t const path_at = at + named.size() - std::string("p.res/p.htm.tmp.kept/").size();
+        EXPECT_EQ(read_file(err.substr(path_at, err.find('\n', path_at) - path_at)), earlier.at(not_back));
+        EXPECT_NE(err.find("tavicore: the results of this run are not put in place, and p.res/ holds those of the "
+                           "earlier run but the files named above; p.res/p.htm.tmp.kept/ keeps this run's files "
+                           "and those earlier bytes\n"),
+                  std::string::npos)
+            << err;
+        std::map<std::string, std::string> now = result_files();
+        std::erase_if(now, [](auto const& file) { return file.first.starts_with("p.res/p.htm.tmp.kept"); });
+        EXPECT_NE(now.at(not_back), earlier.at(not_back));
+        now.erase(not_back);
+        std::map<std::string, std::string> others = earlier;
+        others.erase(not_back);
+        expect_same_files(now, others);
     }
 };
 
@@ -500,6 +550,8 @@ TEST_P(ResultFaultE2E, TheEarlierResultIsLeftWhole)
     std::string const variable = fault.variable;
     if (variable == "TAVI_WRITE_ENOSPC") environment.push_back("TAVI_WRITE_AT=" + std::to_string(at));
     if (variable == "TAVI_RENAME_EIO") environment.push_back("TAVI_RENAME_NTH=" + std::to_string(at));
+    std::string const not_back = fault.undo_fails ? std::string("p.res/") + fault.undo_fails : "";
+    if (fault.undo_fails) environment.insert(environment.end(), {"TAVI_RENAME_EIO2=" + not_back, "TAVI_RENAME_NTH2=2"});
     if (!fault.named)
         environment.insert(environment.end(), {"TAVI_STOP_NTH=" + std::to_string(at),
                                                "TAVI_STOP_SIGNAL=" + std::to_string(fault.signal)});
@@ -516,10 +568,12 @@ TEST_P(ResultFaultE2E, TheEarlierResultIsLeftWhole)
         EXPECT_NE(r.err.find(std::string("tavicore: cannot write ") + fault.named + " (" + reason + ")\n"),
                   std::string::npos)
             << r.err;
-        EXPECT_NE(r.err.find("tavicore: the results of this run are not put in place: p.res/ holds those of the "
-                             "earlier run as they were\n"),
-                  std::string::npos)
-            << r.err;
+        if (!fault.undo_fails) {
+            EXPECT_NE(r.err.find("tavicore: the results of this run are not put in place: p.res/ holds those of the "
+                                 "earlier run as they were\n"),
+                      std::string::npos)
+                << r.err;
+        }
     } else if (fault.signal == SIGKILL) {
         EXPECT_EQ(r.signal, SIGKILL) << r.status << ": " << r.err;
     } else {
@@ -534,12 +588,15 @@ TEST_P(ResultFaultE2E, TheEarlierResultIsLeftWhole)
     // finishes putting in place.
     if (fault.signal == SIGKILL)
         EXPECT_EQ(read_file(doc), earlier.at(doc));
-    else
+    else if (!fault.undo_fails)
         expect_same_files(result_files(), earlier);
+    else
+        expect_earlier_but_the_file_not_put_back(r.err, not_back, earlier);
 
     ASSERT_EQ(tavicore().status, 0);
     std::string const next = read_file(doc);
     EXPECT_FALSE(fs::exists(doc + ".tmp"));
+    EXPECT_EQ(fs::exists(doc + ".tmp.kept"), fault.undo_fails != nullptr);
     EXPECT_EQ(occurrences(read_file("p.res/p.js"), "gFld(\"Run of"), occurrences(next, "END OF RUN NUMBER"));
     EXPECT_NE(next.find("END OF RUN NUMBER 1"), std::string::npos);
     if (fault.xml_continued) {
@@ -601,7 +658,11 @@ INSTANTIATE_TEST_SUITE_P(
         ResultFault{"log_full_from_its_first_line", false, "TAVI_WRITE_ENOSPC", "Tavimoro_log.txt", 0, false,
                     "p.res/Tavimoro_log.txt"},
         ResultFault{"continued_run_log_full_from_its_first_line", true, "TAVI_WRITE_ENOSPC", "Tavimoro_log.txt", 0,
-                    false, "p.res/Tavimoro_log.txt"}),
+                    false, "p.res/Tavimoro_log.txt"},
+        // The document cannot be put in place, and the spectrum put in
+        // place before it cannot be put back either.
+        ResultFault{"document_rename_and_an_undo_rename_fail", false, "TAVI_RENAME_EIO", "p.htm", 1, false,
+                    "p.res/p.htm", SIGTERM, "p_MSFS.obs"}),
     [](::testing::TestParamInfo<ResultFault> const& info) { return std::string(info.param.what); });
 
 // A run that writes its result anew (append flag 0) after a run whose
@@ -644,7 +705,10 @@ TEST_F(WriteFailures, AResultWrittenAnewTakesTheEarlierRunsFilesAway)
 // earlier one byte for byte, or the earlier one with the whole new run
 // (and, stopped by SIGTERM after it, standard error says so); the next run
 // finds the document and the tree of the same runs, no staging directory
-// beside them, and continues them.
+// beside them, and continues them. Killed as it begins to put its files in
+// place, and the document then annotated or replaced by the user, or
+// saved again unchanged, the user's document stays and the next run
+// continues it; the killed run is kept aside, and standard error says so.
 TEST_F(WriteFailures, StopsSpreadOverAContinuedRunLeaveAWholeDocument)
 {
     write_file("p.tvp", dna_project);
@@ -652,11 +716,13 @@ TEST_F(WriteFailures, StopsSpreadOverAContinuedRunLeaveAWholeDocument)
     settings.replace(settings.find("XMLOutput=0"), 11, "XMLOutput=1");
     write_file("p.tvs", settings);
     write_file("tav_run.txt", cwd() + "\nuse_spe_settings\n" + cwd() + "/p.tvs\np.tvp\n1\n0\nend\n");
+    enum class Edit { none, annotated_in_place, replaced_by_an_annotated_copy, saved_unchanged };
     struct Stop {
         char const* variable;
         char const* at;
         int nth;
         int signal;
+        Edit edit = Edit::none;   // what the user does to the document before the next run
     };
     Stop const stops[] = {
         {"TAVI_STOP_AT", "p.xml", 1, SIGKILL},           {"TAVI_STOP_AT", "p.xml", 3, SIGKILL},
@@ -665,10 +731,16 @@ TEST_F(WriteFailures, StopsSpreadOverAContinuedRunLeaveAWholeDocument)
         {"TAVI_STOP_RENAME", "MissDataPerLocus.txt", 1, SIGKILL},
         {"TAVI_STOP_RENAME", "p.js", 1, SIGKILL},        {"TAVI_STOP_RENAME", "p.xml", 1, SIGKILL},
         {"TAVI_STOP_RENAME", "p.js", 1, SIGTERM},
+        {"TAVI_STOP_RENAME", "p_main.htm", 1, SIGKILL, Edit::annotated_in_place},
+        {"TAVI_STOP_UNLINK", "p.res/p.tvp", 1, SIGTERM},
+        {"TAVI_STOP_RENAME", "p_main.htm", 1, SIGKILL, Edit::replaced_by_an_annotated_copy},
+        {"TAVI_STOP_RENAME", "p_main.htm", 1, SIGKILL, Edit::saved_unchanged},
     };
+    std::string const note = "<!-- checked by hand -->\n";
     std::string const foot = "\n</Tavimoro>\n\n";
     for (Stop const& stop : stops) {
-        SCOPED_TRACE(std::string(stop.at) + " " + std::to_string(stop.nth) + " signal " + std::to_string(stop.signal));
+        SCOPED_TRACE(std::string(stop.at) + " " + std::to_string(stop.nth) + " signal " + std::to_string(stop.signal) +
+                     " edit " + std::to_string(static_cast<int>(stop.edit)));
         fs::remove_all("p.res");
         ASSERT_EQ(tavicore().status, 0);
         std::string const earlier = read_file("p.res/p.xml");
@@ -685,16 +757,42 @@ TEST_F(WriteFailures, StopsSpreadOverAContinuedRunLeaveAWholeDocument)
                                    occurrences(doc, "END OF RUN NUMBER") == 2 && doc.find('\0') == std::string::npos;
         EXPECT_TRUE(doc == earlier || whole_new_run) << doc.size() << " bytes";
         if (stop.signal == SIGTERM) {
+            // Held off to the run's end: the run ends whole, its log too.
+            bool const after = std::string(stop.variable) == "TAVI_STOP_UNLINK";
+            std::string const said = after ? "the run was stopped after its results were put in place, once it ended: "
+                                           : "the run was stopped while its results were put in place, after them: ";
             EXPECT_TRUE(whole_new_run);
-            EXPECT_NE(r.err.find("tavicore: the run was stopped while its results were put in place, after them: "
-                                 "p.res/ holds the results of this run\n"),
-                      std::string::npos)
+            EXPECT_NE(r.err.find("tavicore: " + said + "p.res/ holds the results of this run\n"), std::string::npos)
                 << r.err;
+            EXPECT_TRUE(read_file("p.res/Tavimoro_log.txt")
+                            .ends_with("Successful run of p.tvp\n\nThe " + said.substr(4) +
+                                       "p.res/ holds the results of this run\n"));
+            EXPECT_FALSE(fs::exists("p.res/p.tvp"));
         }
 
-        ASSERT_EQ(tavicore().status, 0);
+        if (stop.edit != Edit::none) {
+            ASSERT_EQ(doc, earlier);
+            edit_document("p.res/p.xml", stop.edit == Edit::saved_unchanged ? "" : note,
+                          stop.edit == Edit::replaced_by_an_annotated_copy);
+        }
+        std::string const edited = read_file("p.res/p.xml");
+
+        TavicoreRun const again = tavicore();
+        ASSERT_EQ(again.status, 0) << again.err;
         std::string const next = read_file("p.res/p.xml");
         EXPECT_FALSE(fs::exists("p.res/p.xml.tmp"));
+        if (stop.edit != Edit::none) {
+            EXPECT_NE(again.err.find("tavicore: p.res/p.xml is no longer the file that a run killed while it put its "
+                                     "results in place continued: it is kept as it is, and what that run had not "
+                                     "put in place is kept in p.res/p.xml.tmp.kept/\n"),
+                      std::string::npos)
+                << again.err;
+            std::size_t const user_part = edited.size() - foot.size();
+            EXPECT_EQ(next.compare(0, user_part, edited, 0, user_part), 0);
+            EXPECT_EQ(occurrences(next, note), stop.edit == Edit::saved_unchanged ? 0u : 1u);
+            EXPECT_EQ(occurrences(next, "END OF RUN NUMBER"), 2u);
+            EXPECT_EQ(occurrences(read_file("p.res/p.xml.tmp.kept/p.xml"), "END OF RUN NUMBER"), 2u);
+        }
         EXPECT_EQ(next.compare(0, kept, earlier, 0, kept), 0);
         EXPECT_TRUE(next.ends_with(foot));
         EXPECT_EQ(occurrences(next, "</Tavimoro>"), 1u);

@@ -30,11 +30,15 @@
 //   unset), a write across that byte coming back short there first, as on
 //   a disk that fills up;
 // - the $TAVI_RENAME_NTH-th rename (1 when unset) whose new name ends in
-//   $TAVI_RENAME_EIO fails with EIO and moves nothing;
+//   $TAVI_RENAME_EIO fails with EIO and moves nothing; so does the
+//   $TAVI_RENAME_NTH2-th one whose new name ends in $TAVI_RENAME_EIO2 (a
+//   second fault: a rename of the undoing that fails too);
 // - the $TAVI_STOP_NTH-th rename (1 when unset) whose new name ends in
 //   $TAVI_STOP_RENAME first sends the process the signal $TAVI_STOP_SIGNAL
 //   (SIGTERM when unset): a run stopped, or killed outright, while it puts
 //   its files in place;
+// - likewise the $TAVI_STOP_NTH-th unlinkat of a path ending in
+//   $TAVI_STOP_UNLINK: a run stopped as it removes its cleaned copies;
 // - with $TAVI_FIXED_CLOCK set, clock() and gettimeofday() give the same
 //   moment at every call, so that the seed a run draws from the clock is
 //   the same in every run (tests that compare the Monte-Carlo values of two
@@ -204,8 +208,8 @@ ssize_t writable(int fd, off_t at, std::size_t count)
     return static_cast<ssize_t>(static_cast<off_t>(count) > full_at - at ? full_at - at : count);
 }
 
-int failing_renames = 0;
-int stopping_renames = 0;
+int failing_renames[2] = {0, 0};
+int stopping_calls = 0;
 
 // True when the new name of a rename, name in the directory open at dir,
 // ends in the value of the environment variable.
@@ -231,17 +235,19 @@ bool target_ends_in(int dir, char const* name, char const* variable)
 // the one that fails.
 bool rename_fails(int dir, char const* name)
 {
-    if (!target_ends_in(dir, name, "TAVI_RENAME_EIO")) return false;
-    if (++failing_renames != number_of("TAVI_RENAME_NTH", 1)) return false;
-    errno = EIO;
-    return true;
+    char const* const faults[2][2] = {{"TAVI_RENAME_EIO", "TAVI_RENAME_NTH"}, {"TAVI_RENAME_EIO2", "TAVI_RENAME_NTH2"}};
+    bool fails = false;
+    for (int i = 0; i < 2; ++i)
+        if (target_ends_in(dir, name, faults[i][0]) && ++failing_renames[i] == number_of(faults[i][1], 1)) fails = true;
+    if (fails) errno = EIO;
+    return fails;
 }
 
-// Sends the chosen signal before the chosen rename to name in the directory
-// open at dir.
-void stop_before_rename(int dir, char const* name)
+// Sends the chosen signal before the chosen rename (unlink) of name in the
+// directory open at dir.
+void stop_before(int dir, char const* name, char const* variable)
 {
-    if (target_ends_in(dir, name, "TAVI_STOP_RENAME") && ++stopping_renames == number_of("TAVI_STOP_NTH", 1))
+    if (target_ends_in(dir, name, variable) && ++stopping_calls == number_of("TAVI_STOP_NTH", 1))
         kill(getpid(), static_cast<int>(number_of("TAVI_STOP_SIGNAL", SIGTERM)));
 }
 
@@ -400,14 +406,21 @@ extern "C" ssize_t pwrite64(int fd, void const* buffer, std::size_t count, off_t
 extern "C" int renameat(int from_dir, char const* from, int to_dir, char const* to)
 {
     static auto const real = next_definition<int (*)(int, char const*, int, char const*)>("renameat");
-    stop_before_rename(to_dir, to);
+    stop_before(to_dir, to, "TAVI_STOP_RENAME");
     return rename_fails(to_dir, to) ? -1 : real(from_dir, from, to_dir, to);
+}
+
+extern "C" int unlinkat(int dir, char const* name, int flags)
+{
+    static auto const real = next_definition<int (*)(int, char const*, int)>("unlinkat");
+    stop_before(dir, name, "TAVI_STOP_UNLINK");
+    return real(dir, name, flags);
 }
 
 extern "C" int rename(char const* from, char const* to)
 {
     static auto const real = next_definition<int (*)(char const*, char const*)>("rename");
-    stop_before_rename(AT_FDCWD, to);
+    stop_before(AT_FDCWD, to, "TAVI_STOP_RENAME");
     return rename_fails(AT_FDCWD, to) ? -1 : real(from, to);
 }
 
