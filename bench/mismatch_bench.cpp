@@ -13,10 +13,10 @@
 //   samples have as many sites as the data;
 // - ten sequences of a neutral coalescent at theta 700 (about 2,000
 //   segregating sites), given as their segregating sites alone and inside
-//   200,000 sites: a whole run of the sudden-expansion fit with 10
-//   bootstrap replicates each. The simulated samples keep the sites their
-//   mutations hit alone, so the long alignment should take less than
-//   twice the time of its segregating sites.
+//   200,000 sites: a whole run of the sudden-expansion fit without and
+//   with 10 bootstrap replicates. The simulated samples keep the sites
+//   their mutations hit alone, so the replicates should add about as much
+//   time to the long alignment as to its segregating sites.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -185,8 +185,9 @@ void BM_RunSuddenBootstrapFiftyMitogenomes(benchmark::State& state)
 
 void BM_RunSuddenBootstrapTenCoalescent(benchmark::State& state)
 {
-    whole_run(state, coalescent_sequences(static_cast<int>(state.range(0)), 7),
-              "[Setting for Calculations]\nXMLOutput=0\nTaskNumber=4\nMismatchDemogExp=1\nNumBootExpDem=10\n");
+    std::string const settings = "[Setting for Calculations]\nXMLOutput=0\nTaskNumber=4\nMismatchDemogExp=1\n"
+                                 "NumBootExpDem=" + std::to_string(state.range(1)) + "\n";
+    whole_run(state, coalescent_sequences(static_cast<int>(state.range(0)), 7), settings.c_str());
 }
 
 }  // namespace
@@ -198,11 +199,11 @@ BENCHMARK(BM_RunTasks124EightDiverged127026)->Unit(benchmark::kMillisecond)->Ite
 BENCHMARK(BM_RunSuddenBootstrapFiftyMitogenomes)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 
 BENCHMARK_MAIN();
-// 0: the segregating sites alone; 200,000: inside that many sites.
+// Sites 0: the segregating sites alone; 200,000: inside that many sites.
+// The runs without replicates give the share of the bootstrap.
 BENCHMARK(BM_RunSuddenBootstrapTenCoalescent)
-    ->ArgName("sites")
-    ->Arg(0)
-    ->Arg(200000)
+    ->ArgNames({"sites", "replicates"})
+    ->ArgsProduct({{0, 200000}, {0, 10}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
     ->UseRealTime();

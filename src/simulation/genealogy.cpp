@@ -259,18 +259,26 @@ private:
 // summed once into running sums; a draw takes the first site whose running
 // sum exceeds it, found by bisection: the sums are those a walk from site
 // 0 adds up, in the same order, so the site is the one such a walk finds.
+// The sums keep their storage from one placement to the next (one
+// genealogy is mutated at a time), so that the replicates of a long
+// sequence do not each take theirs afresh.
 class MutationSites {
 public:
     MutationSites(int s, double gamma_a, bool uniform_sites)
         : s_(s), by_rates_(!uniform_sites && std::fabs(gamma_a) >= 1e-7), first_fill_(!uniform_sites)
     {
-        if (!by_rates_) return;
         std::vector<double> const& rates = TNode::mut_rates.rates;
-        std::size_t const rated = std::min<std::size_t>(rates.size(), static_cast<std::size_t>(std::max(s, 0)));
-        running_.reserve(rated);
+        std::size_t const rated =
+            by_rates_ ? std::min<std::size_t>(rates.size(), static_cast<std::size_t>(std::max(s, 0))) : 0;
+        running_.resize(rated);
         double sum = 0.0;
-        for (std::size_t i = 0; i < rated; ++i) running_.push_back(sum += rates[i]);
+        for (std::size_t i = 0; i < rated; ++i) {
+            sum += rates[i];
+            running_[i] = sum;
+        }
     }
+    MutationSites(MutationSites const&) = delete;
+    MutationSites& operator=(MutationSites const&) = delete;
 
     int next(Ran3Generator& gen) const
     {
@@ -287,7 +295,7 @@ private:
     int s_;
     bool by_rates_;
     bool first_fill_;
-    std::vector<double> running_;
+    inline static std::vector<double> running_;
 };
 
 int64_t TNode::add_mutations(double const& mut_rate, long& state, int const& m, int const& num_sites_,
