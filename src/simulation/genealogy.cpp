@@ -189,10 +189,10 @@ public:
     }
     SiteHit hit(TNode&, int site)
     {
-        auto const [found, fresh] = column_of_.try_emplace(site, columns_.size());
+        auto const [found, fresh] = column_of_.try_emplace(site, static_cast<int>(columns_.size()));
         if (fresh) columns_.push_back({site, 0, root_state(site)});
-        std::size_t const k = found->second;
-        Column& column = columns_[k];
+        int const k = found->second;
+        Column& column = columns_[static_cast<std::size_t>(k)];
         undo_.push_back({k, column.state});
         return {++column.hits, column.state};
     }
@@ -204,9 +204,10 @@ public:
         marks_.pop_back();
         if (!node.left && !node.right) {
             std::vector<Change>& tip = tips_[static_cast<std::size_t>(&node - nodes_)];
-            for (Change const& change : undo_) tip.push_back({change.column, columns_[change.column].state});
+            tip.reserve(undo_.size());
+            for (Change const& change : undo_) tip.push_back({change.column, column(change).state});
         }
-        for (; undo_.size() > mark; undo_.pop_back()) columns_[undo_.back().column].state = undo_.back().state;
+        for (; undo_.size() > mark; undo_.pop_back()) column(undo_.back()).state = undo_.back().state;
     }
 
     // The states of the tips at every site hit, in ascending site order.
@@ -224,9 +225,11 @@ public:
             hit.sites.push_back(columns_[order[r]].site);
             root_row.push_back(root_state(columns_[order[r]].site));
         }
-        hit.tips.assign(tips_.size(), root_row);
+        // The rows keep their storage from one simulation to the next.
+        hit.tips.resize(tips_.size());
+        for (std::vector<int32_t>& row : hit.tips) row.assign(root_row.begin(), root_row.end());
         for (std::size_t t = 0; t < tips_.size(); ++t)
-            for (Change const& change : tips_[t]) hit.tips[t][rank[change.column]] = change.state;
+            for (Change const& change : tips_[t]) hit.tips[t][rank[static_cast<std::size_t>(change.column)]] = change.state;
     }
 
 private:
@@ -236,16 +239,17 @@ private:
         int32_t state;   // on the lineage being walked
     };
     struct Change {
-        std::size_t column;
+        int column;   // within columns_
         int32_t state;
     };
 
+    Column& column(Change const& change) { return columns_[static_cast<std::size_t>(change.column)]; }
     int32_t root_state(int site) const { return root_.empty() ? 0 : root_[static_cast<std::size_t>(site)]; }
 
     TNode const* nodes_;
     std::vector<std::vector<Change>> tips_;
     std::vector<std::uint8_t> root_;
-    std::unordered_map<int, std::size_t> column_of_;
+    std::unordered_map<int, int> column_of_;
     std::vector<Column> columns_;
     std::vector<Change> undo_;         // the states the lineage's mutations replaced
     std::vector<std::size_t> marks_;   // where each node of the lineage starts in undo_
@@ -444,9 +448,13 @@ int TTree::build_tree(Ran3Generator& gen)
 int64_t TTree::add_mutations_at_hit_sites(double mut_rate, int num_sites, Mut_Type const& model, double gamma_a,
                                           double trans_prob, HitSites& hit, Ran3Generator& gen)
 {
-    hit = HitSites{};
+    hit.num_sites = 0;
+    hit.sites.clear();
     TNode* const top = root();
-    if (!top) return 0;
+    if (!top) {
+        hit.tips.clear();
+        return 0;
+    }
     hit.num_sites = num_sites;
     HitSiteStates states(nodes.get(), num_tips);
     MutationSites const sites(num_sites, gamma_a, false);

@@ -267,6 +267,7 @@ TEST(MutationTest, HitSitesAloneHoldWhatWholeSequencesHold)
         {Mut_Type::DNA, 10.0, 20, -1.0},      {Mut_Type::DNA, 300.0, 20000, 0.0},
         {Mut_Type::NEW_STATE, 40.0, 3000, -1.0},
     };
+    HitSites hit;   // one for every case: a placement leaves nothing of the one before
     for (Case const& c : cases) {
         SCOPED_TRACE(::testing::Message() << "model " << c.model << ", rate " << c.rate << ", " << c.sites);
         if (c.shape != 0.0) {
@@ -289,7 +290,6 @@ TEST(MutationTest, HitSitesAloneHoldWhatWholeSequencesHold)
         global_ran3().seed(-77);
         tree.build_tree();
         TNode::_tot_mut = 0;
-        HitSites hit;
         EXPECT_EQ(tree.add_mutations_at_hit_sites(c.rate, c.sites, model_of(c.model), c.shape, 1.0 / 3.0, hit), whole);
         EXPECT_EQ(global_ran3().next(), next_after_whole);
 
