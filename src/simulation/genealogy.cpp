@@ -217,7 +217,7 @@ public:
         for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
         std::sort(order.begin(), order.end(),
                   [this](std::size_t a, std::size_t b) { return columns_[a].site < columns_[b].site; });
-        std::vector<std::size_t> rank(columns_.size());
+        std::vector<std::size_t> rank(columns_.size());   // the row entry of each column
         std::vector<int32_t> root_row;
         hit.sites.clear();
         for (std::size_t r = 0; r < order.size(); ++r) {
@@ -229,7 +229,8 @@ public:
         hit.tips.resize(tips_.size());
         for (std::vector<int32_t>& row : hit.tips) row.assign(root_row.begin(), root_row.end());
         for (std::size_t t = 0; t < tips_.size(); ++t)
-            for (Change const& change : tips_[t]) hit.tips[t][rank[static_cast<std::size_t>(change.column)]] = change.state;
+            for (Change const& change : tips_[t])
+                hit.tips[t][rank[static_cast<std::size_t>(change.column)]] = change.state;
     }
 
 private:
