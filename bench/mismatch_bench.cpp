@@ -10,14 +10,22 @@
 // - fifty mitochondrial genomes of 16,569 sites, each a random ancestor with
 //   0.2 % of its sites drawn anew (pairs about 50 apart): a whole run of the
 //   sudden-expansion fit with 20 bootstrap replicates, whose simulated
-//   samples have as many sites as the data.
+//   samples have as many sites as the data;
+// - ten sequences of a neutral coalescent at theta 700 (about 2,000
+//   segregating sites), given as their segregating sites alone and inside
+//   200,000 sites: a whole run of the sudden-expansion fit without and
+//   with 10 bootstrap replicates. The simulated samples keep the sites
+//   their mutations hit alone, so the replicates should add about as much
+//   time to the long alignment as to its segregating sites.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <random>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "binary_run.h"
@@ -56,6 +64,41 @@ std::vector<std::string> diverged_sequences(int count, int sites, double first, 
             if (u(gen) < first + step * i) c = "ACGT"[base(gen)];
         out.push_back(s);
     }
+    return out;
+}
+
+// Ten sequences of a neutral coalescent at theta 700 under infinite
+// sites: the segregating sites alone ('A' ancestral, 'G' derived), or
+// spread over `sites` sites whose others are 'C'.
+std::vector<std::string> coalescent_sequences(int sites, std::uint32_t seed)
+{
+    constexpr int n = 10;
+    constexpr double theta = 700.0;
+    std::mt19937 gen(seed);
+    std::vector<std::uint32_t> masks;   // the tips below each mutation
+    std::vector<std::pair<std::uint32_t, double>> active;   // tips below a lineage, its start
+    for (int i = 0; i < n; ++i) active.emplace_back(1u << i, 0.0);
+    double t = 0.0;
+    while (active.size() > 1) {
+        double const k = static_cast<double>(active.size());
+        t += std::exponential_distribution<double>(k * (k - 1) / 2 / theta)(gen);
+        std::uint32_t joined = 0;
+        for (int pick = 0; pick < 2; ++pick) {
+            std::size_t const i = std::uniform_int_distribution<std::size_t>(0, active.size() - 1)(gen);
+            int const hits = std::poisson_distribution<int>((t - active[i].second) / 2)(gen);
+            masks.insert(masks.end(), static_cast<std::size_t>(hits), active[i].first);
+            joined |= active[i].first;
+            active.erase(active.begin() + static_cast<std::ptrdiff_t>(i));
+        }
+        active.emplace_back(joined, t);
+    }
+    std::size_t const S = masks.size();
+    std::size_t const length = std::max(S, static_cast<std::size_t>(sites));
+    std::size_t const step = length / S;   // the segregating sites spread over the others
+    std::vector<std::string> out(n, std::string(length, 'C'));
+    for (int i = 0; i < n; ++i)
+        for (std::size_t s = 0; s < S; ++s)
+            out[static_cast<std::size_t>(i)][s * step] = masks[s] >> i & 1 ? 'G' : 'A';
     return out;
 }
 
@@ -140,6 +183,13 @@ void BM_RunSuddenBootstrapFiftyMitogenomes(benchmark::State& state)
               "[Setting for Calculations]\nXMLOutput=0\nTaskNumber=4\nMismatchDemogExp=1\nNumBootExpDem=20\n");
 }
 
+void BM_RunSuddenBootstrapTenCoalescent(benchmark::State& state)
+{
+    std::string const settings = "[Setting for Calculations]\nXMLOutput=0\nTaskNumber=4\nMismatchDemogExp=1\n"
+                                 "NumBootExpDem=" + std::to_string(state.range(1)) + "\n";
+    whole_run(state, coalescent_sequences(static_cast<int>(state.range(0)), 7), settings.c_str());
+}
+
 }  // namespace
 
 BENCHMARK(BM_MomentSummarySixRandom40000)->Unit(benchmark::kMillisecond);
@@ -149,3 +199,11 @@ BENCHMARK(BM_RunTasks124EightDiverged127026)->Unit(benchmark::kMillisecond)->Ite
 BENCHMARK(BM_RunSuddenBootstrapFiftyMitogenomes)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 
 BENCHMARK_MAIN();
+// Sites 0: the segregating sites alone; 200,000: inside that many sites.
+// The runs without replicates give the share of the bootstrap.
+BENCHMARK(BM_RunSuddenBootstrapTenCoalescent)
+    ->ArgNames({"sites", "replicates"})
+    ->ArgsProduct({{0, 200000}, {0, 10}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();

@@ -46,14 +46,15 @@ double StepProgress::work_of(long done) const
     return growth_ == Growth::triangle ? d * (d - 1) / 2 : d;
 }
 
-void StepProgress::report(long done)
+void StepProgress::report(long done, std::string const& note)
 {
     if (ownCounters_) {
         settings::global_work_to_do = work_of(steps_);
         settings::global_work_done = work_of(done);
     }
     if (plannedWork_ > 0 && steps_ > 0) settings::global_work_done = workBefore_ + plannedWork_ * static_cast<double>(done) / steps_;
-    std::string const text = what_ + ": " + std::to_string(done) + " of " + std::to_string(steps_) + " " + unit_;
+    std::string text = what_ + ": " + std::to_string(done) + " of " + std::to_string(steps_) + " " + unit_;
+    if (!note.empty()) text += ", " + note;
     settings::message = text.c_str();
     settings::print_message();
 }

@@ -36,8 +36,9 @@ public:
     StepProgress(StepProgress const&) = delete;
     StepProgress& operator=(StepProgress const&) = delete;
 
-    // Shows that done of the steps are done.
-    void report(long done);
+    // Shows that done of the steps are done, followed by ", " and the note
+    // when there is one ("3 of 20 replicates, attempt 5 of at most 200").
+    void report(long done, std::string const& note = {});
 
 private:
     StepProgress(std::string what, std::string unit, long steps, double plannedWork, bool unplanned, Growth growth);

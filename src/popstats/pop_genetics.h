@@ -165,8 +165,9 @@ public:
 
     // Coalescent simulation of samples of this sample's size in tree
     // (simulated_samples.cpp); theta is per unit of the tree's time.
-    // simulate_sample keeps the tips at the sites hit alone, in
-    // simulatedTips; the others give the tips whole sequences.
+    // The three simulations keep the tips at the sites hit alone, in
+    // simulatedTips; sprinkle_mutations gives the tips of the tree whole
+    // sequences, counting the hits in TNode::hits.
     int simulate_sample(double const& theta, int const& sites, Mut_Type const& model, double const& a,
                         double const& rate, double const& share, double const& ts);
     int simulate_sample_exp(double const& theta, int const& sites, Mut_Type const& model, double const& a,
@@ -398,7 +399,7 @@ public:
     double modGWMean = 0.0;   // mean and s.d. of the modified Garza-Williamson index,
     double modGWSD = 0.0;     // written by the across-sample summary tables
     TTree tree;                                  // genealogy of the simulated samples
-    HitSites simulatedTips;                      // the tips of simulate_sample at the sites hit
+    HitSites simulatedTips;                      // the tips of the last simulation at the sites hit
     std::unique_ptr<TGenotSample> gibbsSample;   // the last run of the phase sampler, or null
 
     // Process-wide tables of the statistics.

@@ -1,9 +1,9 @@
 // Samples simulated under the coalescent in a sample's own genealogy: the
 // genealogy is drawn (with an optional sudden expansion), mutations are
 // sprinkled on it, and the tip sequences are read back as the haplotypes of
-// a fresh sample of the same data type. The samples of the neutrality tests
-// keep the sites their mutations hit alone, so that their time and size
-// grow with the mutations, not with the sites of the data.
+// a fresh sample of the same data type. The simulated samples keep the
+// sites their mutations hit alone, so that their time and size grow with
+// the mutations, not with the sites of the data.
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -79,16 +79,24 @@ std::vector<std::string> tip_texts(HitSites const& tips, Mut_Type const& model)
     return texts;
 }
 
+// Mutations on the sample's genealogy, its tips kept at the sites hit in
+// simulatedTips.
+void place_at_hit_sites(PopGenetics& p, double theta, int sites, Mut_Type const& model, double a, double rate,
+                        double share, double ts)
+{
+    TNode::node_count = 0;
+    TNode::_tot_mut = 0;
+    prepare_site_rates(sites, a, rate, share);
+    p.simNumMutations = p.tree.add_mutations_at_hit_sites(theta, sites, model, a, ts, p.simulatedTips);
+}
+
 }  // namespace
 
 int PopGenetics::simulate_sample(double const& theta, int const& sites, Mut_Type const& model, double const& a,
                                  double const& rate, double const& share, double const& ts)
 {
     draw_genealogy(*this);
-    TNode::node_count = 0;
-    TNode::_tot_mut = 0;
-    prepare_site_rates(sites, a, rate, share);
-    simNumMutations = tree.add_mutations_at_hit_sites(theta, sites, model, a, ts, simulatedTips);
+    place_at_hit_sites(*this, theta, sites, model, a, rate, share, ts);
     return 1;
 }
 
@@ -99,7 +107,7 @@ int PopGenetics::simulate_sample_exp(double const& theta, int const& sites, Mut_
     draw_genealogy(*this);
     tree.bottleneck(T, ratio);
     tree.scale_to_num_generations(static_cast<std::int64_t>(generations));
-    sprinkle_mutations(theta, sites, model, a, rate, share, ts);
+    place_at_hit_sites(*this, theta, sites, model, a, rate, share, ts);
     return 1;
 }
 
@@ -110,7 +118,7 @@ int PopGenetics::simulate_range_exp(double const& theta, int const& sites, Mut_T
     prepare_genealogy(*this);
     tree.build_tree_range_exp(T, M);
     tree.scale_to_num_generations(static_cast<std::int64_t>(generations));
-    sprinkle_mutations(theta, sites, model, a, rate, share, ts);
+    place_at_hit_sites(*this, theta, sites, model, a, rate, share, ts);
     return 1;
 }
 

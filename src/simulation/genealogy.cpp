@@ -129,6 +129,13 @@ void draw_root_states(int s, Mut_Type const& model, Ran3Generator& gen, Assign a
         assign(i, dna ? static_cast<int32_t>(4.0 * (plain ? gen.next_inline() : gen.next())) : 0);
 }
 
+// A hit of a site: the site's hits so far, this one included, and the
+// node's state there, for the mutation to change.
+struct SiteHit {
+    int64_t count;
+    int32_t& state;
+};
+
 // Node states held as whole sequences (TNode::seq), the hit counters in
 // TNode::hits.
 class WholeSequences {
@@ -145,72 +152,156 @@ public:
             draw_root_states(states.size, model, gen, [&states](int i, int32_t x) { states[i] = x; });
         return true;
     }
-    int32_t& at(TNode& node, int site) { return (*node.seq)[site]; }
-    // Site counters: callers size them to the site count; a site beyond
-    // them is still mutated, only not counted.
-    int64_t hit(int site) { return site < TNode::hits.count() ? ++TNode::hits[site] : 1; }
+    // Counts a hit of the site (callers size the counters to the site
+    // count; a site beyond them is still mutated, only not counted) and
+    // gives the node's state there.
+    SiteHit hit(TNode& node, int site)
+    {
+        int64_t const h = site < TNode::hits.count() ? ++TNode::hits[site] : 1;
+        return {h, (*node.seq)[site]};
+    }
+    void finish(TNode const&) {}
 };
 
-// Node states held at the sites hit alone: each node keeps its states
-// where they may differ from the root's (the sites hit on its lineage),
-// the root's states are kept one byte a site, the hit counters one entry a
-// site hit.
+// Node states held at the sites hit alone. One walk down the genealogy
+// keeps the states of the lineage being walked: a column per site hit so
+// far (its state on that lineage and its hits), and an undo list of the
+// states each mutation replaced, unwound as the walk leaves a node. A tip
+// keeps the columns its lineage changed, with their states there; every
+// other column holds the root's state at that tip. The root's states are
+// kept one byte a site (none unless the model draws them). Each mutation
+// costs one look-up of its site, and a tip one entry per mutation of its
+// lineage.
 class HitSiteStates {
 public:
-    HitSiteStates(TNode const* nodes, int num_nodes) : nodes_(nodes), changed_(static_cast<std::size_t>(num_nodes)) {}
+    HitSiteStates(TNode const* nodes, int num_tips) : nodes_(nodes), tips_(static_cast<std::size_t>(num_tips)) {}
 
     bool start(TNode& node, int s, Mut_Type const& model, Ran3Generator& gen)
     {
-        Changes& own = changed_[index(node)];
-        if (node.ancestor) {
-            own = changed_[index(*node.ancestor)];
-            return true;
+        if (!node.ancestor && model.model == Mut_Type::DNA) {
+            root_.assign(static_cast<std::size_t>(s), 0);
+            draw_root_states(s, model, gen, [this](int i, int32_t x) {
+                root_[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(x);
+            });
         }
-        own.clear();
-        root_.assign(static_cast<std::size_t>(s), 0);
-        draw_root_states(s, model, gen,
-                         [this](int i, int32_t x) { root_[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(x); });
+        marks_.push_back(undo_.size());
         return true;
     }
-    int32_t& at(TNode& node, int site)
+    SiteHit hit(TNode&, int site)
     {
-        Changes& own = changed_[index(node)];
-        for (auto& change : own)
-            if (change.first == site) return change.second;
-        own.emplace_back(site, root_state(site));
-        return own.back().second;
+        auto const [found, fresh] = column_of_.try_emplace(site, static_cast<int>(columns_.size()));
+        if (fresh) columns_.push_back({site, 0, root_state(site)});
+        int const k = found->second;
+        Column& column = columns_[static_cast<std::size_t>(k)];
+        undo_.push_back({k, column.state});
+        return {++column.hits, column.state};
     }
-    int64_t hit(int site) { return ++hits_[site]; }
-
-    // The states of the first n nodes (the tips) at every site hit.
-    void read_tips(int n, HitSites& hit) const
+    // Leaves the node: a tip keeps the states of the columns its lineage
+    // changed, then the node's own changes are undone.
+    void finish(TNode const& node)
     {
-        hit.sites.clear();
-        for (auto const& counted : hits_) hit.sites.push_back(counted.first);
-        std::sort(hit.sites.begin(), hit.sites.end());
+        std::size_t const mark = marks_.back();
+        marks_.pop_back();
+        if (!node.left && !node.right) {
+            std::vector<Change>& tip = tips_[static_cast<std::size_t>(&node - nodes_)];
+            tip.reserve(undo_.size());
+            for (Change const& change : undo_) tip.push_back({change.column, column(change).state});
+        }
+        for (; undo_.size() > mark; undo_.pop_back()) column(undo_.back()).state = undo_.back().state;
+    }
+
+    // The states of the tips at every site hit, in ascending site order.
+    void read_tips(HitSites& hit) const
+    {
+        std::vector<std::size_t> order(columns_.size());
+        for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
+        std::sort(order.begin(), order.end(),
+                  [this](std::size_t a, std::size_t b) { return columns_[a].site < columns_[b].site; });
+        std::vector<std::size_t> rank(columns_.size());   // the row entry of each column
         std::vector<int32_t> root_row;
-        for (int site : hit.sites) root_row.push_back(root_state(site));
-        hit.tips.assign(static_cast<std::size_t>(n), root_row);
-        for (std::size_t t = 0; t < hit.tips.size(); ++t)
-            for (auto const& [site, state] : changed_[t]) {
-                auto const column = std::lower_bound(hit.sites.begin(), hit.sites.end(), site) - hit.sites.begin();
-                hit.tips[t][static_cast<std::size_t>(column)] = state;
-            }
+        hit.sites.clear();
+        for (std::size_t r = 0; r < order.size(); ++r) {
+            rank[order[r]] = r;
+            hit.sites.push_back(columns_[order[r]].site);
+            root_row.push_back(root_state(columns_[order[r]].site));
+        }
+        // The rows keep their storage from one simulation to the next.
+        hit.tips.resize(tips_.size());
+        for (std::vector<int32_t>& row : hit.tips) row.assign(root_row.begin(), root_row.end());
+        for (std::size_t t = 0; t < tips_.size(); ++t)
+            for (Change const& change : tips_[t])
+                hit.tips[t][rank[static_cast<std::size_t>(change.column)]] = change.state;
     }
 
 private:
-    using Changes = std::vector<std::pair<int, int32_t>>;
+    struct Column {
+        int site;
+        int64_t hits;
+        int32_t state;   // on the lineage being walked
+    };
+    struct Change {
+        int column;   // within columns_
+        int32_t state;
+    };
 
-    std::size_t index(TNode const& node) const { return static_cast<std::size_t>(&node - nodes_); }
+    Column& column(Change const& change) { return columns_[static_cast<std::size_t>(change.column)]; }
     int32_t root_state(int site) const { return root_.empty() ? 0 : root_[static_cast<std::size_t>(site)]; }
 
     TNode const* nodes_;
-    std::vector<Changes> changed_;
+    std::vector<std::vector<Change>> tips_;
     std::vector<std::uint8_t> root_;
-    std::unordered_map<int, int64_t> hits_;
+    std::unordered_map<int, int> column_of_;
+    std::vector<Column> columns_;
+    std::vector<Change> undo_;         // the states the lineage's mutations replaced
+    std::vector<std::size_t> marks_;   // where each node of the lineage starts in undo_
 };
 
 }  // namespace
+
+// The site of each mutation, by one of three rules: the sites in order
+// for the first mutations of a genealogy (form A without rates), a uniform
+// draw, or a draw by the relative rates of TNode::mut_rates. The rates are
+// summed once into running sums; a draw takes the first site whose running
+// sum exceeds it, found by bisection: the sums are those a walk from site
+// 0 adds up, in the same order, so the site is the one such a walk finds.
+// The sums keep their storage from one placement to the next (one
+// genealogy is mutated at a time), so that the replicates of a long
+// sequence do not each take theirs afresh.
+class MutationSites {
+public:
+    MutationSites(int s, double gamma_a, bool uniform_sites)
+        : s_(s), by_rates_(!uniform_sites && std::fabs(gamma_a) >= 1e-7), first_fill_(!uniform_sites)
+    {
+        std::vector<double> const& rates = TNode::mut_rates.rates;
+        std::size_t const rated =
+            by_rates_ ? std::min<std::size_t>(rates.size(), static_cast<std::size_t>(std::max(s, 0))) : 0;
+        running_.resize(rated);
+        double sum = 0.0;
+        for (std::size_t i = 0; i < rated; ++i) {
+            sum += rates[i];
+            running_[i] = sum;
+        }
+    }
+    MutationSites(MutationSites const&) = delete;
+    MutationSites& operator=(MutationSites const&) = delete;
+
+    int next(Ran3Generator& gen) const
+    {
+        if (by_rates_) {
+            double const u = gen.next();
+            auto const past = std::upper_bound(running_.begin(), running_.end(), u);
+            return past == running_.end() ? s_ - 1 : static_cast<int>(past - running_.begin());
+        }
+        if (first_fill_ && TNode::_tot_mut < s_) return static_cast<int>(TNode::_tot_mut);
+        return static_cast<int>(gen.next() * s_);
+    }
+
+private:
+    int s_;
+    bool by_rates_;
+    bool first_fill_;
+    inline static std::vector<double> running_;
+};
 
 int64_t TNode::add_mutations(double const& mut_rate, long& state, int const& m, int const& num_sites_,
                              Mut_Type const& model, double const& gamma_a, double const& trans_prob,
@@ -218,7 +309,8 @@ int64_t TNode::add_mutations(double const& mut_rate, long& state, int const& m, 
 {
     (void)state;
     WholeSequences states;
-    return place_mutations(states, mut_rate, m, num_sites_, model, gamma_a, trans_prob, false, gen);
+    MutationSites const sites(num_sites_, gamma_a, false);
+    return place_mutations(states, sites, mut_rate, m, num_sites_, model, trans_prob, gen);
 }
 
 int64_t TNode::add_mutations(double const& mut_rate, long& state, int const& m, int const& num_sites_,
@@ -229,40 +321,20 @@ int64_t TNode::add_mutations(double const& mut_rate, long& state, int const& m, 
     (void)bound_option;
     (void)multi_step;
     WholeSequences states;
-    return place_mutations(states, mut_rate, m, num_sites_, model, gamma_a, trans_prob, true, gen);
+    MutationSites const sites(num_sites_, gamma_a, true);
+    return place_mutations(states, sites, mut_rate, m, num_sites_, model, trans_prob, gen);
 }
 
 template <class States>
-int64_t TNode::place_mutations(States& states, double mut_rate, int m, int s, Mut_Type const& model,
-                               double gamma_a, double trans_prob, bool uniform_sites, Ran3Generator& gen)
+int64_t TNode::place_mutations(States& states, MutationSites const& sites, double mut_rate, int m, int s,
+                               Mut_Type const& model, double trans_prob, Ran3Generator& gen)
 {
     num_sites = s;
     if (!states.start(*this, s, model, gen)) return 0;
 
     num_mut = m;
-    bool const by_rates = !uniform_sites && std::fabs(gamma_a) >= 1e-7;
-    std::vector<double> const& rates = mut_rates.rates;
     for (int k = 0; k < m && s > 0; ++k) {
-        int site;
-        if (by_rates) {
-            double const u = gen.next();
-            double sum = 0.0;
-            int const rated = static_cast<int>(std::min<std::size_t>(rates.size(), static_cast<std::size_t>(s)));
-            site = s - 1;
-            for (int i = 0; i < rated; ++i) {
-                sum += rates[i];
-                if (sum > u) {
-                    site = i;
-                    break;
-                }
-            }
-        } else if (!uniform_sites && _tot_mut < s) {
-            site = static_cast<int>(_tot_mut);
-        } else {
-            site = static_cast<int>(gen.next() * s);
-        }
-        int64_t const h = states.hit(site);
-        int32_t& x = states.at(*this, site);
+        auto [h, x] = states.hit(*this, sites.next(gen));
         switch (model.model) {
         case Mut_Type::STEPWISE:
             x += gen.next() < 0.5 ? -1 : 1;
@@ -291,8 +363,9 @@ int64_t TNode::place_mutations(States& states, double mut_rate, int m, int s, Mu
         long local = 1;
         float const mean = static_cast<float>((time - child->time) * mut_rate);
         int const k = static_cast<int>(poidev(mean, &local, gen));
-        below += k + child->place_mutations(states, mut_rate, k, s, model, gamma_a, trans_prob, uniform_sites, gen);
+        below += k + child->place_mutations(states, sites, mut_rate, k, s, model, trans_prob, gen);
     }
+    states.finish(*this);
     return below;
 }
 
@@ -376,13 +449,18 @@ int TTree::build_tree(Ran3Generator& gen)
 int64_t TTree::add_mutations_at_hit_sites(double mut_rate, int num_sites, Mut_Type const& model, double gamma_a,
                                           double trans_prob, HitSites& hit, Ran3Generator& gen)
 {
-    hit = HitSites{};
+    hit.num_sites = 0;
+    hit.sites.clear();
     TNode* const top = root();
-    if (!top) return 0;
+    if (!top) {
+        hit.tips.clear();
+        return 0;
+    }
     hit.num_sites = num_sites;
-    HitSiteStates states(nodes.get(), 2 * num_tips - 1);
-    int64_t const placed = top->place_mutations(states, mut_rate, 0, num_sites, model, gamma_a, trans_prob, false, gen);
-    states.read_tips(num_tips, hit);
+    HitSiteStates states(nodes.get(), num_tips);
+    MutationSites const sites(num_sites, gamma_a, false);
+    int64_t const placed = top->place_mutations(states, sites, mut_rate, 0, num_sites, model, trans_prob, gen);
+    states.read_tips(hit);
     return placed;
 }
 

@@ -12,8 +12,9 @@
 // Poisson number per branch under one of the Mut_Type models, or a single
 // mutation on one branch chosen by its length), and compute_hapl_freq groups
 // identical tip sequences into haplotypes. A simulation that needs the tips
-// at the sites hit alone (the neutrality tests' samples of long sequences)
-// places them with TTree::add_mutations_at_hit_sites, which takes the same
+// at the sites hit alone (the samples of long sequences of the neutrality
+// tests and of the mismatch fits' bootstraps) places them with
+// TTree::add_mutations_at_hit_sites, which takes the same
 // draws without building a sequence per node.
 //
 // The simulator keeps process-wide state on the classes (node and mutation
@@ -33,6 +34,7 @@
 #include "foundation/random.h"
 #include "foundation/value_array.h"
 
+class MutationSites;
 class Samples;
 class Structure;
 
@@ -140,11 +142,11 @@ private:
     friend class TTree;   // places mutations at the sites hit alone
 
     // The shared body of every form, over node states held by `States`
-    // (whole sequences, or the states at the sites hit); uniform_sites
-    // selects form B's rule.
+    // (whole sequences, or the states at the sites hit), the sites of the
+    // mutations chosen by the form's rule in `sites`.
     template <class States>
-    int64_t place_mutations(States& states, double mut_rate, int m, int num_sites, Mut_Type const& model,
-                            double gamma_a, double trans_prob, bool uniform_sites, Ran3Generator& gen);
+    int64_t place_mutations(States& states, MutationSites const& sites, double mut_rate, int m, int num_sites,
+                            Mut_Type const& model, double trans_prob, Ran3Generator& gen);
 };
 
 // The lineages still present while a genealogy is built.
@@ -201,8 +203,10 @@ public:
     // Places mutations from the root as TNode::add_mutations (form A) does,
     // with the same draws in the same order, but keeps no node sequence:
     // only the states of the tips at the sites the mutations hit go to
-    // `hit`. Beyond the one draw a site of the DNA model's root states,
-    // time and memory grow with the mutations, not with the sites. Returns
+    // `hit`. Beyond the one draw a site of the DNA model's root states and
+    // one sum a site of the site rates (gamma_a not 0), time and memory
+    // grow linearly with the mutations, not with the sites: one look-up a
+    // mutation, and a tip one entry per mutation of its lineage. Returns
     // the number of mutations placed (0 without a genealogy).
     int64_t add_mutations_at_hit_sites(double mut_rate, int num_sites, Mut_Type const& model, double gamma_a,
                                        double trans_prob, HitSites& hit, Ran3Generator& gen = global_ran3());

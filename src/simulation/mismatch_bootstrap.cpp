@@ -43,50 +43,6 @@ double mean_of(std::vector<double> const& v)
     return v.empty() ? 0.0 : sum / static_cast<double>(v.size());
 }
 
-// A tip's state at site s as the pairs compare it: 0 past the end of its
-// sequence, or when it has none.
-int state_at(myVectInt const* seq, int s)
-{
-    return seq && s < seq->size ? (*seq)[s] : 0;
-}
-
-// The states of the n tips of a tree at the sites where they do not all
-// agree, as the pairs compare them; at every other site no pair differs.
-// Row i holds tip i's states at sites[0 ..], of which the first compared[i]
-// lie within its own sequence.
-struct VaryingSites {
-    std::vector<int> sites;   // increasing
-    std::vector<std::int32_t> states;
-    std::vector<int> compared;
-
-    std::int32_t const* row(int i) const { return states.data() + static_cast<std::size_t>(i) * sites.size(); }
-};
-
-VaryingSites varying_sites(TTree const& tree, int n)
-{
-    int longest = 0;
-    for (int i = 0; i < n; ++i)
-        if (tree.nodes[i].seq) longest = std::max(longest, tree.nodes[i].seq->size);
-    std::vector<char> varies(static_cast<std::size_t>(longest), 0);
-    myVectInt const* first = n > 0 ? tree.nodes[0].seq.get() : nullptr;
-    for (int i = 1; i < n; ++i) {
-        myVectInt const* tip = tree.nodes[i].seq.get();
-        for (int s = 0; s < longest; ++s)
-            if (state_at(tip, s) != state_at(first, s)) varies[static_cast<std::size_t>(s)] = 1;
-    }
-    VaryingSites v;
-    for (int s = 0; s < longest; ++s)
-        if (varies[static_cast<std::size_t>(s)]) v.sites.push_back(s);
-    for (int i = 0; i < n; ++i) {
-        myVectInt const* tip = tree.nodes[i].seq.get();
-        int const length = tip ? tip->size : 0;
-        for (int s : v.sites) v.states.push_back(state_at(tip, s));
-        v.compared.push_back(static_cast<int>(
-            std::lower_bound(v.sites.begin(), v.sites.end(), length) - v.sites.begin()));
-    }
-    return v;
-}
-
 // The lists of one bootstrap: one value per accepted replicate.
 struct ReplicateLists {
     std::array<std::vector<double>, 3> parameters;   // in the order of the interval rows
@@ -98,8 +54,8 @@ struct ReplicateLists {
 
 void ann_missmatch::calc_mismatch(std::vector<double>& classes, std::vector<double>& freqs, int n, int m)
 {
-    TTree const& tree = sample->tree;
-    if (tree.num_tips != n) {
+    HitSites const& tips = sample->simulatedTips;
+    if (static_cast<int>(tips.tips.size()) != n) {
         if (_AOS_) *_AOS_ << "Problem with population sample size in simulation" << "\n";
         return;
     }
@@ -111,20 +67,19 @@ void ann_missmatch::calc_mismatch(std::vector<double>& classes, std::vector<doub
         classes[k] = k - 1;
         freqs[k] = 0.0;
     }
-    // The pairs differ only where the tips do not all agree: a simulated
-    // sample has as many sites as the data, most of them never hit.
-    VaryingSites const varying = varying_sites(tree, n);
-    std::vector<char> marked(varying.sites.size(), 0);
+    // The pairs differ only at the sites the mutations hit, where the tips
+    // hold their states; at every other site all tips hold the root's.
+    std::size_t const columns = tips.sites.size();
+    std::vector<char> marked(columns, 0);
     for (int i = 1; i < n; ++i) {
-        std::int32_t const* a = varying.row(i);
-        int const compared = varying.compared[static_cast<std::size_t>(i)];
+        std::int32_t const* a = tips.tips[static_cast<std::size_t>(i)].data();
         for (int j = 0; j < i; ++j) {
-            std::int32_t const* b = varying.row(j);
+            std::int32_t const* b = tips.tips[static_cast<std::size_t>(j)].data();
             int d = 0;
-            for (int k = 0; k < compared; ++k) {
+            for (std::size_t k = 0; k < columns; ++k) {
                 bool const differs = a[k] != b[k];
                 d += differs;
-                marked[static_cast<std::size_t>(k)] |= differs;
+                marked[k] |= differs;
             }
             // A pair beyond the arrays' classes (more differences than the
             // data show) counts among the pairs only.
@@ -134,11 +89,7 @@ void ann_missmatch::calc_mismatch(std::vector<double>& classes, std::vector<doub
     double const pairs = n * (n - 1.0) / 2.0;
     if (pairs > 0.0)
         for (int k = 1; k <= m - 1; ++k) freqs[k] /= pairs;
-    // The polymorphic sites are counted within the first tip's sequence.
-    int const sites = n > 0 && tree.nodes[0].seq ? tree.nodes[0].seq->size : 0;
-    int polymorphic = 0;
-    for (std::size_t k = 0; k < marked.size(); ++k) polymorphic += marked[k] && varying.sites[k] < sites;
-    sim_pol_sites = static_cast<double>(polymorphic);
+    sim_pol_sites = static_cast<double>(std::count(marked.begin(), marked.end(), 1));
 }
 
 int ann_missmatch::simulate_miss(std::vector<double>& classes, std::vector<double>& freqs, int)
@@ -238,10 +189,12 @@ void ann_missmatch::run_bootstrap(BootstrapModel const& bm, std::vector<double>&
     // Progress counts the replicates fitted, not the attempts: refits that
     // fail at once would use up the work planned for the bootstrap in its
     // first second and leave the console at 100 % while replicates run.
+    // The line counts the attempts beside them, so that a bootstrap whose
+    // refits keep failing still shows that it moves.
     StepProgress progress(bm.progressText, "bootstrap replicates", B, B);
     while (r < B && attempts < maxAttempts) {
         ++attempts;
-        progress.report(r);
+        progress.report(r, "attempt " + std::to_string(attempts) + " of at most " + std::to_string(maxAttempts));
         if (run_settings && run_settings->stop_flag) {
             restore_observed_end();
             return;

@@ -86,7 +86,8 @@ public:
     // The whole fit, written into out; with num_boot > 0 the bootstrap.
     void solve_least_square_rh(std::ostream& out);
 
-    // Bootstrap (mismatch_bootstrap.cpp).
+    // Bootstrap (mismatch_bootstrap.cpp). calc_mismatch reads the tips of
+    // the sample's last simulation at the sites hit (simulatedTips).
     void calc_mismatch(std::vector<double>& classes, std::vector<double>& freqs, int n, int m);
     int simulate_miss(std::vector<double>& classes, std::vector<double>& freqs, int points);
     static double calc_mean_mssm(std::vector<double> const& classes, std::vector<double> const& freqs, int n);

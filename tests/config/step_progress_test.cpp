@@ -115,6 +115,17 @@ TEST_F(StepProgressTest, UnplannedLoopShowsItsOwnShareAndGivesTheCountersBack)
     }
 }
 
+// A note follows the count after a comma; the work moves with the steps
+// alone, not with the note.
+TEST_F(StepProgressTest, NoteFollowsTheCount)
+{
+    settings::global_work_done = 7;
+    StepProgress bootstrap("Fit", "bootstrap replicates", 10, 10);
+    bootstrap.report(3, "attempt 9 of at most 100");
+    EXPECT_DOUBLE_EQ(settings::global_work_done, 7 + 3);
+    EXPECT_EQ(std::string(settings::message.text()), "Fit: 3 of 10 bootstrap replicates, attempt 9 of at most 100");
+}
+
 TEST_F(StepProgressTest, UnplannedLoopInsideAnotherLeavesTheCountersToIt)
 {
     settings::global_work_done = 7;

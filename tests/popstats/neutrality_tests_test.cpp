@@ -430,8 +430,12 @@ TEST_F(NeutralityTestsTest, HitTableOfAnotherSizeIsRefused)
     ASSERT_EQ(sample.tree.allocate_tree(10), 1);
     global_ran3().seed(-3);
     TNode::hits.set_count(0);
-    // No change of size: the genealogy of simulate_sample, whole sequences.
-    auto simulate = [&](int sites) { sample.simulate_sample_exp(4.0, sites, dna, 0.0, 1.0, 1.0, 0.33, 0.0, 1.0, 1); };
+    // Whole sequences on a standard genealogy.
+    auto simulate = [&](int sites) {
+        sample.tree.build_tree();
+        TNode::_tot_mut = 0;
+        sample.sprinkle_mutations(4.0, sites, dna, 0.0, 1.0, 1.0, 0.33);
+    };
     simulate(100);
     EXPECT_EQ(TNode::hits.count(), 100);
     EXPECT_GT(sample.simNumMutations, 0);

@@ -249,7 +249,9 @@ TEST(MutationTest, SiteRulesOfTheTwoForms)
 // and the stream goes on from the same draw. Brute force: the whole
 // sequences of form A. Cases: each model with few mutations among many
 // sites (every site hit once), many mutations among few sites (sites hit
-// again, at random once every site is hit), and a rate table.
+// again, at random once every site is hit), a rate table (equal rates,
+// as the mismatch bootstraps draw them), and lineages of hundreds of
+// mutations each.
 TEST(MutationTest, HitSitesAloneHoldWhatWholeSequencesHold)
 {
     struct Case {
@@ -262,8 +264,10 @@ TEST(MutationTest, HitSitesAloneHoldWhatWholeSequencesHold)
         {Mut_Type::DNA, 1.0, 5000, 0.0},      {Mut_Type::DNA, 30.0, 7, 0.0},
         {Mut_Type::BINARY, 2.0, 300, 0.0},    {Mut_Type::BINARY, 20.0, 5, 0.0},
         {Mut_Type::STEPWISE, 20.0, 5, 0.0},   {Mut_Type::NEW_STATE, 20.0, 5, 0.0},
-        {Mut_Type::DNA, 10.0, 20, -1.0},
+        {Mut_Type::DNA, 10.0, 20, -1.0},      {Mut_Type::DNA, 300.0, 20000, 0.0},
+        {Mut_Type::NEW_STATE, 40.0, 3000, -1.0},
     };
+    HitSites hit;   // one for every case: a placement leaves nothing of the one before
     for (Case const& c : cases) {
         SCOPED_TRACE(::testing::Message() << "model " << c.model << ", rate " << c.rate << ", " << c.sites);
         if (c.shape != 0.0) {
@@ -286,7 +290,6 @@ TEST(MutationTest, HitSitesAloneHoldWhatWholeSequencesHold)
         global_ran3().seed(-77);
         tree.build_tree();
         TNode::_tot_mut = 0;
-        HitSites hit;
         EXPECT_EQ(tree.add_mutations_at_hit_sites(c.rate, c.sites, model_of(c.model), c.shape, 1.0 / 3.0, hit), whole);
         EXPECT_EQ(global_ran3().next(), next_after_whole);
 

@@ -11,7 +11,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
-#include <memory>
+#include <functional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -23,6 +23,7 @@
 #include "config/settings.h"
 #include "report/xml_tags.h"
 #include "simulation/expansion_sample.h"
+#include "simulation/genealogy.h"
 
 namespace {
 
@@ -508,10 +509,8 @@ TEST_F(SuddenExpansionTest, BootstrapOverClassesBeyondFiveHundred)
     ASSERT_EQ(rows.size(), 602u);
     for (std::size_t n = 0; n < rows.size(); ++n) EXPECT_EQ(rows[n][0], static_cast<double>(n));
     EXPECT_EQ(rows[600][1], 2.0);
-    for (int tip = 0; tip < 20; ++tip) {
-        ASSERT_TRUE(sample.tree.nodes[tip].seq) << tip;
-        EXPECT_GE(sample.tree.nodes[tip].seq->size, 600) << tip;
-    }
+    EXPECT_GE(sample.simulatedTips.num_sites, 600);
+    EXPECT_EQ(sample.simulatedTips.tips.size(), 20u);
     std::size_t const region = text.find("        #Diff     Observed    Low. bound  Up. bound   Model Freq.\n");
     ASSERT_NE(region, std::string::npos);
     std::vector<std::array<double, 4>> const bounds = table_rows(text, region);
@@ -563,35 +562,39 @@ TEST_F(SuddenExpansionTest, BootstrapReachesTheObservedClassesBeyondFourHundred)
     EXPECT_GT(upperBeyond, 0.0);
 }
 
-// The tips' sequences as the tree of the sample, tip i holding tips[i].
+// Whole tip sequences of one length, with 0 the root's state at every
+// site, as the sample's simulated tips at the sites hit: the sites at
+// which some tip holds another state than 0.
 void set_tips(PopGenetics& sample, std::vector<std::vector<int>> const& tips)
 {
-    int const n = static_cast<int>(tips.size());
-    ASSERT_EQ(sample.tree.allocate_tree(n), 1);
-    for (int i = 0; i < n; ++i) {
-        std::vector<int> const& states = tips[static_cast<std::size_t>(i)];
-        auto seq = std::make_unique<myVectInt>(static_cast<int>(states.size()));
-        for (std::size_t s = 0; s < states.size(); ++s) (*seq)[static_cast<int>(s)] = states[s];
-        sample.tree.nodes[i].seq = std::move(seq);
+    HitSites& hit = sample.simulatedTips;
+    hit = HitSites{};
+    hit.num_sites = tips.empty() ? 0 : static_cast<int>(tips[0].size());
+    for (int site = 0; site < hit.num_sites; ++site)
+        for (std::vector<int> const& tip : tips)
+            if (tip[static_cast<std::size_t>(site)] != 0) {
+                hit.sites.push_back(site);
+                break;
+            }
+    for (std::vector<int> const& tip : tips) {
+        hit.tips.emplace_back();
+        for (int site : hit.sites) hit.tips.back().push_back(tip[static_cast<std::size_t>(site)]);
     }
 }
 
 // The mismatch of a simulated sample from its tips' sequences: the share
 // of the pairs at each number of differences (pairs at m - 1 or more left
-// out) and the sites within the first tip's sequence at which some pair
-// differs. A pair compares the sites of its later tip, a state past the
-// end of a sequence reading 0. Worked out by hand:
-// - equal lengths: tips 1 and 0 differ at site 1, tip 2 from tip 0 at
-//   sites 0, 1 and 2 and from tip 1 at sites 0 and 2: one pair each at 1,
-//   2 and 3 differences, 3 polymorphic sites; with m = 3 the pairs at 2
+// out) and the sites at which some pair differs. Worked out by hand:
+// - tips 1 and 0 differ at site 1, tip 2 from tip 0 at sites 0, 1 and 2
+//   and from tip 1 at sites 0 and 2: one pair each at 1, 2 and 3
+//   differences, 3 polymorphic sites; with m = 3 the pairs at 2
 //   differences or more are left out;
-// - tip 1 longer than tip 0: it differs from tip 0 at site 2 (7 against
-//   the 0 past tip 0's end), which lies outside tip 0's 2 sites; tip 2,
-//   of 1 site, compares that site only: 2 pairs at 0, 1 at 1, no
-//   polymorphic site;
-// - tip 1 shorter: tip 2 differs from tip 0 at site 1 and from tip 1 at
-//   sites 1 and 2 (3 against the 0 past tip 1's end); tips 1 and 0 agree
-//   over tip 1's 2 sites: 1 pair at 0, 1 and 2 each, sites 1 and 2.
+// - site 0 is the same at every tip: tips 1 and 0 differ at site 2, tip
+//   2 from tip 0 at site 1 and from tip 1 at sites 1 and 2: 2 pairs at 1,
+//   1 at 2, sites 1 and 2;
+// - sites 0, 1 and 7 hit but the same at every tip: tips 1 and 0 differ
+//   at site 2, tips 2 and 0 agree, tips 2 and 1 differ at site 2: 1 pair
+//   at 0, 2 at 1, site 2 alone.
 TEST_F(SuddenExpansionTest, SimulatedMismatchOfTheTipSequences)
 {
     struct Case {
@@ -603,8 +606,11 @@ TEST_F(SuddenExpansionTest, SimulatedMismatchOfTheTipSequences)
     Case const cases[] = {
         {{{0, 0, 1, 0}, {0, 1, 1, 0}, {1, 1, 0, 0}}, 10, {0.0, 1 / 3.0, 1 / 3.0, 1 / 3.0}, 3.0},
         {{{0, 0, 1, 0}, {0, 1, 1, 0}, {1, 1, 0, 0}}, 3, {0.0, 1 / 3.0, 0.0, 0.0}, 3.0},
-        {{{5, 5}, {5, 5, 7}, {5}}, 10, {2 / 3.0, 1 / 3.0, 0.0}, 0.0},
-        {{{1, 2, 3}, {1, 2}, {1, 9, 3}}, 10, {1 / 3.0, 1 / 3.0, 1 / 3.0}, 2.0},
+        {{{5, 5, 0}, {5, 5, 7}, {5, 0, 0}}, 10, {0.0, 2 / 3.0, 1 / 3.0}, 2.0},
+        {{{1, 2, 3, 0, 0, 0, 0, 4}, {1, 2, 0, 0, 0, 0, 0, 4}, {1, 2, 3, 0, 0, 0, 0, 4}},
+         10,
+         {1 / 3.0, 2 / 3.0, 0.0},
+         1.0},
     };
     for (Case const& c : cases) {
         set_tips(sample, c.tips);
@@ -616,33 +622,29 @@ TEST_F(SuddenExpansionTest, SimulatedMismatchOfTheTipSequences)
     }
 }
 
-// Thirty tips of about 3000 sites, each hit at a few random sites, against
-// every pair compared at every site; the pair counts and the polymorphic
-// sites are exact.
+// Thirty tips of 3000 sites, each hit at a few random sites, against every
+// pair compared at every site; the pair counts and the polymorphic sites
+// are exact.
 TEST_F(SuddenExpansionTest, SimulatedMismatchAgreesWithEveryPairAtEverySite)
 {
     std::mt19937 gen(7);
     std::uniform_int_distribution<int> site(0, 2999), state(1, 3);
     std::vector<std::vector<int>> tips;
     for (int i = 0; i < 30; ++i) {
-        std::vector<int> t(static_cast<std::size_t>(2990 + i % 3 * 10), 0);   // 2990, 3000 or 3010 sites
-        for (int h = 0; h < 6; ++h) {
-            std::size_t const s = static_cast<std::size_t>(site(gen));
-            if (s < t.size()) t[s] = state(gen);
-        }
+        std::vector<int> t(3000, 0);
+        for (int h = 0; h < 6; ++h) t[static_cast<std::size_t>(site(gen))] = state(gen);
         tips.push_back(t);
     }
     int const m = 20;
     std::vector<double> expected(static_cast<std::size_t>(m + 10), 0.0);
     std::vector<char> differs(tips[0].size(), 0);
-    auto at = [](std::vector<int> const& t, std::size_t s) { return s < t.size() ? t[s] : 0; };
     for (std::size_t i = 1; i < tips.size(); ++i)
         for (std::size_t j = 0; j < i; ++j) {
             int d = 0;
             for (std::size_t s = 0; s < tips[i].size(); ++s)
-                if (tips[i][s] != at(tips[j], s)) {
+                if (tips[i][s] != tips[j][s]) {
                     ++d;
-                    if (s < differs.size()) differs[s] = 1;
+                    differs[s] = 1;
                 }
             if (d < m - 1) expected[static_cast<std::size_t>(d) + 1] += 1.0 / 435.0;
         }
@@ -652,6 +654,80 @@ TEST_F(SuddenExpansionTest, SimulatedMismatchAgreesWithEveryPairAtEverySite)
     fit.calc_mismatch(classes, freqs, 30, m);
     for (std::size_t k = 1; k < expected.size(); ++k) EXPECT_NEAR(freqs[k], expected[k], 1e-12) << k;
     EXPECT_EQ(fit.sim_pol_sites, static_cast<double>(std::count(differs.begin(), differs.end(), 1)));
+}
+
+// The replicates of both bootstraps keep their tips at the sites hit
+// alone; under one seed these hold what whole sequences hold, and the
+// stream goes on from the same draw. Brute force: the same genealogy
+// (sudden expansion; range expansion) mutated by sprinkle_mutations, whose
+// tips carry every site, and its mismatch counted over every pair at every
+// site. Parameters as simulate_miss and simulate_spatial_exp set them for
+// tau 6, theta0 1 and theta1 40 (M 3), N = 4000000, on 3000 sites.
+TEST_F(SuddenExpansionTest, ReplicatesHoldWhatWholeSequencesHold)
+{
+    int const n = 12, sites = 3000, N = 4000000, m = 60;
+    double const mu = 40.0 * 0.5 / N;
+    Mut_Type model;
+    model.model = Mut_Type::NEW_STATE;
+    sample.sampleSize = n;
+    ASSERT_EQ(sample.tree.allocate_tree(n), 1);
+    auto sudden = [&](bool whole) {
+        double const T = 0.5 * 6.0 / (mu * N);
+        if (!whole) return sample.simulate_sample_exp(mu, sites, model, -1.0, 1.0, 1.0, 0.33, T, 1.0 / 40.0, N);
+        sample.tree.build_tree();
+        sample.tree.bottleneck(T, 1.0 / 40.0);
+        return sample.tree.scale_to_num_generations(N);
+    };
+    auto range = [&](bool whole) {
+        if (!whole) return sample.simulate_range_exp(mu, sites, model, -1.0, 1.0, 1.0, 0.33, 6.0 / 40.0, 1.5, N);
+        sample.tree.build_tree_range_exp(6.0 / 40.0, 1.5);
+        return sample.tree.scale_to_num_generations(N);
+    };
+    for (auto const& simulate : {std::function<int(bool)>(sudden), std::function<int(bool)>(range)}) {
+        global_ran3().seed(-41);
+        TNode::node_count = 0;
+        TNode::_tot_mut = 0;
+        TNode::hits.set_count(0);
+        TNode::mut_rates = GammaRates();
+        simulate(true);
+        std::int64_t const mutations = sample.sprinkle_mutations(mu, sites, model, -1.0, 1.0, 1.0, 0.33);
+        double const next_after_whole = global_ran3().next();
+        std::vector<std::vector<int>> tips;
+        for (int i = 0; i < n; ++i) {
+            myVectInt const& seq = *sample.tree.nodes[i].seq;
+            tips.emplace_back(seq.data.get(), seq.data.get() + seq.size);
+        }
+        std::vector<double> expected(m + 10, 0.0);
+        for (int i = 1; i < n; ++i)
+            for (int j = 0; j < i; ++j) {
+                int d = 0;
+                for (int s = 0; s < sites; ++s) d += tips[i][s] != tips[j][s];
+                if (d < m - 1) expected[static_cast<std::size_t>(d) + 1] += 1.0 / (n * (n - 1) / 2);
+            }
+
+        global_ran3().seed(-41);
+        TNode::hits.set_count(0);
+        TNode::mut_rates = GammaRates();
+        simulate(false);
+        EXPECT_EQ(global_ran3().next(), next_after_whole);
+        EXPECT_EQ(sample.simNumMutations, mutations);
+        HitSites const& hit = sample.simulatedTips;
+        ASSERT_EQ(hit.num_sites, sites);
+        ASSERT_EQ(hit.tips.size(), static_cast<std::size_t>(n));
+        EXPECT_GT(hit.sites.size(), 20u) << "not enough sites hit to show anything";
+        for (int i = 0; i < n; ++i) {
+            std::vector<int> from_hits(static_cast<std::size_t>(sites), 0);
+            for (std::size_t k = 0; k < hit.sites.size(); ++k)
+                from_hits[static_cast<std::size_t>(hit.sites[k])] = hit.tips[static_cast<std::size_t>(i)][k];
+            EXPECT_EQ(from_hits, tips[static_cast<std::size_t>(i)]) << "tip " << i;
+        }
+        ann_missmatch fit(&sample, &run);
+        std::vector<double> classes(expected.size()), freqs(expected.size());
+        fit.calc_mismatch(classes, freqs, n, m);
+        for (std::size_t k = 1; k < expected.size(); ++k) EXPECT_NEAR(freqs[k], expected[k], 1e-12) << k;
+    }
+    TNode::hits.set_count(0);
+    TNode::mut_rates = GammaRates();
 }
 
 TEST_F(SuddenExpansionTest, BootstrapWhoseFitsNeverConvergeEnds)
