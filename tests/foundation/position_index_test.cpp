@@ -39,8 +39,7 @@ void expect_agrees(AnyIndex& index, std::vector<std::string> const& keys)
 std::vector<std::string> keys_with_repeats(long n)
 {
     std::vector<std::string> keys;
-    // Appended to "k": g++ 12 at -O3 warns (-Wrestrict) on "k" + text.
-    for (long k = 0; k < n; ++k) keys.push_back(std::string("k").append(std::to_string(k % 3 == 2 ? k / 2 : k)));
+    for (long k = 0; k < n; ++k) keys.push_back("k" + std::to_string(k % 3 == 2 ? k / 2 : k));
     return keys;
 }
 
