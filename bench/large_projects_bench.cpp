@@ -30,6 +30,13 @@
 //                         (a 0.6 MB project): the distances between all the
 //                         distinct gene copies of the project, nearly all of
 //                         the 6,000, are a matrix of 8 bytes a pair.
+//   BM_LongAlignmentRun/T TaskNumber T (0: reading alone, 1: standard
+//                         diversity indices, 2: molecular diversity) on 10
+//                         DNA sequences of 100,000 sites (a 1 MB project):
+//                         the allele databases hold a locus for every
+//                         site, whatever the number of sequences, so that
+//                         the memory goes by the sites ("peak_bytes_per_site",
+//                         the peak over the sites).
 //
 // The counter "peak_rss_MB" is the largest resident set of the benchmark's
 // own runs; "project_MB" the size of the project file.
@@ -38,7 +45,9 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "binary_run.h"
 
@@ -115,6 +124,32 @@ void BM_AmovaRun(benchmark::State& state)
     whole_run(state, "amova", 3000, 43);
 }
 
+// Ten sequences of `sites` sites: one random ancestor, of which each
+// sequence redraws 700 sites.
+std::vector<std::string> long_alignment(int sites)
+{
+    std::mt19937 gen(1);
+    std::uniform_int_distribution<int> base(0, 3);
+    std::uniform_int_distribution<int> site(0, sites - 1);
+    std::string ancestor(static_cast<std::size_t>(sites), 'A');
+    for (char& c : ancestor) c = "ACGT"[base(gen)];
+    std::vector<std::string> seqs(10, ancestor);
+    for (std::string& s : seqs)
+        for (int k = 0; k < 700; ++k) s[static_cast<std::size_t>(site(gen))] = "ACGT"[base(gen)];
+    return seqs;
+}
+
+void BM_LongAlignmentRun(benchmark::State& state)
+{
+    int const sites = 100000;
+    std::filesystem::path const dir =
+        write_dna_project("tavicore_long_alignment", long_alignment(sites),
+                          "TaskNumber=" + std::to_string(state.range(0)) + "\nXMLOutput=0\n");
+    run_binary(state, dir);
+    state.counters["project_MB"] = static_cast<double>(std::filesystem::file_size(dir / "big.tvp")) / 1048576.0;
+    state.counters["peak_bytes_per_site"] = state.counters["peak_rss_MB"] * 1048576.0 / sites;
+}
+
 }  // namespace
 
 BENCHMARK(BM_TajimaRun)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
@@ -123,5 +158,6 @@ BENCHMARK(BM_HardyWeinbergRun)->Unit(benchmark::kMillisecond)->Iterations(1)->Us
 BENCHMARK(BM_StandardDiversityRun)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_PanelDiversityRun)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_AmovaRun)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_LongAlignmentRun)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 BENCHMARK_MAIN();

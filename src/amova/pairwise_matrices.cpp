@@ -320,7 +320,12 @@ struct Printer {
                 if (count_width > 0) {
                     std::int64_t const counted = divergence_permutations(i + 1, j);
                     bool const fewer = !std::isnan(p(i + 1, j)) && counted < m.permutations;
-                    out << std::setw(count_width) << (fewer ? "(" + std::to_string(counted) + ")" : "");
+                    // Built by appends: g++ 12 at -O3 mistakes the insertion
+                    // of a leading literal ("(" + text) for an overlapping
+                    // copy and warns (-Wrestrict).
+                    std::string cell;
+                    if (fewer) cell.append("(").append(std::to_string(counted)).append(")");
+                    out << std::setw(count_width) << cell;
                 }
                 cells.cell(p(i + 1, j));
             }

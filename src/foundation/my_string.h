@@ -114,8 +114,12 @@ public:
     friend std::istream& operator>>(std::istream& is, my_string& s);
 
 private:
+    // The grow step is the same 100 in every string: it is kept once, so
+    // that a string is 16 bytes (an allele database holds two of them for
+    // every site of a sequence).
+    static constexpr int grow_step_ = default_grow_step;
+
     char* text_;
-    int grow_step_ = default_grow_step;
     int length_;
     int capacity_;
 

@@ -222,7 +222,11 @@ private:
     long count_ = 0;
     long initial_capacity_ = 0;
     long delta_ = 0;
-    T* spare_slot_ = nullptr;
+    // One spare slot for all arrays of the type: it is reset at every
+    // access that hands it out, so no array reads what another wrote there,
+    // and an array of an allele database (one per site of a sequence)
+    // carries no slot of its own.
+    static inline T* spare_slot_ = nullptr;
     bool owns_elements_ = true;
 };
 

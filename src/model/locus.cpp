@@ -73,24 +73,15 @@ int TLocus::find_name(std::string_view name) const
 
 int TLocus::find_first_char(char c) const
 {
-    long const n = alleles.count();
-    if (static_cast<long>(firstChars_.size()) == n) {
-        std::size_t const at = firstChars_.find(c);
-        return at == std::string::npos ? -1 : static_cast<int>(at);
-    }
-    for (long k = 0; k < n; ++k)
-        if (alleles[k]->name.text()[0] == c) return static_cast<int>(k);
-    return -1;
+    return static_cast<int>(firstChars_.find(c, alleles.count(), [this](long k) { return first_char_at(k); }));
 }
 
 bool TLocus::verify() const
 {
     long const n = alleles.count();
-    if (static_cast<long>(firstChars_.size()) == n)
-        for (long k = 0; k < n; ++k)
-            if (firstChars_[static_cast<std::size_t>(k)] != alleles[k]->name.text()[0]) return false;
     return names_.verify(n, [this](long k) { return name_at(k); }) &&
-           objects_.verify(n, [this](long k) { return object_at(k); });
+           objects_.verify(n, [this](long k) { return object_at(k); }) &&
+           firstChars_.verify(n, [this](long k) { return first_char_at(k); });
 }
 
 void TLocus::sort_by_name()
@@ -101,12 +92,9 @@ void TLocus::sort_by_name()
     names_.clear();
     objects_.clear();
     firstChars_.clear();
-    for (long k = 0; k < alleles.count(); ++k) firstChars_ += alleles[k]->name.text()[0];
 }
 
 void TLocus::append(std::unique_ptr<TAllele> allele)
 {
-    char const first = allele->name.text()[0];
     model::adopt(alleles, std::move(allele));
-    if (static_cast<long>(firstChars_.size()) + 1 == alleles.count()) firstChars_ += first;
 }

@@ -84,12 +84,8 @@ public:
     [[nodiscard]] int find_name(std::string_view name) const;
 
     // Position of the first allele whose name begins with c, -1 when none.
-    // The one-character alleles of sequence data are looked up once per
-    // site and copy, so the first characters are kept in a string beside
-    // the list (alleles are only ever appended, by append); a list whose
-    // length changed behind its back is searched directly.
     [[nodiscard]] int find_first_char(char c) const;
-    // Appends an allele, keeping the first characters in step.
+    // Appends an allele.
     void append(std::unique_ptr<TAllele> allele);
 
     // Puts the alleles in the byte order of their names, alleles of equal
@@ -103,10 +99,13 @@ public:
 private:
     std::string_view name_at(long k) const { return alleles[k]->name.text(); }
     TAllele const* object_at(long k) const { return alleles[k]; }
+    char first_char_at(long k) const { return alleles[k]->name.text()[0]; }
 
     std::unique_ptr<std::array<double, result_count>> results_;   // null: all 0
-    std::string firstChars_;   // first character of every allele, in list order
-    // Lookups bring them up to date with the alleles appended since.
+    // Lookups bring them up to date with the alleles appended since. Each
+    // is a null pointer until its locus holds many alleles, so that a locus
+    // of a sequence site (one of hundreds of thousands) stays small.
     mutable foundation::PositionIndex<std::string, foundation::TextHash> names_;
     mutable foundation::PositionIndex<TAllele const*> objects_;
+    mutable foundation::PositionIndex<char> firstChars_;
 };

@@ -235,6 +235,13 @@ BatchPlan batch_plan(std::int64_t steps)
     return {10, 2000};
 }
 
+std::int64_t chain_steps(std::int64_t steps)
+{
+    if (steps < 1) return 0;
+    BatchPlan const plan = batch_plan(steps);
+    return plan.batches * plan.batch_size;
+}
+
 ChainResult run_differentiation_chain(CountTable const& observed, ChainSettings const& chain, Ran3Generator& gen,
                                       std::function<void(std::int64_t)> const& progress)
 {

@@ -87,6 +87,11 @@ struct BatchPlan {
 };
 BatchPlan batch_plan(std::int64_t steps);
 
+// The steps that a chain of `steps` requested steps makes when it runs all
+// its batches (20,000 for 5,000, 20,000 for 23,000): what the pair table
+// prints as the chain length. 0 below 1 step, where no chain runs.
+std::int64_t chain_steps(std::int64_t steps);
+
 // The two tests: a pair of samples steps with pair_table_step and stops
 // once the s.d. is below the precision; all samples together step with
 // full_table_step (also when there are only two) and stop once the s.d. is

@@ -290,7 +290,10 @@ void DiffInterPop::write_pair_matrix(TriMat& pValues)
     };
     std::vector<Noted> noted;   // pairs with a caveat, in the order of the matrix
     out << "\n\n" << rule(74) << "\nDifferentiation test between all pairs of samples:\n" << rule(50) << '\n';
-    out << "\n(Markov chain length : " << runSettings->NumPermutPopDiff << " steps)\n\n";
+    // The steps each pair's chain makes unless it stops early on its
+    // precision, which the batches may round from the count asked.
+    out << "\n(Markov chain length : " << structure_tests::chain_steps(runSettings->NumPermutPopDiff)
+        << " steps)\n\n";
     out << "Non-differentiation exact P values :\n\n";
     out << std::right;
     // A cell is 19 wide (P, "+-" and the s.d., each with 5 decimals): the

@@ -231,9 +231,15 @@ std::vector<CellsWithoutValue> cells_without_value(RectMat const& y, TriMat& fst
             auto const same = [reason](CellsWithoutValue const& g) { return std::string_view(g.reason) == reason; };
             auto group = std::find_if(groups.begin(), groups.end(), same);
             if (group == groups.end()) group = groups.insert(groups.end(), CellsWithoutValue{reason, {}, {}});
-            std::string const value = std::isnan(f) ? "" : " (FST " + fst_text(f) + ")";
+            // The texts are built by appends: g++ 12 at -O3 mistakes the
+            // insertion of a leading literal ("(" + text) for an overlapping
+            // copy and warns (-Wrestrict).
+            std::string value;
+            if (!std::isnan(f)) value.append(" (FST ").append(fst_text(f)).append(")");
             auto const pair = [&](my_string const& a, my_string const& b) {
-                return "\"" + std::string(a.text()) + "\" and \"" + b.text() + "\"" + value;
+                std::string text("\"");
+                text.append(a.text()).append("\" and \"").append(b.text()).append("\"").append(value);
+                return text;
             };
             group->pairs.push_back(pair(labels[l], labels[k]));
             group->pairs_markup.push_back(pair(escape_markup(labels[l]), escape_markup(labels[k])));

@@ -120,9 +120,11 @@ TEST_F(ExactTestE2E, TwoHaplotypicSamples)
 
 TEST_F(ExactTestE2E, ShortChainRunsTenBatchesOf2000Steps)
 {
+    // 5,000 steps asked run as 10 batches of 2,000: the pair table gives
+    // the 20,000 that run, not the count asked.
     std::string const doc = run(haplotypic_project({{5, 3, 2}, {3, 4, 3}}), exact_settings(5000));
     EXPECT_NE(doc.find("  (20000 Markov steps done)"), std::string::npos) << doc;
-    EXPECT_NE(doc.find("\n(Markov chain length : 5000 steps)\n"), std::string::npos) << doc;
+    EXPECT_NE(doc.find("\n(Markov chain length : 20000 steps)\n"), std::string::npos) << doc;
 }
 
 TEST_F(ExactTestE2E, GenotypicDataOfUnknownPhase)

@@ -145,6 +145,35 @@ TEST(LocusIndex, SortedLocusFindsEveryAlleleAtItsNewPlace)
     EXPECT_TRUE(locus.verify());
 }
 
+// A locus of more than 16 alleles finds the first allele of a character
+// through its table: the answers are those of a walk of the names, after
+// the table is made, after alleles appended beyond it, and after a sort.
+TEST(LocusIndex, FirstCharacterOfALongLocus)
+{
+    TAlleleDB db(1);
+    (void)db.insert_text(0, "x", 1.0);
+    TLocus& locus = *db.loci[0];
+    auto const walked = [&locus](char c) {
+        for (long k = 0; k < locus.alleles.count(); ++k)
+            if (locus.alleles[k]->name.text()[0] == c) return static_cast<int>(k);
+        return -1;
+    };
+    auto const expect_walked = [&](char const* when) {
+        SCOPED_TRACE(when);
+        for (char c : std::string("abcdefxyz?")) EXPECT_EQ(locus.find_first_char(c), walked(c)) << c;
+        EXPECT_TRUE(locus.verify());
+    };
+    // 24 names whose first characters run e, d, c, b, a, e, d, ...
+    for (int k = 0; k < 24; ++k) (void)db.insert_text(0, std::string(1, static_cast<char>('e' - k % 5)) + std::to_string(k), 1.0);
+    expect_walked("table made");
+    (void)db.insert_text(0, "f1", 1.0);
+    (void)db.insert_text(0, "y", 1.0);
+    expect_walked("appended");
+    locus.sort_by_name();
+    expect_walked("sorted");
+    EXPECT_EQ(locus.find_first_char('a'), 0);   // a14 .. a9 come first once sorted
+}
+
 // ---------------------------------------------------------------- the haplotype list
 
 class HaploListIndex : public ::testing::Test {

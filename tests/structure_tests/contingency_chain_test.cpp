@@ -125,6 +125,18 @@ TEST(BatchPlan, BatchesOfTheRequestedChainLength)
     }
 }
 
+TEST(BatchPlan, ChainStepsAreTheBatchesTimesTheirSize)
+{
+    // Worked out from the batch sizes: 10 x 2,000 below 20,000; 23,000 is
+    // 4 batches of 5,000; 55,555 is 5 of 10,000; no step below 1.
+    struct Case {
+        std::int64_t asked, run;
+    };
+    for (Case c : {Case{-5, 0}, Case{0, 0}, Case{1, 20000}, Case{10000, 20000}, Case{23000, 20000},
+                   Case{50000, 50000}, Case{55555, 50000}, Case{100000, 100000}})
+        EXPECT_EQ(structure_tests::chain_steps(c.asked), c.run) << c.asked;
+}
+
 ChainResult run(CountTable const& t, ChainSettings const& s, long seed, long* progressed = nullptr)
 {
     Ran3Generator gen;
