@@ -166,6 +166,8 @@ public:
     int observed_last_class() const;
 
 protected:
+    // The mean class of entries 1 .. points - 1 (0 without frequencies).
+    static double mean_class(std::vector<double> const& classes, std::vector<double> const& freqs, int points);
     // The moment estimates of tau and theta0 from the mean and variance of
     // entries 1 .. points - 1: where the data point a search's start.
     static popstats::MomentExpansion moment_start(std::vector<double> const& classes,
@@ -219,9 +221,10 @@ private:
         char const* runaway;
     };
     // The pattern search from the object's parameters, leaving them where
-    // it ended; reports nothing.
+    // it ended; reports nothing. With patternMoves each iteration that moved
+    // also tries the point as far again along its direction.
     SearchEnd pattern_search(std::vector<double> const& classes, std::vector<double> const& freqs, int points,
-                             int steps, double eps);
+                             int steps, double eps, bool patternMoves);
 };
 
 // Expected relative frequencies of i = 0 .. last differences after a

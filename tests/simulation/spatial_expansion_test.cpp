@@ -399,16 +399,23 @@ TEST_F(SpatialExpansionTest, MFarBelowItsBoundIsReachedNotTakenForARunaway)
 // expansion_fit_grid.h, and from tau 50 on the median fitted tau is within
 // 10 % of the truth (at tau 5000 the fit used to stop when the step of M,
 // going down from 99999, passed 10000: "did not converge" in 19 of 20
-// samples, its SSD 2.5 times the reference's). Two samples per cell;
+// samples, its SSD 2.5 times the reference's). A few samples per cell;
 // bench/expansion_fit_bench.cpp runs 20 in every cell.
 TEST_F(SpatialExpansionTest, ThreeParameterFitReachesTheLeastSquaresPointOfSamplesWithMAtItsBound)
 {
-    tavi_test::GridCell const cells[] = {
-        {5000.0, 0.0, 99999.0, 30}, {500.0, 1.0, 99999.0, 100}, {50.0, 1.0, 99999.0, 30}, {5.0, 0.0, 99999.0, 100}};
-    for (tavi_test::GridCell const& cell : cells) {
+    struct Row {
+        tavi_test::GridCell cell;
+        int samples;   // fewer where the classes run to thousands
+    };
+    Row const rows[] = {{{5000.0, 0.0, 99999.0, 30}, 1},
+                        {{500.0, 1.0, 99999.0, 30}, 2},
+                        {{50.0, 1.0, 99999.0, 30}, 3},
+                        {{5.0, 0.0, 99999.0, 100}, 3}};
+    for (Row const& row : rows) {
+        tavi_test::GridCell const& cell = row.cell;
         SCOPED_TRACE(testing::Message() << "tau " << cell.tau << " theta0 " << cell.theta0 << " copies "
                                         << cell.copies);
-        tavi_test::CellResult const r = tavi_test::fit_cell(tavi_test::ExpansionFit::spatial3, cell, 2);
+        tavi_test::CellResult const r = tavi_test::fit_cell(tavi_test::ExpansionFit::spatial3, cell, row.samples);
         EXPECT_EQ(r.converged, r.samples);
         EXPECT_LE(r.worstRatio, 1.01);
         if (cell.tau >= 50.0) {

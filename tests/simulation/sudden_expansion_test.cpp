@@ -728,14 +728,19 @@ TEST_F(SuddenExpansionTest, FitsSamplesOfTheModelFromSmallToLargeTau)
 // 20 in every cell of tau 5 to 5,000, theta0 0 and 1, theta1 10 to 99,999.
 TEST(SuddenExpansionFit, ReachesTheLeastSquaresPointOfSamplesOfTheModel)
 {
-    tavi_test::GridCell const cells[] = {
-        {5000.0, 0.0, 99999.0, 30}, {500.0, 1.0, 99999.0, 30}, {500.0, 0.0, 1000.0, 30},
-        {50.0, 1.0, 100.0, 100},    {5.0, 1.0, 10.0, 30},      {5.0, 0.0, 99999.0, 100},
+    struct Row {
+        tavi_test::GridCell cell;
+        int samples;   // fewer where the classes run to thousands
     };
-    for (tavi_test::GridCell const& cell : cells) {
+    Row const rows[] = {
+        {{5000.0, 0.0, 99999.0, 30}, 2}, {{500.0, 1.0, 99999.0, 30}, 2}, {{500.0, 0.0, 1000.0, 100}, 2},
+        {{50.0, 1.0, 100.0, 100}, 3},    {{5.0, 1.0, 10.0, 30}, 3},      {{5.0, 0.0, 99999.0, 100}, 3},
+    };
+    for (Row const& row : rows) {
+        tavi_test::GridCell const& cell = row.cell;
         SCOPED_TRACE(testing::Message() << "tau " << cell.tau << " theta0 " << cell.theta0 << " theta1 "
                                         << cell.theta1 << " copies " << cell.copies);
-        tavi_test::CellResult const r = tavi_test::fit_cell(tavi_test::ExpansionFit::sudden, cell, 3);
+        tavi_test::CellResult const r = tavi_test::fit_cell(tavi_test::ExpansionFit::sudden, cell, row.samples);
         EXPECT_EQ(r.converged, r.samples);
         EXPECT_LE(r.worstRatio, 1.01);
         if (cell.tau >= 50.0) {
