@@ -13,6 +13,7 @@
 #include "popstats/expansion_convolution.h"
 #include "popstats/neutrality.h"
 #include "popstats/pop_genetics.h"
+#include "simulation/coordinate_turn.h"
 
 namespace {
 
@@ -21,41 +22,6 @@ constexpr double largest_step = 10000.0;
 constexpr double largest_M = 99999.0;
 constexpr double exponent_cut = 300.0;
 constexpr char const* results_sheet = "glob_res.xl";
-
-// One parameter's turn of a coordinate search: a trial up from the turn's
-// start, then a trial down, each kept only when its SSD is strictly below
-// the reference R (which then takes it); otherwise the parameter returns to
-// its start. The step is multiplied by grow when the parameter moved and by
-// shrink when it did not; a step below the precision freezes at 0.
-// on_set(down) runs after every value set (before the SSD of a trial is
-// taken), with down true for the downward trial.
-template <class Ssd, class OnSet>
-void coordinate_turn(double& value, double& step, double eps, double& R, double grow, double shrink, Ssd ssd,
-                     OnSet on_set)
-{
-    if (eps > step) {
-        step = 0.0;
-        return;
-    }
-    double const start = value;
-    value = start + step;
-    on_set(false);
-    double v = ssd();
-    if (v < R) {
-        R = v;
-    } else {
-        value = start - step;
-        on_set(true);
-        v = ssd();
-        if (v < R) {
-            R = v;
-        } else {
-            value = start;
-            on_set(false);
-        }
-    }
-    step *= value != start ? grow : shrink;
-}
 
 // Scales of the random starts from the observed relative frequencies:
 // Ms = 1/y - 1 for the frequency y of class 0 (100 when y is 0), and the
@@ -172,8 +138,9 @@ int mismatchSpatialExpansion::hook_jeeves_spatial_exp_3_par(std::vector<double> 
 {
     StartScales const scale = start_scales(classes, freqs, points);
     auto ssd = [&] { return model_ssd(false, classes, freqs, points); };
-    auto nothing = [](bool) {};
-    auto theta_follows = [&](bool) { theta0 = theta1; };
+    auto nothing = [] {};
+    auto theta_follows = [&] { theta0 = theta1; };
+    double unused = 0.0;
     double Q = largest_float;
     double bestTheta = theta1, bestTau = tau, bestM = M;
     bool remembered = false;
@@ -181,6 +148,9 @@ int mismatchSpatialExpansion::hook_jeeves_spatial_exp_3_par(std::vector<double> 
     int bestIterations = 0;
     char const* bestRunaway = nullptr;
     // One start: the search from theta, tau and M, the best start kept.
+    // Theta and tau may run away (simulation::ran_away); M cannot: it is
+    // held at 99999, where its trials up change nothing and its step shrinks
+    // again.
     auto search_from = [&](double theta, double startTau, double startM) {
         theta1 = theta0 = theta;
         tau = startTau;
@@ -192,18 +162,15 @@ int mismatchSpatialExpansion::hook_jeeves_spatial_exp_3_par(std::vector<double> 
         if (steps > 0 && eps < 0.95) {
             for (;;) {
                 double R = ssd();
-                coordinate_turn(M, sM, eps, R, 4.0, 0.5, ssd, nothing);
-                if (sM > largest_step) {
-                    runaway = "M";
-                    break;
-                }
-                coordinate_turn(theta1, sTheta, eps, R, 4.0, 0.5, ssd, theta_follows);
-                if (sTheta > largest_step) {
+                (void)simulation::coordinate_turn(M, sM, eps, R, 4.0, 0.5, unused, ssd, nothing);
+                if (simulation::ran_away(
+                        simulation::coordinate_turn(theta1, sTheta, eps, R, 4.0, 0.5, theta0, ssd, theta_follows),
+                        theta1, sTheta, largest_step)) {
                     runaway = "Theta";
                     break;
                 }
-                coordinate_turn(tau, sTau, eps, R, 4.0, 0.5, ssd, nothing);
-                if (sTau > largest_step) {
+                if (simulation::ran_away(simulation::coordinate_turn(tau, sTau, eps, R, 4.0, 0.5, unused, ssd, nothing),
+                                         tau, sTau, largest_step)) {
                     runaway = "Tau";
                     break;
                 }
@@ -233,6 +200,13 @@ int mismatchSpatialExpansion::hook_jeeves_spatial_exp_3_par(std::vector<double> 
     // theta to an infinite one.
     popstats::MomentExpansion const data = moment_start(classes, freqs, points);
     search_from(data.theta0, data.tau, largest_M);
+    // The best start searches afresh from where it ended while that lowers
+    // the SSD (see ann_missmatch::hook_jeeves_rh).
+    for (int round = 0; round < simulation::polish_rounds; ++round) {
+        double const before = Q;
+        search_from(bestTheta, bestTau, bestM);
+        if (!(Q < before * (1.0 - simulation::polish_gain))) break;
+    }
     search_iterations = bestIterations;
     runaway_parameter = bestRunaway;
     last_ssd = Q;
@@ -249,10 +223,11 @@ int mismatchSpatialExpansion::hook_jeeves_spatial_exp_4_par(std::vector<double> 
 {
     StartScales const scale = start_scales(classes, freqs, points);
     auto ssd = [&] { return model_ssd(true, classes, freqs, points); };
-    auto nothing = [](bool) {};
-    auto lower_theta0 = [&](bool down) {
-        if (down && theta0 > theta1) theta0 = theta1;
+    auto nothing = [] {};
+    auto lower_theta0 = [&] {
+        if (theta0 > theta1) theta0 = theta1;
     };
+    double unused = 0.0;
     double Q = largest_float;
     double best0 = theta0, best1 = theta1, bestTau = tau, bestM = M;
     bool remembered = false;
@@ -279,10 +254,10 @@ int mismatchSpatialExpansion::hook_jeeves_spatial_exp_4_par(std::vector<double> 
         if (steps > 0 && D > eps) {
             for (;;) {
                 double R = ssd();
-                coordinate_turn(theta1, s1, eps, R, 1.0, 0.5, ssd, lower_theta0);
-                coordinate_turn(tau, sTau, eps, R, 1.0, 0.5, ssd, nothing);
-                coordinate_turn(M, sM, eps, R, 1.0, 0.5, ssd, nothing);
-                coordinate_turn(theta0, s0, eps, R, 1.0, 0.5, ssd, nothing);
+                (void)simulation::coordinate_turn(theta1, s1, eps, R, 1.0, 0.5, theta0, ssd, lower_theta0);
+                (void)simulation::coordinate_turn(tau, sTau, eps, R, 1.0, 0.5, unused, ssd, nothing);
+                (void)simulation::coordinate_turn(M, sM, eps, R, 1.0, 0.5, unused, ssd, nothing);
+                (void)simulation::coordinate_turn(theta0, s0, eps, R, 1.0, 0.5, unused, ssd, nothing);
                 D = std::max({s1, sTau, s0 / 10.0, sM / 20.0});
                 if (t + 1 >= steps || D <= eps) break;
                 ++t;
@@ -312,6 +287,14 @@ int mismatchSpatialExpansion::hook_jeeves_spatial_exp_4_par(std::vector<double> 
     first_steps();
     popstats::MomentExpansion const data = moment_start(classes, freqs, points);
     search_from(data.theta0, data.theta0, data.tau, largest_M);
+    // The best start searches afresh, its steps the first ones again, from
+    // where it ended while that lowers the SSD (see the 3-parameter search).
+    for (int round = 0; round < simulation::polish_rounds; ++round) {
+        double const before = Q;
+        first_steps();
+        search_from(best0, best1, bestTau, bestM);
+        if (!(Q < before * (1.0 - simulation::polish_gain))) break;
+    }
     search_iterations = bestIterations;
     runaway_parameter = nullptr;   // its steps never grow
     keptStartConverged = bestConverged;

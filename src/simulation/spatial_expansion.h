@@ -41,8 +41,9 @@ public:
 
     // The searches from 3 (respectively 10) random starts and from where the
     // data point (the moment estimates of tau and theta0, theta0 also taken
-    // as theta1, with M 99999); the best start's parameters are kept. 1 when
-    // they count as converged.
+    // as theta1, with M 99999); the best start is searched again from where
+    // it ended while that lowers the SSD, and its parameters are kept. 1
+    // when they count as converged.
     int hook_jeeves_spatial_exp_3_par(std::vector<double> const& classes, std::vector<double> const& freqs,
                                       int points, int steps, double eps);
     int hook_jeeves_spatial_exp_4_par(std::vector<double> const& classes, std::vector<double> const& freqs,

@@ -13,6 +13,7 @@
 #include "popstats/expansion_convolution.h"
 #include "popstats/neutrality.h"
 #include "popstats/pop_genetics.h"
+#include "simulation/coordinate_turn.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ double phi(int m, double t)
 constexpr double theta1_step = 10.00001;
 constexpr double theta0_step = 0.899999;
 constexpr double tau_step = 1.000001;
-constexpr double expand = 0.2500005;   // a moved parameter's step is divided by it
+constexpr double expand = 0.2500005;   // a moved parameter's step is divided by it (grows by 3.999992)
 constexpr double shrink = 0.500001;    // an unmoved one's multiplied by it
 constexpr double largest_step = 10000.0;
 constexpr double largest_theta1 = 99999.0;
@@ -162,7 +163,7 @@ double ann_missmatch::f_SRod_Harp(std::vector<double> const& classes, std::vecto
 
 ann_missmatch::SearchEnd ann_missmatch::pattern_search(std::vector<double> const& classes,
                                                        std::vector<double> const& freqs, int points, int steps,
-                                                       double eps)
+                                                       double eps, bool patternMoves)
 {
     double s1 = theta1_step, s0 = theta0_step, st = tau_step;
     double D = 1.000001;
@@ -170,35 +171,19 @@ ann_missmatch::SearchEnd ann_missmatch::pattern_search(std::vector<double> const
     char const* runaway = nullptr;
     auto ssd_now = [&] { return f_SRod_Harp(classes, freqs, points); };
 
-    // One parameter's turn: a trial up, then a trial down, each kept only
-    // when it lowers the reference; then the step grows when the parameter
-    // moved and shrinks when it did not. False when the step ran away.
-    auto turn = [&](double& value, double& step, double start, double& R, auto after_up, auto after_down) {
-        if (eps > step) {
-            step = 0.0;
-            return true;
-        }
-        value = value + step;
-        after_up();
-        double v = ssd_now();
-        if (v < R) {
-            R = v;
-        } else {
-            value = start - step;
-            after_down();
-            v = ssd_now();
-            if (v < R)
-                R = v;
-            else
-                value = start;
-        }
-        if (value != start)
-            step /= expand;
-        else
-            step *= shrink;
-        return step <= largest_step;
+    auto theta0_follows = [&] {
+        if (theta0 > theta1) theta0 = theta1;
+    };
+    auto theta1_follows = [&] {
+        if (theta1 < theta0) theta1 = theta0;
     };
     auto nothing = [] {};
+    // Each turn of a parameter as simulation::coordinate_turn makes it. Tau
+    // and theta0 may run away; theta1 cannot: it is held at 99999, where its
+    // trials up change nothing and its step shrinks again.
+    auto turn = [&](double& value, double& step, double& R, double& other, auto couple) {
+        return simulation::coordinate_turn(value, step, eps, R, 1.0 / expand, shrink, other, ssd_now, couple);
+    };
 
     if (!(steps <= 0 || eps >= 1.000001)) {
         double previousD = D;
@@ -206,23 +191,29 @@ ann_missmatch::SearchEnd ann_missmatch::pattern_search(std::vector<double> const
         for (;;) {
             double R = ssd_now();
             double const t1 = theta1, t0 = theta0, t = tau;
-            // theta1: its trial increase starts from the iteration's value.
-            theta1 = t1;
-            if (!turn(theta1, s1, t1, R, nothing, [&] {
-                    if (theta0 > theta1) theta0 = theta1;
-                }))
-                runaway = "Theta1";
-            else if (!turn(theta0, s0, t0, R, [&] {
-                         if (theta1 < theta0) theta1 = theta0;
-                     },
-                           nothing))
+            double unused = 0.0;
+            (void)turn(theta1, s1, R, theta0, theta0_follows);
+            if (simulation::ran_away(turn(theta0, s0, R, theta1, theta1_follows), theta0, s0, largest_step))
                 runaway = "Theta0";
-            else if (!turn(tau, st, t, R, nothing, nothing))
+            else if (simulation::ran_away(turn(tau, st, R, unused, nothing), tau, st, largest_step))
                 runaway = "Tau";
             if (runaway) {
                 D = previousD;
                 k = previousK;
                 break;
+            }
+            // A move as far again along the iteration's direction, kept when
+            // it lowers the SSD: it follows a valley across the axes.
+            if (patternMoves && (theta1 != t1 || theta0 != t0 || tau != t)) {
+                double const n1 = theta1, n0 = theta0, nt = tau;
+                theta1 = 2.0 * n1 - t1;
+                theta0 = 2.0 * n0 - t0;
+                tau = 2.0 * nt - t;
+                if (!(ssd_now() < R)) {
+                    theta1 = n1;
+                    theta0 = n0;
+                    tau = nt;
+                }
             }
             D = std::max({st, s0, s1 / (1.0 + theta1)});
             if (k + 1 >= steps) break;
@@ -236,37 +227,68 @@ ann_missmatch::SearchEnd ann_missmatch::pattern_search(std::vector<double> const
     return {theta0, theta1, tau, ssd, D, k + 1, runaway};
 }
 
-popstats::MomentExpansion ann_missmatch::moment_start(std::vector<double> const& classes,
-                                                      std::vector<double> const& freqs, int points)
+double ann_missmatch::mean_class(std::vector<double> const& classes, std::vector<double> const& freqs, int points)
 {
-    double total = 0.0, S1 = 0.0, S2 = 0.0;
+    double total = 0.0, S1 = 0.0;
     for (int k = 1; k <= points - 1; ++k) {
         total += freqs[k];
         S1 += classes[k] * freqs[k];
+    }
+    return total > 0.0 ? S1 / total : 0.0;
+}
+
+popstats::MomentExpansion ann_missmatch::moment_start(std::vector<double> const& classes,
+                                                      std::vector<double> const& freqs, int points)
+{
+    double total = 0.0, S2 = 0.0;
+    for (int k = 1; k <= points - 1; ++k) {
+        total += freqs[k];
         S2 += classes[k] * classes[k] * freqs[k];
     }
     if (!(total > 0.0)) return {};
-    double const mean = S1 / total;
+    double const mean = mean_class(classes, freqs, points);
     return popstats::moment_expansion(mean, S2 / total - mean * mean);
 }
 
 int ann_missmatch::hook_jeeves_rh(std::vector<double> const& classes, std::vector<double> const& freqs, int points,
                                   int steps, double eps)
 {
-    // Two searches: from the parameters given, and from where the data
-    // point, the moment estimates of tau and theta0 with theta1 at 99999,
-    // the largest searched (their model's theta1 is infinite). A search
-    // from the given values alone stops far from data whose tau is in the
-    // hundreds or more: its steps grow four-fold per move and end the search
-    // once past 10000.
-    // The search of lower SSD is kept (the given one on a tie).
-    SearchEnd const given = pattern_search(classes, freqs, points, steps, eps);
+    // Searches from the parameters given and from where the data point: the
+    // moment estimates of tau and theta0 with theta1 at 99999, the largest
+    // searched (their model's theta1 is infinite), and tau at the mean
+    // difference with theta0 0 and theta1 at 99999 or at the mean. A search
+    // from the given values alone creeps towards data whose tau is in the
+    // hundreds or more, a step of tau of 1 at first; the SSD may have
+    // minima apart along tau + theta0 (the mean) and towards a small
+    // theta1. The search of lowest SSD is kept (the earlier one on a tie).
+    SearchEnd kept = pattern_search(classes, freqs, points, steps, eps, false);
+    auto search_from = [&](double t0, double t1, double t) {
+        theta0 = t0;
+        theta1 = t1;
+        tau = t;
+        SearchEnd const end = pattern_search(classes, freqs, points, steps, eps, false);
+        if (end.ssd < kept.ssd) kept = end;
+    };
     popstats::MomentExpansion const moments = moment_start(classes, freqs, points);
-    theta0 = moments.theta0;
-    tau = moments.tau;
-    theta1 = largest_theta1;
-    SearchEnd const fromMoments = pattern_search(classes, freqs, points, steps, eps);
-    SearchEnd const& kept = fromMoments.ssd < given.ssd ? fromMoments : given;
+    double const mean = mean_class(classes, freqs, points);
+    search_from(moments.theta0, largest_theta1, moments.tau);
+    search_from(0.0, largest_theta1, mean);
+    search_from(0.0, mean, mean);
+    // The search kept starts afresh from where it ended, its steps small
+    // again and with moves along the last iteration's direction, for as
+    // long as that lowers the SSD: a search whose steps grew large while it
+    // travelled, or that crept along a valley one parameter at a time, may
+    // end short of the least-squares point. Each round ends no higher than
+    // it started.
+    for (int round = 0; round < simulation::polish_rounds; ++round) {
+        theta0 = kept.theta0;
+        theta1 = kept.theta1;
+        tau = kept.tau;
+        SearchEnd const again = pattern_search(classes, freqs, points, steps, eps, true);
+        bool const lower = again.ssd < kept.ssd * (1.0 - simulation::polish_gain);
+        if (again.ssd < kept.ssd || (again.ssd == kept.ssd && again.D <= eps)) kept = again;
+        if (!lower) break;
+    }
     theta0 = kept.theta0;
     theta1 = kept.theta1;
     tau = kept.tau;

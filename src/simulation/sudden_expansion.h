@@ -8,7 +8,8 @@
 // finds by a Hooke-Jeeves pattern search the (tau, theta0, theta1) whose
 // expected distribution is closest to it in squared deviations (from the
 // given start values and from the moment estimates of the data, the better
-// end kept; theta1 is searched up to 99999, the largest it reports), and
+// end kept and searched again from there; theta1 is searched up to 99999,
+// the largest it reports), and
 // computes Harpending's raggedness index. With num_boot > 0 it then
 // simulates that many samples under the fitted expansion in the sample's
 // genealogy (on as many sites as the data hold, at least 400), refits
@@ -73,8 +74,9 @@ public:
 
     // The pattern search from the object's parameters and from where the
     // data point (the moment estimates of tau and theta0 with theta1 99999),
-    // the search of lower SSD kept; 1 when it converged. A kept search that
-    // did not converge is logged and sets not_converged.
+    // the search of lower SSD kept and run again from its end while that
+    // lowers the SSD; 1 when it converged. A kept search that did not
+    // converge is logged and sets not_converged.
     int hook_jeeves_rh(std::vector<double> const& classes, std::vector<double> const& freqs, int points,
                        int steps, double eps);
 
@@ -165,6 +167,8 @@ public:
     int observed_last_class() const;
 
 protected:
+    // The mean class of entries 1 .. points - 1 (0 without frequencies).
+    static double mean_class(std::vector<double> const& classes, std::vector<double> const& freqs, int points);
     // The moment estimates of tau and theta0 from the mean and variance of
     // entries 1 .. points - 1: where the data point a search's start.
     static popstats::MomentExpansion moment_start(std::vector<double> const& classes,
@@ -218,9 +222,10 @@ private:
         char const* runaway;
     };
     // The pattern search from the object's parameters, leaving them where
-    // it ended; reports nothing.
+    // it ended; reports nothing. With patternMoves each iteration that moved
+    // also tries the point as far again along its direction.
     SearchEnd pattern_search(std::vector<double> const& classes, std::vector<double> const& freqs, int points,
-                             int steps, double eps);
+                             int steps, double eps, bool patternMoves);
 };
 
 // Expected relative frequencies of i = 0 .. last differences after a

@@ -226,7 +226,7 @@ TEST_F(MismatchSummariesEndToEnd, SampleWithoutAFitHasNoValues)
 // sequence with 5, 6, 4, 2, 2, 5, 0 and 6 private differences (a pair
 // differs at the sum of its two). Their least-squares theta1 lies far
 // from both starts of the sudden-expansion search (5 and 99999), whose
-// theta1 steps pass 10000 on the way: every fit stops without converging.
+// theta1 steps pass 10000 on the way.
 std::string star_samples_project()
 {
     int const privateSites[] = {5, 6, 4, 2, 2, 5, 0, 6};
@@ -244,11 +244,14 @@ std::string star_samples_project()
     return project;
 }
 
-// Fits that all stop without converging (the search's stopping points):
-// the table shows them, names the samples under it, and has no Mean or
-// s.d. for any row of the fit, since no sample holds an estimate; the
-// raggedness index, a value of the observed distributions, keeps its Mean.
-TEST_F(MismatchSummariesEndToEnd, FitsThatDidNotConvergeHaveNoMean)
+// Fits whose theta1 steps pass 10000 on the way to a least-squares theta1
+// far below 99999: each search used to stop there without converging (the
+// table then named the four samples and had no Mean or s.d. for the fit's
+// rows; summaries_test.cpp keeps that case). Theta1 is held at 99999 and
+// does not end a search: every fit converges, nothing is named under the
+// table, and each row of the fit has its Mean and s.d., as the raggedness
+// index, a value of the observed distributions, has.
+TEST_F(MismatchSummariesEndToEnd, FitsWhoseTheta1StepsPassTenThousandConverge)
 {
     write_file("stop.tvp", star_samples_project());
     write_file("stop.tvs", "TaskNumber=4\nXMLOutput=0\nMismatchDemogExp=1\nNumBootExpDem=0\n");
@@ -257,16 +260,13 @@ TEST_F(MismatchSummariesEndToEnd, FitsThatDidNotConvergeHaveNoMean)
     std::string const doc = read_file("stop.res/stop.htm");
     std::size_t const mismatch = doc.find("\nMismatch analysis\n", doc.find("== Summary of computations"));
     ASSERT_NE(mismatch, std::string::npos) << doc;
-    ASSERT_NE(doc.find("Demographic expansion: the least-squares fit did not converge for P1, P2, P3, P4;\n",
-                       mismatch),
-              std::string::npos)
-        << doc.substr(mismatch);
+    EXPECT_EQ(doc.find("did not converge"), std::string::npos) << doc.substr(mismatch);
     for (char const* label : {"Tau", "Theta0", "Theta1", "SSD"}) {
         std::size_t const at = doc.find(" " + std::string(label) + " ", mismatch);
         ASSERT_NE(at, std::string::npos) << label;
         std::string const line = doc.substr(at, doc.find('\n', at) - at);
-        EXPECT_EQ(line.substr(line.size() - 24), "        N.A.        N.A.") << line;
-        for (std::string const& cell : row_cells(doc, label, mismatch)) EXPECT_NE(cell, "N.A.") << line;
+        EXPECT_EQ(line.find("N.A."), std::string::npos) << line;
+        EXPECT_EQ(row_cells(doc, label, mismatch).size(), 4u) << line;
     }
     std::vector<std::string> const ragged = row_cells(doc, "Raggedness index", mismatch);
     ASSERT_EQ(ragged.size(), 4u);

@@ -23,6 +23,7 @@
 #include "popstats/pop_genetics.h"
 #include "config/settings.h"
 #include "report/xml_tags.h"
+#include "simulation/expansion_fit_grid.h"
 #include "simulation/expansion_sample.h"
 
 namespace {
@@ -363,11 +364,14 @@ TEST_F(SpatialExpansionTest, BootstrapWhoseFitsNeverConvergeEnds)
     EXPECT_EQ(fit.replicates_fitted, 0);
 }
 
-TEST_F(SpatialExpansionTest, RunawayMIsReportedWhereTheSearchStopped)
+// A star of 50 copies (tau 50) whose least-squares M lies far below 99999,
+// the largest M the 3-parameter fit searches: the step of M in the start
+// kept passed 10000 before M got there, and the search stopped there as
+// "not converged". M is held at 99999, so it cannot run away: the search
+// goes on and converges at the least-squares point (its SSD at most 1e-6
+// above the reference search of expansion_fit_grid.h).
+TEST_F(SpatialExpansionTest, MFarBelowItsBoundIsReachedNotTakenForARunaway)
 {
-    // A star of 50 copies (tau 50) whose least-squares M lies far below
-    // 99999, the largest M the fit reports: the step of M in the start kept
-    // passes 10000 before M gets there, and the start is named.
     std::mt19937_64 rng(3);
     std::vector<std::int64_t> const pairs = tavi_test::simulated_mismatch(50, 0.1 * std::sqrt(50.0), 5e4, 50.0, rng);
     observed(std::vector<int>(pairs.begin(), pairs.end()), 50);
@@ -376,16 +380,48 @@ TEST_F(SpatialExpansionTest, RunawayMIsReportedWhereTheSearchStopped)
     fit.init_data(0, 0, 0, 0, 1);
     std::ostringstream out;
     fit.solve_least_square_spatial_expansion_3_par(out);
-    ASSERT_EQ(fit.not_converged, 1) << out.str();
-    ASSERT_NE(fit.runaway_parameter, nullptr);
-    EXPECT_STREQ(fit.runaway_parameter, "M");
-    EXPECT_GT(fit.M, 1000.0);
-    EXPECT_NE(out.str().find("did not converge after 2000 steps\n(The search stopped after " +
-                             std::to_string(fit.search_iterations) +
-                             " iterations, when the step of M passed 10000;\n the values reported are where it "
-                             "stopped, not a least-squares estimate.)\n"),
-              std::string::npos)
-        << out.str();
+    EXPECT_EQ(fit.not_converged, 0) << out.str();
+    EXPECT_EQ(fit.runaway_parameter, nullptr);
+    EXPECT_LT(fit.M, 99999.0);
+    double total = 0.0;
+    for (std::int64_t c : pairs) total += static_cast<double>(c);
+    std::vector<double> f;
+    for (std::int64_t c : pairs) f.push_back(static_cast<double>(c) / total);
+    double const reference =
+        tavi_test::reference_ssd(tavi_test::ExpansionFit::spatial3, f, tavi_test::mean_difference(pairs));
+    EXPECT_LE(fit.obs_ssd, reference * (1.0 + 1e-6));
+}
+
+// Samples of the tests' coalescent of a sudden expansion to theta1 99999,
+// the spatial model with M at its bound of 99999 (theta the sudden
+// expansion's theta0): in each cell the 3-parameter fit converges, its SSD
+// is at most 1 % above that of the reference search of
+// expansion_fit_grid.h, and from tau 50 on the median fitted tau is within
+// 10 % of the truth (at tau 5000 the fit used to stop when the step of M,
+// going down from 99999, passed 10000: "did not converge" in 19 of 20
+// samples, its SSD 2.5 times the reference's). A few samples per cell;
+// bench/expansion_fit_bench.cpp runs 20 in every cell.
+TEST_F(SpatialExpansionTest, ThreeParameterFitReachesTheLeastSquaresPointOfSamplesWithMAtItsBound)
+{
+    struct Row {
+        tavi_test::GridCell cell;
+        int samples;   // fewer where the classes run to thousands
+    };
+    Row const rows[] = {{{5000.0, 0.0, 99999.0, 30}, 1},
+                        {{500.0, 1.0, 99999.0, 30}, 2},
+                        {{50.0, 1.0, 99999.0, 30}, 3},
+                        {{5.0, 0.0, 99999.0, 100}, 3}};
+    for (Row const& row : rows) {
+        tavi_test::GridCell const& cell = row.cell;
+        SCOPED_TRACE(testing::Message() << "tau " << cell.tau << " theta0 " << cell.theta0 << " copies "
+                                        << cell.copies);
+        tavi_test::CellResult const r = tavi_test::fit_cell(tavi_test::ExpansionFit::spatial3, cell, row.samples);
+        EXPECT_EQ(r.converged, r.samples);
+        EXPECT_LE(r.worstRatio, 1.01);
+        if (cell.tau >= 50.0) {
+            EXPECT_NEAR(r.medianTau, cell.tau, 0.1 * cell.tau);
+        }
+    }
 }
 
 // Samples of the independent coalescent of a sudden expansion (100

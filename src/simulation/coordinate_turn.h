@@ -1,0 +1,57 @@
+// One parameter's turn in the coordinate searches of the expansion fits:
+// the step that moves one parameter of a least-squares search up or down
+// and adapts its step size.
+#pragma once
+
+namespace simulation {
+
+// A trial up from the turn's start, then a trial down, each kept only when
+// its SSD is strictly below the reference R (which then takes it). couple()
+// runs after each trial value is set, before its SSD is taken, and may shift
+// one other parameter, `other`, to keep the two consistent; a trial that is
+// not kept leaves both as they were. The step is multiplied by grow when the
+// parameter moved and by shrink when it did not; a step below the precision
+// eps freezes at 0. Returns whether the parameter rose.
+template <class Ssd, class Couple>
+bool coordinate_turn(double& value, double& step, double eps, double& R, double grow, double shrink, double& other,
+                     Ssd ssd, Couple couple)
+{
+    if (eps > step) {
+        step = 0.0;
+        return false;
+    }
+    double const start = value, otherStart = other;
+    auto trial = [&](double v) {
+        value = v;
+        couple();
+        double const s = ssd();
+        if (s < R) {
+            R = s;
+            return true;
+        }
+        value = start;
+        other = otherStart;
+        return false;
+    };
+    if (!trial(start + step)) (void)trial(start - step);
+    step *= value != start ? grow : shrink;
+    return value > start;
+}
+
+// A parameter unbounded above runs away when it rises with a step past
+// `largest` and past twice its value: the step of a parameter that rises at
+// every turn, growing four-fold, tends to three times its value, while a
+// parameter that travels a long way down or settles keeps its step below
+// its value.
+inline bool ran_away(bool rose, double value, double step, double largest)
+{
+    return rose && step > largest && step > 2.0 * (1.0 + value);
+}
+
+// A search that ended is run again from where it ended, its steps small
+// again, at most this many times, while each run lowers the SSD by more
+// than this share.
+constexpr int polish_rounds = 20;
+constexpr double polish_gain = 1e-6;
+
+}  // namespace simulation
