@@ -187,6 +187,14 @@ bool put_left_in_place(int from, int to, std::string const& skipped)
     return true;
 }
 
+// A fact about the result directory that the user must know: in the log,
+// as a report of type, and on standard error.
+void report_and_say(ErrorType type, std::string const& text)
+{
+    E.report(type, text);
+    std::cerr << "tavicore: " << text << std::endl;
+}
+
 // A file or directory that no write permission allows: the user protects
 // it.
 bool allows_no_write(struct stat const& st)
@@ -300,8 +308,7 @@ bool ResultStaging::finish_put_in_place(std::string const& leaf, std::string con
         std::string const text = resultDir_ + changed + " is no longer the file that a run killed while it put its " +
                                  "results in place continued: it is kept as it is, and what that run had not put " +
                                  "in place is kept in " + aside;
-        E.report(WARNING, text);
-        std::cerr << "tavicore: " << text << std::endl;
+        report_and_say(WARNING, text);
         return true;
     }
     if (!put_left_in_place(left.get(), dir_.get(), leaf)) {
@@ -612,8 +619,7 @@ std::string ResultStaging::set_aside_in(int dir, std::string const& folder, std:
 void ResultStaging::report_kept_read_only(std::string const& rel) const
 {
     std::string const text = resultDir_ + rel + " is read-only: kept, although this run did not write it";
-    E.report(WARNING, text);
-    std::cerr << "tavicore: " << text << std::endl;
+    report_and_say(WARNING, text);
 }
 
 // A stop signal that comes once the files are put in place, or came while
@@ -738,14 +744,12 @@ void ResultStaging::keep_partly_undone(std::vector<NotPutBack> const& not_back)
         std::string const text = "cannot put back " + resultDir_ + file.rel + " as it was (" + file.why + "): " +
                                  (file.earlier.empty() ? std::string("this run made it")
                                                        : "its earlier bytes are in " + kept + file.earlier);
-        E.report(ERROR, text);
-        std::cerr << "tavicore: " << text << std::endl;
+        report_and_say(ERROR, text);
     }
     std::string const text = "the results of this run are not put in place, and " + resultDir_ +
                              " holds those of the earlier run but the files named above; " + kept +
                              " keeps this run's files and those earlier bytes";
-    E.report(ERROR, text);
-    std::cerr << "tavicore: " << text << std::endl;
+    report_and_say(ERROR, text);
 }
 
 void ResultStaging::report_left_as_they_were() const

@@ -38,6 +38,14 @@ bool coordinate_turn(double& value, double& step, double eps, double& R, double 
     return value > start;
 }
 
+// The same turn for a parameter coupled with no other.
+template <class Ssd>
+bool coordinate_turn(double& value, double& step, double eps, double& R, double grow, double shrink, Ssd ssd)
+{
+    double none = 0.0;
+    return coordinate_turn(value, step, eps, R, grow, shrink, none, ssd, [] {});
+}
+
 // A parameter unbounded above runs away when it rises with a step past
 // `largest` and past twice its value: the step of a parameter that rises at
 // every turn, growing four-fold, tends to three times its value, while a
@@ -49,9 +57,16 @@ inline bool ran_away(bool rose, double value, double step, double largest)
 }
 
 // A search that ended is run again from where it ended, its steps small
-// again, at most this many times, while each run lowers the SSD by more
-// than this share.
-constexpr int polish_rounds = 20;
-constexpr double polish_gain = 1e-6;
+// again (search_again, which leaves in ssd the lowest SSD found so far), at
+// most 20 times, while each run lowers that SSD by more than a millionth.
+template <class Search>
+void polish(double const& ssd, Search search_again)
+{
+    for (int round = 0; round < 20; ++round) {
+        double const before = ssd;
+        search_again();
+        if (!(ssd < before * (1.0 - 1e-6))) return;
+    }
+}
 
 }  // namespace simulation

@@ -138,9 +138,7 @@ int mismatchSpatialExpansion::hook_jeeves_spatial_exp_3_par(std::vector<double> 
 {
     StartScales const scale = start_scales(classes, freqs, points);
     auto ssd = [&] { return model_ssd(false, classes, freqs, points); };
-    auto nothing = [] {};
     auto theta_follows = [&] { theta0 = theta1; };
-    double unused = 0.0;
     double Q = largest_float;
     double bestTheta = theta1, bestTau = tau, bestM = M;
     bool remembered = false;
@@ -162,15 +160,15 @@ int mismatchSpatialExpansion::hook_jeeves_spatial_exp_3_par(std::vector<double> 
         if (steps > 0 && eps < 0.95) {
             for (;;) {
                 double R = ssd();
-                (void)simulation::coordinate_turn(M, sM, eps, R, 4.0, 0.5, unused, ssd, nothing);
+                (void)simulation::coordinate_turn(M, sM, eps, R, 4.0, 0.5, ssd);
                 if (simulation::ran_away(
                         simulation::coordinate_turn(theta1, sTheta, eps, R, 4.0, 0.5, theta0, ssd, theta_follows),
                         theta1, sTheta, largest_step)) {
                     runaway = "Theta";
                     break;
                 }
-                if (simulation::ran_away(simulation::coordinate_turn(tau, sTau, eps, R, 4.0, 0.5, unused, ssd, nothing),
-                                         tau, sTau, largest_step)) {
+                if (simulation::ran_away(simulation::coordinate_turn(tau, sTau, eps, R, 4.0, 0.5, ssd), tau, sTau,
+                                         largest_step)) {
                     runaway = "Tau";
                     break;
                 }
@@ -202,11 +200,7 @@ int mismatchSpatialExpansion::hook_jeeves_spatial_exp_3_par(std::vector<double> 
     search_from(data.theta0, data.tau, largest_M);
     // The best start searches afresh from where it ended while that lowers
     // the SSD (see ann_missmatch::hook_jeeves_rh).
-    for (int round = 0; round < simulation::polish_rounds; ++round) {
-        double const before = Q;
-        search_from(bestTheta, bestTau, bestM);
-        if (!(Q < before * (1.0 - simulation::polish_gain))) break;
-    }
+    simulation::polish(Q, [&] { search_from(bestTheta, bestTau, bestM); });
     search_iterations = bestIterations;
     runaway_parameter = bestRunaway;
     last_ssd = Q;
@@ -223,11 +217,9 @@ int mismatchSpatialExpansion::hook_jeeves_spatial_exp_4_par(std::vector<double> 
 {
     StartScales const scale = start_scales(classes, freqs, points);
     auto ssd = [&] { return model_ssd(true, classes, freqs, points); };
-    auto nothing = [] {};
     auto lower_theta0 = [&] {
         if (theta0 > theta1) theta0 = theta1;
     };
-    double unused = 0.0;
     double Q = largest_float;
     double best0 = theta0, best1 = theta1, bestTau = tau, bestM = M;
     bool remembered = false;
@@ -255,9 +247,9 @@ int mismatchSpatialExpansion::hook_jeeves_spatial_exp_4_par(std::vector<double> 
             for (;;) {
                 double R = ssd();
                 (void)simulation::coordinate_turn(theta1, s1, eps, R, 1.0, 0.5, theta0, ssd, lower_theta0);
-                (void)simulation::coordinate_turn(tau, sTau, eps, R, 1.0, 0.5, unused, ssd, nothing);
-                (void)simulation::coordinate_turn(M, sM, eps, R, 1.0, 0.5, unused, ssd, nothing);
-                (void)simulation::coordinate_turn(theta0, s0, eps, R, 1.0, 0.5, unused, ssd, nothing);
+                (void)simulation::coordinate_turn(tau, sTau, eps, R, 1.0, 0.5, ssd);
+                (void)simulation::coordinate_turn(M, sM, eps, R, 1.0, 0.5, ssd);
+                (void)simulation::coordinate_turn(theta0, s0, eps, R, 1.0, 0.5, ssd);
                 D = std::max({s1, sTau, s0 / 10.0, sM / 20.0});
                 if (t + 1 >= steps || D <= eps) break;
                 ++t;
@@ -289,12 +281,10 @@ int mismatchSpatialExpansion::hook_jeeves_spatial_exp_4_par(std::vector<double> 
     search_from(data.theta0, data.theta0, data.tau, largest_M);
     // The best start searches afresh, its steps the first ones again, from
     // where it ended while that lowers the SSD (see the 3-parameter search).
-    for (int round = 0; round < simulation::polish_rounds; ++round) {
-        double const before = Q;
+    simulation::polish(Q, [&] {
         first_steps();
         search_from(best0, best1, bestTau, bestM);
-        if (!(Q < before * (1.0 - simulation::polish_gain))) break;
-    }
+    });
     search_iterations = bestIterations;
     runaway_parameter = nullptr;   // its steps never grow
     keptStartConverged = bestConverged;

@@ -177,7 +177,6 @@ ann_missmatch::SearchEnd ann_missmatch::pattern_search(std::vector<double> const
     auto theta1_follows = [&] {
         if (theta1 < theta0) theta1 = theta0;
     };
-    auto nothing = [] {};
     // Each turn of a parameter as simulation::coordinate_turn makes it. Tau
     // and theta0 may run away; theta1 cannot: it is held at 99999, where its
     // trials up change nothing and its step shrinks again.
@@ -191,11 +190,12 @@ ann_missmatch::SearchEnd ann_missmatch::pattern_search(std::vector<double> const
         for (;;) {
             double R = ssd_now();
             double const t1 = theta1, t0 = theta0, t = tau;
-            double unused = 0.0;
             (void)turn(theta1, s1, R, theta0, theta0_follows);
             if (simulation::ran_away(turn(theta0, s0, R, theta1, theta1_follows), theta0, s0, largest_step))
                 runaway = "Theta0";
-            else if (simulation::ran_away(turn(tau, st, R, unused, nothing), tau, st, largest_step))
+            else if (simulation::ran_away(
+                         simulation::coordinate_turn(tau, st, eps, R, 1.0 / expand, shrink, ssd_now), tau, st,
+                         largest_step))
                 runaway = "Tau";
             if (runaway) {
                 D = previousD;
@@ -280,15 +280,13 @@ int ann_missmatch::hook_jeeves_rh(std::vector<double> const& classes, std::vecto
     // travelled, or that crept along a valley one parameter at a time, may
     // end short of the least-squares point. Each round ends no higher than
     // it started.
-    for (int round = 0; round < simulation::polish_rounds; ++round) {
+    simulation::polish(kept.ssd, [&] {
         theta0 = kept.theta0;
         theta1 = kept.theta1;
         tau = kept.tau;
         SearchEnd const again = pattern_search(classes, freqs, points, steps, eps, true);
-        bool const lower = again.ssd < kept.ssd * (1.0 - simulation::polish_gain);
         if (again.ssd < kept.ssd || (again.ssd == kept.ssd && again.D <= eps)) kept = again;
-        if (!lower) break;
-    }
+    });
     theta0 = kept.theta0;
     theta1 = kept.theta1;
     tau = kept.tau;
