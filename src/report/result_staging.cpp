@@ -12,7 +12,6 @@
 #include <cstdio>
 #include <cstring>
 #include <iostream>
-#include <map>
 #include <sstream>
 
 #include "foundation/errors.h"
@@ -26,16 +25,33 @@ using foundation::SignalsHeldOff;
 using foundation::StopActions;
 using foundation::write_all;
 
+// The record, in the directory of the earlier files, of the files the run
+// puts in place, written before any of them is moved: a line "KIND KEPT
+// EARLIER STAGED NAME" for each, KIND f (a file), d (a directory) or a (an
+// earlier file that a run writing its result anew set aside), KEPT the name
+// under which the earlier file is kept in that directory, EARLIER what
+// stood at the name, STAGED what the run puts there (each "device inode
+// size seconds nanoseconds mode", all 0 for nothing); and the line "undo"
+// once a run begins to undo what it did.
+struct ResultStaging::Record {
+    struct Entry {
+        char kind = 'f';
+        std::string kept;
+        Identity earlier, staged;
+        std::string rel;
+    };
+    std::vector<Entry> entries;
+    bool undone = false;
+};
+
 namespace {
 
 using Staged = ResultStaging::Staged;
 using Identity = ResultStaging::Identity;
+using Record = ResultStaging::Record;
 
-// The record, in the directory of the earlier files, of what stood at the
-// name of each continued file: a line "device inode size seconds
-// nanoseconds name" as the file was copied, and another each time the run
-// changed what stands there; the last line of a name holds.
 char const record_name[] = "continued";
+char const undo_mark[] = "undo\n";
 
 // What the handler of a stop signal removes and says, prepared before any
 // file is staged, and the actions it gives the signals back. The list of
@@ -89,8 +105,8 @@ std::string reason(int error)
 Identity identity_of(struct stat const& st)
 {
     return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
-            static_cast<std::uint64_t>(st.st_size), static_cast<std::int64_t>(st.st_ctim.tv_sec),
-            static_cast<std::int64_t>(st.st_ctim.tv_nsec)};
+            static_cast<std::uint64_t>(st.st_size), static_cast<std::int64_t>(st.st_mtim.tv_sec),
+            static_cast<std::int64_t>(st.st_mtim.tv_nsec), static_cast<std::uint32_t>(st.st_mode)};
 }
 
 // What stands at the name rel in the directory open at dir.
@@ -100,15 +116,39 @@ Identity identity_at(int dir, char const* rel)
     return fstatat(dir, rel, &st, AT_SYMLINK_NOFOLLOW) == 0 ? identity_of(st) : Identity{};
 }
 
-std::string record_line(Identity const& id, std::string const& rel)
+bool stands(int dir, std::string const& rel)
 {
-    return std::to_string(id.device) + ' ' + std::to_string(id.inode) + ' ' + std::to_string(id.size) + ' ' +
-           std::to_string(id.changed_s) + ' ' + std::to_string(id.changed_ns) + ' ' + rel + '\n';
+    return identity_at(dir, rel.c_str()) != Identity{};
 }
 
-// The record read from the file open at fd: the last identity of each name.
-// False when it cannot be read.
-bool read_record(int fd, std::map<std::string, Identity>& names)
+std::string identity_text(Identity const& id)
+{
+    return std::to_string(id.device) + ' ' + std::to_string(id.inode) + ' ' + std::to_string(id.size) + ' ' +
+           std::to_string(id.modified_s) + ' ' + std::to_string(id.modified_ns) + ' ' + std::to_string(id.mode);
+}
+
+std::istream& operator>>(std::istream& in, Identity& id)
+{
+    return in >> id.device >> id.inode >> id.size >> id.modified_s >> id.modified_ns >> id.mode;
+}
+
+// The line written whole at the end of the file open at fd (opened for
+// appending).
+bool append(int fd, std::string const& line)
+{
+    return write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
+}
+
+std::string entry_line(Record::Entry const& entry)
+{
+    std::string line(1, entry.kind);
+    for (std::string const& field : {entry.kept, identity_text(entry.earlier), identity_text(entry.staged), entry.rel})
+        line.append(1, ' ').append(field);
+    return line.append(1, '\n');
+}
+
+// The record read from the file open at fd. False when it cannot be read.
+bool read_record(int fd, Record& record)
 {
     std::string text;
     char buffer[4096];
@@ -117,15 +157,20 @@ bool read_record(int fd, std::map<std::string, Identity>& names)
         if (n < 0) return false;
         text.append(buffer, static_cast<std::size_t>(n));
     }
+    if (!text.empty() && !text.ends_with('\n')) return false;   // cut short
     std::istringstream lines(text);
     for (std::string line; std::getline(lines, line);) {
+        if (line + '\n' == undo_mark) {
+            record.undone = true;
+            continue;
+        }
         std::istringstream fields(line);
-        Identity id;
-        std::string rel;
-        if (!(fields >> id.device >> id.inode >> id.size >> id.changed_s >> id.changed_ns) || fields.get() != ' ' ||
-            !std::getline(fields, rel) || rel.empty())
+        Record::Entry entry;
+        if (!(fields >> entry.kind >> entry.kept >> entry.earlier >> entry.staged) || fields.get() != ' ' ||
+            !std::getline(fields, entry.rel) || entry.rel.empty() ||
+            std::string_view("fda").find(entry.kind) == std::string_view::npos)
             return false;
-        names[rel] = id;
+        record.entries.push_back(std::move(entry));
     }
     return true;
 }
@@ -224,17 +269,18 @@ ResultStaging::~ResultStaging()
 
 bool ResultStaging::open()
 {
-    if (!may_replace(docPath_.c_str())) {
-        report_unwritten_file(docPath_.c_str(), std::strerror(errno));
-        return false;
-    }
     std::string leaf;
     dir_ = open_parent_directory(docPath_.c_str(), leaf);
     if (!dir_.is_open()) {
         report_unwritten_file(docPath_.c_str(), std::strerror(errno));
         return false;
     }
+    // What a killed run left is dealt with first, whatever this run can do.
     if (!remove_leftovers()) return false;
+    if (!may_replace(docPath_.c_str())) {
+        report_unwritten_file(docPath_.c_str(), std::strerror(errno));
+        return false;
+    }
     std::string const stage_dir = resultDir_ + stageLeaf_ + "/";
     if (!make_own_directory(stage_dir.c_str())) return false;   // reported
     stage_ = FileDescriptor(openat(dir_.get(), stageLeaf_.c_str(), own_directory_flags));
@@ -290,52 +336,126 @@ bool ResultStaging::remove_leftovers()
 }
 
 // What a run killed while it put its files in place left staged in the
-// directory leaf, put in place; or, when a file it continues is no longer
-// the one that run left at its name, the user's file kept and the
-// directory kept aside. False, reported, when neither can be.
+// directory leaf, put in place; or, when what stands at the name of a file
+// it would replace is no longer what its record names (the user edited,
+// replaced or moved the file meanwhile), or when it had begun to undo what
+// it did, the files it had put in place put back and the directory kept
+// aside. Without a record, the run was killed before it moved any file, or
+// after it put them all in place and took the record away first: the
+// directory is removed. False, reported, when none of this can be done.
 bool ResultStaging::finish_put_in_place(std::string const& leaf, std::string const& path)
 {
     FileDescriptor const left(openat(dir_.get(), leaf.c_str(), own_directory_flags));
-    struct stat st;
-    if (!left.is_open() || fstatat(left.get(), leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return true;
-    if (std::string const changed = changed_since_copied(left.get(), leaf); !changed.empty()) {
-        std::string const aside = keep_aside(leaf);
-        if (aside.empty()) {
-            report_not_written("cannot keep aside the results that a run killed while it put them in place left in",
+    if (!left.is_open() || !stands(left.get(), leaf)) return true;
+    Record record;
+    FileDescriptor const fd(
+        openat(left.get(), (leaf + "/" + record_name).c_str(), O_RDWR | O_APPEND | O_NOFOLLOW | O_CLOEXEC));
+    if (!fd.is_open() && errno == ENOENT) return true;
+    if (!fd.is_open() || !read_record(fd.get(), record))
+        return keep_left_aside(leaf, path,
+                               path + " holds what a run killed while it put its results in place left, with no "
+                                      "record of it that can be read: it is kept as it is in ");
+    if (record.entries.empty() && !record.undone) return true;   // killed before it wrote the record
+    std::string const changed = record.undone ? "" : changed_since_recorded(left.get(), record);
+    if (!record.undone && changed.empty()) {
+        bool const any_left = std::any_of(record.entries.begin(), record.entries.end(), [&](Record::Entry const& e) {
+            return e.kind == 'f' && stands(left.get(), e.rel);
+        });
+        if (!put_left_in_place(left.get(), dir_.get(), leaf)) {
+            report_not_written("cannot put in place the results that a run killed while it put them in place left in",
                                path.c_str(), std::strerror(errno));
             return false;
         }
-        std::string const text = resultDir_ + changed + " is no longer the file that a run killed while it put its " +
-                                 "results in place continued: it is kept as it is, and what that run had not put " +
-                                 "in place is kept in " + aside;
-        report_and_say(WARNING, text);
+        if (!any_left) return true;
+        std::string const text = "a run killed while it put its results in place left some of them in " + path +
+                                 ": they are put in place now, and " + resultDir_ + " holds that run's results";
+        if (_AOS_) *_AOS_ << "\n" << text << std::endl;
+        std::cerr << "tavicore: " << text << std::endl;
         return true;
     }
-    if (!put_left_in_place(left.get(), dir_.get(), leaf)) {
-        report_not_written("cannot put in place the results that a run killed while it put them in place left in",
+    // Marked first: a run killed while it puts the files back does the same.
+    if (!record.undone && !append(fd.get(), undo_mark)) {
+        report_not_written("cannot write", (path + leaf + "/" + record_name).c_str(), std::strerror(errno));
+        return false;
+    }
+    if (std::string const failed = put_back(left.get(), leaf, record); !failed.empty()) {
+        report_not_written("cannot put back as it was", (resultDir_ + failed).c_str(), std::strerror(errno));
+        return false;
+    }
+    std::string const what =
+        changed.empty() ? "a run whose results could not all be put in place left them in " + path +
+                              " as it undid that: the files it had put in place are put back as they were, and its " +
+                              "results are kept in "
+                        : resultDir_ + changed + " is no longer the file that a run killed while it put its results " +
+                              "in place left there: it is kept as it is, the files that run had put in place are put " +
+                              "back as they were, and its results are kept in ";
+    return keep_left_aside(leaf, path, what);
+}
+
+// The directory leaf, left by a run killed while it put its results in
+// place, kept aside, and what, followed by where it is kept, said. False,
+// reported, when it cannot be.
+bool ResultStaging::keep_left_aside(std::string const& leaf, std::string const& path, std::string const& what) const
+{
+    std::string const aside = keep_aside(leaf);
+    if (aside.empty()) {
+        report_not_written("cannot keep aside the results that a run killed while it put them in place left in",
                            path.c_str(), std::strerror(errno));
         return false;
     }
-    std::string const text = "a run killed while it put its results in place left some of them in " + path +
-                             ": they are put in place now, and " + resultDir_ + " holds that run's results";
-    if (_AOS_) *_AOS_ << "\n" << text << std::endl;
-    std::cerr << "tavicore: " << text << std::endl;
+    report_and_say(WARNING, what + aside);
     return true;
 }
 
-// The name of a file that the run killed in the staging directory leaf
-// (open at left) continued and left staged, when what stands at its name
-// is no longer what that run left there; its document's when the record
-// of those files cannot be read. Empty when every one is.
-std::string ResultStaging::changed_since_copied(int left, std::string const& leaf) const
+// The name of a file that the run whose staging directory is open at left
+// would have put in place, when what stands at its name is no longer what
+// stood there when the run recorded it. Empty when every one is.
+std::string ResultStaging::changed_since_recorded(int left, Record const& record) const
 {
-    std::map<std::string, Identity> names;
-    FileDescriptor const record(openat(left, (leaf + "/" + record_name).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-    if (!record.is_open() || !read_record(record.get(), names)) return leaf.substr(0, leaf.size() - 4);
-    for (auto const& [rel, earlier] : names) {
-        struct stat st;
-        bool const still_staged = fstatat(left, rel.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
-        if (still_staged && identity_at(dir_.get(), rel.c_str()) != earlier) return rel;
+    for (Record::Entry const& entry : record.entries)
+        if (entry.kind == 'f' && stands(left, entry.rel) && identity_at(dir_.get(), entry.rel.c_str()) != entry.earlier)
+            return entry.rel;
+    return "";
+}
+
+// The files that the run whose staging directory leaf is open at left had
+// put in place put back as they were, where they are still what it put
+// there (a file the user changed since stays), its own files back in the
+// staging directory, and a second name it gave a file that stays removed;
+// the files it set aside come back where nothing took their names. The
+// name that cannot be put back (errno telling why), or empty.
+std::string ResultStaging::put_back(int left, std::string const& leaf, Record const& record) const
+{
+    FileDescriptor const kept(openat(left, leaf.c_str(), own_directory_flags));
+    if (!kept.is_open()) return leaf;
+    // A directory moved in whole goes back with what it holds.
+    for (Record::Entry const& entry : record.entries)
+        if (entry.kind == 'd' && !stands(left, entry.rel) &&
+            identity_at(dir_.get(), entry.rel.c_str()).same_file(entry.staged) &&
+            renameat(dir_.get(), entry.rel.c_str(), left, entry.rel.c_str()) != 0)
+            return entry.rel;
+    for (auto entry = record.entries.rbegin(); entry != record.entries.rend(); ++entry) {
+        char const* const rel = entry->rel.c_str();
+        Identity const at = identity_at(dir_.get(), rel);
+        Identity const earlier = identity_at(kept.get(), entry->kept.c_str());
+        bool const own = at == entry->staged;
+        if (entry->kind == 'a') {
+            if (earlier != Identity{} && at == Identity{} &&
+                renameat(kept.get(), entry->kept.c_str(), dir_.get(), rel) != 0)
+                return entry->rel;
+            continue;
+        }
+        if (entry->kind != 'f') continue;
+        if (!stands(left, entry->rel)) {
+            if (!own) continue;
+            if (linkat(dir_.get(), rel, left, rel, 0) != 0) return entry->rel;
+        }
+        bool const failed =
+            own || at == Identity{}
+                ? (earlier != Identity{} ? renameat(kept.get(), entry->kept.c_str(), dir_.get(), rel) != 0
+                                         : own && unlinkat(dir_.get(), rel, 0) != 0)
+                : earlier.same_file(at) && unlinkat(kept.get(), entry->kept.c_str(), 0) != 0;
+        if (failed) return entry->rel;
     }
     return "";
 }
@@ -498,7 +618,7 @@ bool ResultStaging::put_in_place()
         std::string failed = resultDir_ + stageLeaf_ + "/";
         std::string failure = flush_all();
         if (failure.empty() && mkdirat(stage_.get(), stageLeaf_.c_str(), 0700) != 0) failure = reason(errno);
-        if (failure.empty()) failure = record_continued();
+        if (failure.empty()) failure = record_put_in_place();
         std::vector<std::string> aside;
         if (failure.empty()) failure = set_aside_earlier(aside, failed);
         std::size_t made = 0;
@@ -509,6 +629,9 @@ bool ResultStaging::put_in_place()
         }
         if (failure.empty() && !(failure = flush_all()).empty()) failed = resultDir_;
         if (!failure.empty()) {
+            // Marked before anything is undone: no later run puts these
+            // files in place.
+            record_line(undo_mark);
             report_unwritten_file(failed.c_str(), failure.c_str());
             std::vector<NotPutBack> not_back;
             while (made-- > 0) {
@@ -532,7 +655,13 @@ bool ResultStaging::put_in_place()
         }
     }
     if (!done && !keep_stage_) report_left_as_they_were();
-    if (done) hold_stops_to_run_end();
+    if (done) {
+        // Taken away first: a run killed while the rest goes leaves nothing
+        // that a next run would take for a result to put in place.
+        FileDescriptor const earlier_files(openat(stage_.get(), stageLeaf_.c_str(), own_directory_flags));
+        unlinkat(earlier_files.get(), record_name, 0);
+        hold_stops_to_run_end();
+    }
     remove_staged();
     return done;
 }
@@ -605,7 +734,9 @@ std::string ResultStaging::set_aside_in(int dir, std::string const& folder, std:
                 return failure;
             if (staged || !entries_of(inner.get()).empty()) continue;
         }
-        if (renameat(dir, name.c_str(), stage_.get(), aside_name(aside.size()).c_str()) != 0) {
+        std::string const kept = aside_name(aside.size());
+        record_line(entry_line({'a', kept.substr(stageLeaf_.size() + 1), identity_at(dir, name.c_str()), {}, rel}));
+        if (renameat(dir, name.c_str(), stage_.get(), kept.c_str()) != 0) {
             failed = resultDir_ + rel;
             return reason(errno);
         }
@@ -633,32 +764,33 @@ void ResultStaging::hold_stops_to_run_end() const
     foundation::hold_stops_to_run_end("the run was stopped " + when + resultDir_ + " holds the results of this run");
 }
 
-// Puts the record of the continued files, as they were copied, in the
-// directory of the earlier files, and keeps it open for what the run
-// changes at their names; the reason why not, when it cannot be written.
-std::string ResultStaging::record_continued()
+// Puts the record of what stands at the name of each staged file and what
+// the run puts there, in the directory of the earlier files, before any is
+// moved, and keeps it open for the files set aside and the mark of an
+// undoing; the reason why not, when it cannot be written. A continued file
+// is recorded as it was copied.
+std::string ResultStaging::record_put_in_place()
 {
     std::string const name = stageLeaf_ + "/" + record_name;
     record_ = FileDescriptor(
         openat(stage_.get(), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (!record_.is_open()) return reason(errno);
     std::string text;
-    for (Staged const& staged : staged_)
-        if (staged.kind == Staged::Kind::continued) text += record_line(staged.earlier, staged.rel);
-    if (write(record_.get(), text.data(), text.size()) != static_cast<ssize_t>(text.size()))
-        return reason(errno == 0 ? ENOSPC : errno);
+    for (std::size_t i = 0; i < staged_.size(); ++i) {
+        Staged const& staged = staged_[i];
+        char const* const rel = staged.rel.c_str();
+        Identity const earlier = staged.kind == Staged::Kind::continued ? staged.earlier : identity_at(dir_.get(), rel);
+        text += entry_line({staged.kind == Staged::Kind::directory ? 'd' : 'f', std::to_string(i), earlier,
+                            identity_at(stage_.get(), rel), staged.rel});
+    }
+    if (!append(record_.get(), text)) return reason(errno == 0 ? ENOSPC : errno);
     return "";
 }
 
-// What now stands at the name of the continued file staged, added to the
-// record: a kill before that file is renamed into place leaves the next
-// run what to compare with.
-void ResultStaging::note_at_name(Staged const& staged)
+// A line added to the record.
+void ResultStaging::record_line(std::string const& line) const
 {
-    // Without it, the next run takes the file for changed, and keeps the
-    // staged run aside rather than put it over the file.
-    std::string const line = record_line(identity_at(dir_.get(), staged.rel.c_str()), staged.rel);
-    write_all(record_.get(), line.data(), line.size());
+    static_cast<void>(append(record_.get(), line));
 }
 
 // Everything written to the file system of the result directory flushed
@@ -703,7 +835,6 @@ std::string ResultStaging::put(std::size_t index, Step& step)
         if (!linked && renameat(dir_.get(), rel, stage_.get(), keep.c_str()) != 0) return reason(errno);
         step.earlier_kept = true;
     }
-    if (staged.kind == Staged::Kind::continued) note_at_name(staged);
     // Failed, the earlier file is put back by the undoing.
     if (renameat(stage_.get(), rel, dir_.get(), rel) != 0) return reason(errno);
     step.done = staged.kind == Staged::Kind::directory ? Step::Done::moved

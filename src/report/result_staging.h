@@ -47,18 +47,24 @@
 // directory; the next run of the project removes it, and that of the other
 // kind of document, and names the one it cannot remove. Killed while its
 // files were put in place, it leaves a directory of the earlier files in
-// it, made once every file was staged whole and flushed, with a record of
-// what stood at the name of each file it continued: the next run puts the
-// files still staged in place before anything else, so that the result
-// directory holds either run's result whole, when the files they continue
-// are still those the record names. When one is not (the user edited or
-// replaced the document meanwhile), the user's file stays, and the staging
-// directory is kept aside (its name followed by ".kept") and named.
+// it, made once every file was staged whole and flushed, with a record,
+// written before any file is moved, of what stood at the name of each file
+// and what the run put there: the next run puts the files still staged in
+// place before anything else, so that the result directory holds that
+// run's result whole, when what stands at their names is still what the
+// record names. When one is not (the user edited, replaced or moved a file
+// meanwhile), the user's file stays, the files that run had put in place
+// are put back as they were, so that the result directory holds the
+// earlier run's result with the user's file, and that run's result is kept
+// aside whole (the staging directory's name followed by ".kept") and named.
 //
-// When a step of the undoing fails too, the staging directory, which then
-// holds the earlier bytes of the files that could not be put back, is kept
-// aside likewise, and each such file is named with where its earlier bytes
-// are.
+// A run that fails as it puts its files in place marks the record before
+// it undoes anything: no later run puts its files in place. When a step
+// of the undoing fails too, the staging directory, which then holds the
+// earlier bytes of the files that could not be put back, is kept aside
+// likewise, and each such file is named with where its earlier bytes are;
+// the next run puts back those of them that still can be, and keeps the
+// rest aside.
 #pragma once
 
 #include <sys/types.h>
@@ -112,15 +118,19 @@ public:
     bool make_directory(char const* path) override;
     void note_unwritten() override { ++unwritten_; }
 
-    // What stands at a name: a file's device, inode, size and the time of
-    // its last change; all 0 when nothing does.
+    // What stands at a name: a file's device, inode, size, time of last
+    // modification and mode; all 0 when nothing does. A second name that
+    // the run gives the file changes none of them (it changes the time of
+    // its last change).
     struct Identity {
         std::uint64_t device = 0;
         std::uint64_t inode = 0;
         std::uint64_t size = 0;
-        std::int64_t changed_s = 0;
-        std::int64_t changed_ns = 0;
+        std::int64_t modified_s = 0;
+        std::int64_t modified_ns = 0;
+        std::uint32_t mode = 0;
         bool operator==(Identity const&) const = default;
+        bool same_file(Identity const& other) const { return device == other.device && inode == other.inode; }
     };
 
     // What the run has staged, relative to the result directory; a
@@ -133,12 +143,17 @@ public:
         bool document = false;              // put in place last
     };
 
+    // The record of what the run puts in place (result_staging.cpp).
+    struct Record;
+
 private:
     struct Step;
 
     [[nodiscard]] bool remove_leftovers();
     [[nodiscard]] bool finish_put_in_place(std::string const& leaf, std::string const& path);
-    [[nodiscard]] std::string changed_since_copied(int left, std::string const& leaf) const;
+    [[nodiscard]] std::string changed_since_recorded(int left, Record const& record) const;
+    [[nodiscard]] std::string put_back(int left, std::string const& leaf, Record const& record) const;
+    [[nodiscard]] bool keep_left_aside(std::string const& leaf, std::string const& path, std::string const& text) const;
     [[nodiscard]] std::string keep_aside(std::string const& leaf) const;
     [[nodiscard]] bool stage_parents(std::string const& rel);
     [[nodiscard]] bool add(Staged staged);
@@ -147,8 +162,8 @@ private:
     [[nodiscard]] bool earlier_unchanged(Staged const& staged) const;
     Staged* find(std::string const& rel);
     [[nodiscard]] std::string flush_all() const;
-    [[nodiscard]] std::string record_continued();
-    void note_at_name(Staged const& staged);
+    [[nodiscard]] std::string record_put_in_place();
+    void record_line(std::string const& line) const;
     [[nodiscard]] std::string put(std::size_t index, Step& step);
     [[nodiscard]] std::string undo(std::size_t index, Step const& step);
     [[nodiscard]] bool under_moved_directory(std::string const& rel, std::vector<Step> const& steps) const;
@@ -171,7 +186,7 @@ private:
     std::vector<Staged> staged_;
     std::unordered_map<std::string, std::size_t> index_;   // where each name is in staged_
     FileDescriptor dir_, stage_;
-    FileDescriptor record_;    // what stood at the names of the continued files, while they are put in place
+    FileDescriptor record_;    // what stood at the names of the staged files, while they are put in place
     int unwritten_ = 0;
     bool armed_ = false;
     bool keep_stage_ = false;  // the staging directory holds earlier bytes that could not be put back

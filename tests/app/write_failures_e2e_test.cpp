@@ -783,8 +783,9 @@ TEST_F(WriteFailures, StopsSpreadOverAContinuedRunLeaveAWholeDocument)
         EXPECT_FALSE(fs::exists("p.res/p.xml.tmp"));
         if (stop.edit != Edit::none) {
             EXPECT_NE(again.err.find("tavicore: p.res/p.xml is no longer the file that a run killed while it put its "
-                                     "results in place continued: it is kept as it is, and what that run had not "
-                                     "put in place is kept in p.res/p.xml.tmp.kept/\n"),
+                                     "results in place left there: it is kept as it is, the files that run had put "
+                                     "in place are put back as they were, and its results are kept in "
+                                     "p.res/p.xml.tmp.kept/\n"),
                       std::string::npos)
                 << again.err;
             std::size_t const user_part = edited.size() - foot.size();

@@ -39,6 +39,11 @@
 //   its files in place;
 // - likewise the $TAVI_STOP_NTH-th unlinkat of a path ending in
 //   $TAVI_STOP_UNLINK: a run stopped as it removes its cleaned copies;
+// - with $TAVI_KILL_AFTER_CALL set to n, the process is killed (SIGKILL)
+//   right after the n-th call that changes the file system from its first
+//   syncfs on, as the put-in-place of a run's result begins (a mkdirat,
+//   linkat, renameat or unlinkat, an open that may create a file, a write
+//   to a file named "continued"); at 0, just before that syncfs;
 // - with $TAVI_FIXED_CLOCK set, clock() and gettimeofday() give the same
 //   moment at every call, so that the seed a run draws from the clock is
 //   the same in every run (tests that compare the Monte-Carlo values of two
@@ -251,6 +256,18 @@ void stop_before(int dir, char const* name, char const* variable)
         kill(getpid(), static_cast<int>(number_of("TAVI_STOP_SIGNAL", SIGTERM)));
 }
 
+// ---- the kill at a call of the put-in-place ----------------------------
+
+bool counting_calls = false;
+long calls_counted = 0;
+
+// Counts a call that changed the file system once the counting began, and
+// kills the process after the chosen one.
+void counted_call()
+{
+    if (counting_calls && ++calls_counted == number_of("TAVI_KILL_AFTER_CALL", -1)) kill(getpid(), SIGKILL);
+}
+
 mode_t mode_argument(int flags, va_list args)
 {
     return (flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE ? va_arg(args, mode_t) : 0;
@@ -304,6 +321,7 @@ int faulted_open(Real real, char const* path, int flags, mode_t mode, Before... 
     stop_if_chosen(path);
     if (open_fails(path)) return -1;
     int const fd = real(before..., path, flags, mode);
+    if ((flags & O_CREAT) != 0) counted_call();
     opened(fd);
     swap_after(fd, (flags & O_ACCMODE) == O_RDONLY);
     return fd;
@@ -382,6 +400,16 @@ extern "C" int close(int fd)
 extern "C" ssize_t write(int fd, void const* buffer, std::size_t count)
 {
     static auto const real = next_definition<ssize_t (*)(int, void const*, std::size_t)>("write");
+    if (counting_calls && fd > 2) {
+        char link[64];
+        char path[4096];
+        std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+        ssize_t const n = readlink(link, path, sizeof path - 1);
+        bool const record = n > 0 && ends_in(path, static_cast<std::size_t>(n), "/continued");
+        ssize_t const written = real(fd, buffer, count);
+        if (record) counted_call();
+        return written;
+    }
     if (!path_ends_in(fd, "TAVI_WRITE_ENOSPC")) return real(fd, buffer, count);
     // A file open for appending is written at its end.
     struct stat st {};
@@ -407,14 +435,44 @@ extern "C" int renameat(int from_dir, char const* from, int to_dir, char const* 
 {
     static auto const real = next_definition<int (*)(int, char const*, int, char const*)>("renameat");
     stop_before(to_dir, to, "TAVI_STOP_RENAME");
-    return rename_fails(to_dir, to) ? -1 : real(from_dir, from, to_dir, to);
+    int const result = rename_fails(to_dir, to) ? -1 : real(from_dir, from, to_dir, to);
+    counted_call();
+    return result;
 }
 
 extern "C" int unlinkat(int dir, char const* name, int flags)
 {
     static auto const real = next_definition<int (*)(int, char const*, int)>("unlinkat");
     stop_before(dir, name, "TAVI_STOP_UNLINK");
-    return real(dir, name, flags);
+    int const result = real(dir, name, flags);
+    counted_call();
+    return result;
+}
+
+extern "C" int linkat(int from_dir, char const* from, int to_dir, char const* to, int flags)
+{
+    static auto const real = next_definition<int (*)(int, char const*, int, char const*, int)>("linkat");
+    int const result = real(from_dir, from, to_dir, to, flags);
+    counted_call();
+    return result;
+}
+
+extern "C" int mkdirat(int dir, char const* name, mode_t mode)
+{
+    static auto const real = next_definition<int (*)(int, char const*, mode_t)>("mkdirat");
+    int const result = real(dir, name, mode);
+    counted_call();
+    return result;
+}
+
+extern "C" int syncfs(int fd)
+{
+    static auto const real = next_definition<int (*)(int)>("syncfs");
+    if (!counting_calls && wanted("TAVI_KILL_AFTER_CALL") != nullptr) {
+        counting_calls = true;
+        if (number_of("TAVI_KILL_AFTER_CALL", -1) == 0) kill(getpid(), SIGKILL);
+    }
+    return real(fd);
 }
 
 extern "C" int rename(char const* from, char const* to)

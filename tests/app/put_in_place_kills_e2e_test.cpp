@@ -1,0 +1,231 @@
+// A continued XML run killed outright (SIGKILL: the OOM killer, a power
+// cut) after each call that changes the file system as it puts its result
+// in place (from the flush that begins it to the removal of its staging
+// directory), then a user's action on the result, then the next run. After
+// the next run, in every case: the user's bytes are in the file at its
+// name, the document and the tree data name the same runs, no earlier run
+// has left the document, no staging directory is left, and what standard
+// error says of the killed run is so.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/tavicore_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// One sample of three gene copies at one site, with its allele frequencies:
+// the document and the tree data continued, two continued side files
+// (AllAlleleFreqs.txt, AllFreqLocus_1.txt), and files written anew
+// (PopNames.txt, the two pages).
+std::string const project = R"([Profile]
+  Title="killed as it puts its result in place"
+  NbSamples=1
+  DataType=DNA
+  GenotypicData=0
+  LocusSeparator=NONE
+  MissingData='?'
+[Data]
+[[Samples]]
+  SampleName="s"
+  SampleSize=3
+  SampleData={
+    a 1 A
+    b 1 A
+    c 1 T
+  }
+)";
+
+std::string const foot = "\n</Tavimoro>\n\n";
+std::string const note = "<!-- checked by hand -->\n";
+std::string const tree_line = "// checked by hand\n";
+
+enum class Action {
+    nothing,
+    comment_in_place,
+    annotated_copy_renamed_over,
+    same_bytes_renamed_over,
+    same_bytes_written_in_place,
+    made_read_only,
+    line_appended_to_tree,
+    document_moved_away,
+    two_next_runs_at_once,
+};
+
+struct Case {
+    char const* name;
+    Action action;
+};
+
+void PrintTo(Case const& c, std::ostream* os) { *os << c.name; }
+
+// The run stamps that text names, in order: those of the document's runs
+// or of the tree's entries.
+std::vector<std::string> stamps(std::string const& text, std::regex const& pattern)
+{
+    std::vector<std::string> found;
+    for (std::sregex_iterator at(text.begin(), text.end(), pattern), end; at != end; ++at) found.push_back((*at)[1]);
+    return found;
+}
+
+std::vector<std::string> document_runs(std::string const& doc) { return stamps(doc, std::regex("<run time=\"([^\"]*)\"")); }
+
+std::vector<std::string> tree_runs(std::string const& tree) { return stamps(tree, std::regex("gFld\\(\"Run of ([^\"]*)\"")); }
+
+bool starts_with_all_but_foot(std::string const& text, std::string const& before)
+{
+    std::size_t const kept = before.size() - foot.size();
+    return before.ends_with(foot) && text.compare(0, kept, before, 0, kept) == 0;
+}
+
+// text written into path: over its bytes in place (the same file), or into
+// a new file renamed over it, some milliseconds after the killed run, so
+// that the time of last modification is another.
+void rewrite(std::string const& path, std::string const& text, bool renamed_over)
+{
+    usleep(20000);
+    std::string const target = renamed_over ? path + ".new" : path;
+    std::ofstream(target, std::ios::binary | std::ios::out | (renamed_over ? std::ios::trunc : std::ios::in)) << text;
+    if (renamed_over) fs::rename(target, path);
+}
+
+class PutInPlaceKillsE2E : public TavicoreTest, public ::testing::WithParamInterface<Case> {
+protected:
+    // The user's action; the document as the user left it at its name.
+    static std::string act(Action action, std::string doc)
+    {
+        switch (action) {
+        case Action::comment_in_place:
+        case Action::annotated_copy_renamed_over:
+            doc.insert(doc.rfind("</"), note);
+            rewrite("p.res/p.xml", doc, action == Action::annotated_copy_renamed_over);
+            break;
+        case Action::same_bytes_renamed_over:
+        case Action::same_bytes_written_in_place:
+            rewrite("p.res/p.xml", doc, action == Action::same_bytes_renamed_over);
+            break;
+        case Action::made_read_only: chmod("p.res/p.xml", 0444); break;
+        case Action::line_appended_to_tree: std::ofstream("p.res/p.js", std::ios::app) << tree_line; break;
+        case Action::document_moved_away: fs::rename("p.res/p.xml", "moved.xml"); break;
+        case Action::nothing:
+        case Action::two_next_runs_at_once: break;
+        }
+        return doc;
+    }
+
+    // The next run, or two at once; what they said on standard error, and
+    // how many ended well.
+    std::string next_run(Action action, std::size_t& ended_well)
+    {
+        TavicoreRun first, second;
+        std::thread other([&] {
+            if (action == Action::two_next_runs_at_once) second = run_tavicore(dir, {});
+        });
+        first = run_tavicore(dir, {});
+        other.join();
+        ended_well = (first.status == 0 ? 1 : 0) + (second.status == 0 ? 1 : 0);
+        return first.err + second.err;
+    }
+};
+
+TEST_P(PutInPlaceKillsE2E, TheNextRunFindsTheEarlierResultOrItAndTheWholeKilledRun)
+{
+    Action const action = GetParam().action;
+    write_file("p.tvp", project);
+    write_file("p.tvs", "TaskNumber=1\nXMLOutput=1\nComputeAllAlleleFreqs=1\n");
+    write_file("tav_run.txt", cwd() + "\nuse_spe_settings\n" + cwd() + "/p.tvs\np.tvp\n1\n0\nend\n");
+    ASSERT_EQ(tavicore().status, 0);
+    fs::copy("p.res", "earlier.res", fs::copy_options::recursive);
+    std::string const earlier = read_file("p.res/p.xml");
+    ASSERT_EQ(document_runs(earlier).size(), 1u);
+    int call = 0;
+    for (;; ++call) {
+        SCOPED_TRACE("killed after call " + std::to_string(call));
+        fs::remove_all("p.res");
+        fs::remove("moved.xml");
+        fs::copy("earlier.res", "p.res", fs::copy_options::recursive);
+        std::vector<std::string> environment = io_error_environment("");
+        environment.push_back("TAVI_KILL_AFTER_CALL=" + std::to_string(call));
+        TavicoreRun const killed = run_tavicore(dir, {}, RLIM_INFINITY, environment);
+        if (killed.signal != SIGKILL) {
+            ASSERT_EQ(killed.status, 0) << killed.err;
+            break;   // past the last call
+        }
+        std::string const at_kill = read_file("p.res/p.xml");
+        ASSERT_TRUE(at_kill == earlier || (document_runs(at_kill).size() == 2 && starts_with_all_but_foot(at_kill, earlier)));
+        std::string const users = act(action, at_kill);
+
+        std::size_t ended_well = 0;
+        std::string const err = next_run(action, ended_well);
+        std::string const doc = read_file(action == Action::document_moved_away ? "moved.xml" : "p.res/p.xml");
+        std::string const next = read_file("p.res/p.xml");
+        std::string const tree = read_file("p.res/p.js");
+        EXPECT_FALSE(fs::exists("p.res/p.xml.tmp")) << err;
+        // The document and the tree name the same runs.
+        EXPECT_EQ(document_runs(next), tree_runs(tree)) << err;
+        // The user's bytes are at the document's name (or where the user
+        // moved it), and no earlier run has left it.
+        if (action == Action::made_read_only) {
+            EXPECT_EQ(next, users) << err;
+        } else {
+            EXPECT_TRUE(starts_with_all_but_foot(doc, users)) << err;
+        }
+        if (action != Action::document_moved_away) {
+            EXPECT_TRUE(starts_with_all_but_foot(next, earlier)) << err;
+        }
+        if (action != Action::document_moved_away && action != Action::made_read_only) {
+            EXPECT_GE(document_runs(next).size(), 2u) << err;
+        }
+        if (action == Action::comment_in_place || action == Action::annotated_copy_renamed_over) {
+            EXPECT_NE(next.find(note), std::string::npos) << err;
+        }
+        if (action == Action::line_appended_to_tree) {
+            EXPECT_NE(tree.find(tree_line), std::string::npos) << err;
+        }
+        // What standard error says of the killed run is so.
+        bool const put_now = err.find("they are put in place now, and p.res/ holds that run's results") != std::string::npos;
+        bool const kept = fs::exists("p.res/p.xml.tmp.kept");
+        EXPECT_EQ(kept, err.find("its results are kept in p.res/p.xml.tmp.kept/\n") != std::string::npos) << err;
+        EXPECT_FALSE(put_now && kept) << err;
+        if (put_now) {
+            EXPECT_EQ(document_runs(at_kill), document_runs(earlier)) << err;
+            EXPECT_EQ(document_runs(next).size(), 2 + ended_well) << err;
+        }
+        if (kept) {
+            // Aside whole: its document and tree hold the killed run.
+            std::string const aside_doc = read_file("p.res/p.xml.tmp.kept/p.xml");
+            EXPECT_EQ(document_runs(aside_doc).size(), 2u) << err;
+            EXPECT_EQ(document_runs(aside_doc), tree_runs(read_file("p.res/p.xml.tmp.kept/p.js"))) << err;
+            std::string const touched = action == Action::line_appended_to_tree ? "p.js" : "p.xml";
+            EXPECT_NE(err.find("tavicore: p.res/" + touched + " is no longer the file"), std::string::npos) << err;
+            EXPECT_NE(action, Action::nothing) << err;
+            EXPECT_NE(action, Action::two_next_runs_at_once) << err;
+        }
+    }
+    EXPECT_GT(call, 20);   // every call of the put-in-place was reached
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Actions, PutInPlaceKillsE2E,
+    ::testing::Values(Case{"nothing", Action::nothing}, Case{"comment_in_place", Action::comment_in_place},
+                      Case{"annotated_copy_renamed_over", Action::annotated_copy_renamed_over},
+                      Case{"same_bytes_renamed_over", Action::same_bytes_renamed_over},
+                      Case{"same_bytes_written_in_place", Action::same_bytes_written_in_place},
+                      Case{"made_read_only", Action::made_read_only},
+                      Case{"line_appended_to_tree", Action::line_appended_to_tree},
+                      Case{"document_moved_away", Action::document_moved_away},
+                      Case{"two_next_runs_at_once", Action::two_next_runs_at_once}),
+    [](::testing::TestParamInfo<Case> const& info) { return std::string(info.param.name); });
+
+}  // namespace
