@@ -474,12 +474,15 @@ struct ResultFault {
     char const* named;        // the file standard error names; null for a stop
     int signal = SIGTERM;     // the stop's signal; SIGKILL leaves the staging directory to the next run
     char const* undo_fails = nullptr;   // the file whose putting back fails too (its second rename)
+    bool keeping_aside_fails = false;   // and so does the keeping aside of the staging directory
 };
 
 void PrintTo(ResultFault const& f, std::ostream* os) { *os << f.what; }
 
 class ResultFaultE2E : public WriteFailures, public ::testing::WithParamInterface<ResultFault> {
 protected:
+    static std::string doc_name(ResultFault const& fault) { return fault.xml_continued ? "p.res/p.xml" : "p.res/p.htm"; }
+
     // The same names with the same bytes; the names that differ are shown.
     static void expect_same_files(std::map<std::string, std::string> const& now,
                                   std::map<std::string, std::string> const& earlier)
@@ -494,23 +497,26 @@ protected:
     // After an undoing that could not put back the file not_back: standard
     // error names it and where its earlier bytes are, which are there; it
     // holds the failed run's bytes, the other files are the earlier ones,
-    // and the staging directory is kept aside.
+    // and the staging directory is kept (aside, or under its name when that
+    // fails too).
     static void expect_earlier_but_the_file_not_put_back(std::string const& err, std::string const& not_back,
-                                                         std::map<std::string, std::string> const& earlier)
+                                                         std::map<std::string, std::string> const& earlier,
+                                                         std::string const& kept)
     {
-        std::string const named = "tavicore: cannot put back " + not_back +
-                                  " as it was (Input/output error): its earlier bytes are in p.res/p.htm.tmp.kept/";
+        std::string const named =
+            "tavicore: cannot put back " + not_back + " as it was (Input/output error): its earlier bytes are in " + kept;
         std::size_t const at = err.find(named);
         ASSERT_NE(at, std::string::npos) << err;
-        std::size_t const path_at = at + named.size() - std::string("p.res/p.htm.tmp.kept/").size();
+        std::size_t const path_at = at + named.size() - kept.size();
         EXPECT_EQ(read_file(err.substr(path_at, err.find('\n', path_at) - path_at)), earlier.at(not_back));
         EXPECT_NE(err.find("tavicore: the results of this run are not put in place, and p.res/ holds those of the "
-                           "earlier run but the files named above; p.res/p.htm.tmp.kept/ keeps this run's files "
-                           "and those earlier bytes\n"),
+                           "earlier run but the files named above; " +
+                           kept + " keeps this run's files and those earlier bytes\n"),
                   std::string::npos)
             << err;
         std::map<std::string, std::string> now = result_files();
-        std::erase_if(now, [](auto const& file) { return file.first.starts_with("p.res/p.htm.tmp.kept"); });
+        std::string const folder = kept.substr(0, kept.size() - 1);
+        std::erase_if(now, [&](auto const& file) { return file.first.starts_with(folder); });
         EXPECT_NE(now.at(not_back), earlier.at(not_back));
         now.erase(not_back);
         std::map<std::string, std::string> others = earlier;
@@ -552,6 +558,7 @@ TEST_P(ResultFaultE2E, TheEarlierResultIsLeftWhole)
     if (variable == "TAVI_RENAME_EIO") environment.push_back("TAVI_RENAME_NTH=" + std::to_string(at));
     std::string const not_back = fault.undo_fails ? std::string("p.res/") + fault.undo_fails : "";
     if (fault.undo_fails) environment.insert(environment.end(), {"TAVI_RENAME_EIO2=" + not_back, "TAVI_RENAME_NTH2=2"});
+    if (fault.keeping_aside_fails) environment.push_back("TAVI_RENAME_EIO3=" + doc_name(fault) + ".tmp.kept");
     if (!fault.named)
         environment.insert(environment.end(), {"TAVI_STOP_NTH=" + std::to_string(at),
                                                "TAVI_STOP_SIGNAL=" + std::to_string(fault.signal)});
@@ -582,7 +589,7 @@ TEST_P(ResultFaultE2E, TheEarlierResultIsLeftWhole)
         EXPECT_NE(read_file("p.res/Tavimoro_log.txt").find("\nThe run was stopped before its end: "),
                   std::string::npos);
     }
-    std::string const doc = fault.xml_continued ? "p.res/p.xml" : "p.res/p.htm";
+    std::string const doc = doc_name(fault);
     // Killed outright before the document was put in place, the run leaves
     // the earlier document and its staging directory, which the next run
     // finishes putting in place.
@@ -591,9 +598,22 @@ TEST_P(ResultFaultE2E, TheEarlierResultIsLeftWhole)
     else if (!fault.undo_fails)
         expect_same_files(result_files(), earlier);
     else
-        expect_earlier_but_the_file_not_put_back(r.err, not_back, earlier);
+        expect_earlier_but_the_file_not_put_back(r.err, not_back, earlier,
+                                                 doc + (fault.keeping_aside_fails ? ".tmp/" : ".tmp.kept/"));
 
-    ASSERT_EQ(tavicore().status, 0);
+    // What the failed run kept under the staging directory's name is never
+    // put in place: the next run puts back what it can and keeps it aside.
+    TavicoreRun const again = tavicore();
+    ASSERT_EQ(again.status, 0) << again.err;
+    if (fault.keeping_aside_fails) {
+        EXPECT_NE(again.err.find("tavicore: a run whose results could not all be put in place left them in " + doc +
+                                 ".tmp/ as it undid that: the files it had put in place are put back as they were, "
+                                 "and its results are kept in " +
+                                 doc + ".tmp.kept/\n"),
+                  std::string::npos)
+            << again.err;
+        EXPECT_EQ(occurrences(read_file(doc), "END OF RUN NUMBER"), 2u);
+    }
     std::string const next = read_file(doc);
     EXPECT_FALSE(fs::exists(doc + ".tmp"));
     EXPECT_EQ(fs::exists(doc + ".tmp.kept"), fault.undo_fails != nullptr);
@@ -662,7 +682,10 @@ INSTANTIATE_TEST_SUITE_P(
         // The document cannot be put in place, and the spectrum put in
         // place before it cannot be put back either.
         ResultFault{"document_rename_and_an_undo_rename_fail", false, "TAVI_RENAME_EIO", "p.htm", 1, false,
-                    "p.res/p.htm", SIGTERM, "p_MSFS.obs"}),
+                    "p.res/p.htm", SIGTERM, "p_MSFS.obs"},
+        // And the keeping aside of what the undoing left fails too.
+        ResultFault{"continued_document_rename_an_undo_rename_and_the_keeping_aside_fail", true, "TAVI_RENAME_EIO",
+                    "p.xml", 1, false, "p.res/p.xml", SIGTERM, "p_MSFS.obs", true}),
     [](::testing::TestParamInfo<ResultFault> const& info) { return std::string(info.param.what); });
 
 // A run that writes its result anew (append flag 0) after a run whose

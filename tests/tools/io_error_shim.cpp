@@ -32,7 +32,9 @@
 // - the $TAVI_RENAME_NTH-th rename (1 when unset) whose new name ends in
 //   $TAVI_RENAME_EIO fails with EIO and moves nothing; so does the
 //   $TAVI_RENAME_NTH2-th one whose new name ends in $TAVI_RENAME_EIO2 (a
-//   second fault: a rename of the undoing that fails too);
+//   second fault: a rename of the undoing that fails too), and the
+//   $TAVI_RENAME_NTH3-th one whose new name ends in $TAVI_RENAME_EIO3 (a
+//   third: the keeping aside of what the undoing could not put back);
 // - the $TAVI_STOP_NTH-th rename (1 when unset) whose new name ends in
 //   $TAVI_STOP_RENAME first sends the process the signal $TAVI_STOP_SIGNAL
 //   (SIGTERM when unset): a run stopped, or killed outright, while it puts
@@ -213,7 +215,7 @@ ssize_t writable(int fd, off_t at, std::size_t count)
     return static_cast<ssize_t>(static_cast<off_t>(count) > full_at - at ? full_at - at : count);
 }
 
-int failing_renames[2] = {0, 0};
+int failing_renames[3] = {0, 0, 0};
 int stopping_calls = 0;
 
 // True when the new name of a rename, name in the directory open at dir,
@@ -240,9 +242,11 @@ bool target_ends_in(int dir, char const* name, char const* variable)
 // the one that fails.
 bool rename_fails(int dir, char const* name)
 {
-    char const* const faults[2][2] = {{"TAVI_RENAME_EIO", "TAVI_RENAME_NTH"}, {"TAVI_RENAME_EIO2", "TAVI_RENAME_NTH2"}};
+    char const* const faults[3][2] = {{"TAVI_RENAME_EIO", "TAVI_RENAME_NTH"},
+                                      {"TAVI_RENAME_EIO2", "TAVI_RENAME_NTH2"},
+                                      {"TAVI_RENAME_EIO3", "TAVI_RENAME_NTH3"}};
     bool fails = false;
-    for (int i = 0; i < 2; ++i)
+    for (int i = 0; i < 3; ++i)
         if (target_ends_in(dir, name, faults[i][0]) && ++failing_renames[i] == number_of(faults[i][1], 1)) fails = true;
     if (fails) errno = EIO;
     return fails;
