@@ -312,7 +312,8 @@ bool ResultStaging::open()
 // the earlier files, made once every file was staged whole, is there) left
 // some of them staged: they are put in place first, so that the result
 // directory holds that run's result whole, and the run says so; or, when a
-// file they continue was changed since, kept aside.
+// file they would replace was changed since, the earlier result is put
+// back whole beside the user's file and that run's result kept aside.
 bool ResultStaging::remove_leftovers()
 {
     // The stem is the document's name less its four-character extension: a
