@@ -384,9 +384,9 @@ bool ResultStaging::finish_put_in_place(std::string const& leaf, std::string con
         return false;
     }
     std::string const what =
-        changed.empty() ? "a run whose results could not all be put in place left them in " + path +
-                              " as it undid that: the files it had put in place are put back as they were, and its " +
-                              "results are kept in "
+        changed.empty() ? "a run whose putting in place of its results was being undone left them in " + path +
+                              ": the files it had put in place are put back as they were, and its results are kept " +
+                              "in "
                         : resultDir_ + changed + " is no longer the file that a run killed while it put its results " +
                               "in place left there: it is kept as it is, the files that run had put in place are put " +
                               "back as they were, and its results are kept in ";

@@ -216,6 +216,54 @@ TEST_P(PutInPlaceKillsE2E, TheNextRunFindsTheEarlierResultOrItAndTheWholeKilledR
     EXPECT_GT(call, 20);   // every call of the put-in-place was reached
 }
 
+// The next run killed in turn as it puts back the earlier files (a killed
+// run's tree data in place, the document then annotated): before it renames
+// the earlier tree data back, before the earlier tree page, before it keeps
+// the killed run aside. The run after it finishes that: the user's note in
+// the document, the document and the tree of the same two runs (the
+// earlier one and its own), the killed run kept aside whole, and said.
+class PutBackKillsE2E : public TavicoreTest {};
+
+TEST_F(PutBackKillsE2E, ARunKilledAsItPutsBackTheEarlierFilesLeavesThemToTheNext)
+{
+    write_file("p.tvp", project);
+    write_file("p.tvs", "TaskNumber=1\nXMLOutput=1\nComputeAllAlleleFreqs=1\n");
+    write_file("tav_run.txt", cwd() + "\nuse_spe_settings\n" + cwd() + "/p.tvs\np.tvp\n1\n0\nend\n");
+    auto killed_before_renaming = [this](std::string const& name) {
+        std::vector<std::string> environment = io_error_environment("");
+        environment.insert(environment.end(), {"TAVI_STOP_RENAME=p.res/" + name, "TAVI_STOP_SIGNAL=9"});
+        return run_tavicore(dir, {}, RLIM_INFINITY, environment).signal == SIGKILL;
+    };
+    for (char const* name : {"p.js", "p_tree.htm", "p.xml.tmp.kept"}) {
+        SCOPED_TRACE(name);
+        fs::remove_all("p.res");
+        ASSERT_EQ(tavicore().status, 0);
+        std::string const earlier = read_file("p.res/p.xml");
+        ASSERT_TRUE(killed_before_renaming("p.xml"));
+        std::string doc = read_file("p.res/p.xml");
+        ASSERT_EQ(doc, earlier);
+        doc.insert(doc.rfind("</"), note);
+        rewrite("p.res/p.xml", doc, false);
+        ASSERT_TRUE(killed_before_renaming(name));
+
+        TavicoreRun const next = tavicore();
+        EXPECT_EQ(next.status, 0) << next.err;
+        EXPECT_NE(next.err.find("tavicore: a run whose putting in place of its results was being undone left them in "
+                                "p.res/p.xml.tmp/: the files it had put in place are put back as they were, and its "
+                                "results are kept in p.res/p.xml.tmp.kept/\n"),
+                  std::string::npos)
+            << next.err;
+        std::string const now = read_file("p.res/p.xml");
+        EXPECT_TRUE(starts_with_all_but_foot(now, doc));
+        EXPECT_EQ(document_runs(now).size(), 2u);
+        EXPECT_EQ(document_runs(now), tree_runs(read_file("p.res/p.js")));
+        std::string const aside = read_file("p.res/p.xml.tmp.kept/p.xml");
+        EXPECT_EQ(document_runs(aside).size(), 2u);
+        EXPECT_EQ(document_runs(aside), tree_runs(read_file("p.res/p.xml.tmp.kept/p.js")));
+        EXPECT_FALSE(fs::exists("p.res/p.xml.tmp"));
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Actions, PutInPlaceKillsE2E,
     ::testing::Values(Case{"nothing", Action::nothing}, Case{"comment_in_place", Action::comment_in_place},

@@ -606,8 +606,8 @@ TEST_P(ResultFaultE2E, TheEarlierResultIsLeftWhole)
     TavicoreRun const again = tavicore();
     ASSERT_EQ(again.status, 0) << again.err;
     if (fault.keeping_aside_fails) {
-        EXPECT_NE(again.err.find("tavicore: a run whose results could not all be put in place left them in " + doc +
-                                 ".tmp/ as it undid that: the files it had put in place are put back as they were, "
+        EXPECT_NE(again.err.find("tavicore: a run whose putting in place of its results was being undone left them "
+                                 "in " + doc + ".tmp/: the files it had put in place are put back as they were, "
                                  "and its results are kept in " +
                                  doc + ".tmp.kept/\n"),
                   std::string::npos)
