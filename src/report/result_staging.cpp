@@ -380,7 +380,8 @@ bool ResultStaging::finish_put_in_place(std::string const& leaf, std::string con
         return false;
     }
     if (std::string const failed = put_back(left.get(), leaf, record); !failed.empty()) {
-        report_not_written("cannot put back as it was", (resultDir_ + failed).c_str(), std::strerror(errno));
+        report_not_written("cannot put back the earlier file of a run killed while it put its results in place at",
+                           (resultDir_ + failed).c_str(), std::strerror(errno));
         return false;
     }
     std::string const what =
