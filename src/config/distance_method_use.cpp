@@ -57,8 +57,20 @@ UseText use_text(Use use)
 
 bool counts_differing_loci(TDataType type) { return type == STANDARD || type == FREQUENCY; }
 
-void log_if_not_used(TDataType type, Use use, int asked)
+char const* key_of(Use use)
 {
+    switch (use) {
+    case Use::molecular_diversity: return "DistanceMethod";
+    case Use::mismatch: return "MismatchDistanceMethod";
+    default: return "DistanceMethodAMOVA";
+    }
+}
+
+// A value that came from another key's line was asked for by no one: the
+// settings reader names that line where it matters.
+void log_if_not_used(settings const& s, TDataType type, Use use, int asked)
+{
+    if (!s.set_by_name(key_of(use))) return;
     std::string const text = not_used_text(type, use, asked);
     if (!text.empty()) E.report(WARNING, text);
 }
@@ -102,9 +114,7 @@ std::string not_used_text(TDataType type, Use use, int asked)
 {
     int const computed = used(type, use, asked);
     if (computed == asked) return "";
-    char const* const key = use == Use::molecular_diversity ? "DistanceMethod"
-                            : use == Use::mismatch          ? "MismatchDistanceMethod"
-                                                            : "DistanceMethodAMOVA";
+    char const* const key = key_of(use);
     char const* const chosen = asked_name(type, asked);
     char const* const own = name(type, computed);
     UseText const phrase = use_text(use);
@@ -119,13 +129,14 @@ std::string not_used_text(TDataType type, Use use, int asked)
 void log_methods_not_used(settings const& s)
 {
     TDataType const type = ProfileSettings::DataType;
-    if (s.TaskNumber & molecular_diversity_task) log_if_not_used(type, Use::molecular_diversity, s.DistanceMethod);
+    if (s.TaskNumber & molecular_diversity_task)
+        log_if_not_used(s, type, Use::molecular_diversity, s.DistanceMethod);
     // A mismatch distribution needs haplotypes; frequency data have none.
     bool const haplotypes = s.genotypic_data == 0 || s.gametic_phase != 0;
     if ((s.TaskNumber & mismatch_task) && haplotypes && type != FREQUENCY)
-        log_if_not_used(type, Use::mismatch, s.MismatchDistanceMethod);
+        log_if_not_used(s, type, Use::mismatch, s.MismatchDistanceMethod);
     if ((s.TaskNumber & structure_tasks) && s.ComputeDistanceMatrixAMOVA != 0 && s.ComputeConventionalFST == 0)
-        log_if_not_used(type, Use::genetic_structure, s.DistanceMethodAMOVA);
+        log_if_not_used(s, type, Use::genetic_structure, s.DistanceMethodAMOVA);
 }
 
 }  // namespace distance_methods

@@ -80,13 +80,17 @@ INSTANTIATE_TEST_SUITE_P(
              "differ)"}));
 
 // Which keys a run reads decides which of them get a WARNING: a key of an
-// analysis that the run does not make gets none, however wrong its code.
+// analysis that the run does not make gets none, however wrong its code,
+// and neither does a key whose value came from another key's line.
+constexpr char const* all_three = "DistanceMethod=2\nMismatchDistanceMethod=3\nDistanceMethodAMOVA=5\n";
+
 struct RunCase {
     char const* what;
     std::int64_t tasks;
     int genotypic;
     int conventional_fst;
     std::vector<std::string> keys;   // the keys named by the WARNINGs, in order
+    char const* lines = all_three;   // the distance keys of the settings file
 };
 
 class DistanceMethodWarnings : public tavi_test::LogDirTest, public ::testing::WithParamInterface<RunCase> {
@@ -109,14 +113,12 @@ TEST_P(DistanceMethodWarnings, NameTheKeysOfTheAnalysesMade)
 {
     RunCase const& c = GetParam();
     settings s;
-    s.TaskNumber = c.tasks;
+    s.read_settings(write_file("s.tvs", "TaskNumber=" + std::to_string(c.tasks) + "\nComputeConventionalFST=" +
+                                            std::to_string(c.conventional_fst) +
+                                            "\nComputeDistanceMatrixAMOVA=1\n" + c.lines)
+                        .c_str());
     s.genotypic_data = c.genotypic;
     s.gametic_phase = 0;
-    s.ComputeConventionalFST = c.conventional_fst;
-    s.ComputeDistanceMatrixAMOVA = 1;
-    s.DistanceMethod = 2;
-    s.MismatchDistanceMethod = 3;
-    s.DistanceMethodAMOVA = 5;
     int const reports = E.reports_in_log;
     distance_methods::log_methods_not_used(s);
     std::vector<std::string> keys;
@@ -138,6 +140,8 @@ INSTANTIATE_TEST_SUITE_P(
         RunCase{"AMOVA on distances", 512, 0, 0, {"DistanceMethodAMOVA"}},
         RunCase{"AMOVA on haplotype frequencies", 512, 0, 1, {}},
         RunCase{"pairwise comparisons", 1024, 0, 0, {"DistanceMethodAMOVA"}},
-        RunCase{"Mantel test", 65536, 0, 0, {"DistanceMethodAMOVA"}}));
+        RunCase{"Mantel test", 65536, 0, 0, {"DistanceMethodAMOVA"}},
+        RunCase{"DistanceMethod taken from the line of DistanceMethodAMOVA", 514, 0, 0, {"DistanceMethodAMOVA"},
+                "DistanceMethodAMOVA=5\n"}));
 
 }  // namespace
