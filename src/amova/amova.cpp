@@ -17,6 +17,7 @@
 #include "project/samples.h"
 #include "project/structure.h"
 #include "report/batch_streams.h"
+#include "amova/amova_tables.h"
 #include "config/settings.h"
 #include "report/tree_data.h"
 
@@ -254,6 +255,8 @@ bool Amova::run_design(int code)
         return true;
     }
     if (results) results->design_type = code;
+    if (print_results && set.result_file && set.PopSpecificFST != 0)
+        amova::print_population_specific_fst_absence(*set.result_file, code);
     return true;
 }
 

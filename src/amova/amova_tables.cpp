@@ -5,6 +5,7 @@
 #include <limits>
 #include <string>
 
+#include "amova/amova_results.h"
 #include "foundation/fixed_format.h"
 
 #include "report/citations.h"
@@ -98,6 +99,24 @@ void print_index_lines(std::ostream& out, std::initializer_list<IndexLine> indic
 void print_closing_rule(std::ostream& out)
 {
     out << rule() << std::endl;
+}
+
+void print_population_specific_fst_absence(std::ostream& out, int design)
+{
+    switch (design) {
+    case amova_results::groups_haplotypes:
+    case amova_results::groups_individuals:
+    case amova_results::groups_unknown_phase:
+        out << "\nPopulation specific FST indices are not computed for a structure of several groups:"
+            << "\nthey are computed when all the samples form one group\n";
+        break;
+    case amova_results::one_group_individuals:
+        out << "\nPopulation specific FST indices are not computed at the individual level:"
+            << "\nthey are computed on gene copies (IncludeIndividualLevel=0)\n";
+        break;
+    default:
+        break;
+    }
 }
 
 }  // namespace amova

@@ -67,4 +67,10 @@ void print_index_lines(std::ostream& out, std::initializer_list<IndexLine> indic
 // The closing rule of a table, flushed.
 void print_closing_rule(std::ostream& out);
 
+// The line that says why the population-specific FST indices asked for
+// (PopSpecificFST) are missing from a design (type code of amova_results)
+// that does not compute them: a structure of several groups, or an AMOVA
+// at the individual level. Nothing for the other designs.
+void print_population_specific_fst_absence(std::ostream& out, int design);
+
 }  // namespace amova

@@ -64,6 +64,9 @@ public:
     // data type (ProfileSettings::DataType) decide, so the run calls it once
     // it has read the project's profile.
     void log_values_not_by_name() const;
+    // False for a key whose value of the last read came from a line that
+    // merely holds its name (the user set another key).
+    bool set_by_name(std::string_view key) const;
 
     // A key whose value came from a line that merely holds its name, and the
     // WARNING naming that line.

@@ -661,6 +661,12 @@ void settings::log_values_not_by_name() const
             log_warning(value.warning);
 }
 
+bool settings::set_by_name(std::string_view key) const
+{
+    return std::none_of(values_not_by_name_.begin(), values_not_by_name_.end(),
+                        [key](ValueNotByName const& value) { return value.key == key; });
+}
+
 void settings::copy_keys(settings const& from)
 {
     auto const copy = [&](auto member) { this->*member = from.*member; };

@@ -6,6 +6,7 @@
 #include <iomanip>
 #include <string>
 
+#include "config/distance_method_use.h"
 #include "foundation/fixed_format.h"
 #include "foundation/tri_mat.h"
 #include "project/profile_settings.h"
@@ -56,18 +57,7 @@ bool haplotypic_or_phased(settings const& s)
 // Name of distance method `method` for the project's data type, or null.
 char const* distance_method_name(int method)
 {
-    switch (ProfileSettings::DataType) {
-    case DNA:
-        return method >= 0 && method <= 6 ? DistanceNames[method] : nullptr;
-    case RFLP:
-        return method == 0 ? DistanceNames[0] : method == 1 ? DistanceNames[3] : nullptr;
-    case MICROSAT:
-        return method == 0 ? DistanceNames[7] : method == 1 ? DistanceNames[8] : nullptr;
-    case STANDARD:
-        return "Pairwise differences";
-    default:
-        return nullptr;
-    }
+    return distance_methods::name(ProfileSettings::DataType, method);
 }
 
 // The end of a report line that names a distance method: the name and its

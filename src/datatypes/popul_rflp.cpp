@@ -16,6 +16,7 @@
 #include "datatypes/standard_diversity.h"
 #include "foundation/errors.h"
 #include "popstats/stream_format.h"
+#include "config/distance_method_use.h"
 #include "config/settings.h"
 #include "config/step_progress.h"
 
@@ -334,7 +335,9 @@ void PopulRFLP::molecular_diversity_block(settings& s, bool& checked, bool& scan
     }
     log_line("\tComputing molecular diversity...\n");
     std::clock_t const start = std::clock();
-    distanceMethod = s.DistanceMethod;
+    // A code of DNA data alone (Kimura 2P, say) counts the differences, as
+    // the run's WARNING says, and is then no proportion to be scaled.
+    distanceMethod = distance_methods::used(RFLP, distance_methods::Use::molecular_diversity, s.DistanceMethod);
     deletionWeight = truncated_deletion_weight(s.DeletionWeight);
     (void)compute_distance_matrix(nullptr, &s, 0);
     (void)compute_molecular_diversity(s);
@@ -403,7 +406,7 @@ void PopulRFLP::distance_matrix_block(settings& s, bool& checked, bool& scanned)
         (void)compute_dist_mat_for_conventional_FST(unopened, &s);
         return;
     }
-    distanceMethod = s.DistanceMethodAMOVA;
+    distanceMethod = distance_methods::used(RFLP, distance_methods::Use::genetic_structure, s.DistanceMethodAMOVA);
     deletionWeight = s.DeletionWeight;
     // A matrix left partly filled by a refusal or a stop is not left for
     // the genetic-structure pass, which takes whatever matrix it finds.

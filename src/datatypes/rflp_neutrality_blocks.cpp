@@ -8,6 +8,7 @@
 #include "datatypes/neutrality_blocks.h"
 #include "datatypes/popul_rflp.h"
 #include "model/haplo_db.h"
+#include "config/distance_method_use.h"
 #include "config/settings.h"
 
 namespace {
@@ -86,7 +87,7 @@ public:
 
     void mismatch_distances(settings& s) override
     {
-        rflp_.distanceMethod = s.MismatchDistanceMethod;
+        rflp_.distanceMethod = distance_methods::used(RFLP, distance_methods::Use::mismatch, s.MismatchDistanceMethod);
         rflp_.deletionWeight = s.DeletionWeight;
         (void)rflp_.compute_distance_matrix(nullptr, &s, 1);
     }

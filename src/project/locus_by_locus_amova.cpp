@@ -14,6 +14,7 @@
 
 #include "amova/amova.h"
 #include "amova/amova_table.h"
+#include "amova/amova_tables.h"
 #include "datatypes/dna_polymorphism.h"
 #include "datatypes/site_classes.h"
 #include "foundation/errors.h"
@@ -286,6 +287,8 @@ void Project::LocusByLocusAMOVA(std::ostream* out)
             table.print_Fst_per_pop_table(doc, width, relative);
             rule(doc, D);
         }
+    } else if (s.PopSpecificFST != 0) {
+        amova::print_population_specific_fst_absence(doc, first_type);
     }
 
     // The outlier-locus scan reads the per-locus values only.

@@ -884,6 +884,30 @@ TEST_F(AmovaEndToEnd, LocusByLocusPopulationSpecific)
               std::string::npos);
 }
 
+// PopSpecificFST asked for where the design computes no population-specific
+// FST: a line says why, where the indices would be, in the global AMOVA and
+// in the locus-by-locus table; a structure of one group gets its indices.
+TEST_F(AmovaEndToEnd, PopulationSpecificFstMissingFromADesignSaysWhy)
+{
+    std::string const why = "Population specific FST indices are not computed for a structure of several groups:";
+    struct Case {
+        char const* structure;
+        char const* extra;   // settings beyond the global AMOVA
+        int reasons;         // lines saying why
+        bool indices;        // the table of the global AMOVA is written
+    };
+    for (Case const c : {Case{two_groups_of_two.c_str(), "", 1, false},
+                         Case{two_groups_of_two.c_str(), "LocByLocAMOVA=1\n", 2, false},
+                         Case{one_group_of_four.c_str(), "LocByLocAMOVA=1\n", 0, true}}) {
+        std::string const doc = run_project("F1", four_sample_project() + c.structure,
+                                            amova_settings(0) + "PopSpecificFST=1\n" + c.extra);
+        int reasons = 0;
+        for (std::size_t at = doc.find(why); at != std::string::npos; at = doc.find(why, at + 1)) ++reasons;
+        EXPECT_EQ(reasons, c.reasons) << c.structure << c.extra;
+        EXPECT_EQ(doc.find("\nPopulation specific FST indices\n") != std::string::npos, c.indices) << doc;
+    }
+}
+
 // The distance of the global AMOVA and the one of the loci: pairwise
 // differences for the loci of DNA data.
 TEST_F(AmovaEndToEnd, LocusByLocusDistance)

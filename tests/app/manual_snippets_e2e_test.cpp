@@ -799,7 +799,13 @@ class ManualRules : public TavicoreTest {};
 //   = 1/f - 1 = 0.403648 by bisection: 0.300655;
 // - the floor frequency of a sample of 10 individuals, 1 - 0.95^(1/20) =
 //   0.00256138, so 2 ln q = -11.934419 for a homozygote of an allele the
-//   sample lacks.
+//   sample lacks;
+// - the two s.d.s of pi for n = 6, pi = 8/15 (mice.tvp): (3 n (n + 1) pi +
+//   2 (n^2 + n + 3) pi^2) / (11 n^2 - 7 n + 6) gives s.d. 0.507718, (n + 1)
+//   pi / (3 (n - 1)) + 2 (n^2 + n + 3) pi^2 / (9 n (n - 1)) gives 0.586262;
+// - Tamura-Nei on bases A 0.30, G 0.03 with 6 A-G differences in 100 sites:
+//   kR = 2 x 0.30 x 0.03 / 0.33 = 0.0545 < P1 = 0.06, no distance for the
+//   pair, so no matrix; Kimura 2P has one.
 TEST_F(ManualRules, FiguresQuotedAreTheBinarys)
 {
     auto microsat = [](int divisor) {
@@ -824,6 +830,15 @@ TEST_F(ManualRules, FiguresQuotedAreTheBinarys)
         }
         assignment += "}\n";
     }
+    // 32 A, 1 G, 30 C, 37 T; the second sequence has G at 6 of the A
+    // sites, the third T at 3 of the C sites.
+    std::string const a = std::string(32, 'A') + "G" + std::string(30, 'C') + std::string(37, 'T');
+    std::string b = a, c = a;
+    b.replace(0, 6, "GGGGGG");
+    c.replace(33, 3, "TTT");
+    std::string const rare_g = "[Profile]\n  NbSamples=1\n  DataType=DNA\n  GenotypicData=0\n  LocusSeparator=NONE\n"
+                               "  MissingData='?'\n[Data]\n[[Samples]]\n  SampleName=\"S\"\n  SampleSize=3\n"
+                               "  SampleData={\n    a 1 " + a + "\n    b 1 " + b + "\n    c 1 " + c + "\n}\n";
     struct Case {
         char const* what;
         std::string project;
@@ -846,6 +861,17 @@ TEST_F(ManualRules, FiguresQuotedAreTheBinarys)
          "    a100 50 100\n    a098 9 098\n    a090 1 090\n}\n",
          "TaskNumber=2\nXMLOutput=0\nComputeTheta=1\n", {"Theta(Hom) :", "0.300655"}},
         {"assignment of an absent allele", assignment, "TaskNumber=32768\nXMLOutput=0\n", {"-11.934"}},
+        {"the two s.d.s of pi",
+         "[Profile]\n  NbSamples=1\n  DataType=DNA\n  GenotypicData=0\n  LocusSeparator=NONE\n  MissingData='?'\n"
+         "[Data]\n[[Samples]]\n  SampleName=\"mice\"\n  SampleSize=6\n  SampleData={\n"
+         "    No305 1 NTTCGAAAAACACACCCACT\n    No306 3 ATTCGAAAAACACACCCACT\n    No308 2 ATTCGAAAAACACACCCACA\n}\n",
+         "TaskNumber=2\nXMLOutput=0\nComputeTheta=8\n",
+         {"Mean number of pairwise differences          :     0.533333 +/-     0.507718",
+          "S.D. Theta(Pi) :     0.586262"}},
+        {"Tamura-Nei without a matrix", rare_g, "TaskNumber=2\nXMLOutput=0\nDistanceMethod=6\n",
+         {"nucleotide composition too unbalanced for Tamura-Nei correction", "distance matrix could not be computed"}},
+        {"Kimura 2P on the same", rare_g, "TaskNumber=2\nXMLOutput=0\nDistanceMethod=2\n",
+         {"Mean number of pairwise differences          :"}},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.what);

@@ -45,23 +45,32 @@ protected:
 // 4 * 0.25 * 0.75 = 0.75 (s.d. 0.8660); proportion 0.25, variance
 // 0.046875 (s.d. 0.2165). Either way pi = 1 pair difference: V(pi) =
 // (3*2*3 + 2*9) / 36 = 1; per site 0.25 with V = 0.75/12 + 18/16/18 =
-// 0.125 (s.d. 0.353553).
-TEST_F(RflpEndToEnd, TwoHaplotypesUnderBothDistanceMethods)
+// 0.125 (s.d. 0.353553). A code of DNA data alone (2, Kimura 2P) counts
+// the differences, as code 0 does, with a WARNING naming it.
+TEST_F(RflpEndToEnd, TwoHaplotypesUnderEachDistanceMethod)
 {
     std::string const project = rflp_project(sample("R", 2, "    r1 1\n    r2 1\n"), 1, "    r1 1010\n    r2 1?00\n");
     struct Case {
         int method;
         char const* name;
         char const* matrix;
+        bool warned;
     };
-    for (Case const c : {Case{0, "Pairwise difference", "      r1          0.8660\n      r2  1.0000        \n"},
-                         Case{1, "Proportion of difference", "      r1          0.2165\n      r2  0.2500        \n"}}) {
+    for (Case const c :
+         {Case{0, "Pairwise difference", "      r1          0.8660\n      r2  1.0000        \n", false},
+          Case{1, "Proportion of difference", "      r1          0.2165\n      r2  0.2500        \n", false},
+          Case{2, "Pairwise difference", "      r1          0.8660\n      r2  1.0000        \n", true}}) {
         std::string const doc = run(project, "TaskNumber=2\nAllowedLevelOfMissingData=0.5\nPrintHaplDistMat=1\n"
                                              "DistanceMethod=" + std::to_string(c.method) + "\n");
         EXPECT_TRUE(has_line(doc, std::string("Distance method : ") + c.name)) << doc;
         EXPECT_NE(doc.find(c.matrix), std::string::npos) << doc;
         EXPECT_TRUE(has_line(doc, "Mean number of pairwise differences           :     1.000000 +/-     1.000000"));
         EXPECT_TRUE(has_line(doc, "Average gene diversity over loci              :     0.250000 +/-     0.353553"));
+        std::string const log = read_file("R.res/Tavimoro_log.txt");
+        EXPECT_EQ(log.find("WARNING: DistanceMethod=2 (Kimura 2P) does not apply to the molecular diversity indices "
+                           "of RFLP data: they are computed with Pairwise difference\n") != std::string::npos,
+                  c.warned)
+            << log;
     }
 }
 

@@ -534,3 +534,43 @@ TEST_F(TranslateE2E, BiosysIndividualsAreBoundedOverTheWholeTranslation)
             << log;
     }
 }
+
+// A PHYLIP file holds any characters, so its translation is a project of
+// STANDARD data, even of nucleotides: a DNA distance asked for is counted
+// as plain differences with a WARNING, and theta(S) is refused. The same
+// project with DataType=DNA gives the DNA analyses. Five sequences of 24
+// sites, 17 of them segregating: theta(S) = 17 / (1 + 1/2 + 1/3 + 1/4) =
+// 8.160000.
+TEST_F(TranslateE2E, NucleotidesFromPhylipAreStandardDataUntilTheProjectSaysDNA)
+{
+    write_file("aln.phy", "   5   24\n"
+                          "Mouse     ACCAAAAAAA CATCCAAACA CCAA\n"
+                          "Bovine    ACCAAACCTG TCCCCACCAT CTAA\n"
+                          "Lemur     ACCAAACTAA CATCTAACAA CTAC\n"
+                          "Gorilla   ACCCCATTTA TCCATAAAAA CCAA\n"
+                          "Human     ACCCCACTCA CCCATACAAA CCAA\n");
+    write_run_file({cwd(), "translate", "Phylip", "Tavimoro", "aln.phy", "aln.tvp"});
+    ASSERT_EQ(tavicore().status, 0);
+    std::string const translated = read_file("aln.tvp");
+    ASSERT_NE(translated.find("DataType=STANDARD"), std::string::npos) << translated;
+    std::filesystem::remove("tav_run.txt");
+    write_file("t.tvs", "TaskNumber=2\nXMLOutput=0\nComputeTheta=2\nDistanceMethod=2\n");
+    std::string const warning = "WARNING: DistanceMethod=2 (Kimura 2P) does not apply to the molecular diversity "
+                                "indices of STANDARD data: they are computed with Pairwise differences (the number "
+                                "of loci at which two gene copies differ)";
+    struct Case {
+        char const* dataType;
+        char const* line;   // a line of the result document
+        bool warned;
+    };
+    for (Case const c : {Case{"STANDARD", "Unable to compute theta(S) for standard data type ", true},
+                         Case{"DNA", "         Theta(S) :     8.160000", false}}) {
+        std::string project = translated;
+        project.replace(project.find("DataType=STANDARD"), 17, std::string("DataType=") + c.dataType);
+        write_file("aln.tvp", project);
+        ASSERT_EQ(tavicore({"aln.tvp", "t.tvs", "run_silent"}).status, 0) << c.dataType;
+        EXPECT_TRUE(has_line(read_file("aln.res/aln.htm"), c.line)) << c.dataType;
+        std::string const log = read_file("aln.res/Tavimoro_log.txt");
+        EXPECT_EQ(has_line(log, warning), c.warned) << log;
+    }
+}

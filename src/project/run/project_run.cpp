@@ -12,6 +12,7 @@
 #include <string>
 #include <utility>
 
+#include "config/distance_method_use.h"
 #include "foundation/errors.h"
 #include "foundation/file_helpers.h"
 #include "popstats/pop_genetics.h"
@@ -318,6 +319,7 @@ int Project::read_and_analyse(std::ostream& doc, my_string const& project_file)
     write_project_information(doc, Profile, Settings);
     Settings.genotypic_data = Profile.GenotypicData;
     Settings.gametic_phase = Profile.GameticPhase;
+    distance_methods::log_methods_not_used(Settings);
     Settings.print_pretty_settings(doc);
     write_log("\n", std::string(separator_width, '-'), end_of_line);
 
