@@ -282,12 +282,21 @@ bool FootScan::refuse(std::string reason)
 // is in one of them.
 bool FootScan::start_of_document()
 {
-    std::string_view const head = in_.ahead(4);
     using namespace std::string_view_literals;
-    for (std::string_view const wide : {"\0\0\xFE\xFF"sv, "\xFF\xFE\0\0"sv, "\0\0\0<"sv, "<\0\0\0"sv})
-        if (head.starts_with(wide)) return refuse("is in UTF-32, and a run writes its text in single bytes, as ISO-8859-1");
-    for (std::string_view const wide : {"\xFE\xFF"sv, "\xFF\xFE"sv, "\0<"sv, "<\0"sv})
-        if (head.starts_with(wide)) return refuse("is in UTF-16, and a run writes its text in single bytes, as ISO-8859-1");
+    struct Wide {
+        std::string_view start;
+        char const* encoding;
+    };
+    // UTF-32 first: its starts begin as those of UTF-16 do.
+    static constexpr Wide wide[] = {
+        {"\0\0\xFE\xFF"sv, "UTF-32"}, {"\xFF\xFE\0\0"sv, "UTF-32"}, {"\0\0\0<"sv, "UTF-32"}, {"<\0\0\0"sv, "UTF-32"},
+        {"\xFE\xFF"sv, "UTF-16"},     {"\xFF\xFE"sv, "UTF-16"},     {"\0<"sv, "UTF-16"},     {"<\0"sv, "UTF-16"},
+    };
+    std::string_view const head = in_.ahead(4);
+    for (Wide const& w : wide)
+        if (head.starts_with(w.start))
+            return refuse(std::string("is in ") + w.encoding +
+                          ", and a run writes its text in single bytes, as ISO-8859-1");
     if (in_.take("\xEF\xBB\xBF")) text_start_ = in_.position();
     return true;
 }

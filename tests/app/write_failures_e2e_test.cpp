@@ -825,7 +825,8 @@ TEST_F(WriteFailures, ASwitchOfDocumentKindUnderTheAppendFlagKeepsTheEarlierDocu
     auto const tree_runs_of = [](std::string const& doc) {
         std::string const tree = read_file("p.res/p.js");
         std::size_t n = 0;
-        for (std::size_t at = tree.find("gFld(\"Run of"); at != std::string::npos; at = tree.find("gFld(\"Run of", at + 1))
+        std::string const entry = "gFld(\"Run of";
+        for (std::size_t at = tree.find(entry); at != std::string::npos; at = tree.find(entry, at + 1))
             n += tree.compare(tree.find(", \"", at) + 3, doc.size() + 1, doc + "#") == 0;
         return n;
     };
