@@ -63,6 +63,10 @@ void log(Parts const&... parts)
 int projects_started = 0;
 int projects_failed = 0;
 int projects_not_run = 0;
+// Projects whose results were put in place: a batch that fails for a file
+// written after them says that they are there, so that it is not run
+// again to add its runs to the documents twice.
+int projects_in_place = 0;
 
 // The files not written whole when the batch started: one more by its end
 // (a batch summary file, say) fails the batch.
@@ -195,7 +199,10 @@ int end_batch(int result)
         tell(projects_failed, " of ", listed, " projects failed");
     else if (unwritten > 0)
         tell("the batch failed: ", unwritten, unwritten == 1 ? " file" : " files", " named above not written whole");
-    projects_started = projects_failed = projects_not_run = 0;
+    if (projects_failed == 0 && unwritten > 0 && projects_in_place > 0)
+        tell("the results of ", projects_in_place == 1 ? "its project are" : "each of its projects are",
+             " put in place all the same: only the ", unwritten == 1 ? "file" : "files", " named above failed");
+    projects_started = projects_failed = projects_not_run = projects_in_place = 0;
     batch_settings.reset();
     my_string::release_buffer();
     return result;
@@ -321,13 +328,21 @@ bool process_project(std::istream& run, Mode mode, bool& all_ran)
     foundation::RunEnd run_end;
     bool ran = run_project(mode, unwritten) != 0;
     run_end.finish();
+    my_string const project_file = proj_file;
     proj_file = next_line(run);
     E.CloseLog_file();
     // The end of the log may be what could not be written.
     if (!ran || files_not_written() > unwritten) {
         all_ran = false;
         ++projects_failed;
+        // What failed came after the results were put in place, or did not
+        // keep them from it (a batch summary file, the log's last lines, an
+        // analysis that reported its failure in the document).
+        if (PPP->ResultsInPlace)
+            tell("the results of this run of ", project_file, " are put in place all the same: ", result_dir,
+                 " holds them");
     }
+    if (PPP->ResultsInPlace) ++projects_in_place;
     if (PPP->Settings.stop_flag) proj_file = "end";
     ++settings::num_proj_done;
     return true;

@@ -51,15 +51,17 @@ void restore_stop_actions(StopActions const& actions)
     for (int i = 0; i < stop_signal_count; ++i) sigaction(stop_signals[i], &actions.earlier[i], nullptr);
 }
 
-void write_all(int fd, char const* text, std::size_t length)
+bool write_all(int fd, char const* text, std::size_t length)
 {
     while (fd >= 0 && length > 0) {
         ssize_t const n = write(fd, text, length);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;
+        if (n == 0) errno = ENOSPC;
+        if (n <= 0) return false;
         text += n;
         length -= static_cast<std::size_t>(n);
     }
+    return true;
 }
 
 void end_by_signal(int signal_number, StopActions const& actions, void (*clean_up)())

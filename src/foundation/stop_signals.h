@@ -33,8 +33,10 @@ void restore_stop_actions(StopActions const& actions);
 
 // Writes the whole of length bytes of text to fd (nothing when fd is -1), a
 // write that a signal interrupted tried again, until a write fails;
-// async-signal-safe, for a handler's message.
-void write_all(int fd, char const* text, std::size_t length);
+// async-signal-safe, for a handler's message. True when every byte was
+// written; false, errno telling why, when a write failed (a handler has no
+// use for it).
+bool write_all(int fd, char const* text, std::size_t length);
 
 // What a handler of a stop signal does, async-signal-safe: clean_up (the
 // handler's own removals and messages), then the stop signals given their

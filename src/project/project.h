@@ -200,6 +200,7 @@ public:
     int RunNumber = 0;           // runs that opened their result document; never reset
     int DistanceMatrixComputed = 0;   // DistanceMatrix was computed, not read
     int ValidProject = 0;        // set by the driver before each run
+    bool ResultsInPlace = false; // the last run put its results in place (whatever failed after)
     TemporaryFiles TranslatorFiles{"the translation"};   // temporary files the format translator made in this run
     ::settings Settings;         // the settings of the current run
     amova_results AmovaResults;  // the outcome of the last AMOVA of the project

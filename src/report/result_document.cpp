@@ -72,10 +72,28 @@ DocumentStart plan_xml_join(my_string const& path, std::uint64_t size, FileDescr
                             "; mend it, or move it away to start a new document")
                                .c_str());
         return DocumentStart::not_continuable;
+    case XmlFoot::Kind::unsupported:
+        report_not_written("cannot continue", path.text(),
+                           ("it " + foot.fault + "; move it away to start a new document").c_str());
+        return DocumentStart::not_continuable;
     case XmlFoot::Kind::unread: break;
     }
     report_unread_file(path.text(), errno);
     return DocumentStart::earlier_unread;
+}
+
+// True when the earlier tree data goes on naming the earlier runs: those
+// of the document the run continues, or, when under the append flag the
+// run starts a document of the other kind (XMLOutput changed), those of
+// the earlier document of that kind, which stays beside the new one. The
+// tree then names the runs of both documents, each entry linking to its
+// own.
+bool tree_continued(ResultDocNames const& names, RunOpening const& run)
+{
+    if (!is_continuable_file(run.earlier_tree_data.text())) return false;
+    if (run.doc_continued) return true;
+    my_string const other_kind = result_doc_stem(names.result_doc_path) + (run.xml ? ".htm" : ".xml");
+    return run.append && is_continuable_file(other_kind.text());
 }
 
 }  // namespace
@@ -122,16 +140,17 @@ DocumentStart plan_result_document(my_string const& path, bool xml, bool append,
     return DocumentStart::continued;
 }
 
-// The tree starts anew unless it belongs to the document being continued,
-// and the document gets
-// its head only when it is new: a tree without its document, or a document
-// without its tree, never gets a second head in the middle of the document.
+// The tree starts anew unless it belongs to the document being continued
+// or to the earlier document of the other kind kept beside a new one, and
+// the document gets its head only when it is new: a tree without its
+// document, or a document without its tree, never gets a second head in
+// the middle of the document.
 void begin_result_run(ResultDocNames const& names, std::ostream& doc, RunOpening const& run)
 {
     print_html_frames_output(names, run.project_file);
     // A continued tree takes only this run's entries, joined to the
     // earlier tree when the run's files are put in place.
-    if (!run.doc_continued || !is_continuable_file(run.earlier_tree_data.text())) {
+    if (!tree_continued(names, run)) {
         my_string project_name = run.project_file;
         project_name.rm_path();
         OutputFile tree = open_for_writing(names.tree_data_path.text(), std::ios::trunc);

@@ -14,7 +14,8 @@
 // inside its root element (its run stopped early) loses nothing: the new
 // run is appended at its end. One with comments or processing instructions
 // after its root end tag, or whose end is not well-formed XML, is not
-// continued.
+// continued, nor one that the reader does not continue for another reason
+// (UTF-16, nesting past its bound, a root other than Tavimoro), named.
 #pragma once
 
 #include <cstdint>
@@ -47,8 +48,8 @@ enum class DocumentStart {
 // through which it is read), and join_at is where the run's text goes, the
 // end of an HTML document, and in an XML document the end of what precedes
 // its root end tag (its end when it has no foot);
-// a new document is made otherwise, which replaces the earlier document,
-// tree data and tree page when the run's files are put in place.
+// a new document is made otherwise, which replaces the earlier document
+// of its kind when the run's files are put in place.
 [[nodiscard]] DocumentStart plan_result_document(my_string const& path, bool xml, bool append,
                                                  std::uint64_t& join_at, FileDescriptor& earlier);
 

@@ -1,6 +1,7 @@
 #include "report/result_names.h"
 
 #include <algorithm>
+#include <climits>
 #include <string_view>
 
 namespace {
@@ -10,19 +11,47 @@ bool is_among(std::string_view name, std::initializer_list<std::string_view> nam
     return std::find(names.begin(), names.end(), name) != names.end();
 }
 
-bool is_digits(std::string_view text)
+// The number that text writes as a run writes its counts (std::to_string
+// of an int that is not negative: decimal digits, no leading zero); -1 for
+// any other text, so that a user's "p_000" or "AllFreqLocus_007.txt" is
+// never taken for a run's.
+long long number_written(std::string_view text)
 {
-    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+    constexpr std::size_t longest = 10;   // the digits of INT_MAX
+    if (text.empty() || text.size() > longest || (text.size() > 1 && text[0] == '0') ||
+        !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return -1;
+    long long n = 0;
+    for (char const c : text) n = 10 * n + (c - '0');
+    return n <= INT_MAX ? n : -1;
 }
 
-// head, then a number (two joined by '_' when pair is set), then tail.
-bool is_numbered(std::string_view name, std::string_view head, std::string_view tail, bool pair = false)
+// What name holds between head and tail; false when it does not begin with
+// head and end with tail.
+bool between(std::string_view name, std::string_view head, std::string_view tail, std::string_view& middle)
 {
     if (name.size() < head.size() + tail.size() || !name.starts_with(head) || !name.ends_with(tail)) return false;
-    std::string_view const number = name.substr(head.size(), name.size() - head.size() - tail.size());
-    std::size_t const joint = number.find('_');
-    if (!pair) return is_digits(number);
-    return joint != std::string_view::npos && is_digits(number.substr(0, joint)) && is_digits(number.substr(joint + 1));
+    middle = name.substr(head.size(), name.size() - head.size() - tail.size());
+    return true;
+}
+
+// head, then a number from first on, then tail.
+bool is_numbered(std::string_view name, std::string_view head, std::string_view tail, long long first = 0)
+{
+    std::string_view number;
+    return between(name, head, tail, number) && number_written(number) >= first;
+}
+
+// head, then the numbers of a pair of samples joined by '_', the first
+// above the second (the run writes each pair once so), then tail.
+bool is_pair_numbered(std::string_view name, std::string_view head, std::string_view tail)
+{
+    std::string_view pair;
+    if (!between(name, head, tail, pair)) return false;
+    std::size_t const joint = pair.find('_');
+    if (joint == std::string_view::npos) return false;
+    long long const second = number_written(pair.substr(joint + 1));
+    return second >= 0 && number_written(pair.substr(0, joint)) > second;
 }
 
 // A spectrum of the run whose files are named from stem, in the result
@@ -33,8 +62,8 @@ bool is_spectrum_name(std::string_view name, std::string_view stem)
     if (!name.starts_with(stem)) return false;
     std::string_view const rest = name.substr(stem.size());
     return is_among(rest, {"_MSFS.obs", "_DSFS.obs"}) || is_numbered(rest, "_MAFpop", ".obs") ||
-           is_numbered(rest, "_DAFpop", ".obs") || is_numbered(rest, "_jointMAFpop", ".obs", true) ||
-           is_numbered(rest, "_jointDAFpop", ".obs", true);
+           is_numbered(rest, "_DAFpop", ".obs") || is_pair_numbered(rest, "_jointMAFpop", ".obs") ||
+           is_pair_numbered(rest, "_jointDAFpop", ".obs");
 }
 
 bool is_top_result_name(std::string_view name, std::string_view stem, bool is_directory)
@@ -42,13 +71,13 @@ bool is_top_result_name(std::string_view name, std::string_view stem, bool is_di
     if (is_directory) return is_among(name, {"bootSFS", "PhaseDistribution"});
     if (is_among(name, {"PopNames.txt", "AllAlleleFreqs.txt", "MissDataPerLocus.txt", "ld_dis.xl",
                         "fdist2_ObsOut.txt", "fdist2_simOut.txt", "sims.tvb"}) ||
-        is_numbered(name, "AllFreqLocus_", ".txt") || is_spectrum_name(name, stem))
+        is_numbered(name, "AllFreqLocus_", ".txt", 1) || is_spectrum_name(name, stem))
         return true;
     if (!name.starts_with(stem)) return false;
     std::string_view const rest = name.substr(stem.size());
     return is_among(rest, {".htm", ".xml", "_main.htm", "_tree.htm", ".js", ".va", ".vb", ".vc", ".vd",
                            "_numPolymSites.obs"}) ||
-           is_numbered(rest, "_sim", ".tvp");
+           is_numbered(rest, "_sim", ".tvp", 1);
 }
 
 }  // namespace

@@ -136,7 +136,7 @@ std::istream& operator>>(std::istream& in, Identity& id)
 // appending).
 bool append(int fd, std::string const& line)
 {
-    return write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
+    return write_all(fd, line.data(), line.size());
 }
 
 std::string entry_line(Record::Entry const& entry)
@@ -255,7 +255,8 @@ struct ResultStaging::Step {
     bool earlier_kept = false;   // the earlier file or link is in the staging directory
 };
 
-ResultStaging::ResultStaging(my_string const& result_doc_path) : docPath_(result_doc_path.text())
+ResultStaging::ResultStaging(my_string const& result_doc_path, bool append)
+    : docPath_(result_doc_path.text()), append_(append)
 {
     std::size_t const slash = docPath_.rfind('/');
     resultDir_ = slash == std::string::npos ? "" : docPath_.substr(0, slash + 1);
@@ -697,13 +698,15 @@ std::string ResultStaging::aside_name(std::size_t number) const
 // settings no longer ask for, a bootstrap replicate past the new number)
 // belong to the earlier run: they go with it, set aside beside the earlier
 // files this run replaces, and come back with them when the run's files
-// cannot all be put in place. A continued run, whose document holds the
-// earlier runs and may name their files, leaves them. The names set aside
-// are added to aside; the reason why one cannot be, with it in failed.
+// cannot all be put in place. A run under the append flag leaves them: its
+// document (or, when it starts one of the other kind, the earlier document
+// beside it) holds the earlier runs and may name their files. The names
+// set aside are added to aside; the reason why one cannot be, with it in
+// failed.
 std::string ResultStaging::set_aside_earlier(std::vector<std::string>& aside, std::string& failed)
 {
     auto const document = std::find_if(staged_.begin(), staged_.end(), [](Staged const& s) { return s.document; });
-    if (document == staged_.end() || document->kind != Staged::Kind::file) return "";
+    if (append_ || document == staged_.end()) return "";
     return set_aside_in(dir_.get(), "", aside, failed);
 }
 

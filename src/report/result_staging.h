@@ -15,12 +15,12 @@
 //   is whole, and a continued run needs room for the whole file again;
 // - a directory of results that the result directory lacks is renamed in
 //   whole;
-// - a run that writes its result anew takes the files of the kinds a run
-//   writes there that it did not write (the earlier run's, in the folders
-//   of results too) away with the earlier files it replaces, so that the
-//   result directory holds one run's files; a file a run never writes (a
-//   user's notes) stays, with the folder that holds it, and so does a
-//   read-only file, named.
+// - a run that writes its result anew (the run file's append flag 0) takes
+//   the files of the kinds a run writes there that it did not write (the
+//   earlier run's, in the folders of results too) away with the earlier
+//   files it replaces, so that the result directory holds one run's
+//   files; a file a run never writes (a user's notes) stays, with the
+//   folder that holds it, and so does a read-only file, named.
 // The file system is flushed to the disk before the renames, and after
 // them: two flushes, however many files the run staged. When one step
 // fails the steps done are undone, so that the result directory holds
@@ -81,8 +81,12 @@
 class ResultStaging : public StagedWrites {
 public:
     // For the run whose result document is result_doc_path; the result
-    // directory is the document's.
-    explicit ResultStaging(my_string const& result_doc_path);
+    // directory is the document's. With append (the run file's append
+    // flag) the run continues the earlier result: it takes none of the
+    // earlier files away, not even when it starts its document anew
+    // (beside an earlier document of the other kind, which stays, or after
+    // the earlier document was moved away).
+    ResultStaging(my_string const& result_doc_path, bool append);
     ResultStaging(ResultStaging const&) = delete;
     ResultStaging& operator=(ResultStaging const&) = delete;
     // Removes what was staged and not put in place, hands the writes back
@@ -190,4 +194,5 @@ private:
     int unwritten_ = 0;
     bool armed_ = false;
     bool keep_stage_ = false;  // the staging directory holds earlier bytes that could not be put back
+    bool append_ = false;      // the run continues the earlier result
 };

@@ -54,6 +54,14 @@ public:
     bool failed() const { return failed_; }
     std::uint64_t position() const { return base_ + next_; }
 
+    // The next n bytes (at most kept_at_most), fewer at the end of the
+    // document; the position stays.
+    std::string_view ahead(std::size_t n)
+    {
+        available(n);
+        return std::string_view(&bytes_[next_], std::min(n, length_ - next_));
+    }
+
     // The next byte, -1 at the end of the document (or of what could be read).
     int peek() { return available(1) ? static_cast<unsigned char>(bytes_[next_]) : -1; }
     int get()
@@ -186,6 +194,8 @@ private:
     enum class Place { prolog, root, epilog };
 
     bool fault(std::uint64_t at, char const* what);
+    bool refuse(std::string reason);
+    bool start_of_document();
     bool markup();
     bool other_markup(std::uint64_t at);
     bool comment(std::uint64_t at);
@@ -205,13 +215,15 @@ private:
     std::vector<Name> open_;   // the elements open, the root first
     bool doctype_seen_ = false;
     bool annotated_after_root_ = false;
+    bool unsupported_ = false;     // fault_ tells why a run does not continue the document
+    std::uint64_t text_start_ = 0; // past a UTF-8 byte order mark
     std::uint64_t root_end_ = 0;   // where the root end tag begins
     std::string fault_;
 };
 
 XmlFoot FootScan::run()
 {
-    bool well_formed = true;
+    bool well_formed = in_.position() > 0 || start_of_document();
     while (well_formed) {
         if (place_ == Place::root) {
             if (!in_.skip_to('<')) break;
@@ -229,7 +241,7 @@ XmlFoot FootScan::run()
         well_formed = markup();
     }
     if (in_.failed()) return XmlFoot{XmlFoot::Kind::unread, 0, ""};
-    if (!well_formed) return XmlFoot{XmlFoot::Kind::malformed, 0, fault_};
+    if (!well_formed) return XmlFoot{unsupported_ ? XmlFoot::Kind::unsupported : XmlFoot::Kind::malformed, 0, fault_};
     switch (place_) {
     case Place::prolog: return XmlFoot{XmlFoot::Kind::malformed, 0, "no root element"};
     case Place::root: return XmlFoot{XmlFoot::Kind::unfinished, size_, ""};
@@ -241,11 +253,52 @@ XmlFoot FootScan::run()
     return XmlFoot{XmlFoot::Kind::complete, join_at, ""};
 }
 
+// what, followed by the byte at offset at, counted from 1.
+std::string byte_place(char const* what, std::uint64_t at)
+{
+    return std::string(what) + ", at byte " + std::to_string(at + 1);
+}
+
 // Notes what is not well-formed at offset at; false.
 bool FootScan::fault(std::uint64_t at, char const* what)
 {
-    fault_ = std::string(what) + ", at byte " + std::to_string(at + 1);
+    fault_ = byte_place(what, at);
     return false;
+}
+
+// Notes why a run does not continue the document, which may be well-formed
+// XML; false.
+bool FootScan::refuse(std::string reason)
+{
+    fault_ = std::move(reason);
+    unsupported_ = true;
+    return false;
+}
+
+// The first bytes of the document: a byte order mark of UTF-8 is passed;
+// those of UTF-16 and UTF-32, or their "<" of two or four bytes, tell a
+// document that a run, which writes single bytes, cannot continue (XML
+// tells these encodings apart by the same bytes). False when the document
+// is in one of them.
+bool FootScan::start_of_document()
+{
+    using namespace std::string_view_literals;
+    struct Wide {
+        std::string_view start;
+        char const* encoding;
+    };
+    // UTF-32 first: its starts begin as those of UTF-16 do.
+    static constexpr Wide wide[] = {
+        {"\0\0\xFE\xFF"sv, "UTF-32"}, {"\xFF\xFE\0\0"sv, "UTF-32"}, {"\0\0\0<"sv, "UTF-32"}, {"<\0\0\0"sv, "UTF-32"},
+        {"\xFE\xFF"sv, "UTF-16"},     {"\xFF\xFE"sv, "UTF-16"},     {"\0<"sv, "UTF-16"},     {"<\0"sv, "UTF-16"},
+    };
+    std::string_view const head = in_.ahead(4);
+    for (Wide const& w : wide)
+        if (head.starts_with(w.start))
+            return refuse(std::string("is in ") + w.encoding +
+                          ", and a run writes its text in single bytes, as ISO-8859-1");
+    if (in_.take("\xEF\xBB\xBF")) text_start_ = in_.position();
+    return true;
 }
 
 // One piece of markup, at its '<'.
@@ -291,7 +344,8 @@ bool FootScan::instruction(std::uint64_t at)
 {
     Name const target = name();
     if (!target.well_begun()) return fault(at, "a processing instruction without a target");
-    if (target.is_xml() && at != 0) return fault(at, "an XML declaration after the start of the document");
+    if (target.is_xml() && at != text_start_)
+        return fault(at, "an XML declaration after the start of the document");
     return in_.skip_past("?>") || fault(at, "a processing instruction that does not end");
 }
 
@@ -326,7 +380,8 @@ bool FootScan::start_tag(std::uint64_t at)
     if (!element.well_begun()) return fault(at, "a \"<\" that begins no markup");
     if (place_ == Place::epilog) return fault(at, "an element after the end tag of the root element");
     if (place_ == Place::prolog && !(element == name_of(TavXmlTags::rootTag.name.text())))
-        return fault(at, "a root element other than Tavimoro");
+        return refuse(byte_place("has a root element other than Tavimoro", at) +
+                      ": it is not a result document of tavicore");
     for (;;) {
         int const c = in_.get();
         if (c < 0) return fault(at, "a tag that does not end");
@@ -335,10 +390,13 @@ bool FootScan::start_tag(std::uint64_t at)
         if (c == '/') {
             if (in_.get() != '>') return fault(at, "a \"/\" inside a tag");
             // An empty root element has no end tag that a run could go before.
-            return place_ == Place::root || fault(at, "an empty root element");
+            return place_ == Place::root ||
+                   refuse(byte_place("has an empty root element", at) + ", with no end tag for a run to go before");
         }
         if (c == '>') {
-            if (open_.size() == deepest) return fault(at, "elements nested more than 1024 deep");
+            if (open_.size() == deepest)
+                return refuse(byte_place("nests elements more than 1024 deep", at) +
+                              ", deeper than a run follows a document");
             open_.push_back(element);
             place_ = Place::root;
             return true;

@@ -31,14 +31,18 @@ struct XmlFoot {
         complete,        // the root element Tavimoro closed, followed by blanks alone
         unfinished,      // the document ends inside its root element, in text (its run stopped early)
         annotated_after_root,   // comments or processing instructions follow the root end tag
-        malformed,       // not well-formed XML, or not a Tavimoro document
+        malformed,       // not well-formed XML
+        unsupported,     // one a run does not continue, well-formed or not: not in single bytes (UTF-16,
+                         // UTF-32), a root element other than Tavimoro or an empty one, elements nested
+                         // deeper than the reader follows
         unread,          // a read failed (errno set)
     };
     Kind kind = Kind::malformed;
     // complete: just after the last byte before the root end tag that is not
     // a blank; unfinished: the document's size.
     std::uint64_t join_at = 0;
-    // malformed: what is wrong and at which byte (counted from 1).
+    // malformed: what is wrong and at which byte (counted from 1);
+    // unsupported: why a run does not continue it, a clause after "it ".
     std::string fault;
 };
 

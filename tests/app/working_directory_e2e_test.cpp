@@ -134,7 +134,8 @@ TEST_F(WorkingDirectoryFiles, SummaryFileIsContinuedOnlyWhenItIsTheRunsOwn)
         {"a read-only file", std::nullopt, true, earlier,
          "tavicore: cannot write gen_div.sum (Permission denied)\n"
          "tavicore: p.tvp ran with 1 warnings or errors, see p.res/Tavimoro_log.txt\n"
-         "tavicore: the batch failed: 1 file named above not written whole\n"},
+         "tavicore: the batch failed: 1 file named above not written whole\n"
+         "tavicore: the results of its project are put in place all the same: only the file named above failed\n"},
     };
     for (auto const& c : cases) {
         SCOPED_TRACE(c.what);

@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -159,6 +160,32 @@ protected:
         fs::remove_all("p.res");
     }
 
+    // The earlier result of the run file's project, with side files of
+    // every kind; its document is continued by the next run when
+    // xml_continued is set (append flag 1), else written anew as an HTML
+    // document. The user then edits a sample, so that the next run's
+    // results differ. The earlier result's files, by name.
+    std::map<std::string, std::string> earlier_result_then_an_edit(bool xml_continued)
+    {
+        write_file("p.tvp", dna_project);
+        std::string settings = dna_settings + "TaskNumber=1559\nComputePopSFS=1\nComputeJointSFS=1\n"
+                                              "ComputeMultiSFS=1\nLocByLocAMOVA=1\nComputeAllAlleleFreqs=1\n";
+        if (xml_continued) settings.replace(settings.find("XMLOutput=0"), 11, "XMLOutput=1");
+        write_file("p.tvs", settings);
+        // The null distributions are kept (the block's second flag).
+        write_file("tav_run.txt", cwd() + "\nuse_spe_settings\n" + cwd() + "/p.tvs\np.tvp\n" +
+                                      (xml_continued ? "1" : "0") + "\n1\nend\n");
+        EXPECT_EQ(tavicore().status, 0);
+        std::map<std::string, std::string> earlier = result_files();
+        EXPECT_TRUE(earlier.contains("p.res/p.va") && earlier.contains("p.res/p_MSFS.obs") &&
+                    earlier.contains("p.res/MissDataPerLocus.txt"));
+        std::string project = dna_project;
+        std::string const counts = "H1 5\n    H2 3";
+        project.replace(project.find(counts), counts.size(), "H1 4\n    H2 4");
+        write_file("p.tvp", project);
+        return earlier;
+    }
+
     // Every file of p.res but the log and the cleaned copy of the project (a
     // stopped run leaves it, for the next run to remove), by name.
     static std::map<std::string, std::string> result_files()
@@ -260,13 +287,66 @@ TEST_F(WriteFailures, ASummaryFileThatCannotBeWrittenFailsTheRun)
     TavicoreRun const r = tavicore_limited({"p.tvp", "p.tvs"}, limit);
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_NE(r.err.find("tavicore: cannot write gen_div.sum (File too large)\n"), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find("tavicore: the batch failed: 1 file named above not written whole\n"), std::string::npos)
+    EXPECT_NE(r.err.find("tavicore: the batch failed: 1 file named above not written whole\n"
+                         "tavicore: the results of its project are put in place all the same: only the file named "
+                         "above failed\n"),
+              std::string::npos)
         << r.err;
     EXPECT_TRUE(has_line(read_file("p.res/Tavimoro_log.txt"),
                          "ERROR: cannot write gen_div.sum (File too large): the batch summary lines of this project "
                          "are not in it"));
     EXPECT_EQ(read_file("gen_div.sum"), earlier);
     EXPECT_NE(read_file("p.res/p.htm").find("END OF RUN NUMBER 1"), std::string::npos);
+}
+
+// A project that fails once its results are put in place (its batch
+// summary lines or the last line of its log cannot be written), or whose
+// failure its document reports (a project that cannot be read), exits 1
+// and says on standard error that its results are in place all the same,
+// so that it is not run again to add its run to the document twice.
+TEST_F(WriteFailures, AFailureOnceTheResultsArePutInPlaceSaysSo)
+{
+    write_file("p.tvs", "TaskNumber=1\nXMLOutput=0\n");
+    write_file("glbstreams.txt", "selection\n_GENE_DIVERSITY_\n");
+    write_file("p.tvp", dna_project);
+    ASSERT_EQ(tavicore({"p.tvp", "p.tvs"}).status, 0);
+    // Where the project's lines begin in the summary file (after the
+    // batch's banner and header), and the log's last line.
+    std::size_t const project_lines = read_file("gen_div.sum").find("\n\"") + 1;
+    std::size_t const last_log_line = read_file("p.res/Tavimoro_log.txt").rfind("Successful run of p.tvp\n");
+    ASSERT_NE(last_log_line, std::string::npos);
+    std::string unreadable = dna_project;
+    unreadable.replace(unreadable.find("H4 GCTTACCTAT"), 13, "H4 GCTTACCTATGG");
+    struct Row {
+        char const* what;
+        std::string const& project;
+        char const* full_file;   // the file the disk is full for, from byte full_at on
+        std::size_t full_at;
+    };
+    Row const rows[] = {
+        {"the project's summary lines", dna_project, "gen_div.sum", project_lines},
+        {"the log's last line", dna_project, "p.res/Tavimoro_log.txt", last_log_line + 5},
+        {"a project that cannot be read", unreadable, nullptr, 0},
+    };
+    for (Row const& row : rows) {
+        SCOPED_TRACE(row.what);
+        fs::remove_all("p.res");
+        fs::remove("gen_div.sum");
+        write_file("p.tvp", row.project);
+        std::vector<std::string> environment = io_error_environment("");
+        if (row.full_file != nullptr)
+            environment.insert(environment.end(), {std::string("TAVI_WRITE_ENOSPC=") + row.full_file,
+                                                   "TAVI_WRITE_AT=" + std::to_string(row.full_at)});
+        TavicoreRun const r = run_tavicore(dir, {"p.tvp", "p.tvs"}, RLIM_INFINITY, environment);
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_NE(r.err.find("tavicore: the results of this run of p.tvp are put in place all the same: p.res/ "
+                             "holds them\ntavicore: 1 of 1 projects failed\n"),
+                  std::string::npos)
+            << r.err;
+        EXPECT_EQ(r.err.find("not put in place"), std::string::npos) << r.err;
+        EXPECT_NE(read_file("p.res/p.htm").find("Tavimoro results"), std::string::npos);
+        EXPECT_FALSE(exists("p.res/p.htm.tmp"));
+    }
 }
 
 // A run started with standard streams closed (`<&- >&- 2>&-`, as some
@@ -528,23 +608,8 @@ protected:
 TEST_P(ResultFaultE2E, TheEarlierResultIsLeftWhole)
 {
     ResultFault const& fault = GetParam();
-    write_file("p.tvp", dna_project);
-    std::string settings = dna_settings + "TaskNumber=1559\nComputePopSFS=1\nComputeJointSFS=1\nComputeMultiSFS=1\n"
-                                          "LocByLocAMOVA=1\nComputeAllAlleleFreqs=1\n";
-    if (fault.xml_continued) settings.replace(settings.find("XMLOutput=0"), 11, "XMLOutput=1");
-    write_file("p.tvs", settings);
-    // The null distributions are kept (the block's second flag).
-    write_file("tav_run.txt", cwd() + "\nuse_spe_settings\n" + cwd() + "/p.tvs\np.tvp\n" +
-                                  (fault.xml_continued ? "1" : "0") + "\n1\nend\n");
-    ASSERT_EQ(tavicore().status, 0);
-    std::map<std::string, std::string> const earlier = result_files();
-    ASSERT_TRUE(earlier.contains("p.res/p.va") && earlier.contains("p.res/p_MSFS.obs") &&
-                earlier.contains("p.res/MissDataPerLocus.txt"));
-    // The user edits a sample: the new run's results differ from the earlier.
-    std::string project = dna_project;
-    std::string const counts = "H1 5\n    H2 3";
-    project.replace(project.find(counts), counts.size(), "H1 4\n    H2 4");
-    write_file("p.tvp", project);
+    std::map<std::string, std::string> earlier;
+    ASSERT_NO_FATAL_FAILURE(earlier = earlier_result_then_an_edit(fault.xml_continued));
 
     std::vector<std::string> environment = io_error_environment("");
     long at = fault.at;
@@ -688,6 +753,55 @@ INSTANTIATE_TEST_SUITE_P(
                     "p.xml", 1, false, "p.res/p.xml", SIGTERM, "p_MSFS.obs", true}),
     [](::testing::TestParamInfo<ResultFault> const& info) { return std::string(info.param.what); });
 
+// A write of the record that the run keeps while it puts its files in
+// place (what stood at the name of each file it continues: written whole
+// first, then a line as each continued file is put in place) interrupted
+// by a signal (EINTR), as any write may be: it is tried again, as every
+// other write is, and the run ends whole with the new run in place.
+struct InterruptedWrite {
+    char const* what;
+    bool xml_continued;   // as in ResultFault
+    int nth;              // the write of the record interrupted; 0: the last, that of the document's line
+};
+
+TEST_F(WriteFailures, EveryWriteOfThePutInPlaceIsTriedAgain)
+{
+    InterruptedWrite const rows[] = {
+        {"continued_run_record", true, 1},
+        {"continued_run_first_line_of_the_record", true, 2},
+        {"continued_run_second_line_of_the_record", true, 3},
+        {"continued_run_document_line_of_the_record", true, 0},
+        {"empty_record_of_a_run_written_anew", false, 1},
+    };
+    for (InterruptedWrite const& row : rows) {
+        SCOPED_TRACE(row.what);
+        fs::remove_all("p.res");
+        std::map<std::string, std::string> earlier;
+        ASSERT_NO_FATAL_FAILURE(earlier = earlier_result_then_an_edit(row.xml_continued));
+        std::string const doc = row.xml_continued ? "p.res/p.xml" : "p.res/p.htm";
+        // The files continued: the document, its tree and the allele-frequency tables.
+        long const continued = row.xml_continued ? std::count_if(earlier.begin(), earlier.end(), [](auto const& file) {
+            return file.first == "p.res/p.xml" || file.first == "p.res/p.js" ||
+                   file.first.starts_with("p.res/AllAlleleFreqs") || file.first.starts_with("p.res/AllFreqLocus_");
+        }) : 0;
+        ASSERT_TRUE(!row.xml_continued || continued > 4) << continued;
+        std::vector<std::string> environment = io_error_environment("");
+        environment.push_back(std::string("TAVI_WRITE_EINTR=") + (row.xml_continued ? "p.xml.tmp" : "p.htm.tmp") +
+                              "/continued");
+        environment.push_back("TAVI_WRITE_EINTR_NTH=" + std::to_string(row.nth > 0 ? row.nth : 1 + continued));
+        TavicoreRun const r = run_tavicore(dir, {}, RLIM_INFINITY, environment);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err.find("tavicore: "), std::string::npos) << r.err;
+        std::string const now = read_file(doc);
+        std::size_t const runs = row.xml_continued ? 2 : 1;
+        EXPECT_EQ(occurrences(now, "END OF RUN NUMBER"), runs);
+        EXPECT_EQ(occurrences(read_file("p.res/p.js"), "gFld(\"Run of"), runs);
+        EXPECT_NE(now, earlier.at(doc));
+        EXPECT_FALSE(fs::exists(doc + ".tmp"));
+        EXPECT_FALSE(fs::exists(doc + ".tmp.kept"));
+    }
+}
+
 // A run that writes its result anew (append flag 0) after a run whose
 // settings asked for more: the spectra and allele-frequency tables of the
 // earlier run go with it when the new result is put in place, and come back
@@ -719,6 +833,64 @@ TEST_F(WriteFailures, AResultWrittenAnewTakesTheEarlierRunsFilesAway)
     EXPECT_EQ(read_file("p.res/notes.txt"), "checked by hand\n");
     EXPECT_EQ(read_file("p.res/p_notes.txt"), "mine\n");
     EXPECT_FALSE(fs::exists("p.res/p.htm.tmp"));
+}
+
+// Under the append flag, a run whose settings change the kind of its
+// document (XMLOutput 0 to 1, or 1 to 0) starts a document of the new kind
+// beside the earlier one, which stays byte for byte with its runs, and so
+// do the earlier side files that the run does not write. The tree goes on
+// naming the earlier document's runs, each entry linking to its own
+// document; switched back, the earlier document is continued, and the
+// tree names every run of both documents.
+TEST_F(WriteFailures, ASwitchOfDocumentKindUnderTheAppendFlagKeepsTheEarlierDocument)
+{
+    // The entries "Run of" of the tree data that link to the document doc.
+    auto const tree_runs_of = [](std::string const& doc) {
+        std::string const tree = read_file("p.res/p.js");
+        std::size_t n = 0;
+        std::string const entry = "gFld(\"Run of";
+        for (std::size_t at = tree.find(entry); at != std::string::npos; at = tree.find(entry, at + 1))
+            n += tree.compare(tree.find(", \"", at) + 3, doc.size() + 1, doc + "#") == 0;
+        return n;
+    };
+    for (bool const from_xml : {false, true}) {
+        SCOPED_TRACE(from_xml ? "XMLOutput 1, then 0" : "XMLOutput 0, then 1");
+        fs::remove_all("p.res");
+        std::string const earlier_kind = from_xml ? "p.xml" : "p.htm";
+        std::string const new_kind = from_xml ? "p.htm" : "p.xml";
+        auto const settings = [](bool xml, char const* more) {
+            write_file("p.tvs", std::string("TaskNumber=1\nXMLOutput=") + (xml ? "1" : "0") + "\n" + more);
+        };
+        write_file("p.tvp", dna_project);
+        write_file("tav_run.txt", cwd() + "\nuse_spe_settings\n" + cwd() + "/p.tvs\np.tvp\n1\n0\nend\n");
+        settings(from_xml, "ComputePopSFS=1\n");
+        ASSERT_EQ(tavicore().status, 0);
+        ASSERT_EQ(tavicore().status, 0);
+        std::string const earlier = read_file("p.res/" + earlier_kind);
+        ASSERT_EQ(occurrences(earlier, "END OF RUN NUMBER"), 2u);
+        std::string const spectrum = read_file("p.res/p_MAFpop0.obs");
+
+        // The other kind, and no spectra: nothing of the earlier runs goes.
+        settings(!from_xml, "");
+        TavicoreRun const switched = tavicore();
+        EXPECT_EQ(switched.status, 0) << switched.err;
+        EXPECT_EQ(switched.err, "");
+        EXPECT_EQ(read_file("p.res/" + earlier_kind), earlier);
+        EXPECT_EQ(read_file("p.res/p_MAFpop0.obs"), spectrum);
+        EXPECT_EQ(occurrences(read_file("p.res/" + new_kind), "END OF RUN NUMBER"), 1u);
+        EXPECT_EQ(tree_runs_of(earlier_kind), 2u);
+        EXPECT_EQ(tree_runs_of(new_kind), 1u);
+
+        // Back to the earlier kind: its document is continued.
+        settings(from_xml, "");
+        ASSERT_EQ(tavicore().status, 0);
+        std::string const continued = read_file("p.res/" + earlier_kind);
+        EXPECT_EQ(occurrences(continued, "END OF RUN NUMBER"), 3u);
+        EXPECT_EQ(tree_runs_of(earlier_kind), 3u);
+        EXPECT_EQ(tree_runs_of(new_kind), 1u);
+        EXPECT_EQ(occurrences(read_file("p.res/" + new_kind), "END OF RUN NUMBER"), 1u);
+        EXPECT_FALSE(exists("p.res/p.htm.tmp") || exists("p.res/p.xml.tmp"));
+    }
 }
 
 // A continued XML run stopped at points spread over it: killed outright
@@ -886,6 +1058,48 @@ TEST_F(WriteFailures, AnAnnotatedFootIsKeptOrTheRunRefused)
     }
 }
 
+// A document that a run does not continue although it may be well-formed
+// XML (saved again in UTF-16, or given elements nested deeper than the
+// reader follows) is refused for what it is, never as malformed, and left
+// as it was.
+TEST_F(WriteFailures, ADocumentNotContinuedIsRefusedForWhatItIs)
+{
+    write_file("p.tvp", dna_project);
+    write_file("p.tvs", "TaskNumber=1\nXMLOutput=1\n");
+    write_file("tav_run.txt", cwd() + "\nuse_spe_settings\n" + cwd() + "/p.tvs\np.tvp\n1\n0\nend\n");
+    for (bool const utf16 : {true, false}) {
+        SCOPED_TRACE(utf16 ? "UTF-16" : "nested");
+        fs::remove_all("p.res");
+        ASSERT_EQ(tavicore().status, 0);
+        std::string const doc = read_file("p.res/p.xml");
+        std::string changed;
+        std::string reason;
+        if (utf16) {
+            changed = "\xFF\xFE";
+            for (char const c : doc) changed += std::string{c, '\0'};
+            reason = "is in UTF-16, and a run writes its text in single bytes, as ISO-8859-1";
+        } else {
+            // Under the root, elements 1,024 deep: the last is the 1,025th level.
+            std::size_t const at = doc.rfind("</Tavimoro>");
+            std::string nest;
+            for (int i = 0; i < 1024; ++i) nest += "<a>";
+            for (int i = 0; i < 1024; ++i) nest += "</a>";
+            changed = doc.substr(0, at) + nest + doc.substr(at);
+            reason = "nests elements more than 1024 deep, at byte " + std::to_string(at + 1023 * 3 + 1) +
+                     ", deeper than a run follows a document";
+        }
+        write_file("p.res/p.xml", changed);
+        TavicoreRun const r = tavicore();
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_NE(r.err.find("tavicore: cannot continue p.res/p.xml (it " + reason +
+                             "; move it away to start a new document)\n"),
+                  std::string::npos)
+            << r.err;
+        EXPECT_EQ(r.err.find("well-formed"), std::string::npos) << r.err;
+        EXPECT_EQ(read_file("p.res/p.xml"), changed);
+    }
+}
+
 // On a full disk the run fails as under the limit, with the system's
 // reason. Needs the right to mount a tmpfs (root); skipped otherwise.
 TEST_F(WriteFailures, AFullDiskFailsTheRun)
@@ -966,6 +1180,14 @@ TEST_F(WriteFailures, AResultWrittenAnewTakesTheEarlierRunsFilesAwayInsideItsFol
     write_file("p.res/bootSFS/notes.txt", "my notes on the replicates\n");
     write_file("p.res/bootSFS/p_3/notes.txt", "my notes on replicate 3\n");
     write_file("p.res/PhaseDistribution/notes.txt", "my notes on the phases\n");
+    // The user's copies, under names no run writes (a run numbers from 0
+    // or 1 without leading zeros).
+    fs::copy("p.res/bootSFS/p_0", "p.res/bootSFS/p_000", fs::copy_options::recursive);
+    fs::copy("p.res/bootSFS/p_1", "p.res/bootSFS/p_01", fs::copy_options::recursive);
+    std::vector<std::string> const users_copies = {"p.res/p_MAFpop00.obs", "p.res/p_sim01.tvp",
+                                                   "p.res/AllFreqLocus_007.txt", "p.res/AllFreqLocus_0.txt",
+                                                   "p.res/p_jointMAFpop0_1.obs"};
+    for (std::string const& name : users_copies) write_file(name, "my copy\n");
     std::map<std::string, std::string> const earlier = result_files();
     // Two replicates of the spectra of single samples, no phase files.
     write_file("p.tvs", "TaskNumber=1\nXMLOutput=0\nComputePopSFS=1\nNumBootSFS=2\n");
@@ -978,7 +1200,8 @@ TEST_F(WriteFailures, AResultWrittenAnewTakesTheEarlierRunsFilesAwayInsideItsFol
 
     TavicoreRun const r = tavicore({"p.tvp", "p.tvs"});
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(names_in("p.res/bootSFS"), (std::set<std::string>{"notes.txt", "p_0", "p_1", "p_3"}));
+    EXPECT_EQ(names_in("p.res/bootSFS"),
+              (std::set<std::string>{"notes.txt", "p_0", "p_000", "p_01", "p_1", "p_3"}));
     EXPECT_EQ(names_in("p.res/bootSFS/p_3"), std::set<std::string>{"notes.txt"});
     for (char const* const folder : {"p.res/bootSFS/p_0", "p.res/bootSFS/p_1"}) {
         std::set<std::string> const now = names_in(folder);
@@ -992,8 +1215,15 @@ TEST_F(WriteFailures, AResultWrittenAnewTakesTheEarlierRunsFilesAwayInsideItsFol
     // No spectra at all: bootSFS/ keeps the user's notes alone.
     write_file("p.tvs", "TaskNumber=1\nXMLOutput=0\n");
     ASSERT_EQ(tavicore({"p.tvp", "p.tvs"}).status, 0);
-    EXPECT_EQ(names_in("p.res/bootSFS"), (std::set<std::string>{"notes.txt", "p_3"}));
+    EXPECT_EQ(names_in("p.res/bootSFS"), (std::set<std::string>{"notes.txt", "p_000", "p_01", "p_3"}));
     EXPECT_EQ(names_in("p.res/bootSFS/p_3"), std::set<std::string>{"notes.txt"});
+    EXPECT_EQ(names_in("p.res/bootSFS/p_000"), replicate);
+    for (auto const& [name, text] : earlier) {
+        if (name.starts_with("p.res/bootSFS/p_000/") || name.starts_with("p.res/bootSFS/p_01/")) {
+            EXPECT_EQ(read_file(name), text) << name;
+        }
+    }
+    for (std::string const& name : users_copies) EXPECT_EQ(read_file(name), "my copy\n") << name;
     EXPECT_FALSE(exists("p.res/p.htm.tmp"));
 }
 

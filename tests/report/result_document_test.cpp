@@ -166,7 +166,7 @@ protected:
                   bool xml, bool append, std::string const& text = "section text\n",
                   std::function<void(std::ostream&, ResultDocContext const&)> const& more = nullptr)
     {
-        ResultStaging staging(doc_path.c_str());
+        ResultStaging staging(doc_path.c_str(), append);
         ASSERT_TRUE(staging.open());
         ResultDocNames const names = make_result_doc_names(doc_path.c_str(), working_dir.c_str(), run_time);
         std::uint64_t join_at = 0;
@@ -372,7 +372,7 @@ TEST_F(ResultDocument, IncompleteXmlDocumentIsNotCut)
     std::string const broken = xml_head("/w/") + "results of a run that stopped";
     write_file("x.res/x.xml", broken);
     write_file("x.res/x.js", "");
-    ResultStaging staging("x.res/x.xml");
+    ResultStaging staging("x.res/x.xml", true);
     ASSERT_TRUE(staging.open());
     std::uint64_t join_at = 0;
     FileDescriptor earlier_doc;
@@ -415,7 +415,7 @@ TEST_F(ResultDocument, AStagedRunPutsAllItsFilesInPlaceOrNone)
         std::filesystem::create_directory("x.res");
         for (auto const& [name, text] : earlier) write_file(name, text);
         {
-            ResultStaging staging("x.res/x.xml");
+            ResultStaging staging("x.res/x.xml", true);
             ASSERT_TRUE(staging.open());
             std::uint64_t join_at = 0;
             FileDescriptor earlier_doc;
@@ -462,7 +462,7 @@ TEST_F(ResultDocument, LeftoverStagingDirectoriesAreRemoved)
     write_file("x.res/x.xml.tmp/x.xml", "cut");
     std::filesystem::create_directory_symlink("/", "x.res/x.htm.tmp/root");
     {
-        ResultStaging staging("x.res/x.xml");
+        ResultStaging staging("x.res/x.xml", true);
         ASSERT_TRUE(staging.open());
         EXPECT_FALSE(std::filesystem::exists("x.res/x.htm.tmp"));
         EXPECT_TRUE(std::filesystem::is_empty("x.res/x.xml.tmp"));

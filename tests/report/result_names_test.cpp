@@ -6,7 +6,10 @@
 // (p_MAFpopN.obs, p_DAFpopN.obs, p_jointMAFpopI_J.obs, p_jointDAFpopI_J.obs,
 // p_MSFS.obs, p_DSFS.obs) at the top and in each replicate bootSFS/p_K/,
 // p_numPolymSites.obs at the top only, and the phase files of
-// PhaseDistribution/.
+// PhaseDistribution/. Each number is written as a run writes it: in
+// decimal without leading zeros, from 0 (a sample, a replicate, a phase
+// file) or from 1 (a locus, a simulated data set), the first of a pair of
+// samples above the second, and no larger than a run's count can be.
 #include "report/result_names.h"
 
 #include <gtest/gtest.h>
@@ -60,6 +63,33 @@ TEST(ResultFileNames, TellTheRunsFilesFromTheUsers)
         {"PhaseDistribution/", "QMS_Best_Phases.tvp", true, false},
         {"PhaseDistribution/", "notes.txt", false, false},
         {"notes/", "p_MAFpop0.obs", false, false},
+        // Numbers a run never writes: a user's copies and notes.
+        {"bootSFS/", "p_000", true, false},
+        {"bootSFS/", "p_01", true, false},
+        {"bootSFS/", "p_10", true, true},
+        {"bootSFS/", "p_2147483647", true, true},
+        {"bootSFS/", "p_2147483648", true, false},
+        {"bootSFS/", "p_99999999999999999999", true, false},
+        {"bootSFS/", "p_+1", true, false},
+        {"bootSFS/p_01/", "p_MAFpop0.obs", false, false},
+        {"", "AllFreqLocus_1.txt", false, true},
+        {"", "AllFreqLocus_10.txt", false, true},
+        {"", "AllFreqLocus_0.txt", false, false},
+        {"", "AllFreqLocus_007.txt", false, false},
+        {"", "p_MAFpop00.obs", false, false},
+        {"", "p_DAFpop01.obs", false, false},
+        {"", "p_MAFpop10.obs", false, true},
+        {"", "p_jointMAFpop2_1.obs", false, true},
+        {"", "p_jointMAFpop1_1.obs", false, false},
+        {"", "p_jointMAFpop0_1.obs", false, false},
+        {"", "p_jointDAFpop01_0.obs", false, false},
+        {"", "p_jointDAFpop1_00.obs", false, false},
+        {"", "p_sim1.tvp", false, true},
+        {"", "p_sim20.tvp", false, true},
+        {"", "p_sim0.tvp", false, false},
+        {"", "p_sim01.tvp", false, false},
+        {"PhaseDistribution/", "QMS_EstimatedPhase#0.tvp", false, true},
+        {"PhaseDistribution/", "QMS_EstimatedPhase#03.tvp", false, false},
     };
     for (NameCase const& c : cases)
         EXPECT_EQ(is_result_file_name(c.folder, c.name, "p", c.is_directory), c.written_by_a_run)

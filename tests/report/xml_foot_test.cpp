@@ -138,8 +138,23 @@ TEST(XmlFoot, AnnotatedFeetAreJoinedOrRefused)
     }
 }
 
+// A document of one run in UTF-16 (XML's encoding of two bytes a
+// character), with a byte order mark (bom) or without, little-endian or
+// big-endian.
+std::string utf16(bool little_endian, bool bom)
+{
+    std::string const text = "<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n<Tavimoro>\n<data>x</data>\n</Tavimoro>\n";
+    std::string doc = bom ? (little_endian ? "\xFF\xFE" : "\xFE\xFF") : "";
+    for (char const c : text) doc += little_endian ? std::string{c, '\0'} : std::string{'\0', c};
+    return doc;
+}
+
+std::string const in_utf16 = "is in UTF-16, and a run writes its text in single bytes, as ISO-8859-1";
+
 // Documents that are not this system's, or not documents at all, and one
-// that an earlier run broke before its foot.
+// that an earlier run broke before its foot. Those that are well-formed but
+// not continued (another root element, an empty root, UTF-16: expat reads
+// each whole) are refused for what they are, not as malformed.
 TEST(XmlFoot, OtherDocuments)
 {
     struct Row {
@@ -147,12 +162,29 @@ TEST(XmlFoot, OtherDocuments)
         Kind kind;
         std::string fault;
     };
+    std::string const bom = "\xEF\xBB\xBF";   // UTF-8's byte order mark
     std::vector<Row> const rows = {
-        {"<other>\n<data>x</data>\n</other>\n", Kind::malformed, "a root element other than Tavimoro, at byte 1"},
+        {"<other>\n<data>x</data>\n</other>\n", Kind::unsupported,
+         "has a root element other than Tavimoro, at byte 1: it is not a result document of tavicore"},
         {"<?xml version=\"1.0\"?>\n", Kind::malformed, "no root element"},
         {"\n \n", Kind::malformed, "no root element"},
-        {"<Tavimoro/>\n", Kind::malformed, "an empty root element, at byte 1"},
+        {"<Tavimoro/>\n", Kind::unsupported,
+         "has an empty root element, at byte 1, with no end tag for a run to go before"},
         {"results\n", Kind::malformed, "text before the root element, at byte 1"},
+        {utf16(true, true), Kind::unsupported, in_utf16},
+        {utf16(false, true), Kind::unsupported, in_utf16},
+        {utf16(true, false), Kind::unsupported, in_utf16},
+        {utf16(false, false), Kind::unsupported, in_utf16},
+        {utf16(true, true) + std::string("<\0!\0-\0-\0 \0-\0-\0>\0", 16), Kind::unsupported, in_utf16},
+        {std::string("\xFF\xFE\0\0<\0\0\0", 8), Kind::unsupported,
+         "is in UTF-32, and a run writes its text in single bytes, as ISO-8859-1"},
+        // UTF-8 with its byte order mark: read as without it.
+        {bom + "<?xml version=\"1.0\"?>\n<Tavimoro>\n<data>x</data>\n</Tavimoro>\n<!-- c -->\n",
+         Kind::annotated_after_root, ""},
+        {bom + "<?xml version=\"1.0\"?>\n<Tavimoro>\n<data>x</data>\n</Tavimoro>\n", Kind::complete, ""},
+        {bom + "results\n", Kind::malformed, "text before the root element, at byte 4"},
+        {bom + "<Tavimoro>\n<?xml version=\"1.0\"?></Tavimoro>", Kind::malformed,
+         "an XML declaration after the start of the document, at byte 15"},
         {"<!DOCTYPE a><!DOCTYPE b><Tavimoro></Tavimoro>", Kind::malformed,
          "a document type declaration out of place, at byte 13"},
         // A document type declaration whose quotes and internal subset hold '>' and ']'.
@@ -183,7 +215,8 @@ TEST(XmlFoot, OtherDocuments)
     }
 }
 
-// Elements nested deeper than the reader keeps are refused, not held.
+// Elements nested deeper than the reader keeps are refused, not held, and
+// not taken for a fault of the document.
 TEST(XmlFoot, NestingIsBounded)
 {
     auto nested = [](int depth) {
@@ -196,8 +229,9 @@ TEST(XmlFoot, NestingIsBounded)
     EXPECT_EQ(read_xml_foot(reader_of(deepest, xml_foot_block), deepest.size()).kind, Kind::complete);
     std::string const deeper = nested(1025);
     XmlFoot const got = read_xml_foot(reader_of(deeper, xml_foot_block), deeper.size());
-    EXPECT_EQ(got.kind, Kind::malformed);
-    EXPECT_EQ(got.fault, "elements nested more than 1024 deep, at byte " + std::to_string(10 + 1023 * 3 + 1));
+    EXPECT_EQ(got.kind, Kind::unsupported);
+    EXPECT_EQ(got.fault, "nests elements more than 1024 deep, at byte " + std::to_string(10 + 1023 * 3 + 1) +
+                             ", deeper than a run follows a document");
 }
 
 // A read that fails, wherever it falls, leaves the document unread: in

@@ -21,6 +21,9 @@
 //   60 s, so that a run that waits on the pipe ends.
 // - the first read() or pread() of a file whose path ends in
 //   $TAVI_READ_EINTR fails with EINTR, as a read that a signal interrupts;
+// - the $TAVI_WRITE_EINTR_NTH-th write() or pwrite() (1 when unset) of a
+//   file whose path ends in $TAVI_WRITE_EINTR fails with EINTR and writes
+//   nothing, as a write that a signal interrupts;
 // - the $TAVI_STOP_NTH-th open (1 when unset) of a path ending in
 //   $TAVI_STOP_AT first sends the process the signal $TAVI_STOP_SIGNAL
 //   (SIGTERM when unset): a run stopped there by a job's time limit or
@@ -196,6 +199,17 @@ bool interrupts_read(int fd)
 {
     if (read_interrupted || !path_ends_in(fd, "TAVI_READ_EINTR")) return false;
     read_interrupted = true;
+    errno = EINTR;
+    return true;
+}
+
+int interruptible_writes = 0;   // writes of the file whose write is interrupted
+
+// True, errno set, for the one write that is interrupted.
+bool interrupts_write(int fd)
+{
+    if (!path_ends_in(fd, "TAVI_WRITE_EINTR") || ++interruptible_writes != number_of("TAVI_WRITE_EINTR_NTH", 1))
+        return false;
     errno = EINTR;
     return true;
 }
@@ -404,6 +418,7 @@ extern "C" int close(int fd)
 extern "C" ssize_t write(int fd, void const* buffer, std::size_t count)
 {
     static auto const real = next_definition<ssize_t (*)(int, void const*, std::size_t)>("write");
+    if (interrupts_write(fd)) return -1;
     if (counting_calls && fd > 2) {
         char link[64];
         char path[4096];
@@ -426,6 +441,7 @@ extern "C" ssize_t write(int fd, void const* buffer, std::size_t count)
 extern "C" ssize_t pwrite(int fd, void const* buffer, std::size_t count, off_t offset)
 {
     static auto const real = next_definition<ssize_t (*)(int, void const*, std::size_t, off_t)>("pwrite");
+    if (interrupts_write(fd)) return -1;
     ssize_t const n = writable(fd, offset, count);
     return n < 0 ? -1 : real(fd, buffer, static_cast<std::size_t>(n), offset);
 }

@@ -45,7 +45,7 @@ void write_run(std::string const& working_dir, std::string const& result_dir, st
 {
     std::string const project_file = result_dir + project + ".tvp";
     my_string const doc_path = make_result_doc_path(project_file.c_str(), xml);
-    ResultStaging staging(doc_path);
+    ResultStaging staging(doc_path, true);
     if (!staging.open()) return;
     ResultDocNames const names = make_result_doc_names(doc_path, working_dir.c_str(), run_time);
     TXmlTag::time = run_time;

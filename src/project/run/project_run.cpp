@@ -211,6 +211,7 @@ my_string computing_time_text(long elapsed_ms)
 int Project::run()
 {
     xmlOutput = Settings.XMLOutput != 0;
+    ResultsInPlace = false;
     if (!ValidProject) {
         write_log("\n No valid project is opened....", end_of_line);
         return 0;
@@ -246,7 +247,7 @@ int Project::run()
     // Every file of the run's result is written aside and all are put in
     // place when the run ends: a run stopped or failed before leaves the
     // earlier result whole.
-    ResultStaging staging(Settings.result_doc_path);
+    ResultStaging staging(Settings.result_doc_path, Settings.append_flag != 0);
     std::uint64_t join_at = 0;
     FileDescriptor earlier;
     DocumentStart start = staging.open() ? plan_result_document(Settings.result_doc_path, xmlOutput,
@@ -288,6 +289,7 @@ int Project::run()
     print_html_results_footer(doc, xmlOutput);
     doc.close();
     bool const in_place = staging.put_in_place();
+    ResultsInPlace = in_place;
     copies->rm_clean_files();
     // A result directory moved away or replaced while the run went on, or
     // one in which a subdirectory of the results could not be made, did not
