@@ -6,6 +6,7 @@
 #include <iomanip>
 #include <new>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "foundation/errors.h"
@@ -274,6 +275,17 @@ int ann_missmatch::hook_jeeves_rh(std::vector<double> const& classes, std::vecto
     search_from(moments.theta0, largest_theta1, moments.tau);
     search_from(0.0, largest_theta1, mean);
     search_from(0.0, mean, mean);
+    // And from the three best points of a grid around the mean difference.
+    std::array<std::vector<double>, 3> const grid = {
+        std::vector<double>{0.0, 0.25 * mean},
+        std::vector<double>{0.3 * mean, mean, 3.0 * mean, 10.0 * mean, largest_theta1}, simulation::start_taus(mean)};
+    for (auto const& p : simulation::lowest_grid_points(grid, 3, [&](std::array<double, 3> const& x) {
+             theta0 = x[0];
+             theta1 = x[1];
+             tau = x[2];
+             return f_SRod_Harp(classes, freqs, points);
+         }))
+        std::apply(search_from, p);
     // The search kept starts afresh from where it ended, its steps small
     // again and with moves along the last iteration's direction, for as
     // long as that lowers the SSD: a search whose steps grew large while it
@@ -383,3 +395,4 @@ void ann_missmatch::solve_least_square_rh(std::ostream& out)
     }
     make_bootstrap(classes, freqs, model, points, max_classes, out, pairs);
 }
+
