@@ -5,7 +5,6 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <tuple>
 #include <vector>
 
 #include "foundation/errors.h"
@@ -204,16 +203,16 @@ int mismatchSpatialExpansion::hook_jeeves_spatial_exp_3_par(std::vector<double> 
     popstats::MomentExpansion const data = moment_start(classes, freqs, points);
     start_at(data.theta0, data.tau, largest_M);
     // And from the three best points of a grid around the mean difference.
-    std::array<std::vector<double>, 3> const grid = {std::vector<double>{0.01, 0.1 * scale.m, 0.5 * scale.m},
-                                                     simulation::start_taus(scale.m),
+    std::array<std::vector<double>, 3> const grid = {simulation::start_taus(scale.m),
+                                                     std::vector<double>{0.01, 0.1 * scale.m, 0.5 * scale.m},
                                                      std::vector<double>{0.3, 3.0, 30.0, 1000.0, largest_M}};
     for (auto const& p : simulation::lowest_grid_points(grid, 3, [&](std::array<double, 3> const& x) {
-             theta1 = theta0 = x[0];
-             tau = x[1];
+             tau = x[0];
+             theta1 = theta0 = x[1];
              M = x[2];
              return ssd();
          }))
-        std::apply(start_at, p);
+        start_at(p[1], p[0], p[2]);
     // The best start searches afresh, its steps small again, from where it
     // ended while that lowers the SSD (see ann_missmatch::hook_jeeves_rh).
     simulation::polish(Q, [&] { search_from(bestTheta, bestTau, bestM, true); });
@@ -296,19 +295,19 @@ int mismatchSpatialExpansion::hook_jeeves_spatial_exp_4_par(std::vector<double> 
     }
     popstats::MomentExpansion const data = moment_start(classes, freqs, points);
     search_afresh(data.theta0, data.theta0, data.tau, largest_M);
-    // And from the three best points of a grid around the mean difference.
+    // And from the five best points of a grid around the mean difference.
     std::array<std::vector<double>, 4> const grid = {
-        std::vector<double>{0.01, 0.25 * scale.m},
-        std::vector<double>{0.3 * scale.m, scale.m, 3.0 * scale.m, 10.0 * scale.m}, simulation::start_taus(scale.m),
+        simulation::start_taus(scale.m), std::vector<double>{0.01, 0.25 * scale.m},
+        std::vector<double>{0.3 * scale.m, scale.m, 3.0 * scale.m, 10.0 * scale.m},
         std::vector<double>{0.3, 3.0, 30.0, 1000.0}};
     for (auto const& p : simulation::lowest_grid_points(grid, 5, [&](std::array<double, 4> const& x) {
-             theta0 = x[0];
-             theta1 = x[1];
-             tau = x[2];
+             tau = x[0];
+             theta0 = x[1];
+             theta1 = x[2];
              M = x[3];
              return ssd();
          }))
-        std::apply(search_afresh, p);
+        search_afresh(p[1], p[2], p[0], p[3]);
     // The best start searches afresh, its steps the first ones again, from
     // where it ended while that lowers the SSD (see the 3-parameter search).
     simulation::polish(Q, [&] { search_afresh(best0, best1, bestTau, bestM); });

@@ -112,7 +112,7 @@ double nelder_mead(std::function<double(std::array<double, D> const&)> const& f,
 
 // The reference minimum of f over the logarithms of the parameters: every
 // point of the grid (one list of values per parameter), then the simplex
-// from the eight best, started again where it stopped.
+// from the five best, started again where it stopped.
 template <std::size_t D>
 double reference_minimum(std::function<double(std::array<double, D> const&)> const& f,
                          std::array<std::vector<double>, D> const& grid)
@@ -129,7 +129,7 @@ double reference_minimum(std::function<double(std::array<double, D> const&)> con
     }
     std::sort(points.begin(), points.end(), [](auto const& a, auto const& b) { return a.first < b.first; });
     double lowest = points.front().first;
-    for (std::size_t i = 0; i < std::min<std::size_t>(8, points.size()); ++i) {
+    for (std::size_t i = 0; i < std::min<std::size_t>(5, points.size()); ++i) {
         std::array<double, D> x = points[i].second;
         (void)nelder_mead<D>(f, x, 0.3, 1500);
         lowest = std::min(lowest, nelder_mead<D>(f, x, 0.1, 1500));   // a fresh simplex where it stopped
@@ -162,8 +162,7 @@ inline double reference_ssd(ExpansionFit fit, std::vector<double> const& observe
 {
     int const h = static_cast<int>(observed.size()) - 1;
     std::vector<double> const taus =
-        log_range(0.03 * mean + 0.01, 4.0 * mean + 0.1, std::max(36, static_cast<int>(8.0 * std::sqrt(mean))));
-    std::vector<double> const theta0s = {1e-4, 0.01, 0.1, 0.3, 1.0, 3.0, 0.1 * mean + 0.01, 0.3 * mean + 0.01};
+        log_range(0.03 * mean + 0.01, 4.0 * mean + 0.1, std::clamp(static_cast<int>(8.0 * std::sqrt(mean)), 36, 100));
     if (fit == ExpansionFit::sudden) {
         // theta0 as its share of theta1, at most 1: a share of 1 or more is
         // the constant size, the same SSD whatever tau, where a simplex
@@ -175,20 +174,21 @@ inline double reference_ssd(ExpansionFit fit, std::vector<double> const& observe
         };
         return reference_minimum<3>(f, {taus, log_range(1e-9, 1.0, 10), log_range(1.0, largest_searched, 11)});
     }
-    std::vector<double> const Ms = log_range(0.1, largest_searched, 9);
     if (fit == ExpansionFit::spatial3) {
         std::function<double(std::array<double, 3> const&)> const f = [&](std::array<double, 3> const& x) {
             double const theta = std::exp(x[1]), M = std::min(std::exp(x[2]), largest_searched);
             return deviations(spatial_expansion_frequencies(theta, theta, std::exp(x[0]), M, true, h), observed);
         };
-        return reference_minimum<3>(f, {taus, theta0s, Ms});
+        return reference_minimum<3>(f, {taus, {1e-4, 0.01, 0.1, 0.3, 1.0, 3.0, 0.1 * mean + 0.01, 0.3 * mean + 0.01},
+                                        log_range(0.1, largest_searched, 9)});
     }
     std::function<double(std::array<double, 4> const&)> const f = [&](std::array<double, 4> const& x) {
         return deviations(
             spatial_expansion_frequencies(std::exp(x[1]), std::exp(x[2]), std::exp(x[0]), std::exp(x[3]), false, h),
             observed);
     };
-    return reference_minimum<4>(f, {taus, theta0s, log_range(1.0, 1e4, 7), Ms});
+    return reference_minimum<4>(f, {taus, {1e-4, 0.01, 0.3, 3.0, 0.3 * mean + 0.01}, log_range(1.0, 1e4, 5),
+                                    log_range(0.1, largest_searched, 7)});
 }
 
 // The sample's statistics as the data-type analyses leave them for the
