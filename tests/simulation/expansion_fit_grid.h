@@ -7,14 +7,14 @@
 // SSD, and the median fitted tau.
 //
 // The reference search is another route to the minimum than the fits' own
-// coordinate searches: a coarse grid over the parameters (logarithmic
-// scales around the sample's mean difference) and a Nelder-Mead simplex in
-// the logarithms of the parameters from the three best points of the grid.
-// The grid reaches tau at 4 times the mean difference: where theta1 is
-// small, most pairs meet after the expansion and the mean falls below tau.
-// Its ages lie closer than the valleys of the SSD along tau, a few times the
-// spread sqrt(tau) of a Poisson count wide, that the peaks of a sample of a
-// few deep branches make.
+// coordinate searches: a grid over the parameters (logarithmic scales
+// around the sample's mean difference) and a Nelder-Mead simplex in the
+// logarithms of the parameters from the five best points of the grid. The
+// grid reaches tau at 4 times the mean difference: where theta1 is small,
+// most pairs meet after the expansion and the mean falls below tau. Its
+// ages (36 to 100) lie closer than the valleys of the SSD along tau, a few
+// times the spread sqrt(tau) of a Poisson count wide, that the peaks of a
+// sample of a few deep branches make.
 // It evaluates the model through the tabulated frequencies of the engine
 // (checked against the formulas summed in 400-digit arithmetic in
 // expansion_models_test.cpp), under the fits' bounds: theta1 (sudden) and M
