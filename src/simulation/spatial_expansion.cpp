@@ -134,7 +134,7 @@ double mismatchSpatialExpansion::model_ssd(bool fourParameters, std::vector<doub
 
 int mismatchSpatialExpansion::hook_jeeves_spatial_exp_3_par(std::vector<double> const& classes,
                                                             std::vector<double> const& freqs, int points,
-                                                            int steps, double eps)
+                                                            int steps, double eps, Starts starts)
 {
     StartScales const scale = start_scales(classes, freqs, points);
     auto ssd = [&] { return model_ssd(false, classes, freqs, points); };
@@ -189,9 +189,16 @@ int mismatchSpatialExpansion::hook_jeeves_spatial_exp_3_par(std::vector<double> 
         }
         if (eps > D) converged = true;
     };
+    // A bootstrap replicate, simulated under the data's fit, starts there
+    // and from the first random start alone: with the start where the data
+    // point, its searches reach the minima of all the starts at two thirds
+    // of their cost. The other random starts still take their draws, so
+    // that the replicates that follow are simulated from the same stream.
+    if (starts == Starts::replicate) search_from(theta1, tau, M);
     for (int start = 0; start < 3; ++start) {
         double const u1 = uniform(), u2 = uniform(), u3 = uniform();
-        search_from(5.0 * u1, u2 * scale.m * 1.5 + 0.5 * scale.m, u3 * scale.Ms * 1.5 + 0.5 * scale.Ms);
+        if (start == 0 || starts == Starts::data)
+            search_from(5.0 * u1, u2 * scale.m * 1.5 + 0.5 * scale.m, u3 * scale.Ms * 1.5 + 0.5 * scale.Ms);
     }
     // The start where the data point: the moment estimates of theta (theta0)
     // and tau with the largest M, whose model is the sudden expansion from
@@ -386,7 +393,9 @@ void mismatchSpatialExpansion::make_bootstrap_spatial_exp(std::vector<double>& c
 {
     BootstrapModel spatial;
     spatial.simulate = [&] { return simulate_spatial_exp(classes, freqs, points); };
-    spatial.refit = [&] { return hook_jeeves_spatial_exp_3_par(classes, freqs, points, max_steps, precision); };
+    spatial.refit = [&] {
+        return hook_jeeves_spatial_exp_3_par(classes, freqs, points, max_steps, precision, Starts::replicate);
+    };
     spatial.fitted = {&theta1, &theta0, &tau, &M};
     spatial.parameters = {{{"Tau:", &tau, &tau_quantiles},
                            {"M:", &M, &M_quantiles},

@@ -251,7 +251,7 @@ popstats::MomentExpansion ann_missmatch::moment_start(std::vector<double> const&
 }
 
 int ann_missmatch::hook_jeeves_rh(std::vector<double> const& classes, std::vector<double> const& freqs, int points,
-                                  int steps, double eps)
+                                  int steps, double eps, Starts starts)
 {
     // Searches from the parameters given and from where the data point: the
     // moment estimates of tau and theta0 with theta1 at 99999, the largest
@@ -261,6 +261,9 @@ int ann_missmatch::hook_jeeves_rh(std::vector<double> const& classes, std::vecto
     // hundreds or more, a step of tau of 1 at first; the SSD may have
     // minima apart along tau + theta0 (the mean) and towards a small
     // theta1. The search of lowest SSD is kept (the earlier one on a tie).
+    // A bootstrap replicate starts from the data's fit, which it was
+    // simulated under, and from the small theta1 alone: from there its
+    // searches reach the minima of all the starts at half their cost.
     SearchEnd kept = pattern_search(classes, freqs, points, steps, eps, false);
     auto search_from = [&](double t0, double t1, double t) {
         theta0 = t0;
@@ -271,8 +274,10 @@ int ann_missmatch::hook_jeeves_rh(std::vector<double> const& classes, std::vecto
     };
     popstats::MomentExpansion const moments = moment_start(classes, freqs, points);
     double const mean = mean_class(classes, freqs, points);
-    search_from(moments.theta0, largest_theta1, moments.tau);
-    search_from(0.0, largest_theta1, mean);
+    if (starts == Starts::data) {
+        search_from(moments.theta0, largest_theta1, moments.tau);
+        search_from(0.0, largest_theta1, mean);
+    }
     search_from(0.0, mean, mean);
     // The search kept starts afresh from where it ended, its steps small
     // again and with moves along the last iteration's direction, for as
