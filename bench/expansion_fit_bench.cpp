@@ -13,9 +13,9 @@
 // (the spatial fit makes its results sheet in the current one).
 #include <benchmark/benchmark.h>
 
-#include <filesystem>
 #include <string>
 
+#include "fit_rows.h"
 #include "simulation/expansion_fit_grid.h"
 
 namespace {
@@ -35,9 +35,6 @@ void fit_grid_cell(benchmark::State& state, tavi_test::ExpansionFit fit, tavi_te
 
 int main(int argc, char** argv)
 {
-    std::filesystem::path const scratch = std::filesystem::temp_directory_path() / "tavicore_expansion_fit_bench";
-    std::filesystem::create_directories(scratch);
-    std::filesystem::current_path(scratch);
     for (auto fit : {tavi_test::ExpansionFit::sudden, tavi_test::ExpansionFit::spatial3})
         for (int copies : {30, 100})
             for (double theta0 : {0.0, 1.0})
@@ -45,17 +42,12 @@ int main(int argc, char** argv)
                     for (double tau : {5.0, 50.0, 500.0, 5000.0}) {
                         if (tau / theta1 >= 5.0) continue;
                         if (fit == tavi_test::ExpansionFit::spatial3 && theta1 < 99999.0) continue;
-                        std::string const name = std::string(fit == tavi_test::ExpansionFit::sudden ? "sudden" : "spatial3") +
-                                                 "/n" + std::to_string(copies) + "/tau" + std::to_string(int(tau)) +
-                                                 "/theta0_" + std::to_string(int(theta0)) + "/theta1_" +
-                                                 std::to_string(int(theta1));
-                        benchmark::RegisterBenchmark(name.c_str(), fit_grid_cell, fit,
-                                                     tavi_test::GridCell{tau, theta0, theta1, copies})
+                        tavi_test::GridCell const cell{tau, theta0, theta1, copies};
+                        std::string const name =
+                            cell_row_name(fit == tavi_test::ExpansionFit::sudden ? "sudden" : "spatial3", cell);
+                        benchmark::RegisterBenchmark(name.c_str(), fit_grid_cell, fit, cell)
                             ->Iterations(1)
                             ->Unit(benchmark::kSecond);
                     }
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return run_rows_in_scratch("tavicore_expansion_fit_bench", argc, argv);
 }

@@ -9,8 +9,9 @@
 //   of eight yeast genomes): a whole run with tasks 1, 2 and 4;
 // - fifty mitochondrial genomes of 16,569 sites, each a random ancestor with
 //   0.2 % of its sites drawn anew (pairs about 50 apart): a whole run of the
-//   sudden-expansion fit with 20 bootstrap replicates, whose simulated
-//   samples have as many sites as the data;
+//   sudden-expansion fit, and one of the 3-parameter spatial-expansion fit,
+//   with 20 bootstrap replicates, whose simulated samples have as many
+//   sites as the data;
 // - ten sequences of a neutral coalescent at theta 700 (about 2,000
 //   segregating sites), given as their segregating sites alone and inside
 //   200,000 sites: a whole run of the sudden-expansion fit without and
@@ -224,6 +225,13 @@ void BM_RunSuddenBootstrapFiftyMitogenomes(benchmark::State& state)
               "[Setting for Calculations]\nXMLOutput=0\nTaskNumber=4\nMismatchDemogExp=1\nNumBootExpDem=20\n");
 }
 
+void BM_RunSpatialBootstrapFiftyMitogenomes(benchmark::State& state)
+{
+    whole_run(state, diverged_sequences(50, 16569, 0.002, 0.0, 5),
+              "[Setting for Calculations]\nXMLOutput=0\nTaskNumber=4\nMismatchSpatialExp=1\n"
+              "MismatchSpatialExpNumParams=3\nNumBootExpDem=20\n");
+}
+
 void BM_RunSuddenBootstrapTenCoalescent(benchmark::State& state)
 {
     std::string const settings = "[Setting for Calculations]\nXMLOutput=0\nTaskNumber=4\nMismatchDemogExp=1\n"
@@ -267,6 +275,7 @@ BENCHMARK(BM_SuddenFitSixRandom40000)->Unit(benchmark::kMillisecond)->Iterations
 BENCHMARK(BM_RunMismatchFitSixRandom40000)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 BENCHMARK(BM_RunTasks124EightDiverged127026)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_RunSuddenBootstrapFiftyMitogenomes)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+BENCHMARK(BM_RunSpatialBootstrapFiftyMitogenomes)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 BENCHMARK(BM_RunSuddenBootstrapFiveDivergent)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK(BM_RunSuddenBootstrapFourteenDivergent)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK_CAPTURE(BM_RunExampleBootstraps, example, "example")

@@ -116,16 +116,15 @@ inline std::vector<std::int64_t> five_divergent_pairs()
     return counts;
 }
 
-// The SSD each of the first `replicates` replicates reaches from the
-// replicates' starts over the reference SSD of its distribution (2 where
-// the reference is 0 and the replicate's SSD is not), for sample `seed` of
-// the cell (drawn as fit_cell draws it).
-inline std::vector<double> replicate_ratios(ExpansionFit which, GridCell const& cell, int seed, int replicates)
+// The SSD each of the first `replicates` replicates of the pair counts of
+// `copies` gene copies reaches from `starts` (the replicates' own, or
+// every start of the data), over the reference SSD of its distribution (2
+// where the reference is 0 and the replicate's SSD is not).
+inline std::vector<double> replicate_ratios(ExpansionFit which, std::vector<std::int64_t> const& counts, int copies,
+                                            int seed, int replicates,
+                                            ann_missmatch::Starts starts = ann_missmatch::Starts::replicate)
 {
-    std::mt19937_64 rng(static_cast<std::uint64_t>(seed));
-    ReplicateFits const fits =
-        fit_replicates(which, simulated_mismatch(cell.copies, cell.theta0, cell.theta1, cell.tau, rng), cell.copies,
-                       seed, replicates, ann_missmatch::Starts::replicate);
+    ReplicateFits const fits = fit_replicates(which, counts, copies, seed, replicates, starts);
     std::vector<double> ratios;
     for (std::size_t r = 0; r < fits.ssds.size(); ++r) {
         std::vector<double> const& observed = fits.distributions[r];
@@ -138,6 +137,15 @@ inline std::vector<double> replicate_ratios(ExpansionFit which, GridCell const& 
         ratios.push_back(reference > 0.0 ? fits.ssds[r] / reference : (fits.ssds[r] > 0.0 ? 2.0 : 1.0));
     }
     return ratios;
+}
+
+// The same for sample `seed` of the cell (drawn as fit_cell draws it).
+inline std::vector<double> replicate_ratios(ExpansionFit which, GridCell const& cell, int seed, int replicates,
+                                            ann_missmatch::Starts starts = ann_missmatch::Starts::replicate)
+{
+    std::mt19937_64 rng(static_cast<std::uint64_t>(seed));
+    return replicate_ratios(which, simulated_mismatch(cell.copies, cell.theta0, cell.theta1, cell.tau, rng),
+                            cell.copies, seed, replicates, starts);
 }
 
 }  // namespace tavi_test
