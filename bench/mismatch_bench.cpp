@@ -6,7 +6,8 @@
 //   and the fit;
 // - eight sequences of 127,026 sites, each a random ancestor with 5 to 33 %
 //   of its sites drawn anew (pairs about 12,000 to 50,000 apart, the spread
-//   of eight yeast genomes): a whole run with tasks 1, 2 and 4;
+//   of eight yeast genomes): the sudden-expansion fit of their pair counts
+//   alone (about 49,000 classes), and a whole run with tasks 1, 2 and 4;
 // - fifty mitochondrial genomes of 16,569 sites, each a random ancestor with
 //   0.2 % of its sites drawn anew (pairs about 50 apart): a whole run of the
 //   sudden-expansion fit, and one of the 3-parameter spatial-expansion fit,
@@ -177,9 +178,11 @@ void BM_MomentSummarySixRandom40000(benchmark::State& state)
     state.counters["classes"] = static_cast<double>(counts.size());
 }
 
-void BM_SuddenFitSixRandom40000(benchmark::State& state)
+// The sudden-expansion fit alone (no bootstrap) of the pair counts of
+// `copies` sequences, as the sample's analysis runs it; the counters give
+// where it ended (read by the counters, the fit is not optimised away).
+void sudden_fit(benchmark::State& state, std::vector<std::int64_t> const& counts, int copies)
 {
-    std::vector<std::int64_t> const& counts = six_random_counts();
     int const L = static_cast<int>(counts.size()) - 1;
     PopGenetics sample;
     ::settings run;
@@ -188,15 +191,33 @@ void BM_SuddenFitSixRandom40000(benchmark::State& state)
     for (int d = 0; d <= L; ++d) sample.mismatchObs[d] = counts[static_cast<std::size_t>(d)];
     popstats::MismatchSummary const m = popstats::mismatch_summary(counts);
     sample.mmLastClass = m.lastClass;
-    sample.sampleSize = 6;
+    sample.sampleSize = copies;
+    double ssd = 0.0, tau = 0.0;
+    int converged = 0;
     for (auto _ : state) {
         ann_missmatch fit(&sample, &run);
         fit.init_data(0, 0, 0, 1);
         std::ostringstream out;
         fit.solve_least_square_rh(out);
-        double ssd = fit.obs_ssd;
-        benchmark::DoNotOptimize(ssd);
+        ssd = fit.obs_ssd;
+        tau = fit.tau;
+        converged = fit.not_converged == 0 ? 1 : 0;
     }
+    state.counters["classes"] = static_cast<double>(counts.size());
+    state.counters["ssd"] = ssd;
+    state.counters["tau"] = tau;
+    state.counters["converged"] = converged;
+}
+
+void BM_SuddenFitSixRandom40000(benchmark::State& state)
+{
+    sudden_fit(state, six_random_counts(), 6);
+}
+
+void BM_SuddenFitEightDiverged127026(benchmark::State& state)
+{
+    static std::vector<std::int64_t> const counts = mismatch_counts(diverged_sequences(8, 127026, 0.05, 0.04, 11));
+    sudden_fit(state, counts, 8);
 }
 
 // Whole runs of the binary on the sequences as a project with the settings.
@@ -272,6 +293,7 @@ void BM_RunExampleBootstraps(benchmark::State& state, char const* name)
 
 BENCHMARK(BM_MomentSummarySixRandom40000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SuddenFitSixRandom40000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SuddenFitEightDiverged127026)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_RunMismatchFitSixRandom40000)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 BENCHMARK(BM_RunTasks124EightDiverged127026)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_RunSuddenBootstrapFiftyMitogenomes)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();

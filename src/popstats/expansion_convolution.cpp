@@ -50,11 +50,15 @@ std::vector<double> poisson_weights(double tau, int last)
     }
     // The anchor: the mode floor(tau), or the last class when it comes
     // first (every weight before it is then smaller still).
+    // The ratios are divided apart from the running product, so that each
+    // step waits on one product only; a weight that underflows to 0 leaves
+    // the zeros beyond it as they are.
     int const mode = static_cast<int>(std::min(std::floor(tau), static_cast<double>(last)));
     w[static_cast<std::size_t>(mode)] = std::exp(log_poisson(mode, tau));
-    for (int i = mode + 1; i <= last; ++i)
-        w[static_cast<std::size_t>(i)] = w[static_cast<std::size_t>(i - 1)] * tau / i;
-    for (int i = mode; i > 0; --i) w[static_cast<std::size_t>(i - 1)] = w[static_cast<std::size_t>(i)] * i / tau;
+    for (int i = mode + 1; i <= last && w[static_cast<std::size_t>(i - 1)] > 0.0; ++i)
+        w[static_cast<std::size_t>(i)] = w[static_cast<std::size_t>(i - 1)] * (tau / i);
+    for (int i = mode; i > 0 && w[static_cast<std::size_t>(i)] > 0.0; --i)
+        w[static_cast<std::size_t>(i - 1)] = w[static_cast<std::size_t>(i)] * (i / tau);
     return w;
 }
 

@@ -1,7 +1,14 @@
-// One parameter's turn in the coordinate searches of the expansion fits:
-// the step that moves one parameter of a least-squares search up or down
-// and adapts its step size.
+// The pieces of the coordinate searches of the expansion fits: one
+// parameter's turn (the step that moves one parameter of a least-squares
+// search up or down and adapts its step size), the runaway rule, the grid
+// that chooses further starts, and the polish of the search kept.
 #pragma once
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <utility>
+#include <vector>
 
 namespace simulation {
 
@@ -67,6 +74,50 @@ void polish(double const& ssd, Search search_again)
         search_again();
         if (!(ssd < before * (1.0 - 1e-6))) return;
     }
+}
+
+// The `count` points of lowest SSD of a grid (one list of values per
+// parameter, every combination), lowest first, the earlier point on a tie,
+// no two with the same first value. ssd_at sets the parameters to a point
+// and returns its SSD. The SSD of the expansion models has minima apart (a
+// small theta1 with an old expansion, a large one with a recent one; the
+// line where the size does not change; narrow valleys along tau that the
+// peaks of a sample of few deep branches make): a search started in the
+// wrong basin converges there. With tau first, the points chosen lie in
+// different valleys along it.
+template <std::size_t D, class SsdAt>
+std::vector<std::array<double, D>> lowest_grid_points(std::array<std::vector<double>, D> const& axes,
+                                                      std::size_t count, SsdAt ssd_at)
+{
+    std::vector<std::pair<double, std::array<double, D>>> scored;
+    std::array<std::size_t, D> at{};
+    for (;;) {
+        std::array<double, D> point{};
+        for (std::size_t d = 0; d < D; ++d) point[d] = axes[d][at[d]];
+        scored.push_back({ssd_at(point), point});
+        std::size_t d = 0;
+        while (d < D && ++at[d] == axes[d].size()) at[d++] = 0;
+        if (d == D) break;
+    }
+    std::stable_sort(scored.begin(), scored.end(), [](auto const& a, auto const& b) { return a.first < b.first; });
+    std::vector<std::array<double, D>> lowest;
+    for (auto const& [ssd, point] : scored) {
+        if (lowest.size() == count) break;
+        if (std::none_of(lowest.begin(), lowest.end(), [&](auto const& p) { return p[0] == point[0]; }))
+            lowest.push_back(point);
+    }
+    return lowest;
+}
+
+// The ages of the grid of starts, 12 from 0.03 to 3.2 times the mean
+// difference, the mean among them: where theta1 is small most pairs meet
+// after the expansion, and the mean falls below tau.
+inline std::vector<double> start_taus(double mean)
+{
+    std::vector<double> taus;
+    for (double share : {0.03, 0.05, 0.08, 0.12, 0.2, 0.3, 0.45, 0.65, 1.0, 1.5, 2.2, 3.2})
+        taus.push_back(share * mean);
+    return taus;
 }
 
 }  // namespace simulation

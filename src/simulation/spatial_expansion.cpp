@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "foundation/errors.h"
 #include "foundation/file_helpers.h"
@@ -142,18 +143,20 @@ int mismatchSpatialExpansion::hook_jeeves_spatial_exp_3_par(std::vector<double> 
     double Q = largest_float;
     double bestTheta = theta1, bestTau = tau, bestM = M;
     bool remembered = false;
-    bool converged = false;
+    double bestD = 0.95;
     int bestIterations = 0;
     char const* bestRunaway = nullptr;
-    // One start: the search from theta, tau and M, the best start kept.
-    // Theta and tau may run away (simulation::ran_away); M cannot: it is
-    // held at 99999, where its trials up change nothing and its step shrinks
-    // again.
-    auto search_from = [&](double theta, double startTau, double startM) {
+    // One start: the search from theta, tau and M, the best start kept (a
+    // converged search kept over an unconverged one of the same SSD), its
+    // steps scaled to the data or, searching again, small. Theta and tau may
+    // run away (simulation::ran_away); M cannot: it is held at 99999, where
+    // its trials up change nothing and its step shrinks again.
+    auto search_from = [&](double theta, double startTau, double startM, bool smallSteps) {
         theta1 = theta0 = theta;
         tau = startTau;
         M = startM;
-        double sM = 0.5 * scale.Ms + 0.5, sTheta = 0.95, sTau = 0.5 + 0.5 * scale.m;
+        double sM = smallSteps ? 1.0 : 0.5 * scale.Ms + 0.5, sTheta = 0.95,
+               sTau = smallSteps ? 1.0 : 0.5 + 0.5 * scale.m;
         double D = 0.95;
         int t = 0;
         char const* runaway = nullptr;
@@ -178,42 +181,60 @@ int mismatchSpatialExpansion::hook_jeeves_spatial_exp_3_par(std::vector<double> 
             }
         }
         last_ssd = ssd();
-        if (last_ssd < Q || !remembered) {
+        if (last_ssd < Q || !remembered || (last_ssd == Q && eps > D)) {
             if (last_ssd < Q) Q = last_ssd;
             bestTheta = theta1;
             bestTau = tau;
             bestM = M;
             bestIterations = t;
             bestRunaway = runaway;
+            bestD = D;
             remembered = true;
         }
-        if (eps > D) converged = true;
     };
+    auto start_at = [&](double theta, double startTau, double startM) { search_from(theta, startTau, startM, false); };
     // A bootstrap replicate, simulated under the data's fit, starts there
     // and from the first random start alone: with the start where the data
-    // point, its searches reach the minima of all the starts at two thirds
+    // point, its searches reach the minima of all the starts at two fifths
     // of their cost. The other random starts still take their draws, so
     // that the replicates that follow are simulated from the same stream.
-    if (starts == Starts::replicate) search_from(theta1, tau, M);
+    if (starts == Starts::replicate) start_at(theta1, tau, M);
     for (int start = 0; start < 3; ++start) {
         double const u1 = uniform(), u2 = uniform(), u3 = uniform();
         if (start == 0 || starts == Starts::data)
-            search_from(5.0 * u1, u2 * scale.m * 1.5 + 0.5 * scale.m, u3 * scale.Ms * 1.5 + 0.5 * scale.Ms);
+            start_at(5.0 * u1, u2 * scale.m * 1.5 + 0.5 * scale.m, u3 * scale.Ms * 1.5 + 0.5 * scale.Ms);
     }
     // The start where the data point: the moment estimates of theta (theta0)
     // and tau with the largest M, whose model is the sudden expansion from
     // theta to an infinite one.
     popstats::MomentExpansion const data = moment_start(classes, freqs, points);
-    search_from(data.theta0, data.tau, largest_M);
-    // The best start searches afresh from where it ended while that lowers
-    // the SSD (see ann_missmatch::hook_jeeves_rh).
-    simulation::polish(Q, [&] { search_from(bestTheta, bestTau, bestM); });
+    start_at(data.theta0, data.tau, largest_M);
+    // And from the three best points of a grid around the mean difference
+    // (not for a replicate).
+    if (starts == Starts::data) {
+        std::array<std::vector<double>, 3> const grid = {simulation::start_taus(scale.m),
+                                                         std::vector<double>{0.01, 0.1 * scale.m, 0.5 * scale.m},
+                                                         std::vector<double>{0.3, 3.0, 30.0, 1000.0, largest_M}};
+        for (auto const& p : simulation::lowest_grid_points(grid, 3, [&](std::array<double, 3> const& x) {
+                 tau = x[0];
+                 theta1 = theta0 = x[1];
+                 M = x[2];
+                 return ssd();
+             }))
+            start_at(p[1], p[0], p[2]);
+    }
+    // The best start searches afresh, its steps small again, from where it
+    // ended while that lowers the SSD (see ann_missmatch::hook_jeeves_rh).
+    simulation::polish(Q, [&] { search_from(bestTheta, bestTau, bestM, true); });
     search_iterations = bestIterations;
     runaway_parameter = bestRunaway;
     last_ssd = Q;
     theta1 = theta0 = bestTheta;
     tau = bestTau;
     M = std::min(bestM, largest_M);
+    // The fit converged when the search whose values it reports did: another
+    // start that converged elsewhere, higher, says nothing of them.
+    bool const converged = eps > bestD;
     not_converged = converged ? 0 : 1;
     return converged ? 1 : 0;
 }
@@ -231,10 +252,10 @@ int mismatchSpatialExpansion::hook_jeeves_spatial_exp_4_par(std::vector<double> 
     double best0 = theta0, best1 = theta1, bestTau = tau, bestM = M;
     bool remembered = false;
     int bestIterations = 0;
-    bool bestConverged = false;
+    double bestD = 0.0;
     // The steps and the convergence measure carry over from one random start
     // to the next: a start after a converged one only compares its random
-    // values. The start where the data point searches with steps of its own.
+    // values. The other starts search with steps of their own.
     double s1 = 0, sTau = 0, sM = 0, s0 = 0, D = 0;
     auto first_steps = [&] {
         s1 = 0.95;
@@ -263,44 +284,59 @@ int mismatchSpatialExpansion::hook_jeeves_spatial_exp_4_par(std::vector<double> 
             }
         }
         last_ssd = ssd();
-        if (last_ssd < Q || !remembered) {
+        if (last_ssd < Q || !remembered || (last_ssd == Q && D <= eps)) {
             if (last_ssd < Q) Q = last_ssd;
             best0 = theta0;
             best1 = theta1;
             bestTau = tau;
             bestM = M;
             bestIterations = t + 1;
-            bestConverged = D <= eps;
+            bestD = D;
             remembered = true;
         }
-        if (D > eps) {
-            if (_AOS_ && _AOS_->good())
-                *_AOS_ << "\t\tno convergence after " << t + 1 << " steps (#=" << D << ")\n";
-            not_converged = 1;
-        }
+    };
+    auto search_afresh = [&](double startTheta0, double startTheta1, double startTau, double startM) {
+        first_steps();
+        search_from(startTheta0, startTheta1, startTau, startM);
     };
     for (int start = 0; start < 10; ++start) {
         double const u1 = uniform(), u2 = uniform(), u3 = uniform(), u4 = uniform();
         search_from(2.0 * u2, 5.0 * u1, u3 * scale.m * 1.5 + 0.5 * scale.m, u4 * scale.Ms * 1.5 + 0.5 * scale.Ms);
     }
-    first_steps();
     popstats::MomentExpansion const data = moment_start(classes, freqs, points);
-    search_from(data.theta0, data.theta0, data.tau, largest_M);
+    search_afresh(data.theta0, data.theta0, data.tau, largest_M);
+    // And from the five best points of a grid around the mean difference.
+    std::array<std::vector<double>, 4> const grid = {
+        simulation::start_taus(scale.m), std::vector<double>{0.01, 0.25 * scale.m},
+        std::vector<double>{0.3 * scale.m, scale.m, 3.0 * scale.m, 10.0 * scale.m},
+        std::vector<double>{0.3, 3.0, 30.0, 1000.0}};
+    for (auto const& p : simulation::lowest_grid_points(grid, 5, [&](std::array<double, 4> const& x) {
+             tau = x[0];
+             theta0 = x[1];
+             theta1 = x[2];
+             M = x[3];
+             return ssd();
+         }))
+        search_afresh(p[1], p[2], p[0], p[3]);
     // The best start searches afresh, its steps the first ones again, from
     // where it ended while that lowers the SSD (see the 3-parameter search).
-    simulation::polish(Q, [&] {
-        first_steps();
-        search_from(best0, best1, bestTau, bestM);
-    });
+    simulation::polish(Q, [&] { search_afresh(best0, best1, bestTau, bestM); });
+    // The fit converged when the search whose values it reports did, not
+    // when every start did: some start of so many always stops short of
+    // 2000 iterations' reach, and the flag would say nothing.
     search_iterations = bestIterations;
     runaway_parameter = nullptr;   // its steps never grow
-    keptStartConverged = bestConverged;
     last_ssd = Q;
     theta0 = best0;
     theta1 = best1;
     tau = bestTau;
     M = bestM;
-    return D <= eps ? 1 : 0;
+    if (bestD > eps) {
+        if (_AOS_ && _AOS_->good())
+            *_AOS_ << "\t\tno convergence after " << bestIterations << " steps (#=" << bestD << ")\n";
+        not_converged = 1;
+    }
+    return bestD <= eps ? 1 : 0;
 }
 
 void mismatchSpatialExpansion::solve_least_square_spatial_expansion_3_par(std::ostream& out)
@@ -351,8 +387,7 @@ void mismatchSpatialExpansion::solve_least_square_spatial_expansion_4_par(std::o
         if (not_converged) {
             out << "\nLeast square procedure to fit model mismatch distribution\n"
                 << "and observed distribution did not converge after " << max_steps << "\n" << "steps\n";
-            // Another start than the one reported may be the one that did not converge.
-            if (!keptStartConverged) write_stop_note(out);
+            write_stop_note(out);
             out << "\n";
         }
         out << "\nTau                                 : " << Fixed{tau, 12, 3}

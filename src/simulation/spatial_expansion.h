@@ -68,9 +68,6 @@ public:
     std::array<double, 4> M_quantiles{};   // 2.5, 5, 95 and 97.5 %
 
 private:
-    // Whether the start the 4-parameter search kept converged.
-    bool keptStartConverged = false;
-
     // The model's frequencies of entries 1 .. n (index 0 unused), from one
     // table up to the largest class.
     std::vector<double> entry_frequencies(bool fourParameters, std::vector<double> const& classes, int n);

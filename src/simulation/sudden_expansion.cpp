@@ -253,17 +253,20 @@ popstats::MomentExpansion ann_missmatch::moment_start(std::vector<double> const&
 int ann_missmatch::hook_jeeves_rh(std::vector<double> const& classes, std::vector<double> const& freqs, int points,
                                   int steps, double eps, Starts starts)
 {
-    // Searches from the parameters given and from where the data point: the
+    // Searches from the parameters given, from where the data point (the
     // moment estimates of tau and theta0 with theta1 at 99999, the largest
-    // searched (their model's theta1 is infinite), and tau at the mean
-    // difference with theta0 0 and theta1 at 99999 or at the mean. A search
-    // from the given values alone creeps towards data whose tau is in the
-    // hundreds or more, a step of tau of 1 at first; the SSD may have
-    // minima apart along tau + theta0 (the mean) and towards a small
-    // theta1. The search of lowest SSD is kept (the earlier one on a tie).
+    // searched: their model's theta1 is infinite, and tau and theta1 at the
+    // mean difference with theta0 0) and from the three best points, of
+    // different ages, of a grid around the mean difference. A
+    // search from the given values alone creeps towards data whose tau is
+    // in the hundreds or more, a step of tau of 1 at first; the SSD may
+    // have minima apart along tau + theta0 (the mean), towards a small
+    // theta1 and along tau. The search of lowest SSD is kept (the earlier
+    // one on a tie).
     // A bootstrap replicate starts from the data's fit, which it was
-    // simulated under, and from the small theta1 alone: from there its
-    // searches reach the minima of all the starts at half their cost.
+    // simulated under, and from the best point of the grid alone: from
+    // there its searches reach the minima of all the starts at two fifths
+    // of their cost.
     SearchEnd kept = pattern_search(classes, freqs, points, steps, eps, false);
     auto search_from = [&](double t0, double t1, double t) {
         theta0 = t0;
@@ -276,9 +279,19 @@ int ann_missmatch::hook_jeeves_rh(std::vector<double> const& classes, std::vecto
     double const mean = mean_class(classes, freqs, points);
     if (starts == Starts::data) {
         search_from(moments.theta0, largest_theta1, moments.tau);
-        search_from(0.0, largest_theta1, mean);
+        search_from(0.0, mean, mean);
     }
-    search_from(0.0, mean, mean);
+    std::size_t const gridStarts = starts == Starts::data ? 3 : 1;
+    std::array<std::vector<double>, 3> const grid = {
+        simulation::start_taus(mean), std::vector<double>{0.0, 0.25 * mean},
+        std::vector<double>{0.3 * mean, mean, 3.0 * mean, 10.0 * mean, largest_theta1}};
+    for (auto const& p : simulation::lowest_grid_points(grid, gridStarts, [&](std::array<double, 3> const& x) {
+             tau = x[0];
+             theta0 = x[1];
+             theta1 = x[2];
+             return f_SRod_Harp(classes, freqs, points);
+         }))
+        search_from(p[1], p[2], p[0]);
     // The search kept starts afresh from where it ended, its steps small
     // again and with moves along the last iteration's direction, for as
     // long as that lowers the SSD: a search whose steps grew large while it
@@ -388,3 +401,4 @@ void ann_missmatch::solve_least_square_rh(std::ostream& out)
     }
     make_bootstrap(classes, freqs, model, points, max_classes, out, pairs);
 }
+

@@ -75,8 +75,10 @@ public:
     // Where a search starts besides the object's parameters: every start
     // the data point to (the fit of observed data), or, for a bootstrap
     // replicate, which is simulated under the data's fit held in the
-    // object's parameters, the start of a small theta1 alone (its search
-    // from that fit finds the others' minima).
+    // object's parameters, fewer: the sudden fit's best point of its grid
+    // of starts, the 3-parameter spatial fit's first random start and the
+    // start where the data point (with the data's fit, they find the others'
+    // minima).
     enum class Starts { data, replicate };
 
     // The pattern search from the object's parameters and from where the

@@ -1,17 +1,25 @@
 // The expansion fits against a least-squares search of the tests' own, on
 // samples the tests' coalescent draws under a sudden expansion
 // (expansion_sample.h): for one cell of the true parameters, the share of
-// samples whose fit converged, the largest ratio of the SSD the fit reports
-// to the SSD of the reference search, and the median fitted tau.
+// samples whose fit converged, the share within 1 % of the SSD of the
+// reference search, the fits that stopped above that and still say they
+// converged, the largest ratio of the SSD the fit reports to the reference
+// SSD, and the median fitted tau.
 //
 // The reference search is another route to the minimum than the fits' own
-// coordinate searches: a coarse grid over the parameters (logarithmic
-// scales around the sample's mean difference) and a Nelder-Mead simplex in
-// the logarithms of the parameters from the three best points of the grid.
+// coordinate searches: a grid over the parameters (logarithmic scales
+// around the sample's mean difference) and a Nelder-Mead simplex in the
+// logarithms of the parameters from the five best points of the grid. The
+// grid reaches tau at 4 times the mean difference: where theta1 is small,
+// most pairs meet after the expansion and the mean falls below tau. Its
+// ages (36 to 100) lie closer than the valleys of the SSD along tau, a few
+// times the spread sqrt(tau) of a Poisson count wide, that the peaks of a
+// sample of a few deep branches make.
 // It evaluates the model through the tabulated frequencies of the engine
 // (checked against the formulas summed in 400-digit arithmetic in
 // expansion_models_test.cpp), under the fits' bounds: theta1 (sudden) and M
-// (spatial, 3 parameters) at most 99999, theta0 at most theta1.
+// (spatial, 3 parameters) at most 99999, theta0 at most theta1 (sudden); the
+// 4-parameter spatial model has no bound above.
 //
 // The suite runs a few samples of a few cells; bench/expansion_fit_bench.cpp
 // runs the whole grid.
@@ -104,7 +112,7 @@ double nelder_mead(std::function<double(std::array<double, D> const&)> const& f,
 
 // The reference minimum of f over the logarithms of the parameters: every
 // point of the grid (one list of values per parameter), then the simplex
-// from the three best.
+// from the five best, started again where it stopped.
 template <std::size_t D>
 double reference_minimum(std::function<double(std::array<double, D> const&)> const& f,
                          std::array<std::vector<double>, D> const& grid)
@@ -121,9 +129,10 @@ double reference_minimum(std::function<double(std::array<double, D> const&)> con
     }
     std::sort(points.begin(), points.end(), [](auto const& a, auto const& b) { return a.first < b.first; });
     double lowest = points.front().first;
-    for (std::size_t i = 0; i < std::min<std::size_t>(3, points.size()); ++i) {
+    for (std::size_t i = 0; i < std::min<std::size_t>(5, points.size()); ++i) {
         std::array<double, D> x = points[i].second;
-        lowest = std::min(lowest, nelder_mead<D>(f, x, 0.3, 1500));
+        (void)nelder_mead<D>(f, x, 0.3, 1500);
+        lowest = std::min(lowest, nelder_mead<D>(f, x, 0.1, 1500));   // a fresh simplex where it stopped
     }
     return lowest;
 }
@@ -145,28 +154,41 @@ inline std::vector<double> log_range(double lo, double hi, int count)
     return v;
 }
 
-enum class ExpansionFit { sudden, spatial3 };
+enum class ExpansionFit { sudden, spatial3, spatial4 };
 
 // The reference SSD of the model of a fit for the relative frequencies of
 // classes 0 .. h.
 inline double reference_ssd(ExpansionFit fit, std::vector<double> const& observed, double mean)
 {
     int const h = static_cast<int>(observed.size()) - 1;
-    std::vector<double> const taus = log_range(0.05 * mean + 0.01, 1.5 * mean + 0.1, 8);
-    std::vector<double> const theta0s = {1e-4, 0.01, 0.3, 1.0, 3.0, 0.3 * mean + 0.01};
+    std::vector<double> const taus =
+        log_range(0.03 * mean + 0.01, 4.0 * mean + 0.1, std::clamp(static_cast<int>(8.0 * std::sqrt(mean)), 36, 100));
     if (fit == ExpansionFit::sudden) {
+        // theta0 as its share of theta1, at most 1: a share of 1 or more is
+        // the constant size, the same SSD whatever tau, where a simplex
+        // lying wholly in it would stop at once.
         std::function<double(std::array<double, 3> const&)> const f = [&](std::array<double, 3> const& x) {
             double const t1 = std::min(std::exp(x[2]), largest_searched);
-            double const t0 = std::min(std::exp(x[1]), t1);
+            double const t0 = t1 * std::min(std::exp(x[1]), 1.0);
             return deviations(sudden_expansion_frequencies(t0, t1, std::exp(x[0]), h), observed);
         };
-        return reference_minimum<3>(f, {taus, theta0s, {3.0, 30.0, 300.0, 3000.0, largest_searched}});
+        return reference_minimum<3>(f, {taus, log_range(1e-9, 1.0, 10), log_range(1.0, largest_searched, 11)});
     }
-    std::function<double(std::array<double, 3> const&)> const f = [&](std::array<double, 3> const& x) {
-        double const theta = std::exp(x[1]), M = std::min(std::exp(x[2]), largest_searched);
-        return deviations(spatial_expansion_frequencies(theta, theta, std::exp(x[0]), M, true, h), observed);
+    if (fit == ExpansionFit::spatial3) {
+        std::function<double(std::array<double, 3> const&)> const f = [&](std::array<double, 3> const& x) {
+            double const theta = std::exp(x[1]), M = std::min(std::exp(x[2]), largest_searched);
+            return deviations(spatial_expansion_frequencies(theta, theta, std::exp(x[0]), M, true, h), observed);
+        };
+        return reference_minimum<3>(f, {taus, {1e-4, 0.01, 0.1, 0.3, 1.0, 3.0, 0.1 * mean + 0.01, 0.3 * mean + 0.01},
+                                        log_range(0.1, largest_searched, 9)});
+    }
+    std::function<double(std::array<double, 4> const&)> const f = [&](std::array<double, 4> const& x) {
+        return deviations(
+            spatial_expansion_frequencies(std::exp(x[1]), std::exp(x[2]), std::exp(x[0]), std::exp(x[3]), false, h),
+            observed);
     };
-    return reference_minimum<3>(f, {taus, theta0s, {0.1, 1.0, 10.0, 100.0, 1000.0, largest_searched}});
+    return reference_minimum<4>(f, {taus, {1e-4, 0.01, 0.3, 3.0, 0.3 * mean + 0.01}, log_range(1.0, 1e4, 5),
+                                    log_range(0.1, largest_searched, 7)});
 }
 
 // The sample's statistics as the data-type analyses leave them for the
@@ -190,56 +212,72 @@ struct GridCell {
 struct CellResult {
     int samples = 0;
     int converged = 0;
-    double worstRatio = 0.0;   // the fit's SSD over the reference SSD, largest over the samples
+    int withinOnePercent = 0;   // fits whose SSD is at most 1.01 times the reference SSD
+    int shortButConverged = 0;  // fits above that which say they converged
+    double worstRatio = 0.0;    // the fit's SSD over the reference SSD, largest over the samples
     double medianTau = 0.0;
 };
 
-// Fits `samples` samples drawn under the cell's parameters (seeds 1, 2 ...)
-// by the sudden-expansion fit or the 3-parameter spatial one, as the
-// sample's analysis runs them.
-inline CellResult fit_cell(ExpansionFit which, GridCell const& cell, int samples)
+// The SSD, tau and convergence flag of one fit of a sample, as the sample's
+// analysis runs it (the spatial fits draw their random starts from the
+// program's generator, seeded here).
+struct FitEnd {
+    double ssd, tau;
+    bool converged;
+};
+
+inline FitEnd fit_sample(ExpansionFit which, PopGenetics& sample, int seed)
+{
+    std::ostringstream out;
+    if (which == ExpansionFit::sudden) {
+        ann_missmatch fit(&sample, nullptr);
+        fit.init_data(0, 0, 0, 1);
+        fit.solve_least_square_rh(out);
+        return {fit.obs_ssd, fit.tau, fit.not_converged == 0};
+    }
+    global_ran3().seed(-seed);
+    mismatchSpatialExpansion fit(&sample, nullptr);
+    fit.init_data(0, 0, 0, 0, 1);
+    if (which == ExpansionFit::spatial3)
+        fit.solve_least_square_spatial_expansion_3_par(out);
+    else
+        fit.solve_least_square_spatial_expansion_4_par(out);
+    return {fit.obs_ssd, fit.tau, fit.not_converged == 0};
+}
+
+// Fits the samples of seeds first .. last drawn under the cell's parameters.
+inline CellResult fit_cell(ExpansionFit which, GridCell const& cell, int first, int last)
 {
     CellResult r;
     std::vector<double> taus;
-    for (int s = 1; s <= samples; ++s) {
+    for (int s = first; s <= last; ++s) {
         std::mt19937_64 rng(static_cast<std::uint64_t>(s));
         std::vector<std::int64_t> const counts =
             simulated_mismatch(cell.copies, cell.theta0, cell.theta1, cell.tau, rng);
         PopGenetics sample;
         load_counts(sample, counts, cell.copies);
-        double ssd = 0.0, tau = 0.0;
-        bool converged = false;
-        if (which == ExpansionFit::sudden) {
-            ann_missmatch fit(&sample, nullptr);
-            fit.init_data(0, 0, 0, 1);
-            std::ostringstream out;
-            fit.solve_least_square_rh(out);
-            ssd = fit.obs_ssd;
-            tau = fit.tau;
-            converged = fit.not_converged == 0;
-        } else {
-            global_ran3().seed(-s);   // the random starts
-            mismatchSpatialExpansion fit(&sample, nullptr);
-            fit.init_data(0, 0, 0, 0, 1);
-            std::ostringstream out;
-            fit.solve_least_square_spatial_expansion_3_par(out);
-            ssd = fit.obs_ssd;
-            tau = fit.tau;
-            converged = fit.not_converged == 0;
-        }
+        FitEnd const end = fit_sample(which, sample, s);
         double pairs = 0.0;
         for (std::int64_t c : counts) pairs += static_cast<double>(c);
         std::vector<double> observed;
         for (std::int64_t c : counts) observed.push_back(static_cast<double>(c) / pairs);
-        double const reference = reference_ssd(which, observed, mean_difference(counts));
-        r.worstRatio = std::max(r.worstRatio, ssd / reference);
-        r.converged += converged ? 1 : 0;
-        taus.push_back(tau);
+        double const ratio = end.ssd / reference_ssd(which, observed, mean_difference(counts));
+        r.worstRatio = std::max(r.worstRatio, ratio);
+        r.converged += end.converged ? 1 : 0;
+        r.withinOnePercent += ratio <= 1.01 ? 1 : 0;
+        r.shortButConverged += ratio > 1.01 && end.converged ? 1 : 0;
+        taus.push_back(end.tau);
         ++r.samples;
     }
     std::sort(taus.begin(), taus.end());
     r.medianTau = taus[taus.size() / 2];
     return r;
+}
+
+// The samples of seeds 1 .. samples.
+inline CellResult fit_cell(ExpansionFit which, GridCell const& cell, int samples)
+{
+    return fit_cell(which, cell, 1, samples);
 }
 
 }  // namespace tavi_test

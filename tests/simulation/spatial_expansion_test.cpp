@@ -9,10 +9,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <random>
 #include <sstream>
 #include <string>
@@ -153,17 +155,24 @@ TEST_F(SpatialExpansionTest, RandomStartsFollowTheObservedScales)
     // Frequencies 0.2, 0.5, 0.3: Ms = 1/0.2 - 1 = 4 and m = 0.5 + 2 * 0.3 =
     // 1.1, so tau starts in [0.55, 2.2) and M in [2, 8). With no step
     // allowed every start keeps its values, and the best one is reported:
-    // a random start, or the start where the data point (the variance
-    // 0.5 + 4 * 0.3 - 1.1^2 = 0.49 is below the mean: theta 0, kept as
-    // 0.01, tau 1.1, and M 99999).
+    // a random start, or a point of the grid of starts (theta 0.01, m / 10
+    // or m / 2, M 0.3, 3, 30, 1000 or 99999, tau 0.03 to 3.2 times m),
+    // which holds the start where the data point (the variance 0.5 + 4 *
+    // 0.3 - 1.1^2 = 0.49 is below the mean: theta 0, kept as 0.01, tau 1.1,
+    // and M 99999).
     std::vector<double> classes, freqs;
     mismatchSpatialExpansion fit(&sample, &run);
     fit.init_data(0, 0, 0, 0, 1);
-    auto random_or_data_start = [&](double tauLow, double tauHigh, double MLow, double MHigh, double dataTau) {
-        if (fit.M == 99999.0) {
-            EXPECT_NEAR(fit.tau, dataTau, 1e-12);
-            EXPECT_EQ(fit.theta1, 0.01);
-        } else {
+    auto on_grid = [&](double m) {
+        auto among = [](double v, std::initializer_list<double> values) {
+            return std::any_of(values.begin(), values.end(), [&](double x) { return std::fabs(v - x) <= 1e-12 * x; });
+        };
+        return among(fit.theta1, {0.01, 0.1 * m, 0.5 * m}) && among(fit.M, {0.3, 3.0, 30.0, 1000.0, 99999.0}) &&
+               among(fit.tau, {0.03 * m, 0.05 * m, 0.08 * m, 0.12 * m, 0.2 * m, 0.3 * m, 0.45 * m, 0.65 * m, m,
+                               1.5 * m, 2.2 * m, 3.2 * m});
+    };
+    auto random_or_grid_start = [&](double tauLow, double tauHigh, double MLow, double MHigh, double m) {
+        if (!on_grid(m)) {
             EXPECT_GE(fit.tau, tauLow);
             EXPECT_LT(fit.tau, tauHigh);
             EXPECT_GE(fit.M, MLow);
@@ -174,7 +183,7 @@ TEST_F(SpatialExpansionTest, RandomStartsFollowTheObservedScales)
     arrays({0.2, 0.5, 0.3}, classes, freqs);
     global_ran3().seed(-17);
     (void)fit.hook_jeeves_spatial_exp_3_par(classes, freqs, 4, 0, 0.001);
-    random_or_data_start(0.55, 2.2, 2.0, 8.0, 1.1);
+    random_or_grid_start(0.55, 2.2, 2.0, 8.0, 1.1);
     EXPECT_EQ(fit.not_converged, 1);   // no start ran an iteration
 
     // No pair without a difference: the M scale is 100, M starts in
@@ -182,7 +191,7 @@ TEST_F(SpatialExpansionTest, RandomStartsFollowTheObservedScales)
     arrays({0.0, 0.5, 0.5}, classes, freqs);
     for (int rep = 0; rep < 5; ++rep) {
         (void)fit.hook_jeeves_spatial_exp_3_par(classes, freqs, 4, 0, 0.001);
-        random_or_data_start(0.75, 3.0, 50.0, 200.0, 1.5);
+        random_or_grid_start(0.75, 3.0, 50.0, 200.0, 1.5);
     }
 }
 
@@ -422,6 +431,34 @@ TEST_F(SpatialExpansionTest, ThreeParameterFitReachesTheLeastSquaresPointOfSampl
         if (cell.tau >= 50.0) {
             EXPECT_NEAR(r.medianTau, cell.tau, 0.1 * cell.tau);
         }
+    }
+}
+
+// Samples of the tests' coalescent of a sudden expansion to a theta1 of
+// 100, where the best spatial model has a small M: the 3- and 4-parameter
+// fits converge with an SSD at most 1 % above that of the reference search
+// of expansion_fit_grid.h. Among them a sample (seed 10 at tau 500) whose
+// 4-parameter fit, from the best three points of its grid of starts,
+// stopped at 1.05 times the reference SSD, at tau 45.8 for a least-squares
+// tau of 323.5.
+TEST_F(SpatialExpansionTest, FitsReachTheLeastSquaresPointOfSamplesWithASmallM)
+{
+    struct Row {
+        tavi_test::ExpansionFit fit;
+        tavi_test::GridCell cell;
+        int first, last;   // the seeds
+    };
+    Row const rows[] = {{tavi_test::ExpansionFit::spatial3, {500.0, 0.0, 100.0, 30}, 1, 2},
+                        {tavi_test::ExpansionFit::spatial3, {50.0, 0.0, 100.0, 100}, 1, 1},
+                        {tavi_test::ExpansionFit::spatial4, {500.0, 0.0, 100.0, 30}, 10, 10},
+                        {tavi_test::ExpansionFit::spatial4, {50.0, 0.0, 100.0, 30}, 1, 2}};
+    for (Row const& row : rows) {
+        tavi_test::GridCell const& cell = row.cell;
+        SCOPED_TRACE(testing::Message() << "fit " << static_cast<int>(row.fit) << " tau " << cell.tau << " copies "
+                                        << cell.copies);
+        tavi_test::CellResult const r = tavi_test::fit_cell(row.fit, cell, row.first, row.last);
+        EXPECT_EQ(r.converged, r.samples);
+        EXPECT_LE(r.worstRatio, 1.01);
     }
 }
 

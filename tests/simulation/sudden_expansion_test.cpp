@@ -405,11 +405,13 @@ TEST_F(SuddenExpansionTest, BootstrapOfAnUnconvergedFitSaysWhereItsEstimatesCame
 
 TEST_F(SuddenExpansionTest, SearchThatCannotMoveKeepsTheStartValues)
 {
-    // Counts 10, 20, 15: neither search moves, and the start of lower SSD
-    // is reported: where the data point (mean 50/45 above the variance
-    // 80/45 - (50/45)^2, so theta0 0, kept as 1e-7, and tau 50/45, with
-    // theta1 99999) rather than tau 3, theta0 1, theta1 5 (its SSD from
-    // the model written out above).
+    // Counts 10, 20, 15: no search moves, and the start of lowest SSD is
+    // reported (its SSD from the model written out above), among: tau 3,
+    // theta0 1, theta1 5; where the data point (mean m = 50/45 above the
+    // variance 80/45 - m^2, so theta0 0, kept as 1e-7, and tau m, with
+    // theta1 99999); tau and theta1 m with theta0 0; and the grid of theta0
+    // 0 or m/4, theta1 0.3 m, m, 3 m, 10 m or 99999, and tau 0.03 to 3.2
+    // times m.
     observed({10, 20, 15}, 10);
     ann_missmatch fit(&sample, &run);
     fit.init_data(0, 0, 0, 1);
@@ -419,14 +421,17 @@ TEST_F(SuddenExpansionTest, SearchThatCannotMoveKeepsTheStartValues)
     double const f[] = {10 / 45.0, 20 / 45.0, 15 / 45.0};
     auto ssd = [&](double t0, double t1, double tau) {
         double sum = 0.0;
-        for (int i = 0; i < 3; ++i) sum += std::pow(model_frequency(i, t0, t1, tau) - f[i], 2);
+        for (int i = 0; i < 3; ++i) sum += std::pow(model_frequency(i, std::max(t0, 1e-7), t1, tau) - f[i], 2);
         return sum;
     };
-    ASSERT_LT(ssd(1e-7, 99999.0, 50 / 45.0), ssd(1.0, 5.0, 3.0));
-    EXPECT_NEAR(fit.tau, 50 / 45.0, 1e-12);
-    EXPECT_EQ(fit.theta0, 1e-7);
-    EXPECT_EQ(fit.theta1, 99999.0);
-    EXPECT_NEAR(fit.obs_ssd, ssd(1e-7, 99999.0, 50 / 45.0), 1e-12);
+    double const m = 50 / 45.0;
+    double lowest = std::min({ssd(1.0, 5.0, 3.0), ssd(0.0, 99999.0, m), ssd(0.0, m, m)});
+    for (double t0 : {0.0, m / 4})
+        for (double t1 : {0.3 * m, m, 3 * m, 10 * m, 99999.0})
+            for (double share : {0.03, 0.05, 0.08, 0.12, 0.2, 0.3, 0.45, 0.65, 1.0, 1.5, 2.2, 3.2})
+                lowest = std::min(lowest, ssd(t0, t1, share * m));
+    EXPECT_NEAR(fit.obs_ssd, lowest, 1e-12);
+    EXPECT_NEAR(fit.obs_ssd, ssd(fit.theta0, fit.theta1, fit.tau), 1e-12);
     EXPECT_EQ(fit.not_converged, 0);   // D = 1.000001 is already below the precision
 }
 
@@ -793,7 +798,7 @@ TEST_F(SuddenExpansionTest, FitsSamplesOfTheModelFromSmallToLargeTau)
 }
 
 // Samples of the tests' coalescent in cells of the true parameters where
-// the data carry tau (tau / theta1 below 5), among them theta1 at 99999,
+// the data carry tau (tau / theta1 at most 5), among them theta1 at 99999,
 // the most the fit searches (the fit used to stop there after 4 iterations,
 // its theta1 step past 10000 going down, at tau 4,380 to 4,489 for a mean
 // of about 4,900 and "did not converge"), and theta1 of 100 and 1000
@@ -801,34 +806,41 @@ TEST_F(SuddenExpansionTest, FitsSamplesOfTheModelFromSmallToLargeTau)
 // converges, its SSD is at most 1 % above that of the reference search of
 // expansion_fit_grid.h, and from tau 50 on the median fitted tau is within
 // 10 % of the truth (the spread of a sample's mean difference is below
-// 3 % there). A few samples per cell; bench/expansion_fit_bench.cpp runs
+// 3 % there) where tau / theta1 is below 5: beyond, the data barely carry
+// tau. A few samples per cell; bench/expansion_fit_bench.cpp runs
 // 20 in every cell of tau 5 to 5,000, theta0 0 and 1, theta1 10 to 99,999.
 TEST(SuddenExpansionFit, ReachesTheLeastSquaresPointOfSamplesOfTheModel)
 {
     struct Row {
         tavi_test::GridCell cell;
-        int samples;   // fewer where the classes run to thousands
+        int first, last;   // the seeds: fewer where the classes run to thousands
     };
     Row const rows[] = {
-        {{5000.0, 0.0, 99999.0, 30}, 2}, {{500.0, 1.0, 99999.0, 30}, 2}, {{500.0, 0.0, 1000.0, 100}, 2},
-        {{50.0, 1.0, 100.0, 100}, 3},    {{5.0, 1.0, 10.0, 30}, 3},      {{5.0, 0.0, 99999.0, 100}, 3},
+        {{5000.0, 0.0, 99999.0, 30}, 1, 2}, {{500.0, 1.0, 99999.0, 30}, 1, 2}, {{500.0, 0.0, 1000.0, 100}, 1, 2},
+        {{50.0, 1.0, 100.0, 100}, 1, 3},    {{5.0, 1.0, 10.0, 30}, 1, 3},      {{5.0, 0.0, 99999.0, 100}, 1, 3},
+        // tau / theta1 = 5: most pairs meet after the expansion. These two
+        // samples stopped at 1.44 times the reference SSD, "converged", one
+        // at tau 77.5 with theta0 112.6 and theta1 174.3 for a least-squares
+        // tau of 177.2 with theta0 0.
+        {{50.0, 0.0, 10.0, 30}, 1, 3},      {{500.0, 0.0, 100.0, 30}, 12, 13},
     };
     for (Row const& row : rows) {
         tavi_test::GridCell const& cell = row.cell;
         SCOPED_TRACE(testing::Message() << "tau " << cell.tau << " theta0 " << cell.theta0 << " theta1 "
                                         << cell.theta1 << " copies " << cell.copies);
-        tavi_test::CellResult const r = tavi_test::fit_cell(tavi_test::ExpansionFit::sudden, cell, row.samples);
+        tavi_test::CellResult const r =
+            tavi_test::fit_cell(tavi_test::ExpansionFit::sudden, cell, row.first, row.last);
         EXPECT_EQ(r.converged, r.samples);
         EXPECT_LE(r.worstRatio, 1.01);
-        if (cell.tau >= 50.0) {
+        if (cell.tau >= 50.0 && cell.tau < 5.0 * cell.theta1) {
             EXPECT_NEAR(r.medianTau, cell.tau, 0.1 * cell.tau);
         }
     }
 }
 
 // A bootstrap replicate searches from the data's fit, which it was
-// simulated under, and from tau at its mean difference with a small theta1
-// only, not from every start of the data; the search still ends at most
+// simulated under, and from the best point of the grid of starts only,
+// not from every start of the data; the search still ends at most
 // 1 % above the reference search's SSD of the replicate's own
 // distribution. The rows hold replicates whose search from the data's fit
 // alone stops 3.9 times (the 7th of the first row), and 4.6 and 1.9 times
