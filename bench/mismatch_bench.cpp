@@ -25,7 +25,8 @@
 //   replicates, fourteen sequences of 232 sites (pairs about 10 to 100
 //   apart, the shape of fourteen primate mtDNAs) with 1,000, and the
 //   examples' DNA and RFLP projects as scripts/example.sh runs them (the
-//   sudden and spatial fits with 20 replicates each).
+//   sudden fit of both and the spatial fit of the DNA, with 20 replicates
+//   each).
 // TAVICORE_RUN=<an earlier build's tavicore> times that binary on the same
 // whole-run rows.
 #include <benchmark/benchmark.h>
