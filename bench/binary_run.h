@@ -1,7 +1,8 @@
 // Times whole runs of the tavicore binary on the project big.tvp with the
 // settings big.tvs of a directory, one run per benchmark iteration, and
 // gives their peak memory; writes such a directory for one sample of DNA
-// sequences.
+// sequences. The environment variable TAVICORE_RUN, when set, names
+// another binary to run instead (an earlier build timed on the same rows).
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -12,16 +13,25 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
+
+// The binary the rows run: TAVICORE_RUN's, or the one built with them.
+inline char const* binary_to_run()
+{
+    char const* other = std::getenv("TAVICORE_RUN");
+    return other && *other ? other : TAVICORE_BINARY;
+}
 
 // Runs the binary once in dir, its output thrown away; the largest resident
 // set of that run alone (in KB) through `peak_kb`. False when it could not
 // run or failed.
 inline bool run_once(std::filesystem::path const& dir, long& peak_kb)
 {
+    char const* const binary = binary_to_run();
     pid_t const child = fork();
     if (child < 0) return false;
     if (child == 0) {
@@ -29,7 +39,7 @@ inline bool run_once(std::filesystem::path const& dir, long& peak_kb)
         if (null < 0 || chdir(dir.c_str()) != 0) _exit(127);
         dup2(null, STDIN_FILENO);
         dup2(null, STDOUT_FILENO);
-        execl(TAVICORE_BINARY, TAVICORE_BINARY, "big.tvp", "big.tvs", "run_silent", static_cast<char*>(nullptr));
+        execl(binary, binary, "big.tvp", "big.tvs", "run_silent", static_cast<char*>(nullptr));
         _exit(127);
     }
     int status = 0;

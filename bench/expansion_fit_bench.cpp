@@ -16,9 +16,9 @@
 // sheet in the current one).
 #include <benchmark/benchmark.h>
 
-#include <filesystem>
 #include <string>
 
+#include "fit_rows.h"
 #include "simulation/expansion_fit_grid.h"
 
 namespace {
@@ -52,9 +52,6 @@ char const* fit_name(tavi_test::ExpansionFit fit)
 
 int main(int argc, char** argv)
 {
-    std::filesystem::path const scratch = std::filesystem::temp_directory_path() / "tavicore_expansion_fit_bench";
-    std::filesystem::create_directories(scratch);
-    std::filesystem::current_path(scratch);
     for (auto fit : {tavi_test::ExpansionFit::sudden, tavi_test::ExpansionFit::spatial3,
                      tavi_test::ExpansionFit::spatial4})
         for (int copies : {30, 100})
@@ -62,17 +59,11 @@ int main(int argc, char** argv)
                 for (double theta1 : {10.0, 100.0, 1000.0, 99999.0})
                     for (double tau : {5.0, 50.0, 500.0, 5000.0}) {
                         if (tau / theta1 > 5.0) continue;
-                        std::string const name = std::string(fit_name(fit)) + "/n" + std::to_string(copies) +
-                                                 "/tau" + std::to_string(int(tau)) + "/theta0_" +
-                                                 std::to_string(int(theta0)) + "/theta1_" +
-                                                 std::to_string(int(theta1));
-                        benchmark::RegisterBenchmark(name.c_str(), fit_grid_cell, fit,
-                                                     tavi_test::GridCell{tau, theta0, theta1, copies})
+                        tavi_test::GridCell const cell{tau, theta0, theta1, copies};
+                        benchmark::RegisterBenchmark(cell_row_name(fit_name(fit), cell).c_str(), fit_grid_cell, fit,
+                                                     cell)
                             ->Iterations(1)
                             ->Unit(benchmark::kSecond);
                     }
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return run_rows_in_scratch("tavicore_expansion_fit_bench", argc, argv);
 }

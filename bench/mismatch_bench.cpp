@@ -10,14 +10,25 @@
 //   alone (about 49,000 classes), and a whole run with tasks 1, 2 and 4;
 // - fifty mitochondrial genomes of 16,569 sites, each a random ancestor with
 //   0.2 % of its sites drawn anew (pairs about 50 apart): a whole run of the
-//   sudden-expansion fit with 20 bootstrap replicates, whose simulated
-//   samples have as many sites as the data;
+//   sudden-expansion fit, and one of the 3-parameter spatial-expansion fit,
+//   with 20 bootstrap replicates, whose simulated samples have as many
+//   sites as the data;
 // - ten sequences of a neutral coalescent at theta 700 (about 2,000
 //   segregating sites), given as their segregating sites alone and inside
 //   200,000 sites: a whole run of the sudden-expansion fit without and
 //   with 10 bootstrap replicates. The simulated samples keep the sites
 //   their mutations hit alone, so the replicates should add about as much
-//   time to the long alignment as to its segregating sites.
+//   time to the long alignment as to its segregating sites;
+// - the bootstraps of small divergent samples, whose time goes to the
+//   replicates' refits: five sequences of 1,500 sites (pairs about 100 to
+//   220 apart, the shape of five marsupial and monotreme mtDNAs) with 100
+//   replicates, fourteen sequences of 232 sites (pairs about 10 to 100
+//   apart, the shape of fourteen primate mtDNAs) with 1,000, and the
+//   examples' DNA and RFLP projects as scripts/example.sh runs them (the
+//   sudden fit of both and the spatial fit of the DNA, with 20 replicates
+//   each).
+// TAVICORE_RUN=<an earlier build's tavicore> times that binary on the same
+// whole-run rows.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -65,6 +76,38 @@ std::vector<std::string> diverged_sequences(int count, int sites, double first, 
             if (u(gen) < first + step * i) c = "ACGT"[base(gen)];
         out.push_back(s);
     }
+    return out;
+}
+
+// The tips of a random binary tree below a random ancestor: each branch
+// draws anew a share of its parent's sites, uniform between lo and hi, and
+// a node splits its tips at random between its two children.
+void grow_tree(std::string const& parent, int tips, double lo, double hi, std::mt19937& gen,
+               std::vector<std::string>& out)
+{
+    std::uniform_real_distribution<double> u(0.0, 1.0);
+    std::uniform_int_distribution<int> base(0, 3);
+    double const share = lo + (hi - lo) * u(gen);
+    std::string s = parent;
+    for (char& c : s)
+        if (u(gen) < share) c = "ACGT"[base(gen)];
+    if (tips == 1) {
+        out.push_back(s);
+        return;
+    }
+    int const left = std::uniform_int_distribution<int>(1, tips - 1)(gen);
+    grow_tree(s, left, lo, hi, gen, out);
+    grow_tree(s, tips - left, lo, hi, gen, out);
+}
+
+std::vector<std::string> tree_sequences(int count, int sites, double lo, double hi, std::uint32_t seed)
+{
+    std::mt19937 gen(seed);
+    std::uniform_int_distribution<int> base(0, 3);
+    std::string ancestor(static_cast<std::size_t>(sites), 'A');
+    for (char& c : ancestor) c = "ACGT"[base(gen)];
+    std::vector<std::string> out;
+    grow_tree(ancestor, count, lo, hi, gen, out);
     return out;
 }
 
@@ -204,11 +247,47 @@ void BM_RunSuddenBootstrapFiftyMitogenomes(benchmark::State& state)
               "[Setting for Calculations]\nXMLOutput=0\nTaskNumber=4\nMismatchDemogExp=1\nNumBootExpDem=20\n");
 }
 
+void BM_RunSpatialBootstrapFiftyMitogenomes(benchmark::State& state)
+{
+    whole_run(state, diverged_sequences(50, 16569, 0.002, 0.0, 5),
+              "[Setting for Calculations]\nXMLOutput=0\nTaskNumber=4\nMismatchSpatialExp=1\n"
+              "MismatchSpatialExpNumParams=3\nNumBootExpDem=20\n");
+}
+
 void BM_RunSuddenBootstrapTenCoalescent(benchmark::State& state)
 {
     std::string const settings = "[Setting for Calculations]\nXMLOutput=0\nTaskNumber=4\nMismatchDemogExp=1\n"
                                  "NumBootExpDem=" + std::to_string(state.range(1)) + "\n";
     whole_run(state, coalescent_sequences(static_cast<int>(state.range(0)), 7), settings.c_str());
+}
+
+std::string sudden_bootstrap_settings(int replicates)
+{
+    return "[Setting for Calculations]\nXMLOutput=0\nTaskNumber=4\nMismatchDemogExp=1\nNumBootExpDem=" +
+           std::to_string(replicates) + "\n";
+}
+
+void BM_RunSuddenBootstrapFiveDivergent(benchmark::State& state)
+{
+    whole_run(state, tree_sequences(5, 1500, 0.02, 0.07, 2), sudden_bootstrap_settings(100).c_str());
+}
+
+void BM_RunSuddenBootstrapFourteenDivergent(benchmark::State& state)
+{
+    whole_run(state, tree_sequences(14, 232, 0.02, 0.12, 1), sudden_bootstrap_settings(1000).c_str());
+}
+
+// The example project `name` of examples/ with its own settings.
+void BM_RunExampleBootstraps(benchmark::State& state, char const* name)
+{
+    std::filesystem::path const dir = std::filesystem::temp_directory_path() / "tavicore_mismatch_bench_example";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    std::filesystem::path const examples = TAVICORE_EXAMPLES;
+    std::filesystem::copy_file(examples / (std::string(name) + ".tvp"), dir / "big.tvp");
+    std::filesystem::copy_file(examples / (std::string(name) + ".tvs"), dir / "big.tvs");
+    run_binary(state, dir);
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace
@@ -219,6 +298,14 @@ BENCHMARK(BM_SuddenFitEightDiverged127026)->Unit(benchmark::kMillisecond)->Itera
 BENCHMARK(BM_RunMismatchFitSixRandom40000)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 BENCHMARK(BM_RunTasks124EightDiverged127026)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_RunSuddenBootstrapFiftyMitogenomes)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+BENCHMARK(BM_RunSpatialBootstrapFiftyMitogenomes)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+BENCHMARK(BM_RunSuddenBootstrapFiveDivergent)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_RunSuddenBootstrapFourteenDivergent)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK_CAPTURE(BM_RunExampleBootstraps, example, "example")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_RunExampleBootstraps, rflp, "rflp")->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
 BENCHMARK_MAIN();
 // Sites 0: the segregating sites alone; 200,000: inside that many sites.

@@ -24,6 +24,20 @@ double log_poisson(int m, double tau)
     return x * std::log1p((tau - x) / x) - (tau - x) - 0.5 * std::log(2.0 * std::numbers::pi * x) - remainder;
 }
 
+// The last class whose weight the tails of classes up to last take, for a
+// mean lambda below last + 1. From class last + 1 on the weights fall by
+// lambda / (k + 1) < 1 from class k to k + 1, ever faster: the weight of
+// the class returned is below 1e-20 of that of class last + 1, which every
+// tail asked for holds, and the weights beyond it add less than a double
+// can show to any of those tails. A mean near last reaches about 10
+// standard deviations past it; a mean far below, a few classes.
+int tail_reach(double lambda, int last)
+{
+    int reach = last + 1;
+    for (double fallen = 1.0; fallen >= 1e-20; ++reach) fallen *= lambda / (reach + 1);
+    return reach;
+}
+
 }  // namespace
 
 std::vector<double> poisson_weights(double tau, int last)
@@ -63,7 +77,7 @@ std::vector<double> poisson_upper_tail(double lambda, int last)
     // Classes below split take 1 - P(N <= i) (at least about one half);
     // the others the tail summed from beyond last down.
     int const split = static_cast<int>(std::clamp(std::floor(lambda), 0.0, last + 1.0));
-    int const reach = split > last ? last : last + 40 + static_cast<int>(std::ceil(40.0 * std::sqrt(lambda)));
+    int const reach = split > last ? last : tail_reach(lambda, last);
     std::vector<double> const p = poisson_weights(lambda, reach);
     double below = 0.0;
     for (int i = 0; i < split; ++i) {

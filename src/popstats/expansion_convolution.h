@@ -42,8 +42,9 @@ std::vector<double> geometric_convolution(std::vector<double> const& w, double r
 
 // P(N > i) for a Poisson count N of mean lambda, i = 0 .. last: one minus
 // the sum of the weights up to i below the mode, the sum of the weights
-// beyond i from the mode on (continued 40 standard deviations and 40
-// classes past last, where the rest is below 1e-17 of the tail).
+// beyond i from the mode on (continued past last until the weights fall
+// below 1e-20 of the weight of class last + 1, where the rest no longer
+// shows in a double).
 std::vector<double> poisson_upper_tail(double lambda, int last);
 
 // r^i / scale for i = 0 .. last: the geometric factors of the models, by

@@ -122,7 +122,7 @@ void ann_missmatch::make_bootstrap(std::vector<double>& classes, std::vector<dou
 {
     BootstrapModel sudden;
     sudden.simulate = [&] { return simulate_miss(classes, freqs, points); };
-    sudden.refit = [&] { return hook_jeeves_rh(classes, freqs, points, max_steps, precision); };
+    sudden.refit = [&] { return hook_jeeves_rh(classes, freqs, points, max_steps, precision, Starts::replicate); };
     sudden.fitted = {&theta1, &theta0, &tau};
     sudden.parameters = {{{"Tau:", &tau, &tau_quantiles},
                           {"Theta0:", &theta0, &theta0_quantiles},

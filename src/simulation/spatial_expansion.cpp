@@ -135,7 +135,7 @@ double mismatchSpatialExpansion::model_ssd(bool fourParameters, std::vector<doub
 
 int mismatchSpatialExpansion::hook_jeeves_spatial_exp_3_par(std::vector<double> const& classes,
                                                             std::vector<double> const& freqs, int points,
-                                                            int steps, double eps)
+                                                            int steps, double eps, Starts starts)
 {
     StartScales const scale = start_scales(classes, freqs, points);
     auto ssd = [&] { return model_ssd(false, classes, freqs, points); };
@@ -193,26 +193,36 @@ int mismatchSpatialExpansion::hook_jeeves_spatial_exp_3_par(std::vector<double> 
         }
     };
     auto start_at = [&](double theta, double startTau, double startM) { search_from(theta, startTau, startM, false); };
+    // A bootstrap replicate, simulated under the data's fit, starts there
+    // and from the first random start alone: with the start where the data
+    // point, its searches reach the minima of all the starts at two fifths
+    // of their cost. The other random starts still take their draws, so
+    // that the replicates that follow are simulated from the same stream.
+    if (starts == Starts::replicate) start_at(theta1, tau, M);
     for (int start = 0; start < 3; ++start) {
         double const u1 = uniform(), u2 = uniform(), u3 = uniform();
-        start_at(5.0 * u1, u2 * scale.m * 1.5 + 0.5 * scale.m, u3 * scale.Ms * 1.5 + 0.5 * scale.Ms);
+        if (start == 0 || starts == Starts::data)
+            start_at(5.0 * u1, u2 * scale.m * 1.5 + 0.5 * scale.m, u3 * scale.Ms * 1.5 + 0.5 * scale.Ms);
     }
     // The start where the data point: the moment estimates of theta (theta0)
     // and tau with the largest M, whose model is the sudden expansion from
     // theta to an infinite one.
     popstats::MomentExpansion const data = moment_start(classes, freqs, points);
     start_at(data.theta0, data.tau, largest_M);
-    // And from the three best points of a grid around the mean difference.
-    std::array<std::vector<double>, 3> const grid = {simulation::start_taus(scale.m),
-                                                     std::vector<double>{0.01, 0.1 * scale.m, 0.5 * scale.m},
-                                                     std::vector<double>{0.3, 3.0, 30.0, 1000.0, largest_M}};
-    for (auto const& p : simulation::lowest_grid_points(grid, 3, [&](std::array<double, 3> const& x) {
-             tau = x[0];
-             theta1 = theta0 = x[1];
-             M = x[2];
-             return ssd();
-         }))
-        start_at(p[1], p[0], p[2]);
+    // And from the three best points of a grid around the mean difference
+    // (not for a replicate).
+    if (starts == Starts::data) {
+        std::array<std::vector<double>, 3> const grid = {simulation::start_taus(scale.m),
+                                                         std::vector<double>{0.01, 0.1 * scale.m, 0.5 * scale.m},
+                                                         std::vector<double>{0.3, 3.0, 30.0, 1000.0, largest_M}};
+        for (auto const& p : simulation::lowest_grid_points(grid, 3, [&](std::array<double, 3> const& x) {
+                 tau = x[0];
+                 theta1 = theta0 = x[1];
+                 M = x[2];
+                 return ssd();
+             }))
+            start_at(p[1], p[0], p[2]);
+    }
     // The best start searches afresh, its steps small again, from where it
     // ended while that lowers the SSD (see ann_missmatch::hook_jeeves_rh).
     simulation::polish(Q, [&] { search_from(bestTheta, bestTau, bestM, true); });
@@ -418,7 +428,9 @@ void mismatchSpatialExpansion::make_bootstrap_spatial_exp(std::vector<double>& c
 {
     BootstrapModel spatial;
     spatial.simulate = [&] { return simulate_spatial_exp(classes, freqs, points); };
-    spatial.refit = [&] { return hook_jeeves_spatial_exp_3_par(classes, freqs, points, max_steps, precision); };
+    spatial.refit = [&] {
+        return hook_jeeves_spatial_exp_3_par(classes, freqs, points, max_steps, precision, Starts::replicate);
+    };
     spatial.fitted = {&theta1, &theta0, &tau, &M};
     spatial.parameters = {{{"Tau:", &tau, &tau_quantiles},
                            {"M:", &M, &M_quantiles},

@@ -43,9 +43,12 @@ public:
     // data point (the moment estimates of tau and theta0, theta0 also taken
     // as theta1, with M 99999); the best start is searched again from where
     // it ended while that lowers the SSD, and its parameters are kept. 1
-    // when they count as converged.
+    // when they count as converged. A bootstrap replicate of the
+    // 3-parameter fit (Starts::replicate) searches from the data's fit held
+    // in the object's parameters, the first random start and where the data
+    // point.
     int hook_jeeves_spatial_exp_3_par(std::vector<double> const& classes, std::vector<double> const& freqs,
-                                      int points, int steps, double eps);
+                                      int points, int steps, double eps, Starts starts = Starts::data);
     int hook_jeeves_spatial_exp_4_par(std::vector<double> const& classes, std::vector<double> const& freqs,
                                       int points, int steps, double eps);
 

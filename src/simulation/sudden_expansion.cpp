@@ -251,7 +251,7 @@ popstats::MomentExpansion ann_missmatch::moment_start(std::vector<double> const&
 }
 
 int ann_missmatch::hook_jeeves_rh(std::vector<double> const& classes, std::vector<double> const& freqs, int points,
-                                  int steps, double eps)
+                                  int steps, double eps, Starts starts)
 {
     // Searches from the parameters given, from where the data point (the
     // moment estimates of tau and theta0 with theta1 at 99999, the largest
@@ -263,6 +263,10 @@ int ann_missmatch::hook_jeeves_rh(std::vector<double> const& classes, std::vecto
     // have minima apart along tau + theta0 (the mean), towards a small
     // theta1 and along tau. The search of lowest SSD is kept (the earlier
     // one on a tie).
+    // A bootstrap replicate starts from the data's fit, which it was
+    // simulated under, and from the best point of the grid alone: from
+    // there its searches reach the minima of all the starts at two fifths
+    // of their cost.
     SearchEnd kept = pattern_search(classes, freqs, points, steps, eps, false);
     auto search_from = [&](double t0, double t1, double t) {
         theta0 = t0;
@@ -273,12 +277,15 @@ int ann_missmatch::hook_jeeves_rh(std::vector<double> const& classes, std::vecto
     };
     popstats::MomentExpansion const moments = moment_start(classes, freqs, points);
     double const mean = mean_class(classes, freqs, points);
-    search_from(moments.theta0, largest_theta1, moments.tau);
-    search_from(0.0, mean, mean);
+    if (starts == Starts::data) {
+        search_from(moments.theta0, largest_theta1, moments.tau);
+        search_from(0.0, mean, mean);
+    }
+    std::size_t const gridStarts = starts == Starts::data ? 3 : 1;
     std::array<std::vector<double>, 3> const grid = {
         simulation::start_taus(mean), std::vector<double>{0.0, 0.25 * mean},
         std::vector<double>{0.3 * mean, mean, 3.0 * mean, 10.0 * mean, largest_theta1}};
-    for (auto const& p : simulation::lowest_grid_points(grid, 3, [&](std::array<double, 3> const& x) {
+    for (auto const& p : simulation::lowest_grid_points(grid, gridStarts, [&](std::array<double, 3> const& x) {
              tau = x[0];
              theta0 = x[1];
              theta1 = x[2];

@@ -72,13 +72,22 @@ public:
     // Sum over entries 1 .. points - 1 of (expected - frequency)^2.
     double f_SRod_Harp(std::vector<double> const& classes, std::vector<double> const& freqs, int points);
 
+    // Where a search starts besides the object's parameters: every start
+    // the data point to (the fit of observed data), or, for a bootstrap
+    // replicate, which is simulated under the data's fit held in the
+    // object's parameters, fewer: the sudden fit's best point of its grid
+    // of starts, the 3-parameter spatial fit's first random start and the
+    // start where the data point (with the data's fit, they find the others'
+    // minima).
+    enum class Starts { data, replicate };
+
     // The pattern search from the object's parameters and from where the
     // data point (the moment estimates of tau and theta0 with theta1 99999),
     // the search of lower SSD kept and run again from its end while that
     // lowers the SSD; 1 when it converged. A kept search that did not
     // converge is logged and sets not_converged.
     int hook_jeeves_rh(std::vector<double> const& classes, std::vector<double> const& freqs, int points,
-                       int steps, double eps);
+                       int steps, double eps, Starts starts = Starts::data);
 
     // Raggedness of entries 1 .. n: sum_{k=2..n} (f_k - f_{k-1})^2 + f_n^2,
     // divided by the square of their sum when that is positive.

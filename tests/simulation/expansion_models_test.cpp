@@ -82,6 +82,33 @@ TEST(ExpansionModels, LargeClassesAgreeWithTheFormulasSummedExactly)
     }
 }
 
+// P(N > i) where the tail is summed from beyond i (the mean below i + 1):
+// with the mean just below i + 1 the sum runs farthest past i, about ten
+// standard deviations; far past the mean, a few classes carry the whole
+// tail of 1e-14 or 1e-23. A tail cut short (ending at i + 1, say) gives
+// 0.013 for 0.485 in the first row.
+TEST(ExpansionModels, PoissonUpperTailsAgreeWithTheSumsExactly)
+{
+    struct Tail {
+        double lambda;
+        int i;
+        double expected;   // python3 tests/simulation/expansion_reference_values.py
+    };
+    Tail const cases[] = {
+        {999.5, 1000, 4.85283590017396826e-1},    {30.06, 40, 3.31545814829114597e-2},
+        {5000.2, 5100, 7.83768954696938330e-2},   {2.5, 30, 2.34756008443158371e-23},
+        {0.001, 3, 4.16333472182548396e-14},      {120000.7, 120000, 5.00038387947895612e-1},
+    };
+    for (Tail const& c : cases) {
+        SCOPED_TRACE(c.lambda);
+        std::vector<double> const q = popstats::poisson_upper_tail(c.lambda, c.i);
+        ASSERT_EQ(q.size(), static_cast<std::size_t>(c.i) + 1);
+        // Rounding as for the weights: a few units of the last place per
+        // class carried from the mode.
+        EXPECT_NEAR(q.back(), c.expected, 1e-12 * c.expected);
+    }
+}
+
 TEST(ExpansionModels, TheKernelsAtTheirLimits)
 {
     // tau = 0: the point mass at 0; an infinite mean: no weight anywhere.

@@ -62,6 +62,12 @@ def spatial(theta0, theta1, tau, M, cut_E, i):
     return g1[i] / b + G / ((1 + M) * (1 + theta0)) * before - E / b * after
 
 
+def upper_tail(lam, i):
+    """P(N > i) = 1 - sum_{k<=i} e^-lam lam^k / k!."""
+    lam = D(lam)
+    return 1 - (-lam).exp() * sum(powers_over_factorials(lam, i))
+
+
 def show(v):
     return "{:.17e}".format(v)
 
@@ -76,3 +82,5 @@ for c in [(2, 5, 10), (0, 800, 800), (3, 30000, 30010), (0.2, 0, 3), (50, 20000,
 for c in [(2, 2, 3, 1, True, 4), (1, 4, 5, 0.5, False, 12), (3, 3, 900, 2, True, 905),
           (2, 5, 30000, 10, False, 30050), (40, 40, 20000, 0.5, True, 45000), (0.5, 5000, 300, 1, False, 1000)]:
     print("spatial", c, show(spatial(*c)))
+for c in [(999.5, 1000), (30.06, 40), (5000.2, 5100), (2.5, 30), (0.001, 3), (120000.7, 120000)]:
+    print("upper tail", c, show(upper_tail(*c)))

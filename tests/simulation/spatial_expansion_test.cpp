@@ -27,6 +27,7 @@
 #include "report/xml_tags.h"
 #include "simulation/expansion_fit_grid.h"
 #include "simulation/expansion_sample.h"
+#include "simulation/replicate_refits.h"
 
 namespace {
 
@@ -484,6 +485,38 @@ TEST_F(SpatialExpansionTest, ThreeParameterFitReachesSamplesFromSmallToLargeTau)
         fit.solve_least_square_spatial_expansion_3_par(out);
         EXPECT_NEAR(fit.tau, mean, 0.1 * mean) << out.str();
     }
+}
+
+// A bootstrap replicate of the 3-parameter fit searches from the data's
+// fit, which it was simulated under, from the first random start and from
+// where the data point, not from every start of the data; the search still
+// ends at most 1 % above the reference search's SSD of the replicate's own
+// distribution. Without the random start the 6th and 8th replicates stop
+// 1.25 and 1.12 times above it.
+TEST_F(SpatialExpansionTest, BootstrapReplicatesReachTheLeastSquaresPointsOfTheirOwnSamples)
+{
+    std::vector<double> const ratios =
+        tavi_test::replicate_ratios(tavi_test::ExpansionFit::spatial3, {50.0, 0.0, 10.0, 30}, 2, 8);
+    for (std::size_t r = 0; r < ratios.size(); ++r) EXPECT_LE(ratios[r], 1.01) << "replicate " << r + 1;
+}
+
+// The replicates' own starts give each replicate of the 3-parameter fit
+// of five divergent sequences the SSD that the searches from every start
+// give it (at most 0.1 % above), so the bootstrap's P-value of the SSD is
+// the same: the replicates are the same, as their searches take the
+// random starts' draws either way.
+TEST_F(SpatialExpansionTest, BootstrapPValueIsThatOfReplicatesSearchedFromEveryStart)
+{
+    auto const fits = [](ann_missmatch::Starts starts) {
+        return tavi_test::fit_replicates(tavi_test::ExpansionFit::spatial3, tavi_test::five_divergent_pairs(), 5,
+                                         11, 30, starts);
+    };
+    tavi_test::ReplicateFits const own = fits(ann_missmatch::Starts::replicate);
+    tavi_test::ReplicateFits const every = fits(ann_missmatch::Starts::data);
+    ASSERT_EQ(own.distributions, every.distributions);
+    for (std::size_t r = 0; r < own.ssds.size(); ++r)
+        EXPECT_LE(own.ssds[r], every.ssds[r] * 1.001) << "replicate " << r + 1;
+    EXPECT_EQ(tavi_test::ssd_p_value(own), tavi_test::ssd_p_value(every));
 }
 
 }  // namespace

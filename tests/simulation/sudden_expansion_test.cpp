@@ -25,6 +25,7 @@
 #include "simulation/expansion_fit_grid.h"
 #include "simulation/expansion_sample.h"
 #include "simulation/genealogy.h"
+#include "simulation/replicate_refits.h"
 
 namespace {
 
@@ -835,6 +836,46 @@ TEST(SuddenExpansionFit, ReachesTheLeastSquaresPointOfSamplesOfTheModel)
             EXPECT_NEAR(r.medianTau, cell.tau, 0.1 * cell.tau);
         }
     }
+}
+
+// A bootstrap replicate searches from the data's fit, which it was
+// simulated under, and from the best point of the grid of starts only,
+// not from every start of the data; the search still ends at most
+// 1 % above the reference search's SSD of the replicate's own
+// distribution. The rows hold replicates whose search from the data's fit
+// alone stops 3.9 times (the 7th of the first row), and 4.6 and 1.9 times
+// (those of the second) above it.
+TEST(SuddenExpansionFit, BootstrapReplicatesReachTheLeastSquaresPointsOfTheirOwnSamples)
+{
+    struct Row {
+        tavi_test::GridCell cell;
+        int seed, replicates;
+    };
+    Row const rows[] = {{{50.0, 0.0, 10.0, 30}, 1, 7}, {{500.0, 1.0, 100.0, 30}, 3, 2}};
+    for (Row const& row : rows) {
+        SCOPED_TRACE(testing::Message() << "tau " << row.cell.tau << " theta1 " << row.cell.theta1);
+        std::vector<double> const ratios =
+            tavi_test::replicate_ratios(tavi_test::ExpansionFit::sudden, row.cell, row.seed, row.replicates);
+        for (std::size_t r = 0; r < ratios.size(); ++r) EXPECT_LE(ratios[r], 1.01) << "replicate " << r + 1;
+    }
+}
+
+// The replicates' own starts give each replicate of five divergent
+// sequences the SSD that the searches from every start give it (at most
+// 0.1 % above), so the bootstrap's P-value of the SSD is the same: the
+// replicates are the same, their searches draw nothing.
+TEST(SuddenExpansionFit, BootstrapPValueIsThatOfReplicatesSearchedFromEveryStart)
+{
+    auto const fits = [](ann_missmatch::Starts starts) {
+        return tavi_test::fit_replicates(tavi_test::ExpansionFit::sudden, tavi_test::five_divergent_pairs(), 5, 11,
+                                         30, starts);
+    };
+    tavi_test::ReplicateFits const own = fits(ann_missmatch::Starts::replicate);
+    tavi_test::ReplicateFits const every = fits(ann_missmatch::Starts::data);
+    ASSERT_EQ(own.distributions, every.distributions);
+    for (std::size_t r = 0; r < own.ssds.size(); ++r)
+        EXPECT_LE(own.ssds[r], every.ssds[r] * 1.001) << "replicate " << r + 1;
+    EXPECT_EQ(tavi_test::ssd_p_value(own), tavi_test::ssd_p_value(every));
 }
 
 }  // namespace
