@@ -268,9 +268,10 @@ int mismatchSpatialExpansion::hook_jeeves_spatial_exp_4_par(std::vector<double> 
         int t = 0;
         char const* runaway = nullptr;
         // A moved parameter's step grows four-fold, as in the 3-parameter
-        // search, so that the search follows data to a tau in the
-        // thousands and to theta1 and M at 99999 within its iterations.
-        // Theta1 and M are held at 99999, where their trials up change
+        // search, rather than keeping its size (a search whose steps never
+        // grew stopped still creeping towards a large theta1, M or tau), so
+        // that the search follows data to a tau in the thousands and to
+        // theta1 and M at 99999 within its iterations. Theta1 and M are held at 99999, where their trials up change
         // nothing and their steps shrink again; tau and theta0 may run away
         // (simulation::ran_away).
         double R = 0.0;
@@ -316,7 +317,10 @@ int mismatchSpatialExpansion::hook_jeeves_spatial_exp_4_par(std::vector<double> 
     }
     popstats::MomentExpansion const data = moment_start(classes, freqs, points);
     search_afresh(data.theta0, data.theta0, data.tau, largest_M);
-    // And from the five best points of a grid around the mean difference.
+    // And from the five best points of a grid around the mean difference,
+    // theta1 and M of 0.01 among them: a trial of theta1 below theta0
+    // lowers theta0 with it, so that a least-squares theta1 below theta0 is
+    // reached only from a start there.
     std::array<std::vector<double>, 4> const grid = {
         simulation::start_taus(scale.m), std::vector<double>{0.01, 0.25 * scale.m},
         std::vector<double>{0.01, 0.3 * scale.m, scale.m, 3.0 * scale.m, 10.0 * scale.m},
