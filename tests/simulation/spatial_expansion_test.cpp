@@ -409,21 +409,22 @@ TEST_F(SpatialExpansionTest, MFarBelowItsBoundIsReachedNotTakenForARunaway)
 // 10 % of the truth (at tau 5000 the fit used to stop when the step of M,
 // going down from 99999, passed 10000: "did not converge" in 19 of 20
 // samples, its SSD 2.5 times the reference's). A few samples per cell;
-// bench/expansion_fit_bench.cpp runs 20 in every cell. Where the classes
-// run to hundreds or thousands the reference SSDs are given, from the
-// reference search run once in a Release build:
+// bench/expansion_fit_bench.cpp runs 20 in every cell. The reference SSDs
+// are given (the search takes minutes under the sanitizers where the
+// classes run to thousands), from the reference search run once in a
+// Release build:
 // `build/bench/expansion_fit_bench --reference_ssd=1,COPIES,TAU,THETA0,THETA1,1,SAMPLES`.
 TEST_F(SpatialExpansionTest, ThreeParameterFitReachesTheLeastSquaresPointOfSamplesWithMAtItsBound)
 {
     struct Row {
         tavi_test::GridCell cell;
         int samples;                     // fewer where the classes run to thousands
-        std::vector<double> references;  // of seeds 1 .. samples; none: the reference search runs here
+        std::vector<double> references;  // of seeds 1 .. samples
     };
     Row const rows[] = {{{5000.0, 0.0, 99999.0, 30}, 1, {0.00265218823}},
                         {{500.0, 1.0, 99999.0, 30}, 2, {0.00193958144, 0.00223113815}},
-                        {{50.0, 1.0, 99999.0, 30}, 3, {}},
-                        {{5.0, 0.0, 99999.0, 100}, 3, {}}};
+                        {{50.0, 1.0, 99999.0, 30}, 3, {0.00363852859, 0.00212153721, 0.00245010171}},
+                        {{5.0, 0.0, 99999.0, 100}, 3, {0.00044183643, 0.000528827982, 0.000242347025}}};
     for (Row const& row : rows) {
         tavi_test::GridCell const& cell = row.cell;
         SCOPED_TRACE(testing::Message() << "tau " << cell.tau << " theta0 " << cell.theta0 << " copies "
@@ -454,8 +455,8 @@ TEST_F(SpatialExpansionTest, ThreeParameterFitReachesTheLeastSquaresPointOfSampl
 // theta1 near 0 below theta0 (tau 5, theta1 10, 100 copies), where a trial
 // of theta1 below theta0 drags theta0 down with it, so that only a start at
 // a small theta1 reaches it (1.011 and 1.042 times, "converged").
-// The reference SSDs are given where the reference search takes long, from
-// that search run once in a Release build:
+// The reference SSDs are given, from the reference search run once in a
+// Release build:
 // `build/bench/expansion_fit_bench --reference_ssd=FIT,COPIES,TAU,THETA0,THETA1,FIRST,LAST`
 // (FIT 1 for the 3-parameter fit, 2 for the 4-parameter one).
 TEST_F(SpatialExpansionTest, FitsReachTheLeastSquaresPointOfSamplesWithASmallMOrALargeTheta1)
@@ -464,12 +465,12 @@ TEST_F(SpatialExpansionTest, FitsReachTheLeastSquaresPointOfSamplesWithASmallMOr
         tavi_test::ExpansionFit fit;
         tavi_test::GridCell cell;
         int first, last;                 // the seeds
-        std::vector<double> references;  // of seeds first .. last; none: the reference search runs here
+        std::vector<double> references;  // of seeds first .. last
     };
     using tavi_test::ExpansionFit;
     Row const rows[] = {
         {ExpansionFit::spatial3, {500.0, 0.0, 100.0, 30}, 1, 2, {0.0244227922, 0.0157000478}},
-        {ExpansionFit::spatial3, {50.0, 0.0, 100.0, 100}, 1, 1, {}},
+        {ExpansionFit::spatial3, {50.0, 0.0, 100.0, 100}, 1, 1, {0.00534852456}},
         {ExpansionFit::spatial4, {500.0, 0.0, 100.0, 30}, 10, 10, {0.015452269}},
         {ExpansionFit::spatial4, {50.0, 0.0, 100.0, 30}, 1, 2, {0.0143870737, 0.00805494037}},
         {ExpansionFit::spatial4, {50.0, 0.0, 99999.0, 30}, 1, 2, {0.00281618904, 0.00119091202}},
