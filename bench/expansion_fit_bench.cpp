@@ -14,8 +14,15 @@
 // the median fitted tau over the true tau. Run from a Release build; the
 // rows run in a scratch directory (the spatial fits make their results
 // sheet in the current one).
+// Run as `expansion_fit_bench --reference_ssd=FIT,COPIES,TAU,THETA0,THETA1,FIRST,LAST`
+// (FIT 0 sudden, 1 spatial with 3 parameters, 2 with 4) it prints instead
+// the reference SSD of the samples of seeds FIRST .. LAST of that cell, one
+// a line: the values the suite's grid tests give where the reference
+// search takes long.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "fit_rows.h"
@@ -48,10 +55,28 @@ char const* fit_name(tavi_test::ExpansionFit fit)
     }
 }
 
+// Prints the reference SSDs asked for by --reference_ssd=...; false when
+// the argument does not say which.
+bool print_reference_ssds(char const* arg)
+{
+    int fit = 0, copies = 0, first = 0, last = 0;
+    double tau = 0, theta0 = 0, theta1 = 0;
+    if (std::sscanf(arg, "--reference_ssd=%d,%d,%lf,%lf,%lf,%d,%d", &fit, &copies, &tau, &theta0, &theta1, &first,
+                    &last) != 7 ||
+        fit < 0 || fit > 2)
+        return false;
+    tavi_test::GridCell const cell{tau, theta0, theta1, copies};
+    for (int seed = first; seed <= last; ++seed)
+        std::printf("%.9g\n", tavi_test::sample_reference_ssd(static_cast<tavi_test::ExpansionFit>(fit),
+                                                               tavi_test::cell_sample(cell, seed)));
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc == 2 && std::strncmp(argv[1], "--reference_ssd=", 16) == 0) return print_reference_ssds(argv[1]) ? 0 : 1;
     for (auto fit : {tavi_test::ExpansionFit::sudden, tavi_test::ExpansionFit::spatial3,
                      tavi_test::ExpansionFit::spatial4})
         for (int copies : {30, 100})

@@ -101,8 +101,9 @@ std::vector<std::array<double, D>> lowest_grid_points(std::array<std::vector<dou
     }
     std::stable_sort(scored.begin(), scored.end(), [](auto const& a, auto const& b) { return a.first < b.first; });
     std::vector<std::array<double, D>> lowest;
-    for (auto const& [ssd, point] : scored) {
+    for (auto const& scored_point : scored) {
         if (lowest.size() == count) break;
+        std::array<double, D> const& point = scored_point.second;
         if (std::none_of(lowest.begin(), lowest.end(), [&](auto const& p) { return p[0] == point[0]; }))
             lowest.push_back(point);
     }

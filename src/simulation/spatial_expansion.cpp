@@ -105,8 +105,12 @@ std::vector<double> mismatchSpatialExpansion::model_table(bool fourParameters, i
         theta1 = theta0 = 0.01;
     }
     if (M <= 0.0) M = 1e-5;
-    // The 3-parameter fit reports M up to 99999, and searches no further.
-    if (!fourParameters && M > largest_M) M = largest_M;
+    // The fits report M up to 99999, and search no further; so does the
+    // 4-parameter fit with theta1. Past them the model hardly changes (a
+    // sudden expansion to an infinite size), and a search that followed the
+    // data there would never settle.
+    if (M > largest_M) M = largest_M;
+    if (fourParameters && theta1 > largest_M) theta1 = largest_M;
     if (tau <= 0.0) tau = 1e-5;
     return fourParameters ? spatial_expansion_frequencies(theta0, theta1, tau, M, false, last)
                           : spatial_expansion_frequencies(theta1, theta1, tau, M, true, last);
@@ -253,6 +257,7 @@ int mismatchSpatialExpansion::hook_jeeves_spatial_exp_4_par(std::vector<double> 
     bool remembered = false;
     int bestIterations = 0;
     double bestD = 0.0;
+    char const* bestRunaway = nullptr;
     // The steps and the convergence measure carry over from one random start
     // to the next: a start after a converged one only compares its random
     // values. The other starts search with steps of their own.
@@ -271,13 +276,29 @@ int mismatchSpatialExpansion::hook_jeeves_spatial_exp_4_par(std::vector<double> 
         tau = startTau;
         M = startM;
         int t = 0;
+        char const* runaway = nullptr;
+        // A moved parameter's step grows four-fold, as in the 3-parameter
+        // search, rather than keeping its size (a search whose steps never
+        // grew stopped still creeping towards a large theta1, M or tau), so
+        // that the search follows data to a tau in the thousands and to
+        // theta1 and M at 99999 within its iterations. Theta1 and M are held at 99999, where their trials up change
+        // nothing and their steps shrink again; tau and theta0 may run away
+        // (simulation::ran_away).
+        double R = 0.0;
+        auto turn = [&](double& value, double& step) {
+            return simulation::coordinate_turn(value, step, eps, R, 4.0, 0.5, ssd);
+        };
         if (steps > 0 && D > eps) {
             for (;;) {
-                double R = ssd();
-                (void)simulation::coordinate_turn(theta1, s1, eps, R, 1.0, 0.5, theta0, ssd, lower_theta0);
-                (void)simulation::coordinate_turn(tau, sTau, eps, R, 1.0, 0.5, ssd);
-                (void)simulation::coordinate_turn(M, sM, eps, R, 1.0, 0.5, ssd);
-                (void)simulation::coordinate_turn(theta0, s0, eps, R, 1.0, 0.5, ssd);
+                R = ssd();
+                (void)simulation::coordinate_turn(theta1, s1, eps, R, 4.0, 0.5, theta0, ssd, lower_theta0);
+                if (simulation::ran_away(turn(tau, sTau), tau, sTau, largest_step)) runaway = "Tau";
+                if (!runaway) (void)turn(M, sM);
+                if (!runaway && simulation::ran_away(turn(theta0, s0), theta0, s0, largest_step)) runaway = "Theta0";
+                if (runaway) {
+                    first_steps();   // the next start does not inherit the runaway's steps
+                    break;
+                }
                 D = std::max({s1, sTau, s0 / 10.0, sM / 20.0});
                 if (t + 1 >= steps || D <= eps) break;
                 ++t;
@@ -292,6 +313,7 @@ int mismatchSpatialExpansion::hook_jeeves_spatial_exp_4_par(std::vector<double> 
             bestM = M;
             bestIterations = t + 1;
             bestD = D;
+            bestRunaway = runaway;
             remembered = true;
         }
     };
@@ -305,11 +327,14 @@ int mismatchSpatialExpansion::hook_jeeves_spatial_exp_4_par(std::vector<double> 
     }
     popstats::MomentExpansion const data = moment_start(classes, freqs, points);
     search_afresh(data.theta0, data.theta0, data.tau, largest_M);
-    // And from the five best points of a grid around the mean difference.
+    // And from the five best points of a grid around the mean difference,
+    // theta1 and M of 0.01 among them: a trial of theta1 below theta0
+    // lowers theta0 with it, so that a least-squares theta1 below theta0 is
+    // reached only from a start there.
     std::array<std::vector<double>, 4> const grid = {
         simulation::start_taus(scale.m), std::vector<double>{0.01, 0.25 * scale.m},
-        std::vector<double>{0.3 * scale.m, scale.m, 3.0 * scale.m, 10.0 * scale.m},
-        std::vector<double>{0.3, 3.0, 30.0, 1000.0}};
+        std::vector<double>{0.01, 0.3 * scale.m, scale.m, 3.0 * scale.m, 10.0 * scale.m},
+        std::vector<double>{0.01, 0.3, 3.0, 30.0, 1000.0}};
     for (auto const& p : simulation::lowest_grid_points(grid, 5, [&](std::array<double, 4> const& x) {
              tau = x[0];
              theta0 = x[1];
@@ -325,7 +350,7 @@ int mismatchSpatialExpansion::hook_jeeves_spatial_exp_4_par(std::vector<double> 
     // when every start did: some start of so many always stops short of
     // 2000 iterations' reach, and the flag would say nothing.
     search_iterations = bestIterations;
-    runaway_parameter = nullptr;   // its steps never grow
+    runaway_parameter = bestRunaway;
     last_ssd = Q;
     theta0 = best0;
     theta1 = best1;

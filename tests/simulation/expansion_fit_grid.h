@@ -17,9 +17,9 @@
 // sample of a few deep branches make.
 // It evaluates the model through the tabulated frequencies of the engine
 // (checked against the formulas summed in 400-digit arithmetic in
-// expansion_models_test.cpp), under the fits' bounds: theta1 (sudden) and M
-// (spatial, 3 parameters) at most 99999, theta0 at most theta1 (sudden); the
-// 4-parameter spatial model has no bound above.
+// expansion_models_test.cpp), under the fits' bounds: theta1 (sudden and
+// 4-parameter spatial) and M (spatial) at most 99999, theta0 at most theta1
+// (sudden).
 //
 // The suite runs a few samples of a few cells; bench/expansion_fit_bench.cpp
 // runs the whole grid.
@@ -43,7 +43,7 @@
 
 namespace tavi_test {
 
-constexpr double largest_searched = 99999.0;   // theta1 of the sudden fit, M of the spatial one
+constexpr double largest_searched = 99999.0;   // theta1 of the sudden and 4-parameter fits, M of the spatial ones
 
 // The lowest value of f found by a Nelder-Mead simplex from x (steps of
 // `scale` along each axis), reflection 1, expansion 2, contraction and
@@ -183,9 +183,9 @@ inline double reference_ssd(ExpansionFit fit, std::vector<double> const& observe
                                         log_range(0.1, largest_searched, 9)});
     }
     std::function<double(std::array<double, 4> const&)> const f = [&](std::array<double, 4> const& x) {
-        return deviations(
-            spatial_expansion_frequencies(std::exp(x[1]), std::exp(x[2]), std::exp(x[0]), std::exp(x[3]), false, h),
-            observed);
+        double const theta1 = std::min(std::exp(x[2]), largest_searched), M = std::min(std::exp(x[3]), largest_searched);
+        return deviations(spatial_expansion_frequencies(std::exp(x[1]), theta1, std::exp(x[0]), M, false, h),
+                          observed);
     };
     return reference_minimum<4>(f, {taus, {1e-4, 0.01, 0.3, 3.0, 0.3 * mean + 0.01}, log_range(1.0, 1e4, 5),
                                     log_range(0.1, largest_searched, 7)});
@@ -245,23 +245,40 @@ inline FitEnd fit_sample(ExpansionFit which, PopGenetics& sample, int seed)
     return {fit.obs_ssd, fit.tau, fit.not_converged == 0};
 }
 
-// Fits the samples of seeds first .. last drawn under the cell's parameters.
-inline CellResult fit_cell(ExpansionFit which, GridCell const& cell, int first, int last)
+// The sample of one seed drawn under the cell's parameters: its pair counts.
+inline std::vector<std::int64_t> cell_sample(GridCell const& cell, int seed)
+{
+    std::mt19937_64 rng(static_cast<std::uint64_t>(seed));
+    return simulated_mismatch(cell.copies, cell.theta0, cell.theta1, cell.tau, rng);
+}
+
+// The reference SSD of a fit's model for a sample's pair counts.
+inline double sample_reference_ssd(ExpansionFit which, std::vector<std::int64_t> const& counts)
+{
+    double pairs = 0.0;
+    for (std::int64_t c : counts) pairs += static_cast<double>(c);
+    std::vector<double> observed;
+    for (std::int64_t c : counts) observed.push_back(static_cast<double>(c) / pairs);
+    return reference_ssd(which, observed, mean_difference(counts));
+}
+
+// Fits the samples of seeds first .. last drawn under the cell's
+// parameters, against the reference SSDs given for them in that order (the
+// reference search's, run once where it takes long) or, when none are
+// given, against the reference search run here.
+inline CellResult fit_cell(ExpansionFit which, GridCell const& cell, int first, int last,
+                           std::vector<double> const& references = {})
 {
     CellResult r;
     std::vector<double> taus;
     for (int s = first; s <= last; ++s) {
-        std::mt19937_64 rng(static_cast<std::uint64_t>(s));
-        std::vector<std::int64_t> const counts =
-            simulated_mismatch(cell.copies, cell.theta0, cell.theta1, cell.tau, rng);
+        std::vector<std::int64_t> const counts = cell_sample(cell, s);
         PopGenetics sample;
         load_counts(sample, counts, cell.copies);
         FitEnd const end = fit_sample(which, sample, s);
-        double pairs = 0.0;
-        for (std::int64_t c : counts) pairs += static_cast<double>(c);
-        std::vector<double> observed;
-        for (std::int64_t c : counts) observed.push_back(static_cast<double>(c) / pairs);
-        double const ratio = end.ssd / reference_ssd(which, observed, mean_difference(counts));
+        double const reference = references.empty() ? sample_reference_ssd(which, counts)
+                                                    : references.at(static_cast<std::size_t>(s - first));
+        double const ratio = end.ssd / reference;
         r.worstRatio = std::max(r.worstRatio, ratio);
         r.converged += end.converged ? 1 : 0;
         r.withinOnePercent += ratio <= 1.01 ? 1 : 0;

@@ -410,22 +410,28 @@ TEST_F(SpatialExpansionTest, MFarBelowItsBoundIsReachedNotTakenForARunaway)
 // 10 % of the truth (at tau 5000 the fit used to stop when the step of M,
 // going down from 99999, passed 10000: "did not converge" in 19 of 20
 // samples, its SSD 2.5 times the reference's). A few samples per cell;
-// bench/expansion_fit_bench.cpp runs 20 in every cell.
+// bench/expansion_fit_bench.cpp runs 20 in every cell. The reference SSDs
+// are given (the search takes minutes under the sanitizers where the
+// classes run to thousands), from the reference search run once in a
+// Release build:
+// `build/bench/expansion_fit_bench --reference_ssd=1,COPIES,TAU,THETA0,THETA1,1,SAMPLES`.
 TEST_F(SpatialExpansionTest, ThreeParameterFitReachesTheLeastSquaresPointOfSamplesWithMAtItsBound)
 {
     struct Row {
         tavi_test::GridCell cell;
-        int samples;   // fewer where the classes run to thousands
+        int samples;                     // fewer where the classes run to thousands
+        std::vector<double> references;  // of seeds 1 .. samples
     };
-    Row const rows[] = {{{5000.0, 0.0, 99999.0, 30}, 1},
-                        {{500.0, 1.0, 99999.0, 30}, 2},
-                        {{50.0, 1.0, 99999.0, 30}, 3},
-                        {{5.0, 0.0, 99999.0, 100}, 3}};
+    Row const rows[] = {{{5000.0, 0.0, 99999.0, 30}, 1, {0.00265218823}},
+                        {{500.0, 1.0, 99999.0, 30}, 2, {0.00193958144, 0.00223113815}},
+                        {{50.0, 1.0, 99999.0, 30}, 3, {0.00363852859, 0.00212153721, 0.00245010171}},
+                        {{5.0, 0.0, 99999.0, 100}, 3, {0.00044183643, 0.000528827982, 0.000242347025}}};
     for (Row const& row : rows) {
         tavi_test::GridCell const& cell = row.cell;
         SCOPED_TRACE(testing::Message() << "tau " << cell.tau << " theta0 " << cell.theta0 << " copies "
                                         << cell.copies);
-        tavi_test::CellResult const r = tavi_test::fit_cell(tavi_test::ExpansionFit::spatial3, cell, row.samples);
+        tavi_test::CellResult const r =
+            tavi_test::fit_cell(tavi_test::ExpansionFit::spatial3, cell, 1, row.samples, row.references);
         EXPECT_EQ(r.converged, r.samples);
         EXPECT_LE(r.worstRatio, 1.01);
         if (cell.tau >= 50.0) {
@@ -441,22 +447,43 @@ TEST_F(SpatialExpansionTest, ThreeParameterFitReachesTheLeastSquaresPointOfSampl
 // 4-parameter fit, from the best three points of its grid of starts,
 // stopped at 1.05 times the reference SSD, at tau 45.8 for a least-squares
 // tau of 323.5.
-TEST_F(SpatialExpansionTest, FitsReachTheLeastSquaresPointOfSamplesWithASmallM)
+// Then samples where the 4-parameter fit stopped short, or said "did not
+// converge" at the least-squares point: its steps never grew, so that it
+// could not follow data to a theta1 or M in the thousands (at theta1 99999
+// nearly every fit said "did not converge", at ratio 1.0000), nor to a tau
+// in the hundreds from a start far off (1.29 times the reference SSD,
+// "converged", at tau 500, theta1 1000, seed 18); and a least-squares
+// theta1 near 0 below theta0 (tau 5, theta1 10, 100 copies), where a trial
+// of theta1 below theta0 drags theta0 down with it, so that only a start at
+// a small theta1 reaches it (1.011 and 1.042 times, "converged").
+// The reference SSDs are given, from the reference search run once in a
+// Release build:
+// `build/bench/expansion_fit_bench --reference_ssd=FIT,COPIES,TAU,THETA0,THETA1,FIRST,LAST`
+// (FIT 1 for the 3-parameter fit, 2 for the 4-parameter one).
+TEST_F(SpatialExpansionTest, FitsReachTheLeastSquaresPointOfSamplesWithASmallMOrALargeTheta1)
 {
     struct Row {
         tavi_test::ExpansionFit fit;
         tavi_test::GridCell cell;
-        int first, last;   // the seeds
+        int first, last;                 // the seeds
+        std::vector<double> references;  // of seeds first .. last
     };
-    Row const rows[] = {{tavi_test::ExpansionFit::spatial3, {500.0, 0.0, 100.0, 30}, 1, 2},
-                        {tavi_test::ExpansionFit::spatial3, {50.0, 0.0, 100.0, 100}, 1, 1},
-                        {tavi_test::ExpansionFit::spatial4, {500.0, 0.0, 100.0, 30}, 10, 10},
-                        {tavi_test::ExpansionFit::spatial4, {50.0, 0.0, 100.0, 30}, 1, 2}};
+    using tavi_test::ExpansionFit;
+    Row const rows[] = {
+        {ExpansionFit::spatial3, {500.0, 0.0, 100.0, 30}, 1, 2, {0.0244227922, 0.0157000478}},
+        {ExpansionFit::spatial3, {50.0, 0.0, 100.0, 100}, 1, 1, {0.00534852456}},
+        {ExpansionFit::spatial4, {500.0, 0.0, 100.0, 30}, 10, 10, {0.015452269}},
+        {ExpansionFit::spatial4, {50.0, 0.0, 100.0, 30}, 1, 2, {0.0143870737, 0.00805494037}},
+        {ExpansionFit::spatial4, {50.0, 0.0, 99999.0, 30}, 1, 2, {0.00281618904, 0.00119091202}},
+        {ExpansionFit::spatial4, {5000.0, 1.0, 99999.0, 30}, 1, 1, {0.00196742079}},
+        {ExpansionFit::spatial4, {500.0, 0.0, 1000.0, 100}, 18, 18, {0.00269824853}},
+        {ExpansionFit::spatial4, {5.0, 0.0, 10.0, 100}, 18, 20, {0.0121348104, 0.00526627702, 0.00734113885}},
+    };
     for (Row const& row : rows) {
         tavi_test::GridCell const& cell = row.cell;
-        SCOPED_TRACE(testing::Message() << "fit " << static_cast<int>(row.fit) << " tau " << cell.tau << " copies "
-                                        << cell.copies);
-        tavi_test::CellResult const r = tavi_test::fit_cell(row.fit, cell, row.first, row.last);
+        SCOPED_TRACE(testing::Message() << "fit " << static_cast<int>(row.fit) << " tau " << cell.tau << " theta1 "
+                                        << cell.theta1 << " copies " << cell.copies);
+        tavi_test::CellResult const r = tavi_test::fit_cell(row.fit, cell, row.first, row.last, row.references);
         EXPECT_EQ(r.converged, r.samples);
         EXPECT_LE(r.worstRatio, 1.01);
     }

@@ -809,27 +809,37 @@ TEST_F(SuddenExpansionTest, FitsSamplesOfTheModelFromSmallToLargeTau)
 // 3 % there) where tau / theta1 is below 5: beyond, the data barely carry
 // tau. A few samples per cell; bench/expansion_fit_bench.cpp runs
 // 20 in every cell of tau 5 to 5,000, theta0 0 and 1, theta1 10 to 99,999.
+// The reference SSDs are given (the search takes minutes under the
+// sanitizers where the classes run to thousands), from the reference
+// search run once in a Release build:
+// `build/bench/expansion_fit_bench --reference_ssd=0,COPIES,TAU,THETA0,THETA1,FIRST,LAST`.
 TEST(SuddenExpansionFit, ReachesTheLeastSquaresPointOfSamplesOfTheModel)
 {
     struct Row {
         tavi_test::GridCell cell;
-        int first, last;   // the seeds: fewer where the classes run to thousands
+        int first, last;                 // the seeds: fewer where the classes run to thousands
+        std::vector<double> references;  // of seeds first .. last
     };
     Row const rows[] = {
-        {{5000.0, 0.0, 99999.0, 30}, 1, 2}, {{500.0, 1.0, 99999.0, 30}, 1, 2}, {{500.0, 0.0, 1000.0, 100}, 1, 2},
-        {{50.0, 1.0, 100.0, 100}, 1, 3},    {{5.0, 1.0, 10.0, 30}, 1, 3},      {{5.0, 0.0, 99999.0, 100}, 1, 3},
+        {{5000.0, 0.0, 99999.0, 30}, 1, 2, {0.00264895994, 0.00182615649}},
+        {{500.0, 1.0, 99999.0, 30}, 1, 2, {0.00193878616, 0.00223296989}},
+        {{500.0, 0.0, 1000.0, 100}, 1, 2, {0.00240048027, 0.000674438227}},
+        {{50.0, 1.0, 100.0, 100}, 1, 3, {0.00360838685, 0.00540662553, 0.00198291697}},
+        {{5.0, 1.0, 10.0, 30}, 1, 3, {0.0309623593, 0.0139925058, 0.0082020455}},
+        {{5.0, 0.0, 99999.0, 100}, 1, 3, {0.000442181905, 0.000529012139, 0.000242475795}},
         // tau / theta1 = 5: most pairs meet after the expansion. These two
         // samples stopped at 1.44 times the reference SSD, "converged", one
         // at tau 77.5 with theta0 112.6 and theta1 174.3 for a least-squares
         // tau of 177.2 with theta0 0.
-        {{50.0, 0.0, 10.0, 30}, 1, 3},      {{500.0, 0.0, 100.0, 30}, 12, 13},
+        {{50.0, 0.0, 10.0, 30}, 1, 3, {0.0721144649, 0.0318596322, 0.0226928075}},
+        {{500.0, 0.0, 100.0, 30}, 12, 13, {0.0152086597, 0.00687120178}},
     };
     for (Row const& row : rows) {
         tavi_test::GridCell const& cell = row.cell;
         SCOPED_TRACE(testing::Message() << "tau " << cell.tau << " theta0 " << cell.theta0 << " theta1 "
                                         << cell.theta1 << " copies " << cell.copies);
         tavi_test::CellResult const r =
-            tavi_test::fit_cell(tavi_test::ExpansionFit::sudden, cell, row.first, row.last);
+            tavi_test::fit_cell(tavi_test::ExpansionFit::sudden, cell, row.first, row.last, row.references);
         EXPECT_EQ(r.converged, r.samples);
         EXPECT_LE(r.worstRatio, 1.01);
         if (cell.tau >= 50.0 && cell.tau < 5.0 * cell.theta1) {
