@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <limits>
 #include <numbers>
 
 namespace popstats {
@@ -38,27 +39,99 @@ int tail_reach(double lambda, int last)
     return reach;
 }
 
+// Weights below the smallest normal double are taken as 0. They add
+// nothing a double can show to any value of the tables from 1e-290 up,
+// and carrying them would run the products through subnormal numbers,
+// which cost a hundred times a normal product. The weights kept, the
+// support, then span about 38 standard deviations on either side of the
+// mode, whatever the number of classes tabulated: the sums below run over
+// the support alone, the classes outside it taking the values a sum of
+// zeros gives.
+constexpr double smallest_weight = std::numeric_limits<double>::min();
+
+// The weights w_i = e^-tau tau^i / i! of classes first .. last that are
+// at least smallest_weight, into w (w[k] the weight of class first + k);
+// returns first. None for last < 0 or an infinite or NaN tau; tau = 0 is
+// the point mass at 0.
+//
+// The anchor is the mode floor(tau), or the last class when it comes
+// first (every weight before it is then smaller still); the weights are
+// carried outwards from it by their ratios, each step waiting on one
+// product only (the ratio is divided apart from the running product).
+int poisson_support(double tau, int last, std::vector<double>& w)
+{
+    w.clear();
+    if (last < 0 || std::isnan(tau) || std::isinf(tau)) return 0;
+    if (!(tau > 0.0)) {
+        w.push_back(1.0);
+        return 0;
+    }
+    int const mode = static_cast<int>(std::min(std::floor(tau), static_cast<double>(last)));
+    double const top = std::exp(log_poisson(mode, tau));
+    if (top < smallest_weight) return mode;
+    // Down from the mode, stored backwards and turned round.
+    w.push_back(top);
+    for (int i = mode; i > 0; --i) {
+        double const next = w.back() * (i / tau);
+        if (next < smallest_weight) break;
+        w.push_back(next);
+    }
+    std::reverse(w.begin(), w.end());
+    int const first = mode - static_cast<int>(w.size()) + 1;
+    for (int i = mode + 1; i <= last; ++i) {
+        double const next = w.back() * (tau / i);
+        if (next < smallest_weight) break;
+        w.push_back(next);
+    }
+    return first;
+}
+
+// The weight of class i from the support of poisson_support.
+double weight_at(std::vector<double> const& w, int first, int i)
+{
+    int const k = i - first;
+    return k >= 0 && k < static_cast<int>(w.size()) ? w[static_cast<std::size_t>(k)] : 0.0;
+}
+
+// Multiplies f[i], i = 0 .. last, by P(N > i) for a Poisson count N of
+// mean lambda, with work as the weights' storage. Classes below split take
+// 1 - P(N <= i) (at least about one half); the others the tail summed from
+// beyond last down. Outside the support of the weights these are 1 - 0
+// below it and a sum of zeros above it: only the classes of the support
+// are summed, those above it are multiplied by 0.
+void times_upper_tail(double lambda, int last, std::vector<double>& f, std::vector<double>& work)
+{
+    if (std::isnan(lambda)) {
+        for (int i = 0; i <= last; ++i) f[static_cast<std::size_t>(i)] *= lambda;
+        return;
+    }
+    int const split = static_cast<int>(std::clamp(std::floor(lambda), 0.0, last + 1.0));
+    int const reach = split > last ? last : tail_reach(lambda, last);
+    int const first = poisson_support(lambda, reach, work);
+    // The last class of the support (-1 when it is empty): nothing lies
+    // beyond it, nor beyond any class after it.
+    int const top = work.empty() ? -1 : first + static_cast<int>(work.size()) - 1;
+    double below = 0.0;
+    for (int i = first; i < split; ++i) {
+        below += weight_at(work, first, i);
+        f[static_cast<std::size_t>(i)] *= 1.0 - below;
+    }
+    for (int i = std::max(split, top); i <= last; ++i) f[static_cast<std::size_t>(i)] *= 0.0;
+    double beyond = 0.0;
+    for (int i = top - 1; i >= split; --i) {
+        beyond += weight_at(work, first, i + 1);
+        if (i <= last) f[static_cast<std::size_t>(i)] *= beyond;
+    }
+}
+
 }  // namespace
 
 std::vector<double> poisson_weights(double tau, int last)
 {
     std::vector<double> w(static_cast<std::size_t>(std::max(last + 1, 0)), std::isnan(tau) ? tau : 0.0);
-    if (w.empty() || std::isnan(tau) || std::isinf(tau)) return w;
-    if (!(tau > 0.0)) {
-        w[0] = 1.0;
-        return w;
-    }
-    // The anchor: the mode floor(tau), or the last class when it comes
-    // first (every weight before it is then smaller still).
-    // The ratios are divided apart from the running product, so that each
-    // step waits on one product only; a weight that underflows to 0 leaves
-    // the zeros beyond it as they are.
-    int const mode = static_cast<int>(std::min(std::floor(tau), static_cast<double>(last)));
-    w[static_cast<std::size_t>(mode)] = std::exp(log_poisson(mode, tau));
-    for (int i = mode + 1; i <= last && w[static_cast<std::size_t>(i - 1)] > 0.0; ++i)
-        w[static_cast<std::size_t>(i)] = w[static_cast<std::size_t>(i - 1)] * (tau / i);
-    for (int i = mode; i > 0 && w[static_cast<std::size_t>(i)] > 0.0; --i)
-        w[static_cast<std::size_t>(i - 1)] = w[static_cast<std::size_t>(i)] * (i / tau);
+    std::vector<double> support;
+    int const first = poisson_support(tau, last, support);
+    std::copy(support.begin(), support.end(), w.begin() + first);
     return w;
 }
 
@@ -72,35 +145,31 @@ std::vector<double> geometric_convolution(std::vector<double> const& w, double r
 
 std::vector<double> poisson_upper_tail(double lambda, int last)
 {
-    std::vector<double> q(static_cast<std::size_t>(std::max(last + 1, 0)), std::isnan(lambda) ? lambda : 1.0);
-    if (q.empty() || std::isnan(lambda)) return q;
-    // Classes below split take 1 - P(N <= i) (at least about one half);
-    // the others the tail summed from beyond last down.
-    int const split = static_cast<int>(std::clamp(std::floor(lambda), 0.0, last + 1.0));
-    int const reach = split > last ? last : tail_reach(lambda, last);
-    std::vector<double> const p = poisson_weights(lambda, reach);
-    double below = 0.0;
-    for (int i = 0; i < split; ++i) {
-        below += p[static_cast<std::size_t>(i)];
-        q[static_cast<std::size_t>(i)] = 1.0 - below;
-    }
-    double beyond = 0.0;
-    for (int i = reach - 1; i >= split; --i) {
-        beyond += p[static_cast<std::size_t>(i + 1)];
-        if (i <= last) q[static_cast<std::size_t>(i)] = beyond;
-    }
+    std::vector<double> q(static_cast<std::size_t>(std::max(last + 1, 0)), 1.0);
+    std::vector<double> work;
+    times_upper_tail(lambda, last, q, work);
     return q;
 }
 
-std::vector<double> geometric_powers(double r, double scale, int last)
+void expansion_frequencies(ExpansionTerms const& t, int last, std::vector<double>& f, std::vector<double>& work)
 {
-    std::vector<double> g(static_cast<std::size_t>(std::max(last + 1, 0)));
-    double power = 1.0 / scale;
-    for (double& x : g) {
+    f.assign(static_cast<std::size_t>(std::max(last + 1, 0)), 0.0);
+    double power = 1.0 / t.scale;
+    for (double& x : f) {
         x = power;
-        power *= r;
+        power *= t.ratio;
     }
-    return g;
+    if (t.with_tail) times_upper_tail(t.lambda, last, f, work);
+    if (t.factor == 0.0) return;
+    // C_i = q C_(i-1) + w_i is 0 below the support of the weights, and
+    // beyond it falls by q each class: the sum stops once it is 0.
+    int const first = poisson_support(t.tau, last, work);
+    double c = 0.0;
+    for (int i = first; i <= last; ++i) {
+        c = t.q * c + weight_at(work, first, i);
+        if (c == 0.0 && i >= first + static_cast<int>(work.size())) break;
+        f[static_cast<std::size_t>(i)] += c * t.factor;
+    }
 }
 
 }  // namespace popstats

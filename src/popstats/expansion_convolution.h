@@ -32,8 +32,9 @@ namespace popstats {
 
 // The Poisson weights w_i = e^-tau tau^i / i!, i = 0 .. last (empty for
 // last < 0). tau = 0 gives the point mass 1, 0, 0 ...; an infinite tau
-// gives zeros, a NaN NaNs. Relative error a few units of the last place times the
-// distance of i from the mode.
+// gives zeros, a NaN NaNs. Weights below the smallest normal double come
+// out 0. Relative error a few units of the last place times the distance
+// of i from the mode.
 std::vector<double> poisson_weights(double tau, int last);
 
 // C_i(r) = sum_{j<=i} w_j r^(i-j) for i = 0 .. w.size() - 1, 0 <= r <= 1
@@ -47,8 +48,29 @@ std::vector<double> geometric_convolution(std::vector<double> const& w, double r
 // shows in a double).
 std::vector<double> poisson_upper_tail(double lambda, int last);
 
-// r^i / scale for i = 0 .. last: the geometric factors of the models, by
-// repeated products.
-std::vector<double> geometric_powers(double r, double scale, int last);
+// The terms of an expansion model's expected frequencies
+//     f_i = ratio^i / scale P(N > i) + factor C_i(q),
+// N a Poisson count of mean lambda and C_i built on the weights of mean
+// tau: the constant-size frequencies after the expansion less their part
+// already counted, plus those of before it.
+struct ExpansionTerms {
+    double ratio = 0.0;
+    double scale = 1.0;
+    bool with_tail = true;   // false: P(N > i) taken as 1
+    double lambda = 0.0;
+    double factor = 0.0;     // 0: no term of before the expansion
+    double q = 0.0;
+    double tau = 0.0;
+};
+
+// f_0 .. f_last into f, with work as scratch. Both keep their storage from
+// call to call: a fit tabulates its model thousands of times over as many
+// classes as the data's largest difference, and fresh vectors of tens of
+// thousands of classes at each call cost more in page faults than the sums
+// themselves. The sums run over the support of the weights (those of at
+// least the smallest normal double) and the values outside it are those
+// the sums of zeros give, so that the cost is one pass over the classes
+// and a few over the support.
+void expansion_frequencies(ExpansionTerms const& terms, int last, std::vector<double>& f, std::vector<double>& work);
 
 }  // namespace popstats

@@ -61,8 +61,7 @@ void ensure_results_sheet()
           << "\tTheta1 (R-H)\tTheta0 (R-H)" << "\n";
 }
 
-std::vector<double> spatial_expansion_frequencies(double theta0, double theta1, double tau, double M, bool cut_E,
-                                                  int last)
+popstats::ExpansionTerms spatial_expansion_terms(double theta0, double theta1, double tau, double M, bool cut_E)
 {
     // With w_j = e^-tau tau^j / j!, C_i(r) = sum_j w_j r^(i-j) and
     // x = (1 + M) tau / theta1:
@@ -76,12 +75,20 @@ std::vector<double> spatial_expansion_frequencies(double theta0, double theta1, 
     double const x = (1.0 + M) * tau / theta1;
     double const y = tau * b / theta1;
     double const T = (M + (x < exponent_cut ? std::exp(-x) : 0.0)) / (1.0 + M);
-    std::vector<double> const before = popstats::expansion_expected_pairs(T, theta0, tau, last);
-    std::vector<double> const tail = cut_E && y > exponent_cut
-                                         ? std::vector<double>(static_cast<std::size_t>(last + 1), 1.0)
-                                         : popstats::poisson_upper_tail(y, last);
-    std::vector<double> f = popstats::geometric_powers(theta1 / b, b, last);
-    for (std::size_t i = 0; i < f.size(); ++i) f[i] = f[i] * tail[i] + before[i];
+    return {.ratio = theta1 / b,
+            .scale = b,
+            .with_tail = !(cut_E && y > exponent_cut),
+            .lambda = y,
+            .factor = T / (1.0 + theta0),
+            .q = theta0 / (1.0 + theta0),
+            .tau = tau};
+}
+
+std::vector<double> spatial_expansion_frequencies(double theta0, double theta1, double tau, double M, bool cut_E,
+                                                  int last)
+{
+    std::vector<double> f, work;
+    popstats::expansion_frequencies(spatial_expansion_terms(theta0, theta1, tau, M, cut_E), last, f, work);
     return f;
 }
 
@@ -96,7 +103,7 @@ void mismatchSpatialExpansion::init_data(double t0, double t1, double t, double 
     M = m;
 }
 
-std::vector<double> mismatchSpatialExpansion::model_table(bool fourParameters, int last)
+std::vector<double> const& mismatchSpatialExpansion::model_table(bool fourParameters, int last)
 {
     if (fourParameters) {
         if (theta0 <= 0.0) theta0 = 0.01;
@@ -112,8 +119,10 @@ std::vector<double> mismatchSpatialExpansion::model_table(bool fourParameters, i
     if (M > largest_M) M = largest_M;
     if (fourParameters && theta1 > largest_M) theta1 = largest_M;
     if (tau <= 0.0) tau = 1e-5;
-    return fourParameters ? spatial_expansion_frequencies(theta0, theta1, tau, M, false, last)
-                          : spatial_expansion_frequencies(theta1, theta1, tau, M, true, last);
+    popstats::ExpansionTerms const terms = fourParameters ? spatial_expansion_terms(theta0, theta1, tau, M, false)
+                                                          : spatial_expansion_terms(theta1, theta1, tau, M, true);
+    popstats::expansion_frequencies(terms, last, table, table_work);
+    return table;
 }
 
 std::vector<double> mismatchSpatialExpansion::entry_frequencies(bool fourParameters,
@@ -123,17 +132,24 @@ std::vector<double> mismatchSpatialExpansion::entry_frequencies(bool fourParamet
     if (n < 1) return f;
     int last = 0;
     for (int k = 1; k <= n; ++k) last = std::max(last, static_cast<int>(classes[k]));
-    std::vector<double> const table = model_table(fourParameters, last);
-    for (int k = 1; k <= n; ++k) f[k] = table[static_cast<std::size_t>(classes[k])];
+    std::vector<double> const& model = model_table(fourParameters, last);
+    for (int k = 1; k <= n; ++k) f[k] = model[static_cast<std::size_t>(classes[k])];
     return f;
 }
 
 double mismatchSpatialExpansion::model_ssd(bool fourParameters, std::vector<double> const& classes,
                                      std::vector<double> const& freqs, int points)
 {
-    std::vector<double> const f = entry_frequencies(fourParameters, classes, points - 1);
+    int const n = points - 1;
+    if (n < 1) return 0.0;
+    int last = 0;
+    for (int k = 1; k <= n; ++k) last = std::max(last, static_cast<int>(classes[k]));
+    std::vector<double> const& model = model_table(fourParameters, last);
     double sum = 0.0;
-    for (int k = 1; k <= points - 1; ++k) sum += (f[k] - freqs[k]) * (f[k] - freqs[k]);
+    for (int k = 1; k <= n; ++k) {
+        double const f = model[static_cast<std::size_t>(classes[k])];
+        sum += (f - freqs[k]) * (f - freqs[k]);
+    }
     return sum;
 }
 

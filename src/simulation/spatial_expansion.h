@@ -37,7 +37,8 @@ public:
     // or 3-parameter model, after correcting the parameters (theta <= 0
     // becomes 0.01, M <= 0 and tau <= 0 become 1e-5; in the 3-parameter
     // model M above 99999 becomes 99999).
-    std::vector<double> model_table(bool fourParameters, int last);
+    // The table is the object's own, overwritten by the next call.
+    std::vector<double> const& model_table(bool fourParameters, int last);
 
     // The searches from 3 (respectively 10) random starts and from where the
     // data point (the moment estimates of tau and theta0, theta0 also taken
@@ -76,6 +77,10 @@ private:
     double model_ssd(bool fourParameters, std::vector<double> const& classes, std::vector<double> const& freqs,
                      int points);
 };
+
+// The terms of the spatial expansion's frequencies below for
+// popstats::expansion_frequencies.
+popstats::ExpansionTerms spatial_expansion_terms(double theta0, double theta1, double tau, double M, bool cut_E);
 
 // The expected relative frequencies of i = 0 .. last differences after a
 // spatial expansion at time tau with migration parameter M, theta0 before

@@ -36,7 +36,7 @@ constexpr double largest_theta1 = 99999.0;
 
 }  // namespace
 
-std::vector<double> sudden_expansion_frequencies(double theta0, double theta1, double tau, int last)
+popstats::ExpansionTerms sudden_expansion_terms(double theta0, double theta1, double tau)
 {
     // phi_m(t) = q^m / (t + 1), q = t / (t + 1). With lambda = tau (theta1 + 1) / theta1
     // = tau / q1, e^-lambda tau^j / j! phi_{i-j}(theta1) = phi_i(theta1) P(N = j) for
@@ -48,11 +48,20 @@ std::vector<double> sudden_expansion_frequencies(double theta0, double theta1, d
     // No expansion: the constant-size frequencies, the same whatever tau
     // (the formula's terms cancel), so that the search sees equal values
     // where it compares such points.
-    if (theta0 == theta1) return popstats::geometric_powers(q0, theta0 + 1.0, last);
-    std::vector<double> const before = popstats::expansion_expected_pairs(std::exp(-tau / theta1), theta0, tau, last);
-    std::vector<double> const tail = popstats::poisson_upper_tail(tau * (theta1 + 1.0) / theta1, last);
-    std::vector<double> f = popstats::geometric_powers(q1, theta1 + 1.0, last);
-    for (std::size_t i = 0; i < f.size(); ++i) f[i] = f[i] * tail[i] + before[i];
+    if (theta0 == theta1) return {.ratio = q0, .scale = theta0 + 1.0, .with_tail = false};
+    return {.ratio = q1,
+            .scale = theta1 + 1.0,
+            .with_tail = true,
+            .lambda = tau * (theta1 + 1.0) / theta1,
+            .factor = std::exp(-tau / theta1) / (1.0 + theta0),
+            .q = q0,
+            .tau = tau};
+}
+
+std::vector<double> sudden_expansion_frequencies(double theta0, double theta1, double tau, int last)
+{
+    std::vector<double> f, work;
+    popstats::expansion_frequencies(sudden_expansion_terms(theta0, theta1, tau), last, f, work);
     return f;
 }
 
@@ -141,23 +150,34 @@ double ann_missmatch::f_i_exp(int i)
     return sudden_expansion_frequencies(theta0, theta1, tau, i)[static_cast<std::size_t>(i)];
 }
 
+double ann_missmatch::tabulate_entries(std::vector<double> const& classes, int n)
+{
+    double const first = f_i_exp(static_cast<int>(classes[1]));
+    int last = 0;
+    for (int k = 2; k <= n; ++k) last = std::max(last, static_cast<int>(classes[k]));
+    popstats::expansion_frequencies(sudden_expansion_terms(theta0, theta1, tau), last, table, table_work);
+    return first;
+}
+
 std::vector<double> ann_missmatch::entry_frequencies(std::vector<double> const& classes, int n)
 {
     std::vector<double> f(static_cast<std::size_t>(std::max(n + 1, 1)), 0.0);
     if (n < 1) return f;
-    f[1] = f_i_exp(static_cast<int>(classes[1]));
-    int last = 0;
-    for (int k = 2; k <= n; ++k) last = std::max(last, static_cast<int>(classes[k]));
-    std::vector<double> const table = sudden_expansion_frequencies(theta0, theta1, tau, last);
+    f[1] = tabulate_entries(classes, n);
     for (int k = 2; k <= n; ++k) f[k] = table[static_cast<std::size_t>(classes[k])];
     return f;
 }
 
 double ann_missmatch::f_SRod_Harp(std::vector<double> const& classes, std::vector<double> const& freqs, int points)
 {
-    std::vector<double> const f = entry_frequencies(classes, points - 1);
-    double sum = 0.0;
-    for (int k = 1; k <= points - 1; ++k) sum += (f[k] - freqs[k]) * (f[k] - freqs[k]);
+    int const n = points - 1;
+    if (n < 1) return 0.0;
+    double const first = tabulate_entries(classes, n);
+    double sum = (first - freqs[1]) * (first - freqs[1]);
+    for (int k = 2; k <= n; ++k) {
+        double const f = table[static_cast<std::size_t>(classes[k])];
+        sum += (f - freqs[k]) * (f - freqs[k]);
+    }
     return sum;
 }
 

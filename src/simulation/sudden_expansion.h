@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "foundation/my_string.h"
+#include "popstats/expansion_convolution.h"
 #include "popstats/neutrality.h"
 
 class PopGenetics;
@@ -68,6 +69,11 @@ public:
     // at the corrected parameters. Costs a few products per class up to
     // the largest.
     std::vector<double> entry_frequencies(std::vector<double> const& classes, int n);
+
+    // Entry 1's frequency through f_i_exp, which corrects the parameters;
+    // the classes of entries 2 .. n tabulated at the corrected parameters
+    // into `table`.
+    double tabulate_entries(std::vector<double> const& classes, int n);
 
     // Sum over entries 1 .. points - 1 of (expected - frequency)^2.
     double f_SRod_Harp(std::vector<double> const& classes, std::vector<double> const& freqs, int points);
@@ -176,6 +182,11 @@ public:
     int observed_last_class() const;
 
 protected:
+    // The model's classes as last tabulated, and the scratch of the
+    // tabulation: kept from one evaluation of the SSD to the next, as a
+    // search evaluates it thousands of times.
+    std::vector<double> table, table_work;
+
     // The mean class of entries 1 .. points - 1 (0 without frequencies).
     static double mean_class(std::vector<double> const& classes, std::vector<double> const& freqs, int points);
     // The moment estimates of tau and theta0 from the mean and variance of
@@ -236,6 +247,10 @@ private:
     SearchEnd pattern_search(std::vector<double> const& classes, std::vector<double> const& freqs, int points,
                              int steps, double eps, bool patternMoves);
 };
+
+// The terms of the sudden expansion's frequencies for
+// popstats::expansion_frequencies.
+popstats::ExpansionTerms sudden_expansion_terms(double theta0, double theta1, double tau);
 
 // Expected relative frequencies of i = 0 .. last differences after a
 // sudden expansion:

@@ -139,3 +139,64 @@ TEST(ExpansionModels, TheKernelsAtTheirLimits)
 }
 
 }  // namespace
+
+// Every class of a table against the formula summed term by term in long
+// double, the weights from lgamma: the tables sum over the support of the
+// weights alone and take the classes outside it as the sums of zeros give,
+// so a support cut one class short, or work storage left over from a
+// longer table, shows in the classes at its edges. The cases put the
+// support at the first class, in the middle, past the last class (the
+// tail's mean beyond it) and nowhere (tau far beyond the last class).
+TEST(ExpansionModels, EveryClassAgreesWithTheTermsSummedInFull)
+{
+    struct Table {
+        char const* what;
+        popstats::ExpansionTerms terms;
+        int last;
+    };
+    Table const cases[] = {
+        {"sudden, support from class 0", {0.9, 10.0, true, 3.3, 0.2, 0.5, 3.0}, 60},
+        {"sudden, support in the middle", {0.999, 1000.0, true, 400.4, 0.3, 0.8, 400.0}, 1500},
+        {"tail's mean past the last class", {0.99, 100.0, true, 900.0, 0.1, 0.9, 850.0}, 700},
+        {"weights' mean far past the last class", {0.95, 20.0, true, 5000.0, 0.5, 0.99, 4000.0}, 300},
+        {"no tail (3-parameter spatial, cut)", {0.97, 30.0, false, 0.0, 0.25, 0.6, 200.0}, 900},
+        {"no term of before (no expansion)", {0.75, 4.0, false, 0.0, 0.0, 0.0, 0.0}, 200},
+        {"tau 0: the point mass", {0.8, 5.0, true, 0.0, 0.5, 0.5, 0.0}, 50},
+    };
+    std::vector<double> f, work;
+    // A longer table first, so that every case reuses storage left over.
+    popstats::expansion_frequencies({0.9, 2.0, true, 2000.0, 0.5, 0.5, 2000.0}, 5000, f, work);
+    for (Table const& c : cases) {
+        SCOPED_TRACE(c.what);
+        popstats::expansion_frequencies(c.terms, c.last, f, work);
+        ASSERT_EQ(f.size(), static_cast<std::size_t>(c.last) + 1);
+        // The weights of both means, each from lgamma, up to far past the
+        // last class and the tail's mean; the tail summed from the top.
+        int const reach = c.last + static_cast<int>(c.terms.lambda + 60.0 * std::sqrt(c.terms.lambda)) + 100;
+        auto weights = [reach](long double mean) {
+            std::vector<long double> p(static_cast<std::size_t>(reach) + 1, 0.0L);
+            for (int j = 0; j <= reach; ++j)
+                p[static_cast<std::size_t>(j)] =
+                    mean == 0.0L ? (j == 0 ? 1.0L : 0.0L)
+                                 : std::exp(-mean + j * std::log(mean) - std::lgamma(j + 1.0L));
+            return p;
+        };
+        std::vector<long double> const p = weights(c.terms.lambda), w = weights(c.terms.tau);
+        std::vector<long double> tail(p.size(), 0.0L), qPower(p.size(), 1.0L);
+        for (int j = reach - 1; j >= 0; --j) tail[static_cast<std::size_t>(j)] = tail[j + 1U] + p[j + 1U];
+        for (std::size_t j = 1; j < qPower.size(); ++j) qPower[j] = qPower[j - 1] * c.terms.q;
+        for (int i = 0; i <= c.last; ++i) {
+            long double before = 0.0L;
+            for (int j = 0; j <= i; ++j) before += w[static_cast<std::size_t>(j)] * qPower[static_cast<std::size_t>(i - j)];
+            long double const expected = std::pow(static_cast<long double>(c.terms.ratio), i) / c.terms.scale *
+                                             (c.terms.with_tail ? tail[static_cast<std::size_t>(i)] : 1.0L) +
+                                         c.terms.factor * before;
+            // The rounding of the weights carried from their mode; the
+            // weights dropped below the smallest normal double show below
+            // 1e-290 only.
+            EXPECT_NEAR(f[static_cast<std::size_t>(i)], static_cast<double>(expected),
+                        1e-12 * static_cast<double>(expected) + 1e-290)
+                << "class " << i;
+        }
+    }
+}
