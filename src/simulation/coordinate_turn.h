@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <utility>
 #include <vector>
@@ -118,6 +119,20 @@ inline std::vector<double> start_taus(double mean)
     std::vector<double> taus;
     for (double share : {0.03, 0.05, 0.08, 0.12, 0.2, 0.3, 0.45, 0.65, 1.0, 1.5, 2.2, 3.2})
         taus.push_back(share * mean);
+    return taus;
+}
+
+// Ages closer together, sqrt(mean) apart from 0.3 to 1.6 times the mean
+// difference (61 at most): a sample of a few deep branches leaves
+// valleys of the SSD along tau a few times the spread sqrt(tau) of a
+// Poisson count wide, which the ages of start_taus step over once the mean
+// runs to thousands. None where the mean is below 10.
+inline std::vector<double> close_start_taus(double mean)
+{
+    std::vector<double> taus;
+    if (!(mean >= 10.0)) return taus;
+    double const spacing = std::max(std::sqrt(mean), 1.3 * mean / 60.0);
+    for (double tau = 0.3 * mean; tau <= 1.6 * mean; tau += spacing) taus.push_back(tau);
     return taus;
 }
 

@@ -229,19 +229,24 @@ int mismatchSpatialExpansion::hook_jeeves_spatial_exp_3_par(std::vector<double> 
     // theta to an infinite one.
     popstats::MomentExpansion const data = moment_start(classes, freqs, points);
     start_at(data.theta0, data.tau, largest_M);
-    // And from the three best points of a grid around the mean difference
-    // (not for a replicate).
+    // And from the five best points, of different ages, of a grid around
+    // the mean difference and of a second grid of ages closer together
+    // (simulation::close_start_taus; not for a replicate).
     if (starts == Starts::data) {
-        std::array<std::vector<double>, 3> const grid = {simulation::start_taus(scale.m),
-                                                         std::vector<double>{0.01, 0.1 * scale.m, 0.5 * scale.m},
-                                                         std::vector<double>{0.3, 3.0, 30.0, 1000.0, largest_M}};
-        for (auto const& p : simulation::lowest_grid_points(grid, 3, [&](std::array<double, 3> const& x) {
-                 tau = x[0];
-                 theta1 = theta0 = x[1];
-                 M = x[2];
-                 return ssd();
-             }))
-            start_at(p[1], p[0], p[2]);
+        std::array<std::vector<double>, 3> grid = {std::vector<double>{},
+                                                   std::vector<double>{0.01, 0.1 * scale.m, 0.5 * scale.m},
+                                                   std::vector<double>{0.3, 3.0, 30.0, 1000.0, largest_M}};
+        for (auto const& ages : {simulation::start_taus(scale.m), simulation::close_start_taus(scale.m)}) {
+            grid[0] = ages;
+            if (ages.empty()) continue;
+            for (auto const& p : simulation::lowest_grid_points(grid, 5, [&](std::array<double, 3> const& x) {
+                     tau = x[0];
+                     theta1 = theta0 = x[1];
+                     M = x[2];
+                     return ssd();
+                 }))
+                start_at(p[1], p[0], p[2]);
+        }
     }
     // The best start searches afresh, its steps small again, from where it
     // ended while that lowers the SSD (see ann_missmatch::hook_jeeves_rh).
@@ -343,22 +348,27 @@ int mismatchSpatialExpansion::hook_jeeves_spatial_exp_4_par(std::vector<double> 
     }
     popstats::MomentExpansion const data = moment_start(classes, freqs, points);
     search_afresh(data.theta0, data.theta0, data.tau, largest_M);
-    // And from the five best points of a grid around the mean difference,
-    // theta1 and M of 0.01 among them: a trial of theta1 below theta0
-    // lowers theta0 with it, so that a least-squares theta1 below theta0 is
-    // reached only from a start there.
-    std::array<std::vector<double>, 4> const grid = {
-        simulation::start_taus(scale.m), std::vector<double>{0.01, 0.25 * scale.m},
+    // And from the five best points of a grid around the mean difference
+    // and of a second grid of ages closer together, theta1 and M of 0.01
+    // among them: a trial of theta1 below theta0 lowers theta0 with it, so
+    // that a least-squares theta1 below theta0 is reached only from a start
+    // there.
+    std::array<std::vector<double>, 4> grid = {
+        std::vector<double>{}, std::vector<double>{0.01, 0.25 * scale.m},
         std::vector<double>{0.01, 0.3 * scale.m, scale.m, 3.0 * scale.m, 10.0 * scale.m},
         std::vector<double>{0.01, 0.3, 3.0, 30.0, 1000.0}};
-    for (auto const& p : simulation::lowest_grid_points(grid, 5, [&](std::array<double, 4> const& x) {
-             tau = x[0];
-             theta0 = x[1];
-             theta1 = x[2];
-             M = x[3];
-             return ssd();
-         }))
-        search_afresh(p[1], p[2], p[0], p[3]);
+    for (auto const& ages : {simulation::start_taus(scale.m), simulation::close_start_taus(scale.m)}) {
+        grid[0] = ages;
+        if (ages.empty()) continue;
+        for (auto const& p : simulation::lowest_grid_points(grid, 5, [&](std::array<double, 4> const& x) {
+                 tau = x[0];
+                 theta0 = x[1];
+                 theta1 = x[2];
+                 M = x[3];
+                 return ssd();
+             }))
+            search_afresh(p[1], p[2], p[0], p[3]);
+    }
     // The best start searches afresh, its steps the first ones again, from
     // where it ended while that lowers the SSD (see the 3-parameter search).
     simulation::polish(Q, [&] { search_afresh(best0, best1, bestTau, bestM); });

@@ -456,6 +456,11 @@ TEST_F(SpatialExpansionTest, ThreeParameterFitReachesTheLeastSquaresPointOfSampl
 // theta1 near 0 below theta0 (tau 5, theta1 10, 100 copies), where a trial
 // of theta1 below theta0 drags theta0 down with it, so that only a start at
 // a small theta1 reaches it (1.011 and 1.042 times, "converged").
+// And samples at tau 5000 with theta1 1000, most pairs meeting after the
+// expansion, whose SSD has valleys along tau narrower than the ages of the
+// first grid of starts lie apart: the fits stopped at 1.16 and 1.026
+// (3 parameters) and 1.20 (4 parameters) times the reference SSD,
+// "converged", before the second grid of ages closer together.
 // The reference SSDs are given, from the reference search run once in a
 // Release build:
 // `build/bench/expansion_fit_bench --reference_ssd=FIT,COPIES,TAU,THETA0,THETA1,FIRST,LAST`
@@ -478,6 +483,9 @@ TEST_F(SpatialExpansionTest, FitsReachTheLeastSquaresPointOfSamplesWithASmallMOr
         {ExpansionFit::spatial4, {5000.0, 1.0, 99999.0, 30}, 1, 1, {0.00196742079}},
         {ExpansionFit::spatial4, {500.0, 0.0, 1000.0, 100}, 18, 18, {0.00269824853}},
         {ExpansionFit::spatial4, {5.0, 0.0, 10.0, 100}, 18, 20, {0.0121348104, 0.00526627702, 0.00734113885}},
+        {ExpansionFit::spatial3, {5000.0, 0.0, 1000.0, 30}, 9, 9, {0.00689298143}},
+        {ExpansionFit::spatial3, {5000.0, 0.0, 1000.0, 100}, 7, 7, {0.00570799014}},
+        {ExpansionFit::spatial4, {5000.0, 0.0, 1000.0, 30}, 15, 15, {0.00554081335}},
     };
     for (Row const& row : rows) {
         tavi_test::GridCell const& cell = row.cell;
