@@ -21,17 +21,6 @@ constexpr std::int64_t molecular_diversity_task = 2;
 constexpr std::int64_t mismatch_task = 4;
 constexpr std::int64_t structure_tasks = 512 | 1024 | 65536;   // AMOVA, pairwise comparisons, Mantel test
 
-char const* type_name(TDataType type)
-{
-    switch (type) {
-    case DNA: return "DNA";
-    case RFLP: return "RFLP";
-    case MICROSAT: return "MICROSAT";
-    case STANDARD: return "STANDARD";
-    default: return "FREQUENCY";
-    }
-}
-
 // The name of a code as the settings' user chose it: the data type's own
 // name where it has one for the code, else the DNA name (the codes are
 // those of DNA data).
@@ -120,7 +109,7 @@ std::string not_used_text(TDataType type, Use use, int asked)
     UseText const phrase = use_text(use);
     std::string text = std::string(key) + "=" + std::to_string(asked);
     if (chosen) text += std::string(" (") + chosen + ")";
-    text += std::string(" does not apply to the ") + phrase.analyses + " of " + type_name(type) + " data: " +
+    text += std::string(" does not apply to the ") + phrase.analyses + " of " + data_type_name(type) + " data: " +
             phrase.computed + (own ? own : name(DNA, computed));
     if (counts_differing_loci(type)) text += " (the number of loci at which two gene copies differ)";
     return text;

@@ -24,19 +24,6 @@ std::unique_ptr<my_string[]> copy_labels(my_string const* labels, int n)
     return copy;
 }
 
-// The data type as the project file names it; nothing for another value.
-char const* data_type_name(TDataType type)
-{
-    switch (type) {
-    case DNA: return "DNA";
-    case RFLP: return "RFLP";
-    case MICROSAT: return "MICROSAT";
-    case STANDARD: return "STANDARD";
-    case FREQUENCY: return "FREQUENCY";
-    }
-    return "";
-}
-
 // The Frequency value as the project file names it; nothing for another value.
 char const* frequency_name(int frequency)
 {

@@ -23,6 +23,19 @@ class settings;
 
 enum TDataType { DNA = 0, RFLP = 1, MICROSAT = 2, STANDARD = 3, FREQUENCY = 4 };
 
+// The data type as the project file names it; nothing for another value.
+inline char const* data_type_name(TDataType type)
+{
+    switch (type) {
+    case DNA: return "DNA";
+    case RFLP: return "RFLP";
+    case MICROSAT: return "MICROSAT";
+    case STANDARD: return "STANDARD";
+    case FREQUENCY: return "FREQUENCY";
+    }
+    return "";
+}
+
 // Reset values of the profile and the readers' fallbacks.
 inline constexpr int GenotypicDataDefault = 0;
 inline constexpr int GameticPhaseDefault = 1;

@@ -47,18 +47,6 @@ std::ostream& end_of_line(std::ostream& os)
     return os << std::endl;
 }
 
-char const* data_type_name(TDataType type)
-{
-    switch (type) {
-    case DNA: return "DNA";
-    case RFLP: return "RFLP";
-    case MICROSAT: return "MICROSAT";
-    case STANDARD: return "STANDARD";
-    case FREQUENCY: return "FREQUENCY";
-    }
-    return "";
-}
-
 // The result document of one run. While it is open it is the current result
 // stream of the settings and the error reporter's echo stream; whatever way
 // the run leaves, neither keeps pointing at it afterwards.
