@@ -136,4 +136,21 @@ inline std::vector<double> close_start_taus(double mean)
     return taus;
 }
 
+// The starts of a fit from both grids of ages around the mean difference:
+// the `count` lowest points (lowest_grid_points) of the grid of
+// start_taus(mean) by the other axes, then those of the grid of
+// close_start_taus(mean) by the same axes. axes[0] is not read.
+template <std::size_t D, class SsdAt>
+std::vector<std::array<double, D>> grid_starts(std::array<std::vector<double>, D> axes, double mean,
+                                               std::size_t count, SsdAt ssd_at)
+{
+    std::vector<std::array<double, D>> starts;
+    for (auto const& ages : {start_taus(mean), close_start_taus(mean)}) {
+        if (ages.empty()) continue;
+        axes[0] = ages;
+        for (auto const& p : lowest_grid_points(axes, count, ssd_at)) starts.push_back(p);
+    }
+    return starts;
+}
+
 }  // namespace simulation

@@ -233,20 +233,16 @@ int mismatchSpatialExpansion::hook_jeeves_spatial_exp_3_par(std::vector<double> 
     // the mean difference and of a second grid of ages closer together
     // (simulation::close_start_taus; not for a replicate).
     if (starts == Starts::data) {
-        std::array<std::vector<double>, 3> grid = {std::vector<double>{},
-                                                   std::vector<double>{0.01, 0.1 * scale.m, 0.5 * scale.m},
-                                                   std::vector<double>{0.3, 3.0, 30.0, 1000.0, largest_M}};
-        for (auto const& ages : {simulation::start_taus(scale.m), simulation::close_start_taus(scale.m)}) {
-            grid[0] = ages;
-            if (ages.empty()) continue;
-            for (auto const& p : simulation::lowest_grid_points(grid, 5, [&](std::array<double, 3> const& x) {
-                     tau = x[0];
-                     theta1 = theta0 = x[1];
-                     M = x[2];
-                     return ssd();
-                 }))
-                start_at(p[1], p[0], p[2]);
-        }
+        std::array<std::vector<double>, 3> const axes = {std::vector<double>{},
+                                                         std::vector<double>{0.01, 0.1 * scale.m, 0.5 * scale.m},
+                                                         std::vector<double>{0.3, 3.0, 30.0, 1000.0, largest_M}};
+        for (auto const& p : simulation::grid_starts(axes, scale.m, 5, [&](std::array<double, 3> const& x) {
+                 tau = x[0];
+                 theta1 = theta0 = x[1];
+                 M = x[2];
+                 return ssd();
+             }))
+            start_at(p[1], p[0], p[2]);
     }
     // The best start searches afresh, its steps small again, from where it
     // ended while that lowers the SSD (see ann_missmatch::hook_jeeves_rh).
@@ -302,8 +298,9 @@ int mismatchSpatialExpansion::hook_jeeves_spatial_exp_4_par(std::vector<double> 
         // search, rather than keeping its size (a search whose steps never
         // grew stopped still creeping towards a large theta1, M or tau), so
         // that the search follows data to a tau in the thousands and to
-        // theta1 and M at 99999 within its iterations. Theta1 and M are held at 99999, where their trials up change
-        // nothing and their steps shrink again; tau and theta0 may run away
+        // theta1 and M at 99999 within its iterations. Theta1 and M are
+        // held at 99999, where their trials up change nothing and their
+        // steps shrink again; tau and theta0 may run away
         // (simulation::ran_away).
         double R = 0.0;
         auto turn = [&](double& value, double& step) {
@@ -353,22 +350,18 @@ int mismatchSpatialExpansion::hook_jeeves_spatial_exp_4_par(std::vector<double> 
     // among them: a trial of theta1 below theta0 lowers theta0 with it, so
     // that a least-squares theta1 below theta0 is reached only from a start
     // there.
-    std::array<std::vector<double>, 4> grid = {
+    std::array<std::vector<double>, 4> const axes = {
         std::vector<double>{}, std::vector<double>{0.01, 0.25 * scale.m},
         std::vector<double>{0.01, 0.3 * scale.m, scale.m, 3.0 * scale.m, 10.0 * scale.m},
         std::vector<double>{0.01, 0.3, 3.0, 30.0, 1000.0}};
-    for (auto const& ages : {simulation::start_taus(scale.m), simulation::close_start_taus(scale.m)}) {
-        grid[0] = ages;
-        if (ages.empty()) continue;
-        for (auto const& p : simulation::lowest_grid_points(grid, 5, [&](std::array<double, 4> const& x) {
-                 tau = x[0];
-                 theta0 = x[1];
-                 theta1 = x[2];
-                 M = x[3];
-                 return ssd();
-             }))
-            search_afresh(p[1], p[2], p[0], p[3]);
-    }
+    for (auto const& p : simulation::grid_starts(axes, scale.m, 5, [&](std::array<double, 4> const& x) {
+             tau = x[0];
+             theta0 = x[1];
+             theta1 = x[2];
+             M = x[3];
+             return ssd();
+         }))
+        search_afresh(p[1], p[2], p[0], p[3]);
     // The best start searches afresh, its steps the first ones again, from
     // where it ended while that lowers the SSD (see the 3-parameter search).
     simulation::polish(Q, [&] { search_afresh(best0, best1, bestTau, bestM); });

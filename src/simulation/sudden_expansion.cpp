@@ -421,4 +421,3 @@ void ann_missmatch::solve_least_square_rh(std::ostream& out)
     }
     make_bootstrap(classes, freqs, model, points, max_classes, out, pairs);
 }
-

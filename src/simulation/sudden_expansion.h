@@ -87,10 +87,12 @@ public:
     // minima).
     enum class Starts { data, replicate };
 
-    // The pattern search from the object's parameters and from where the
-    // data point (the moment estimates of tau and theta0 with theta1 99999),
-    // the search of lower SSD kept and run again from its end while that
-    // lowers the SSD; 1 when it converged. A kept search that did not
+    // The pattern search from the object's parameters, from where the data
+    // point (the moment estimates of tau and theta0 with theta1 99999) and
+    // from the best points of a grid around the mean difference (fewer
+    // starts for a replicate, see Starts), the search of lowest SSD kept
+    // and run again from its end while that lowers the SSD; 1 when it
+    // converged. A kept search that did not
     // converge is logged and sets not_converged.
     int hook_jeeves_rh(std::vector<double> const& classes, std::vector<double> const& freqs, int points,
                        int steps, double eps, Starts starts = Starts::data);
