@@ -806,6 +806,21 @@ class ManualRules : public TavicoreTest {};
 // - Tamura-Nei on bases A 0.30, G 0.03 with 6 A-G differences in 100 sites:
 //   kR = 2 x 0.30 x 0.03 / 0.33 = 0.0545 < P1 = 0.06, no distance for the
 //   pair, so no matrix; Kimura 2P has one.
+// - Kimura 2P on four sequences of 20 sites (pairs of 1 transition and 1
+//   transversion, one pair of 2 and 2, one identical pair): -1/2 ln(1 - 2P
+//   - Q) - 1/4 ln(1 - 2Q) gives 0.107599 and 0.234124 per site, mean
+//   0.110754, times 20 sites 2.215072; times 20 the pairs are 2.152 (x4),
+//   4.682 and 0, whose whole parts 2, 4, 0 average 2.000;
+// - 15 differences in 22 sites as a proportion: 15 / 22 * 22 is
+//   14.999999999999998 in doubles, class 14; the three pairs of copies
+//   (two at 15, one at 0) average 28/3 = 9.333;
+// - the population-specific FSTs of two samples of 4 and 3 sequences with
+//   pairwise differences 2, 2, 0, 4, 2, 2 (SSD_s = 12/4 = 3) and 4, 3, 5
+//   (SSD_t = 12/3 = 4): with N = 7, P = 2, SSD_among = 52/7 - 7 = 3/7,
+//   n = (7 - 25/7) = 24/7, MSD_within = 7/5, VTotal = (3/7 - 7/5) / (24/7)
+//   + 7/5 = 1.116667: (3/7 - 7 x 3 / 5 / 4) /
+//   (24/7 x 1.116667) = -0.162313 and (3/7 - 7 x 4 / 5 / 3) / (...) =
+//   -0.375622, FST = (4 x -0.162313 + 3 x -0.375622) / 7 = -0.253731.
 TEST_F(ManualRules, FiguresQuotedAreTheBinarys)
 {
     auto microsat = [](int divisor) {
@@ -839,6 +854,22 @@ TEST_F(ManualRules, FiguresQuotedAreTheBinarys)
     std::string const rare_g = "[Profile]\n  NbSamples=1\n  DataType=DNA\n  GenotypicData=0\n  LocusSeparator=NONE\n"
                                "  MissingData='?'\n[Data]\n[[Samples]]\n  SampleName=\"S\"\n  SampleSize=3\n"
                                "  SampleData={\n    a 1 " + a + "\n    b 1 " + b + "\n    c 1 " + c + "\n}\n";
+    std::string const dna_head = "[Profile]\n  NbSamples=1\n  DataType=DNA\n  GenotypicData=0\n  LocusSeparator=NONE\n"
+                                 "  MissingData='?'\n[Data]\n[[Samples]]\n";
+    std::string const four_sequences = "  SampleName=\"s\"\n  SampleSize=4\n  SampleData={\n"
+                                       "    h1 1 ACGTACGTACGTACGTACGT\n    h2 1 GCGTACGTACGTACGTACGA\n"
+                                       "    h3 1 ACGCACGTACTTACGTACGT\n    h4 1 ACGTACGTACGTACGTACGT\n}\n";
+    std::string const four_of_20 = dna_head + four_sequences;
+    // Two copies of one sequence and one 15 differences from it, of 22 sites.
+    std::string const fifteen_of_22 = dna_head + "  SampleName=\"s\"\n  SampleSize=3\n  SampleData={\n    a 2 " +
+                                      std::string(22, 'A') + "\n    b 1 " + std::string(15, 'C') +
+                                      std::string(7, 'A') + "\n}\n";
+    std::string two_samples = four_of_20 + "  SampleName=\"t\"\n  SampleSize=3\n  SampleData={\n"
+                                           "    h5 1 ACGTACGTACGTACGTTCGT\n    h6 1 GCGTACGTACGAACGTACGA\n"
+                                           "    h7 1 ACGCACGTACTTACGTACGT\n}\n"
+                                           "[[Structure]]\n  StructureName=\"one\"\n  NbGroups=1\n"
+                                           "  Group={\n   \"s\"\n   \"t\"\n  }\n";
+    two_samples.replace(two_samples.find("NbSamples=1"), 11, "NbSamples=2");
     struct Case {
         char const* what;
         std::string project;
@@ -872,6 +903,19 @@ TEST_F(ManualRules, FiguresQuotedAreTheBinarys)
          {"nucleotide composition too unbalanced for Tamura-Nei correction", "distance matrix could not be computed"}},
         {"Kimura 2P on the same", rare_g, "TaskNumber=2\nXMLOutput=0\nDistanceMethod=2\n",
          {"Mean number of pairwise differences          :"}},
+        {"a per-site distance per sequence and in the mismatch classes", four_of_20,
+         "TaskNumber=6\nXMLOutput=0\nDistanceMethod=2\nPrintHaplDistMat=1\nMismatchDistanceMethod=2\nMismatchDemogExp=1\nNumBootExpDem=0\n",
+         {"      h2  0.1076          0.1239  0.0778", "      h3  0.1076  0.2341          0.0778",
+          "Nucleotide diversity (average over loci)     :     0.110754",
+          "Mean number of pairwise differences          :     2.215072",
+          "Mismatch observed mean              :        2.000"}},
+        {"a proportion of differences cut to the class below", fifteen_of_22,
+         "TaskNumber=4\nXMLOutput=0\nMismatchDistanceMethod=3\nMismatchDemogExp=1\nNumBootExpDem=0\n", {"Mismatch observed mean              :        9.333"}},
+        {"the numbers of differences of the same", fifteen_of_22,
+         "TaskNumber=4\nXMLOutput=0\nMismatchDistanceMethod=0\nMismatchDemogExp=1\nNumBootExpDem=0\n", {"Mismatch observed mean              :       10.000"}},
+        {"population-specific FST", two_samples,
+         "TaskNumber=512\nXMLOutput=0\nHaplAMOVA=1\nNumPermutationsAMOVA=0\nPopSpecificFST=1\n",
+         {"Fixation Index      FST :     -0.25373", "     1         s  -0.16231", "     2         t  -0.37562"}},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.what);
