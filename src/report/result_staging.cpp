@@ -25,25 +25,6 @@ using foundation::SignalsHeldOff;
 using foundation::StopActions;
 using foundation::write_all;
 
-// The record, in the directory of the earlier files, of the files the run
-// puts in place, written before any of them is moved: a line "KIND KEPT
-// EARLIER STAGED NAME" for each, KIND f (a file), d (a directory) or a (an
-// earlier file that a run writing its result anew set aside), KEPT the name
-// under which the earlier file is kept in that directory, EARLIER what
-// stood at the name, STAGED what the run puts there (each "device inode
-// size seconds nanoseconds mode", all 0 for nothing); and the line "undo"
-// once a run begins to undo what it did.
-struct ResultStaging::Record {
-    struct Entry {
-        char kind = 'f';
-        std::string kept;
-        Identity earlier, staged;
-        std::string rel;
-    };
-    std::vector<Entry> entries;
-    bool undone = false;
-};
-
 namespace {
 
 using Staged = ResultStaging::Staged;
@@ -139,14 +120,6 @@ bool append(int fd, std::string const& line)
     return write_all(fd, line.data(), line.size());
 }
 
-std::string entry_line(Record::Entry const& entry)
-{
-    std::string line(1, entry.kind);
-    for (std::string const& field : {entry.kept, identity_text(entry.earlier), identity_text(entry.staged), entry.rel})
-        line.append(1, ' ').append(field);
-    return line.append(1, '\n');
-}
-
 // The record read from the file open at fd. False when it cannot be read.
 bool read_record(int fd, Record& record)
 {
@@ -157,22 +130,7 @@ bool read_record(int fd, Record& record)
         if (n < 0) return false;
         text.append(buffer, static_cast<std::size_t>(n));
     }
-    if (!text.empty() && !text.ends_with('\n')) return false;   // cut short
-    std::istringstream lines(text);
-    for (std::string line; std::getline(lines, line);) {
-        if (line + '\n' == undo_mark) {
-            record.undone = true;
-            continue;
-        }
-        std::istringstream fields(line);
-        Record::Entry entry;
-        if (!(fields >> entry.kind >> entry.kept >> entry.earlier >> entry.staged) || fields.get() != ' ' ||
-            !std::getline(fields, entry.rel) || entry.rel.empty() ||
-            std::string_view("fda").find(entry.kind) == std::string_view::npos)
-            return false;
-        record.entries.push_back(std::move(entry));
-    }
-    return true;
+    return Record::parse(text, record);
 }
 
 // The entries of the directory open at dir: each name, and whether it is a
@@ -232,6 +190,16 @@ bool put_left_in_place(int from, int to, std::string const& skipped)
     return true;
 }
 
+// The folders that hold rel (a path relative to the directory open at
+// dir) made where they are not. False, errno telling why, when one cannot
+// be.
+bool make_parents(int dir, std::string const& rel)
+{
+    for (std::size_t slash = rel.find('/'); slash != std::string::npos; slash = rel.find('/', slash + 1))
+        if (mkdirat(dir, rel.substr(0, slash).c_str(), 0700) != 0 && errno != EEXIST) return false;
+    return true;
+}
+
 // A fact about the result directory that the user must know: in the log,
 // as a report of type, and on standard error.
 void report_and_say(ErrorType type, std::string const& text)
@@ -248,6 +216,34 @@ bool allows_no_write(struct stat const& st)
 }
 
 }  // namespace
+
+std::string ResultStaging::Record::Entry::line() const
+{
+    std::string text(1, kind);
+    for (std::string const& field : {kept, identity_text(earlier), identity_text(staged), rel})
+        text.append(1, ' ').append(field);
+    return text.append(1, '\n');
+}
+
+bool ResultStaging::Record::parse(std::string const& text, Record& record)
+{
+    if (!text.empty() && !text.ends_with('\n')) return false;   // cut short
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        if (line + '\n' == undo_mark) {
+            record.undone = true;
+            continue;
+        }
+        std::istringstream fields(line);
+        Entry entry;
+        if (!(fields >> entry.kind >> entry.kept >> entry.earlier >> entry.staged) || fields.get() != ' ' ||
+            !std::getline(fields, entry.rel) || entry.rel.empty() ||
+            std::string_view("fdae").find(entry.kind) == std::string_view::npos)
+            return false;
+        record.entries.push_back(std::move(entry));
+    }
+    return true;
+}
 
 // How one staged file was put in place, for its undoing.
 struct ResultStaging::Step {
@@ -359,40 +355,118 @@ bool ResultStaging::finish_put_in_place(std::string const& leaf, std::string con
                                       "record of it that can be read: it is kept as it is in ");
     if (record.entries.empty() && !record.undone) return true;   // killed before it wrote the record
     std::string const changed = record.undone ? "" : changed_since_recorded(left.get(), record);
-    if (!record.undone && changed.empty()) {
-        bool const any_left = std::any_of(record.entries.begin(), record.entries.end(), [&](Record::Entry const& e) {
-            return e.kind == 'f' && stands(left.get(), e.rel);
-        });
-        if (!put_left_in_place(left.get(), dir_.get(), leaf)) {
-            report_not_written("cannot put in place the results that a run killed while it put them in place left in",
-                               path.c_str(), std::strerror(errno));
-            return false;
-        }
-        if (!any_left) return true;
-        std::string const text = "a run killed while it put its results in place left some of them in " + path +
-                                 ": they are put in place now, and " + resultDir_ + " holds that run's results";
-        if (_AOS_) *_AOS_ << "\n" << text << std::endl;
-        std::cerr << "tavicore: " << text << std::endl;
-        return true;
-    }
+    if (!record.undone && changed.empty()) return roll_forward(left.get(), leaf, path, record);
     // Marked first: a run killed while it puts the files back does the same.
     if (!record.undone && !append(fd.get(), undo_mark)) {
         report_not_written("cannot write", (path + leaf + "/" + record_name).c_str(), std::strerror(errno));
         return false;
     }
-    if (std::string const failed = put_back(left.get(), leaf, record); !failed.empty()) {
+    LeftAsIs left_as_is;
+    if (std::string const failed = put_back(left.get(), leaf, record, changed, left_as_is); !failed.empty()) {
         report_not_written("cannot put back the earlier file of a run killed while it put its results in place at",
                            (resultDir_ + failed).c_str(), std::strerror(errno));
         return false;
     }
-    std::string const what =
-        changed.empty() ? "a run whose putting in place of its results was being undone left them in " + path +
-                              ": the files it had put in place are put back as they were, and its results are kept " +
-                              "in "
-                        : resultDir_ + changed + " is no longer the file that a run killed while it put its results " +
-                              "in place left there: it is kept as it is, the files that run had put in place are put " +
-                              "back as they were, and its results are kept in ";
-    return keep_left_aside(leaf, path, what);
+    std::string const aside = keep_aside(leaf);
+    if (aside.empty()) {
+        report_not_written("cannot keep aside the results that a run killed while it put them in place left in",
+                           path.c_str(), std::strerror(errno));
+        return false;
+    }
+    report_and_say(WARNING, put_back_text(path, changed, left_as_is, aside));
+    return append_ || keep_changed(changed, left_as_is, aside);
+}
+
+// The rest of what a run killed while it put its files in place left in
+// the directory leaf (open at left), recorded as it was, done: the earlier
+// files it had yet to set aside go with its directory of earlier files,
+// the folders it emptied go, and its files still staged are put in place.
+// False, reported, when they cannot be.
+bool ResultStaging::roll_forward(int left, std::string const& leaf, std::string const& path,
+                                 Record const& record) const
+{
+    FileDescriptor const kept(openat(left, leaf.c_str(), own_directory_flags));
+    bool any_left = false;
+    for (Record::Entry const& entry : record.entries) {
+        char const* const rel = entry.rel.c_str();
+        Identity const at = identity_at(dir_.get(), rel);
+        if (entry.kind == 'f') any_left = any_left || stands(left, entry.rel);
+        if (entry.kind == 'e' && at.same_file(entry.earlier)) unlinkat(dir_.get(), rel, AT_REMOVEDIR);
+        if (entry.kind != 'a' || at != entry.earlier) continue;
+        any_left = true;
+        if (!kept.is_open() || renameat(dir_.get(), rel, kept.get(), entry.kept.c_str()) != 0) {
+            report_not_written("cannot set aside, as a run killed while it put its results in place had begun to, "
+                               "the earlier file",
+                               (resultDir_ + entry.rel).c_str(), std::strerror(errno));
+            return false;
+        }
+    }
+    if (!put_left_in_place(left, dir_.get(), leaf)) {
+        report_not_written("cannot put in place the results that a run killed while it put them in place left in",
+                           path.c_str(), std::strerror(errno));
+        return false;
+    }
+    if (!any_left) return true;
+    std::string const text = "a run killed while it put its results in place left some of them in " + path +
+                             ": they are put in place now, and " + resultDir_ + " holds that run's results";
+    if (_AOS_) *_AOS_ << "\n" << text << std::endl;
+    std::cerr << "tavicore: " << text << std::endl;
+    return true;
+}
+
+// What is said of a run killed while it put its files in place, whose
+// files were put back: why (changed, the file a user changed since; or
+// empty: its undoing had begun), what stays as a user left it, and where
+// its results are kept (aside).
+std::string ResultStaging::put_back_text(std::string const& path, std::string const& changed,
+                                         LeftAsIs const& left_as_is, std::string const& aside) const
+{
+    std::string text =
+        changed.empty()
+            ? "a run whose putting in place of its results was being undone left them in " + path +
+                  ": the files it had put in place are put back as they were"
+            : resultDir_ + changed + " is no longer the file that a run killed while it put its results in place " +
+                  "left there: " + (append_ ? "it is kept as it is, " : "") +
+                  "the files that run had put in place are put back as they were";
+    for (std::string const& folder : left_as_is.folders)
+        text += " (" + resultDir_ + folder + "/ stays: it holds files that run did not write)";
+    std::string const earlier = aside + path.substr(resultDir_.size());
+    for (std::size_t i = 0; i < left_as_is.changed.size(); ++i) {
+        auto const& [rel, kept] = left_as_is.changed[i];
+        text += (i == 0 ? " but " : " and ") + resultDir_ + rel + ", changed too" +
+                (append_ ? " and kept as it is" : "") +
+                (kept.empty() ? "" : " (its earlier bytes are in " + earlier + kept + ")");
+    }
+    return text + ", and its results are kept in " + aside;
+}
+
+// A run that writes its result anew replaces the files a user changed
+// since a run was killed as it put its files in place, or takes them
+// away (but a read-only one): each is first given a second name in the
+// directory that keeps the killed run's result (aside), under "changed/",
+// and said. False, reported, when one cannot be.
+bool ResultStaging::keep_changed(std::string const& changed, LeftAsIs const& left_as_is,
+                                 std::string const& aside) const
+{
+    std::vector<std::string> names{changed};
+    for (auto const& [rel, kept] : left_as_is.changed) names.push_back(rel);
+    FileDescriptor const kept(openat(dir_.get(), aside.substr(resultDir_.size()).c_str(), own_directory_flags));
+    for (std::string const& rel : names) {
+        struct stat st;
+        if (rel.empty() || fstatat(dir_.get(), rel.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
+            allows_no_write(st))   // a read-only file is neither replaced nor taken away
+            continue;
+        std::string const copy = "changed/" + rel;
+        if (!kept.is_open() || !make_parents(kept.get(), copy) ||
+            linkat(dir_.get(), rel.c_str(), kept.get(), copy.c_str(), 0) != 0) {
+            report_not_written("cannot keep the file changed since a run was killed while it put its results in place,",
+                               (resultDir_ + rel).c_str(), std::strerror(errno));
+            return false;
+        }
+        report_and_say(WARNING, "this run writes its results anew: " + resultDir_ + rel +
+                                    ", as it stood when the run began, is kept in " + aside + copy);
+    }
+    return true;
 }
 
 // The directory leaf, left by a run killed while it put its results in
@@ -411,53 +485,74 @@ bool ResultStaging::keep_left_aside(std::string const& leaf, std::string const& 
 }
 
 // The name of a file that the run whose staging directory is open at left
-// would have put in place, when what stands at its name is no longer what
-// stood there when the run recorded it. Empty when every one is.
+// would have put in place or set aside, when what stands at its name is
+// no longer what stood there when the run recorded it. Empty when every
+// one is.
 std::string ResultStaging::changed_since_recorded(int left, Record const& record) const
 {
-    for (Record::Entry const& entry : record.entries)
-        if (entry.kind == 'f' && stands(left, entry.rel) && identity_at(dir_.get(), entry.rel.c_str()) != entry.earlier)
+    for (Record::Entry const& entry : record.entries) {
+        Identity const at = identity_at(dir_.get(), entry.rel.c_str());
+        if ((entry.kind == 'f' && stands(left, entry.rel) && at != entry.earlier) ||
+            (entry.kind == 'a' && at != Identity{} && at != entry.earlier))
             return entry.rel;
+    }
     return "";
 }
 
 // The files that the run whose staging directory leaf is open at left had
 // put in place put back as they were, where they are still what it put
-// there (a file the user changed since stays), its own files back in the
+// there or nothing stands at their names, its own files back in the
 // staging directory, and a second name it gave a file that stays removed;
-// the files it set aside come back where nothing took their names. The
-// name that cannot be put back (errno telling why), or empty.
-std::string ResultStaging::put_back(int left, std::string const& leaf, Record const& record) const
+// the files it set aside come back where nothing took their names, and
+// the folders it emptied. A folder it moved in whole goes back file by
+// file, and stays when it holds a user's file. What else a user changed
+// since (but changed, the file that made the run put back) stays as it is,
+// and is added to left_as_is. The name that cannot be put back (errno
+// telling why), or empty.
+std::string ResultStaging::put_back(int left, std::string const& leaf, Record const& record,
+                                    std::string const& changed, LeftAsIs& left_as_is) const
 {
     FileDescriptor const kept(openat(left, leaf.c_str(), own_directory_flags));
     if (!kept.is_open()) return leaf;
-    // A directory moved in whole goes back with what it holds.
+    std::vector<std::string> moved;
     for (Record::Entry const& entry : record.entries)
         if (entry.kind == 'd' && !stands(left, entry.rel) &&
-            identity_at(dir_.get(), entry.rel.c_str()).same_file(entry.staged) &&
-            renameat(dir_.get(), entry.rel.c_str(), left, entry.rel.c_str()) != 0)
-            return entry.rel;
+            identity_at(dir_.get(), entry.rel.c_str()).same_file(entry.staged)) {
+            if (mkdirat(left, entry.rel.c_str(), 0755) != 0 && errno != EEXIST) return entry.rel;
+            moved.push_back(entry.rel);
+        }
     for (auto entry = record.entries.rbegin(); entry != record.entries.rend(); ++entry) {
         char const* const rel = entry->rel.c_str();
         Identity const at = identity_at(dir_.get(), rel);
         Identity const earlier = identity_at(kept.get(), entry->kept.c_str());
         bool const own = at == entry->staged;
-        if (entry->kind == 'a') {
-            if (earlier != Identity{} && at == Identity{} &&
-                renameat(kept.get(), entry->kept.c_str(), dir_.get(), rel) != 0)
+        if (entry->kind == 'd' || entry->kind == 'e') {
+            bool const was_moved = std::find(moved.begin(), moved.end(), entry->rel) != moved.end();
+            if (was_moved && unlinkat(dir_.get(), rel, AT_REMOVEDIR) != 0) left_as_is.folders.push_back(entry->rel);
+            if (entry->kind == 'e' && at == Identity{} && mkdirat(dir_.get(), rel, entry->earlier.mode & 07777) != 0)
                 return entry->rel;
             continue;
         }
-        if (entry->kind != 'f') continue;
-        if (!stands(left, entry->rel)) {
-            if (!own) continue;
-            if (linkat(dir_.get(), rel, left, rel, 0) != 0) return entry->rel;
+        if (at != Identity{} && earlier.same_file(at)) {
+            // The earlier file is still at its name: its second name goes.
+            if (unlinkat(kept.get(), entry->kept.c_str(), 0) != 0) return entry->rel;
+            continue;
         }
-        bool const failed =
-            own || at == Identity{}
-                ? (earlier != Identity{} ? renameat(kept.get(), entry->kept.c_str(), dir_.get(), rel) != 0
-                                         : own && unlinkat(dir_.get(), rel, 0) != 0)
-                : earlier.same_file(at) && unlinkat(kept.get(), entry->kept.c_str(), 0) != 0;
+        if (at != Identity{} && !own && at != entry->earlier) {
+            // Changed since: it stays, under its name alone (an undoing
+            // killed may have given it a second name here); named when it
+            // is no longer the earlier file (the run had replaced or set it
+            // aside).
+            bool const replaced = earlier != Identity{} || (entry->kind == 'f' && !stands(left, entry->rel));
+            if (identity_at(left, rel).same_file(at) && unlinkat(left, rel, 0) != 0) return entry->rel;
+            if (replaced && entry->rel != changed)
+                left_as_is.changed.emplace_back(entry->rel, earlier != Identity{} ? entry->kept : "");
+            continue;
+        }
+        if (entry->kind == 'f' && own && !stands(left, entry->rel) && linkat(dir_.get(), rel, left, rel, 0) != 0)
+            return entry->rel;
+        bool const failed = earlier != Identity{} ? renameat(kept.get(), entry->kept.c_str(), dir_.get(), rel) != 0
+                                                  : own && unlinkat(dir_.get(), rel, 0) != 0;
         if (failed) return entry->rel;
     }
     return "";
@@ -621,9 +716,11 @@ bool ResultStaging::put_in_place()
         std::string failed = resultDir_ + stageLeaf_ + "/";
         std::string failure = flush_all();
         if (failure.empty() && mkdirat(stage_.get(), stageLeaf_.c_str(), 0700) != 0) failure = reason(errno);
-        if (failure.empty()) failure = record_put_in_place();
-        std::vector<std::string> aside;
-        if (failure.empty()) failure = set_aside_earlier(aside, failed);
+        std::vector<Record::Entry> aside;
+        if (failure.empty()) failure = plan_set_aside(aside, failed);
+        if (failure.empty()) failure = record_put_in_place(aside);
+        std::size_t set_aside_done = 0;
+        if (failure.empty()) failure = set_aside(aside, set_aside_done, failed);
         std::size_t made = 0;
         for (; failure.empty() && made < order.size(); ++made) {
             if (under_moved_directory(staged_[order[made]].rel, steps)) continue;
@@ -643,10 +740,7 @@ bool ResultStaging::put_in_place()
                     not_back.push_back({staged_[order[made]].rel, std::move(why),
                                         step.earlier_kept ? stageLeaf_ + "/" + std::to_string(order[made]) : ""});
             }
-            // A directory set aside comes back before what it held.
-            for (std::size_t i = aside.size(); i-- > 0;)
-                if (renameat(stage_.get(), aside_name(i).c_str(), dir_.get(), aside[i].c_str()) != 0)
-                    not_back.push_back({aside[i], reason(errno), aside_name(i)});
+            bring_back(aside, set_aside_done, not_back);
             // The earlier files are back: the sign that the files were
             // being put in place goes before any staged file does. When some
             // are not, the staging directory holds their earlier bytes.
@@ -686,13 +780,6 @@ std::string ResultStaging::document_stem() const
     return stageLeaf_.substr(0, stageLeaf_.size() - std::string(".htm.tmp").size());
 }
 
-// Where the earlier file set aside number is kept for the undoing, in the
-// staging directory.
-std::string ResultStaging::aside_name(std::size_t number) const
-{
-    return stageLeaf_ + "/-" + std::to_string(number);
-}
-
 // The files of the kinds a run writes in its result directory that a run
 // writing its result anew did not write (a spectrum or table that its
 // settings no longer ask for, a bootstrap replicate past the new number)
@@ -700,54 +787,101 @@ std::string ResultStaging::aside_name(std::size_t number) const
 // files this run replaces, and come back with them when the run's files
 // cannot all be put in place. A run under the append flag leaves them: its
 // document (or, when it starts one of the other kind, the earlier document
-// beside it) holds the earlier runs and may name their files. The names
-// set aside are added to aside; the reason why one cannot be, with it in
-// failed.
-std::string ResultStaging::set_aside_earlier(std::vector<std::string>& aside, std::string& failed)
+// beside it) holds the earlier runs and may name their files. What goes is
+// planned whole before anything moves, so that the record names it all:
+// the entries are added to plan. The reason why the plan cannot be made,
+// with the folder in failed.
+std::string ResultStaging::plan_set_aside(std::vector<Record::Entry>& plan, std::string& failed)
 {
     auto const document = std::find_if(staged_.begin(), staged_.end(), [](Staged const& s) { return s.document; });
     if (append_ || document == staged_.end()) return "";
-    return set_aside_in(dir_.get(), "", aside, failed);
+    bool emptied = false;
+    return plan_set_aside_in(dir_.get(), "", plan, failed, emptied);
 }
 
 // The earlier files of the folder open at dir (its path in the result
-// directory, "" or with its final '/') set aside, and those of the folders
-// of results in it; a folder of results that then holds nothing, and that
-// the run did not write, goes too. Anything else stays (a user's notes, and
-// a folder of results holding them), and so does a read-only file or
+// directory, "" or with its final '/') planned to be set aside, and those
+// of the folders of results in it; a folder of results that then holds
+// nothing, and that the run did not write, is planned to go too, after its
+// files (emptied tells the caller). Anything else stays (a user's notes,
+// and a folder of results holding them), and so does a read-only file or
 // folder, which the user protects: it is named.
-std::string ResultStaging::set_aside_in(int dir, std::string const& folder, std::vector<std::string>& aside,
-                                        std::string& failed)
+std::string ResultStaging::plan_set_aside_in(int dir, std::string const& folder, std::vector<Record::Entry>& plan,
+                                             std::string& failed, bool& emptied)
 {
     std::string const stem = document_stem();
+    emptied = true;
     for (auto const& [name, is_directory] : entries_of(dir)) {
         std::string const rel = folder + name;
         bool const staged = index_.contains(rel);
-        if (!is_result_file_name(folder, name, stem, is_directory) || (staged && !is_directory)) continue;
         struct stat st;
-        if (fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && allows_no_write(st)) {
-            if (!staged) report_kept_read_only(rel + (is_directory ? "/" : ""));
+        if (!is_result_file_name(folder, name, stem, is_directory) || (staged && !is_directory) ||
+            fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            emptied = false;
             continue;
         }
-        if (is_directory) {
-            FileDescriptor const inner(openat(dir, name.c_str(), own_directory_flags));
-            if (!inner.is_open()) {
-                failed = resultDir_ + rel + "/";
-                return reason(errno);
-            }
-            if (std::string failure = set_aside_in(inner.get(), rel + "/", aside, failed); !failure.empty())
-                return failure;
-            if (staged || !entries_of(inner.get()).empty()) continue;
+        if (allows_no_write(st)) {
+            if (!staged) report_kept_read_only(rel + (is_directory ? "/" : ""));
+            emptied = false;
+            continue;
         }
-        std::string const kept = aside_name(aside.size());
-        record_line(entry_line({'a', kept.substr(stageLeaf_.size() + 1), identity_at(dir, name.c_str()), {}, rel}));
-        if (renameat(dir, name.c_str(), stage_.get(), kept.c_str()) != 0) {
-            failed = resultDir_ + rel;
+        if (!is_directory) {
+            plan.push_back({'a', std::string("-").append(std::to_string(plan.size())), identity_of(st), {}, rel});
+            continue;
+        }
+        FileDescriptor const inner(openat(dir, name.c_str(), own_directory_flags));
+        if (!inner.is_open()) {
+            failed = resultDir_ + rel + "/";
             return reason(errno);
         }
-        aside.push_back(rel);
+        bool inner_emptied = false;
+        if (std::string failure = plan_set_aside_in(inner.get(), rel + "/", plan, failed, inner_emptied);
+            !failure.empty())
+            return failure;
+        if (staged || !inner_emptied)
+            emptied = false;
+        else
+            plan.push_back({'e', "-", identity_of(st), {}, rel});
     }
     return "";
+}
+
+// The planned set-aside made, from entry done on (done counts those made):
+// an earlier file renamed into the directory of the earlier files, an
+// emptied folder removed (one that a user filled meanwhile stays). The
+// reason why one cannot be, with its name in failed.
+std::string ResultStaging::set_aside(std::vector<Record::Entry> const& plan, std::size_t& done, std::string& failed)
+{
+    for (; done < plan.size(); ++done) {
+        Record::Entry const& entry = plan[done];
+        if (entry.kind == 'e') {
+            unlinkat(dir_.get(), entry.rel.c_str(), AT_REMOVEDIR);
+            continue;
+        }
+        if (renameat(dir_.get(), entry.rel.c_str(), stage_.get(), (stageLeaf_ + "/" + entry.kept).c_str()) != 0) {
+            failed = resultDir_ + entry.rel;
+            return reason(errno);
+        }
+    }
+    return "";
+}
+
+// What was set aside brought back, the last first (a folder before what
+// it held); what cannot be is added to not_back.
+void ResultStaging::bring_back(std::vector<Record::Entry> const& plan, std::size_t done,
+                               std::vector<NotPutBack>& not_back) const
+{
+    while (done-- > 0) {
+        Record::Entry const& entry = plan[done];
+        char const* const rel = entry.rel.c_str();
+        std::string const kept = stageLeaf_ + "/" + entry.kept;
+        if (entry.kind == 'e') {
+            if (mkdirat(dir_.get(), rel, entry.earlier.mode & 07777) != 0 && errno != EEXIST)
+                not_back.push_back({entry.rel, reason(errno), ""});
+        } else if (renameat(stage_.get(), kept.c_str(), dir_.get(), rel) != 0) {
+            not_back.push_back({entry.rel, reason(errno), kept});
+        }
+    }
 }
 
 // An earlier file or folder of results that the run did not write, kept
@@ -770,11 +904,11 @@ void ResultStaging::hold_stops_to_run_end() const
 }
 
 // Puts the record of what stands at the name of each staged file and what
-// the run puts there, in the directory of the earlier files, before any is
-// moved, and keeps it open for the files set aside and the mark of an
-// undoing; the reason why not, when it cannot be written. A continued file
-// is recorded as it was copied.
-std::string ResultStaging::record_put_in_place()
+// the run puts there, and of the earlier files it sets aside (aside), in
+// the directory of the earlier files, before anything is moved, and keeps
+// it open for the mark of an undoing; the reason why not, when it cannot
+// be written. A continued file is recorded as it was copied.
+std::string ResultStaging::record_put_in_place(std::vector<Record::Entry> const& aside)
 {
     std::string const name = stageLeaf_ + "/" + record_name;
     record_ = FileDescriptor(
@@ -785,9 +919,11 @@ std::string ResultStaging::record_put_in_place()
         Staged const& staged = staged_[i];
         char const* const rel = staged.rel.c_str();
         Identity const earlier = staged.kind == Staged::Kind::continued ? staged.earlier : identity_at(dir_.get(), rel);
-        text += entry_line({staged.kind == Staged::Kind::directory ? 'd' : 'f', std::to_string(i), earlier,
-                            identity_at(stage_.get(), rel), staged.rel});
+        text += Record::Entry{staged.kind == Staged::Kind::directory ? 'd' : 'f', std::to_string(i), earlier,
+                              identity_at(stage_.get(), rel), staged.rel}
+                    .line();
     }
+    for (Record::Entry const& entry : aside) text += entry.line();
     if (!append(record_.get(), text)) return reason(errno == 0 ? ENOSPC : errno);
     return "";
 }
@@ -849,22 +985,34 @@ std::string ResultStaging::put(std::size_t index, Step& step)
 }
 
 // Undoes what put did for the staged file at index; the reason why not,
-// when it cannot be.
+// when it cannot be. The run's own file goes back to the staging directory
+// (a file it replaced keeps a second name there until its earlier file is
+// back), so that a run killed as it undoes leaves all its results there.
 std::string ResultStaging::undo(std::size_t index, Step const& step)
 {
     Staged const& staged = staged_[index];
     char const* const rel = staged.rel.c_str();
     std::string const keep = stageLeaf_ + "/" + std::to_string(index);
     switch (step.done) {
-    case Step::Done::nothing:
-    case Step::Done::replaced: break;
+    case Step::Done::nothing: break;
+    case Step::Done::replaced: linkat(dir_.get(), rel, stage_.get(), rel, 0); break;
     case Step::Done::moved:
+    case Step::Done::created:
         if (renameat(dir_.get(), rel, stage_.get(), rel) != 0) return reason(errno);
         break;
-    case Step::Done::created: return unlinkat(dir_.get(), rel, 0) == 0 ? "" : reason(errno);
     }
-    if (step.earlier_kept && renameat(stage_.get(), keep.c_str(), dir_.get(), rel) != 0) return reason(errno);
-    return "";
+    if (!step.earlier_kept) return "";
+    // Its own rename failed, the earlier file is still at its name: the
+    // second name goes (a rename between two names of one file does
+    // nothing).
+    if (identity_at(dir_.get(), rel).same_file(identity_at(stage_.get(), keep.c_str())))
+        return unlinkat(stage_.get(), keep.c_str(), 0) == 0 ? "" : reason(errno);
+    if (renameat(stage_.get(), keep.c_str(), dir_.get(), rel) == 0) return "";
+    // The run's file stays at the name: with no other name, so that a next
+    // run may continue it.
+    int const error = errno;
+    if (identity_at(stage_.get(), rel).same_file(identity_at(dir_.get(), rel))) unlinkat(stage_.get(), rel, 0);
+    return reason(error);
 }
 
 // The undoing was not whole: the staging directory, which holds the

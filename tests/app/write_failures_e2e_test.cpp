@@ -753,6 +753,41 @@ INSTANTIATE_TEST_SUITE_P(
                     "p.xml", 1, false, "p.res/p.xml", SIGTERM, "p_MSFS.obs", true}),
     [](::testing::TestParamInfo<ResultFault> const& info) { return std::string(info.param.what); });
 
+// A continued run whose file A cannot be renamed into place after A got a
+// second name for the undoing, and one of whose files already put in place
+// cannot be put back either: the staging directory is kept, but not with
+// a second name of A, which is at its name alone, as it was; the next run
+// continues document and tree from the earlier run.
+TEST_F(WriteFailures, AFileWhoseRenameFailedIsLeftAtItsNameAlone)
+{
+    for (std::string const file : {"p.xml", "p.js"}) {
+        SCOPED_TRACE(file);
+        fs::remove_all("p.res");
+        std::map<std::string, std::string> earlier;
+        ASSERT_NO_FATAL_FAILURE(earlier = earlier_result_then_an_edit(true));
+        std::vector<std::string> environment = io_error_environment("");
+        environment.insert(environment.end(), {"TAVI_RENAME_EIO=p.res/" + file, "TAVI_RENAME_EIO2=p.res/p_tree.htm",
+                                               "TAVI_RENAME_NTH2=2"});
+        TavicoreRun const failed = run_tavicore(dir, {}, RLIM_INFINITY, environment);
+        ASSERT_EQ(failed.status, 1) << failed.err;
+        EXPECT_NE(failed.err.find("tavicore: cannot put back p.res/p_tree.htm as it was"), std::string::npos)
+            << failed.err;
+        struct stat st;
+        ASSERT_EQ(stat(("p.res/" + file).c_str(), &st), 0);
+        EXPECT_EQ(st.st_nlink, 1u);
+        EXPECT_EQ(read_file("p.res/" + file), earlier.at("p.res/" + file));
+
+        TavicoreRun const next = tavicore();
+        ASSERT_EQ(next.status, 0) << next.err;
+        std::string const doc = read_file("p.res/p.xml");
+        std::string const& before = earlier.at("p.res/p.xml");
+        std::size_t const kept = before.size() - std::string("\n</Tavimoro>\n\n").size();
+        EXPECT_EQ(doc.compare(0, kept, before, 0, kept), 0);
+        EXPECT_EQ(occurrences(doc, "<run time="), 2u);
+        EXPECT_EQ(occurrences(read_file("p.res/p.js"), "gFld(\"Run of"), 2u);
+    }
+}
+
 // A write of the record that the run keeps while it puts its files in
 // place (what stood at the name of each file it continues: written whole
 // first, then a line as each continued file is put in place) interrupted

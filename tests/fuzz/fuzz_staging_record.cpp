@@ -1,0 +1,23 @@
+// Fuzz target: the record that a run keeps while it puts its result in
+// place, which the next run reads when the run was killed; it lies in the
+// result directory, where anyone may have cut or edited it. Whatever it
+// holds, reading it never fails hard, and a record read is read again the
+// same from the lines its entries write.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "report/result_staging.h"
+
+extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size)
+{
+    std::string const text(reinterpret_cast<char const*>(data), size);
+    ResultStaging::Record record;
+    if (!ResultStaging::Record::parse(text, record)) return 0;
+    std::string lines;
+    for (ResultStaging::Record::Entry const& entry : record.entries) lines += entry.line();
+    ResultStaging::Record again;
+    if (!ResultStaging::Record::parse(lines, again) || again.entries != record.entries) std::abort();
+    return 0;
+}
