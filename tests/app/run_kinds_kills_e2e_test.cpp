@@ -34,47 +34,12 @@
 #include <thread>
 #include <vector>
 
+#include "app/side_files_project.h"
 #include "app/tavicore_fixture.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// Two samples of three diploid individuals at six sites: spectra with
-// their bootstrap replicates (bootSFS/), allele-frequency tables, and the
-// document with its pages and tree data.
-std::string const project = R"([Profile]
-Title="every kind of run killed"
-NbSamples=2
-DataType=DNA
-GenotypicData=1
-GameticPhase=0
-RecessiveData=0
-LocusSeparator=NONE
-MissingData='?'
-[Data]
-[[Samples]]
-SampleName="G1"
-SampleSize=3
-SampleData={
-I1 1 ACGTAC
-     ACGAAC
-I2 1 ACGTAC
-     TCGTAA
-I3 1 ACGTAC
-     ACGTAC
-}
-SampleName="G2"
-SampleSize=3
-SampleData={
-J1 1 ACGAAC
-     ACGAAC
-J2 1 TCGTAA
-     ACGTAC
-J3 1 TCGAAC
-     TCGAAC
-}
-)";
 
 char const xml[] = "TaskNumber=1\nXMLOutput=1\n";
 char const html[] = "TaskNumber=1\nXMLOutput=0\n";
@@ -378,7 +343,7 @@ TEST_P(RunKindsKillsE2E, TheNextRunLeavesOneRunsResultWholeAndSaysWhatIsSo)
                                                          [&](Kind const& k) { return k.name == kind.name; }) -
                                             std::begin(kinds));
     bool const every_action = std::getenv("TAVI_EVERY_ACTION") != nullptr;
-    write_file("p.tvp", project);
+    write_file("p.tvp", tavi_test::side_files_project);
     TavicoreRun run = run_with(kind.earlier, 0);
     ASSERT_EQ(run.status, 0) << run.err;
     fs::copy("p.res", "earlier.res", fs::copy_options::recursive);

@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "app/side_files_project.h"
 #include "app/tavicore_fixture.h"
 
 namespace {
@@ -1152,42 +1153,6 @@ TEST_F(WriteFailures, AFullDiskFailsTheRun)
     EXPECT_NE(r.err.find("tavicore: 1 of 1 projects failed\n"), std::string::npos) << r.err;
 }
 
-// A genotypic DNA project of two samples: the Gibbs sampler writes its
-// phase files into PhaseDistribution/ beside the spectra and bootstrap
-// replicates of bootSFS/.
-std::string const genotypic_project = R"([Profile]
-Title="side"
-NbSamples=2
-DataType=DNA
-GenotypicData=1
-GameticPhase=0
-RecessiveData=0
-LocusSeparator=NONE
-MissingData='?'
-[Data]
-[[Samples]]
-SampleName="G1"
-SampleSize=3
-SampleData={
-I1 1 ACGTAC
-     ACGAAC
-I2 1 ACGTAC
-     TCGTAA
-I3 1 ACGTAC
-     ACGTAC
-}
-SampleName="G2"
-SampleSize=3
-SampleData={
-J1 1 ACGAAC
-     ACGAAC
-J2 1 TCGTAA
-     ACGTAC
-J3 1 TCGAAC
-     TCGAAC
-}
-)";
-
 // The names in the folder path, sorted.
 std::set<std::string> names_in(std::string const& path)
 {
@@ -1204,7 +1169,7 @@ std::set<std::string> names_in(std::string const& path)
 // file, in these folders too, is back where it was.
 TEST_F(WriteFailures, AResultWrittenAnewTakesTheEarlierRunsFilesAwayInsideItsFolders)
 {
-    write_file("p.tvp", genotypic_project);
+    write_file("p.tvp", tavi_test::side_files_project);
     std::string const spectra = "TaskNumber=1\nXMLOutput=0\nComputePopSFS=1\nComputeJointSFS=1\n";
     write_file("p.tvs", spectra + "NumBootSFS=4\nGibbsInferGamPhase=1\nGibbsOutputGamPhase=1\nGibbsNumSamples=2\n");
     ASSERT_EQ(tavicore({"p.tvp", "p.tvs"}).status, 0);
