@@ -20,6 +20,7 @@
 #include "datatypes/standard_diversity.h"
 #include "foundation/errors.h"
 #include "foundation/fixed_format.h"
+#include "popstats/neutrality.h"
 #include "popstats/stream_format.h"
 #include "popstats/test_output.h"
 #include "project/input/project_reader.h"
@@ -537,7 +538,7 @@ int PopulDNA::fill_distance_matrix(int method, double factor, settings* s)
                         continue;
                     }
                     double const d = factor * r.distance;
-                    if (d > maxDifference) maxDifference = static_cast<int>(d);
+                    maxDifference = std::max(maxDifference, popstats::mismatch_class(d));
                     m(i, j) = d;
                     m(j, i) = r.variance >= 0.0 ? factor * std::sqrt(r.variance) : 0.0;
                     pairDistance = r.distance;

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cfloat>
-#include <climits>
 #include <cstdlib>
 #include <ctime>
 #include <memory>
@@ -15,6 +14,7 @@
 #include "datatypes/sequence_output.h"
 #include "foundation/errors.h"
 #include "popstats/locus_scan.h"
+#include "popstats/neutrality.h"
 #include "popstats/stream_format.h"
 #include "report/batch_streams.h"
 #include "config/settings.h"
@@ -97,7 +97,7 @@ int PopulMicrosat::compute_distance_matrix(std::ofstream*, settings* s, int)
                     d += 1.0;
             }
             (*distMatrix)(i, j) = d;
-            if (d > maxDifference) maxDifference = d >= INT_MAX ? INT_MAX : static_cast<int>(d);
+            maxDifference = std::max(maxDifference, popstats::mismatch_class(d));
         }
         return true;
     });

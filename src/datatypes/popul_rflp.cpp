@@ -1,7 +1,6 @@
 #include "datatypes/popul_rflp.h"
 
 #include <algorithm>
-#include <climits>
 #include <cmath>
 #include <ctime>
 #include <new>
@@ -15,6 +14,7 @@
 #include "datatypes/sequence_output.h"
 #include "datatypes/standard_diversity.h"
 #include "foundation/errors.h"
+#include "popstats/neutrality.h"
 #include "popstats/stream_format.h"
 #include "config/distance_method_use.h"
 #include "config/settings.h"
@@ -255,7 +255,7 @@ int PopulRFLP::compute_distance_matrix(std::ofstream*, settings* s, int perSeque
             double const d = factor * pairDistance;
             m(i, j) = d;
             m(j, i) = factor * std::sqrt(std::max(pairDistanceVar, 0.0));
-            if (d > maxDifference) maxDifference = d >= INT_MAX ? INT_MAX : static_cast<int>(d);
+            maxDifference = std::max(maxDifference, popstats::mismatch_class(d));
         }
         progress.report(i + 1);
         if (s && s->stop_flag) return 0;

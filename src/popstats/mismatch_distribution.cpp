@@ -50,14 +50,15 @@ int PopGenetics::compute_mm_distr(std::fstream&, settings&)
     if (!haplotypeEntries[0] || !haplotypeEntries[0]->def || haplotypeEntries[0]->def->content.length() == 0)
         return 1;
 
-    // Pairs between entries and within each entry. A distance outside
-    // 0 .. L (a matrix computed elsewhere, or a negative code) has no cell:
-    // its pairs are left out and the log says so once.
+    // Pairs between entries and within each entry, each in the class of
+    // its distance (popstats::mismatch_class, as maxDifference). A distance
+    // outside 0 .. L (a matrix computed elsewhere, or a negative code) has
+    // no cell: its pairs are left out and the log says so once.
     RectMat const& D = *distMatrix;
     bool outside = false;
     auto add = [&](double distance, std::int64_t pairs) {
-        int const cell = static_cast<int>(distance);
-        if (cell < 0 || cell > L || !(distance == distance)) {
+        int const cell = popstats::mismatch_class(distance);
+        if (cell < 0 || cell > L) {
             outside = outside || pairs > 0;
             return;
         }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <climits>
 #include <cmath>
 #include <limits>
 
@@ -110,6 +111,17 @@ std::vector<double> expansion_expected_pairs(double T, double theta0, double tau
     std::vector<double> expected = geometric_convolution(poisson_weights(tau, last), q);
     for (double& e : expected) e *= T / (1.0 + theta0);
     return expected;
+}
+
+int mismatch_class(double distance)
+{
+    if (std::isnan(distance)) return -1;
+    if (distance < 0.0) return distance > static_cast<double>(INT_MIN) ? static_cast<int>(distance) : INT_MIN;
+    // Rounding leaves a product of doubles within a few units in the last
+    // place of its exact value, far inside this tolerance.
+    double const lifted = distance + 1e-9 * std::max(1.0, distance);
+    if (lifted >= static_cast<double>(INT_MAX)) return INT_MAX;
+    return static_cast<int>(lifted);
 }
 
 MomentExpansion moment_expansion(double mean, double variance)

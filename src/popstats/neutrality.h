@@ -54,6 +54,20 @@ struct MomentExpansion {
 };
 MomentExpansion moment_expansion(double mean, double variance);
 
+// The mismatch class of a pair of haplotypes from their distance per
+// sequence: the whole part of the number of differences (the fraction is
+// cut off, not rounded: a Kimura distance of 8.67 differences is class 8).
+// A distance per site times the sites, such as a proportion of differences
+// 15/22 times 22 sites, can come out a rounding error below the whole
+// number of differences (14.999999999999998). A distance that falls short
+// of a whole number by no more than 1e-9 of its value (1e-9 below 1) is
+// taken as that number, so that pair is class 15. A negative distance is
+// cut towards 0 (above -1 it is class 0), NaN gives -1, INT_MAX and above
+// give INT_MAX; a negative result is no class. The classes of the
+// observed distribution and the largest class (maxDifference) both come
+// from here.
+int mismatch_class(double distance);
+
 // The mismatch distribution of a sample and the moment fit of a sudden
 // expansion (Rogers & Harpending 1992). observed[d] is the number of pairs
 // of gene copies at d differences for d = 0 .. L (observed.size() = L + 1).

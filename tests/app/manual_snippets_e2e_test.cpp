@@ -812,8 +812,9 @@ class ManualRules : public TavicoreTest {};
 //   0.110754, times 20 sites 2.215072; times 20 the pairs are 2.152 (x4),
 //   4.682 and 0, whose whole parts 2, 4, 0 average 2.000;
 // - 15 differences in 22 sites as a proportion: 15 / 22 * 22 is
-//   14.999999999999998 in doubles, class 14; the three pairs of copies
-//   (two at 15, one at 0) average 28/3 = 9.333;
+//   14.999999999999998 in doubles, still class 15, as with the number of
+//   differences; the three pairs of copies (two at 15, one at 0) average
+//   30/3 = 10.000;
 // - the population-specific FSTs of two samples of 4 and 3 sequences with
 //   pairwise differences 2, 2, 0, 4, 2, 2 (SSD_s = 12/4 = 3) and 4, 3, 5
 //   (SSD_t = 12/3 = 4): with N = 7, P = 2, SSD_among = 52/7 - 7 = 3/7,
@@ -909,8 +910,8 @@ TEST_F(ManualRules, FiguresQuotedAreTheBinarys)
           "Nucleotide diversity (average over loci)     :     0.110754",
           "Mean number of pairwise differences          :     2.215072",
           "Mismatch observed mean              :        2.000"}},
-        {"a proportion of differences cut to the class below", fifteen_of_22,
-         "TaskNumber=4\nXMLOutput=0\nMismatchDistanceMethod=3\nMismatchDemogExp=1\nNumBootExpDem=0\n", {"Mismatch observed mean              :        9.333"}},
+        {"a proportion of differences in the class of its number of differences", fifteen_of_22,
+         "TaskNumber=4\nXMLOutput=0\nMismatchDistanceMethod=3\nMismatchDemogExp=1\nNumBootExpDem=0\n", {"Mismatch observed mean              :       10.000"}},
         {"the numbers of differences of the same", fifteen_of_22,
          "TaskNumber=4\nXMLOutput=0\nMismatchDistanceMethod=0\nMismatchDemogExp=1\nNumBootExpDem=0\n", {"Mismatch observed mean              :       10.000"}},
         {"population-specific FST", two_samples,

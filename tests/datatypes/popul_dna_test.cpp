@@ -590,4 +590,66 @@ TEST_F(PopulDnaTest, DifferenceDiversityFromSitesEqualsTheMatrix)
     }
 }
 
+// The mismatch class of a pair per sequence, from the matrix to the
+// observed distribution: two copies of n A's and one copy with ts
+// transitions (G) and tv transversions (C) in its first sites, so the
+// distribution holds one pair at 0 and two pairs at the class c of the
+// pair's distance times the n sites, with mean 2c/3. A proportion of
+// differences k/n times n is k differences, even where the product of the
+// doubles falls just below k: 15/22 x 22 = 14.999999999999998, and so for
+// every proportion row but 6 of 22. A corrected distance keeps its
+// fraction cut off. By hand:
+// - Kimura 2P, 6 transitions of 22: P = 3/11, 22 x -1/2 ln(1 - 6/11) =
+//   11 ln(11/5) = 8.673, class 8;
+// - Kimura 2P, 7 transversions of 22: Q = 7/22, 22 x (-1/2 ln(1 - 7/22)
+//   - 1/4 ln(1 - 14/22)) = 11 ln(22/15) + 5.5 ln(22/8) = 4.213 + 5.564 =
+//   9.777, class 9;
+// - Jukes and Cantor, 15 of 22: 22 x -3/4 ln(1 - 4/3 x 15/22) =
+//   16.5 ln 11 = 39.565, class 39.
+TEST_F(PopulDnaTest, MismatchClassOfAPairPerSequence)
+{
+    struct Case {
+        int method;
+        int transitions;
+        int transversions;
+        int sites;
+        int expectedClass;
+    };
+    std::vector<Case> const cases = {
+        {3, 0, 15, 22, 15}, {3, 0, 13, 23, 13}, {3, 0, 15, 26, 15}, {3, 0, 31, 39, 31},
+        {3, 0, 29, 50, 29}, {3, 0, 1, 49, 1},   {3, 0, 3, 47, 3},   {3, 6, 0, 22, 6},
+        {0, 0, 15, 22, 15}, {2, 6, 0, 22, 8},   {2, 0, 7, 22, 9},   {1, 0, 15, 22, 39},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE("method " + std::to_string(c.method) + ", " + std::to_string(c.transitions) + " + " +
+                     std::to_string(c.transversions) + " of " + std::to_string(c.sites));
+        PopulDNA p;
+        p.profile.MissingData = '?';
+        std::string const a(static_cast<std::size_t>(c.sites), 'A');
+        std::string b = a;
+        b.replace(0, static_cast<std::size_t>(c.transitions), static_cast<std::size_t>(c.transitions), 'G');
+        b.replace(static_cast<std::size_t>(c.transitions), static_cast<std::size_t>(c.transversions),
+                  static_cast<std::size_t>(c.transversions), 'C');
+        std::vector<std::unique_ptr<HaploDef>> defs;
+        for (auto const& [text, copies] : {std::pair{a, 2}, std::pair{b, 1}}) {
+            defs.push_back(std::make_unique<HaploDef>());
+            defs.back()->content = text.c_str();
+            p.haplotypeEntries.Add(new PHaploDef{defs.back().get(), copies});
+            p.sampleSize += copies;
+        }
+        (void)p.evaluate_polymorphism(run);
+        ASSERT_EQ(p.numUsableLoci, c.sites);
+        p.distanceMethod = c.method;
+        p.gammaA = 0.0;
+        ASSERT_EQ(p.compute_distance_matrix(nullptr, &run, 1), 1);
+        EXPECT_EQ(p.maxDifference, c.expectedClass);
+        std::fstream nowhere;
+        ASSERT_EQ(p.compute_mm_distr(nowhere, run), 1);
+        ASSERT_NE(p.mismatchObs, nullptr);
+        EXPECT_EQ(p.mismatchObs[0], 1);
+        EXPECT_EQ(p.mismatchObs[static_cast<std::size_t>(c.expectedClass)], 2);
+        EXPECT_DOUBLE_EQ(p.mmObsMean, 2.0 * c.expectedClass / 3.0);
+    }
+}
+
 }  // namespace

@@ -7,10 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 #include <memory>
 #include <sstream>
-#include <vector>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "foundation/log_dir_fixture.h"
 #include "model/haplo_def.h"
@@ -91,6 +93,47 @@ TEST_F(PopulRflpTest, MatrixPerPairAndPerSequence)
     ASSERT_EQ(rflp.compute_distance_matrix(nullptr, &run, 1), 1);
     EXPECT_DOUBLE_EQ((*rflp.distMatrix)(1, 0), 1.0);
     EXPECT_EQ(rflp.maxDifference, 1);
+}
+
+// The mismatch class of a pair of two copies of n absent sites and one
+// copy with k present: one pair at 0 and two pairs at k, the number of
+// differences, whether counted (code 0) or as the proportion k/n times the
+// n sites (code 1), whose product of doubles falls just below k for each
+// row (15/22 x 22 = 14.999999999999998).
+TEST_F(PopulRflpTest, MismatchClassOfAProportionPerSequence)
+{
+    struct Case {
+        int method;
+        int present;
+        int sites;
+    };
+    for (Case const& c : {Case{1, 15, 22}, Case{1, 13, 23}, Case{1, 1, 49}, Case{1, 30, 55}, Case{0, 15, 22}}) {
+        SCOPED_TRACE("method " + std::to_string(c.method) + ", " + std::to_string(c.present) + " of " +
+                     std::to_string(c.sites));
+        PopulRFLP p;
+        p.profile.MissingData = '?';
+        std::string const a(static_cast<std::size_t>(c.sites), '0');
+        std::string b = a;
+        b.replace(0, static_cast<std::size_t>(c.present), static_cast<std::size_t>(c.present), '1');
+        std::vector<std::unique_ptr<HaploDef>> defs;
+        for (auto const& [text, copies] : {std::pair{a, 2}, std::pair{b, 1}}) {
+            defs.push_back(std::make_unique<HaploDef>());
+            defs.back()->content = text.c_str();
+            p.haplotypeEntries.Add(new PHaploDef{defs.back().get(), copies});
+            p.sampleSize += copies;
+        }
+        (void)p.evaluate_polymorphism(run);
+        ASSERT_EQ(p.numUsableLoci, c.sites);
+        p.distanceMethod = c.method;
+        ASSERT_EQ(p.compute_distance_matrix(nullptr, &run, 1), 1);
+        EXPECT_EQ(p.maxDifference, c.present);
+        std::fstream nowhere;
+        ASSERT_EQ(p.compute_mm_distr(nowhere, run), 1);
+        ASSERT_NE(p.mismatchObs, nullptr);
+        EXPECT_EQ(p.mismatchObs[0], 1);
+        EXPECT_EQ(p.mismatchObs[static_cast<std::size_t>(c.present)], 2);
+        EXPECT_DOUBLE_EQ(p.mmObsMean, 2.0 * c.present / 3.0);
+    }
 }
 
 TEST_F(PopulRflpTest, NoUsableSiteRefusesTheMatrix)

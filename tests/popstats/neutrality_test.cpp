@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <climits>
 #include <cmath>
 #include <vector>
 
@@ -270,6 +271,60 @@ TEST(Mismatch, EmptyAndSingleClass)
     EXPECT_EQ(none.lastClass, 0);
     popstats::MismatchSummary const empty = popstats::mismatch_summary({});
     EXPECT_TRUE(empty.expected.empty());
+}
+
+// The class of a distance per sequence is its whole part, except that a
+// value a rounding error below a whole number is that number: a proportion
+// of differences k/n times the n sites is k. Each proportion row's product
+// of doubles is just below k (15/22 x 22 = 14.999999999999998); the
+// Kimura 2P rows are 11 ln(11/5) = 8.673 (6 transitions of 22 sites) and
+// 11 ln(22/15) + 5.5 ln(22/8) = 9.777 (7 transversions of 22), cut to 8
+// and 9. The tolerance is 1e-9 of the value (1e-9 up to 1): 15 - 1e-7 is
+// beyond it and stays 14, 1 - 1e-10 is within it.
+TEST(MismatchClass, WholePartOfTheDistancePerSequence)
+{
+    struct Case {
+        char const* what;
+        double distance;
+        int expected;
+    };
+    Case const cases[] = {
+        {"15 of 22 sites", 15.0 / 22.0 * 22.0, 15},
+        {"13 of 23 sites", 13.0 / 23.0 * 23.0, 13},
+        {"31 of 39 sites", 31.0 / 39.0 * 39.0, 31},
+        {"1 of 49 sites", 1.0 / 49.0 * 49.0, 1},
+        {"3 of 47 sites", 3.0 / 47.0 * 47.0, 3},
+        {"29 of 50 sites", 29.0 / 50.0 * 50.0, 29},
+        {"199 of 200 sites: exact", 199.0 / 200.0 * 200.0, 199},
+        {"Kimura 2P, 6 transitions of 22", 22.0 * -0.5 * std::log(1.0 - 12.0 / 22.0), 8},
+        {"Kimura 2P, 7 transversions of 22",
+         22.0 * (-0.5 * std::log(1.0 - 7.0 / 22.0) - 0.25 * std::log(1.0 - 14.0 / 22.0)), 9},
+        {"15.7", 15.7, 15},
+        {"1e-7 below 15", 15.0 - 1e-7, 14},
+        {"1e-10 below 1", 1.0 - 1e-10, 1},
+        {"a weighted 1.5", 1.5, 1},
+        {"0", 0.0, 0},
+        {"a negative fraction is cut towards 0", -0.5, 0},
+        {"-1.5", -1.5, -1},
+        {"NaN", std::nan(""), -1},
+        {"beyond an int", 1e300, INT_MAX},
+    };
+    for (Case const& c : cases) EXPECT_EQ(popstats::mismatch_class(c.distance), c.expected) << c.what;
+}
+
+// Every proportion k/n with k <= n <= 200 times n, in both orders of the
+// product, is class k, though 755 of the products fall below k.
+TEST(MismatchClass, EveryProportionTimesItsSitesIsItsDifferences)
+{
+    int below = 0;
+    for (int n = 1; n <= 200; ++n)
+        for (int k = 0; k <= n; ++k) {
+            double const p = static_cast<double>(k) / n;
+            below += p * n < k ? 1 : 0;
+            ASSERT_EQ(popstats::mismatch_class(p * n), k) << k << "/" << n;
+            ASSERT_EQ(popstats::mismatch_class(n * p), k) << k << "/" << n;
+        }
+    EXPECT_EQ(below, 755);
 }
 
 TEST(EwensClassSize, FourCopiesInTwoClasses)
