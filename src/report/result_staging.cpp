@@ -362,6 +362,7 @@ bool ResultStaging::finish_put_in_place(std::string const& leaf, std::string con
         return false;
     }
     LeftAsIs left_as_is;
+    Identity const users = identity_at(dir_.get(), changed.c_str());
     if (std::string const failed = put_back(left.get(), leaf, record, changed, left_as_is); !failed.empty()) {
         report_not_written("cannot put back the earlier file of a run killed while it put its results in place at",
                            (resultDir_ + failed).c_str(), std::strerror(errno));
@@ -374,7 +375,10 @@ bool ResultStaging::finish_put_in_place(std::string const& leaf, std::string con
         return false;
     }
     report_and_say(WARNING, put_back_text(path, changed, left_as_is, aside));
-    return append_ || keep_changed(changed, left_as_is, aside);
+    // A file moved away is not the user's when its earlier file is put back
+    // at its name.
+    bool const still_users = users != Identity{} && identity_at(dir_.get(), changed.c_str()) == users;
+    return append_ || keep_changed(still_users ? changed : "", left_as_is, aside);
 }
 
 // The rest of what a run killed while it put its files in place left in
@@ -441,10 +445,11 @@ std::string ResultStaging::put_back_text(std::string const& path, std::string co
 }
 
 // A run that writes its result anew replaces the files a user changed
-// since a run was killed as it put its files in place, or takes them
-// away (but a read-only one): each is first given a second name in the
-// directory that keeps the killed run's result (aside), under "changed/",
-// and said. False, reported, when one cannot be.
+// since a run was killed as it put its files in place (changed, when it is
+// still the user's, and those left as they are), or takes them away (but
+// a read-only one): each is first given a second name in the directory
+// that keeps the killed run's result (aside), under "changed/", and said.
+// False, reported, when one cannot be.
 bool ResultStaging::keep_changed(std::string const& changed, LeftAsIs const& left_as_is,
                                  std::string const& aside) const
 {
