@@ -120,6 +120,21 @@ bool append(int fd, std::string const& line)
     return write_all(fd, line.data(), line.size());
 }
 
+// True when name, relative to a directory, names something inside it: it
+// is not empty, not absolute, and has no ".." part. The record's names
+// are such names; the record, in the result directory, may have been
+// edited.
+bool inside(std::string_view name)
+{
+    if (name.empty() || name.front() == '/') return false;
+    for (std::size_t at = 0; at <= name.size();) {
+        std::size_t const slash = std::min(name.find('/', at), name.size());
+        if (name.substr(at, slash - at) == "..") return false;
+        at = slash + 1;
+    }
+    return true;
+}
+
 // The record read from the file open at fd. False when it cannot be read.
 bool read_record(int fd, Record& record)
 {
@@ -237,7 +252,7 @@ bool ResultStaging::Record::parse(std::string const& text, Record& record)
         std::istringstream fields(line);
         Entry entry;
         if (!(fields >> entry.kind >> entry.kept >> entry.earlier >> entry.staged) || fields.get() != ' ' ||
-            !std::getline(fields, entry.rel) || entry.rel.empty() ||
+            !std::getline(fields, entry.rel) || !inside(entry.rel) || !inside(entry.kept) ||
             std::string_view("fdae").find(entry.kind) == std::string_view::npos)
             return false;
         record.entries.push_back(std::move(entry));

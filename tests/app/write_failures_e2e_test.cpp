@@ -754,6 +754,29 @@ INSTANTIATE_TEST_SUITE_P(
                     "p.xml", 1, false, "p.res/p.xml", SIGTERM, "p_MSFS.obs", true}),
     [](::testing::TestParamInfo<ResultFault> const& info) { return std::string(info.param.what); });
 
+// A record of a killed run's put-in-place that names a file outside the
+// result directory (edited by hand) is not acted on: the next run keeps
+// what that run left aside as it is, says so, and writes nothing outside.
+TEST_F(WriteFailures, AnEditedRecordNamingAFileOutsideIsKeptAsItIs)
+{
+    write_file("p.tvp", tavi_test::side_files_project);
+    write_file("p.tvs", "TaskNumber=1\nXMLOutput=1\n");
+    ASSERT_EQ(tavicore({"p.tvp", "p.tvs"}).status, 0);
+    fs::create_directories("p.res/p.xml.tmp/p.xml.tmp");
+    write_file("p.res/p.xml.tmp/p.xml.tmp/-0", "set aside\n");
+    write_file("p.res/p.xml.tmp/p.xml.tmp/continued", "a -0 1 2 3 4 5 6 0 0 0 0 0 0 ../outside.txt\nundo\n");
+
+    TavicoreRun const next = tavicore({"p.tvp", "p.tvs"});
+    EXPECT_EQ(next.status, 0) << next.err;
+    EXPECT_NE(next.err.find("tavicore: p.res/p.xml.tmp/ holds what a run killed while it put its results in place "
+                            "left, with no record of it that can be read: it is kept as it is in "
+                            "p.res/p.xml.tmp.kept/\n"),
+              std::string::npos)
+        << next.err;
+    EXPECT_FALSE(fs::exists("outside.txt"));
+    EXPECT_EQ(read_file("p.res/p.xml.tmp.kept/p.xml.tmp/-0"), "set aside\n");
+}
+
 // A continued run whose file A cannot be renamed into place after A got a
 // second name for the undoing, and one of whose files already put in place
 // cannot be put back either: the staging directory is kept, but not with
