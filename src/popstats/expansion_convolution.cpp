@@ -151,25 +151,40 @@ std::vector<double> poisson_upper_tail(double lambda, int last)
     return q;
 }
 
-void expansion_frequencies(ExpansionTerms const& t, int last, std::vector<double>& f, std::vector<double>& work)
+NonzeroClasses expansion_frequencies(ExpansionTerms const& t, int last, std::vector<double>& f,
+                                     std::vector<double>& work)
 {
     f.assign(static_cast<std::size_t>(std::max(last + 1, 0)), 0.0);
+    NonzeroClasses nonzero{.head_end = static_cast<int>(f.size()), .body_first = 0, .body_end = 0};
+    // Once the powers underflow to 0 they stay 0, as the classes already are.
     double power = 1.0 / t.scale;
-    for (double& x : f) {
-        x = power;
+    for (std::size_t i = 0; i < f.size(); ++i) {
+        if (power == 0.0) {
+            nonzero.head_end = static_cast<int>(i);
+            break;
+        }
+        f[i] = power;
         power *= t.ratio;
     }
-    if (t.with_tail) times_upper_tail(t.lambda, last, f, work);
-    if (t.factor == 0.0) return;
+    if (t.with_tail) {
+        // A NaN mean turns the zeros into NaNs too.
+        if (std::isnan(t.lambda)) nonzero.head_end = static_cast<int>(f.size());
+        times_upper_tail(t.lambda, last, f, work);
+    }
+    if (t.factor == 0.0) return nonzero;
     // C_i = q C_(i-1) + w_i is 0 below the support of the weights, and
     // beyond it falls by q each class: the sum stops once it is 0.
     int const first = poisson_support(t.tau, last, work);
     double c = 0.0;
-    for (int i = first; i <= last; ++i) {
+    int i = first;
+    for (; i <= last; ++i) {
         c = t.q * c + weight_at(work, first, i);
         if (c == 0.0 && i >= first + static_cast<int>(work.size())) break;
         f[static_cast<std::size_t>(i)] += c * t.factor;
     }
+    nonzero.body_first = first;
+    nonzero.body_end = std::max(first, i);
+    return nonzero;
 }
 
 }  // namespace popstats

@@ -200,3 +200,52 @@ TEST(ExpansionModels, EveryClassAgreesWithTheTermsSummedInFull)
         }
     }
 }
+
+// The classes a table says may be nonzero hold every nonzero class: a sum
+// over the table leaves the others out. The cases put the powers of the
+// constant size after the expansion underflowing within the table or not,
+// the support of the weights at the start, in the middle and past the
+// last class, the sum of before the expansion falling to 0 within the
+// table or not (q near 1), and no term of before.
+TEST(ExpansionModels, EveryClassOutsideTheNonzeroOnesIsZero)
+{
+    struct Table {
+        char const* what;
+        popstats::ExpansionTerms terms;
+        int last;
+    };
+    Table const cases[] = {
+        {"powers underflowing, support in the middle", {1e-6, 2.0, false, 0.0, 0.4, 0.001, 3000.0}, 6000},
+        {"powers underflowing, q near 1", {0.2, 1.2, false, 0.0, 0.4, 0.99995, 3000.0}, 6000},
+        {"powers to the last class, with the tail", {0.999, 1000.0, true, 400.4, 0.3, 0.8, 400.0}, 1500},
+        {"support from class 0", {0.5, 3.0, true, 3.3, 0.2, 0.5, 3.0}, 2000},
+        {"weights' mean far past the last class", {0.95, 20.0, true, 5000.0, 0.5, 0.99, 4000.0}, 300},
+        {"no term of before (no expansion)", {0.75, 4.0, false, 0.0, 0.0, 0.0, 0.0}, 5000},
+    };
+    std::vector<double> f, work;
+    for (Table const& c : cases) {
+        SCOPED_TRACE(c.what);
+        popstats::NonzeroClasses const nonzero = popstats::expansion_frequencies(c.terms, c.last, f, work);
+        int outside = 0;
+        for (int i = 0; i <= c.last; ++i) {
+            if (i < nonzero.head_end || (i >= nonzero.body_first && i < nonzero.body_end)) continue;
+            ++outside;
+            EXPECT_EQ(f[static_cast<std::size_t>(i)], 0.0) << "class " << i;
+        }
+        // And it leaves out most zeros. The powers of 1e-6 underflow (below
+        // 4.9e-324) after about 54 classes, those of 0.2 after about 463;
+        // the weights of mean 3000 fall below the smallest normal double
+        // (e^-708) about sqrt(2 3000 708) = 2061 classes from it (normal
+        // approximation), below class 939 and past class 5061; the sum of
+        // q = 0.001 falls to 0 a few classes past the support, that of q
+        // near 1 never within the table. So about 885 + 935 classes lie
+        // outside in the first case, and 939 - 463 in the second.
+        if (c.terms.ratio == 1e-6) {
+            EXPECT_GT(outside, 1700);
+        }
+        if (c.terms.ratio == 0.2) {
+            EXPECT_GT(outside, 400);
+        }
+    }
+}
+
