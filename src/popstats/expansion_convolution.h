@@ -26,6 +26,7 @@
 // terms would leave only their rounding.
 #pragma once
 
+#include <limits>
 #include <vector>
 
 namespace popstats {
@@ -75,6 +76,19 @@ struct NonzeroClasses {
     int body_end = 0;
 };
 
+// The weights of mean tau over classes 0 .. last that an expansion table
+// sums over (those of at least the smallest normal double, from class
+// first on), kept from one table to the next: a search tries other values
+// of its other parameters at the same tau, and taking the weights again
+// costs as much as the rest of the table. Its weights are those of tau and
+// last alone, the same whatever table asked for them first.
+struct PoissonSupport {
+    double tau = std::numeric_limits<double>::quiet_NaN();   // none kept yet
+    int last = -1;
+    int first = 0;
+    std::vector<double> weights;
+};
+
 // f_0 .. f_last into f, with work as scratch; returns the classes that may
 // be nonzero. f and work keep their storage from call to call: a fit
 // tabulates its model thousands of times over as many classes as the
@@ -85,5 +99,9 @@ struct NonzeroClasses {
 // and a few over the support.
 NonzeroClasses expansion_frequencies(ExpansionTerms const& terms, int last, std::vector<double>& f,
                                      std::vector<double>& work);
+// The same table, the weights of its tau taken from `kept` when they are
+// those of the same tau and last, and kept there otherwise.
+NonzeroClasses expansion_frequencies(ExpansionTerms const& terms, int last, std::vector<double>& f,
+                                     std::vector<double>& work, PoissonSupport& kept);
 
 }  // namespace popstats

@@ -127,7 +127,7 @@ popstats::NonzeroClasses mismatchSpatialExpansion::tabulate(bool fourParameters,
 {
     popstats::ExpansionTerms const terms = fourParameters ? spatial_expansion_terms(theta0, theta1, tau, M, false)
                                                           : spatial_expansion_terms(theta1, theta1, tau, M, true);
-    return popstats::expansion_frequencies(terms, last, table, table_work);
+    return popstats::expansion_frequencies(terms, last, table, table_work, table_weights);
 }
 
 std::vector<double> const& mismatchSpatialExpansion::model_table(bool fourParameters, int last)

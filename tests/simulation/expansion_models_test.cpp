@@ -249,3 +249,46 @@ TEST(ExpansionModels, EveryClassOutsideTheNonzeroOnesIsZero)
     }
 }
 
+// A table whose weights come from those kept from the table before is the
+// table summed afresh, to the bit, and so are the classes it says may be
+// nonzero: along a sequence of tables at the same tau with other terms
+// (kept weights used), at the same tau with fewer or more classes, and at
+// another tau (weights taken again), NaN and 0 among them.
+TEST(ExpansionModels, TablesFromKeptWeightsAreTheTablesSummedAfresh)
+{
+    struct Table {
+        char const* what;
+        popstats::ExpansionTerms terms;
+        int last;
+    };
+    Table const sequence[] = {
+        {"first table", {0.99, 100.0, true, 900.0, 0.1, 0.9, 850.0}, 2000},
+        {"same tau, other terms", {0.3, 3.0, false, 0.0, 0.4, 0.2, 850.0}, 2000},
+        {"same tau, fewer classes", {0.3, 3.0, false, 0.0, 0.4, 0.2, 850.0}, 700},
+        {"same tau, more classes", {0.3, 3.0, false, 0.0, 0.4, 0.2, 850.0}, 3000},
+        {"another tau", {0.3, 3.0, false, 0.0, 0.4, 0.999, 851.5}, 3000},
+        {"tau 0", {0.8, 5.0, true, 0.0, 0.5, 0.5, 0.0}, 50},
+        {"tau NaN", {0.8, 5.0, false, 0.0, 0.5, 0.5, std::nan("")}, 50},
+        {"tau NaN again", {0.8, 5.0, false, 0.0, 0.5, 0.5, std::nan("")}, 50},
+        {"back to the first tau", {0.99, 100.0, true, 900.0, 0.1, 0.9, 850.0}, 2000},
+    };
+    std::vector<double> kept_f, kept_work, fresh_f, fresh_work;
+    popstats::PoissonSupport kept;
+    for (Table const& c : sequence) {
+        SCOPED_TRACE(c.what);
+        popstats::NonzeroClasses const a = popstats::expansion_frequencies(c.terms, c.last, kept_f, kept_work, kept);
+        popstats::NonzeroClasses const b = popstats::expansion_frequencies(c.terms, c.last, fresh_f, fresh_work);
+        ASSERT_EQ(kept_f.size(), fresh_f.size());
+        for (std::size_t i = 0; i < kept_f.size(); ++i) {
+            if (std::isnan(fresh_f[i])) {
+                EXPECT_TRUE(std::isnan(kept_f[i])) << "class " << i;
+            } else {
+                EXPECT_EQ(kept_f[i], fresh_f[i]) << "class " << i;
+            }
+        }
+        EXPECT_EQ(a.head_end, b.head_end);
+        EXPECT_EQ(a.body_first, b.body_first);
+        EXPECT_EQ(a.body_end, b.body_end);
+    }
+}
+
