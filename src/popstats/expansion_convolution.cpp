@@ -69,19 +69,23 @@ int poisson_support(double tau, int last, std::vector<double>& w)
     int const mode = static_cast<int>(std::min(std::floor(tau), static_cast<double>(last)));
     double const top = std::exp(log_poisson(mode, tau));
     if (top < smallest_weight) return mode;
-    // Down from the mode, stored backwards and turned round.
+    // Down from the mode, stored backwards and turned round. The weight
+    // carried stays in a register: read back from the vector, each product
+    // would wait on the store of the one before.
     w.push_back(top);
+    double weight = top;
     for (int i = mode; i > 0; --i) {
-        double const next = w.back() * (i / tau);
-        if (next < smallest_weight) break;
-        w.push_back(next);
+        weight *= i / tau;
+        if (weight < smallest_weight) break;
+        w.push_back(weight);
     }
     std::reverse(w.begin(), w.end());
     int const first = mode - static_cast<int>(w.size()) + 1;
+    weight = top;
     for (int i = mode + 1; i <= last; ++i) {
-        double const next = w.back() * (tau / i);
-        if (next < smallest_weight) break;
-        w.push_back(next);
+        weight *= tau / i;
+        if (weight < smallest_weight) break;
+        w.push_back(weight);
     }
     return first;
 }
