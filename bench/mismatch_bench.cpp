@@ -2,12 +2,13 @@
 // run to the largest difference observed (tens of thousands):
 // - six random sequences of 40,000 sites (15 pairs about 30,000 apart):
 //   the moment summary of the counts, the sudden-expansion fit of them
-//   (no bootstrap), and a whole run of the binary with the mismatch task
-//   and the fit;
+//   (no bootstrap), and whole runs of the binary with the mismatch task
+//   and the sudden fit, or the 3-parameter spatial fit alone;
 // - eight sequences of 127,026 sites, each a random ancestor with 5 to 33 %
 //   of its sites drawn anew (pairs about 12,000 to 50,000 apart, the spread
 //   of eight yeast genomes): the sudden-expansion fit of their pair counts
-//   alone (about 49,000 classes), and a whole run with tasks 1, 2 and 4;
+//   alone (about 49,000 classes), a whole run with tasks 1, 2 and 4, and
+//   one of the 3-parameter spatial fit alone;
 // - fifty mitochondrial genomes of 16,569 sites, each a random ancestor with
 //   0.2 % of its sites drawn anew (pairs about 50 apart): a whole run of the
 //   sudden-expansion fit, and one of the 3-parameter spatial-expansion fit,
@@ -28,7 +29,8 @@
 //   sudden fit of both and the spatial fit of the DNA, with 20 replicates
 //   each).
 // TAVICORE_RUN=<an earlier build's tavicore> times that binary on the same
-// whole-run rows.
+// whole-run rows. Their counter user_s is the run's user time, which other
+// work on a loaded machine disturbs less than the wall-clock time.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -235,6 +237,19 @@ void BM_RunMismatchFitSixRandom40000(benchmark::State& state)
               "[Setting for Calculations]\nXMLOutput=0\nTaskNumber=4\nMismatchDemogExp=1\nNumBootExpDem=0\n");
 }
 
+std::string const spatial_fit_settings = "[Setting for Calculations]\nXMLOutput=0\nTaskNumber=4\nMismatchDemogExp=0\n"
+                                         "MismatchSpatialExp=1\nMismatchSpatialExpNumParams=3\nNumBootExpDem=0\n";
+
+void BM_RunSpatialFitSixRandom40000(benchmark::State& state)
+{
+    whole_run(state, random_sequences(6, 40000, 3), spatial_fit_settings.c_str());
+}
+
+void BM_RunSpatialFitEightDiverged127026(benchmark::State& state)
+{
+    whole_run(state, diverged_sequences(8, 127026, 0.05, 0.04, 11), spatial_fit_settings.c_str());
+}
+
 void BM_RunTasks124EightDiverged127026(benchmark::State& state)
 {
     whole_run(state, diverged_sequences(8, 127026, 0.05, 0.04, 11),
@@ -296,6 +311,8 @@ BENCHMARK(BM_MomentSummarySixRandom40000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SuddenFitSixRandom40000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_SuddenFitEightDiverged127026)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_RunMismatchFitSixRandom40000)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+BENCHMARK(BM_RunSpatialFitSixRandom40000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_RunSpatialFitEightDiverged127026)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_RunTasks124EightDiverged127026)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_RunSuddenBootstrapFiftyMitogenomes)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 BENCHMARK(BM_RunSpatialBootstrapFiftyMitogenomes)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();

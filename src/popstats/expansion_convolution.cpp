@@ -69,19 +69,23 @@ int poisson_support(double tau, int last, std::vector<double>& w)
     int const mode = static_cast<int>(std::min(std::floor(tau), static_cast<double>(last)));
     double const top = std::exp(log_poisson(mode, tau));
     if (top < smallest_weight) return mode;
-    // Down from the mode, stored backwards and turned round.
+    // Down from the mode, stored backwards and turned round. The weight
+    // carried stays in a register: read back from the vector, each product
+    // would wait on the store of the one before.
     w.push_back(top);
+    double weight = top;
     for (int i = mode; i > 0; --i) {
-        double const next = w.back() * (i / tau);
-        if (next < smallest_weight) break;
-        w.push_back(next);
+        weight *= i / tau;
+        if (weight < smallest_weight) break;
+        w.push_back(weight);
     }
     std::reverse(w.begin(), w.end());
     int const first = mode - static_cast<int>(w.size()) + 1;
+    weight = top;
     for (int i = mode + 1; i <= last; ++i) {
-        double const next = w.back() * (tau / i);
-        if (next < smallest_weight) break;
-        w.push_back(next);
+        weight *= tau / i;
+        if (weight < smallest_weight) break;
+        w.push_back(weight);
     }
     return first;
 }
@@ -151,25 +155,82 @@ std::vector<double> poisson_upper_tail(double lambda, int last)
     return q;
 }
 
-void expansion_frequencies(ExpansionTerms const& t, int last, std::vector<double>& f, std::vector<double>& work)
+namespace {
+
+// The constant-size frequencies after the expansion, less their part
+// already counted, into f (every class of it set); returns where their
+// powers underflow to 0 (head_end).
+int frequencies_after(ExpansionTerms const& t, int last, std::vector<double>& f, std::vector<double>& work)
 {
     f.assign(static_cast<std::size_t>(std::max(last + 1, 0)), 0.0);
+    int head_end = static_cast<int>(f.size());
+    // Once the powers underflow to 0 they stay 0, as the classes already are.
     double power = 1.0 / t.scale;
-    for (double& x : f) {
-        x = power;
+    for (std::size_t i = 0; i < f.size(); ++i) {
+        if (power == 0.0) {
+            head_end = static_cast<int>(i);
+            break;
+        }
+        f[i] = power;
         power *= t.ratio;
     }
-    if (t.with_tail) times_upper_tail(t.lambda, last, f, work);
-    if (t.factor == 0.0) return;
+    if (t.with_tail) {
+        // A NaN mean turns the zeros into NaNs too.
+        if (std::isnan(t.lambda)) head_end = static_cast<int>(f.size());
+        times_upper_tail(t.lambda, last, f, work);
+    }
+    return head_end;
+}
+
+// Adds the frequencies of before the expansion, factor C_i(q), to f, from
+// the weights w of classes first on (the support of poisson_support);
+// returns the end of the classes it added to.
+int add_before(ExpansionTerms const& t, int last, std::vector<double>& f, std::vector<double> const& w, int first)
+{
     // C_i = q C_(i-1) + w_i is 0 below the support of the weights, and
-    // beyond it falls by q each class: the sum stops once it is 0.
-    int const first = poisson_support(t.tau, last, work);
+    // beyond it falls by q each class (q C + 0 is q C, C being at least
+    // 0): the sum stops once it is 0.
     double c = 0.0;
-    for (int i = first; i <= last; ++i) {
-        c = t.q * c + weight_at(work, first, i);
-        if (c == 0.0 && i >= first + static_cast<int>(work.size())) break;
+    int i = first;
+    int const supportEnd = std::min(last + 1, first + static_cast<int>(w.size()));
+    for (; i < supportEnd; ++i) {
+        c = t.q * c + w[static_cast<std::size_t>(i - first)];
         f[static_cast<std::size_t>(i)] += c * t.factor;
     }
+    for (; i <= last; ++i) {
+        c *= t.q;
+        if (c == 0.0) break;
+        f[static_cast<std::size_t>(i)] += c * t.factor;
+    }
+    return std::max(first, i);
+}
+
+}  // namespace
+
+NonzeroClasses expansion_frequencies(ExpansionTerms const& t, int last, std::vector<double>& f,
+                                     std::vector<double>& work)
+{
+    NonzeroClasses nonzero{.head_end = frequencies_after(t, last, f, work), .body_first = 0, .body_end = 0};
+    if (t.factor == 0.0) return nonzero;
+    int const first = poisson_support(t.tau, last, work);
+    nonzero.body_first = first;
+    nonzero.body_end = add_before(t, last, f, work, first);
+    return nonzero;
+}
+
+NonzeroClasses expansion_frequencies(ExpansionTerms const& t, int last, std::vector<double>& f,
+                                     std::vector<double>& work, PoissonSupport& kept)
+{
+    NonzeroClasses nonzero{.head_end = frequencies_after(t, last, f, work), .body_first = 0, .body_end = 0};
+    if (t.factor == 0.0) return nonzero;
+    if (!(kept.tau == t.tau && kept.last == last)) {
+        kept.first = poisson_support(t.tau, last, kept.weights);
+        kept.tau = t.tau;
+        kept.last = last;
+    }
+    nonzero.body_first = kept.first;
+    nonzero.body_end = add_before(t, last, f, kept.weights, kept.first);
+    return nonzero;
 }
 
 }  // namespace popstats

@@ -26,6 +26,7 @@
 // terms would leave only their rounding.
 #pragma once
 
+#include <limits>
 #include <vector>
 
 namespace popstats {
@@ -63,14 +64,44 @@ struct ExpansionTerms {
     double tau = 0.0;
 };
 
-// f_0 .. f_last into f, with work as scratch. Both keep their storage from
-// call to call: a fit tabulates its model thousands of times over as many
-// classes as the data's largest difference, and fresh vectors of tens of
-// thousands of classes at each call cost more in page faults than the sums
-// themselves. The sums run over the support of the weights (those of at
+// The classes of a table of expansion_frequencies that may be nonzero:
+// those below head_end (the constant-size frequencies after the expansion,
+// until their powers underflow) and those from body_first below body_end
+// (the terms of before the expansion, over the support of the weights and
+// while their sum has not fallen to 0). Every other class is exactly 0, so
+// that a sum over the table's classes may leave them out.
+struct NonzeroClasses {
+    int head_end = 0;
+    int body_first = 0;
+    int body_end = 0;
+};
+
+// The weights of mean tau over classes 0 .. last that an expansion table
+// sums over (those of at least the smallest normal double, from class
+// first on), kept from one table to the next: a search tries other values
+// of its other parameters at the same tau, and taking the weights again
+// costs as much as the rest of the table. Its weights are those of tau and
+// last alone, the same whatever table asked for them first.
+struct PoissonSupport {
+    double tau = std::numeric_limits<double>::quiet_NaN();   // none kept yet
+    int last = -1;
+    int first = 0;
+    std::vector<double> weights;
+};
+
+// f_0 .. f_last into f, with work as scratch; returns the classes that may
+// be nonzero. f and work keep their storage from call to call: a fit
+// tabulates its model thousands of times over as many classes as the
+// data's largest difference, and fresh vectors of tens of thousands of
+// classes at each call cost more in page faults than the sums themselves. The sums run over the support of the weights (those of at
 // least the smallest normal double) and the values outside it are those
 // the sums of zeros give, so that the cost is one pass over the classes
 // and a few over the support.
-void expansion_frequencies(ExpansionTerms const& terms, int last, std::vector<double>& f, std::vector<double>& work);
+NonzeroClasses expansion_frequencies(ExpansionTerms const& terms, int last, std::vector<double>& f,
+                                     std::vector<double>& work);
+// The same table, the weights of its tau taken from `kept` when they are
+// those of the same tau and last, and kept there otherwise.
+NonzeroClasses expansion_frequencies(ExpansionTerms const& terms, int last, std::vector<double>& f,
+                                     std::vector<double>& work, PoissonSupport& kept);
 
 }  // namespace popstats

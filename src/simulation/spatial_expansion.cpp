@@ -1,10 +1,12 @@
 #include "simulation/spatial_expansion.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "foundation/errors.h"
@@ -103,7 +105,7 @@ void mismatchSpatialExpansion::init_data(double t0, double t1, double t, double 
     M = m;
 }
 
-std::vector<double> const& mismatchSpatialExpansion::model_table(bool fourParameters, int last)
+void mismatchSpatialExpansion::correct_parameters(bool fourParameters)
 {
     if (fourParameters) {
         if (theta0 <= 0.0) theta0 = 0.01;
@@ -119,9 +121,19 @@ std::vector<double> const& mismatchSpatialExpansion::model_table(bool fourParame
     if (M > largest_M) M = largest_M;
     if (fourParameters && theta1 > largest_M) theta1 = largest_M;
     if (tau <= 0.0) tau = 1e-5;
+}
+
+popstats::NonzeroClasses mismatchSpatialExpansion::tabulate(bool fourParameters, int last)
+{
     popstats::ExpansionTerms const terms = fourParameters ? spatial_expansion_terms(theta0, theta1, tau, M, false)
                                                           : spatial_expansion_terms(theta1, theta1, tau, M, true);
-    popstats::expansion_frequencies(terms, last, table, table_work);
+    return popstats::expansion_frequencies(terms, last, table, table_work, table_weights);
+}
+
+std::vector<double> const& mismatchSpatialExpansion::model_table(bool fourParameters, int last)
+{
+    correct_parameters(fourParameters);
+    (void)tabulate(fourParameters, last);
     return table;
 }
 
@@ -137,19 +149,109 @@ std::vector<double> mismatchSpatialExpansion::entry_frequencies(bool fourParamet
     return f;
 }
 
-double mismatchSpatialExpansion::model_ssd(bool fourParameters, std::vector<double> const& classes,
-                                     std::vector<double> const& freqs, int points)
-{
-    int const n = points - 1;
-    if (n < 1) return 0.0;
-    int last = 0;
-    for (int k = 1; k <= n; ++k) last = std::max(last, static_cast<int>(classes[k]));
-    std::vector<double> const& model = model_table(fourParameters, last);
-    double sum = 0.0;
-    for (int k = 1; k <= n; ++k) {
-        double const f = model[static_cast<std::size_t>(classes[k])];
-        sum += (f - freqs[k]) * (f - freqs[k]);
+// The last points evaluated, kept in a ring, with their SSDs. A search
+// evaluates its point again at the start of each iteration and once it
+// ends, a trial of M (or theta1) up from its bound of 99999 is the point
+// itself, and a trial down may return to a point just left: a fifth to a
+// quarter of the evaluations of a fit of the data are of a point among the
+// last sixteen. A point's SSD is the same however often it is evaluated,
+// so that the search takes the same path at less cost.
+class mismatchSpatialExpansion::RecentSsds {
+public:
+    using Point = std::array<double, 4>;   // theta0, theta1, tau, M, corrected
+    double const* find(Point const& p) const
+    {
+        for (std::size_t i = 0; i < count; ++i)
+            if (points[i] == p) return &ssds[i];
+        return nullptr;
     }
+    void add(Point const& p, double ssd)
+    {
+        points[next] = p;
+        ssds[next] = ssd;
+        next = (next + 1) % kept;
+        count = std::min(count + 1, kept);
+    }
+
+private:
+    static constexpr std::size_t kept = 16;
+    std::array<Point, kept> points{};
+    std::array<double, kept> ssds{};
+    std::size_t next = 0, count = 0;
+};
+
+mismatchSpatialExpansion::ObservedEntries mismatchSpatialExpansion::observed_entries(
+    std::vector<double> const& classes, std::vector<double> const& freqs, int points)
+{
+    ObservedEntries e;
+    e.n = points - 1;
+    e.consecutive = true;
+    for (int k = 1; k <= e.n; ++k) {
+        e.last = std::max(e.last, static_cast<int>(classes[k]));
+        if (classes[k] != k - 1) e.consecutive = false;
+        if (freqs[k] != 0.0) e.nonzero.push_back(k);
+    }
+    return e;
+}
+
+namespace {
+
+// Sum over entries 1 .. n of (table[k - 1] - freqs[k])^2, entry k holding
+// class k - 1, in the order of the entries, less the entries whose class is
+// 0 in the table and whose frequency is 0: their terms are 0, and adding 0
+// leaves the sum as it is. So the sum is that over every entry, at the cost
+// of the table's classes that may be nonzero (a few standard deviations of
+// the Poisson count around tau, where the data's classes run to tens of
+// thousands) and of the observed entries (`observed`, ascending).
+double deviations(std::vector<double> const& table, popstats::NonzeroClasses const& nonzero,
+                  std::vector<double> const& freqs, int n, std::vector<int> const& observed)
+{
+    // The entries of the classes that may be nonzero: two runs, one when
+    // they meet.
+    std::array<std::pair<int, int>, 2> runs = {
+        {{1, std::min(nonzero.head_end, n)}, {std::max(nonzero.body_first + 1, 1), std::min(nonzero.body_end, n)}}};
+    if (runs[1].first <= runs[0].second + 1) {
+        runs[0].second = std::max(runs[0].second, runs[1].second);
+        runs[1] = {1, 0};
+    }
+    double sum = 0.0;
+    auto add = [&](int k) {
+        double const f = table[static_cast<std::size_t>(k - 1)];
+        sum += (f - freqs[k]) * (f - freqs[k]);
+    };
+    std::size_t o = 0;   // the next observed entry
+    for (auto const& [from, to] : runs) {
+        if (from > to) continue;
+        for (; o < observed.size() && observed[o] < from; ++o) add(observed[o]);
+        for (int k = from; k <= to; ++k) add(k);
+        while (o < observed.size() && observed[o] <= to) ++o;
+    }
+    for (; o < observed.size(); ++o) add(observed[o]);
+    return sum;
+}
+
+}  // namespace
+
+double mismatchSpatialExpansion::model_ssd(bool fourParameters, ObservedEntries const& entries,
+                                           std::vector<double> const& classes, std::vector<double> const& freqs,
+                                           RecentSsds& recent)
+{
+    int const n = entries.n;
+    if (n < 1) return 0.0;
+    correct_parameters(fourParameters);
+    RecentSsds::Point const point{theta0, theta1, tau, M};
+    if (double const* known = recent.find(point)) return *known;
+    popstats::NonzeroClasses const nonzero = tabulate(fourParameters, entries.last);
+    double sum = 0.0;
+    if (entries.consecutive) {
+        sum = deviations(table, nonzero, freqs, n, entries.nonzero);
+    } else {
+        for (int k = 1; k <= n; ++k) {
+            double const f = table[static_cast<std::size_t>(classes[k])];
+            sum += (f - freqs[k]) * (f - freqs[k]);
+        }
+    }
+    recent.add(point, sum);
     return sum;
 }
 
@@ -158,7 +260,9 @@ int mismatchSpatialExpansion::hook_jeeves_spatial_exp_3_par(std::vector<double> 
                                                             int steps, double eps, Starts starts)
 {
     StartScales const scale = start_scales(classes, freqs, points);
-    auto ssd = [&] { return model_ssd(false, classes, freqs, points); };
+    ObservedEntries const entries = observed_entries(classes, freqs, points);
+    RecentSsds recent;
+    auto ssd = [&] { return model_ssd(false, entries, classes, freqs, recent); };
     auto theta_follows = [&] { theta0 = theta1; };
     double Q = largest_float;
     double bestTheta = theta1, bestTau = tau, bestM = M;
@@ -265,7 +369,9 @@ int mismatchSpatialExpansion::hook_jeeves_spatial_exp_4_par(std::vector<double> 
                                                             int steps, double eps)
 {
     StartScales const scale = start_scales(classes, freqs, points);
-    auto ssd = [&] { return model_ssd(true, classes, freqs, points); };
+    ObservedEntries const entries = observed_entries(classes, freqs, points);
+    RecentSsds recent;
+    auto ssd = [&] { return model_ssd(true, entries, classes, freqs, recent); };
     auto lower_theta0 = [&] {
         if (theta0 > theta1) theta0 = theta1;
     };

@@ -69,13 +69,34 @@ public:
     std::array<double, 4> M_quantiles{};   // 2.5, 5, 95 and 97.5 %
 
 private:
+    // The parameters corrected as model_table says.
+    void correct_parameters(bool fourParameters);
+    // The table of classes 0 .. last at the parameters as they stand (to
+    // be corrected first), and its classes that may be nonzero.
+    popstats::NonzeroClasses tabulate(bool fourParameters, int last);
     // The model's frequencies of entries 1 .. n (index 0 unused), from one
     // table up to the largest class.
     std::vector<double> entry_frequencies(bool fourParameters, std::vector<double> const& classes, int n);
-    // Sum over entries 1 .. points - 1 of (expected - observed)^2 under the
-    // 4- or 3-parameter model.
-    double model_ssd(bool fourParameters, std::vector<double> const& classes, std::vector<double> const& freqs,
-                     int points);
+
+    // Entries 1 .. points - 1 of an observed distribution as a search's SSD
+    // reads them, the same for the whole search: their largest class and,
+    // where entry k holds class k - 1 (as every distribution loaded or
+    // simulated does), the entries of nonzero frequency, ascending.
+    struct ObservedEntries {
+        int n = 0;
+        int last = 0;
+        bool consecutive = false;
+        std::vector<int> nonzero;
+    };
+    static ObservedEntries observed_entries(std::vector<double> const& classes, std::vector<double> const& freqs,
+                                            int points);
+    // The SSDs of the last points a search evaluated (defined in the source).
+    class RecentSsds;
+    // Sum over the entries of (expected - observed)^2 under the 4- or
+    // 3-parameter model, after correcting the parameters; a point among the
+    // recent ones is not tabulated again.
+    double model_ssd(bool fourParameters, ObservedEntries const& entries, std::vector<double> const& classes,
+                     std::vector<double> const& freqs, RecentSsds& recent);
 };
 
 // The terms of the spatial expansion's frequencies below for

@@ -155,7 +155,8 @@ double ann_missmatch::tabulate_entries(std::vector<double> const& classes, int n
     double const first = f_i_exp(static_cast<int>(classes[1]));
     int last = 0;
     for (int k = 2; k <= n; ++k) last = std::max(last, static_cast<int>(classes[k]));
-    popstats::expansion_frequencies(sudden_expansion_terms(theta0, theta1, tau), last, table, table_work);
+    popstats::expansion_frequencies(sudden_expansion_terms(theta0, theta1, tau), last, table, table_work,
+                                    table_weights);
     return first;
 }
 

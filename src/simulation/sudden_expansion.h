@@ -184,10 +184,12 @@ public:
     int observed_last_class() const;
 
 protected:
-    // The model's classes as last tabulated, and the scratch of the
-    // tabulation: kept from one evaluation of the SSD to the next, as a
-    // search evaluates it thousands of times.
+    // The model's classes as last tabulated, the scratch of the tabulation
+    // and the weights of the tau last tabulated: kept from one evaluation
+    // of the SSD to the next, as a search evaluates it thousands of times,
+    // most of them at the tau of the one before.
     std::vector<double> table, table_work;
+    popstats::PoissonSupport table_weights;
 
     // The mean class of entries 1 .. points - 1 (0 without frequencies).
     static double mean_class(std::vector<double> const& classes, std::vector<double> const& freqs, int points);

@@ -200,3 +200,95 @@ TEST(ExpansionModels, EveryClassAgreesWithTheTermsSummedInFull)
         }
     }
 }
+
+// The classes a table says may be nonzero hold every nonzero class: a sum
+// over the table leaves the others out. The cases put the powers of the
+// constant size after the expansion underflowing within the table or not,
+// the support of the weights at the start, in the middle and past the
+// last class, the sum of before the expansion falling to 0 within the
+// table or not (q near 1), and no term of before.
+TEST(ExpansionModels, EveryClassOutsideTheNonzeroOnesIsZero)
+{
+    struct Table {
+        char const* what;
+        popstats::ExpansionTerms terms;
+        int last;
+    };
+    Table const cases[] = {
+        {"powers underflowing, support in the middle", {1e-6, 2.0, false, 0.0, 0.4, 0.001, 3000.0}, 6000},
+        {"powers underflowing, q near 1", {0.2, 1.2, false, 0.0, 0.4, 0.99995, 3000.0}, 6000},
+        {"powers to the last class, with the tail", {0.999, 1000.0, true, 400.4, 0.3, 0.8, 400.0}, 1500},
+        {"support from class 0", {0.5, 3.0, true, 3.3, 0.2, 0.5, 3.0}, 2000},
+        {"weights' mean far past the last class", {0.95, 20.0, true, 5000.0, 0.5, 0.99, 4000.0}, 300},
+        {"no term of before (no expansion)", {0.75, 4.0, false, 0.0, 0.0, 0.0, 0.0}, 5000},
+    };
+    std::vector<double> f, work;
+    for (Table const& c : cases) {
+        SCOPED_TRACE(c.what);
+        popstats::NonzeroClasses const nonzero = popstats::expansion_frequencies(c.terms, c.last, f, work);
+        int outside = 0;
+        for (int i = 0; i <= c.last; ++i) {
+            if (i < nonzero.head_end || (i >= nonzero.body_first && i < nonzero.body_end)) continue;
+            ++outside;
+            EXPECT_EQ(f[static_cast<std::size_t>(i)], 0.0) << "class " << i;
+        }
+        // And it leaves out most zeros. The powers of 1e-6 underflow (below
+        // 4.9e-324) after about 54 classes, those of 0.2 after about 463;
+        // the weights of mean 3000 fall below the smallest normal double
+        // (e^-708) about sqrt(2 3000 708) = 2061 classes from it (normal
+        // approximation), below class 939 and past class 5061; the sum of
+        // q = 0.001 falls to 0 a few classes past the support, that of q
+        // near 1 never within the table. So about 885 + 935 classes lie
+        // outside in the first case, and 939 - 463 in the second.
+        if (c.terms.ratio == 1e-6) {
+            EXPECT_GT(outside, 1700);
+        }
+        if (c.terms.ratio == 0.2) {
+            EXPECT_GT(outside, 400);
+        }
+    }
+}
+
+// A table whose weights come from those kept from the table before is the
+// table summed afresh, to the bit, and so are the classes it says may be
+// nonzero: along a sequence of tables at the same tau with other terms
+// (kept weights used), at the same tau with fewer or more classes, and at
+// another tau (weights taken again), NaN and 0 among them.
+TEST(ExpansionModels, TablesFromKeptWeightsAreTheTablesSummedAfresh)
+{
+    struct Table {
+        char const* what;
+        popstats::ExpansionTerms terms;
+        int last;
+    };
+    Table const sequence[] = {
+        {"first table", {0.99, 100.0, true, 900.0, 0.1, 0.9, 850.0}, 2000},
+        {"same tau, other terms", {0.3, 3.0, false, 0.0, 0.4, 0.2, 850.0}, 2000},
+        {"same tau, fewer classes", {0.3, 3.0, false, 0.0, 0.4, 0.2, 850.0}, 700},
+        {"same tau, more classes", {0.3, 3.0, false, 0.0, 0.4, 0.2, 850.0}, 3000},
+        {"another tau", {0.3, 3.0, false, 0.0, 0.4, 0.999, 851.5}, 3000},
+        {"tau 0", {0.8, 5.0, true, 0.0, 0.5, 0.5, 0.0}, 50},
+        {"tau NaN", {0.8, 5.0, false, 0.0, 0.5, 0.5, std::nan("")}, 50},
+        {"tau NaN again", {0.8, 5.0, false, 0.0, 0.5, 0.5, std::nan("")}, 50},
+        {"back to the first tau", {0.99, 100.0, true, 900.0, 0.1, 0.9, 850.0}, 2000},
+    };
+    std::vector<double> kept_f, kept_work, fresh_f, fresh_work;
+    popstats::PoissonSupport kept;
+    for (Table const& c : sequence) {
+        SCOPED_TRACE(c.what);
+        popstats::NonzeroClasses const a = popstats::expansion_frequencies(c.terms, c.last, kept_f, kept_work, kept);
+        popstats::NonzeroClasses const b = popstats::expansion_frequencies(c.terms, c.last, fresh_f, fresh_work);
+        ASSERT_EQ(kept_f.size(), fresh_f.size());
+        for (std::size_t i = 0; i < kept_f.size(); ++i) {
+            if (std::isnan(fresh_f[i])) {
+                EXPECT_TRUE(std::isnan(kept_f[i])) << "class " << i;
+            } else {
+                EXPECT_EQ(kept_f[i], fresh_f[i]) << "class " << i;
+            }
+        }
+        EXPECT_EQ(a.head_end, b.head_end);
+        EXPECT_EQ(a.body_first, b.body_first);
+        EXPECT_EQ(a.body_end, b.body_end);
+    }
+}
+

@@ -221,6 +221,55 @@ TEST_F(SpatialExpansionTest, SearchesFitDistributionsOfTheirOwnModel)
     EXPECT_LT(fit.last_ssd, 1e-3);
 }
 
+// The SSD a search reports is the sum of (expected - observed)^2 over
+// every entry, entry by entry, at the parameters it reports: the searches
+// sum over the classes of the model that may be nonzero and the observed
+// ones alone, and evaluate a point again from the SSDs of the last points,
+// and neither may change a bit of it. Pairs far apart (classes 0 .. 1200,
+// a few observed), so that most classes of the model are 0; and the same
+// entries taken in another order of classes.
+TEST_F(SpatialExpansionTest, SearchesReportTheSumOverEveryEntry)
+{
+    struct Case {
+        char const* what;
+        bool fourParameters;
+        bool reversed;   // entry k holds class 1201 - k
+    };
+    Case const cases[] = {{"3 parameters", false, false},
+                          {"4 parameters", true, false},
+                          {"3 parameters, classes reversed", false, true},
+                          {"4 parameters, classes reversed", true, true}};
+    int const points = 1202;   // entries 1 .. 1201: classes 0 .. 1200
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<double> classes(points + 10, 0.0), freqs(points + 10, 0.0);
+        for (int k = 1; k < points + 10; ++k) classes[static_cast<std::size_t>(k)] = k - 1;
+        if (c.reversed)
+            for (int k = 1; k < points; ++k) classes[static_cast<std::size_t>(k)] = points - 1 - k;
+        auto entry = [&](int cls) { return c.reversed ? points - 1 - cls : cls + 1; };
+        freqs[static_cast<std::size_t>(entry(2))] = 0.1;
+        freqs[static_cast<std::size_t>(entry(700))] = 0.2;
+        freqs[static_cast<std::size_t>(entry(800))] = 0.3;
+        freqs[static_cast<std::size_t>(entry(810))] = 0.2;
+        freqs[static_cast<std::size_t>(entry(1150))] = 0.2;
+        mismatchSpatialExpansion fit(&sample, &run);
+        fit.init_data(0, 0, 0, 0, 1);
+        global_ran3().seed(-5);
+        if (c.fourParameters)
+            (void)fit.hook_jeeves_spatial_exp_4_par(classes, freqs, points, 2000, 0.001);
+        else
+            (void)fit.hook_jeeves_spatial_exp_3_par(classes, freqs, points, 2000, 0.001);
+        std::vector<double> const model =
+            spatial_expansion_frequencies(fit.theta0, fit.theta1, fit.tau, fit.M, !c.fourParameters, 1200);
+        double sum = 0.0;
+        for (int k = 1; k <= points - 1; ++k) {
+            double const f = model[static_cast<std::size_t>(classes[static_cast<std::size_t>(k)])];
+            sum += (f - freqs[static_cast<std::size_t>(k)]) * (f - freqs[static_cast<std::size_t>(k)]);
+        }
+        EXPECT_EQ(fit.last_ssd, sum);
+    }
+}
+
 TEST_F(SpatialExpansionTest, ThreeParameterSectionAndModelColumn)
 {
     observed({10, 20, 15, 9, 4}, 12);
