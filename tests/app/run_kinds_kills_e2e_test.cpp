@@ -15,7 +15,7 @@
 //
 // Each kill point meets one of the actions in turn (every action meets
 // every phase of the put-in-place); with TAVI_EVERY_ACTION set in the
-// environment, every kill point meets every action (some 2,900 cases, a
+// environment, every kill point meets every action (some 3,400 cases, a
 // few minutes in a Release build).
 #include <gtest/gtest.h>
 
