@@ -423,6 +423,50 @@ TEST_F(SpatialExpansionTest, BootstrapWhoseFitsNeverConvergeEnds)
     EXPECT_EQ(fit.replicates_fitted, 0);
 }
 
+// The samples a bootstrap replicate refits are simulated at the fit's own
+// scale: their mean number of pairwise differences is theta E[T2], T2 the
+// coalescence time of a pair in units where theta is the pair's mutation
+// rate. Until T = tau / theta the pair coalesces at rate 1 and emigrates at
+// rate M (each lineage at M/2), then coalesces at rate 1; with k = 1 + M:
+// E[T2] = (1 - e^(-kT)(1 + kT)) / k^2 + (1 - (1 - e^(-kT)) / k)(T + 1).
+// For M at 99999 the mean is tau + theta (4.013 for the fit of tau 3.304,
+// theta 0.709 of eight sequences, whose replicates mostly refit theta near
+// 0: the mean keeps it from being a theta lost on the way to the
+// simulation). A slip of the mutation rate or of the time scale would move
+// the mean by a factor.
+TEST_F(SpatialExpansionTest, ReplicatesAreSimulatedWithTheMeanDifferenceOfTheFit)
+{
+    struct Case {
+        double tau, theta, M;
+    };
+    for (Case const c : {Case{3.304, 0.709, 99999.0}, Case{2.0, 2.0, 1.0}, Case{1.0, 4.0, 0.2}}) {
+        double const T = c.tau / c.theta, k = 1.0 + c.M;
+        double const expected = c.theta * ((1.0 - std::exp(-k * T) * (1.0 + k * T)) / (k * k) +
+                                           (1.0 - (1.0 - std::exp(-k * T)) / k) * (T + 1.0));
+        sample.sampleSize = 8;
+        ASSERT_EQ(sample.tree.allocate_tree(8), 1);
+        mismatchSpatialExpansion fit(&sample, &run);
+        fit.init_data(0, 0, 0, 0, 1);
+        std::vector<double> classes(static_cast<std::size_t>(fit.max_classes + 10), 0.0), freqs(classes.size(), 0.0);
+        global_ran3().seed(-17);
+        std::vector<double> means;
+        for (int rep = 0; rep < 3000; ++rep) {
+            fit.theta1 = fit.theta0 = c.theta;
+            fit.tau = c.tau;
+            fit.M = c.M;
+            ASSERT_EQ(fit.simulate_spatial_exp(classes, freqs, 0), 1);
+            means.push_back(fit.calc_mean_mssm(classes, freqs, fit.max_classes));
+        }
+        double sum = 0.0, squares = 0.0;
+        for (double x : means) sum += x;
+        double const mean = sum / static_cast<double>(means.size());
+        for (double x : means) squares += (x - mean) * (x - mean);
+        double const se = std::sqrt(squares / (means.size() - 1.0) / static_cast<double>(means.size()));
+        // Fixed seed; 4 standard errors of the Monte-Carlo mean (about 0.1).
+        EXPECT_NEAR(mean, expected, 4.0 * se) << "tau " << c.tau << " theta " << c.theta << " M " << c.M;
+    }
+}
+
 // A star of 50 copies (tau 50) whose least-squares M lies far below 99999,
 // the largest M the 3-parameter fit searches: the step of M in the start
 // kept passed 10000 before M got there, and the search stopped there as
