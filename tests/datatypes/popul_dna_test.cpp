@@ -17,6 +17,7 @@
 
 #include "datatypes/popul_dna.h"
 #include "foundation/fixed_format.h"
+#include "datatypes/two_haplotype_sample.h"
 #include "foundation/log_dir_fixture.h"
 #include "model/report_lines.h"
 #include "report/batch_streams.h"
@@ -631,24 +632,13 @@ TEST_F(PopulDnaTest, MismatchClassOfAPairPerSequence)
         b.replace(static_cast<std::size_t>(c.transitions), static_cast<std::size_t>(c.transversions),
                   static_cast<std::size_t>(c.transversions), 'C');
         std::vector<std::unique_ptr<HaploDef>> defs;
-        for (auto const& [text, copies] : {std::pair{a, 2}, std::pair{b, 1}}) {
-            defs.push_back(std::make_unique<HaploDef>());
-            defs.back()->content = text.c_str();
-            p.haplotypeEntries.Add(new PHaploDef{defs.back().get(), copies});
-            p.sampleSize += copies;
-        }
+        tavi_test::add_two_haplotypes(p, defs, a, b);
         (void)p.evaluate_polymorphism(run);
         ASSERT_EQ(p.numUsableLoci, c.sites);
         p.distanceMethod = c.method;
         p.gammaA = 0.0;
         ASSERT_EQ(p.compute_distance_matrix(nullptr, &run, 1), 1);
-        EXPECT_EQ(p.maxDifference, c.expectedClass);
-        std::fstream nowhere;
-        ASSERT_EQ(p.compute_mm_distr(nowhere, run), 1);
-        ASSERT_NE(p.mismatchObs, nullptr);
-        EXPECT_EQ(p.mismatchObs[0], 1);
-        EXPECT_EQ(p.mismatchObs[static_cast<std::size_t>(c.expectedClass)], 2);
-        EXPECT_DOUBLE_EQ(p.mmObsMean, 2.0 * c.expectedClass / 3.0);
+        tavi_test::expect_pair_in_class(p, run, c.expectedClass);
     }
 }
 

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "datatypes/two_haplotype_sample.h"
 #include "foundation/log_dir_fixture.h"
 #include "model/haplo_def.h"
 #include "model/report_lines.h"
@@ -116,23 +117,12 @@ TEST_F(PopulRflpTest, MismatchClassOfAProportionPerSequence)
         std::string b = a;
         b.replace(0, static_cast<std::size_t>(c.present), static_cast<std::size_t>(c.present), '1');
         std::vector<std::unique_ptr<HaploDef>> defs;
-        for (auto const& [text, copies] : {std::pair{a, 2}, std::pair{b, 1}}) {
-            defs.push_back(std::make_unique<HaploDef>());
-            defs.back()->content = text.c_str();
-            p.haplotypeEntries.Add(new PHaploDef{defs.back().get(), copies});
-            p.sampleSize += copies;
-        }
+        tavi_test::add_two_haplotypes(p, defs, a, b);
         (void)p.evaluate_polymorphism(run);
         ASSERT_EQ(p.numUsableLoci, c.sites);
         p.distanceMethod = c.method;
         ASSERT_EQ(p.compute_distance_matrix(nullptr, &run, 1), 1);
-        EXPECT_EQ(p.maxDifference, c.present);
-        std::fstream nowhere;
-        ASSERT_EQ(p.compute_mm_distr(nowhere, run), 1);
-        ASSERT_NE(p.mismatchObs, nullptr);
-        EXPECT_EQ(p.mismatchObs[0], 1);
-        EXPECT_EQ(p.mismatchObs[static_cast<std::size_t>(c.present)], 2);
-        EXPECT_DOUBLE_EQ(p.mmObsMean, 2.0 * c.present / 3.0);
+        tavi_test::expect_pair_in_class(p, run, c.present);
     }
 }
 
