@@ -210,12 +210,8 @@ int add_before(ExpansionTerms const& t, int last, std::vector<double>& f, std::v
 NonzeroClasses expansion_frequencies(ExpansionTerms const& t, int last, std::vector<double>& f,
                                      std::vector<double>& work)
 {
-    NonzeroClasses nonzero{.head_end = frequencies_after(t, last, f, work), .body_first = 0, .body_end = 0};
-    if (t.factor == 0.0) return nonzero;
-    int const first = poisson_support(t.tau, last, work);
-    nonzero.body_first = first;
-    nonzero.body_end = add_before(t, last, f, work, first);
-    return nonzero;
+    PoissonSupport none;
+    return expansion_frequencies(t, last, f, work, none);
 }
 
 NonzeroClasses expansion_frequencies(ExpansionTerms const& t, int last, std::vector<double>& f,

@@ -93,10 +93,11 @@ struct PoissonSupport {
 // be nonzero. f and work keep their storage from call to call: a fit
 // tabulates its model thousands of times over as many classes as the
 // data's largest difference, and fresh vectors of tens of thousands of
-// classes at each call cost more in page faults than the sums themselves. The sums run over the support of the weights (those of at
-// least the smallest normal double) and the values outside it are those
-// the sums of zeros give, so that the cost is one pass over the classes
-// and a few over the support.
+// classes at each call cost more in page faults than the sums themselves.
+// The sums run over the support of the weights (those of at least the
+// smallest normal double) and the values outside it are those the sums of
+// zeros give, so that the cost is one pass over the classes and a few over
+// the support.
 NonzeroClasses expansion_frequencies(ExpansionTerms const& terms, int last, std::vector<double>& f,
                                      std::vector<double>& work);
 // The same table, the weights of its tau taken from `kept` when they are

@@ -136,7 +136,10 @@ std::vector<std::string> document_runs(std::vector<std::string> const& paths)
     return runs;
 }
 
-std::vector<std::string> tree_runs() { return stamps(read_bytes("p.res/p.js"), std::regex("gFld\\(\"Run of ([^\"]*)\"")); }
+std::vector<std::string> tree_runs()
+{
+    return stamps(read_bytes("p.res/p.js"), std::regex("gFld\\(\"Run of ([^\"]*)\""));
+}
 
 // Every match of pattern's first group in text.
 std::vector<std::string> said(std::string const& text, std::string const& pattern)
@@ -274,7 +277,8 @@ protected:
         for (std::string const& earlier : said(err, "its earlier bytes are in (p\\.res/[^)\\n]+)\\)")) {
             EXPECT_TRUE(fs::exists(earlier)) << earlier << "\n" << err;
         }
-        for (std::string const& folder : said(err, "\\((p\\.res/\\S+/) stays: it holds files that run did not write\\)")) {
+        std::string const stays = "\\((p\\.res/\\S+/) stays: it holds files that run did not write\\)";
+        for (std::string const& folder : said(err, stays)) {
             EXPECT_TRUE(acted.notes.starts_with(folder)) << err;
             EXPECT_TRUE(fs::is_directory(folder)) << err;
         }
