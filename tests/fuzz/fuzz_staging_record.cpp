@@ -8,16 +8,16 @@
 #include <cstdlib>
 #include <string>
 
-#include "report/result_staging.h"
+#include "report/staging_record.h"
 
 extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size)
 {
     std::string const text(reinterpret_cast<char const*>(data), size);
-    ResultStaging::Record record;
-    if (!ResultStaging::Record::parse(text, record)) return 0;
+    staging::Record record;
+    if (!staging::Record::parse(text, record)) return 0;
     std::string lines;
-    for (ResultStaging::Record::Entry const& entry : record.entries) lines += entry.line();
-    ResultStaging::Record again;
-    if (!ResultStaging::Record::parse(lines, again) || again.entries != record.entries) std::abort();
+    for (staging::Record::Entry const& entry : record.entries) lines += entry.line();
+    staging::Record again;
+    if (!staging::Record::parse(lines, again) || again.entries != record.entries) std::abort();
     return 0;
 }

@@ -419,24 +419,29 @@ FileDescriptor cleaner::create_copy(my_string const& copy)
                                  O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, copy_mode));
 }
 
-void cleaner::remove_if_unchanged(MadeCopy const& copy) const
+bool cleaner::remove_if_unchanged(MadeCopy const& copy) const
 {
     int const dir = resultDirFd;
     FileDescriptor const file(openat(dir, copy.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     // Gone, or a link planted at its name: not the run's copy any more.
-    if (!file.is_open() && (errno == ENOENT || errno == ELOOP)) return;
+    if (!file.is_open() && (errno == ENOENT || errno == ELOOP)) return true;
     FileIdentity found;
     struct stat st;
     bool const regular = file.is_open() && fstat(file.get(), &st) == 0 && S_ISREG(st.st_mode);
-    if (file.is_open() && !regular) return;   // something else stands at its name
+    if (file.is_open() && !regular) return true;   // something else stands at its name
     if (regular && identity_of(file.get(), found)) {
-        if (found == copy.identity) unlinkat(dir, copy.name.c_str(), 0);
-        return;
+        if (found != copy.identity || unlinkat(dir, copy.name.c_str(), 0) == 0 || errno == ENOENT) return true;
+        report_not_written("cannot remove", (std::string(resultDir.text()) + copy.name).c_str(),
+                           (std::string(std::strerror(errno)) +
+                            "; the run's copy is left in place, and the next run of the project removes it")
+                               .c_str());
+        return false;
     }
     // The copy may still be the run's, but the run cannot tell: it stays.
     int const error = errno;
     report_not_written("cannot read", (std::string(resultDir.text()) + copy.name).c_str(),
                        (std::string(std::strerror(error)) + "; the run's copy is left in place").c_str());
+    return true;
 }
 
 bool cleaner::keep_copy(long k, std::istream& in, CopyWriter& writer, FileDescriptor& fd)
@@ -450,7 +455,7 @@ bool cleaner::keep_copy(long k, std::istream& in, CopyWriter& writer, FileDescri
     bool const identified = writer.identify(fd, copy.identity);
     if (!writer.close(fd)) {
         // Closed, the copy is known by its identity alone.
-        if (identified) remove_if_unchanged(copy);
+        if (identified) static_cast<void>(remove_if_unchanged(copy));
         give_up_copy(k, -1, 0);
         return false;
     }
@@ -723,7 +728,11 @@ void cleaner::rm_clean_files()
     // The external copies go before the project copy that names them: a run
     // stopped meanwhile leaves the project copy by which the next run finds
     // what is left.
-    for (auto copy = made.rbegin(); copy != made.rend(); ++copy) remove_if_unchanged(*copy);
+    // A copy that cannot be removed stays, and so do those made before it,
+    // the project copy among them: the next run finds its copies by it, as
+    // after a stopped run, and removes them.
+    for (auto copy = made.rbegin(); copy != made.rend() && remove_if_unchanged(*copy); ++copy) {
+    }
     made.clear();
 }
 

@@ -296,7 +296,8 @@ private:
     // Deletes the copy from the result directory when it is still the file
     // the run wrote: the same bytes in the same file. A copy that cannot be
     // opened or read to tell is left in place and named with the reason.
-    void remove_if_unchanged(MadeCopy const& copy) const;
+    // False, named, when the run's copy could not be removed.
+    [[nodiscard]] bool remove_if_unchanged(MadeCopy const& copy) const;
     // Names the external file called name when it is there but cannot be
     // read as a file (a directory, a named pipe or a device, a file that
     // does not open), with the reason, and fails the copies: the reader

@@ -8,11 +8,11 @@
 
 #include <string>
 
-#include "report/result_staging.h"
+#include "report/staging_record.h"
 
 namespace {
 
-using Record = ResultStaging::Record;
+using Record = staging::Record;
 
 Record::Entry entry(char kind, std::string kept, std::string rel)
 {

@@ -1,0 +1,197 @@
+#include "report/names_beneath.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <linux/openat2.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "foundation/file_helpers.h"
+
+namespace staging {
+
+namespace {
+
+int const folder_flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+Identity const link_on_the_way_identity{.mode = S_IFLNK};
+
+// The folder path (relative, with no final '/') opened beneath dir by
+// openat2; -1 with errno ENOSYS where the kernel has no such call (or a
+// filter refuses it).
+int open_by_openat2(int dir, std::string const& path)
+{
+#ifdef SYS_openat2
+    open_how how{};
+    how.flags = folder_flags;
+    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS;
+    long const fd = syscall(SYS_openat2, dir, path.c_str(), &how, sizeof how);
+    if (fd < 0 && errno == EPERM) errno = ENOSYS;
+    return static_cast<int>(fd);
+#else
+    errno = ENOSYS;
+    return -1;
+#endif
+}
+
+}  // namespace
+
+// One component at a time from dir, none of them followed when it is a
+// link (ELOOP) or climbing out (EXDEV).
+FileDescriptor open_folder_by_walk(int dir, std::string const& path)
+{
+    FileDescriptor at;
+    for (std::size_t start = 0; start <= path.size();) {
+        std::size_t const slash = std::min(path.find('/', start), path.size());
+        std::string const part = path.substr(start, slash - start);
+        start = slash + 1;
+        if (part.empty() || part == ".") continue;
+        if (part == "..") return errno = EXDEV, FileDescriptor();
+        int const from = at.is_open() ? at.get() : dir;
+        FileDescriptor next(openat(from, part.c_str(), folder_flags | O_NOFOLLOW));
+        if (!next.is_open()) {
+            // O_NOFOLLOW with O_DIRECTORY says ENOTDIR of a link.
+            struct stat st;
+            if (errno == ENOTDIR && fstatat(from, part.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+                S_ISLNK(st.st_mode))
+                errno = ELOOP;
+            return FileDescriptor();
+        }
+        at = std::move(next);
+    }
+    return at.is_open() ? std::move(at) : FileDescriptor(dup(dir));
+}
+
+FileDescriptor open_folder_beneath(int dir, std::string const& path)
+{
+    int const fd = open_by_openat2(dir, path);
+    return fd >= 0 || errno != ENOSYS ? FileDescriptor(fd) : open_folder_by_walk(dir, path);
+}
+
+NameBeneath::NameBeneath(int dir, std::string_view rel)
+{
+    std::size_t const slash = rel.rfind('/');
+    leaf_ = rel.substr(slash == std::string_view::npos ? 0 : slash + 1);
+    if (slash == std::string_view::npos) {
+        folder_ = dir;
+        return;
+    }
+    owned_ = open_folder_beneath(dir, std::string(rel.substr(0, slash)));
+    folder_ = owned_.is_open() ? owned_.get() : -1;
+    error_ = owned_.is_open() ? 0 : errno;
+}
+
+FileDescriptor open_beneath(int dir, std::string_view rel, int flags, mode_t mode)
+{
+    NameBeneath const name(dir, rel);
+    if (name.folder() < 0) return errno = name.error(), FileDescriptor();
+    return FileDescriptor(openat(name.folder(), name.leaf(), flags | O_NOFOLLOW | O_CLOEXEC, mode));
+}
+
+Identity identity_of(struct stat const& st)
+{
+    return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+            static_cast<std::uint64_t>(st.st_size), static_cast<std::int64_t>(st.st_mtim.tv_sec),
+            static_cast<std::int64_t>(st.st_mtim.tv_nsec), static_cast<std::uint32_t>(st.st_mode)};
+}
+
+Identity identity_beneath(int dir, std::string_view rel)
+{
+    NameBeneath const name(dir, rel);
+    struct stat st;
+    if (name.folder() < 0) return name.error() == ELOOP ? link_on_the_way_identity : Identity{};
+    return fstatat(name.folder(), name.leaf(), &st, AT_SYMLINK_NOFOLLOW) == 0 ? identity_of(st) : Identity{};
+}
+
+bool link_on_the_way(Identity const& id)
+{
+    return id == link_on_the_way_identity;
+}
+
+bool rename_beneath(int from, std::string_view rel, int to, std::string_view to_rel)
+{
+    NameBeneath const a(from, rel), b(to, to_rel);
+    if (a.folder() < 0 || b.folder() < 0) return errno = a.folder() < 0 ? a.error() : b.error(), false;
+    return renameat(a.folder(), a.leaf(), b.folder(), b.leaf()) == 0;
+}
+
+bool link_beneath(int from, std::string_view rel, int to, std::string_view to_rel)
+{
+    NameBeneath const a(from, rel), b(to, to_rel);
+    if (a.folder() < 0 || b.folder() < 0) return errno = a.folder() < 0 ? a.error() : b.error(), false;
+    return linkat(a.folder(), a.leaf(), b.folder(), b.leaf(), 0) == 0;
+}
+
+bool unlink_beneath(int dir, std::string_view rel, int flags)
+{
+    NameBeneath const name(dir, rel);
+    if (name.folder() < 0) return errno = name.error(), false;
+    return unlinkat(name.folder(), name.leaf(), flags) == 0;
+}
+
+bool mkdir_beneath(int dir, std::string_view rel, mode_t mode)
+{
+    NameBeneath const name(dir, rel);
+    if (name.folder() < 0) return errno = name.error(), false;
+    return mkdirat(name.folder(), name.leaf(), mode) == 0;
+}
+
+bool make_parents_beneath(int dir, std::string_view rel)
+{
+    for (std::size_t slash = rel.find('/'); slash != std::string_view::npos; slash = rel.find('/', slash + 1))
+        if (!mkdir_beneath(dir, rel.substr(0, slash), 0700) && errno != EEXIST) return false;
+    return true;
+}
+
+std::vector<std::pair<std::string, bool>> entries_of(int dir)
+{
+    std::vector<std::pair<std::string, bool>> entries;
+    if (DIR* const listing = fdopendir(dup(dir))) {
+        rewinddir(listing);
+        for (dirent const* entry; (entry = readdir(listing)) != nullptr;) {
+            std::string const name = entry->d_name;
+            struct stat st;
+            if (name == "." || name == "..") continue;
+            entries.emplace_back(name,
+                                 fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode));
+        }
+        closedir(listing);
+    }
+    return entries;
+}
+
+bool remove_tree(int dir, char const* leaf)
+{
+    FileDescriptor const tree(openat(dir, leaf, own_directory_flags));
+    if (!tree.is_open()) return false;
+    bool all = true;
+    for (auto const& [name, is_directory] : entries_of(tree.get()))
+        all = (is_directory ? remove_tree(tree.get(), name.c_str()) : unlinkat(tree.get(), name.c_str(), 0) == 0) &&
+              all;
+    int const error = errno;
+    if (unlinkat(dir, leaf, AT_REMOVEDIR) == 0) return true;
+    if (!all) errno = error;
+    return false;
+}
+
+std::string keep_aside(int dir, std::string const& leaf)
+{
+    for (int n = 1; n < 1000; ++n) {
+        std::string const name = leaf + ".kept" + (n > 1 ? std::to_string(n) : "");
+        struct stat st;
+        if (fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) continue;
+        if (errno != ENOENT || renameat(dir, leaf.c_str(), dir, name.c_str()) != 0) return "";
+        return name;
+    }
+    errno = EEXIST;
+    return "";
+}
+
+bool allows_no_write(std::uint32_t mode)
+{
+    return (mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+}
+
+}  // namespace staging

@@ -1,0 +1,64 @@
+// The record that a run keeps while it puts its result in place: written
+// whole, in the directory of the earlier files, before the first change it
+// makes to its result directory, so that the next run, finding it after a
+// kill, finishes or reverses exactly those changes.
+//
+// A line "KIND KEPT EARLIER STAGED NAME" for each change, in the order the
+// run makes them (a folder's files before it): KIND f (a file put in
+// place), d (a directory put in place), a (an earlier file that a run
+// writing its result anew sets aside) or e (an earlier folder of results
+// that such a run empties, removed); KEPT the name under which the earlier
+// file is kept in the directory of the earlier files ("-" for a folder
+// removed); EARLIER what stood at the name, STAGED what the run puts there
+// (each "device inode size seconds nanoseconds mode", all 0 for nothing);
+// NAME the name relative to the result directory. The line "undo" follows
+// once a run begins to undo what it did.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace staging {
+
+// What stands at a name: a file's device, inode, size, time of last
+// modification and mode; all 0 when nothing does. A second name that the
+// run gives the file changes none of them (it changes the time of its last
+// change).
+struct Identity {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::uint64_t size = 0;
+    std::int64_t modified_s = 0;
+    std::int64_t modified_ns = 0;
+    std::uint32_t mode = 0;
+    bool operator==(Identity const&) const = default;
+    bool same_file(Identity const& other) const { return device == other.device && inode == other.inode; }
+    bool absent() const { return *this == Identity{}; }
+};
+
+struct Record {
+    struct Entry {
+        char kind = 'f';
+        std::string kept;
+        Identity earlier, staged;
+        std::string rel;
+        bool operator==(Entry const&) const = default;
+        std::string line() const;   // with its final '\n'
+    };
+    std::vector<Entry> entries;
+    bool undone = false;
+    // The record that text holds; false when it is not one (cut short, a
+    // line of another form, or a name that is absolute or climbs out: the
+    // record lies in the result directory, where anyone may edit it).
+    static bool parse(std::string const& text, Record& record);
+    // The record read from the file open at fd; false when it cannot be.
+    static bool read(int fd, Record& record);
+};
+
+// The name of the record in the directory of the earlier files, and the
+// line that marks an undoing.
+inline constexpr char record_name[] = "continued";
+inline constexpr char undo_mark[] = "undo\n";
+
+}  // namespace staging

@@ -1,0 +1,151 @@
+// How the next run decides, change by change, what to do with what a run
+// killed while it put its result in place left: from the record and from
+// what stands at each name now, without touching a file.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <string>
+
+#include "report/staging_recovery.h"
+
+namespace {
+
+using staging::Identity;
+using staging::Left;
+using staging::Recovery;
+using staging::Stands;
+
+Identity const earlier_file{2049, 100, 5, 1700000000, 1, S_IFREG | 0644};
+Identity const staged_file{2049, 200, 9, 1700000100, 2, S_IFREG | 0644};
+Identity const earlier_folder{2049, 300, 4096, 1700000000, 3, S_IFDIR | 0755};
+Identity const staged_folder{2049, 400, 4096, 1700000100, 4, S_IFDIR | 0755};
+
+staging::Record::Entry entry(char kind)
+{
+    bool const folder = kind == 'd' || kind == 'e';
+    return {kind, "0", folder ? earlier_folder : earlier_file, kind == 'f' ? staged_file : kind == 'd' ? staged_folder : Identity{},
+            "bootSFS/p_1"};
+}
+
+TEST(StagingRecovery, WhatStandsAtANameIsToldFromItsRecord)
+{
+    Identity edited = earlier_file;
+    edited.size = 6;   // the user's edit, in place: same inode
+    Identity emptied = earlier_folder;
+    emptied.modified_s += 10;   // a folder keeps its inode while its files go
+    Identity const link{2049, 500, 11, 1700000200, 0, S_IFLNK | 0777};
+    Identity const on_the_way{0, 0, 0, 0, 0, S_IFLNK};
+    struct Row {
+        char kind;
+        Identity at;
+        Stands expected;
+    };
+    Row const rows[] = {
+        {'f', earlier_file, Stands::earlier},     {'f', staged_file, Stands::staged},
+        {'f', {}, Stands::absent},                {'f', edited, Stands::changed},
+        {'f', link, Stands::link},                {'f', on_the_way, Stands::link},
+        {'f', earlier_folder, Stands::folder_for_file},
+        {'a', earlier_file, Stands::earlier},     {'a', {}, Stands::absent},
+        {'a', staged_file, Stands::changed},      {'a', on_the_way, Stands::link},
+        {'d', emptied, Stands::earlier},          {'d', staged_folder, Stands::staged},
+        {'d', earlier_file, Stands::file_for_folder}, {'d', link, Stands::link},
+        {'e', emptied, Stands::earlier},          {'e', {}, Stands::absent},
+        {'e', staged_folder, Stands::changed},    {'e', on_the_way, Stands::link},
+    };
+    for (Row const& row : rows)
+        EXPECT_EQ(staging::stands(entry(row.kind), row.at), row.expected) << row.kind << " " << row.at.inode;
+    // A file the run made where nothing stood: nothing there is as found.
+    staging::Record::Entry made = entry('f');
+    made.earlier = {};
+    EXPECT_EQ(staging::stands(made, {}), Stands::earlier);
+    EXPECT_EQ(staging::stands(made, staged_file), Stands::staged);
+}
+
+TEST(StagingRecovery, EachChangeIsFinishedOrReversedOnlyWhereTheRunsOwnStands)
+{
+    Left const staged{true, false}, put{false, false}, put_kept{false, true}, second_name{true, true, true},
+        kept{false, true}, none{false, false};
+    struct Row {
+        char const* what;
+        char kind;
+        Stands at;
+        Left left;
+        bool putting_back;
+        Recovery expected;
+    };
+    Row const rows[] = {
+        // Rolling forward.
+        {"a staged file over the earlier one", 'f', Stands::earlier, staged, false, Recovery::finish},
+        {"a staged file whose earlier file the user edited", 'f', Stands::changed, staged, false, Recovery::reverse},
+        {"a staged file whose earlier file the user moved away", 'f', Stands::absent, staged, false, Recovery::reverse},
+        {"a staged file where a link now stands", 'f', Stands::link, staged, false, Recovery::reverse},
+        {"a file put in place already", 'f', Stands::staged, put, false, Recovery::nothing},
+        {"a file put in place, edited since", 'f', Stands::changed, put, false, Recovery::nothing},
+        {"a staged folder", 'd', Stands::earlier, staged, false, Recovery::finish},
+        {"a staged folder where a link now stands", 'd', Stands::link, staged, false, Recovery::reverse},
+        {"an earlier file to set aside", 'a', Stands::earlier, none, false, Recovery::finish},
+        {"an earlier file set aside already", 'a', Stands::absent, kept, false, Recovery::nothing},
+        {"an earlier file the user deleted", 'a', Stands::absent, none, false, Recovery::nothing},
+        {"an earlier file through a linked folder", 'a', Stands::link, none, false, Recovery::reverse},
+        {"an earlier file the user edited", 'a', Stands::changed, none, false, Recovery::reverse},
+        {"an emptied folder", 'e', Stands::earlier, none, false, Recovery::finish},
+        {"an emptied folder, gone", 'e', Stands::absent, none, false, Recovery::nothing},
+        {"an emptied folder, now a link", 'e', Stands::link, none, false, Recovery::nothing},
+        // Putting back.
+        {"a file that replaced the earlier one", 'f', Stands::staged, put_kept, true, Recovery::reverse},
+        {"a file made where nothing stood", 'f', Stands::staged, put, true, Recovery::reverse},
+        {"a replaced file the user moved away", 'f', Stands::absent, put_kept, true, Recovery::reverse},
+        {"a file never put in place", 'f', Stands::earlier, staged, true, Recovery::nothing},
+        {"an earlier file with a second name", 'f', Stands::earlier, second_name, true, Recovery::reverse},
+        {"an earlier file with a second name, edited in place", 'f', Stands::changed, second_name, true,
+         Recovery::reverse},
+        {"an earlier file edited in place before it was replaced", 'f', Stands::changed, second_name, false,
+         Recovery::reverse},
+        {"a file never put in place, edited", 'f', Stands::changed, staged, true, Recovery::nothing},
+        {"a file put in place, edited since", 'f', Stands::changed, put_kept, true, Recovery::keep},
+        {"a file put in place, now a link", 'f', Stands::link, put, true, Recovery::keep},
+        {"a folder moved in whole", 'd', Stands::staged, put, true, Recovery::reverse},
+        {"a folder never moved", 'd', Stands::earlier, staged, true, Recovery::nothing},
+        {"a folder moved in whole, now a link", 'd', Stands::link, put, true, Recovery::nothing},
+        {"an earlier file set aside", 'a', Stands::absent, kept, true, Recovery::reverse},
+        {"an earlier file never set aside", 'a', Stands::earlier, none, true, Recovery::nothing},
+        {"an earlier file deleted before it was set aside", 'a', Stands::absent, none, true, Recovery::nothing},
+        {"an earlier file set aside, its name taken since", 'a', Stands::changed, kept, true, Recovery::keep},
+        {"an earlier file set aside, a link on its way", 'a', Stands::link, kept, true, Recovery::keep},
+        {"an emptied folder removed", 'e', Stands::absent, none, true, Recovery::reverse},
+        {"an emptied folder still there", 'e', Stands::earlier, none, true, Recovery::nothing},
+        {"an emptied folder, now a link", 'e', Stands::link, none, true, Recovery::nothing},
+    };
+    for (Row const& row : rows)
+        EXPECT_EQ(staging::decide(row.kind, row.at, row.left, row.putting_back), row.expected) << row.what;
+}
+
+// Over every kind, state and leftover: what the user put at a name (a
+// link, an edited file, a folder where a file was) is never acted on, but
+// for the removal of a second name the run gave it in its own directory;
+// rolling forward never keeps anything aside, putting back never finishes.
+TEST(StagingRecovery, WhatAUserPutAtANameIsNeverActedOn)
+{
+    Stands const users[] = {Stands::changed, Stands::link, Stands::folder_for_file, Stands::file_for_folder};
+    Stands const all[] = {Stands::absent, Stands::earlier, Stands::staged, Stands::changed,
+                          Stands::link, Stands::folder_for_file, Stands::file_for_folder};
+    for (char const kind : std::string("fdae"))
+        for (Stands const at : all)
+            for (int bits = 0; bits < 8; ++bits) {
+                Left const left{(bits & 1) != 0, (bits & 2) != 0, (bits & 4) != 0};
+                if (left.second_name && !left.kept) continue;
+                Recovery const forward = staging::decide(kind, at, left, false);
+                Recovery const back = staging::decide(kind, at, left, true);
+                SCOPED_TRACE(std::string(1, kind) + " " + std::to_string(static_cast<int>(at)) + " " +
+                             std::to_string(bits));
+                EXPECT_NE(forward, Recovery::keep);
+                EXPECT_NE(back, Recovery::finish);
+                if (std::find(std::begin(users), std::end(users), at) == std::end(users)) continue;
+                EXPECT_NE(forward, Recovery::finish);
+                if (!left.second_name) EXPECT_NE(back, Recovery::reverse);
+            }
+}
+
+}  // namespace
