@@ -164,6 +164,8 @@ struct BlockOne {
         SummaryTable t(samples, s, out, W,
                        {"Expected heterozygosity", "het", "Heterozygosity", "sumExpHeterozygosity", "heteroz",
                         "Locus#", 6, "Tot. Het."});
+        // The total's Mean and its s.d. both take the loci whose pooled
+        // heterozygosity is above 0 (the polymorphic ones).
         std::vector<double> totals;
         for (int l = 0; l < nLoci; ++l) {
             double const total = computeHeterozygosity(pooled(l), samples.Profile.MissingData);
@@ -234,22 +236,21 @@ struct BlockOne {
                         "Tot. number"});
         char const missing = samples.Profile.MissingData;
         datatypes::CharacterClasses const classes(missing);
-        std::vector<double> polymorphic;
         k.assign(static_cast<std::size_t>(nLoci), 0.0);
         for (int l = 0; l < nLoci; ++l) {
             double const kl = pooled_allele_count(pooled(l), missing, classes);
             k[static_cast<std::size_t>(l)] = kl;
-            if (kl > 1) polymorphic.push_back(kl);
             t.integer_row(summaries::locus_label(l),
                           per_sample(samples, [l](PopGenetics& p) { return at(p.locusNumAlleles, l); }), 3,
                           Cell::Int(kl));
         }
         if (nLoci != 0) {
+            // The total's Mean and its s.d. both take every locus.
             t.dash_line();
             t.real_row("Mean", per_sample(samples, [](PopGenetics& p) { return p.locusSummary[3][0]; }), 3, 3,
                        total_mean(k, 3));
             t.real_row("s.d.", per_sample(samples, [](PopGenetics& p) { return p.locusSummary[3][1]; }), 3, 3,
-                       total_sd(ProfileSettings::DataType == DNA ? polymorphic : k, 3));
+                       total_sd(k, 3));
         } else {
             // Data known only by their haplotypes: the number of haplotypes
             // of each sample and of the samples pooled.

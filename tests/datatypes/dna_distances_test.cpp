@@ -344,6 +344,37 @@ TEST(DnaDistances, SiteRulesOfTheTallies)
     EXPECT_DOUBLE_EQ(indel.sites, 4.0);
 }
 
+// A site where one sequence holds N, or a code that allows the other's base
+// (R against A), is no difference. ACGTACGTAC against GCGTACGTxT (x at site
+// 9): 2 differences, A-G at site 1 and C-T at site 10. The proportion of
+// differences, Jukes-Cantor, Kimura 2P and Tamura keep site 9 as a site
+// without difference (2 over 10 sites: p = 0.2); Tajima-Nei and Tamura-Nei
+// take only two bases or two equal letters, and leave it out (2 over 9).
+TEST(DnaDistances, SiteOfNAmongThePairsSitesByMethod)
+{
+    std::vector<int> const mask = all_usable(10);
+    struct Case {
+        int method;
+        int sites;
+    };
+    DistanceSettings s;
+    s.frequencies = BaseFrequencies{0.25, 0.25, 0.25, 0.25};
+    for (char code : {'N', 'R'}) {
+        std::string second = "GCGTACGT?T";
+        second[8] = code;
+        SequencePair const pair{"ACGTACGTAC", second, mask, '?'};
+        s.method = proportion_method;
+        EXPECT_DOUBLE_EQ(dna_pair_distance(pair, s).distance, 0.2) << code;
+        for (Case const c : {Case{jukes_cantor_method, 10}, Case{kimura_2p_method, 10}, Case{tamura_method, 10},
+                             Case{tajima_nei_method, 9}, Case{tamura_nei_method, 9}}) {
+            s.method = c.method;
+            PairDistance const d = dna_pair_distance(pair, s);
+            ASSERT_TRUE(d.ok()) << code << " method " << c.method;
+            EXPECT_EQ(d.sites, c.sites) << code << " method " << c.method;
+        }
+    }
+}
+
 TEST(DnaDistances, WeightsDecideWhatCounts)
 {
     std::vector<int> const mask = all_usable(4);

@@ -553,7 +553,52 @@ protected:
         samples.WriteSummaryStatistics(nullptr, run);
         return out.str();
     }
+    // Two samples of the data type, DNA ones of their own class.
+    std::vector<PopGenetics*> make_typed_samples(TDataType type)
+    {
+        if (type != DNA) return make_samples<PopGenetics>(type);
+        std::vector<PopulDNA*> const dna = make_samples<PopulDNA>(type);
+        return {dna.begin(), dna.end()};
+    }
+    // sites[l]: the characters of sample 0 then sample 1 at site l, entered
+    // as the per-sample analyses leave them: the pooled database holds
+    // every character met, those that are no base and no gap with a count
+    // of 0; each sample counts its gene copies and alleles among the bases
+    // and gaps.
+    static void load_sites(std::vector<PopGenetics*> const& made,
+                           std::vector<std::pair<std::string, std::string>> const& sites)
+    {
+        auto counted = [](char c) { return std::string("ACGT-").find(c) != std::string::npos; };
+        for (std::size_t l = 0; l < sites.size(); ++l)
+            for (int p = 0; p < 2; ++p) {
+                std::string const& g = p == 0 ? sites[l].first : sites[l].second;
+                std::string distinct;
+                int copies = 0;
+                for (char c : g) {
+                    (void)PopGenetics::globalAllelicDB.InsertAllPos(
+                        static_cast<int>(l), my_string(std::string(1, c).c_str()), counted(c) ? 1.0 : 0.0);
+                    if (!counted(c)) continue;
+                    ++copies;
+                    if (distinct.find(c) == std::string::npos) distinct += c;
+                }
+                made[static_cast<std::size_t>(p)]->locusGeneCopies.Add(copies);
+                made[static_cast<std::size_t>(p)]->locusNumAlleles.Add(static_cast<int>(distinct.size()));
+                made[static_cast<std::size_t>(p)]->locusExpHet.Add(0.0);
+            }
+    }
 };
+
+// The last cell of the row labelled label in the table titled title: its
+// total column.
+std::string total_cell(std::string const& text, std::string const& title, std::string const& label)
+{
+    std::size_t const table = text.find(title);
+    if (table == std::string::npos) return "no table " + title;
+    std::size_t const row = text.find("\n" + label + " ", table);
+    if (row == std::string::npos) return "no row " + label;
+    std::string const line = text.substr(row + 1, text.find('\n', row + 1) - row - 1);
+    return line.substr(line.find_last_of(' ') + 1);
+}
 
 TEST_F(MolecularSummariesTest, DnaCountsPrivateAndMultiStateSites)
 {
@@ -615,51 +660,86 @@ TEST_F(MolecularSummariesTest, DnaCountsPrivateAndMultiStateSites)
 // The pooled number of alleles of a DNA site counts the alleles the
 // molecular diversity reads there: the bases and the gap; N, a code that
 // allows a base met (R among G, Y among C) and missing data add none; two
-// codes that share no base (R and Y) are 2. The pooled database holds
-// every character met, the uncounted ones with a count of 0, as the
-// per-sample analyses leave it. By hand, per site: 1, 1, 2, 2, 2, 0, 3, 2
-// (C, Y and R: Y allows C, R does not); Mean 13/8 = 1.625; the s.d. of DNA
-// data is over the sites of more than one allele, {2, 2, 2, 3, 2}: mean
-// 2.2, ((25/5 - 2.2^2) 5/4)^(1/2) = 0.2^(1/2) = 0.447.
+// codes that share no base (R and Y) are 2. By hand, per site: 1, 1, 2, 2,
+// 2, 0, 3, 2 (C, Y and R: Y allows C, R does not); over the 8 sites, Mean
+// 13/8 = 1.625 and s.d. ((27/8 - 1.625^2) 8/7)^(1/2) = 0.916.
 TEST_F(MolecularSummariesTest, DnaTotalNumberOfAllelesCountsTheStatesOfEachSite)
 {
-    std::vector<PopulDNA*> const dna = make_samples<PopulDNA>(DNA);
-    // sites[l]: the characters of sample 0 then sample 1 at site l.
-    std::vector<std::pair<std::string, std::string>> const sites = {
-        {"GGGG", "GGGN"}, {"GGGG", "GRGG"}, {"AATT", "AATT"}, {"RRYY", "RRYY"},
-        {"GG--", "GGGG"}, {"NNNN", "????"}, {"ACGN", "ACGG"}, {"CCC", "YRY"}};
+    load_sites(make_typed_samples(DNA), {{"GGGG", "GGGN"}, {"GGGG", "GRGG"}, {"AATT", "AATT"}, {"RRYY", "RRYY"},
+                                         {"GG--", "GGGG"}, {"NNNN", "????"}, {"ACGN", "ACGG"}, {"CCC", "YRY"}});
     std::vector<char const*> const totals = {"1", "1", "2", "2", "2", "0", "3", "2"};
-    auto counted = [](char c) { return std::string("ACGT-").find(c) != std::string::npos; };
-    for (std::size_t l = 0; l < sites.size(); ++l)
-        for (int p = 0; p < 2; ++p) {
-            std::string const& g = p == 0 ? sites[l].first : sites[l].second;
-            std::string distinct;
-            int copies = 0;
-            for (char c : g) {
-                (void)PopGenetics::globalAllelicDB.InsertAllPos(static_cast<int>(l), my_string(std::string(1, c).c_str()),
-                                                               counted(c) ? 1.0 : 0.0);
-                if (!counted(c)) continue;
-                ++copies;
-                if (distinct.find(c) == std::string::npos) distinct += c;
-            }
-            dna[p]->locusGeneCopies.Add(copies);
-            dna[p]->locusNumAlleles.Add(static_cast<int>(distinct.size()));
-            dna[p]->locusExpHet.Add(0.0);
-        }
     std::string const text = summarise(1);
-    std::size_t const table = text.find("Number of alleles");
-    ASSERT_NE(table, std::string::npos) << text;
-    auto last_cell = [&](std::string const& label) {
-        std::size_t const row = text.find("\n" + label + " ", table);
-        if (row == std::string::npos) return std::string("no row ") + label;
-        std::string const line = text.substr(row + 1, text.find('\n', row + 1) - row - 1);
-        return line.substr(line.find_last_of(' ') + 1);   // the total column, the row's last cell
-    };
-    for (std::size_t l = 0; l < sites.size(); ++l)
-        EXPECT_EQ(last_cell("     " + std::to_string(l + 1)), totals[l]) << "site " << l + 1 << "\n" << text;
-    EXPECT_EQ(last_cell("  Mean"), "1.625") << text;
-    EXPECT_EQ(last_cell("  s.d."), "0.447") << text;
+    for (std::size_t l = 0; l < totals.size(); ++l)
+        EXPECT_EQ(total_cell(text, "Number of alleles", "     " + std::to_string(l + 1)), totals[l])
+            << "site " << l + 1 << "\n" << text;
+    EXPECT_EQ(total_cell(text, "Number of alleles", "  Mean"), "1.625") << text;
+    EXPECT_EQ(total_cell(text, "Number of alleles", "  s.d."), "0.916") << text;
 }
+
+// The total column gives each Mean with its s.d. over one set of sites,
+// whatever the data type: "Tot. Het." over the sites whose pooled
+// heterozygosity is above 0, "Tot. number" over every site. Two samples of
+// two gene copies. By hand: a pooled 2:2 site has H = (1 - 1/4 - 1/4) 4/3 =
+// 2/3, a 3:1 site (1 - 9/16 - 1/16) 4/3 = 1/2; the s.d. of two values a, b
+// is |a - b| / sqrt 2.
+struct TotalColumnCase {
+    char const* what;
+    std::vector<std::pair<std::string, std::string>> sites;
+    char const* hetMean;
+    char const* hetSd;
+    char const* allelesMean;
+    char const* allelesSd;
+};
+
+class TotalColumnTest : public MolecularSummariesTest,
+                        public ::testing::WithParamInterface<std::pair<TDataType, TotalColumnCase>> {};
+
+std::vector<std::pair<std::string, std::string>> monomorphic_then(int monomorphic,
+                                                                  std::vector<std::pair<std::string, std::string>> rest)
+{
+    std::vector<std::pair<std::string, std::string>> sites(static_cast<std::size_t>(monomorphic), {"AA", "AA"});
+    sites.insert(sites.end(), rest.begin(), rest.end());
+    return sites;
+}
+
+std::vector<TotalColumnCase> const total_column_cases = {
+    // He {2/3, 2/3}: 0.66667 and 0; k eight 1 and two 2: Mean 1.2, s.d.
+    // ((16/10 - 1.2^2) 10/9)^(1/2) = 0.42164.
+    {"two of ten sites 2:2", monomorphic_then(8, {{"AA", "GG"}, {"CC", "TT"}}), "0.66667", "0.00000", "1.200",
+     "0.422"},
+    // He {2/3, 1/2}: 7/12 = 0.58333, (1/6) / sqrt 2 = 0.11785; k {1, 2, 2}:
+    // 5/3, ((9/3 - 25/9) 3/2)^(1/2) = (1/3)^(1/2) = 0.57735.
+    {"a 2:2 and a 3:1 site of three", monomorphic_then(1, {{"AA", "GG"}, {"AA", "AG"}}), "0.58333", "0.11785",
+     "1.667", "0.577"},
+    // No site with a pooled heterozygosity above 0: no Tot. Het. to
+    // average; k all 1.
+    {"all sites monomorphic", monomorphic_then(3, {}), "N.A.", "N.A.", "1.000", "0.000"},
+};
+
+TEST_P(TotalColumnTest, MeanAndSdOverOneSetOfSites)
+{
+    auto const& [type, c] = GetParam();
+    load_sites(make_typed_samples(type), c.sites);
+    std::string const text = summarise(1);
+    EXPECT_EQ(total_cell(text, "Expected heterozygosity", "  Mean"), c.hetMean) << c.what << "\n" << text;
+    EXPECT_EQ(total_cell(text, "Expected heterozygosity", "  s.d."), c.hetSd) << c.what << "\n" << text;
+    EXPECT_EQ(total_cell(text, "Number of alleles", "  Mean"), c.allelesMean) << c.what << "\n" << text;
+    EXPECT_EQ(total_cell(text, "Number of alleles", "  s.d."), c.allelesSd) << c.what << "\n" << text;
+}
+
+std::vector<std::pair<TDataType, TotalColumnCase>> total_column_rows()
+{
+    std::vector<std::pair<TDataType, TotalColumnCase>> rows;
+    for (TDataType type : {DNA, STANDARD})
+        for (TotalColumnCase const& c : total_column_cases) rows.emplace_back(type, c);
+    return rows;
+}
+
+INSTANTIATE_TEST_SUITE_P(DnaAndStandard, TotalColumnTest, ::testing::ValuesIn(total_column_rows()),
+                         [](auto const& info) {
+                             return std::string(info.param.first == DNA ? "Dna" : "Standard") +
+                                    std::to_string(info.index % total_column_cases.size());
+                         });
 
 // A theta that was not computed (negative) reads N.A. and is left out of
 // Mean and s.d.: the Mean of Theta_k is the one value left, its s.d. N.A.
