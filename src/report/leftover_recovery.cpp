@@ -287,7 +287,10 @@ std::string LeftoverRecovery::put_back_text(std::string const& changed, PutBack 
             ? "a run whose putting in place of its results was being undone left them in " + path_ +
                   ": the files it had put in place are put back as they were"
             : resultDir_ + changed + " is no longer the file that a run killed while it put its results in place " +
-                  "left there: " + (append_ ? "it is kept as it is, " : "") +
+                  "left there" + (S_ISLNK(staging::identity_beneath(dir_, changed).mode)
+                                      ? " (a symbolic link stands at its name or on its way: it is never followed)"
+                                      : "") +
+                  ": " + (append_ ? "it is kept as it is, " : "") +
                   "the files that run had put in place are put back as they were";
     for (std::string const& folder : put_back.folders)
         text += " (" + resultDir_ + folder + "/ stays: it holds files that run did not write)";

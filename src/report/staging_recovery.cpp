@@ -42,7 +42,7 @@ Recovery put_back(char kind, Stands at, Left left)
         if (at == Stands::earlier) return Recovery::nothing;
         return left.kept || at == Stands::staged ? Recovery::reverse : Recovery::nothing;
     case 'd':   // a folder moved in whole goes back file by file
-        return at == Stands::staged && !left.staged ? Recovery::reverse : Recovery::nothing;
+        return at == Stands::staged ? Recovery::reverse : Recovery::nothing;
     case 'a':
         if (!left.kept) return Recovery::nothing;   // never set aside, or deleted since
         return at == Stands::absent ? Recovery::reverse : Recovery::keep;

@@ -107,6 +107,8 @@ TEST(StagingRecovery, EachChangeIsFinishedOrReversedOnlyWhereTheRunsOwnStands)
         {"a file put in place, edited since", 'f', Stands::changed, put_kept, true, Recovery::keep},
         {"a file put in place, now a link", 'f', Stands::link, put, true, Recovery::keep},
         {"a folder moved in whole", 'd', Stands::staged, put, true, Recovery::reverse},
+        {"a folder moved in whole, its place staged again by a killed put-back", 'd', Stands::staged, staged, true,
+         Recovery::reverse},
         {"a folder never moved", 'd', Stands::earlier, staged, true, Recovery::nothing},
         {"a folder moved in whole, now a link", 'd', Stands::link, put, true, Recovery::nothing},
         {"an earlier file set aside", 'a', Stands::absent, kept, true, Recovery::reverse},
@@ -144,7 +146,9 @@ TEST(StagingRecovery, WhatAUserPutAtANameIsNeverActedOn)
                 EXPECT_NE(back, Recovery::finish);
                 if (std::find(std::begin(users), std::end(users), at) == std::end(users)) continue;
                 EXPECT_NE(forward, Recovery::finish);
-                if (!left.second_name) EXPECT_NE(back, Recovery::reverse);
+                if (!left.second_name) {
+                    EXPECT_NE(back, Recovery::reverse);
+                }
             }
 }
 
