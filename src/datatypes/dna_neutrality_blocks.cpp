@@ -39,7 +39,6 @@ datatypes::NeutralityTexts const dna_texts{
     "\n\n******************************************************"
     "\nParameters estimated under the spatial expansion model:\n"
     "******************************************************",
-    true,
 };
 
 }  // namespace

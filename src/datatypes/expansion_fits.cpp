@@ -41,6 +41,19 @@ PopGenetics::ExpansionFitEnd fit_end(ann_missmatch const& fit)
     return {fit.failed ? Run::failed : Run::fitted, fit.not_converged == 0, fit.replicates_fitted};
 }
 
+// A spatial fit's columns on its mismatch batch line, when that file is
+// selected: theta0, tau, theta1 (the three-parameter fit's theta), M and
+// convergence as the fit holds them, or not computed when end is no fit.
+void spatial_columns(BatchStream const& line, mismatchSpatialExpansion const& fit,
+                     PopGenetics::ExpansionFitEnd const& end)
+{
+    if (!_MISMATCH_ || !line) return;
+    if (end.fitted())
+        *line << fit.theta0 << "\t" << fit.tau << "\t" << fit.theta1 << "\t" << fit.M << "\t" << converged_column(end);
+    else
+        popstats::not_computed(*line, spatial_fit_columns);
+}
+
 }  // namespace
 
 int est_demog_mis(PopGenetics& sample, settings& s, std::ostream* out)
@@ -77,16 +90,25 @@ int est_spatial_mis(PopGenetics& sample, settings& s, std::ostream* out)
     std::ostringstream discard;
     discard.setstate(std::ios::badbit);
     std::ostream& document = out ? *out : discard;
+    using Run = PopGenetics::ExpansionFitEnd::Run;
+    // The four-parameter fit's columns go to its own file as soon as it
+    // ends, before a three-parameter fit after it takes over the object.
+    PopGenetics::ExpansionFitEnd fourEnd{Run::no_model};
+    auto four_parameters = [&] {
+        fit.solve_least_square_spatial_expansion_4_par(document);
+        fourEnd = fit_end(fit);
+        spatial_columns(ofs_mismatch_sp4, fit, fourEnd);
+    };
     bool fitted = true;
     switch (s.MismatchSpatialExpNumParams) {
     case 3:
         fit.solve_least_square_spatial_expansion_3_par(document);
         break;
     case 4:
-        fit.solve_least_square_spatial_expansion_4_par(document);
+        four_parameters();
         break;
     case 2:
-        fit.solve_least_square_spatial_expansion_4_par(document);
+        four_parameters();
         fit.solve_least_square_spatial_expansion_3_par(document);
         break;
     default:
@@ -95,14 +117,9 @@ int est_spatial_mis(PopGenetics& sample, settings& s, std::ostream* out)
     }
     sample.spatialExpFit = fit_values(fit, fit.M, fit.M_quantiles);
     sample.spatialExpEnd = fit_end(fit);
-    if (!fitted) sample.spatialExpEnd.run = PopGenetics::ExpansionFitEnd::Run::no_model;
-    if (_MISMATCH_ && ofs_mismatch_sp3) {
-        if (sample.spatialExpEnd.fitted())
-            *ofs_mismatch_sp3 << fit.theta0 << "\t" << fit.tau << "\t" << fit.theta1 << "\t" << fit.M << "\t"
-                              << converged_column(sample.spatialExpEnd);
-        else
-            popstats::not_computed(*ofs_mismatch_sp3, spatial_fit_columns);
-    }
+    if (!fitted) sample.spatialExpEnd.run = Run::no_model;
+    spatial_columns(ofs_mismatch_sp3, fit, sample.spatialExpEnd);
+    if (fourEnd.run == Run::no_model) spatial_columns(ofs_mismatch_sp4, fit, fourEnd);
     return fit.failed;
 }
 

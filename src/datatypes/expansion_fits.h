@@ -25,10 +25,12 @@ int est_demog_mis(PopGenetics& sample, settings& s, std::ostream* out);
 
 // The spatial-expansion fit of the same sample: by MismatchSpatialExpNumParams
 // the 3-parameter fit (3, with its bootstrap), the 4-parameter fit (4), or
-// both, the 3-parameter one last (2); no fit for any other value. Its
-// parameters go to the spatial mismatch batch file and its results (those
-// of the last fit, zeros when none ran) into the sample's spatialExpFit.
-// Returns the fit's failure flag.
+// both, the 3-parameter one last (2); no fit for any other value. The
+// parameters of the last fit go to the spatial mismatch batch file
+// (mismatch_sp3.sum), those of the 4-parameter fit, whenever it runs, to
+// the four-parameter file (mismatch_sp4.sum; not computed there when it
+// does not run), and the results of the last fit (zeros when none ran)
+// into the sample's spatialExpFit. Returns the fit's failure flag.
 int est_spatial_mis(PopGenetics& sample, settings& s, std::ostream* out);
 
 }  // namespace datatypes

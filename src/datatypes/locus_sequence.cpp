@@ -53,8 +53,7 @@ NeutralityTexts list_texts(bool standard)
             false,
             "",
             "",
-            "",
-            false};
+            ""};
 }
 
 // The sample of a sequence as the Ewens-Watterson and Chakraborty blocks

@@ -573,7 +573,7 @@ bool mismatch_block(NeutralitySample& sample, NeutralityTexts const& texts, sett
     if (result) sample.write_mismatch_method(*result);
     std::ostream* const sudden = summary(_MISMATCH_, ofs_mismatch);
     std::ostream* const spatial = summary(_MISMATCH_, ofs_mismatch_sp3);
-    std::ostream* const fourParameters = texts.fourParameterLine ? summary(_MISMATCH_, ofs_mismatch_sp4) : nullptr;
+    std::ostream* const fourParameters = summary(_MISMATCH_, ofs_mismatch_sp4);
     // Every line holds the names, the distance, the moments, the fit's
     // parameters and convergence (not computed where no fit ran) and the
     // observed counts.
@@ -600,10 +600,9 @@ bool mismatch_block(NeutralitySample& sample, NeutralityTexts const& texts, sett
         (void)est_spatial_mis(p, s, result);
     } else {
         if (s.MismatchSpatialExp) p.spatialExpEnd.run = Run::flat_distribution;
-        if (spatial) popstats::not_computed(*spatial, spatial_fit_columns);
+        for (std::ostream* os : {spatial, fourParameters})
+            if (os) popstats::not_computed(*os, spatial_fit_columns);
     }
-    // No four-parameter fit is written there.
-    if (fourParameters) popstats::not_computed(*fourParameters, spatial_fit_columns);
     mismatch_observed_counts(p, {sudden, spatial, fourParameters});
     if (result) *result << std::endl;
     log_done("\t", start);

@@ -50,7 +50,6 @@ struct NeutralityTexts {
     char const* mismatchProgress;
     char const* suddenHeading;        // the heading of the sudden-expansion fit
     char const* spatialHeading;
-    bool fourParameterLine;           // the four-parameter spatial file gets the head of the line too
 };
 
 // A data-type sample seen by the neutrality blocks.

@@ -38,7 +38,6 @@ datatypes::NeutralityTexts const rflp_texts{
     "\n-----------------------------------------------------",
     "\n\nEstimated parameters from the spatial expansion model:"
     "\n------------------------------------------------------",
-    false,
 };
 
 char const* method_text(int method)

@@ -117,9 +117,15 @@ int mismatch_class(double distance)
 {
     if (std::isnan(distance)) return -1;
     if (distance < 0.0) return distance > static_cast<double>(INT_MIN) ? static_cast<int>(distance) : INT_MIN;
-    // Rounding leaves a product of doubles within a few units in the last
-    // place of its exact value, far inside this tolerance.
-    double const lifted = distance + 1e-9 * std::max(1.0, distance);
+    // A distance made of whole counts (a proportion of differences times
+    // the sites) passes through a quotient and a product, each rounded
+    // within half a unit in the last place: its value is at most about one
+    // DBL_EPSILON of itself below the exact one. Eight of them cover that
+    // with room for a weighted sum, and nothing more: a genuine fraction
+    // (1/38732 below 25,823, or a Kimura distance 7.5e-6 below 63,683)
+    // lies hundreds of thousands of them away.
+    constexpr double rounding = 8.0 * DBL_EPSILON;
+    double const lifted = distance + rounding * distance;
     if (lifted >= static_cast<double>(INT_MAX)) return INT_MAX;
     return static_cast<int>(lifted);
 }

@@ -60,8 +60,9 @@ MomentExpansion moment_expansion(double mean, double variance);
 // A distance per site times the sites, such as a proportion of differences
 // 15/22 times 22 sites, can come out a rounding error below the whole
 // number of differences (14.999999999999998). A distance that falls short
-// of a whole number by no more than 1e-9 of its value (1e-9 below 1) is
-// taken as that number, so that pair is class 15. A negative distance is
+// of a whole number by no more than 8 DBL_EPSILON of its value (a few
+// units in the last place) is taken as that number, so that pair is class
+// 15; any larger shortfall is a fraction and is cut. A negative distance is
 // cut towards 0 (above -1 it is class 0), NaN gives -1, INT_MAX and above
 // give INT_MAX; a negative result is no class. The classes of the
 // observed distribution and the largest class (maxDifference) both come

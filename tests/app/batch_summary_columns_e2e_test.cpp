@@ -7,6 +7,7 @@
 // field stands for it, in any file of a run with every analysis on.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -110,10 +111,9 @@ TEST_F(BatchSummaryColumns, EveryRowHoldsTheColumnsItsHeaderNames)
     }
     // The mismatch files: the named columns, then at least one count of
     // the distribution under the last name.
-    // P1 .. P4 twice and North1 .. South2; the four-parameter file has DNA
-    // samples only.
+    // P1 .. P4 twice and North1 .. South2 in each.
     for (auto const& [file, expectedRows] : std::map<std::string, std::size_t>{
-             {"mismatch.sum", 12}, {"mismatch_sp3.sum", 12}, {"mismatch_sp4.sum", 8}}) {
+             {"mismatch.sum", 12}, {"mismatch_sp3.sum", 12}, {"mismatch_sp4.sum", 12}}) {
         SCOPED_TRACE(file);
         std::vector<Table> const tables = tables_of(read_file(file), "file_name\t");
         std::size_t rows = 0;
@@ -858,10 +858,11 @@ TEST_F(BatchSummaryMarks, NotComputedReadsNaAndComputedValuesStandBesideIt)
 
 // The NA marks the manual lists for runs that leave a statistic out: the
 // P values of Tajima's and Fu's tests without simulations, the columns of
-// frequency data that belong to DNA or to distances, and the
-// four-parameter spatial fit, whose values go to mismatch_sp3.sum while
-// mismatch_sp4.sum keeps NA. The DNA example's sample P1 (9 copies, 3
-// haplotypes; its D and Fs are computed) and the frequency example's Coast1.
+// frequency data that belong to DNA or to distances, and the sudden
+// expansion fit not asked for; beside them the four-parameter spatial fit,
+// the only one run, has its values in both mismatch_sp3.sum and
+// mismatch_sp4.sum. The DNA example's sample P1 (9 copies, 3 haplotypes;
+// its D and Fs are computed) and the frequency example's Coast1.
 class BatchSummaryNotRun : public TavicoreTest {};
 
 TEST_F(BatchSummaryNotRun, WhatARunLeftOutReadsNa)
@@ -889,8 +890,8 @@ TEST_F(BatchSummaryNotRun, WhatARunLeftOutReadsNa)
          {{"Fs", ""}, {"Prob(sim_Fs <=obs_Fs)", "NA"}, {"P( Fs <= 0", "NA"}, {"No. Simulations", "0"}}},
         {"mold_div.sum", "frequency", "Coast1",
          {{"indel_w", "NA"}, {"#nucl_s", "NA"}, {"#pol_s", ""}, {"mol_div", "NA"}, {"nucl_div", "NA"}}},
-        {"mismatch_sp4.sum", "example", "P1",
-         {{"theta0", "NA"}, {"tau", "NA"}, {"theta", "NA"}, {"M", "NA"}, {"converged", "NA"}}},
+        {"mismatch.sum", "example", "P1", {{"theta0", "NA"}, {"tau", "NA"}, {"theta1", "NA"}, {"converged", "NA"}}},
+        {"mismatch_sp4.sum", "example", "P1", {{"theta0", ""}, {"tau", ""}, {"theta", ""}, {"M", ""}}},
         {"mismatch_sp3.sum", "example", "P1", {{"theta0", ""}, {"tau", ""}, {"theta", ""}, {"M", ""}}},
     };
     for (Case const& c : cases) {
@@ -912,6 +913,60 @@ TEST_F(BatchSummaryNotRun, WhatARunLeftOutReadsNa)
             } else {
                 EXPECT_NE(v, "NA") << name;
                 EXPECT_EQ(v.find("no column"), std::string::npos) << name;
+            }
+        }
+    }
+}
+
+// The spatial fits of the DNA example's samples P1 .. P4 with
+// MismatchSpatialExpNumParams 4 (the four-parameter fit alone) and 2 (the
+// four-parameter fit, then the three-parameter one): mismatch_sp4.sum holds
+// the four-parameter fit both times; mismatch_sp3.sum the fit that ran last,
+// so with 4 the same columns as mismatch_sp4.sum, with 2 the
+// three-parameter fit, whose theta0 is its theta.
+class BatchSummarySpatialFits : public TavicoreTest {};
+
+TEST_F(BatchSummarySpatialFits, FourParameterFitInItsOwnFile)
+{
+    write_file("glbstreams.txt", "spatial fits\n_MISMATCH_\n");
+    struct Case {
+        char const* project;
+        int params;
+        bool sp3IsFourParameters;
+    };
+    Case const cases[] = {{"four", 4, true}, {"both", 2, false}};
+    for (Case const& c : cases) {
+        std::filesystem::copy_file(std::filesystem::path(TAVICORE_EXAMPLES) / "example.tvp",
+                                   std::string(c.project) + ".tvp");
+        write_file(std::string(c.project) + ".tvs",
+                   "TaskNumber=4\nXMLOutput=0\nMismatchDemogExp=0\nMismatchSpatialExp=1\nNumBootExpDem=0\n"
+                   "MismatchSpatialExpNumParams=" + std::to_string(c.params) + "\n");
+        TavicoreRun const r = tavicore({std::string(c.project) + ".tvp", std::string(c.project) + ".tvs", "run_silent"});
+        ASSERT_EQ(r.status, 0) << r.out << r.err;
+    }
+    std::vector<Table> const sp3 = tables_of(read_file("mismatch_sp3.sum"), "file_name\t");
+    std::vector<Table> const sp4 = tables_of(read_file("mismatch_sp4.sum"), "file_name\t");
+    ASSERT_EQ(sp3.size(), 2u);
+    ASSERT_EQ(sp4.size(), 2u);
+    char const* const fitColumns[] = {"theta0", "tau", "theta", "M", "converged"};
+    for (std::size_t k = 0; k < 2; ++k) {
+        SCOPED_TRACE(cases[k].project);
+        ASSERT_EQ(sp3[k].rows.size(), 4u);
+        ASSERT_EQ(sp4[k].rows.size(), 4u);
+        for (std::size_t i = 0; i < 4; ++i) {
+            auto const& three = sp3[k].rows[i];
+            auto const& four = sp4[k].rows[i];
+            SCOPED_TRACE(four[1]);
+            EXPECT_EQ(four[1], three[1]);
+            for (char const* name : fitColumns) {
+                std::string const v = column(sp4[k], four, name);
+                EXPECT_TRUE(v == "yes" || v == "no" || std::isdigit(static_cast<unsigned char>(v[0]))) << name << " " << v;
+                if (cases[k].sp3IsFourParameters) {
+                    EXPECT_EQ(column(sp3[k], three, name), v) << name;
+                }
+            }
+            if (!cases[k].sp3IsFourParameters) {
+                EXPECT_EQ(column(sp3[k], three, "theta0"), column(sp3[k], three, "theta"));
             }
         }
     }

@@ -18,6 +18,7 @@
 #include "report/batch_streams.h"
 #include "config/settings.h"
 #include "datatypes/sequence_fixture.h"
+#include "datatypes/spatial_fit_lines.h"
 
 namespace {
 
@@ -289,6 +290,14 @@ TEST_F(DnaNeutralityTest, MismatchOnFD1AndOnOneHaplotype)
     EXPECT_EQ(one.mismatchObs, nullptr);
     EXPECT_EQ(one.mmObsMean, 0.0);
     EXPECT_TRUE(contains(doc.str(), "The variance of the mismatch distribution is to small,\n")) << doc.str();
+}
+
+// Eight haplotypes of 22 sites: each spatial fit's values on the lines of
+// the mismatch summary files that hold it (spatial_fit_lines.h).
+TEST_F(DnaNeutralityTest, SpatialFitsOnTheirSummaryLines)
+{
+    for (std::string const& text : tavi_test::spatial_fit_haplotypes('A', 'C')) sequence(text, 1);
+    tavi_test::expect_spatial_fit_lines(run, [&] { return sequence_output(4); });
 }
 
 // 60000 copies of one sequence and 40000 of another one site apart: pairs

@@ -606,7 +606,10 @@ TEST_F(PopulDnaTest, DifferenceDiversityFromSitesEqualsTheMatrix)
 //   - 1/4 ln(1 - 14/22)) = 11 ln(22/15) + 5.5 ln(22/8) = 4.213 + 5.564 =
 //   9.777, class 9;
 // - Jukes and Cantor, 15 of 22: 22 x -3/4 ln(1 - 4/3 x 15/22) =
-//   16.5 ln 11 = 39.565, class 39.
+//   16.5 ln 11 = 39.565, class 39;
+// - Kimura 2P, 26,409 transitions of 60,000: 60000 x 1/2 ln(1 / (1 - 2 x
+//   26409/60000)) = 63,682.99999254629 (python3, decimal at 30 digits),
+//   class 63,682: a genuine fraction, however small, is cut.
 TEST_F(PopulDnaTest, MismatchClassOfAPairPerSequence)
 {
     struct Case {
@@ -620,6 +623,7 @@ TEST_F(PopulDnaTest, MismatchClassOfAPairPerSequence)
         {3, 0, 15, 22, 15}, {3, 0, 13, 23, 13}, {3, 0, 15, 26, 15}, {3, 0, 31, 39, 31},
         {3, 0, 29, 50, 29}, {3, 0, 1, 49, 1},   {3, 0, 3, 47, 3},   {3, 6, 0, 22, 6},
         {0, 0, 15, 22, 15}, {2, 6, 0, 22, 8},   {2, 0, 7, 22, 9},   {1, 0, 15, 22, 39},
+        {2, 26409, 0, 60000, 63682},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE("method " + std::to_string(c.method) + ", " + std::to_string(c.transitions) + " + " +

@@ -9,6 +9,7 @@
 
 #include "datatypes/popul_rflp.h"
 #include "datatypes/sequence_fixture.h"
+#include "datatypes/spatial_fit_lines.h"
 
 namespace {
 
@@ -134,6 +135,14 @@ TEST_F(RflpNeutralityTest, MismatchTableAndMoments)
     // mean 1, variance (3 x 1 + 3 x 1) / 5 = 1.2
     EXPECT_TRUE(contains(out, "Mismatch observed mean              :        1.000")) << out;
     EXPECT_TRUE(contains(out, "Mismatch observed variance          :        1.200")) << out;
+}
+
+// Eight RFLP haplotypes of 22 sites: each spatial fit's values on the
+// lines of the mismatch summary files that hold it (spatial_fit_lines.h).
+TEST_F(RflpNeutralityTest, SpatialFitsOnTheirSummaryLines)
+{
+    for (std::string const& text : tavi_test::spatial_fit_haplotypes('0', '1')) add(rflp, text, 1);
+    tavi_test::expect_spatial_fit_lines(run, [&] { return sequence_output(rflp, 4); });
 }
 
 // One haplotype: both Ewens-Watterson warnings, the log's missing-table

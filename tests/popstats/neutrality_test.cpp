@@ -273,14 +273,31 @@ TEST(Mismatch, EmptyAndSingleClass)
     EXPECT_TRUE(empty.expected.empty());
 }
 
+// x lowered by n units in the last place.
+double units_below(double x, int n)
+{
+    for (int i = 0; i < n; ++i) x = std::nextafter(x, 0.0);
+    return x;
+}
+
 // The class of a distance per sequence is its whole part, except that a
 // value a rounding error below a whole number is that number: a proportion
 // of differences k/n times the n sites is k. Each proportion row's product
 // of doubles is just below k (15/22 x 22 = 14.999999999999998); the
 // Kimura 2P rows are 11 ln(11/5) = 8.673 (6 transitions of 22 sites) and
 // 11 ln(22/15) + 5.5 ln(22/8) = 9.777 (7 transversions of 22), cut to 8
-// and 9. The tolerance is 1e-9 of the value (1e-9 up to 1): 15 - 1e-7 is
-// beyond it and stays 14, 1 - 1e-10 is within it.
+// and 9. A rounding error is a few units in the last place: 4 units below
+// 25,823 (4 x 2^-38 = 1.5e-11) is 25,823, 64 units below (2.3e-10) is
+// 25,822, and so is any genuine fraction, however close:
+// - Kimura 2P, 26,409 transitions of 60,000 sites: 60000 x 1/2
+//   ln(1 / (1 - 2 x 26409/60000)) = 63,682.99999254629 (python3 -c "from
+//   decimal import *; getcontext().prec=30; print(60000 *
+//   (Decimal('0.5') * (1 / (1 - 2 * Decimal(26409) / 60000)).ln()))"),
+//   class 63,682;
+// - 25,821 differences over the 38,732 sites two sequences both hold,
+//   times 38,735 usable sites: 25,821 x 38735/38732 = 25,822.99997418
+//   (1/38732 short of 25,823), class 25,822;
+// - 1 - 1e-10 is class 0, 1000 - 1e-9 class 999.
 TEST(MismatchClass, WholePartOfTheDistancePerSequence)
 {
     struct Case {
@@ -301,7 +318,14 @@ TEST(MismatchClass, WholePartOfTheDistancePerSequence)
          22.0 * (-0.5 * std::log(1.0 - 7.0 / 22.0) - 0.25 * std::log(1.0 - 14.0 / 22.0)), 9},
         {"15.7", 15.7, 15},
         {"1e-7 below 15", 15.0 - 1e-7, 14},
-        {"1e-10 below 1", 1.0 - 1e-10, 1},
+        {"1e-10 below 1", 1.0 - 1e-10, 0},
+        {"1e-9 below 1000", 1000.0 - 1e-9, 999},
+        {"1 unit in the last place below 1", std::nextafter(1.0, 0.0), 1},
+        {"4 units in the last place below 25,823", units_below(25823.0, 4), 25823},
+        {"64 units in the last place below 25,823", units_below(25823.0, 64), 25822},
+        {"Kimura 2P, 26,409 transitions of 60,000", 60000.0 * 0.5 * std::log(1.0 / (1.0 - 2.0 * 26409.0 / 60000.0)),
+         63682},
+        {"25,821 of 38,732 shared sites times 38,735", 25821.0 / 38732.0 * 38735.0, 25822},
         {"a weighted 1.5", 1.5, 1},
         {"0", 0.0, 0},
         {"a negative fraction is cut towards 0", -0.5, 0},
