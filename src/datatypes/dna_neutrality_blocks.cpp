@@ -88,15 +88,15 @@ public:
         (void)dna_.compute_distance_matrix(nullptr, &s, 0);
     }
 
-    void mismatch_distances(settings& s) override
+    bool mismatch_distances(settings& s) override
     {
         dna_.distanceMethod = s.MismatchDistanceMethod;
         dna_.gammaA = s.MismatchGammaAValue;
         dna_.take_weights(s);
-        (void)dna_.compute_distance_matrix(nullptr, &s, 1);
+        return dna_.compute_distance_matrix(nullptr, &s, 1) != 0;
     }
 
-    void write_mismatch_method(std::ostream& out) override
+    void write_mismatch_method(std::ostream& out, bool) override
     {
         out << "Distance method : " << datatypes::method_name(dna_.distanceMethod);
         if (dna_.gammaA == 0.0)

@@ -199,4 +199,14 @@ ThetaEstimates write_theta_hom_and_k(PopGenetics& p, settings& s, std::ostream* 
     return estimates;
 }
 
+double write_theta_pi(PopGenetics& p, bool matrix, std::ostream* result)
+{
+    if (matrix)
+        p.theta_pi(p.meanPairDiff);
+    else
+        p.thetaPi = p.thetaPiSD = -1.0;
+    write_estimate(result, "Theta(Pi) : ", p.thetaPi, "S.D. Theta(Pi) : ", p.thetaPiSD);
+    return p.thetaPi;
+}
+
 }  // namespace datatypes

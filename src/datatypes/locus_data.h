@@ -103,4 +103,9 @@ struct ThetaStyle {
 // line.
 ThetaEstimates write_theta_hom_and_k(PopGenetics& p, settings& s, std::ostream* result, ThetaStyle const& style);
 
+// Theta(pi) of the sample's mean number of pairwise differences and its
+// two lines in the result document; none (-1, the lines N.A.) when the
+// distance matrix it comes from could not be computed. Returns theta(pi).
+double write_theta_pi(PopGenetics& p, bool matrix, std::ostream* result);
+
 }  // namespace datatypes

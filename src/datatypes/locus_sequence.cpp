@@ -82,8 +82,8 @@ public:
     void tajima_distances(settings&, bool) override {}
     void fu_distances(settings&) override {}
     void class_distances(settings&) override { (void)q_.distances(q_.variant.standard ? -1 : 0); }
-    void mismatch_distances(settings&) override {}
-    void write_mismatch_method(std::ostream&) override {}
+    bool mismatch_distances(settings&) override { return true; }
+    void write_mismatch_method(std::ostream&, bool) override {}
     void write_mismatch_tag(std::ostream&) override {}
     SimulatedStatistics simulate(settings&, double, bool) override { return {}; }
 

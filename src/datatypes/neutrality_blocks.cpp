@@ -505,15 +505,23 @@ bool ewens_watterson_and_chakraborty(NeutralitySample& sample, NeutralityTexts c
 namespace {
 
 // The observed mean and variance that open an expansion fit, under heading
-// in the result document; false (after the notice written in place of the
-// fit) when the distribution has no variance to fit.
-bool mismatch_fit_moments(PopGenetics const& sample, std::ostream* result, char const* heading)
+// in the result document (N.A. without a distribution); false (after the
+// notice written in place of the fit) when there is no distribution, its
+// distance matrix not computed, or it has no variance to fit.
+bool mismatch_fit_moments(PopGenetics const& sample, bool distribution, std::ostream* result, char const* heading)
 {
+    bool const moments = distribution && sample.pairwise_defined();
     if (result)
         *result << heading << "\n\nMismatch observed mean              : "
-                << Value{sample.pairwise_defined(), sample.mmObsMean, 12, 3}
+                << Value{moments, sample.mmObsMean, 12, 3}
                 << "\nMismatch observed variance          : "
-                << Value{sample.pairwise_defined(), sample.mmObsVariance, 12, 3};
+                << Value{moments, sample.mmObsVariance, 12, 3};
+    if (!distribution) {
+        if (result)
+            *result << "\n\n    No mismatch distribution: the distance matrix could not be computed,\n"
+                    << "    no demographic parameters can be estimated." << std::endl;
+        return false;
+    }
     if (sample.mmObsVariance > 1e-07) return true;
     if (result)
         *result << "\n\n    The variance of the mismatch distribution is to small,\n"
@@ -523,8 +531,9 @@ bool mismatch_fit_moments(PopGenetics const& sample, std::ostream* result, char 
 
 // The observed counts of the mismatch distribution at the end of the lines
 // of the fit files and of the counts-only file (with its names), each line
-// then ended.
-void mismatch_observed_counts(PopGenetics const& sample, std::vector<std::ostream*> const& fitLines)
+// then ended; without a distribution, the not-computed mark in place of the
+// counts.
+void mismatch_observed_counts(PopGenetics const& sample, bool distribution, std::vector<std::ostream*> const& fitLines)
 {
     std::ostream* const only = summary(_MISMATCH_, ofs_only_mismatch);
     if (!only) return;
@@ -532,7 +541,10 @@ void mismatch_observed_counts(PopGenetics const& sample, std::vector<std::ostrea
     int const last = sample.mmLastClass > 0 ? sample.mmLastClass : sample.maxDifference;
     std::vector<std::ostream*> lines = fitLines;
     lines.push_back(only);
-    if (last == 0 || !sample.mismatchObs || !sample.mismatchExp) {
+    if (!distribution) {
+        for (std::ostream* os : lines)
+            if (os) *os << not_computed_mark;
+    } else if (last == 0 || !sample.mismatchObs || !sample.mismatchExp) {
         long const pairs = static_cast<long>(sample.sampleSize * (sample.sampleSize - 1.0) / 2.0);
         for (std::ostream* os : fitLines)
             if (os) *os << pairs;
@@ -567,10 +579,13 @@ bool mismatch_block(NeutralitySample& sample, NeutralityTexts const& texts, sett
     }
     log_line("\tComputing mismatch distribution...\n");
     std::clock_t const start = std::clock();
-    sample.mismatch_distances(s);
-    std::fstream nowhere;   // the distribution's own file output goes nowhere
-    (void)p.compute_mm_distr(nowhere, s);
-    if (result) sample.write_mismatch_method(*result);
+    bool const distribution = sample.mismatch_distances(s);
+    if (!distribution && s.stop_flag) return false;
+    if (distribution) {
+        std::fstream nowhere;   // the distribution's own file output goes nowhere
+        (void)p.compute_mm_distr(nowhere, s);
+    }
+    if (result) sample.write_mismatch_method(*result, distribution);
     std::ostream* const sudden = summary(_MISMATCH_, ofs_mismatch);
     std::ostream* const spatial = summary(_MISMATCH_, ofs_mismatch_sp3);
     std::ostream* const fourParameters = summary(_MISMATCH_, ofs_mismatch_sp4);
@@ -581,29 +596,30 @@ bool mismatch_block(NeutralitySample& sample, NeutralityTexts const& texts, sett
         if (!os) continue;
         identify(*os, p.name);
         sample.write_mismatch_tag(*os);
-        value_or_mark(*os, p.mmObsMean, p.pairwise_defined());
+        value_or_mark(*os, p.mmObsMean, distribution && p.pairwise_defined());
         *os << "\t";
-        value_or_mark(*os, p.mmObsVariance, p.pairwise_defined());
+        value_or_mark(*os, p.mmObsVariance, distribution && p.pairwise_defined());
         *os << "\t";
     }
-    // A fit the variance test refuses is recorded as such, so that the
-    // summary table shows no value for it.
+    // A fit that does not run is recorded with why, so that the summary
+    // table shows no value for it and names the reason.
     using Run = PopGenetics::ExpansionFitEnd::Run;
-    if (s.MismatchDemogExp && mismatch_fit_moments(p, result, texts.suddenHeading)) {
+    Run const unfitted = distribution ? Run::flat_distribution : Run::not_reached;
+    if (s.MismatchDemogExp && mismatch_fit_moments(p, distribution, result, texts.suddenHeading)) {
         (void)est_demog_mis(p, s, result);
         if (result) *result << std::endl;
     } else {
-        if (s.MismatchDemogExp) p.suddenExpEnd.run = Run::flat_distribution;
+        if (s.MismatchDemogExp) p.suddenExpEnd.run = unfitted;
         if (sudden) popstats::not_computed(*sudden, sudden_fit_columns);
     }
-    if (s.MismatchSpatialExp && mismatch_fit_moments(p, result, texts.spatialHeading)) {
+    if (s.MismatchSpatialExp && mismatch_fit_moments(p, distribution, result, texts.spatialHeading)) {
         (void)est_spatial_mis(p, s, result);
     } else {
-        if (s.MismatchSpatialExp) p.spatialExpEnd.run = Run::flat_distribution;
+        if (s.MismatchSpatialExp) p.spatialExpEnd.run = unfitted;
         for (std::ostream* os : {spatial, fourParameters})
             if (os) popstats::not_computed(*os, spatial_fit_columns);
     }
-    mismatch_observed_counts(p, {sudden, spatial, fourParameters});
+    mismatch_observed_counts(p, distribution, {sudden, spatial, fourParameters});
     if (result) *result << std::endl;
     log_done("\t", start);
     return true;

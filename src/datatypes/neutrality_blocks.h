@@ -73,11 +73,13 @@ public:
     // The distances of the classes of haplotypes at distance 0 (number of
     // differences, unit weights), without the scan.
     virtual void class_distances(settings& s) = 0;
-    // The distances of the mismatch distribution.
-    virtual void mismatch_distances(settings& s) = 0;
+    // The distances of the mismatch distribution: false when the matrix
+    // could not be computed (a distance refused a pair, which was reported,
+    // or the stop flag ended it).
+    [[nodiscard]] virtual bool mismatch_distances(settings& s) = 0;
     // The distance method of the mismatch section, with what follows it
-    // before the fits.
-    virtual void write_mismatch_method(std::ostream& out) = 0;
+    // before the fits when the distribution was computed.
+    virtual void write_mismatch_method(std::ostream& out, bool distribution) = 0;
     // The method and gamma fields that follow the names on a mismatch
     // batch line.
     virtual void write_mismatch_tag(std::ostream& os) = 0;
@@ -108,7 +110,9 @@ bool neutrality_blocks(NeutralitySample& sample, NeutralityTexts const& texts, s
 // The mismatch block (task 4): the refusal for unphased data, or the
 // section with the distribution of the sample's distances, the observed
 // moments and the sudden-expansion fit (the spatial fit gives its moments
-// only), and the batch lines of the mismatch files. The scan runs first
+// only), and the batch lines of the mismatch files. A distance matrix that
+// could not be computed gives no distribution: the moments are N.A. (NA in
+// the batch lines, the counts too) and no fit runs. The scan runs first
 // when scan is set (scanned then becomes true). False when the stop flag
 // ends the sequence.
 bool mismatch_block(NeutralitySample& sample, NeutralityTexts const& texts, settings& s, bool scan, bool& scanned);

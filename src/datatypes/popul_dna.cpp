@@ -728,7 +728,8 @@ void PopulDNA::molecular_diversity_block(settings& s, bool& dataChecked, bool& p
     print_site_counts(s, molDiv);
     print_composition(result);
     print_distance_method(result, molDiv);
-    if (compute_distance_matrix(nullptr, &s, 0)) {
+    bool const matrix = compute_distance_matrix(nullptr, &s, 0) != 0;
+    if (matrix) {
         (void)compute_molecular_diversity(s);
         if (s.PrintHaplDistMat || s.PrintMinSpannNetworkPop)
             print_out_dist_mat(result, s);
@@ -737,7 +738,8 @@ void PopulDNA::molecular_diversity_block(settings& s, bool& dataChecked, bool& p
         // No distance matrix, no diversity: the line keeps its columns.
         *molDiv << not_computed_mark << "\t" << not_computed_mark << "\n";
     }
-    theta_estimators(s);
+    theta_estimators(s, matrix);
+    molDivEnd = {matrix, meanPairDiff, thetaPi, thetaPiSD};
     log_done("\t", start);
 }
 
@@ -837,7 +839,7 @@ void PopulDNA::print_diversity(std::ostream* result, std::ostream* molDiv) const
     }
 }
 
-void PopulDNA::theta_estimators(settings& s)
+void PopulDNA::theta_estimators(settings& s, bool matrix)
 {
     std::ostream* const result = s.result_file;
     int const bits = s.ComputeTheta;
@@ -882,11 +884,7 @@ void PopulDNA::theta_estimators(settings& s)
         write_estimate(result, "Theta(S) : ", thetaS, "S.D. Theta(S) : ", thetaSSD);
         estimates.S = thetaS;
     }
-    if (bits & theta_pi_bit) {
-        theta_pi(meanPairDiff);
-        write_estimate(result, "Theta(Pi) : ", thetaPi, "S.D. Theta(Pi) : ", thetaPiSD);
-        estimates.pi = thetaPi;
-    }
+    if (bits & theta_pi_bit) estimates.pi = datatypes::write_theta_pi(*this, matrix, result);
     write_theta_summary(name, estimates);
 }
 

@@ -186,7 +186,9 @@ private:
     void print_composition(std::ostream* result);
     void print_distance_method(std::ostream* result, std::ostream* molDiv) const;
     void print_diversity(std::ostream* result, std::ostream* molDiv) const;
-    void theta_estimators(settings& s);
+    // The theta estimators that ComputeTheta asks for; theta(pi) has no
+    // value without the distance matrix.
+    void theta_estimators(settings& s, bool matrix);
     void distance_matrix_block(settings& s, bool& dataChecked, bool& polymorphismDone);
     bool phased_or_haplotypic() const;
 

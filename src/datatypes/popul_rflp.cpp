@@ -339,8 +339,10 @@ void PopulRFLP::molecular_diversity_block(settings& s, bool& checked, bool& scan
     // the run's WARNING says, and is then no proportion to be scaled.
     distanceMethod = distance_methods::used(RFLP, distance_methods::Use::molecular_diversity, s.DistanceMethod);
     deletionWeight = truncated_deletion_weight(s.DeletionWeight);
-    (void)compute_distance_matrix(nullptr, &s, 0);
-    (void)compute_molecular_diversity(s);
+    // A matrix that could not be computed gives no pairwise statistics.
+    bool const matrix = compute_distance_matrix(nullptr, &s, 0) != 0;
+    if (matrix) (void)compute_molecular_diversity(s);
+    bool const pairwise = matrix && pairwise_defined();
     bool const phased = phased_or_haplotypic();
     if (result) {
         std::ostream& out = *result;
@@ -355,15 +357,15 @@ void PopulRFLP::molecular_diversity_block(settings& s, bool& checked, bool& scan
         out << "\nDistance method : "
             << (distanceMethod == proportion_method ? "Proportion of difference" : "Pairwise difference");
     }
-    if (s.PrintHaplDistMat || s.PrintMinSpannNetworkPop) print_out_dist_mat(result, s);
+    if (matrix && (s.PrintHaplDistMat || s.PrintMinSpannNetworkPop)) print_out_dist_mat(result, s);
     if (result) {
         std::ostream& out = *result;
         if (phased)
             datatypes::write_pairwise_differences(out, "Mean number of pairwise differences           : ",
-                                                  pairwise_defined(), meanPairDiff, meanPairDiffSD);
+                                                  pairwise, meanPairDiff, meanPairDiffSD);
         // Like the pairwise differences it comes from, none for one gene copy.
         datatypes::write_pairwise_differences(out, "Average gene diversity over loci              : ",
-                                              pairwise_defined(), locusDiversity, locusDiversitySD);
+                                              pairwise, locusDiversity, locusDiversitySD);
         out << "\n"
             << "(Standard deviations are for both sampling and stochastic processes)" << "\n";
     }
@@ -374,12 +376,9 @@ void PopulRFLP::molecular_diversity_block(settings& s, bool& checked, bool& scan
         datatypes::write_estimate(result, "Theta(S) : ", thetaS, "S.D. Theta(S) : ", thetaSSD);
         estimates.S = thetaS;
     }
-    if (s.ComputeTheta & 8) {
-        theta_pi(meanPairDiff);
-        datatypes::write_estimate(result, "Theta(Pi) : ", thetaPi, "S.D. Theta(Pi) : ", thetaPiSD);
-        estimates.pi = thetaPi;
-    }
+    if (s.ComputeTheta & 8) estimates.pi = datatypes::write_theta_pi(*this, matrix, result);
     datatypes::write_theta_summary(name, estimates);
+    molDivEnd = {matrix, meanPairDiff, thetaPi, thetaPiSD};
     datatypes::log_done("\t", start);
 }
 

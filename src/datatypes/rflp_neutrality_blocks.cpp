@@ -84,17 +84,17 @@ public:
         (void)rflp_.compute_distance_matrix(nullptr, &s, 0);
     }
 
-    void mismatch_distances(settings& s) override
+    bool mismatch_distances(settings& s) override
     {
         rflp_.distanceMethod = distance_methods::used(RFLP, distance_methods::Use::mismatch, s.MismatchDistanceMethod);
         rflp_.deletionWeight = s.DeletionWeight;
-        (void)rflp_.compute_distance_matrix(nullptr, &s, 1);
+        return rflp_.compute_distance_matrix(nullptr, &s, 1) != 0;
     }
 
-    void write_mismatch_method(std::ostream& out) override
+    void write_mismatch_method(std::ostream& out, bool distribution) override
     {
         out << "Distance method : " << method_text(rflp_.distanceMethod) << "\n\n";
-        datatypes::write_mismatch_table(out, rflp_);
+        if (distribution) datatypes::write_mismatch_table(out, rflp_);
     }
 
     void write_mismatch_tag(std::ostream& os) override { os << method_text(rflp_.distanceMethod) << "\t inf\t"; }

@@ -103,6 +103,7 @@ void PopGenetics::reset_results()
     spatialExpFit = {};
     suddenExpEnd = {};
     spatialExpEnd = {};
+    molDivEnd = {};
     numPrivateSubstSites = 0;
     modGWMean = 0.0;
     modGWSD = 0.0;

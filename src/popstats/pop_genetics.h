@@ -313,6 +313,19 @@ public:
         double pi = 0.0;
     };
     TajimaEnd tajimaEnd;
+    // What the molecular diversity computed for the sample, for the
+    // across-sample table (Tajima's and Fu's tests, which run after it,
+    // leave meanPairDiff and thetaPi at their own distances): whether its
+    // distance matrix could be computed (without it pi and theta(pi) have
+    // no value), the mean number of pairwise differences and theta(pi)
+    // with its s.d. (-1 where not computed).
+    struct MolecularDiversityEnd {
+        bool matrix = false;
+        double pi = 0.0;
+        double thetaPi = -1.0;
+        double thetaPiSD = -1.0;
+    };
+    MolecularDiversityEnd molDivEnd;
     double sumSqFreqs = 0.0;
     double thetaK = -1.0;
     double thetaKLow = -1.0;

@@ -153,10 +153,12 @@ void molecular_diversity(Samples& samples, settings& s, std::ostream& out, int W
         samples.computeNumPrivateSubstSitesPerPop(s);
         rows.integer("No. private subst. sites", [](PopGenetics& p) { return p.numPrivateSubstSites; }, 3);
         rows.integer("No. of indel sites", dna([](PopulDNA const& d) { return d.numIndelSites; }), 3);
-        // No pair of gene copies, or lines of unknown phase: no pi.
+        // No pair of gene copies, lines of unknown phase or no distance
+        // matrix: no pi.
         bool const phased = haplotypic_or_phased(samples);
-        rows.where("Pi", [](PopGenetics& p) { return p.meanPairDiff; },
-                   [phased](PopGenetics& p) { return phased && p.pairwise_defined(); }, 3, "\n");
+        rows.where("Pi", [](PopGenetics& p) { return p.molDivEnd.pi; },
+                   [phased](PopGenetics& p) { return phased && p.pairwise_defined() && p.molDivEnd.matrix; }, 3,
+                   "\n");
     }
     bool const molecular = type == DNA || type == RFLP;
     if ((s.ComputeTheta & theta_k_bit) && haplotypic_or_phased(samples)) {
@@ -173,8 +175,8 @@ void molecular_diversity(Samples& samples, settings& s, std::ostream& out, int W
         rows.na("s.d. Theta_S", [](PopGenetics& p) { return p.thetaSSD; });
     }
     if ((s.ComputeTheta & theta_pi_bit) && molecular) {
-        rows.na("Theta_pi", [](PopGenetics& p) { return p.thetaPi; });
-        rows.na("s.d. Theta_pi", [](PopGenetics& p) { return p.thetaPiSD; });
+        rows.na("Theta_pi", [](PopGenetics& p) { return p.molDivEnd.thetaPi; });
+        rows.na("s.d. Theta_pi", [](PopGenetics& p) { return p.molDivEnd.thetaPiSD; });
     }
     t.close();
 }

@@ -222,6 +222,54 @@ TEST_F(MismatchSummariesEndToEnd, SampleWithoutAFitHasNoValues)
     }
 }
 
+// Tamura and Nei's distance refuses a pair in P2, P3 and P4 (their C, T, A,
+// G shares leave a term of a log at or below 0) but not in P1. The samples
+// without a matrix have no value in the molecular diversity table (pi and
+// theta(pi)) nor in the mismatch table, and no counts in mismatch.sum; P1's
+// cells repeat its own section. Fu's test, on the number of differences,
+// has its theta(pi) for all four, and the molecular diversity table keeps
+// the values of the molecular diversity section, not those of Fu's test.
+TEST_F(MismatchSummariesEndToEnd, RefusedMatrixGivesNoValues)
+{
+    write_file("tn.tvp", four_sample_project());
+    write_file("tn.tvs", "TaskNumber=16390\nXMLOutput=0\nComputeTheta=8\nNumSimulFuTest=10\nDistanceMethod=6\n"
+                         "MismatchDistanceMethod=6\nMismatchDemogExp=1\nMismatchSpatialExp=0\nNumBootExpDem=0\n");
+    write_file("glbstreams.txt", "mismatch\n_MISMATCH_\n");
+    std::filesystem::remove("mismatch.sum");
+    TavicoreRun const r = tavicore({"tn.tvp", "tn.tvs", "run_silent"});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    std::string const doc = read_file("tn.res/tn.htm");
+    std::size_t const summary = doc.find("== Summary of computations done within populations");
+    std::size_t const moldiv = doc.find("\nMolecular diversity indexes\n", summary);
+    std::size_t const neutral = doc.find("\nNeutrality tests\n", summary);
+    std::size_t const mismatch = doc.find("\nMismatch analysis\n", summary);
+    ASSERT_NE(mismatch, std::string::npos) << doc;
+    std::string const p1 = sample_section(doc, "P1");
+    std::vector<std::string> const pi = row_cells(doc, "Pi", moldiv);
+    std::vector<std::string> const thetaPi = row_cells(doc, "Theta_pi", moldiv);
+    std::vector<std::string> const fuThetaPi = row_cells(doc, "Theta_pi", neutral);
+    std::vector<std::string> const tau = row_cells(doc, "Tau", mismatch);
+    ASSERT_EQ(pi.size(), 4u);
+    ASSERT_EQ(thetaPi.size(), 4u);
+    ASSERT_EQ(fuThetaPi.size(), 4u);
+    ASSERT_EQ(tau.size(), 4u);
+    // 3 and 5 decimals here, 6 in the section: half a step of each.
+    EXPECT_NEAR(std::stod(pi[0]), value_after(p1, "Mean number of pairwise differences          "), 5e-4 + 5e-7);
+    EXPECT_NEAR(std::stod(thetaPi[0]), value_after(p1, "        Theta(Pi) "), 5e-6 + 5e-7);
+    for (int p = 1; p < 4; ++p) {
+        EXPECT_EQ(pi[p], "N.A.") << p;
+        EXPECT_EQ(thetaPi[p], "N.A.") << p;
+        EXPECT_NE(fuThetaPi[p], "N.A.") << p;
+        EXPECT_EQ(tau[p], "N.A.") << p;
+    }
+    EXPECT_NE(doc.find("Demographic expansion: no fit for P2, P3, P4 (no mismatch distribution computed).\n", mismatch),
+              std::string::npos);
+    std::string const sum = read_file("mismatch.sum");
+    for (char const* name : {"P2", "P3", "P4"})
+        EXPECT_TRUE(has_line(sum, std::string("\"tn.res/tn.tvp\"\t\"") + name + "\"\tTamNei\t inf\tNA\tNA\tNA\tNA\tNA\tNA\tNA"))
+            << name << sum;
+}
+
 // Four samples P1 .. P4 of the same star of 8 sequences of 30 sites, each
 // sequence with 5, 6, 4, 2, 2, 5, 0 and 6 private differences (a pair
 // differs at the sum of its two). Their least-squares theta1 lies far

@@ -137,4 +137,21 @@ TEST_F(SpanningNetworkEndToEnd, TreeOfTheProjectHaplotypes)
     EXPECT_NE(read_file("N.res/N.js").find("\"Minimum Spanning Network\""), std::string::npos);
 }
 
+// Tamura and Nei's distance refuses a pair of the four-sample project's
+// haplotype list (its base shares leave a term of a log at or below 0):
+// the run says the matrix could not be computed and prints neither the
+// matrix nor a spanning tree of it, which were those of a matrix of 0s.
+TEST_F(SpanningNetworkEndToEnd, NoTreeOfARefusedMatrix)
+{
+    write_file("t.tvp", four_sample_project());
+    write_file("t.tvs", "TaskNumber=1024\nComputePairwiseFST=1\nNumPermutationsFST=0\nPrintMinSpannNetworkGlob=1\n"
+                        "PrintDistanceMatrix=1\nComputeDistanceMatrixAMOVA=1\nDistanceMethodAMOVA=6\nXMLOutput=0\n");
+    TavicoreRun const r = tavicore({"t.tvp", "t.tvs", "run_silent"});
+    EXPECT_EQ(r.status, 0) << r.out;
+    std::string const doc = read_file("t.res/t.htm");
+    EXPECT_NE(doc.find("distance matrix could not be computed"), std::string::npos) << doc;
+    EXPECT_EQ(doc.find("MINIMUM SPANNING TREE"), std::string::npos) << doc;
+    EXPECT_EQ(doc.find("Euclidean square distance matrix used for AMOVA computations"), std::string::npos) << doc;
+}
+
 }  // namespace

@@ -329,6 +329,67 @@ TEST_F(DnaNeutralityTest, MismatchPairCountsPastTwoToThe31)
     EXPECT_EQ(line, "\"\"\t\"pop1\"\t2599950000\t2400000000");
 }
 
+// ACGTACGT x2, ACGTACGA, CATGCATG: the last differs from the first at all 8
+// sites, all by transversions (A-C, G-T). p = 1 is past Jukes-Cantor's 0.75;
+// Q = 1 leaves Kimura's 1 - 2Q and Tamura-Nei's 1 - Q/(2 gR gY) (gR = 9/16,
+// gY = 7/16, so 1 - 2.03) at or below 0: each method refuses that pair and
+// with it the matrix. The distribution then has no values, where the cleared
+// cells used to put the refused pairs in class 0.
+TEST_F(DnaNeutralityTest, MismatchOfARefusedMatrixHasNoValues)
+{
+    struct Row {
+        int method;
+        char const* tag;
+    };
+    for (Row const& row : {Row{1, "JC"}, Row{2, "K2P"}, Row{6, "TamNei"}}) {
+        SCOPED_TRACE(row.tag);
+        PopulDNA p;
+        p.name = "pop1";
+        p.profile.MissingData = '?';
+        add(p, "ACGTACGT", 2);
+        add(p, "ACGTACGA", 1);
+        add(p, "CATGCATG", 1);
+        run.MismatchDistanceMethod = row.method;
+        run.MismatchDemogExp = true;
+        run.MismatchSpatialExp = true;
+        run.NumBootExpDem = 10;
+        _MISMATCH_ = 1;
+        ofs_mismatch = std::make_unique<std::ofstream>(dir / "mismatch.sum");
+        ofs_mismatch_sp3 = std::make_unique<std::ofstream>(dir / "sp3.sum");
+        ofs_mismatch_sp4 = std::make_unique<std::ofstream>(dir / "sp4.sum");
+        ofs_only_mismatch = std::make_unique<std::ofstream>(dir / "only.txt");
+        std::string const out = SequenceTest::sequence_output(p, 4);
+        _MISMATCH_ = 0;
+        close_all_global_streams();
+
+        EXPECT_EQ(p.mismatchObs, nullptr);
+        using Run = PopGenetics::ExpansionFitEnd::Run;
+        EXPECT_EQ(p.suddenExpEnd.run, Run::not_reached);
+        EXPECT_EQ(p.spatialExpEnd.run, Run::not_reached);
+        std::string const noValues = "Mismatch observed mean              :         N.A."
+                                     "\nMismatch observed variance          :         N.A."
+                                     "\n\n    No mismatch distribution: the distance matrix could not be computed,\n"
+                                     "    no demographic parameters can be estimated.\n";
+        std::size_t const first = out.find(noValues);
+        ASSERT_NE(first, std::string::npos) << out;
+        EXPECT_NE(out.find(noValues, first + 1), std::string::npos) << "spatial fit" << out;
+        for (char const* value : {"to small", "#Diff", "\nTau ", "Based on", "Test of goodness"})
+            EXPECT_FALSE(contains(out, value)) << value << out;
+
+        auto line_of = [&](char const* file) {
+            std::ifstream in(dir / file);
+            std::string line;
+            std::getline(in, line);
+            return line;
+        };
+        std::string const head = std::string("\"\"\t\"pop1\"\t") + row.tag + "\t inf\tNA\tNA\t";
+        EXPECT_EQ(line_of("mismatch.sum"), head + "NA\tNA\tNA\tNA\tNA");
+        EXPECT_EQ(line_of("sp3.sum"), head + "NA\tNA\tNA\tNA\tNA\tNA");
+        EXPECT_EQ(line_of("sp4.sum"), head + "NA\tNA\tNA\tNA\tNA\tNA");
+        EXPECT_EQ(line_of("only.txt"), "\"\"\t\"pop1\"\tNA");
+    }
+}
+
 TEST_F(DnaNeutralityTest, UnphasedGenotypicDataAreRefused)
 {
     fd1();

@@ -468,6 +468,28 @@ TEST_F(PopulDnaTest, ThetaEstimatorsWhenAllGeneCopiesDiffer)
     EXPECT_EQ(read("theta.sum"), "\"\"\t\"pop1\"\tNA\t(Hom)\tNA\t(k)\t1\t(S)\tNA\t(Pi)\n");
 }
 
+// The Jukes-Cantor matrix is refused (ACGTACGTAC and CATGCATGAC differ at
+// 8 of 10 sites, p = 0.8): theta(pi), taken from the mean number of
+// pairwise differences, has no value either, where it read 0. Theta(S)
+// does not need the matrix: S = 9 sites, a1 = 1 + 1/2 = 1.5, theta(S) = 6.
+TEST_F(PopulDnaTest, RefusedMatrixLeavesNoThetaPi)
+{
+    add("ACGTACGTAC", 1);
+    add("CATGCATGAC", 1);
+    add("ACGTACGTAA", 1);
+    run.DistanceMethod = 1;
+    run.ComputeTheta = 2 | 8;
+    _THETA_ = 1;
+    ofs_theta = std::make_unique<std::ofstream>(dir / "theta.sum");
+    std::string const out = run_sequence(2);
+    ofs_theta->flush();
+    EXPECT_EQ(reports("ERROR", "PopulDNA::compute_distance_matrix(ofstream)", 136), 1);
+    EXPECT_TRUE(contains(out, "\n        Theta(Pi) :         N.A.\n   S.D. Theta(Pi) :         N.A.\n")) << out;
+    EXPECT_FALSE(contains(out, "Mean number of pairwise differences")) << out;
+    EXPECT_FALSE(dna.molDivEnd.matrix);
+    EXPECT_EQ(read("theta.sum"), "\"\"\t\"pop1\"\tNA\t(Hom)\tNA\t(k)\t6\t(S)\tNA\t(Pi)\n");
+}
+
 TEST_F(PopulDnaTest, RecessiveDataAreRefused)
 {
     sample_fd1();

@@ -145,6 +145,25 @@ TEST_F(RflpNeutralityTest, SpatialFitsOnTheirSummaryLines)
     tavi_test::expect_spatial_fit_lines(run, [&] { return sequence_output(rflp, 4); });
 }
 
+// 1? x2 and ?0 x2: each site is missing in half the copies, above the
+// allowed 5 %, so no site is usable and no pair has a distance. The matrix
+// is refused, and the section shows no table and no moments (the refused
+// matrix used to give all 6 pairs in class 0).
+TEST_F(RflpNeutralityTest, MismatchWithoutAUsableSiteHasNoValues)
+{
+    add(rflp, "1?", 2);
+    add(rflp, "?0", 2);
+    run.MismatchDemogExp = true;
+    run.NumBootExpDem = 0;
+    std::string const out = sequence_output(rflp, 4);
+    EXPECT_TRUE(contains(out, "Distance method : Pairwise difference\n\n\n\n"
+                              "Estimated parameters from the sudden expansion model:")) << out;
+    EXPECT_TRUE(contains(out, "Mismatch observed mean              :         N.A.")) << out;
+    EXPECT_TRUE(contains(out, "No mismatch distribution: the distance matrix could not be computed,")) << out;
+    EXPECT_FALSE(contains(out, "#Diff.")) << out;
+    EXPECT_EQ(rflp.suddenExpEnd.run, PopGenetics::ExpansionFitEnd::Run::not_reached);
+}
+
 // One haplotype: both Ewens-Watterson warnings, the log's missing-table
 // line, no test; Fu's test refuses the single allele.
 TEST_F(RflpNeutralityTest, OneHaplotype)

@@ -634,8 +634,8 @@ TEST_F(MolecularSummariesTest, DnaCountsPrivateAndMultiStateSites)
     dna[1]->numTransitions = 7;
     dna[0]->numSubstitutionSites = 3;
     dna[1]->numSubstitutionSites = 2;
-    dna[0]->meanPairDiff = 1.5;
-    dna[1]->meanPairDiff = 2.5;
+    dna[0]->molDivEnd = {true, 1.5, -1.0, -1.0};
+    dna[1]->molDivEnd = {true, 2.5, -1.0, -1.0};
     std::string const text = summarise(2);
     PopGenetics::globalSubstPolymSites.set_count(0);
 
@@ -864,6 +864,30 @@ TEST_F(MolecularSummariesTest, FuRowsWithoutValuesNotComputed)
         EXPECT_NE(text.find(table_row("Exp. no. of alleles", 60, cells(c.expectedK)), fu), std::string::npos) << text;
         EXPECT_NE(text.find(table_row("FS", 60, cells(c.fs)), fu), std::string::npos) << text;
     }
+}
+
+// The molecular diversity rows show what the molecular diversity computed,
+// not the pi and theta(pi) that Fu's test leaves behind (7 and 9 here); a
+// sample whose distance matrix could not be computed has no pi nor
+// theta(pi) and is left out of Mean and s.d.
+TEST_F(MolecularSummariesTest, PiRowsOfTheMolecularDiversityItself)
+{
+    std::vector<PopulDNA*> const dna = make_samples<PopulDNA>(DNA);
+    dna[0]->molDivEnd = {true, 1.5, 0.6, 0.4};
+    dna[1]->molDivEnd = {false, 0.0, -1.0, -1.0};
+    for (PopulDNA* d : dna) {
+        d->meanPairDiff = 7.0;
+        d->thetaPi = 9.0;
+        d->thetaPiSD = 3.0;
+    }
+    run.ComputeTheta = 8;
+    std::string const text = summarise(2);
+    EXPECT_NE(text.find(table_row("Pi", 25, {"1.500", "N.A.", "1.50000", "N.A."}) + "\n"), std::string::npos)
+        << text;
+    EXPECT_NE(text.find(table_row("Theta_pi", 25, {"0.60000", "N.A.", "0.60000", "N.A."})), std::string::npos)
+        << text;
+    EXPECT_NE(text.find(table_row("s.d. Theta_pi", 25, {"0.40000", "N.A.", "0.40000", "N.A."})), std::string::npos)
+        << text;
 }
 
 // Tajima's rows show the pi of the test (Fu's test leaves meanPairDiff at
