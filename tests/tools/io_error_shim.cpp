@@ -54,10 +54,13 @@
 //   to a file named "continued"); at 0, just before that syncfs;
 // - with $TAVI_KILL_COUNT_FROM set as well, those calls are counted instead
 //   from the first open (open, openat) of a path ending in its value, that
-//   open itself not counted, up to the first syncfs: with "continued", the
-//   calls of a run that finishes or undoes what a killed run left, from
-//   its opening of that run's record to the put-in-place of its own
-//   result; at 0, the process is killed right after that open;
+//   open itself not counted, up to the first syncfs, or up to the first
+//   mkdirat of a path ending in $TAVI_KILL_COUNT_TO when that is set (not
+//   counted either): with "continued" and the staging directory's name
+//   ("p.xml.tmp"), the calls of a run that finishes or undoes what a killed
+//   run left, from its opening of that run's record to the making of its
+//   own staging directory; at 0, the process is killed right after that
+//   open;
 // - with $TAVI_FIXED_CLOCK set, clock() and gettimeofday() give the same
 //   moment at every call, so that the seed a run draws from the clock is
 //   the same in every run (tests that compare the Monte-Carlo values of two
@@ -318,6 +321,13 @@ bool counting_from(char const* path)
     return want != nullptr && ends_in(path, std::strlen(path), want);
 }
 
+// Ends the counting for good.
+void end_counting()
+{
+    counting_calls = false;
+    counting_ended = true;
+}
+
 // Counts a call that changed the file system once the counting began, and
 // kills the process after the chosen one.
 void counted_call()
@@ -520,6 +530,7 @@ extern "C" int linkat(int from_dir, char const* from, int to_dir, char const* to
 extern "C" int mkdirat(int dir, char const* name, mode_t mode)
 {
     static auto const real = next_definition<int (*)(int, char const*, mode_t)>("mkdirat");
+    if (wanted("TAVI_KILL_COUNT_FROM") != nullptr && target_ends_in(dir, name, "TAVI_KILL_COUNT_TO")) end_counting();
     int const result = real(dir, name, mode);
     counted_call();
     return result;
@@ -528,12 +539,10 @@ extern "C" int mkdirat(int dir, char const* name, mode_t mode)
 extern "C" int syncfs(int fd)
 {
     static auto const real = next_definition<int (*)(int)>("syncfs");
-    if (wanted("TAVI_KILL_COUNT_FROM") == nullptr) {
+    if (wanted("TAVI_KILL_COUNT_FROM") == nullptr)
         begin_counting();
-    } else {
-        counting_calls = false;
-        counting_ended = true;
-    }
+    else
+        end_counting();
     return real(fd);
 }
 
