@@ -4,18 +4,24 @@
 // staging directory), or, for a run that fails as it puts its result in
 // place, as it undoes what it did; then a user's action on the result;
 // then the next run. After the next run, in every case:
-// - no staging directory is left;
+// - no staging directory is left, and nothing outside the result directory
+//   changed;
 // - the user's bytes are at the file's name, or where standard error says;
 // - the document (both kinds of it, where the run file's flag keeps one of
 //   each) and the tree data name the same runs, or standard error names
 //   the file that does not;
 // - the earlier files that the killed run takes away are all there, as
 //   they were, or none is: no file of an earlier run beside the new run's;
-// - every sentence on standard error about the killed run is so on disk.
+// - every sentence on standard error about the killed run is so on disk,
+//   and every place it says something is in or stays at is there.
+// When the user moved a result file or folder out of the result directory
+// and linked it back, or deleted an earlier file, the user's link is still
+// at its name or named (or the run's own file stands there), and the run
+// after the next one succeeds too.
 //
 // Each kill point meets one of the actions in turn (every action meets
 // every phase of the put-in-place); with TAVI_EVERY_ACTION set in the
-// environment, every kill point meets every action (some 3,400 cases, a
+// environment, every kill point meets every action (some 4,800 cases, a
 // few minutes in a Release build).
 #include <gtest/gtest.h>
 
@@ -84,17 +90,99 @@ enum class Action {
     two_next_runs_at_once,
     note_in_result_folder,
     tree_line_and_comment,
+    // Moved out of the result directory and linked back: a side file (else
+    // the tree data), the last bootstrap replicate folder, the folder of the
+    // replicates (each, where it does not stand, as the first).
+    result_file_linked_from_outside,
+    replicate_folder_linked_from_outside,
+    spectra_folder_linked_from_outside,
+    earlier_file_deleted,
 };
-int const action_count = 11;
+int const action_count = 15;
 
 std::string const note = "<!-- checked by hand -->\n";
 std::string const tree_line = "// checked by hand\n";
 std::string const notes_text = "my notes\n";
 
+// The folder beside the result directory where the user moves files.
+fs::path const outside = "outside";
+
 std::string read_bytes(fs::path const& path)
 {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+bool stands(fs::path const& path)
+{
+    return fs::exists(fs::symlink_status(path));
+}
+
+// Every file, folder and link under the folder outside the result
+// directory, with its bytes or its target.
+std::map<std::string, std::string> outside_files()
+{
+    std::map<std::string, std::string> files;
+    std::error_code error;
+    for (auto it = fs::recursive_directory_iterator(outside, error); !error && it != fs::recursive_directory_iterator();
+         it.increment(error)) {
+        fs::path const& path = it->path();
+        files[path.string()] = fs::is_symlink(path)     ? "-> " + fs::read_symlink(path).string()
+                               : fs::is_directory(path) ? "/"
+                                                        : read_bytes(path);
+    }
+    return files;
+}
+
+// p.res/rel moved to the folder outside and a symbolic link to it put at
+// its name, as a user short of room does; the link's target.
+std::string link_from_outside(std::string const& rel)
+{
+    fs::create_directories(outside);
+    fs::path const moved = outside / fs::path(rel).filename();
+    fs::rename("p.res/" + rel, moved);
+    std::string target = "../" + moved.string();
+    for (char const c : rel)
+        if (c == '/') target.insert(0, "../");
+    fs::create_symlink(target, "p.res/" + rel);
+    return target;
+}
+
+// The bootstrap replicate folder of the highest number, under p.res/;
+// empty when there is none.
+std::string last_replicate()
+{
+    int last = -1;
+    std::error_code error;
+    for (auto const& entry : fs::directory_iterator("p.res/bootSFS", error)) {
+        std::string const name = entry.path().filename().string();
+        if (!entry.is_symlink() && entry.is_directory() && name.starts_with("p_"))
+            last = std::max(last, std::atoi(name.c_str() + 2));
+    }
+    return last < 0 ? "" : "bootSFS/p_" + std::to_string(last);
+}
+
+// What the user moves out and links back for the action, under p.res/:
+// the replicates' folder or the last replicate where they stand, else a
+// side file, else the tree data; empty when none stands.
+std::string name_to_link(Action action)
+{
+    if (action == Action::spectra_folder_linked_from_outside && fs::is_directory(fs::symlink_status("p.res/bootSFS")))
+        return "bootSFS";
+    if (action == Action::replicate_folder_linked_from_outside && !last_replicate().empty()) return last_replicate();
+    for (char const* name : {"p_MAFpop0.obs", "AllAlleleFreqs.txt", "p.js"})
+        if (fs::is_regular_file(fs::symlink_status(std::string("p.res/") + name))) return name;
+    return "";
+}
+
+// The paths that text names, as a single name or as a folder: followed by
+// a space, a comma, a colon, a parenthesis or the end of a line.
+bool names(std::string const& text, std::string const& path)
+{
+    for (std::string const& form : {path, path + "/"})
+        for (char const after : std::string(" ,:)\n"))
+            if (text.find(form + after) != std::string::npos) return true;
+    return false;
 }
 
 // The regular files under dir, relative to it, with their inodes.
@@ -150,6 +238,16 @@ std::vector<std::string> said(std::string const& text, std::string const& patter
     return found;
 }
 
+// Every place that standard error says something is kept in, is in, or
+// stays at, is there.
+void check_named_places(std::string const& err)
+{
+    std::string const path = "(p\\.res/[^ ,:)\\n]+)";
+    for (std::string const& pattern : {"kept in " + path, " is in " + path, "are in " + path, "\\(" + path + " stays",
+                                       path + ", changed too", path + " is read-only: kept"})
+        for (std::string const& named : said(err, pattern)) EXPECT_TRUE(stands(named)) << named << "\n" << err;
+}
+
 void write_after_a_moment(std::string const& path, std::string const& text, bool renamed_over)
 {
     usleep(20000);   // another time of last modification
@@ -164,6 +262,9 @@ struct Acted {
     std::string bytes;          // as the user left it
     std::string tree;           // the tree data as the user left it, when a line was added
     std::string notes;          // where the user's notes are, when written
+    std::string linked;         // what the user moved out and linked back, under p.res/
+    std::string target;         // the target of that link
+    std::string deleted;        // the earlier file the user deleted, under p.res/
 };
 
 bool has(std::vector<std::string> const& list, std::string const& item)
@@ -171,7 +272,7 @@ bool has(std::vector<std::string> const& list, std::string const& item)
     return std::find(list.begin(), list.end(), item) != list.end();
 }
 
-class RunKindsKillsE2E : public TavicoreTest, public ::testing::WithParamInterface<Kind> {
+class KilledRunsE2E : public TavicoreTest {
 protected:
     // The settings and the run file of a run.
     void prepare(char const* settings, int flag)
@@ -209,8 +310,10 @@ protected:
     }
 
     // The user's action, on the killed run's document where it stands,
-    // else on the earlier one.
-    static Acted act(Kind const& kind, Action& action)
+    // else on the earlier one; a file deleted is one of the earlier files
+    // (as restored) that the killed run takes away, else another.
+    static Acted act(Kind const& kind, Action& action, std::map<std::string, ino_t> const& restored,
+                     std::set<std::string> const& taken_away)
     {
         Acted acted;
         acted.document = exists("p.res/" + document_of(kind.killed)) ? document_of(kind.killed)
@@ -240,6 +343,16 @@ protected:
             acted.notes = fs::is_directory("p.res/bootSFS") ? "p.res/bootSFS/notes.txt" : "p.res/notes.txt";
             std::ofstream(acted.notes) << notes_text;
             break;
+        case Action::result_file_linked_from_outside:
+        case Action::replicate_folder_linked_from_outside:
+        case Action::spectra_folder_linked_from_outside:
+            acted.linked = name_to_link(action);
+            if (!acted.linked.empty()) acted.target = link_from_outside(acted.linked);
+            break;
+        case Action::earlier_file_deleted:
+            acted.deleted = earlier_file_to_delete(restored, taken_away);
+            if (!acted.deleted.empty()) fs::remove("p.res/" + acted.deleted);
+            break;
         default: break;
         }
         if (action == Action::line_appended_to_tree || action == Action::tree_line_and_comment) {
@@ -248,6 +361,49 @@ protected:
         }
         acted.bytes = bytes;
         return acted;
+    }
+
+    // An earlier file still at its name: one of taken_away, else the last
+    // but the log, the documents and the tree data; empty when none is.
+    static std::string earlier_file_to_delete(std::map<std::string, ino_t> const& restored,
+                                              std::set<std::string> const& taken_away)
+    {
+        std::map<std::string, ino_t> const now = files_under("p.res");
+        auto still = [&](std::string const& name) { return now.contains(name) && now.at(name) == restored.at(name); };
+        for (std::string const& name : taken_away)
+            if (still(name)) return name;
+        std::string last;
+        for (auto const& [name, inode] : restored)
+            if (still(name) && name != "Tavimoro_log.txt" && name != "p.js" && name != "p.xml" && name != "p.htm")
+                last = name;
+        return last;
+    }
+
+    // True when the user's action concerns the file rel (under p.res/): its
+    // bytes are the user's.
+    static bool users(Acted const& acted, Action action, std::string const& rel)
+    {
+        bool const under_link = !acted.linked.empty() && (rel == acted.linked || rel.starts_with(acted.linked + "/"));
+        return (on_document(action) && rel == acted.document) || (!acted.tree.empty() && rel == "p.js") ||
+               rel == acted.deleted || under_link;
+    }
+
+    // The user's link is still at its name, or standard error names it; or
+    // the run's own file stands there (a run removes a link at the name of a
+    // file it writes, never following it), or nothing does, when the run
+    // writes its result anew and takes that file away.
+    static void check_link(Kind const& kind, Acted const& acted, std::set<std::string> const& written,
+                           std::string const& err)
+    {
+        if (acted.linked.empty()) return;
+        fs::path const at = "p.res/" + acted.linked;
+        if ((fs::is_symlink(at) && fs::read_symlink(at) == acted.target) || names(err, at.string())) return;
+        bool const writes = std::any_of(written.begin(), written.end(), [&](std::string const& name) {
+            return name == acted.linked || name.starts_with(acted.linked + "/");
+        });
+        bool const runs_own = writes && stands(at) && !fs::is_symlink(at);
+        EXPECT_TRUE(runs_own || (kind.next_flag == 0 && !writes && !stands(at)))
+            << "the link at " << at << " is gone unsaid\n" << err;
     }
 
     // What standard error says of the killed run is so on disk: the folder
@@ -263,9 +419,7 @@ protected:
         for (std::string const& folder : kept) {
             ASSERT_TRUE(fs::is_directory(folder)) << err;
             for (std::string const& name : written) {
-                bool const users = (on_document(action) && name == acted.document) ||
-                                   (!acted.tree.empty() && name == "p.js");
-                if (!users && !has(changed_too, "p.res/" + name)) {
+                if (!users(acted, action, name) && !has(changed_too, "p.res/" + name)) {
                     EXPECT_TRUE(fs::exists(folder + name)) << name << " is not in " << folder << "\n" << err;
                 }
             }
@@ -326,7 +480,7 @@ protected:
         std::map<std::string, ino_t> const now = files_under("p.res");
         std::size_t still = 0, counted = 0;
         for (std::string const& name : taken_away) {
-            if (on_document(action) && name == acted.document) continue;
+            if (users(acted, action, name)) continue;
             ++counted;
             if (now.contains(name) && now.at(name) == restored.at(name)) ++still;
         }
@@ -338,7 +492,34 @@ protected:
             EXPECT_EQ(still, counted) << err;
         }
     }
+
+    // Both kinds of document and the tree data name the same runs, unless
+    // standard error names the tree data as changed by the user; a document
+    // that the user moved away (moved) takes its runs with it, or, where a
+    // document of the other kind stays, the tree continued keeps them.
+    static void check_same_runs(std::string const& err, bool moved)
+    {
+        if (err.find("p.res/p.js, changed too") != std::string::npos) return;
+        std::vector<std::string> const at_names = document_runs({"p.res/p.xml", "p.res/p.htm"});
+        std::vector<std::string> const with_moved = document_runs({"p.res/p.xml", "p.res/p.htm", "moved"});
+        EXPECT_TRUE(tree_runs() == at_names || (moved && tree_runs() == with_moved))
+            << ::testing::PrintToString(tree_runs()) << " for " << ::testing::PrintToString(at_names) << "\n"
+            << err;
+    }
+
+    // The run after the next one succeeds, leaves no staging directory and
+    // changes nothing outside the result directory.
+    void check_run_after(std::map<std::string, std::string> const& outside_before)
+    {
+        TavicoreRun const third = run_tavicore(dir, {});
+        EXPECT_EQ(third.status, 0) << third.err;
+        EXPECT_FALSE(fs::exists("p.res/p.xml.tmp") || fs::exists("p.res/p.htm.tmp")) << third.err;
+        EXPECT_EQ(outside_files(), outside_before) << third.err;
+        check_named_places(third.err);
+    }
 };
+
+class RunKindsKillsE2E : public KilledRunsE2E, public ::testing::WithParamInterface<Kind> {};
 
 TEST_P(RunKindsKillsE2E, TheNextRunLeavesOneRunsResultWholeAndSaysWhatIsSo)
 {
@@ -371,6 +552,7 @@ TEST_P(RunKindsKillsE2E, TheNextRunLeavesOneRunsResultWholeAndSaysWhatIsSo)
             SCOPED_TRACE("killed after call " + std::to_string(call) + ", then action " + std::to_string(a));
             fs::remove_all("p.res");
             fs::remove("moved");
+            fs::remove_all(outside);
             fs::copy("earlier.res", "p.res", fs::copy_options::recursive);
             std::map<std::string, ino_t> const restored = files_under("p.res");
             TavicoreRun const killed = run_with(kind.killed, kind.killed_flag, killed_environment(kind, call));
@@ -379,7 +561,8 @@ TEST_P(RunKindsKillsE2E, TheNextRunLeavesOneRunsResultWholeAndSaysWhatIsSo)
                 past_the_end = true;
                 break;
             }
-            Acted const acted = act(kind, action);
+            Acted const acted = act(kind, action, restored, taken_away);
+            std::map<std::string, std::string> const outside_before = outside_files();
             prepare(kind.killed, kind.next_flag);
             TavicoreRun next, other;
             std::thread second([&] {
@@ -394,20 +577,17 @@ TEST_P(RunKindsKillsE2E, TheNextRunLeavesOneRunsResultWholeAndSaysWhatIsSo)
             } else if (action != Action::made_read_only) {
                 EXPECT_EQ(next.status, 0) << err;
             }
+            EXPECT_EQ(outside_files(), outside_before) << err;
+            check_named_places(err);
+            check_link(kind, acted, written, err);
             check_sentences(acted, action, written, err);
             check_users_bytes(kind, acted, action, err);
             check_one_run(kind, acted, action, restored, taken_away, err);
-            // Both kinds of document; a document that the user moved away
-            // takes its runs with it, or, where a document of the other kind
-            // stays, the tree continued keeps them.
-            std::vector<std::string> const at_names = document_runs({"p.res/p.xml", "p.res/p.htm"});
-            std::vector<std::string> const with_moved = document_runs({"p.res/p.xml", "p.res/p.htm", "moved"});
+            // A link at the tree data is not followed: the run starts a tree
+            // of its own beside the document it continues.
             bool const moved = action == Action::document_moved_away && !acted.document.empty();
-            if (err.find("p.res/p.js, changed too") == std::string::npos) {
-                EXPECT_TRUE(tree_runs() == at_names || (moved && tree_runs() == with_moved))
-                    << ::testing::PrintToString(tree_runs()) << " for " << ::testing::PrintToString(at_names) << "\n"
-                    << err;
-            }
+            if (acted.linked != "p.js") check_same_runs(err, moved);
+            if (!acted.linked.empty() || !acted.deleted.empty()) check_run_after(outside_before);
         }
     }
     EXPECT_GT(call, 15);   // every call of the put-in-place was reached
