@@ -23,6 +23,10 @@
 // every phase of the put-in-place); with TAVI_EVERY_ACTION set in the
 // environment, every kill point meets every action (some 4,800 cases, a
 // few minutes in a Release build).
+//
+// Then the next run killed in turn after each call of its finishing or
+// undoing of what the killed run left, and the run after it: the same
+// holds.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -493,6 +497,16 @@ protected:
         }
     }
 
+    // The user's comment is in the document at its name, or in a copy that
+    // standard error names.
+    static bool comment_kept(Acted const& acted, std::string const& err)
+    {
+        std::vector<std::string> places = said(err, "is kept in (p\\.res/\\S*/changed/\\S+)\\n");
+        places.push_back("p.res/" + acted.document);
+        return std::any_of(places.begin(), places.end(),
+                           [](std::string const& place) { return read_bytes(place).find(note) != std::string::npos; });
+    }
+
     // Both kinds of document and the tree data name the same runs, unless
     // standard error names the tree data as changed by the user; a document
     // that the user moved away (moved) takes its runs with it, or, where a
@@ -595,5 +609,88 @@ TEST_P(RunKindsKillsE2E, TheNextRunLeavesOneRunsResultWholeAndSaysWhatIsSo)
 
 INSTANTIATE_TEST_SUITE_P(Kinds, RunKindsKillsE2E, ::testing::ValuesIn(kinds),
                          [](::testing::TestParamInfo<Kind> const& info) { return std::string(info.param.name); });
+
+// A run killed before a rename of its put-in-place (of the first earlier
+// file it sets aside, or of its document), then the user's comment in the
+// document, so that the next run puts that run's files back, or nothing,
+// so that it finishes putting them in place.
+struct RecoveryKill {
+    char const* name;
+    char const* kind;            // the name of one of the kinds
+    char const* killed_before;   // how the new name of that rename ends
+    bool comment;
+};
+
+void PrintTo(RecoveryKill const& row, std::ostream* os) { *os << row.name; }
+
+RecoveryKill const recovery_kills[] = {
+    {"put_back_anew", "anew_without_side_files", "p.res/p.xml", true},
+    {"put_back_fewer_replicates", "anew_fewer_replicates", "p.res/p.xml", true},
+    {"roll_forward_fewer_replicates", "anew_fewer_replicates", "/p.xml.tmp/-0", false},
+};
+
+class RecoveryKillsE2E : public KilledRunsE2E, public ::testing::WithParamInterface<RecoveryKill> {
+protected:
+    static std::vector<std::string> killed_before_renaming(std::string const& name)
+    {
+        std::vector<std::string> environment = io_error_environment("");
+        environment.insert(environment.end(), {"TAVI_STOP_RENAME=" + name, "TAVI_STOP_SIGNAL=9"});
+        return environment;
+    }
+
+    // Killed after the call-th call that changes the file system as the run
+    // finishes or undoes what a killed run left: from its opening of that
+    // run's record to the making of its own staging directory.
+    static std::vector<std::string> recovery_killed_environment(Kind const& kind, int call)
+    {
+        std::vector<std::string> environment = io_error_environment("");
+        environment.insert(environment.end(),
+                           {"TAVI_KILL_COUNT_FROM=continued", "TAVI_KILL_COUNT_TO=" + document_of(kind.killed) + ".tmp",
+                            "TAVI_KILL_AFTER_CALL=" + std::to_string(call)});
+        return environment;
+    }
+};
+
+// After the next run killed at each call of its recovery, the run after it
+// succeeds: no staging directory is left, the places standard error names
+// are there, the user's comment is kept, and the documents and the tree
+// data name the same runs.
+TEST_P(RecoveryKillsE2E, TheRunAfterAKilledRecoveryFinishesIt)
+{
+    RecoveryKill const row = GetParam();
+    Kind const& kind = *std::find_if(std::begin(kinds), std::end(kinds),
+                                     [&](Kind const& k) { return std::string(k.name) == row.kind; });
+    write_file("p.tvp", tavi_test::side_files_project);
+    ASSERT_EQ(run_with(kind.earlier, 0).status, 0);
+    fs::copy("p.res", "earlier.res", fs::copy_options::recursive);
+    int call = 1;
+    for (bool killed = true; killed; ++call) {
+        SCOPED_TRACE("recovery killed after call " + std::to_string(call));
+        fs::remove_all("p.res");
+        fs::copy("earlier.res", "p.res", fs::copy_options::recursive);
+        TavicoreRun const first = run_with(kind.killed, kind.killed_flag, killed_before_renaming(row.killed_before));
+        ASSERT_EQ(first.signal, SIGKILL) << first.status << ": " << first.err;
+        Action action = row.comment ? Action::comment_in_place : Action::nothing;
+        Acted const acted = act(kind, action, {}, {});
+        prepare(kind.killed, kind.next_flag);
+        TavicoreRun const next = run_tavicore(dir, {}, RLIM_INFINITY, recovery_killed_environment(kind, call));
+        killed = next.signal == SIGKILL;
+        TavicoreRun const last = killed ? run_tavicore(dir, {}) : next;
+        std::string const err = killed ? next.err + last.err : last.err;
+        EXPECT_EQ(last.status, 0) << err;
+        EXPECT_FALSE(fs::exists("p.res/p.xml.tmp")) << err;
+        check_named_places(last.err);
+        if (row.comment) {
+            EXPECT_TRUE(comment_kept(acted, err)) << err;
+        }
+        check_same_runs(err, false);
+    }
+    EXPECT_GT(call, 4);   // the recovery's calls were reached
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, RecoveryKillsE2E, ::testing::ValuesIn(recovery_kills),
+                         [](::testing::TestParamInfo<RecoveryKill> const& info) {
+                             return std::string(info.param.name);
+                         });
 
 }  // namespace
