@@ -56,6 +56,8 @@ char const html[] = "TaskNumber=1\nXMLOutput=0\n";
 char const xml_side_files[] = "TaskNumber=1\nXMLOutput=1\nComputeAllAlleleFreqs=1\n";
 char const spectra_3[] = "TaskNumber=1\nXMLOutput=1\nComputePopSFS=1\nComputeJointSFS=1\nNumBootSFS=3\n";
 char const spectra_1[] = "TaskNumber=1\nXMLOutput=1\nComputePopSFS=1\nComputeJointSFS=1\nNumBootSFS=1\n";
+char const html_spectra_6[] = "TaskNumber=1\nXMLOutput=0\nComputePopSFS=1\nComputeJointSFS=1\nNumBootSFS=6\n";
+char const html_spectra_2[] = "TaskNumber=1\nXMLOutput=0\nComputePopSFS=1\nComputeJointSFS=1\nNumBootSFS=2\n";
 
 struct Kind {
     char const* name;
@@ -692,5 +694,39 @@ INSTANTIATE_TEST_SUITE_P(Rows, RecoveryKillsE2E, ::testing::ValuesIn(recovery_ki
                          [](::testing::TestParamInfo<RecoveryKill> const& info) {
                              return std::string(info.param.name);
                          });
+
+// A run written anew with fewer bootstrap replicates, killed after it set
+// aside the first file of the earlier replicates it takes away; the user
+// then deletes one of those it had still to set aside and comments the
+// document. The next run puts the killed run's files back (the document
+// changed) and goes on, and so does the run after it: the comment is kept,
+// and the deleted file stays deleted or is named.
+TEST_F(KilledRunsE2E, AFileDeletedBeforeThePutBackLeavesTheNextRunsGoingOn)
+{
+    Kind const kind{"html_fewer_replicates", html_spectra_6, html_spectra_2, 0, 0, false};
+    write_file("p.tvp", tavi_test::side_files_project);
+    ASSERT_EQ(run_with(kind.earlier, 0).status, 0);
+    std::vector<std::string> environment = io_error_environment("");
+    environment.insert(environment.end(), {"TAVI_STOP_RENAME=/p.htm.tmp/-1", "TAVI_STOP_SIGNAL=9"});
+    ASSERT_EQ(run_with(kind.killed, 0, environment).signal, SIGKILL);
+    std::string deleted;   // a file of the replicates p_2 to p_5, which the run takes away, still there
+    for (auto const& entry : fs::recursive_directory_iterator("p.res/bootSFS"))
+        if (entry.is_regular_file() && entry.path().string() >= "p.res/bootSFS/p_2") deleted = entry.path().string();
+    ASSERT_FALSE(deleted.empty());
+    fs::remove(deleted);
+    Action action = Action::comment_in_place;
+    Acted const acted = act(kind, action, {}, {});
+
+    std::string err;
+    for (int const run : {3, 4}) {
+        SCOPED_TRACE("run " + std::to_string(run));
+        TavicoreRun const next = tavicore();
+        err += next.err;
+        EXPECT_EQ(next.status, 0) << next.err;
+        EXPECT_FALSE(fs::exists("p.res/p.htm.tmp")) << next.err;
+    }
+    EXPECT_TRUE(comment_kept(acted, err)) << err;
+    EXPECT_TRUE(!stands(deleted) || names(err, deleted)) << err;
+}
 
 }  // namespace
