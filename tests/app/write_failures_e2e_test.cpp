@@ -275,6 +275,37 @@ TEST_F(WriteFailures, ACleanedCopyThatCannotBeWrittenWholeIsNeverRead)
     EXPECT_EQ(read_file("ext.txt"), external_sample_file());
 }
 
+// The cleaned copy of an external file whose removal fails once (a failing
+// disk) is gone after the run or named on its standard error, and the next
+// run removes it.
+TEST_F(WriteFailures, ACleanedCopyThatCouldNotBeRemovedIsNamedAndRemovedNextTime)
+{
+    write_file("n.txt", "h1 2 1 2\nh2 2 2 2\n");
+    write_file("p.tvp", R"([Profile]
+  Title="a small external sample file"
+  NbSamples=1
+  DataType=STANDARD
+  GenotypicData=0
+  LocusSeparator=WHITESPACE
+  MissingData='?'
+[Data]
+[[Samples]]
+  SampleName="P1"
+  SampleSize=4
+  SampleData=EXTERN "n.txt"
+)");
+    write_file("p.tvs", "TaskNumber=1\nXMLOutput=1\n");
+    ASSERT_EQ(tavicore({"p.tvp", "p.tvs"}).status, 0);
+    std::vector<std::string> environment = io_error_environment("");
+    environment.push_back("TAVI_UNLINK_EIO=p.res/n.txt");
+    TavicoreRun const failed = run_tavicore(dir, {"p.tvp", "p.tvs"}, RLIM_INFINITY, environment);
+    EXPECT_TRUE(!fs::exists("p.res/n.txt") || failed.err.find("p.res/n.txt") != std::string::npos) << failed.err;
+    TavicoreRun const next = tavicore({"p.tvp", "p.tvs"});
+    EXPECT_EQ(next.status, 0) << next.err;
+    EXPECT_FALSE(fs::exists("p.res/n.txt")) << next.err;
+    EXPECT_EQ(read_file("n.txt"), "h1 2 1 2\nh2 2 2 2\n");
+}
+
 // A batch summary file that cannot take another line fails the batch, is
 // named on standard error and in the project's log, and keeps what it held.
 TEST_F(WriteFailures, ASummaryFileThatCannotBeWrittenFailsTheRun)
