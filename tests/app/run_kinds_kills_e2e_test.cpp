@@ -619,16 +619,19 @@ INSTANTIATE_TEST_SUITE_P(Kinds, RunKindsKillsE2E, ::testing::ValuesIn(kinds),
 struct RecoveryKill {
     char const* name;
     char const* kind;            // the name of one of the kinds
+    int next_flag;               // the append flag of the next runs
     char const* killed_before;   // how the new name of that rename ends
     bool comment;
 };
 
 void PrintTo(RecoveryKill const& row, std::ostream* os) { *os << row.name; }
 
+// The killed run takes replicates away, whose folders the put-back brings
+// back; written anew, the runs after the put-back replace the commented
+// document.
 RecoveryKill const recovery_kills[] = {
-    {"put_back_anew", "anew_without_side_files", "p.res/p.xml", true},
-    {"put_back_fewer_replicates", "anew_fewer_replicates", "p.res/p.xml", true},
-    {"roll_forward_fewer_replicates", "anew_fewer_replicates", "/p.xml.tmp/-0", false},
+    {"put_back_fewer_replicates", "anew_fewer_replicates", 0, "p.res/p.xml", true},
+    {"roll_forward_fewer_replicates", "anew_fewer_replicates", 1, "/p.xml.tmp/-0", false},
 };
 
 class RecoveryKillsE2E : public KilledRunsE2E, public ::testing::WithParamInterface<RecoveryKill> {
@@ -660,8 +663,9 @@ protected:
 TEST_P(RecoveryKillsE2E, TheRunAfterAKilledRecoveryFinishesIt)
 {
     RecoveryKill const row = GetParam();
-    Kind const& kind = *std::find_if(std::begin(kinds), std::end(kinds),
-                                     [&](Kind const& k) { return std::string(k.name) == row.kind; });
+    Kind kind = *std::find_if(std::begin(kinds), std::end(kinds),
+                              [&](Kind const& k) { return std::string(k.name) == row.kind; });
+    kind.next_flag = row.next_flag;
     write_file("p.tvp", tavi_test::side_files_project);
     ASSERT_EQ(run_with(kind.earlier, 0).status, 0);
     fs::copy("p.res", "earlier.res", fs::copy_options::recursive);
