@@ -4,19 +4,29 @@
 // staging directory), or, for a run that fails as it puts its result in
 // place, as it undoes what it did; then a user's action on the result;
 // then the next run. After the next run, in every case:
-// - no staging directory is left;
+// - no staging directory is left, and nothing outside the result directory
+//   changed;
 // - the user's bytes are at the file's name, or where standard error says;
 // - the document (both kinds of it, where the run file's flag keeps one of
 //   each) and the tree data name the same runs, or standard error names
 //   the file that does not;
 // - the earlier files that the killed run takes away are all there, as
 //   they were, or none is: no file of an earlier run beside the new run's;
-// - every sentence on standard error about the killed run is so on disk.
+// - every sentence on standard error about the killed run is so on disk,
+//   and every place it says something is in or stays at is there.
+// When the user moved a result file or folder out of the result directory
+// and linked it back, or deleted an earlier file, the user's link is still
+// at its name or named (or the run's own file stands there), and the run
+// after the next one succeeds too.
 //
 // Each kill point meets one of the actions in turn (every action meets
 // every phase of the put-in-place); with TAVI_EVERY_ACTION set in the
-// environment, every kill point meets every action (some 3,400 cases, a
+// environment, every kill point meets every action (some 4,800 cases, a
 // few minutes in a Release build).
+//
+// Then the next run killed in turn after each call of its finishing or
+// undoing of what the killed run left, and the run after it: the same
+// holds.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -46,6 +56,8 @@ char const html[] = "TaskNumber=1\nXMLOutput=0\n";
 char const xml_side_files[] = "TaskNumber=1\nXMLOutput=1\nComputeAllAlleleFreqs=1\n";
 char const spectra_3[] = "TaskNumber=1\nXMLOutput=1\nComputePopSFS=1\nComputeJointSFS=1\nNumBootSFS=3\n";
 char const spectra_1[] = "TaskNumber=1\nXMLOutput=1\nComputePopSFS=1\nComputeJointSFS=1\nNumBootSFS=1\n";
+char const html_spectra_6[] = "TaskNumber=1\nXMLOutput=0\nComputePopSFS=1\nComputeJointSFS=1\nNumBootSFS=6\n";
+char const html_spectra_2[] = "TaskNumber=1\nXMLOutput=0\nComputePopSFS=1\nComputeJointSFS=1\nNumBootSFS=2\n";
 
 struct Kind {
     char const* name;
@@ -84,17 +96,99 @@ enum class Action {
     two_next_runs_at_once,
     note_in_result_folder,
     tree_line_and_comment,
+    // Moved out of the result directory and linked back: a side file (else
+    // the tree data), the last bootstrap replicate folder, the folder of the
+    // replicates (each, where it does not stand, as the first).
+    result_file_linked_from_outside,
+    replicate_folder_linked_from_outside,
+    spectra_folder_linked_from_outside,
+    earlier_file_deleted,
 };
-int const action_count = 11;
+int const action_count = 15;
 
 std::string const note = "<!-- checked by hand -->\n";
 std::string const tree_line = "// checked by hand\n";
 std::string const notes_text = "my notes\n";
 
+// The folder beside the result directory where the user moves files.
+fs::path const outside = "outside";
+
 std::string read_bytes(fs::path const& path)
 {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+bool stands(fs::path const& path)
+{
+    return fs::exists(fs::symlink_status(path));
+}
+
+// Every file, folder and link under the folder outside the result
+// directory, with its bytes or its target.
+std::map<std::string, std::string> outside_files()
+{
+    std::map<std::string, std::string> files;
+    std::error_code error;
+    for (auto it = fs::recursive_directory_iterator(outside, error); !error && it != fs::recursive_directory_iterator();
+         it.increment(error)) {
+        fs::path const& path = it->path();
+        files[path.string()] = fs::is_symlink(path)     ? "-> " + fs::read_symlink(path).string()
+                               : fs::is_directory(path) ? "/"
+                                                        : read_bytes(path);
+    }
+    return files;
+}
+
+// p.res/rel moved to the folder outside and a symbolic link to it put at
+// its name, as a user short of room does; the link's target.
+std::string link_from_outside(std::string const& rel)
+{
+    fs::create_directories(outside);
+    fs::path const moved = outside / fs::path(rel).filename();
+    fs::rename("p.res/" + rel, moved);
+    std::string target = "../" + moved.string();
+    for (char const c : rel)
+        if (c == '/') target.insert(0, "../");
+    fs::create_symlink(target, "p.res/" + rel);
+    return target;
+}
+
+// The bootstrap replicate folder of the highest number, under p.res/;
+// empty when there is none.
+std::string last_replicate()
+{
+    int last = -1;
+    std::error_code error;
+    for (auto const& entry : fs::directory_iterator("p.res/bootSFS", error)) {
+        std::string const name = entry.path().filename().string();
+        if (!entry.is_symlink() && entry.is_directory() && name.starts_with("p_"))
+            last = std::max(last, std::atoi(name.c_str() + 2));
+    }
+    return last < 0 ? "" : "bootSFS/p_" + std::to_string(last);
+}
+
+// What the user moves out and links back for the action, under p.res/:
+// the replicates' folder or the last replicate where they stand, else a
+// side file, else the tree data; empty when none stands.
+std::string name_to_link(Action action)
+{
+    if (action == Action::spectra_folder_linked_from_outside && fs::is_directory(fs::symlink_status("p.res/bootSFS")))
+        return "bootSFS";
+    if (action == Action::replicate_folder_linked_from_outside && !last_replicate().empty()) return last_replicate();
+    for (char const* name : {"p_MAFpop0.obs", "AllAlleleFreqs.txt", "p.js"})
+        if (fs::is_regular_file(fs::symlink_status(std::string("p.res/") + name))) return name;
+    return "";
+}
+
+// The paths that text names, as a single name or as a folder: followed by
+// a space, a comma, a colon, a parenthesis or the end of a line.
+bool names(std::string const& text, std::string const& path)
+{
+    for (std::string const& form : {path, path + "/"})
+        for (char const after : std::string(" ,:)\n"))
+            if (text.find(form + after) != std::string::npos) return true;
+    return false;
 }
 
 // The regular files under dir, relative to it, with their inodes.
@@ -150,6 +244,16 @@ std::vector<std::string> said(std::string const& text, std::string const& patter
     return found;
 }
 
+// Every place that standard error says something is kept in, is in, or
+// stays at, is there.
+void check_named_places(std::string const& err)
+{
+    std::string const path = "(p\\.res/[^ ,:)\\n]+)";
+    for (std::string const& pattern : {"kept in " + path, " is in " + path, "are in " + path, "\\(" + path + " stays",
+                                       path + ", changed too", path + " is read-only: kept"})
+        for (std::string const& named : said(err, pattern)) EXPECT_TRUE(stands(named)) << named << "\n" << err;
+}
+
 void write_after_a_moment(std::string const& path, std::string const& text, bool renamed_over)
 {
     usleep(20000);   // another time of last modification
@@ -164,6 +268,9 @@ struct Acted {
     std::string bytes;          // as the user left it
     std::string tree;           // the tree data as the user left it, when a line was added
     std::string notes;          // where the user's notes are, when written
+    std::string linked;         // what the user moved out and linked back, under p.res/
+    std::string target;         // the target of that link
+    std::string deleted;        // the earlier file the user deleted, under p.res/
 };
 
 bool has(std::vector<std::string> const& list, std::string const& item)
@@ -171,7 +278,7 @@ bool has(std::vector<std::string> const& list, std::string const& item)
     return std::find(list.begin(), list.end(), item) != list.end();
 }
 
-class RunKindsKillsE2E : public TavicoreTest, public ::testing::WithParamInterface<Kind> {
+class KilledRunsE2E : public TavicoreTest {
 protected:
     // The settings and the run file of a run.
     void prepare(char const* settings, int flag)
@@ -209,8 +316,10 @@ protected:
     }
 
     // The user's action, on the killed run's document where it stands,
-    // else on the earlier one.
-    static Acted act(Kind const& kind, Action& action)
+    // else on the earlier one; a file deleted is one of the earlier files
+    // (as restored) that the killed run takes away, else another.
+    static Acted act(Kind const& kind, Action& action, std::map<std::string, ino_t> const& restored,
+                     std::set<std::string> const& taken_away)
     {
         Acted acted;
         acted.document = exists("p.res/" + document_of(kind.killed)) ? document_of(kind.killed)
@@ -240,6 +349,16 @@ protected:
             acted.notes = fs::is_directory("p.res/bootSFS") ? "p.res/bootSFS/notes.txt" : "p.res/notes.txt";
             std::ofstream(acted.notes) << notes_text;
             break;
+        case Action::result_file_linked_from_outside:
+        case Action::replicate_folder_linked_from_outside:
+        case Action::spectra_folder_linked_from_outside:
+            acted.linked = name_to_link(action);
+            if (!acted.linked.empty()) acted.target = link_from_outside(acted.linked);
+            break;
+        case Action::earlier_file_deleted:
+            acted.deleted = earlier_file_to_delete(restored, taken_away);
+            if (!acted.deleted.empty()) fs::remove("p.res/" + acted.deleted);
+            break;
         default: break;
         }
         if (action == Action::line_appended_to_tree || action == Action::tree_line_and_comment) {
@@ -248,6 +367,49 @@ protected:
         }
         acted.bytes = bytes;
         return acted;
+    }
+
+    // An earlier file still at its name: one of taken_away, else the last
+    // but the log, the documents and the tree data; empty when none is.
+    static std::string earlier_file_to_delete(std::map<std::string, ino_t> const& restored,
+                                              std::set<std::string> const& taken_away)
+    {
+        std::map<std::string, ino_t> const now = files_under("p.res");
+        auto still = [&](std::string const& name) { return now.contains(name) && now.at(name) == restored.at(name); };
+        for (std::string const& name : taken_away)
+            if (still(name)) return name;
+        std::string last;
+        for (auto const& [name, inode] : restored)
+            if (still(name) && name != "Tavimoro_log.txt" && name != "p.js" && name != "p.xml" && name != "p.htm")
+                last = name;
+        return last;
+    }
+
+    // True when the user's action concerns the file rel (under p.res/): its
+    // bytes are the user's.
+    static bool users(Acted const& acted, Action action, std::string const& rel)
+    {
+        bool const under_link = !acted.linked.empty() && (rel == acted.linked || rel.starts_with(acted.linked + "/"));
+        return (on_document(action) && rel == acted.document) || (!acted.tree.empty() && rel == "p.js") ||
+               rel == acted.deleted || under_link;
+    }
+
+    // The user's link is still at its name, or standard error names it; or
+    // the run's own file stands there (a run removes a link at the name of a
+    // file it writes, never following it), or nothing does, when the run
+    // writes its result anew and takes that file away.
+    static void check_link(Kind const& kind, Acted const& acted, std::set<std::string> const& written,
+                           std::string const& err)
+    {
+        if (acted.linked.empty()) return;
+        fs::path const at = "p.res/" + acted.linked;
+        if ((fs::is_symlink(at) && fs::read_symlink(at) == acted.target) || names(err, at.string())) return;
+        bool const writes = std::any_of(written.begin(), written.end(), [&](std::string const& name) {
+            return name == acted.linked || name.starts_with(acted.linked + "/");
+        });
+        bool const runs_own = writes && stands(at) && !fs::is_symlink(at);
+        EXPECT_TRUE(runs_own || (kind.next_flag == 0 && !writes && !stands(at)))
+            << "the link at " << at << " is gone unsaid\n" << err;
     }
 
     // What standard error says of the killed run is so on disk: the folder
@@ -263,9 +425,7 @@ protected:
         for (std::string const& folder : kept) {
             ASSERT_TRUE(fs::is_directory(folder)) << err;
             for (std::string const& name : written) {
-                bool const users = (on_document(action) && name == acted.document) ||
-                                   (!acted.tree.empty() && name == "p.js");
-                if (!users && !has(changed_too, "p.res/" + name)) {
+                if (!users(acted, action, name) && !has(changed_too, "p.res/" + name)) {
                     EXPECT_TRUE(fs::exists(folder + name)) << name << " is not in " << folder << "\n" << err;
                 }
             }
@@ -326,7 +486,7 @@ protected:
         std::map<std::string, ino_t> const now = files_under("p.res");
         std::size_t still = 0, counted = 0;
         for (std::string const& name : taken_away) {
-            if (on_document(action) && name == acted.document) continue;
+            if (users(acted, action, name)) continue;
             ++counted;
             if (now.contains(name) && now.at(name) == restored.at(name)) ++still;
         }
@@ -338,7 +498,44 @@ protected:
             EXPECT_EQ(still, counted) << err;
         }
     }
+
+    // The user's comment is in the document at its name, or in a copy that
+    // standard error names.
+    static bool comment_kept(Acted const& acted, std::string const& err)
+    {
+        std::vector<std::string> places = said(err, "is kept in (p\\.res/\\S*/changed/\\S+)\\n");
+        places.push_back("p.res/" + acted.document);
+        return std::any_of(places.begin(), places.end(),
+                           [](std::string const& place) { return read_bytes(place).find(note) != std::string::npos; });
+    }
+
+    // Both kinds of document and the tree data name the same runs, unless
+    // standard error names the tree data as changed by the user; a document
+    // that the user moved away (moved) takes its runs with it, or, where a
+    // document of the other kind stays, the tree continued keeps them.
+    static void check_same_runs(std::string const& err, bool moved)
+    {
+        if (err.find("p.res/p.js, changed too") != std::string::npos) return;
+        std::vector<std::string> const at_names = document_runs({"p.res/p.xml", "p.res/p.htm"});
+        std::vector<std::string> const with_moved = document_runs({"p.res/p.xml", "p.res/p.htm", "moved"});
+        EXPECT_TRUE(tree_runs() == at_names || (moved && tree_runs() == with_moved))
+            << ::testing::PrintToString(tree_runs()) << " for " << ::testing::PrintToString(at_names) << "\n"
+            << err;
+    }
+
+    // The run after the next one succeeds, leaves no staging directory and
+    // changes nothing outside the result directory.
+    void check_run_after(std::map<std::string, std::string> const& outside_before)
+    {
+        TavicoreRun const third = run_tavicore(dir, {});
+        EXPECT_EQ(third.status, 0) << third.err;
+        EXPECT_FALSE(fs::exists("p.res/p.xml.tmp") || fs::exists("p.res/p.htm.tmp")) << third.err;
+        EXPECT_EQ(outside_files(), outside_before) << third.err;
+        check_named_places(third.err);
+    }
 };
+
+class RunKindsKillsE2E : public KilledRunsE2E, public ::testing::WithParamInterface<Kind> {};
 
 TEST_P(RunKindsKillsE2E, TheNextRunLeavesOneRunsResultWholeAndSaysWhatIsSo)
 {
@@ -371,6 +568,7 @@ TEST_P(RunKindsKillsE2E, TheNextRunLeavesOneRunsResultWholeAndSaysWhatIsSo)
             SCOPED_TRACE("killed after call " + std::to_string(call) + ", then action " + std::to_string(a));
             fs::remove_all("p.res");
             fs::remove("moved");
+            fs::remove_all(outside);
             fs::copy("earlier.res", "p.res", fs::copy_options::recursive);
             std::map<std::string, ino_t> const restored = files_under("p.res");
             TavicoreRun const killed = run_with(kind.killed, kind.killed_flag, killed_environment(kind, call));
@@ -379,7 +577,8 @@ TEST_P(RunKindsKillsE2E, TheNextRunLeavesOneRunsResultWholeAndSaysWhatIsSo)
                 past_the_end = true;
                 break;
             }
-            Acted const acted = act(kind, action);
+            Acted const acted = act(kind, action, restored, taken_away);
+            std::map<std::string, std::string> const outside_before = outside_files();
             prepare(kind.killed, kind.next_flag);
             TavicoreRun next, other;
             std::thread second([&] {
@@ -394,20 +593,17 @@ TEST_P(RunKindsKillsE2E, TheNextRunLeavesOneRunsResultWholeAndSaysWhatIsSo)
             } else if (action != Action::made_read_only) {
                 EXPECT_EQ(next.status, 0) << err;
             }
+            EXPECT_EQ(outside_files(), outside_before) << err;
+            check_named_places(err);
+            check_link(kind, acted, written, err);
             check_sentences(acted, action, written, err);
             check_users_bytes(kind, acted, action, err);
             check_one_run(kind, acted, action, restored, taken_away, err);
-            // Both kinds of document; a document that the user moved away
-            // takes its runs with it, or, where a document of the other kind
-            // stays, the tree continued keeps them.
-            std::vector<std::string> const at_names = document_runs({"p.res/p.xml", "p.res/p.htm"});
-            std::vector<std::string> const with_moved = document_runs({"p.res/p.xml", "p.res/p.htm", "moved"});
+            // A link at the tree data is not followed: the run starts a tree
+            // of its own beside the document it continues.
             bool const moved = action == Action::document_moved_away && !acted.document.empty();
-            if (err.find("p.res/p.js, changed too") == std::string::npos) {
-                EXPECT_TRUE(tree_runs() == at_names || (moved && tree_runs() == with_moved))
-                    << ::testing::PrintToString(tree_runs()) << " for " << ::testing::PrintToString(at_names) << "\n"
-                    << err;
-            }
+            if (acted.linked != "p.js") check_same_runs(err, moved);
+            if (!acted.linked.empty() || !acted.deleted.empty()) check_run_after(outside_before);
         }
     }
     EXPECT_GT(call, 15);   // every call of the put-in-place was reached
@@ -415,5 +611,126 @@ TEST_P(RunKindsKillsE2E, TheNextRunLeavesOneRunsResultWholeAndSaysWhatIsSo)
 
 INSTANTIATE_TEST_SUITE_P(Kinds, RunKindsKillsE2E, ::testing::ValuesIn(kinds),
                          [](::testing::TestParamInfo<Kind> const& info) { return std::string(info.param.name); });
+
+// A run killed before a rename of its put-in-place (of the first earlier
+// file it sets aside, or of its document), then the user's comment in the
+// document, so that the next run puts that run's files back, or nothing,
+// so that it finishes putting them in place.
+struct RecoveryKill {
+    char const* name;
+    char const* kind;            // the name of one of the kinds
+    int next_flag;               // the append flag of the next runs
+    char const* killed_before;   // how the new name of that rename ends
+    bool comment;
+};
+
+void PrintTo(RecoveryKill const& row, std::ostream* os) { *os << row.name; }
+
+// The killed run takes replicates away, whose folders the put-back brings
+// back; written anew, the runs after the put-back replace the commented
+// document.
+RecoveryKill const recovery_kills[] = {
+    {"put_back_fewer_replicates", "anew_fewer_replicates", 0, "p.res/p.xml", true},
+    {"roll_forward_fewer_replicates", "anew_fewer_replicates", 1, "/p.xml.tmp/-0", false},
+};
+
+class RecoveryKillsE2E : public KilledRunsE2E, public ::testing::WithParamInterface<RecoveryKill> {
+protected:
+    static std::vector<std::string> killed_before_renaming(std::string const& name)
+    {
+        std::vector<std::string> environment = io_error_environment("");
+        environment.insert(environment.end(), {"TAVI_STOP_RENAME=" + name, "TAVI_STOP_SIGNAL=9"});
+        return environment;
+    }
+
+    // Killed after the call-th call that changes the file system as the run
+    // finishes or undoes what a killed run left: from its opening of that
+    // run's record to the making of its own staging directory.
+    static std::vector<std::string> recovery_killed_environment(Kind const& kind, int call)
+    {
+        std::vector<std::string> environment = io_error_environment("");
+        environment.insert(environment.end(),
+                           {"TAVI_KILL_COUNT_FROM=continued", "TAVI_KILL_COUNT_TO=" + document_of(kind.killed) + ".tmp",
+                            "TAVI_KILL_AFTER_CALL=" + std::to_string(call)});
+        return environment;
+    }
+};
+
+// After the next run killed at each call of its recovery, the run after it
+// succeeds: no staging directory is left, the places standard error names
+// are there, the user's comment is kept, and the documents and the tree
+// data name the same runs.
+TEST_P(RecoveryKillsE2E, TheRunAfterAKilledRecoveryFinishesIt)
+{
+    RecoveryKill const row = GetParam();
+    Kind kind = *std::find_if(std::begin(kinds), std::end(kinds),
+                              [&](Kind const& k) { return std::string(k.name) == row.kind; });
+    kind.next_flag = row.next_flag;
+    write_file("p.tvp", tavi_test::side_files_project);
+    ASSERT_EQ(run_with(kind.earlier, 0).status, 0);
+    fs::copy("p.res", "earlier.res", fs::copy_options::recursive);
+    int call = 1;
+    for (bool killed = true; killed; ++call) {
+        SCOPED_TRACE("recovery killed after call " + std::to_string(call));
+        fs::remove_all("p.res");
+        fs::copy("earlier.res", "p.res", fs::copy_options::recursive);
+        TavicoreRun const first = run_with(kind.killed, kind.killed_flag, killed_before_renaming(row.killed_before));
+        ASSERT_EQ(first.signal, SIGKILL) << first.status << ": " << first.err;
+        Action action = row.comment ? Action::comment_in_place : Action::nothing;
+        Acted const acted = act(kind, action, {}, {});
+        prepare(kind.killed, kind.next_flag);
+        TavicoreRun const next = run_tavicore(dir, {}, RLIM_INFINITY, recovery_killed_environment(kind, call));
+        killed = next.signal == SIGKILL;
+        TavicoreRun const last = killed ? run_tavicore(dir, {}) : next;
+        std::string const err = killed ? next.err + last.err : last.err;
+        EXPECT_EQ(last.status, 0) << err;
+        EXPECT_FALSE(fs::exists("p.res/p.xml.tmp")) << err;
+        check_named_places(last.err);
+        if (row.comment) {
+            EXPECT_TRUE(comment_kept(acted, err)) << err;
+        }
+        check_same_runs(err, false);
+    }
+    EXPECT_GT(call, 4);   // the recovery's calls were reached
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, RecoveryKillsE2E, ::testing::ValuesIn(recovery_kills),
+                         [](::testing::TestParamInfo<RecoveryKill> const& info) {
+                             return std::string(info.param.name);
+                         });
+
+// A run written anew with fewer bootstrap replicates, killed after it set
+// aside the first file of the earlier replicates it takes away; the user
+// then deletes one of those it had still to set aside and comments the
+// document. The next run puts the killed run's files back (the document
+// changed) and goes on, and so does the run after it: the comment is kept,
+// and the deleted file stays deleted or is named.
+TEST_F(KilledRunsE2E, AFileDeletedBeforeThePutBackLeavesTheNextRunsGoingOn)
+{
+    Kind const kind{"html_fewer_replicates", html_spectra_6, html_spectra_2, 0, 0, false};
+    write_file("p.tvp", tavi_test::side_files_project);
+    ASSERT_EQ(run_with(kind.earlier, 0).status, 0);
+    std::vector<std::string> environment = io_error_environment("");
+    environment.insert(environment.end(), {"TAVI_STOP_RENAME=/p.htm.tmp/-1", "TAVI_STOP_SIGNAL=9"});
+    ASSERT_EQ(run_with(kind.killed, 0, environment).signal, SIGKILL);
+    std::string deleted;   // a file of the replicates p_2 to p_5, which the run takes away, still there
+    for (auto const& entry : fs::recursive_directory_iterator("p.res/bootSFS"))
+        if (entry.is_regular_file() && entry.path().string() >= "p.res/bootSFS/p_2") deleted = entry.path().string();
+    ASSERT_FALSE(deleted.empty());
+    fs::remove(deleted);
+    Action action = Action::comment_in_place;
+    Acted const acted = act(kind, action, {}, {});
+
+    std::string err;
+    for (int const run : {3, 4}) {
+        SCOPED_TRACE("run " + std::to_string(run));
+        TavicoreRun const next = tavicore();
+        err += next.err;
+        EXPECT_EQ(next.status, 0) << next.err;
+        EXPECT_FALSE(fs::exists("p.res/p.htm.tmp")) << next.err;
+    }
+    EXPECT_TRUE(comment_kept(acted, err)) << err;
+    EXPECT_TRUE(!stands(deleted) || names(err, deleted)) << err;
+}
 
 }  // namespace

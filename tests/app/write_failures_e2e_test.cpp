@@ -275,6 +275,37 @@ TEST_F(WriteFailures, ACleanedCopyThatCannotBeWrittenWholeIsNeverRead)
     EXPECT_EQ(read_file("ext.txt"), external_sample_file());
 }
 
+// The cleaned copy of an external file whose removal fails once (a failing
+// disk) is gone after the run or named on its standard error, and the next
+// run removes it.
+TEST_F(WriteFailures, ACleanedCopyThatCouldNotBeRemovedIsNamedAndRemovedNextTime)
+{
+    write_file("n.txt", "h1 2 1 2\nh2 2 2 2\n");
+    write_file("p.tvp", R"([Profile]
+  Title="a small external sample file"
+  NbSamples=1
+  DataType=STANDARD
+  GenotypicData=0
+  LocusSeparator=WHITESPACE
+  MissingData='?'
+[Data]
+[[Samples]]
+  SampleName="P1"
+  SampleSize=4
+  SampleData=EXTERN "n.txt"
+)");
+    write_file("p.tvs", "TaskNumber=1\nXMLOutput=1\n");
+    ASSERT_EQ(tavicore({"p.tvp", "p.tvs"}).status, 0);
+    std::vector<std::string> environment = io_error_environment("");
+    environment.push_back("TAVI_UNLINK_EIO=p.res/n.txt");
+    TavicoreRun const failed = run_tavicore(dir, {"p.tvp", "p.tvs"}, RLIM_INFINITY, environment);
+    EXPECT_TRUE(!fs::exists("p.res/n.txt") || failed.err.find("p.res/n.txt") != std::string::npos) << failed.err;
+    TavicoreRun const next = tavicore({"p.tvp", "p.tvs"});
+    EXPECT_EQ(next.status, 0) << next.err;
+    EXPECT_FALSE(fs::exists("p.res/n.txt")) << next.err;
+    EXPECT_EQ(read_file("n.txt"), "h1 2 1 2\nh2 2 2 2\n");
+}
+
 // A batch summary file that cannot take another line fails the batch, is
 // named on standard error and in the project's log, and keeps what it held.
 TEST_F(WriteFailures, ASummaryFileThatCannotBeWrittenFailsTheRun)
@@ -754,28 +785,95 @@ INSTANTIATE_TEST_SUITE_P(
                     "p.xml", 1, false, "p.res/p.xml", SIGTERM, "p_MSFS.obs", true}),
     [](::testing::TestParamInfo<ResultFault> const& info) { return std::string(info.param.what); });
 
-// A record of a killed run's put-in-place that names a file outside the
-// result directory (edited by hand) is not acted on: the next run keeps
-// what that run left aside as it is, says so, and writes nothing outside.
-TEST_F(WriteFailures, AnEditedRecordNamingAFileOutsideIsKeptAsItIs)
+// A record of a killed run's put-in-place edited by hand (or planted) that
+// names a file outside the result directory: climbing out with "..", or
+// through a symbolic link in the result directory or in the folder of the
+// earlier files, to a folder beside it (outside/, holding victim.txt, and
+// outside2/). $victim in the record stands for what stands at
+// outside/victim.txt (its device, inode, size, time and mode).
+struct PlantedRecord {
+    char const* what;
+    std::vector<std::pair<char const*, char const*>> links;   // each link and its target
+    char const* record;
+    char const* said = nullptr;   // a line standard error holds, when the name is refused as it is read
+};
+
+void PrintTo(PlantedRecord const& row, std::ostream* os) { *os << row.what; }
+
+class PlantedRecordE2E : public WriteFailures, public ::testing::WithParamInterface<PlantedRecord> {
+protected:
+    // The record with $victim replaced by the identity of outside/victim.txt.
+    static std::string record_text(std::string record)
+    {
+        struct stat st;
+        std::size_t const at = record.find("$victim");
+        if (at == std::string::npos || lstat("outside/victim.txt", &st) != 0) return record;
+        return record.replace(at, 7, std::to_string(st.st_dev) + ' ' + std::to_string(st.st_ino) + ' ' +
+                                         std::to_string(st.st_size) + ' ' + std::to_string(st.st_mtim.tv_sec) + ' ' +
+                                         std::to_string(st.st_mtim.tv_nsec) + ' ' + std::to_string(st.st_mode));
+    }
+
+    // Every name beside the result directory and under the folders beside
+    // it, with the bytes of the files of outside/ and outside2/.
+    static std::map<std::string, std::string> outside_the_result()
+    {
+        std::map<std::string, std::string> found;
+        for (auto it = fs::recursive_directory_iterator("."); it != fs::recursive_directory_iterator(); ++it) {
+            std::string const name = it->path().lexically_normal().string();
+            if (name == "p.res") it.disable_recursion_pending();
+            bool const users = name.starts_with("outside") && it->is_regular_file();
+            if (name != "p.res") found[name] = users ? read_file(name) : "";
+        }
+        return found;
+    }
+};
+
+// The next run moves, makes or removes no file outside the result
+// directory, and goes on; a name refused as the record is read has the
+// killed run's folder kept as it is, and said.
+TEST_P(PlantedRecordE2E, AnEditedRecordNamingAFileOutsideIsKeptAsItIs)
 {
+    PlantedRecord const row = GetParam();
     write_file("p.tvp", tavi_test::side_files_project);
     write_file("p.tvs", "TaskNumber=1\nXMLOutput=1\n");
     ASSERT_EQ(tavicore({"p.tvp", "p.tvs"}).status, 0);
+    fs::create_directories("outside");
+    fs::create_directories("outside2");
+    write_file("outside/victim.txt", "a file outside p.res\n");
     fs::create_directories("p.res/p.xml.tmp/p.xml.tmp");
     write_file("p.res/p.xml.tmp/p.xml.tmp/-0", "set aside\n");
-    write_file("p.res/p.xml.tmp/p.xml.tmp/continued", "a -0 1 2 3 4 5 6 0 0 0 0 0 0 ../outside.txt\nundo\n");
+    for (auto const& [link, target] : row.links) fs::create_symlink(target, link);
+    write_file("p.res/p.xml.tmp/p.xml.tmp/continued", record_text(row.record));
+    std::map<std::string, std::string> const before = outside_the_result();
 
     TavicoreRun const next = tavicore({"p.tvp", "p.tvs"});
     EXPECT_EQ(next.status, 0) << next.err;
-    EXPECT_NE(next.err.find("tavicore: p.res/p.xml.tmp/ holds what a run killed while it put its results in place "
-                            "left, with no record of it that can be read: it is kept as it is in "
-                            "p.res/p.xml.tmp.kept/\n"),
-              std::string::npos)
-        << next.err;
-    EXPECT_FALSE(fs::exists("outside.txt"));
-    EXPECT_EQ(read_file("p.res/p.xml.tmp.kept/p.xml.tmp/-0"), "set aside\n");
+    EXPECT_EQ(outside_the_result(), before) << next.err;
+    if (row.said != nullptr) {
+        EXPECT_NE(next.err.find(row.said), std::string::npos) << next.err;
+        EXPECT_EQ(read_file("p.res/p.xml.tmp.kept/p.xml.tmp/-0"), "set aside\n");
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Records, PlantedRecordE2E,
+    ::testing::Values(
+        PlantedRecord{"climbing_out", {}, "a -0 1 2 3 4 5 6 0 0 0 0 0 0 ../outside.txt\nundo\n",
+                      "tavicore: p.res/p.xml.tmp/ holds what a run killed while it put its results in place left, "
+                      "with no record of it that can be read: it is kept as it is in p.res/p.xml.tmp.kept/\n"},
+        PlantedRecord{"climbing_out_through_a_link_in_the_result_folder",
+                      {{"p.res/up", ".."}},
+                      "a -0 1 2 3 4 5 6 0 0 0 0 0 0 up/outside.txt\nundo\n"},
+        PlantedRecord{"undo_whose_kept_name_runs_through_a_link_in_the_staging_folder",
+                      {{"p.res/p.xml.tmp/p.xml.tmp/lnk", "../../../outside"}},
+                      "undo\na lnk/victim.txt 0 0 0 0 0 0 0 0 0 0 0 0 stolen.txt\n"},
+        PlantedRecord{"undo_whose_both_names_run_through_links",
+                      {{"p.res/p.xml.tmp/p.xml.tmp/lnk", "../../../outside"}, {"p.res/lnk2", "../outside2"}},
+                      "undo\na lnk/victim.txt 0 0 0 0 0 0 0 0 0 0 0 0 lnk2/moved.txt\n"},
+        PlantedRecord{"roll_forward_through_a_link_in_the_result_folder",
+                      {{"p.res/lnk", "../outside"}},
+                      "a -0 $victim 0 0 0 0 0 0 lnk/victim.txt\n"}),
+    [](::testing::TestParamInfo<PlantedRecord> const& info) { return std::string(info.param.what); });
 
 // A continued run whose file A cannot be renamed into place after A got a
 // second name for the undoing, and one of whose files already put in place

@@ -44,11 +44,23 @@
 //   its files in place;
 // - likewise the $TAVI_STOP_NTH-th unlinkat of a path ending in
 //   $TAVI_STOP_UNLINK: a run stopped as it removes its cleaned copies;
+// - the $TAVI_UNLINK_NTH-th unlinkat (1 when unset) of a path ending in
+//   $TAVI_UNLINK_EIO fails with EIO and removes nothing, as on a failing
+//   disk;
 // - with $TAVI_KILL_AFTER_CALL set to n, the process is killed (SIGKILL)
 //   right after the n-th call that changes the file system from its first
 //   syncfs on, as the put-in-place of a run's result begins (a mkdirat,
 //   linkat, renameat or unlinkat, an open that may create a file, a write
 //   to a file named "continued"); at 0, just before that syncfs;
+// - with $TAVI_KILL_COUNT_FROM set as well, those calls are counted instead
+//   from the first open (open, openat) of a path ending in its value, that
+//   open itself not counted, up to the first syncfs, or up to the first
+//   mkdirat of a path ending in $TAVI_KILL_COUNT_TO when that is set (not
+//   counted either): with "continued" and the staging directory's name
+//   ("p.xml.tmp"), the calls of a run that finishes or undoes what a killed
+//   run left, from its opening of that run's record to the making of its
+//   own staging directory; at 0, the process is killed right after that
+//   open;
 // - with $TAVI_FIXED_CLOCK set, clock() and gettimeofday() give the same
 //   moment at every call, so that the seed a run draws from the clock is
 //   the same in every run (tests that compare the Monte-Carlo values of two
@@ -214,7 +226,7 @@ bool interrupts_write(int fd)
     return true;
 }
 
-// ---- the full disk and the failed renames ------------------------------
+// ---- the full disk and the failed renames and unlinks -----------------
 
 // How much of a write of count bytes at offset at of fd goes through: -1,
 // errno set, when it fails.
@@ -266,6 +278,18 @@ bool rename_fails(int dir, char const* name)
     return fails;
 }
 
+int failing_unlinks = 0;
+
+// True, errno set, when the unlinkat of name in the directory open at dir
+// is the one that fails.
+bool unlink_fails(int dir, char const* name)
+{
+    if (!target_ends_in(dir, name, "TAVI_UNLINK_EIO") || ++failing_unlinks != number_of("TAVI_UNLINK_NTH", 1))
+        return false;
+    errno = EIO;
+    return true;
+}
+
 // Sends the chosen signal before the chosen rename (unlink) of name in the
 // directory open at dir.
 void stop_before(int dir, char const* name, char const* variable)
@@ -274,10 +298,35 @@ void stop_before(int dir, char const* name, char const* variable)
         kill(getpid(), static_cast<int>(number_of("TAVI_STOP_SIGNAL", SIGTERM)));
 }
 
-// ---- the kill at a call of the put-in-place ----------------------------
+// ---- the kill at a call of the put-in-place or of a recovery ----------
 
 bool counting_calls = false;
+bool counting_ended = false;
 long calls_counted = 0;
+
+// Begins the counting of the calls once, and kills the process at once when
+// the chosen call is 0.
+void begin_counting()
+{
+    if (counting_calls || counting_ended || wanted("TAVI_KILL_AFTER_CALL") == nullptr) return;
+    counting_calls = true;
+    if (number_of("TAVI_KILL_AFTER_CALL", -1) == 0) kill(getpid(), SIGKILL);
+}
+
+// True when the counting begins at the open of path rather than at the
+// first syncfs.
+bool counting_from(char const* path)
+{
+    char const* const want = wanted("TAVI_KILL_COUNT_FROM");
+    return want != nullptr && ends_in(path, std::strlen(path), want);
+}
+
+// Ends the counting for good.
+void end_counting()
+{
+    counting_calls = false;
+    counting_ended = true;
+}
 
 // Counts a call that changed the file system once the counting began, and
 // kills the process after the chosen one.
@@ -340,6 +389,7 @@ int faulted_open(Real real, char const* path, int flags, mode_t mode, Before... 
     if (open_fails(path)) return -1;
     int const fd = real(before..., path, flags, mode);
     if ((flags & O_CREAT) != 0) counted_call();
+    if (fd >= 0 && counting_from(path)) begin_counting();
     opened(fd);
     swap_after(fd, (flags & O_ACCMODE) == O_RDONLY);
     return fd;
@@ -464,7 +514,7 @@ extern "C" int unlinkat(int dir, char const* name, int flags)
 {
     static auto const real = next_definition<int (*)(int, char const*, int)>("unlinkat");
     stop_before(dir, name, "TAVI_STOP_UNLINK");
-    int const result = real(dir, name, flags);
+    int const result = unlink_fails(dir, name) ? -1 : real(dir, name, flags);
     counted_call();
     return result;
 }
@@ -480,6 +530,7 @@ extern "C" int linkat(int from_dir, char const* from, int to_dir, char const* to
 extern "C" int mkdirat(int dir, char const* name, mode_t mode)
 {
     static auto const real = next_definition<int (*)(int, char const*, mode_t)>("mkdirat");
+    if (wanted("TAVI_KILL_COUNT_FROM") != nullptr && target_ends_in(dir, name, "TAVI_KILL_COUNT_TO")) end_counting();
     int const result = real(dir, name, mode);
     counted_call();
     return result;
@@ -488,10 +539,10 @@ extern "C" int mkdirat(int dir, char const* name, mode_t mode)
 extern "C" int syncfs(int fd)
 {
     static auto const real = next_definition<int (*)(int)>("syncfs");
-    if (!counting_calls && wanted("TAVI_KILL_AFTER_CALL") != nullptr) {
-        counting_calls = true;
-        if (number_of("TAVI_KILL_AFTER_CALL", -1) == 0) kill(getpid(), SIGKILL);
-    }
+    if (wanted("TAVI_KILL_COUNT_FROM") == nullptr)
+        begin_counting();
+    else
+        end_counting();
     return real(fd);
 }
 
