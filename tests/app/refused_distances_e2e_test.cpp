@@ -4,7 +4,8 @@
 // a distance that refuses a pair of the haplotype list, while the project
 // also gives a [[DistanceMatrix]] of the size of the list. The given matrix
 // is not the one asked for: the analyses have no values, and the run says
-// why, as it does when the project gives no matrix.
+// why, as it does when the project gives no matrix. Where the settings ask
+// for the given matrix, the AMOVA still runs on it.
 //
 // Tamura and Nei (6), Tamura (5) and Tajima and Nei (4) refuse a pair of the
 // four-sample project's list (its base shares leave a term of a log at or
@@ -62,20 +63,19 @@ void PrintTo(RefusedCase const& c, std::ostream* os) { *os << c.analysis; }
 
 class RefusedDistancesEndToEnd : public TavicoreTest, public ::testing::WithParamInterface<RefusedCase> {
 protected:
-    // The four-sample project with the given matrix, its one group and a
-    // Mantel section.
+    // The four-sample project with the given matrix and its one group.
     static std::string project()
     {
         std::string text = four_sample_project();
         text.insert(text.find("[[Samples]]"), unit_distances);
-        return text + tavi_test::one_group_of_four_text + mantel_section;
+        return text + tavi_test::one_group_of_four_text;
     }
 };
 
 TEST_P(RefusedDistancesEndToEnd, GivenMatrixDoesNotStandInForTheComputedOne)
 {
     RefusedCase const& c = GetParam();
-    write_file("t.tvp", project());
+    write_file("t.tvp", project() + mantel_section);
     write_file("t.tvs", std::string(c.settings) + "ComputeDistanceMatrixAMOVA=1\nDistanceMethodAMOVA=" +
                             std::to_string(c.method) + "\nXMLOutput=0\n");
     TavicoreRun const r = tavicore({"t.tvp", "t.tvs", "run_silent"});
@@ -109,5 +109,26 @@ INSTANTIATE_TEST_SUITE_P(
                     "TaskNumber=65536\nComputePairwiseFST=1\nNumPermutationsFST=0\nNumPermMantel=100\n", 6,
                     "Correlation coefficient"}),
     [](::testing::TestParamInfo<RefusedCase> const& info) { return std::string(info.param.analysis); });
+
+// Where the settings ask for the given matrix, the AMOVA runs on it, also
+// after the check for haplotypes shared among samples, which computes a
+// matrix of its own and puts the given one back (the values of the
+// frequencies worked out above: Va + Vb = 0.42825). No Mantel section here: its "fst" Y asks
+// for computed distances.
+TEST_F(RefusedDistancesEndToEnd, GivenMatrixServesWhereAskedFor)
+{
+    write_file("t.tvp", project());
+    for (char const* shared : {"0", "1"}) {
+        write_file("t.tvs", std::string("TaskNumber=512\nHaplAMOVA=1\nNumPermutationsAMOVA=0\n"
+                                        "IncludeIndividualLevel=0\nComputeDistanceMatrixAMOVA=0\nXMLOutput=0\n"
+                                        "EliminateRedondHaplodefs=") +
+                                shared + "\n");
+        TavicoreRun const r = tavicore({"t.tvp", "t.tvs", "run_silent"});
+        EXPECT_EQ(r.status, 0) << r.out;
+        std::string const doc = read_file("t.res/t.htm");
+        EXPECT_TRUE(has_line(doc, " Total           38         15.538        0.42825")) << shared << "\n" << doc;
+        EXPECT_TRUE(has_line(doc, " Fixation Index      FST :      0.19568")) << shared << "\n" << doc;
+    }
+}
 
 }  // namespace
