@@ -80,7 +80,7 @@ public:
     // with the distance method and gamma value given, through a temporary
     // sample of the data type's class, and reports the loci usable for it
     // when an AMOVA or pairwise comparison needs them. 1, or 0 after a
-    // report.
+    // report, leaving DistanceMatrix empty.
     [[nodiscard]] int calc_dist_matrix(int const& method, double const& gamma);
     // The same between the definitions of list, without the report.
     [[nodiscard]] int calc_dist_matrix(Haplo_DB& list, int const& method, double const& gamma);

@@ -186,7 +186,7 @@ void copy_lower_triangle(DistMat& matrix, RectMat const& distances, int n)
 // its matrix, whose lower triangle becomes the project's distance matrix.
 // With report, the loci usable for the distances are reported when an
 // AMOVA or a pairwise comparison is selected.
-int distance_matrix_from_list(Project& p, Haplo_DB& list, int method, double gamma, bool report)
+[[nodiscard]] int fill_matrix_from_list(Project& p, Haplo_DB& list, int method, double gamma, bool report)
 {
     char const* const origin = "Project::calc_dist_matrix()";
     TemporarySample const cleanup(p.PooledSample);
@@ -227,6 +227,19 @@ int distance_matrix_from_list(Project& p, Haplo_DB& list, int method, double gam
         write_missing_data_file(*sample, p.Settings);
     }
     return 1;
+}
+
+// The project's distance matrix made from list, as fill_matrix_from_list
+// does. A matrix that cannot be computed leaves the project with none: the
+// one it held (read from the project file, or computed for an earlier
+// list) holds other distances than those asked for, and the analyses that
+// link the list to the matrix then refuse it by its size.
+int distance_matrix_from_list(Project& p, Haplo_DB& list, int method, double gamma, bool report)
+{
+    if (fill_matrix_from_list(p, list, method, gamma, report)) return 1;
+    p.DistanceMatrix.reset();
+    p.DistanceMatrixComputed = 0;
+    return 0;
 }
 
 }  // namespace

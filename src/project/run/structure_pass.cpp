@@ -196,9 +196,9 @@ void Project::GenStructCalculations(std::ostream* out)
          (Settings.ComputePairwiseFST != 0 || Settings.UnequalPopSizeDiv != 0 || Settings.PrintMissIntermatchs != 0)) ||
         has_task(Settings, mantel_task);
     if ((Settings.ComputeDistanceMatrixAMOVA != 0 || Settings.ComputeConventionalFST != 0) && distances_wanted) {
-        // A matrix that cannot be computed has been reported; it is not
-        // printed nor spanned by a tree, and the AMOVA driver then refuses
-        // the stale matrix.
+        // A matrix that cannot be computed has been reported and leaves
+        // the project without one: nothing is printed nor spanned by a
+        // tree, and the AMOVA driver refuses the empty matrix.
         bool const computed = calc_dist_matrix(Settings.DistanceMethodAMOVA, Settings.GammaAValueAMOVA) != 0;
         if (computed && (Settings.PrintDistanceMatrix != 0 || Settings.PrintMinSpannNetworkGlob != 0))
             print_distance_matrix();

@@ -271,6 +271,22 @@ TEST_F(StructureDriversTest, EmptyListGivesNoMatrix)
     EXPECT_EQ(p.DistanceMatrixComputed, 0);
 }
 
+// A matrix that cannot be computed takes away the one the project held (a
+// computed one here), so that no analysis reads it as the one asked for.
+TEST_F(StructureDriversTest, FailedComputationLeavesNoMatrix)
+{
+    define({{"h1", "A", 1}, {"h2", "C", 1}});
+    p.Settings.TaskNumber = pairwise_task;
+    ASSERT_EQ(p.calc_dist_matrix(0, 0.0), 1);
+    ASSERT_EQ(p.DistanceMatrix.numLabels, 2);
+    Haplo_DB empty;
+    EXPECT_EQ(p.calc_dist_matrix(empty, 0, 0.0), 0);
+    EXPECT_EQ(reports("ERROR", "Project::calc_dist_matrix()", 136), 1);
+    EXPECT_EQ(p.DistanceMatrix.numLabels, 0);
+    EXPECT_EQ(p.DistanceMatrixComputed, 0);
+    EXPECT_EQ(p.HaplotypeList.associate_with2(p.DistanceMatrix), 0);
+}
+
 // Samples north, south and east; groups (east) and (north): the groups'
 // samples come first, in group order, then the sample in no group.
 TEST_F(StructureDriversTest, AmovaNumbersSamplesByGroupsAndLabelsTheMatrix)
