@@ -164,17 +164,22 @@ bool LeftoverRecovery::put_back_and_keep(Record const& record, int fd, std::stri
     PutBack const done = put_back(record, said);
     left_ = FileDescriptor();
     kept_ = FileDescriptor();
-    std::string const aside_leaf = staging::keep_aside(dir_, leaf_);
-    if (aside_leaf.empty()) {
+    // Said before the directory takes the name it is kept under: a run
+    // killed in between leaves the directory to the next run, which keeps
+    // it under that name and says so again.
+    std::string const aside_leaf = staging::kept_aside_name(dir_, leaf_);
+    std::string const aside = resultDir_ + aside_leaf + "/";
+    if (!aside_leaf.empty()) {
+        report_and_say(WARNING, put_back_text(said, done, aside));
+        for (std::string const& rel : users)
+            report_and_say(WARNING, "this run writes its results anew: " + resultDir_ + rel +
+                                        ", as it stood when the run began, is kept in " + aside + "changed/" + rel);
+    }
+    if (aside_leaf.empty() || renameat(dir_, leaf_.c_str(), dir_, aside_leaf.c_str()) != 0) {
         report_not_written("cannot keep aside the results that a run killed while it put them in place left in",
                            path_.c_str(), std::strerror(errno));
         return false;
     }
-    std::string const aside = resultDir_ + aside_leaf + "/";
-    report_and_say(WARNING, put_back_text(said, done, aside));
-    for (std::string const& rel : users)
-        report_and_say(WARNING, "this run writes its results anew: " + resultDir_ + rel +
-                                    ", as it stood when the run began, is kept in " + aside + "changed/" + rel);
     return true;
 }
 
@@ -242,9 +247,11 @@ LeftoverRecovery::PutBack LeftoverRecovery::put_back(Record const& record, std::
             if (staging::identity_beneath(left_.get(), entry->rel).same_file(now.found))
                 static_cast<void>(staging::unlink_beneath(left_.get(), entry->rel));
             if (entry->rel != changed)
-                done.named.push_back(
-                    {entry->rel, now.at == Stands::link ? "changed too (a symbolic link, never followed)" : "changed too",
-                     kept});
+                done.named.push_back({entry->rel,
+                                      now.at == Stands::link ? "not put back: a symbolic link stands at its name or "
+                                                               "on its way, never followed"
+                                                             : "changed too",
+                                      kept});
             break;
         case Recovery::reverse:
             if (!reverse(*entry, now))
@@ -305,16 +312,16 @@ std::string LeftoverRecovery::put_back_text(std::string const& changed, PutBack 
     return text + ", and its results are kept in " + aside;
 }
 
-// The staging directory kept aside, and what, followed by where it is
-// kept, said. False, reported, when it cannot be.
+// What, followed by where the staging directory is kept, said, and the
+// directory kept there. False, reported, when it cannot be.
 bool LeftoverRecovery::keep_left_aside(std::string const& what) const
 {
-    std::string const aside = staging::keep_aside(dir_, leaf_);
-    if (aside.empty()) {
+    std::string const aside = staging::kept_aside_name(dir_, leaf_);
+    if (!aside.empty()) report_and_say(WARNING, what + resultDir_ + aside + "/");
+    if (aside.empty() || renameat(dir_, leaf_.c_str(), dir_, aside.c_str()) != 0) {
         report_not_written("cannot keep aside the results that a run killed while it put them in place left in",
                            path_.c_str(), std::strerror(errno));
         return false;
     }
-    report_and_say(WARNING, what + resultDir_ + aside + "/");
     return true;
 }

@@ -176,17 +176,22 @@ bool remove_tree(int dir, char const* leaf)
     return false;
 }
 
-std::string keep_aside(int dir, std::string const& leaf)
+std::string kept_aside_name(int dir, std::string const& leaf)
 {
     for (int n = 1; n < 1000; ++n) {
         std::string const name = leaf + ".kept" + (n > 1 ? std::to_string(n) : "");
         struct stat st;
         if (fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) continue;
-        if (errno != ENOENT || renameat(dir, leaf.c_str(), dir, name.c_str()) != 0) return "";
-        return name;
+        return errno == ENOENT ? name : "";
     }
     errno = EEXIST;
     return "";
+}
+
+std::string keep_aside(int dir, std::string const& leaf)
+{
+    std::string const name = kept_aside_name(dir, leaf);
+    return name.empty() || renameat(dir, leaf.c_str(), dir, name.c_str()) != 0 ? "" : name;
 }
 
 bool allows_no_write(std::uint32_t mode)

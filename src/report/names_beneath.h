@@ -82,9 +82,12 @@ std::vector<std::pair<std::string, bool>> entries_of(int dir);
 // why, when something stays.
 bool remove_tree(int dir, char const* leaf);
 
-// The directory leaf of the directory open at dir renamed to its name
-// followed by ".kept" (and a number when that is taken): its new name, or
-// empty, errno telling why, when it cannot be.
+// The name under which the directory leaf of the directory open at dir is
+// kept aside: its name followed by ".kept" (and a number when that is
+// taken). Empty, errno telling why, when there is none.
+std::string kept_aside_name(int dir, std::string const& leaf);
+// The directory leaf renamed to that name: its new name, or empty, errno
+// telling why, when it cannot be.
 std::string keep_aside(int dir, std::string const& leaf);
 
 // A file or folder of the mode that no write permission allows: the user
