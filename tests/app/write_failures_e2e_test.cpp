@@ -98,7 +98,10 @@ std::string external_sample_file()
     return text;
 }
 
-std::string const external_project = R"([Profile]
+// A project of one sample of the given size whose data are in ext.txt.
+std::string external_project(int sample_size)
+{
+    return R"([Profile]
   Title="external sample file"
   NbSamples=1
   DataType=STANDARD
@@ -108,9 +111,11 @@ std::string const external_project = R"([Profile]
 [Data]
 [[Samples]]
   SampleName="big"
-  SampleSize=36000
+  SampleSize=)" + std::to_string(sample_size) +
+           R"(
   SampleData= EXTERN "ext.txt"
 )";
+}
 
 std::size_t occurrences(std::string const& text, std::string const& part)
 {
@@ -256,7 +261,7 @@ TEST_F(WriteFailures, AResultThatCannotBeWrittenWholeFailsTheRun)
 TEST_F(WriteFailures, ACleanedCopyThatCannotBeWrittenWholeIsNeverRead)
 {
     write_file("ext.txt", external_sample_file());
-    write_file("p.tvp", external_project);
+    write_file("p.tvp", external_project(36000));
     write_file("p.tvs", "TaskNumber=1\nXMLOutput=0\n");
     TavicoreRun const r = tavicore_limited({"p.tvp", "p.tvs"}, 8192);
     EXPECT_EQ(r.status, 1) << r.err;
@@ -280,30 +285,18 @@ TEST_F(WriteFailures, ACleanedCopyThatCannotBeWrittenWholeIsNeverRead)
 // run removes it.
 TEST_F(WriteFailures, ACleanedCopyThatCouldNotBeRemovedIsNamedAndRemovedNextTime)
 {
-    write_file("n.txt", "h1 2 1 2\nh2 2 2 2\n");
-    write_file("p.tvp", R"([Profile]
-  Title="a small external sample file"
-  NbSamples=1
-  DataType=STANDARD
-  GenotypicData=0
-  LocusSeparator=WHITESPACE
-  MissingData='?'
-[Data]
-[[Samples]]
-  SampleName="P1"
-  SampleSize=4
-  SampleData=EXTERN "n.txt"
-)");
+    write_file("ext.txt", "h1 2 1 2\nh2 2 2 2\n");
+    write_file("p.tvp", external_project(4));
     write_file("p.tvs", "TaskNumber=1\nXMLOutput=1\n");
     ASSERT_EQ(tavicore({"p.tvp", "p.tvs"}).status, 0);
     std::vector<std::string> environment = io_error_environment("");
-    environment.push_back("TAVI_UNLINK_EIO=p.res/n.txt");
+    environment.push_back("TAVI_UNLINK_EIO=p.res/ext.txt");
     TavicoreRun const failed = run_tavicore(dir, {"p.tvp", "p.tvs"}, RLIM_INFINITY, environment);
-    EXPECT_TRUE(!fs::exists("p.res/n.txt") || failed.err.find("p.res/n.txt") != std::string::npos) << failed.err;
+    EXPECT_TRUE(!fs::exists("p.res/ext.txt") || failed.err.find("p.res/ext.txt") != std::string::npos) << failed.err;
     TavicoreRun const next = tavicore({"p.tvp", "p.tvs"});
     EXPECT_EQ(next.status, 0) << next.err;
-    EXPECT_FALSE(fs::exists("p.res/n.txt")) << next.err;
-    EXPECT_EQ(read_file("n.txt"), "h1 2 1 2\nh2 2 2 2\n");
+    EXPECT_FALSE(fs::exists("p.res/ext.txt")) << next.err;
+    EXPECT_EQ(read_file("ext.txt"), "h1 2 1 2\nh2 2 2 2\n");
 }
 
 // A batch summary file that cannot take another line fails the batch, is
