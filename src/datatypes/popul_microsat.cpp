@@ -154,8 +154,10 @@ void PopulMicrosat::molecular_diversity_block(datatypes::LocusSequence& q)
     }
     datatypes::log_line("\tComputing molecular diversity...\n");
     std::clock_t const start = std::clock();
-    (void)q.distances(0);
-    (void)compute_molecular_diversity(s);
+    // A matrix that could not be computed gives no pairwise statistics.
+    bool const matrix = q.distances(0) != 0;
+    if (matrix) (void)compute_molecular_diversity(s);
+    bool const pairwise = matrix && pairwise_defined();
     if (result) {
         *result << "Sample size                         : " << Plain{sampleSize} << "\n"
                 << "No. of haplotypes                   : " << datatypes::HaplotypeCount{*this} << "\n";
@@ -171,20 +173,20 @@ void PopulMicrosat::molecular_diversity_block(datatypes::LocusSequence& q)
         *result << "\nDistance method                     : "
                 << (distanceMethod == 1 ? "Sum of squared size difference" : "No. of different alleles");
         if (s.DistanceMethod != 0) write_distance_setting_not_used(*result, s.DistanceMethod);
-        if (s.PrintHaplDistMat || s.PrintMinSpannNetworkPop) print_out_dist_mat(result, s);
+        if (matrix && (s.PrintHaplDistMat || s.PrintMinSpannNetworkPop)) print_out_dist_mat(result, s);
         if (phased)
-            datatypes::write_pairwise_differences(*result, "Mean number of pairwise differences : ",
-                                                  pairwise_defined(), meanPairDiff, meanPairDiffSD);
+            datatypes::write_pairwise_differences(*result, "Mean number of pairwise differences : ", pairwise,
+                                                  meanPairDiff, meanPairDiffSD);
         // Like the pairwise differences it comes from, none for one gene copy.
-        datatypes::write_pairwise_differences(*result, "Average gene diversity over loci    : ", pairwise_defined(),
+        datatypes::write_pairwise_differences(*result, "Average gene diversity over loci    : ", pairwise,
                                               locusDiversity, locusDiversitySD);
         *result << "\n"
                 << "(Standard deviations are for both the sampling and the stochastic processes)" << "\n";
     }
     // The lines of genotypes of unknown phase are no haplotypes: their
     // pairwise differences are not computed, as the document shows none.
-    datatypes::write_locus_diversity_row_end(row, phased && pairwise_defined() ? std::optional<double>(meanPairDiff) : std::nullopt,
-                                             pairwise_defined() ? std::optional<double>(locusDiversity) : std::nullopt);
+    datatypes::write_locus_diversity_row_end(row, phased && pairwise ? std::optional<double>(meanPairDiff) : std::nullopt,
+                                             pairwise ? std::optional<double>(locusDiversity) : std::nullopt);
     int const bits = s.ComputeTheta;
     if ((bits & 15) && result) *result << "\nUnable to compute some theta values for microsatellite data type\n";
     // Of the estimators only theta(Hom) is computed for microsatellites.

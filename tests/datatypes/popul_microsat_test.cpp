@@ -1,10 +1,16 @@
 // The microsatellite sample: its data check, its two distances between
 // haplotypes (counted by hand), alleles read as sizes, the refusal of an
-// allele that reads as an infinite size, and the molecular diversity.
+// allele that reads as an infinite size, the molecular diversity, and the
+// molecular diversity and mismatch blocks of a sample whose matrix is
+// refused.
 #include "datatypes/popul_microsat.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <fstream>
+#include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -12,6 +18,7 @@
 #include "model/allele_db.h"
 #include "model/haplo_db.h"
 #include "model/report_lines.h"
+#include "report/batch_streams.h"
 #include "config/settings.h"
 
 namespace {
@@ -36,6 +43,7 @@ protected:
     }
     void TearDown() override
     {
+        close_all_global_streams();
         ProfileSettings::DataType = savedType;
         LogDirTest::TearDown();
     }
@@ -58,7 +66,48 @@ protected:
         sample.distanceMethod = method;
         return sample.compute_distance_matrix(nullptr, &run, 0);
     }
+
+    // Runs the sequence of the tasks with the result document and the
+    // molecular-diversity summary file in the test directory; returns the
+    // document.
+    std::string run_sequence(std::int64_t tasks)
+    {
+        _MOLECULAR_DIVERSITY_ = 1;
+        ofs_mol_div = std::make_unique<std::ofstream>(dir / "mold_div.sum");
+        std::fstream doc((dir / "result.txt").c_str(), std::ios::out | std::ios::trunc);
+        run.result_file = &doc;
+        run.tree_data_path = (dir / "tree.js").c_str();
+        run.TaskNumber = tasks;
+        sample.test_methods(run);
+        run.result_file = nullptr;
+        doc.close();
+        ofs_mol_div->flush();
+        return read("result.txt");
+    }
+
+    // Four gene copies, d with a size of 309 nines at locus 1.
+    void add_sample_with_an_infinite_size()
+    {
+        sample.name = "M";
+        add("a", "100 20", 1);
+        add("b", "104 22", 1);
+        add("c", "106 20", 1);
+        add("d", std::string(309, '9') + " 22", 1);
+    }
+
+    std::string read(char const* file)
+    {
+        std::ifstream in(dir / file);
+        std::ostringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
 };
+
+bool contains(std::string const& text, std::string const& part)
+{
+    return text.find(part) != std::string::npos;
+}
 
 // 12 and 15 at locus 1, 20 and 20 at locus 2: (15 - 12)^2 = 9 with the
 // squared size differences, 1 locus differing with method 0.
@@ -96,6 +145,24 @@ TEST_F(PopulMicrosatTest, InfiniteSizeIsRefused)
     add("b", "1e999", 1);
     EXPECT_EQ(matrix(1), 0);
     EXPECT_EQ(count_reports(log_lines(), "ERROR", "PopulMicrosat::compute_distance_matrix()", E.message(121)), 1);
+}
+
+// A size of 309 nines, a whole number as the reader admits it, reads as an
+// infinite size and the matrix is refused: the molecular diversity does not
+// read what the refusal left in it (the pairs with d at 0, which gave a
+// mean of 5/6 where the three other pairs differ at 2, 1 and 2 loci): no
+// mean number of pairwise differences, no gene diversity (N.A., NA in the
+// summary file), and no matrix printed.
+TEST_F(PopulMicrosatTest, RefusedMatrixGivesNoMolecularDiversity)
+{
+    add_sample_with_an_infinite_size();
+    run.PrintHaplDistMat = 1;
+    std::string const out = run_sequence(2);
+    EXPECT_EQ(count_reports(log_lines(), "ERROR", "PopulMicrosat::compute_distance_matrix()", E.message(121)), 1);
+    EXPECT_TRUE(contains(out, "\nMean number of pairwise differences :         N.A. +/-         N.A.\n")) << out;
+    EXPECT_TRUE(contains(out, "\nAverage gene diversity over loci    :         N.A. +/-         N.A.\n")) << out;
+    EXPECT_FALSE(contains(out, "distance matrix")) << out;
+    EXPECT_EQ(read("mold_div.sum"), "\"\"\t\"M\"\tNA\tNA\tNA\t0.5\tNA\tNA\tNA\tNA\t2\tNA\t2\tNA\tNA\tNA\tNA\n");
 }
 
 TEST_F(PopulMicrosatTest, OneEntryGivesAZeroMatrix)
