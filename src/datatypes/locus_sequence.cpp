@@ -204,22 +204,23 @@ bool LocusSequence::mismatch()
     ensure_scan();
     log_line("\tComputing mismatch distribution...\n");
     std::clock_t const start = std::clock();
-    (void)distances(s.MismatchDistanceMethod);
-    if (!mismatch_distribution()) return true;
-    if (result) write_mismatch_results(*result, sample);
+    // A matrix that could not be computed gives no distribution.
+    bool const distribution = distances(s.MismatchDistanceMethod) != 0;
+    if (!distribution && s.stop_flag) return false;
+    if (distribution) mismatch_distribution();
+    if (result) write_mismatch_results(*result, sample, distribution);
     line_break();
     log_done("\t", start);
     return true;
 }
 
-bool LocusSequence::mismatch_distribution()
+void LocusSequence::mismatch_distribution()
 {
     // The function's own file output is dropped: the stream is attached to
     // no file. Its results stay in the sample's mismatch members, whatever
     // it returns; the table writer copes with missing counts.
     std::fstream nowhere;
     (void)sample.compute_mm_distr(nowhere, s);
-    return true;
 }
 
 bool LocusSequence::haplotype_frequencies()

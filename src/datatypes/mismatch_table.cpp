@@ -25,11 +25,24 @@ void write_mismatch_table(std::ostream& out, PopGenetics const& p)
     }
 }
 
-void write_mismatch_results(std::ostream& out, PopGenetics const& p)
+void write_mismatch_moments(std::ostream& out, PopGenetics const& p, bool distribution)
 {
-    write_mismatch_table(out, p);
-    out << "\n\nMismatch observed mean              : " << FixedOrNA{p.pairwise_defined(), p.mmObsMean, 12, 3}
-        << "\nMismatch observed variance          : " << FixedOrNA{p.pairwise_defined(), p.mmObsVariance, 12, 3};
+    bool const moments = distribution && p.pairwise_defined();
+    out << "\n\nMismatch observed mean              : " << FixedOrNA{moments, p.mmObsMean, 12, 3}
+        << "\nMismatch observed variance          : " << FixedOrNA{moments, p.mmObsVariance, 12, 3};
+    if (!distribution)
+        out << "\n\n    No mismatch distribution: the distance matrix could not be computed,\n"
+            << "    no demographic parameters can be estimated.";
+}
+
+void write_mismatch_results(std::ostream& out, PopGenetics const& p, bool distribution)
+{
+    if (distribution) write_mismatch_table(out, p);
+    write_mismatch_moments(out, p, distribution);
+    if (!distribution) {
+        out << "\n";
+        return;
+    }
     if (p.mmObsMean > p.mmObsVariance || p.mmObsVariance <= 1e-7) {
         out << "\n\nImposible to estimate the parameters of the sudden expansion model of Rogers 1995\n"
             << "using the current observed mismatch distribution\n";

@@ -17,11 +17,18 @@ namespace datatypes {
 // there is no class or no counts.
 void write_mismatch_table(std::ostream& out, PopGenetics const& p);
 
+// The observed mean and variance, each on its line after a blank line (N.A.
+// for fewer than two gene copies or without a distribution); without a
+// distribution, its distance matrix not computed, then why no demographic
+// parameter is estimated, the last line left open.
+void write_mismatch_moments(std::ostream& out, PopGenetics const& p, bool distribution);
+
 // Writes the table from class 0 to the last mismatch class (the largest
 // pairwise difference when that is not positive), or a single row of all
 // n(n - 1)/2 pairs at class 0 when there is no class or no counts, then the
 // observed mean and variance and the fit of Rogers' sudden-expansion model
-// (or why it cannot be estimated or tested).
-void write_mismatch_results(std::ostream& out, PopGenetics const& p);
+// (or why it cannot be estimated or tested). Without a distribution, the
+// moments N.A. and why there is no fit only.
+void write_mismatch_results(std::ostream& out, PopGenetics const& p, bool distribution);
 
 }  // namespace datatypes

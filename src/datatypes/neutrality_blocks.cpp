@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "datatypes/expansion_fits.h"
+#include "datatypes/mismatch_table.h"
 #include "datatypes/sequence_output.h"
 #include "foundation/errors.h"
 #include "foundation/fixed_format.h"
@@ -510,16 +511,12 @@ namespace {
 // distance matrix not computed, or it has no variance to fit.
 bool mismatch_fit_moments(PopGenetics const& sample, bool distribution, std::ostream* result, char const* heading)
 {
-    bool const moments = distribution && sample.pairwise_defined();
-    if (result)
-        *result << heading << "\n\nMismatch observed mean              : "
-                << Value{moments, sample.mmObsMean, 12, 3}
-                << "\nMismatch observed variance          : "
-                << Value{moments, sample.mmObsVariance, 12, 3};
+    if (result) {
+        *result << heading;
+        write_mismatch_moments(*result, sample, distribution);
+    }
     if (!distribution) {
-        if (result)
-            *result << "\n\n    No mismatch distribution: the distance matrix could not be computed,\n"
-                    << "    no demographic parameters can be estimated." << std::endl;
+        if (result) *result << std::endl;
         return false;
     }
     if (sample.mmObsVariance > 1e-07) return true;

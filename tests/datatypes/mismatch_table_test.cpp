@@ -33,7 +33,7 @@ TEST(MismatchTable, OnePairAtClassNine)
     p.mmObsMean = 9;
     p.mmObsVariance = 0;
     std::ostringstream out;
-    datatypes::write_mismatch_results(out, p);
+    datatypes::write_mismatch_results(out, p, true);
     std::string rows;
     for (int i = 0; i <= 9; ++i) {
         std::ostringstream row;
@@ -59,7 +59,7 @@ TEST(MismatchTable, NoClassAndNoTest)
     p.mmTau = 1.25;
     p.mmRaggedness = 0.1;
     std::ostringstream out;
-    datatypes::write_mismatch_results(out, p);
+    datatypes::write_mismatch_results(out, p, true);
     std::string const text = out.str();
     EXPECT_EQ(text.substr(0, head().size() + 25), head() + "       0       6       0\n");
     EXPECT_NE(text.find("\nTau                                 :        1.250"), std::string::npos) << text;
@@ -70,7 +70,7 @@ TEST(MismatchTable, NoClassAndNoTest)
     p.mmChi2 = 2.5;
     p.mmChi2P = 0.475;
     std::ostringstream tested;
-    datatypes::write_mismatch_results(tested, p);
+    datatypes::write_mismatch_results(tested, p, true);
     EXPECT_NE(tested.str().find("\nChi2 value                          :           2.500"
                                 "\nP value                             :           0.475 (3 d.f.)"),
               std::string::npos)

@@ -165,6 +165,23 @@ TEST_F(PopulMicrosatTest, RefusedMatrixGivesNoMolecularDiversity)
     EXPECT_EQ(read("mold_div.sum"), "\"\"\t\"M\"\tNA\tNA\tNA\t0.5\tNA\tNA\tNA\tNA\t2\tNA\t2\tNA\tNA\tNA\tNA\n");
 }
 
+// The same refused matrix gives no mismatch distribution: not the three
+// pairs with d in class 0, no table, no moments and no fit, with the reason.
+TEST_F(PopulMicrosatTest, RefusedMatrixGivesNoMismatchDistribution)
+{
+    add_sample_with_an_infinite_size();
+    run.MismatchDemogExp = 1;
+    std::string const out = run_sequence(4);
+    EXPECT_EQ(count_reports(log_lines(), "ERROR", "PopulMicrosat::compute_distance_matrix()", E.message(121)), 1);
+    EXPECT_FALSE(contains(out, "#Diff.")) << out;
+    EXPECT_TRUE(contains(out, "\n\nMismatch observed mean              :         N.A.\n"
+                              "Mismatch observed variance          :         N.A.\n\n"
+                              "    No mismatch distribution: the distance matrix could not be computed,\n"
+                              "    no demographic parameters can be estimated.\n"))
+        << out;
+    EXPECT_FALSE(contains(out, "sudden expansion model")) << out;
+}
+
 TEST_F(PopulMicrosatTest, OneEntryGivesAZeroMatrix)
 {
     add("a", "12 20", 4);
