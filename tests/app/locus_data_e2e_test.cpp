@@ -1,10 +1,11 @@
 // End-to-end runs of the microsatellite and standard (frequency) sequences
 // of analyses through the tavicore binary: the per-locus table with the
 // allele-size columns, the molecular diversity sections and their summary
-// lines, the refusals of the neutrality tests, the frequency-data refusals,
-// the theta notices of standard data, recessive standard data, and a
-// 17-sample, 9-locus microsatellite project with missing data under every
-// per-sample task.
+// lines, a size beyond a double that leaves them and the mismatch
+// distribution without values, the refusals of the neutrality tests, the
+// frequency-data refusals, the theta notices of standard data, recessive
+// standard data, and a 17-sample, 9-locus microsatellite project with
+// missing data under every per-sample task.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -128,6 +129,36 @@ TEST_F(LocusDataEndToEnd, MicrosatelliteMismatchDistribution)
     EXPECT_TRUE(has_line(doc, "Mismatch observed mean              :        9.000")) << doc;
     EXPECT_TRUE(has_line(doc, "Mismatch observed variance          :        0.000")) << doc;
     EXPECT_EQ(read_file("P.res/Tavimoro_log.txt").find("not available"), std::string::npos);
+}
+
+// A size of 309 nines is a whole number, read as such, but its value is
+// beyond a double: the distance matrix is refused in both sections, which
+// then give no value where they gave those of the pairs filled before the
+// refusal (a mean of 5/6, the pairs with d in class 0).
+TEST_F(LocusDataEndToEnd, MicrosatelliteSizeBeyondADoubleGivesNoDistances)
+{
+    std::string const samples = "  SampleName=\"M\"\n  SampleSize=4\n  SampleData={\n"
+                                "    a 1 100 20\n    b 1 104 22\n    c 1 106 20\n    d 1 " +
+                                std::string(309, '9') + " 22\n}\n";
+    std::string const doc = run(project(microsat_haplotypes, samples.c_str()),
+                                "TaskNumber=6\nMismatchDistanceMethod=0\nMismatchDemogExp=1\n");
+    for (char const* line : {
+             "Mean number of pairwise differences :         N.A. +/-         N.A.",
+             "Average gene diversity over loci    :         N.A. +/-         N.A.",
+             "Mismatch observed mean              :         N.A.",
+             "Mismatch observed variance          :         N.A.",
+             "    No mismatch distribution: the distance matrix could not be computed,",
+         })
+        EXPECT_TRUE(has_line(doc, line)) << line << "\n" << doc;
+    EXPECT_EQ(doc.find("#Diff."), std::string::npos) << doc;
+    std::string const log = read_file("P.res/Tavimoro_log.txt");
+    EXPECT_EQ(log.find("is not a whole number"), std::string::npos) << log;
+    EXPECT_NE(log.find("ERROR # 2] from function \"PopulMicrosat::compute_distance_matrix()\" : microsatellite "
+                       "allele not coded as an integer value"),
+              std::string::npos)
+        << log;
+    EXPECT_TRUE(has_line(read_file("mold_div.sum"),
+                         "\"P.res/P.tvp\"\t\"M\"\tNA\tNA\tNA\t0.05\tNA\tNA\tNA\tNA\t2\tNA\t2\tNA\tNA\tNA\tNA"));
 }
 
 // Ewens-Watterson and Chakraborty on standard haplotypes 3 x (A, B) and
