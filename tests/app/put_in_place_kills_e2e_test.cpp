@@ -264,6 +264,41 @@ TEST_F(PutBackKillsE2E, ARunKilledAsItPutsBackTheEarlierFilesLeavesThemToTheNext
     }
 }
 
+// A step of the put-back that fails (a rename refused by a failing disk)
+// stops no run: the next run names the file with where its earlier bytes
+// are, keeps the killed run aside, keeps the user's comment and goes on;
+// so does the run after it.
+TEST_F(PutBackKillsE2E, AStepThatCannotBePutBackIsNamedAndTheRunsGoOn)
+{
+    write_file("p.tvp", project);
+    write_file("p.tvs", "TaskNumber=1\nXMLOutput=1\nComputeAllAlleleFreqs=1\n");
+    write_file("tav_run.txt", cwd() + "\nuse_spe_settings\n" + cwd() + "/p.tvs\np.tvp\n1\n0\nend\n");
+    ASSERT_EQ(tavicore().status, 0);
+    std::string const earlier_tree = read_file("p.res/p.js");
+    std::vector<std::string> environment = io_error_environment("");
+    environment.insert(environment.end(), {"TAVI_STOP_RENAME=p.res/p.xml", "TAVI_STOP_SIGNAL=9"});
+    ASSERT_EQ(run_tavicore(dir, {}, RLIM_INFINITY, environment).signal, SIGKILL);
+    std::string doc = read_file("p.res/p.xml");
+    doc.insert(doc.rfind("</"), note);
+    rewrite("p.res/p.xml", doc, false);
+
+    environment = io_error_environment("");
+    environment.push_back("TAVI_RENAME_EIO=p.res/p.js");
+    TavicoreRun const next = run_tavicore(dir, {}, RLIM_INFINITY, environment);
+    EXPECT_EQ(next.status, 0) << next.err;
+    std::smatch named;
+    std::regex const not_put_back(
+        "p\\.res/p\\.js, not put back \\(Input/output error\\) \\(its earlier bytes are in (p\\.res/[^)]+)\\)");
+    ASSERT_TRUE(std::regex_search(next.err, named, not_put_back)) << next.err;
+    EXPECT_EQ(read_file(named[1].str()), earlier_tree);
+    EXPECT_TRUE(starts_with_all_but_foot(read_file("p.res/p.xml"), doc)) << next.err;
+    EXPECT_FALSE(fs::exists("p.res/p.xml.tmp")) << next.err;
+
+    TavicoreRun const after = tavicore();
+    EXPECT_EQ(after.status, 0) << after.err;
+    EXPECT_FALSE(fs::exists("p.res/p.xml.tmp")) << after.err;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Actions, PutInPlaceKillsE2E,
     ::testing::Values(Case{"nothing", Action::nothing}, Case{"comment_in_place", Action::comment_in_place},
