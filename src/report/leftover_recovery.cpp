@@ -99,12 +99,12 @@ std::string LeftoverRecovery::first_to_stop(Record const& record) const
 bool LeftoverRecovery::roll_forward(Record const& record, std::string& failed) const
 {
     std::string const document = leaf_.substr(0, leaf_.size() - std::string(".tmp").size());
+    auto const rank = [&document](Entry const* entry) {
+        return entry->kind == 'a' || entry->kind == 'e' ? 0 : entry->rel == document ? 2 : 1;
+    };
     std::vector<Entry const*> order;
-    for (int pass = 0; pass < 3; ++pass)
-        for (Entry const& entry : record.entries) {
-            bool const aside = entry.kind == 'a' || entry.kind == 'e';
-            if ((pass == 0) == aside && (pass == 2) == (!aside && entry.rel == document)) order.push_back(&entry);
-        }
+    for (Entry const& entry : record.entries) order.push_back(&entry);
+    std::stable_sort(order.begin(), order.end(), [&rank](Entry const* a, Entry const* b) { return rank(a) < rank(b); });
     bool any_left = false;
     for (Entry const* entry : order) {
         Situation const now = situation(*entry);

@@ -731,8 +731,8 @@ void cleaner::rm_clean_files()
     // A copy that cannot be removed stays, and so do those made before it,
     // the project copy among them: the next run finds its copies by it, as
     // after a stopped run, and removes them.
-    for (auto copy = made.rbegin(); copy != made.rend() && remove_if_unchanged(*copy); ++copy) {
-    }
+    for (auto copy = made.rbegin(); copy != made.rend(); ++copy)
+        if (!remove_if_unchanged(*copy)) break;
     made.clear();
 }
 
