@@ -62,10 +62,12 @@ double two_class_variance(double c1, double c3, double P, double Q, int sites)
     return (c1 * c1 * P + c3 * c3 * Q - mean * mean) / sites;
 }
 
-PairDistance refused(DistanceStatus status)
+// A refusal with the counts of r, its distance and variance 0.
+PairDistance refused(PairDistance r, DistanceStatus status)
 {
-    PairDistance r;
     r.status = status;
+    r.distance = 0.0;
+    r.variance = 0.0;
     return r;
 }
 
@@ -169,7 +171,9 @@ WeightedTally weighted_tally(WeightedCounter const& n, DnaWeights const& w)
     return t;
 }
 
-// Jukes-Cantor, Kimura 2P and Tamura.
+// Jukes-Cantor, Kimura 2P and Tamura. A substitution of undetermined kind
+// counts as a transition (when transitions count), as the number of
+// differences counts it at equal weights.
 struct SubstitutionCounter {
     char missing;
     bool count_transitions;
@@ -193,12 +197,12 @@ struct SubstitutionCounter {
             break;
         case SiteClass::undetermined:
             ++t.sites;
-            if (count_transitions) ++t.undetermined;
+            if (count_transitions) ++t.transitions;
             break;
-        default:   // indel, or no certain difference
-            if (rule == GapRule::jukes_kimura) {
-                if (!(missing == '-' && (a == '-' || b == '-'))) ++t.sites;
-            } else if (a != '-' && b != '-' && a != missing && b != missing) {
+        default:   // indel, or no certain difference (N or missing data against a base)
+            if (a == '-' || b == '-') {
+                if (rule == GapRule::jukes_kimura && missing != '-') ++t.sites;
+            } else {
                 ++t.sites;
             }
             break;
@@ -346,7 +350,7 @@ PairDistance jukes_cantor(int differences, int sites, double gamma)
     PairDistance r;
     r.sites = sites;
     r.differences = differences;
-    if (sites == 0) return r;
+    if (sites == 0 || differences == 0) return r;   // -0.75 ln 1 would be -0
     double const p = static_cast<double>(differences) / sites;
     if (p >= 0.75) {
         r.status = DistanceStatus::jukes_cantor_saturated;
@@ -414,9 +418,10 @@ PairDistance tamura(int transitions, int transversions, int sites, double gc)
     double const w1 = 1.0 - P / e - Q;
     double const w2 = 1.0 - 2.0 * Q;
     if (w1 <= 0.0 || w2 <= 0.0) {
-        r.status = DistanceStatus::tamura_unbalanced;
+        r.status = DistanceStatus::tamura_saturated;
         return r;
     }
+    if (transitions == 0 && transversions == 0) return r;   // -e ln 1 would be -0
     r.distance = -e * std::log(w1) - 0.5 * (1.0 - e) * std::log(w2);
     double const c1 = 1.0 / w1;
     double const c2 = 1.0 / w2;
@@ -432,7 +437,7 @@ PairDistance tajima_nei(BaseTally const& t, BaseFrequencies const& f)
     r.differences = n;
     if (n == 0) return r;
     if (f.c <= 0.0 || f.t <= 0.0 || f.a <= 0.0 || f.g <= 0.0)
-        return refused(DistanceStatus::tajima_nei_missing_base);
+        return refused(r, DistanceStatus::tajima_nei_missing_base);
     double const L = t.sites;
     double h = 0.0;
     for (int i = 0; i < 4; ++i)
@@ -441,10 +446,10 @@ PairDistance tajima_nei(BaseTally const& t, BaseFrequencies const& f)
             h += x * x / (frequency(f, i) * frequency(f, j));
         }
     h *= 0.5;
-    if (h == 0.0) return refused(DistanceStatus::tajima_nei_missing_base);
+    if (h == 0.0) return refused(r, DistanceStatus::tajima_nei_missing_base);
     double const p = n / L;
     double const b = 0.5 * (1.0 - (f.c * f.c + f.t * f.t + f.a * f.a + f.g * f.g) + p * p / h);
-    if (p / b >= 1.0) return refused(DistanceStatus::tajima_nei_saturated);
+    if (p / b >= 1.0) return refused(r, DistanceStatus::tajima_nei_saturated);
     double const w = 1.0 - p / b;
     r.distance = -b * std::log(w);
     r.variance = p * (1.0 - p) / (w * w * L);
@@ -458,7 +463,7 @@ PairDistance tamura_nei(BaseTally const& t, BaseFrequencies const& f, double gam
     r.differences = t.differences();
     if (t.differences() == 0 || t.sites == 0) return r;
     if (f.a == 0.0 || f.g == 0.0 || f.c == 0.0 || f.t == 0.0)
-        return refused(DistanceStatus::tamura_nei_unbalanced);
+        return refused(r, DistanceStatus::tamura_nei_unbalanced);
     double const L = t.sites;
     double const P1 = t.purine_transitions / L;
     double const P2 = t.pyrimidine_transitions / L;
@@ -475,8 +480,10 @@ PairDistance tamura_nei(BaseTally const& t, BaseFrequencies const& f, double gam
     double c1 = 0.0;
     double c2 = 0.0;
     double c3 = 0.0;
+    // A log argument <= 0 is beyond saturation, in the gamma form too: a
+    // negative base raised to an even power would pass for a distance.
+    if (w1 <= 0.0 || w2 <= 0.0 || w3 <= 0.0) return refused(r, DistanceStatus::tamura_nei_saturated);
     if (gamma == 0.0) {
-        if (w1 <= 0.0 || w2 <= 0.0 || w3 <= 0.0) return refused(DistanceStatus::tamura_nei_unbalanced);
         r.distance = -kR * std::log(w1) - kY * std::log(w2) - K * std::log(w3);
         double const purine_term = 2.0 * gA * gG * gR - gR * gR * P1 - gA * gG * Q;
         double const pyrimidine_term = 2.0 * gC * gT * gY - gY * gY * P2 - gC * gT * Q;
@@ -487,15 +494,12 @@ PairDistance tamura_nei(BaseTally const& t, BaseFrequencies const& f, double gam
              (gR * gR * (gC * gC + gT * gT) + gY * gY * (gA * gA + gG * gG)) /
                  (2.0 * gR * gR * gY * gY - gR * gY * Q);
     } else {
-        // A log argument <= 0 is beyond saturation in this form too: a
-        // negative base raised to an even power would pass for a distance.
-        if (w1 <= 0.0 || w2 <= 0.0 || w3 <= 0.0) return refused(DistanceStatus::tamura_nei_out_of_range);
         double const power = -1.0 / gamma;
         double const p1 = std::pow(w1, power);   // w^(power - 1) is w^power / w
         double const p2 = std::pow(w2, power);
         double const p3 = std::pow(w3, power);
         double const d = gamma * (kR * p1 + kY * p2 + K * p3 - 2.0 * (gA * gG + gC * gT + gR * gY));
-        if (!(d >= FLT_MIN && d <= FLT_MAX)) return refused(DistanceStatus::tamura_nei_out_of_range);
+        if (!(d >= FLT_MIN && d <= FLT_MAX)) return refused(r, DistanceStatus::tamura_nei_out_of_range);
         r.distance = d;
         c1 = p1 / w1;
         c2 = p2 / w2;
@@ -512,7 +516,7 @@ PairDistance dna_pair_distance(SequencePair const& pair, DistanceSettings const&
     switch (dna_method_in_use(s.method)) {
     case jukes_cantor_method: {
         SubstitutionTally const t = count_substitutions(pair, s.weights, GapRule::jukes_kimura);
-        return jukes_cantor(t.transitions + t.transversions + t.undetermined, t.sites, s.gamma);
+        return jukes_cantor(t.transitions + t.transversions, t.sites, s.gamma);
     }
     case kimura_2p_method: {
         SubstitutionTally const t = count_substitutions(pair, s.weights, GapRule::jukes_kimura);

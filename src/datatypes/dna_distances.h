@@ -93,16 +93,19 @@ enum class DistanceStatus {
     ok,
     jukes_cantor_saturated,     // p >= 0.75
     kimura_saturated,           // 1 - 2P - Q <= 0 or 1 - 2Q <= 0
-    tamura_unbalanced,          // 2g(1 - g) <= 0, or a log argument <= 0
+    tamura_unbalanced,          // 2g(1 - g) <= 0: no G or C, or nothing else
+    tamura_saturated,           // 1 - P/(2g(1 - g)) - Q <= 0 or 1 - 2Q <= 0
     tajima_nei_missing_base,    // a base frequency <= 0, or h = 0
     tajima_nei_saturated,       // p / b >= 1
-    tamura_nei_unbalanced,      // a base frequency = 0, or a log argument <= 0
+    tamura_nei_unbalanced,      // a base frequency = 0
+    tamura_nei_saturated,       // a log argument <= 0 (also in the gamma form)
     tamura_nei_out_of_range     // gamma distance not a finite single-precision value
 };
 
 // A distance with its sampling variance and the counts it rests on: the
 // number of sites compared and, where the method counts them, its
-// differences, transitions and transversions.
+// differences, transitions and transversions (kept by a refusal too, to
+// say why). A distance of 0 is +0, never -0.
 struct PairDistance {
     DistanceStatus status = DistanceStatus::ok;
     double distance = 0.0;
@@ -131,20 +134,24 @@ WeightedTally count_weighted_differences(SequencePair const& pair, DnaWeights co
 WeightedTally count_weighted_differences(SequenceBits const& bits, std::size_t i, std::size_t j,
                                          DnaWeights const& w);
 
-// Which gap and missing-data sites the integer tallies compare.
+// Which sites holding a gap the integer tallies compare. Neither compares a
+// site where both sequences hold a gap or both missing data; both compare a
+// site where one holds missing data (or N) and the other a base, as a site
+// without difference.
 enum class GapRule {
-    jukes_kimura,   // every site, but none with a '-' when '-' marks missing data
-    tamura          // only sites where neither character is '-' or missing data
+    jukes_kimura,   // a gap against a base is a site without difference, but
+                    // no site holding '-' counts when '-' marks missing data
+    tamura          // no site where either sequence holds '-'
 };
 
-// Tally of Jukes-Cantor, Kimura 2P and Tamura: integer sites, counted
-// transitions and transversions, and undetermined substitutions (counted
-// by Jukes-Cantor alone, when transitions are counted).
+// Tally of Jukes-Cantor, Kimura 2P and Tamura: integer sites and counted
+// transitions and transversions. A substitution whose kind the codes leave
+// open (C against K, G or T) is counted as a transition, when transitions
+// are counted: no site that certainly differs reads as identical.
 struct SubstitutionTally {
     int sites = 0;
     int transitions = 0;
     int transversions = 0;
-    int undetermined = 0;
 };
 SubstitutionTally count_substitutions(SequencePair const& pair, DnaWeights const& w, GapRule rule);
 SubstitutionTally count_substitutions(SequenceBits const& bits, std::size_t i, std::size_t j, DnaWeights const& w,

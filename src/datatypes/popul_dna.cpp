@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "datatypes/dna_method_names.h"
+#include "datatypes/distance_refusals.h"
 #include "datatypes/dna_polymorphism.h"
 #include "datatypes/locus_data.h"
 #include "datatypes/molecular_diversity.h"
@@ -277,42 +278,59 @@ datatypes::SequencePair PopulDNA::make_pair(char const* s1, char const* s2)
                                    profile.MissingData};
 }
 
-int PopulDNA::finish_pair(PairDistance const& r)
+int PopulDNA::finish_pair(PairDistance const& r, std::string_view pair)
 {
     auto take = [this, &r] {
         pairDistance = r.distance;
         pairDistanceVar = r.variance;
     };
+    // The message of the table where it gives the cause, then a line that
+    // names the pair and says why in full.
+    ErrorType type = WARNING;
     switch (r.status) {
     case DistanceStatus::ok: take(); return 1;
     case DistanceStatus::jukes_cantor_saturated:
         pairDistance = r.distance;
         E.error(WARNING, "PopulDNA::jk_dist()", jukes_cantor_too_divergent);
-        return 0;
+        break;
     case DistanceStatus::kimura_saturated:
         E.error(WARNING, "PopulDNA::kim2p_dist()", kimura_too_divergent);
-        return 0;
+        break;
     case DistanceStatus::tamura_unbalanced:
         E.error(ERROR, "PopulDNA::tamura_dist(s1, s2)", tamura_unbalanced);
-        return 0;
+        type = ERROR;
+        break;
+    case DistanceStatus::tamura_saturated: type = ERROR; break;
     case DistanceStatus::tajima_nei_missing_base:
         E.error(ERROR, "PopulDNA::tajnei_dist(s1, s2)", tajima_nei_missing_base);
-        return 0;
+        type = ERROR;
+        break;
     case DistanceStatus::tajima_nei_saturated:
         take();
         E.error(WARNING, "PopulDNA::tajnei_dist(s1, s2)", tajima_nei_too_divergent);
-        return 0;
+        break;
     case DistanceStatus::tamura_nei_unbalanced:
         take();
         E.error(WARNING, "PopulDNA::tamnei_dist(s1,s2)", tamura_nei_unbalanced);
-        return 0;
+        break;
+    case DistanceStatus::tamura_nei_saturated: take(); break;
     case DistanceStatus::tamura_nei_out_of_range:
         take();
-        E.error(WARNING, "PopulDNA::tamnei_dist(s1,s2)", tamura_nei_unbalanced);
         E.error(WARNING, "PopulDNA::tamnei_dist(s1,s2)", distance_matrix_not_computed);
-        return 0;
+        break;
     }
+    E.report(type, datatypes::refusal_text(r, pair, datatypes::BaseFrequencies{nuclFreq[0], nuclFreq[1],
+                                                                               nuclFreq[2], nuclFreq[3]}));
     return 0;
+}
+
+std::string PopulDNA::pair_name(int i, int j) const
+{
+    auto id = [this](int k) {
+        HaploDef const* def = haplotypeEntries[k]->def;
+        return std::string(def ? def->id.text() : "");
+    };
+    return "sequences \"" + id(i) + "\" and \"" + id(j) + "\" of sample \"" + std::string(name.text()) + "\"";
 }
 
 namespace {
@@ -362,7 +380,7 @@ PairDistance PopulDNA::pair_result(int method, Pair const& p)
     case datatypes::jukes_cantor_method: {
         datatypes::SubstitutionTally const t = p.substitutions(GapRule::jukes_kimura);
         PairDistance const r =
-            datatypes::jukes_cantor(t.transitions + t.transversions + t.undetermined, t.sites, gammaA);
+            datatypes::jukes_cantor(t.transitions + t.transversions, t.sites, gammaA);
         pairSites = r.sites;
         pairDifferences = r.differences;
         return r;
@@ -402,7 +420,7 @@ PairDistance PopulDNA::pair_result(int method, Pair const& p)
 
 int PopulDNA::text_pair_distance(int method, char const* s1, char const* s2)
 {
-    return finish_pair(pair_result(method, TextPair{make_pair(s1, s2), weights()}));
+    return finish_pair(pair_result(method, TextPair{make_pair(s1, s2), weights()}), "two sequences");
 }
 
 int PopulDNA::diff_dist(char const* s1, char const* s2)
@@ -548,7 +566,7 @@ int PopulDNA::fill_distance_matrix(int method, double factor, settings* s)
         }
         if (refusedRow < n) {
             clear_cells_from(row1);
-            (void)finish_pair(result(refusedRow, refusedColumn));
+            (void)finish_pair(result(refusedRow, refusedColumn), pair_name(refusedRow, refusedColumn));
             E.error(ERROR, "PopulDNA::compute_distance_matrix(ofstream)", distance_matrix_not_computed);
             return 0;
         }

@@ -32,6 +32,8 @@
 #include <optional>
 #include <ostream>
 #include <span>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "datatypes/dna_distances.h"
@@ -167,9 +169,12 @@ private:
     // The site-frequency route of compute_difference_diversity; false when
     // it does not apply.
     bool site_frequency_diversity();
-    // Stores a pair's result in the pair members and reports a refusal;
-    // returns 1 for a distance, 0 for a refusal.
-    int finish_pair(datatypes::PairDistance const& r);
+    // Stores a pair's result in the pair members and reports a refusal,
+    // naming the pair (`pair` describes it) and the cause; returns 1 for a
+    // distance, 0 for a refusal.
+    int finish_pair(datatypes::PairDistance const& r, std::string_view pair);
+    // "sequences "h2" and "h1" of sample "S"": haplotype entries i and j.
+    std::string pair_name(int i, int j) const;
     // The sequences of the haplotype entries with their counts.
     std::vector<datatypes::SequenceCount> entry_sequences() const;
     // The census of the first `sites` sites of the entries' sequences, read

@@ -303,6 +303,7 @@ TEST(DnaDistances, IdenticalOrFullyMaskedPairsGiveZero)
                                           dna_pair_distance(SequencePair{h2, h1, none, '?'}, s)}) {
                 EXPECT_TRUE(r.ok()) << method;
                 EXPECT_EQ(r.distance, 0.0) << method;
+                EXPECT_FALSE(std::signbit(r.distance)) << method;   // printed "-0.0000" otherwise
                 EXPECT_EQ(r.variance, 0.0) << method;
             }
         }
@@ -323,7 +324,7 @@ TEST(DnaDistances, SiteRulesOfTheTallies)
     EXPECT_EQ(jk.sites, 5);   // the gap pair is skipped
     EXPECT_EQ(jk.transversions, 1);
     SubstitutionTally const tam = count_substitutions(p, unit, GapRule::tamura);
-    EXPECT_EQ(tam.sites, 3);   // also the sites holding missing data
+    EXPECT_EQ(tam.sites, 5);   // missing data against a base or code is kept, as N is
     BaseTally const bases = count_base_differences(p, unit);
     EXPECT_EQ(bases.sites, 3);   // A=A, G=G, T-A; pairs with ? or R skipped
     EXPECT_EQ(bases.transversions, 1);
@@ -375,6 +376,73 @@ TEST(DnaDistances, SiteOfNAmongThePairsSitesByMethod)
     }
 }
 
+// Every method on pairs of 10 or 20 sites holding ambiguity codes, missing
+// data, N and gaps, at unit weights, with the base frequencies C 0.3, T 0.2,
+// A 0.25, G 0.25 (G+C 0.55). The site rules:
+// - a code against a base or code it does not allow certainly differs: by a
+//   transversion when one side is within the purines and the other within
+//   the pyrimidines (A against Y), else by a substitution of either kind
+//   (C against K, M against K), which every method counts, Kimura 2P and
+//   Tamura as a transition;
+// - '?' against a base, like N against a base, is a site without difference
+//   for codes 0, 1, 2, 3 and 5, and no site for codes 4 and 6, which take two
+//   bases or two equal letters other than a gap and '?';
+// - a gap against a gap is a site without difference for codes 0 and 3 and
+//   no site for the others; a gap against a base is an indel difference for
+//   codes 0 and 3, a site without difference for 1 and 2, no site for 4, 5
+//   and 6.
+// Expected values: written independently from the published formulas
+// (Jukes & Cantor 1969, Kimura 1980, Tamura 1992, Tajima & Nei 1984, Tamura
+// & Nei 1993) and the rules above, run once as
+// `python3 tests/datatypes/dna_distance_reference_values.py` (10 decimals
+// printed; tolerance 1e-9).
+TEST(DnaDistances, EveryMethodOnCodesMissingDataAndGaps)
+{
+    struct Case {
+        char const* what;
+        char const* first;
+        char const* second;
+        double distance[7];   // by method code 0 to 6
+        int sites[7];         // the pair's sites; -1 where the method keeps weighted sites only
+    };
+    Case const cases[] = {
+        {"C against K", "CCGTACGTAC", "KCGTACGTAC",
+         {1.0, 0.1073256327, 0.1115717757, 0.1, 0.0, 0.1117076388, 0.0}, {-1, 10, 10, -1, 9, 10, 9}},
+        {"A against Y, M against K", "ACGTMCGTAC", "YCGTKCGTAC",
+         {2.0, 0.2326161962, 0.2341233598, 0.2, 0.0, 0.2343284808, 0.0}, {-1, 10, 10, -1, 8, 10, 8}},
+        {"? against a base", "ACGTACGTAC", "GCGTACG?AA",
+         {2.0, 0.2326161962, 0.2341233598, 0.2, 0.2920613016, 0.2343284808, 0.2950856618},
+         {-1, 10, 10, -1, 9, 10, 9}},
+        {"N against a base", "ACGTACGTAC", "GCGTACGNAA",
+         {2.0, 0.2326161962, 0.2341233598, 0.2, 0.2920613016, 0.2343284808, 0.2950856618},
+         {-1, 10, 10, -1, 9, 10, 9}},
+        {"gap against gap", "GCGTACGTACGTAC--ACGC", "ACGTACGTACTTAC--ACGT",
+         {3.0, 0.1884858212, 0.1921569591, 0.15, 0.1990528802, 0.1923651620, 0.1925884675},
+         {-1, 18, 18, -1, 18, 18, 18}},
+        {"gap against base", "ACGTACGTACGTACGTACGA", "GCGTACGTACGTAC--ACGC",
+         {4.0, 0.1073256327, 0.1075995937, 0.2, 0.1253585872, 0.1206565031, 0.1251082935},
+         {-1, 20, 20, -1, 18, 18, 18}},
+    };
+    DistanceSettings s;
+    s.frequencies = BaseFrequencies{0.3, 0.2, 0.25, 0.25};
+    for (Case const& c : cases) {
+        std::vector<int> const mask = all_usable(std::string_view(c.first).size());
+        for (int method = 0; method <= 6; ++method) {
+            SCOPED_TRACE(testing::Message() << c.what << ", method " << method);
+            s.method = method;
+            for (SequencePair const& pair :
+                 {SequencePair{c.first, c.second, mask, '?'}, SequencePair{c.second, c.first, mask, '?'}}) {
+                PairDistance const r = dna_pair_distance(pair, s);
+                ASSERT_TRUE(r.ok());
+                EXPECT_NEAR(r.distance, c.distance[method], 1e-9);
+                if (c.sites[method] >= 0) {
+                    EXPECT_EQ(r.sites, c.sites[method]);
+                }
+            }
+        }
+    }
+}
+
 TEST(DnaDistances, WeightsDecideWhatCounts)
 {
     std::vector<int> const mask = all_usable(4);
@@ -397,10 +465,12 @@ TEST(DnaDistances, WeightsDecideWhatCounts)
     EXPECT_DOUBLE_EQ(w3.transversions, 1.0);
     EXPECT_DOUBLE_EQ(w3.sites, 4.0);
     SubstitutionTally const jk = count_substitutions(p, DnaWeights{1.0, 0.0, 1.0}, GapRule::jukes_kimura);
-    EXPECT_EQ(jk.transitions + jk.transversions + jk.undetermined, 1);
+    EXPECT_EQ(jk.transitions + jk.transversions, 1);
     EXPECT_EQ(jk.sites, 4);
+    // Transitions counted: the undetermined site is one more transition.
     SubstitutionTally const all = count_substitutions(p, DnaWeights{}, GapRule::jukes_kimura);
-    EXPECT_EQ(all.undetermined, 1);
+    EXPECT_EQ(all.transitions, 2);
+    EXPECT_EQ(all.transversions, 1);
 }
 
 TEST(DnaDistances, UnequalLengthsReadAsMissingData)
@@ -415,7 +485,7 @@ TEST(DnaDistances, UnequalLengthsReadAsMissingData)
         WeightedTally const w = count_weighted_differences(p, DnaWeights{});
         EXPECT_DOUBLE_EQ(w.sites, 8.0);
         EXPECT_DOUBLE_EQ(w.transversions, 1.0);
-        EXPECT_EQ(count_substitutions(p, DnaWeights{}, GapRule::tamura).sites, 4);
+        EXPECT_EQ(count_substitutions(p, DnaWeights{}, GapRule::tamura).sites, 8);
         EXPECT_EQ(count_base_differences(p, DnaWeights{}).sites, 4);
     }
     // A mask shorter than the texts ends the comparison.
@@ -438,11 +508,17 @@ TEST(DnaDistances, RefusedPairs)
     s.method = kimura_2p_method;
     r = dna_pair_distance(SequencePair{"AAAA", "CCAA", mask, '?'}, s);
     EXPECT_EQ(r.status, DistanceStatus::kimura_saturated);
-    // Tamura with no G or C in the sample.
+    // Tamura with no G or C in the sample, and beyond saturation with a
+    // balanced one (1 - 2Q = 0).
     s.method = tamura_method;
     s.frequencies = BaseFrequencies{0.0, 0.5, 0.5, 0.0};
     r = dna_pair_distance(SequencePair{"AAAA", "ATAA", mask, '?'}, s);
     EXPECT_EQ(r.status, DistanceStatus::tamura_unbalanced);
+    s.frequencies = BaseFrequencies{0.25, 0.25, 0.25, 0.25};
+    r = dna_pair_distance(SequencePair{"AAAA", "CCAA", mask, '?'}, s);
+    EXPECT_EQ(r.status, DistanceStatus::tamura_saturated);
+    EXPECT_EQ(r.transversions, 2);
+    s.frequencies = BaseFrequencies{0.0, 0.5, 0.5, 0.0};
     // Tajima-Nei and Tamura-Nei on a sample lacking G refuse a pair with
     // differences and accept one without.
     s.frequencies = BaseFrequencies{0.3, 0.3, 0.4, 0.0};
@@ -460,15 +536,22 @@ TEST(DnaDistances, RefusedPairs)
     s.method = tajima_nei_method;
     EXPECT_EQ(dna_pair_distance(SequencePair{"AAAA", "CCCA", mask, '?'}, s).status,
               DistanceStatus::tajima_nei_saturated);
-    // Tamura-Nei with gamma: a distance that overflows is refused.
-    s.method = tamura_nei_method;
-    s.gamma = 0.5;
-    EXPECT_EQ(dna_pair_distance(SequencePair{"AAAA", "GGGA", mask, '?'}, s).status,
-              DistanceStatus::tamura_nei_out_of_range);
-    // Beyond saturation (1 - P1/kR = -0.5 with P1 = 3/8 and kR = 0.25) the
+    // Tamura-Nei beyond saturation, with equal base frequencies (kR = 0.25,
+    // 1 - P1/kR = -0.5 with P1 = 3/8), the refusal keeping its counts; the
     // gamma form would read (-0.5)^-2 = 4 and give 0.375: refused as well.
+    s.method = tamura_nei_method;
     std::vector<int> const mask8 = all_usable(8);
-    EXPECT_EQ(dna_pair_distance(SequencePair{"AAAAAAAA", "GGGAAAAA", mask8, '?'}, s).status,
+    for (double a : {0.0, 0.5}) {
+        s.gamma = a;
+        r = dna_pair_distance(SequencePair{"AAAAAAAA", "GGGAAAAA", mask8, '?'}, s);
+        EXPECT_EQ(r.status, DistanceStatus::tamura_nei_saturated) << a;
+        EXPECT_EQ(r.differences, 3);
+        EXPECT_EQ(r.sites, 8);
+    }
+    // Tamura-Nei with gamma: a distance that overflows a single-precision
+    // value is refused (1 - P1/kR = 0.5 raised to -1/0.005 is 2^200).
+    s.gamma = 0.005;
+    EXPECT_EQ(dna_pair_distance(SequencePair{"AAAAAAAA", "GAAAAAAA", mask8, '?'}, s).status,
               DistanceStatus::tamura_nei_out_of_range);
 }
 

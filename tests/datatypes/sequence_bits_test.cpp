@@ -65,7 +65,6 @@ void expect_same(SubstitutionTally const& x, SubstitutionTally const& y)
     EXPECT_EQ(x.sites, y.sites);
     EXPECT_EQ(x.transitions, y.transitions);
     EXPECT_EQ(x.transversions, y.transversions);
-    EXPECT_EQ(x.undetermined, y.undetermined);
 }
 
 void expect_same(BaseTally const& x, BaseTally const& y)
