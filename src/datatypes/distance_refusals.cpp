@@ -22,11 +22,6 @@ std::string absent_bases(BaseFrequencies const& f)
     return (count > 1 ? "bases " : "base ") + names;
 }
 
-void write_frequencies(std::ostream& out, BaseFrequencies const& f)
-{
-    out << "C " << f.c << ", T " << f.t << ", A " << f.a << ", G " << f.g;
-}
-
 char const* method_of(DistanceStatus status)
 {
     switch (status) {
@@ -49,59 +44,57 @@ std::string refusal_text(PairDistance const& r, std::string_view pair, BaseFrequ
     out << std::fixed << std::setprecision(4);
     out << method_of(r.status) << " distance between " << pair << " not computed: ";
     double const L = r.sites > 0 ? r.sites : 1;
-    auto differences = [&] {
-        out << r.differences << " differences over " << r.sites << " sites (p = " << r.differences / L << ")";
+    auto divergent = [&](bool kinds) {
+        out << "the sequences are too divergent for the correction (";
+        if (kinds)
+            out << r.transitions << " transitions and " << r.transversions << " transversions over " << r.sites
+                << " sites, P = " << r.transitions / L << ", Q = " << r.transversions / L;
+        else
+            out << r.differences << " differences over " << r.sites << " sites, p = " << r.differences / L;
     };
-    auto kinds = [&] {
-        out << r.transitions << " transitions and " << r.transversions << " transversions over " << r.sites
-            << " sites (P = " << r.transitions / L << ", Q = " << r.transversions / L << ")";
+    auto frequencies = [&] {
+        out << "C " << f.c << ", T " << f.t << ", A " << f.a << ", G " << f.g;
     };
     switch (r.status) {
     case DistanceStatus::jukes_cantor_saturated:
-        out << "the sequences are too divergent for the correction: ";
-        differences();
-        out << ", where it needs p below 0.75";
+        divergent(false);
+        out << "; it needs p below 0.75)";
         break;
     case DistanceStatus::kimura_saturated:
-        out << "the sequences are too divergent for the correction: ";
-        kinds();
-        out << ", where it needs 1 - 2P - Q and 1 - 2Q above 0";
+        divergent(true);
+        out << "; it needs 1 - 2P - Q and 1 - 2Q above 0)";
         break;
     case DistanceStatus::tamura_unbalanced:
-        out << "the sample's nucleotide composition is too unbalanced for the correction: its G+C content is "
-            << f.gc() << ", where it needs G or C and A or T";
+        out << "the sample's nucleotide composition is too unbalanced for the correction (G+C content " << f.gc()
+            << "; it needs G or C and A or T)";
         break;
     case DistanceStatus::tamura_saturated:
-        out << "the sequences are too divergent for the correction: ";
-        kinds();
-        out << ", where with the sample's G+C content g = " << f.gc()
-            << " it needs 1 - P / (2 g (1 - g)) - Q and 1 - 2Q above 0";
+        divergent(true);
+        out << "; with the sample's G+C content g = " << f.gc()
+            << " it needs 1 - P / (2 g (1 - g)) - Q and 1 - 2Q above 0)";
         break;
     case DistanceStatus::tajima_nei_missing_base:
     case DistanceStatus::tamura_nei_unbalanced:
-        out << "the sample's nucleotide composition is too unbalanced for the correction: " << absent_bases(f)
-            << " not found in the sample (";
-        write_frequencies(out, f);
-        out << "), where it needs all four";
+        out << "the sample's nucleotide composition is too unbalanced for the correction (" << absent_bases(f)
+            << " not found in the sample: ";
+        frequencies();
+        out << "; it needs all four bases)";
         break;
     case DistanceStatus::tajima_nei_saturated:
-        out << "the sequences are too divergent for the correction: ";
-        differences();
-        out << ", beyond what it allows with the sample's base frequencies (";
-        write_frequencies(out, f);
+        divergent(false);
+        out << ", beyond what it allows with the sample's base frequencies ";
+        frequencies();
         out << ")";
         break;
     case DistanceStatus::tamura_nei_saturated:
-        out << "the sequences are too divergent for the correction: ";
-        differences();
-        out << ", where with the sample's base frequencies (";
-        write_frequencies(out, f);
-        out << ") a term whose logarithm it takes is 0 or below";
+        divergent(false);
+        out << "; with the sample's base frequencies ";
+        frequencies();
+        out << " a term whose logarithm it takes is 0 or below)";
         break;
     case DistanceStatus::tamura_nei_out_of_range:
-        out << "the sequences are too divergent for the gamma correction: ";
-        differences();
-        out << " give a distance beyond the range of numbers";
+        out << "the sequences are too divergent for the gamma correction (" << r.differences
+            << " differences over " << r.sites << " sites: the distance is beyond the range of numbers)";
         break;
     case DistanceStatus::ok: break;
     }

@@ -901,7 +901,7 @@ TEST_F(ManualRules, FiguresQuotedAreTheBinarys)
          {"Mean number of pairwise differences          :     0.533333 +/-     0.507718",
           "S.D. Theta(Pi) :     0.586262"}},
         {"Tamura-Nei without a matrix", rare_g, "TaskNumber=2\nXMLOutput=0\nDistanceMethod=6\n",
-         {"nucleotide composition too unbalanced for Tamura-Nei correction", "distance matrix could not be computed"}},
+         {"distance matrix could not be computed"}},
         {"Kimura 2P on the same", rare_g, "TaskNumber=2\nXMLOutput=0\nDistanceMethod=2\n",
          {"Mean number of pairwise differences          :"}},
         {"a per-site distance per sequence and in the mismatch classes", four_of_20,

@@ -1,0 +1,221 @@
+// End-to-end runs of the DNA distances on alignments with ambiguity codes,
+// missing data and gaps: the distances that the result document prints
+// ("Inter-haplotypic distance matrix") for each code, and the log lines of a
+// pair that a distance refuses, which name the pair and the cause.
+//
+// Expected distances, worked out once in python3 from the published
+// formulas (Jukes & Cantor 1969, Kimura 1980, Tamura 1992, Tajima & Nei
+// 1984, Tamura & Nei 1993), with the base frequencies of the whole sample
+// (every A, C, G and T of every copy) and the site rules of the manual
+// (settings.md, "Distances per site"); the command is beside each table.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/tavicore_fixture.h"
+
+namespace {
+
+std::string dna_project(std::vector<std::string> const& sequences)
+{
+    std::string text = "[Profile]\n  Title=\"rules\"\n  NbSamples=1\n  DataType=DNA\n  GenotypicData=0\n"
+                       "  LocusSeparator=NONE\n  MissingData='?'\n[Data]\n[[Samples]]\n  SampleName=\"S\"\n"
+                       "  SampleSize=" +
+                       std::to_string(sequences.size()) + "\n  SampleData={\n";
+    for (std::size_t i = 0; i < sequences.size(); ++i)
+        text += "    s" + std::to_string(i + 1) + " 1 " + sequences[i] + "\n";
+    return text + "}\n";
+}
+
+class DnaDistanceRulesEndToEnd : public TavicoreTest {
+protected:
+    // Runs the project with DistanceMethod=code and returns the printed
+    // distance between sequences s<row> and s<column> (row > column), or
+    // "" when the document has no such matrix line.
+    std::string printed_distance(std::string const& project, int code, int row, int column)
+    {
+        write_file("d.tvp", project);
+        write_file("d.tvs", "TaskNumber=2\nXMLOutput=0\nAllowedLevelOfMissingData=0.5\nDistanceMethod=" +
+                                std::to_string(code) + "\nPrintHaplDistMat=1\n");
+        std::filesystem::remove_all("d.res");
+        EXPECT_EQ(tavicore({"d.tvp", "d.tvs", "run_silent"}).status, 0);
+        std::string const doc = read_file("d.res/d.htm");
+        std::size_t const matrix = doc.find("Inter-haplotypic distance matrix");
+        if (matrix == std::string::npos) return "";
+        std::string const label = "\n      s" + std::to_string(row) + " ";
+        std::size_t const line = doc.find(label, matrix);
+        if (line == std::string::npos) return "";
+        std::istringstream cells(doc.substr(line + label.size(), doc.find('\n', line + 1) - line - label.size()));
+        std::string cell;
+        for (int k = 0; k < column && cells >> cell;) ++k;
+        return cell;
+    }
+};
+
+struct PrintedCase {
+    int code;
+    int row;
+    int column;
+    char const* printed;
+};
+
+// C against K (G or T) is one certain difference in 10 sites, of either
+// kind: every code counts it, Kimura 2P and Tamura as a transition. Tamura
+// with the sample's G+C 11/19: -e ln(1 - 0.1/e), e = 2 g (1 - g), 0.11192;
+// Kimura 2P -0.5 ln(0.8) = 0.11157 (python3 -c "import math; g=11/19;
+// e=2*g*(1-g); print(-e*math.log(1-0.1/e), -0.5*math.log(0.8))"); no
+// "-0.0000" anywhere.
+TEST_F(DnaDistanceRulesEndToEnd, MixedCodeAgainstABaseItDoesNotAllowDiffers)
+{
+    std::string const project = dna_project({"CCGTACGTAC", "KCGTACGTAC"});
+    for (PrintedCase const c : {PrintedCase{0, 2, 1, "1.0000"}, PrintedCase{1, 2, 1, "0.1073"},
+                                PrintedCase{2, 2, 1, "0.1116"}, PrintedCase{3, 2, 1, "0.1000"},
+                                PrintedCase{5, 2, 1, "0.1119"}}) {
+        EXPECT_EQ(printed_distance(project, c.code, c.row, c.column), c.printed) << "code " << c.code;
+        EXPECT_EQ(read_file("d.res/d.htm").find("-0.0000"), std::string::npos) << "code " << c.code;
+    }
+}
+
+// '?' (a site kept under AllowedLevelOfMissingData=0.5) and N at site 8 of
+// sequence 2, which differs from sequence 1 by one transition and one
+// transversion: both letters are a site without difference for codes 1, 2,
+// 3 and 5, so the pair's distances are those of 2 differences over 10
+// sites. Tamura with G+C 21/39: 0.23424 (python3 -c "import math;
+// e=2*(21/39)*(18/39); print(-e*math.log(1-0.1/e-0.1)-0.5*(1-e)*math.log(0.8))");
+// Jukes-Cantor of p = 0.2 0.23262, Kimura 2P of P = Q = 0.1 0.23412.
+TEST_F(DnaDistanceRulesEndToEnd, QuestionMarkAndNAreOneRule)
+{
+    for (char const* unknown : {"?", "N"}) {
+        std::string const project =
+            dna_project({"ACGTACGTAC", std::string("GCGTACG") + unknown + "AA", "ACGTGCGTAC", "ACCTACGTAC"});
+        for (PrintedCase const c : {PrintedCase{3, 2, 1, "0.2000"}, PrintedCase{1, 2, 1, "0.2326"},
+                                    PrintedCase{2, 2, 1, "0.2341"}, PrintedCase{5, 2, 1, "0.2342"}}) {
+            EXPECT_EQ(printed_distance(project, c.code, c.row, c.column), c.printed)
+                << unknown << ", code " << c.code;
+        }
+    }
+}
+
+// Gaps, as the manual's table states them: s3 and s2 hold a gap at the same
+// two sites and differ at 3 others, s2 and s1 differ at 2 sites by bases and
+// at 2 by a gap against a base. The proportion (3) keeps the gap/gap sites
+// (3/20) and counts a gap against a base (4/20); Jukes-Cantor (1) leaves the
+// gap/gap sites out (JC of 3/18 = 0.18849) and takes a gap against a base as
+// a site without difference (JC of 2/20 = 0.10733); Tajima-Nei (4) and
+// Tamura-Nei (6) take the 18 sites holding two bases: s3-s2 0.19925 and
+// 0.19259, s2-s1 0.12508 and 0.12462 with the sample's base frequencies
+// (python3 from the formulas of Tajima & Nei 1984 and Tamura & Nei 1993
+// over the sites of two bases, run once).
+TEST_F(DnaDistanceRulesEndToEnd, GapsByCode)
+{
+    std::string const project = dna_project({"ACGTACGTACGTACGTACGA", "GCGTACGTACGTAC--ACGC",
+                                             "ACGTACGTACTTAC--ACGT", "ACGTNCGTACGTACGAACGA"});
+    for (PrintedCase const c :
+         {PrintedCase{3, 3, 2, "0.1500"}, PrintedCase{3, 2, 1, "0.2000"}, PrintedCase{1, 3, 2, "0.1885"},
+          PrintedCase{1, 2, 1, "0.1073"}, PrintedCase{4, 3, 2, "0.1993"}, PrintedCase{4, 2, 1, "0.1251"},
+          PrintedCase{6, 3, 2, "0.1926"}, PrintedCase{6, 2, 1, "0.1246"}})
+        EXPECT_EQ(printed_distance(project, c.code, c.row, c.column), c.printed)
+            << "code " << c.code << ", s" << c.row << "-s" << c.column;
+}
+
+struct RefusalCase {
+    int code;
+    std::vector<std::string> sequences;
+    std::vector<char const*> logged;   // lines of the log, in this order
+    char const* absent;                // a text the log must not hold ("" none)
+};
+
+void PrintTo(RefusalCase const& c, std::ostream* os) { *os << "code " << c.code; }
+
+class RefusedPairEndToEnd : public TavicoreTest, public ::testing::WithParamInterface<RefusalCase> {};
+
+// A refused pair is named in the log with the cause the numbers show: s2
+// differs from s1 by a transversion at each of its 8 sites in a sample of
+// 25 % of each base, which is divergence, not composition; a sample
+// without G is composition.
+TEST_P(RefusedPairEndToEnd, LogNamesThePairAndTheCause)
+{
+    RefusalCase const& c = GetParam();
+    write_file("r.tvp", dna_project(c.sequences));
+    write_file("r.tvs", "TaskNumber=2\nXMLOutput=0\nDistanceMethod=" + std::to_string(c.code) + "\n");
+    ASSERT_EQ(tavicore({"r.tvp", "r.tvs", "run_silent"}).status, 0);
+    std::string const log = read_file("r.res/Tavimoro_log.txt");
+    std::size_t at = 0;
+    for (char const* line : c.logged) {
+        at = log.find(line, at);
+        ASSERT_NE(at, std::string::npos) << line << "\n" << log;
+    }
+    if (*c.absent != '\0') {
+        EXPECT_EQ(log.find(c.absent), std::string::npos) << log;
+    }
+}
+
+std::vector<std::string> const divergent = {"ACGTACGT", "CATGCATG"};
+std::vector<std::string> const without_g = {"ACTAACTA", "ACTCACTA", "ACTAACTC"};
+
+// The manual's rare G (reading-results.md): 32 A, 1 G, 30 C, 37 T; the
+// second sequence has G at 6 of the A sites, the third T at 3 of the C
+// sites. Base frequencies over the 300 bases: A 0.30, G 0.03, C 0.29,
+// T 0.38.
+std::vector<std::string> rare_g()
+{
+    std::string const a = std::string(32, 'A') + "G" + std::string(30, 'C') + std::string(37, 'T');
+    std::string b = a, c = a;
+    b.replace(0, 6, "GGGGGG");
+    c.replace(33, 3, "TTT");
+    return {a, b, c};
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ByCode, RefusedPairEndToEnd,
+    ::testing::Values(
+        RefusalCase{6, divergent,
+                    {"WARNING: Tamura and Nei distance between sequences \"s2\" and \"s1\" of sample \"S\" not "
+                     "computed: the sequences are too divergent for the correction (8 differences over 8 sites, "
+                     "p = 1.0000; with the sample's base frequencies C 0.2500, T 0.2500, A 0.2500, G 0.2500 a "
+                     "term whose logarithm it takes is 0 or below)\n",
+                     "from function \"PopulDNA::compute_distance_matrix(ofstream)\" : distance matrix could not "
+                     "be computed\n"},
+                    "nucleotide composition too unbalanced"},
+        RefusalCase{6, rare_g(),
+                    {"WARNING: Tamura and Nei distance between sequences \"s2\" and \"s1\" of sample \"S\" not "
+                     "computed: the sequences are too divergent for the correction (6 differences over 100 sites, "
+                     "p = 0.0600; with the sample's base frequencies C 0.2900, T 0.3800, A 0.3000, G 0.0300 a "
+                     "term whose logarithm it takes is 0 or below)\n"},
+                    "nucleotide composition too unbalanced"},
+        RefusalCase{5, divergent,
+                    {"ERROR: Tamura distance between sequences \"s2\" and \"s1\" of sample \"S\" not computed: the "
+                     "sequences are too divergent for the correction (0 transitions and 8 transversions over 8 "
+                     "sites, P = 0.0000, Q = 1.0000; with the sample's G+C content g = 0.5000 it needs "
+                     "1 - P / (2 g (1 - g)) - Q and 1 - 2Q above 0)\n"},
+                    "nucleotide composition too unbalanced"},
+        RefusalCase{4, divergent,
+                    {"from function \"PopulDNA::tajnei_dist(s1, s2)\" : sequences too divergent for Tajima-Nei "
+                     "correction\n",
+                     "WARNING: Tajima and Nei distance between sequences \"s2\" and \"s1\" of sample \"S\" not "
+                     "computed: the sequences are too divergent for the correction (8 differences over 8 sites, "
+                     "p = 1.0000, beyond what it allows with the sample's base frequencies C 0.2500, T 0.2500, "
+                     "A 0.2500, G 0.2500)\n"},
+                    ""},
+        RefusalCase{6, without_g,
+                    {"from function \"PopulDNA::tamnei_dist(s1,s2)\" : nucleotide composition too unbalanced for "
+                     "Tamura-Nei correction\n",
+                     "WARNING: Tamura and Nei distance between sequences \"s2\" and \"s1\" of sample \"S\" not "
+                     "computed: the sample's nucleotide composition is too unbalanced for the correction (base G "
+                     "not found in the sample: C 0.3333, T 0.2500, A 0.4167, G 0.0000; it needs all four "
+                     "bases)\n"},
+                    ""},
+        RefusalCase{1, divergent,
+                    {"from function \"PopulDNA::jk_dist()\" : sequences too divergent for Jukes and Cantor "
+                     "correction\n",
+                     "WARNING: Jukes and Cantor distance between sequences \"s2\" and \"s1\" of sample \"S\" not "
+                     "computed: the sequences are too divergent for the correction (8 differences over 8 sites, "
+                     "p = 1.0000; it needs p below 0.75)\n"},
+                    ""}),
+    [](::testing::TestParamInfo<RefusalCase> const& info) {
+        return "Code" + std::to_string(info.param.code) + "Case" + std::to_string(info.index);
+    });
+
+}  // namespace
