@@ -147,6 +147,51 @@ TEST_F(PopulMicrosatTest, InfiniteSizeIsRefused)
     EXPECT_EQ(count_reports(log_lines(), "ERROR", "PopulMicrosat::compute_distance_matrix()", E.message(121)), 1);
 }
 
+// The largest size the distances take is 2^31 - 1. At it the pair lies
+// (2147483647 - 2147483644)^2 = 9 apart; one more, or a size of 211 digits
+// whose square no double holds (a finite value all the same), stops the
+// distances: error 121 and the size named in the log with its haplotype and
+// locus, whether it stands in the row's entry (b) or the column's (a).
+struct SizeBoundCase {
+    char const* a;
+    char const* b;
+    char const* named;   // the log line naming the size; "" when the distance is computed
+};
+
+class SizeBoundTest : public PopulMicrosatTest, public ::testing::WithParamInterface<SizeBoundCase> {};
+
+TEST_P(SizeBoundTest, LargestSizeTakenAndBeyond)
+{
+    SizeBoundCase const& c = GetParam();
+    add("a", std::string("20 ") + c.a, 1);
+    add("b", std::string("20 ") + c.b, 1);
+    EXPECT_EQ(matrix(1), *c.named == '\0' ? 1 : 0);
+    std::vector<std::string> const lines = log_lines();
+    if (*c.named == '\0') {
+        EXPECT_EQ((*sample.distMatrix)(1, 0), 9.0);
+        EXPECT_EQ(tavi_test::count_all_reports(lines), 0);
+        return;
+    }
+    EXPECT_EQ(count_reports(lines, "ERROR", "PopulMicrosat::compute_distance_matrix()", E.message(121)), 1);
+    int named = 0;
+    for (std::string const& line : lines) named += line == c.named ? 1 : 0;
+    EXPECT_EQ(named, 1) << ::testing::PrintToString(lines);
+}
+
+std::string const size_of_211_digits = "1" + std::string(210, '0');
+
+INSTANTIATE_TEST_SUITE_P(
+    PopulMicrosatTest, SizeBoundTest,
+    ::testing::Values(
+        SizeBoundCase{"2147483644", "2147483647", ""},
+        SizeBoundCase{"2147483645", "2147483648",
+                      "\tAllele size \"2147483648\" of haplotype \"b\" at locus 2 is larger than 2147483647, the "
+                      "largest size the analyses take: no distances between haplotypes are computed"},
+        SizeBoundCase{size_of_211_digits.c_str(), "100",
+                      "\tAllele size \"100000000000... (211 digits)\" of haplotype \"a\" at locus 2 is larger than "
+                      "2147483647, the largest size the analyses take: no distances between haplotypes are "
+                      "computed"}));
+
 // A size of 309 nines, a whole number as the reader admits it, reads as an
 // infinite size and the matrix is refused: the molecular diversity does not
 // read what the refusal left in it (the pairs with d at 0, which gave a
