@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <fstream>
 #include <memory>
@@ -225,6 +226,32 @@ TEST_F(PopulMicrosatTest, RefusedMatrixGivesNoMismatchDistribution)
                               "    no demographic parameters can be estimated.\n"))
         << out;
     EXPECT_FALSE(contains(out, "sudden expansion model")) << out;
+}
+
+// A mismatch distribution spans at most 10,000,000 differences. Ten loci
+// 1000 repeats apart and one 1 apart put a and b 10 x 1000^2 + 1 =
+// 10,000,001 apart under the squared size differences: the distribution
+// is refused before its 20,000,003 classes are allocated, the log naming
+// the sample, the pair, the difference and the classes.
+TEST_F(PopulMicrosatTest, MismatchBeyondTheLargestSpanIsRefused)
+{
+    sample.name = "M";
+    add("a", "0 0 0 0 0 0 0 0 0 0 0", 1);
+    add("b", "1000 1000 1000 1000 1000 1000 1000 1000 1000 1000 1", 1);
+    ASSERT_EQ(matrix(1), 1);
+    EXPECT_EQ(sample.maxDifference, 10000001);
+    std::fstream nowhere;
+    EXPECT_EQ(sample.compute_mm_distr(nowhere, run), 0);
+    EXPECT_EQ(sample.mismatchObs, nullptr);
+    EXPECT_EQ(sample.mismatchExp, nullptr);
+    EXPECT_EQ(sample.mmRefusedDifference, 10000001.0);
+    std::vector<std::string> const lines = log_lines();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(),
+                         "ERROR: sample \"M\": haplotypes \"b\" and \"a\" are 10000001 differences apart, more than "
+                         "the 10000000 a mismatch distribution may span (its table would need 20000003 classes): "
+                         "the sample has no mismatch distribution; check these haplotypes' data"),
+              1)
+        << ::testing::PrintToString(lines);
 }
 
 TEST_F(PopulMicrosatTest, OneEntryGivesAZeroMatrix)
