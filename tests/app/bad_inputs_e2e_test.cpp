@@ -215,6 +215,43 @@ TEST_F(BadInputs, DistanceBeyondAnyMismatchTableIsRefusedForItsSample)
     EXPECT_NE(read_file("p.res/p.htm").find("#Diff."), std::string::npos);
 }
 
+// Two DNA samples of 15,000 gene copies each: their joint and their
+// multidimensional spectra would need 15001^2 = 225,030,001 cells, some
+// 3.6 GB of tables that the run once tried to allocate (the
+// multidimensional one stopped the run "out of memory" only past
+// 2147483647 cells). Both are refused, in the first pass and in the
+// bootstrap replicates alike, naming the samples, their sizes and the
+// cells; the spectrum of each sample is still written, and the run ends
+// with exit status 0.
+TEST_F(BadInputs, SpectraBeyondTheLargestTableAreRefused)
+{
+    std::string const project = "[Profile]\nNbSamples=2\nDataType=DNA\nGenotypicData=0\nLocusSeparator=NONE\n"
+                                "[Data]\n[[Samples]]\nSampleName=\"A\"\nSampleSize=15000\nSampleData={\n"
+                                "h1 14999 AC\nh2 1 GC\n}\nSampleName=\"B\"\nSampleSize=15000\nSampleData={\n"
+                                "h1 14000 AC\nh2 1000 GC\n}\n";
+    TavicoreRun const r = run_p(project, "TaskNumber=1\nXMLOutput=0\nComputePopSFS=1\nComputeJointSFS=1\n"
+                                         "ComputeMultiSFS=1\nNumBootSFS=1\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::string const log = read_file("p.res/Tavimoro_log.txt");
+    for (char const* what : {"joint site frequency spectrum of samples \"B\" (15000 gene copies), \"A\"",
+                             "multidimensional site frequency spectrum of samples \"A\" (15000 gene copies), \"B\""}) {
+        std::string const line = std::string("ERROR: the ") + what +
+                                 " (15000 gene copies) would need 225030001 cells, more than the 200000000 a "
+                                 "spectrum may hold: it is not computed\n";
+        std::size_t const at = log.find(line);
+        EXPECT_NE(at, std::string::npos) << line << log;
+        EXPECT_EQ(log.find(line, at + 1), std::string::npos) << log;
+    }
+    std::string const doc = read_file("p.res/p.htm");
+    EXPECT_NE(doc.find("      p_jointMAFpop1_0.obs not computed: it would need 225030001 cells, more than the "
+                       "200000000 a spectrum may hold (see the log)\n"),
+              std::string::npos)
+        << doc;
+    for (char const* file : {"p.res/p_MAFpop0.obs", "p.res/bootSFS/p_0/p_MAFpop1.obs"}) EXPECT_TRUE(exists(file));
+    for (char const* file : {"p.res/p_jointMAFpop1_0.obs", "p.res/p_MSFS.obs", "p.res/bootSFS/p_0/p_MSFS.obs"})
+        EXPECT_FALSE(exists(file)) << file;
+}
+
 // Projects that give a name with markup characters in every role a name
 // takes: the title, a sample, the structure, a haplotype, an individual,
 // the locus labels and the Mantel matrix labels. Four samples in two groups,
