@@ -205,22 +205,22 @@ bool LocusSequence::mismatch()
     log_line("\tComputing mismatch distribution...\n");
     std::clock_t const start = std::clock();
     // A matrix that could not be computed gives no distribution.
-    bool const distribution = distances(s.MismatchDistanceMethod) != 0;
-    if (!distribution && s.stop_flag) return false;
-    if (distribution) mismatch_distribution();
+    bool const matrix = distances(s.MismatchDistanceMethod) != 0;
+    if (!matrix && s.stop_flag) return false;
+    bool const distribution = matrix && mismatch_distribution();
     if (result) write_mismatch_results(*result, sample, distribution);
     line_break();
     log_done("\t", start);
     return true;
 }
 
-void LocusSequence::mismatch_distribution()
+bool LocusSequence::mismatch_distribution()
 {
     // The function's own file output is dropped: the stream is attached to
-    // no file. Its results stay in the sample's mismatch members, whatever
-    // it returns; the table writer copes with missing counts.
+    // no file. Its results stay in the sample's mismatch members; the table
+    // writer copes with missing counts.
     std::fstream nowhere;
-    (void)sample.compute_mm_distr(nowhere, s);
+    return sample.compute_mm_distr(nowhere, s) != 0;
 }
 
 bool LocusSequence::haplotype_frequencies()

@@ -61,8 +61,8 @@ private:
     bool standard_diversity();
     bool mismatch();
     // Computes the mismatch distribution of the sample's distance matrix
-    // into the sample's mismatch members.
-    void mismatch_distribution();
+    // into the sample's mismatch members; false when it was refused.
+    bool mismatch_distribution();
     bool haplotype_frequencies();
     void distance_matrix_only();
     void neutrality_refusals();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iomanip>
 
+#include "popstats/neutrality.h"
 #include "popstats/stream_format.h"
 #include "popstats/pop_genetics.h"
 
@@ -30,9 +31,15 @@ void write_mismatch_moments(std::ostream& out, PopGenetics const& p, bool distri
     bool const moments = distribution && p.pairwise_defined();
     out << "\n\nMismatch observed mean              : " << FixedOrNA{moments, p.mmObsMean, 12, 3}
         << "\nMismatch observed variance          : " << FixedOrNA{moments, p.mmObsVariance, 12, 3};
-    if (!distribution)
-        out << "\n\n    No mismatch distribution: the distance matrix could not be computed,\n"
-            << "    no demographic parameters can be estimated.";
+    if (distribution) return;
+    if (p.mmRefusedDifference > 0.0)
+        out << "\n\n    No mismatch distribution: two haplotypes are "
+            << popstats::whole_part_text(p.mmRefusedDifference) << " differences apart,\n"
+            << "    more than the " << popstats::largest_mismatch_difference
+            << " a distribution may span (see the log),\n";
+    else
+        out << "\n\n    No mismatch distribution: the distance matrix could not be computed,\n";
+    out << "    no demographic parameters can be estimated.";
 }
 
 void write_mismatch_results(std::ostream& out, PopGenetics const& p, bool distribution)

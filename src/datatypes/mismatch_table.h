@@ -19,8 +19,9 @@ void write_mismatch_table(std::ostream& out, PopGenetics const& p);
 
 // The observed mean and variance, each on its line after a blank line (N.A.
 // for fewer than two gene copies or without a distribution); without a
-// distribution, its distance matrix not computed, then why no demographic
-// parameter is estimated, the last line left open.
+// distribution, why (its distance matrix not computed, or its haplotypes
+// too far apart) and that no demographic parameter is estimated, the last
+// line left open.
 void write_mismatch_moments(std::ostream& out, PopGenetics const& p, bool distribution);
 
 // Writes the table from class 0 to the last mismatch class (the largest

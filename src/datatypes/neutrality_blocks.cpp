@@ -576,12 +576,10 @@ bool mismatch_block(NeutralitySample& sample, NeutralityTexts const& texts, sett
     }
     log_line("\tComputing mismatch distribution...\n");
     std::clock_t const start = std::clock();
-    bool const distribution = sample.mismatch_distances(s);
-    if (!distribution && s.stop_flag) return false;
-    if (distribution) {
-        std::fstream nowhere;   // the distribution's own file output goes nowhere
-        (void)p.compute_mm_distr(nowhere, s);
-    }
+    bool const matrix = sample.mismatch_distances(s);
+    if (!matrix && s.stop_flag) return false;
+    std::fstream nowhere;   // the distribution's own file output goes nowhere
+    bool const distribution = matrix && p.compute_mm_distr(nowhere, s) != 0;
     if (result) sample.write_mismatch_method(*result, distribution);
     std::ostream* const sudden = summary(_MISMATCH_, ofs_mismatch);
     std::ostream* const spatial = summary(_MISMATCH_, ofs_mismatch_sp3);

@@ -1,18 +1,20 @@
 #include "datatypes/popul_microsat.h"
 
 #include <algorithm>
-#include <cfloat>
 #include <cstdlib>
 #include <ctime>
 #include <memory>
 #include <new>
 #include <ostream>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "datatypes/locus_data.h"
 #include "datatypes/locus_sequence.h"
 #include "datatypes/sequence_output.h"
 #include "foundation/errors.h"
+#include "popstats/allele_tables.h"
 #include "popstats/locus_scan.h"
 #include "popstats/neutrality.h"
 #include "popstats/stream_format.h"
@@ -37,6 +39,24 @@ bool is_missing(TAllele const* a, char missing)
 double size_of(TAllele const* a)
 {
     return std::strtod(a->name.text(), nullptr);
+}
+
+// An allele text as the log shows it: a long one by its first digits and
+// its length.
+std::string shown_size(std::string_view text)
+{
+    constexpr std::size_t longest_shown = 20;
+    if (text.size() <= longest_shown) return std::string(text);
+    return std::string(text.substr(0, 12)) + "... (" + std::to_string(text.size()) + " digits)";
+}
+
+// Names the allele size that stops the distances, and where it stands.
+void log_refused_size(TAllele const* allele, HaploDef const* def, int locus)
+{
+    if (!_AOS_) return;
+    *_AOS_ << "\tAllele size \"" << shown_size(allele->name.text()) << "\" of haplotype \"" << def->id
+           << "\" at locus " << locus + 1 << " is larger than " << static_cast<long>(popstats::largest_allele_size)
+           << ", the largest size the analyses take: no distances between haplotypes are computed\n";
 }
 
 }  // namespace
@@ -87,8 +107,13 @@ int PopulMicrosat::compute_distance_matrix(std::ofstream*, settings* s, int)
                 double const a = sizes[static_cast<std::size_t>(l)];
                 if (!usable(l) || is_missing(allele(j, l), missing) || a == missing_size) continue;
                 double const b = size_of(allele(j, l));
-                if (a > DBL_MAX || b > DBL_MAX) {
+                // A size beyond the largest one taken (one that reads as
+                // infinite among them) would make the size tables and the
+                // sums of squared differences wrong or infinite.
+                if (a > popstats::largest_allele_size || b > popstats::largest_allele_size) {
                     E.error(ERROR, origin, allele_not_integer);
+                    int const at = a > popstats::largest_allele_size ? i : j;
+                    log_refused_size(allele(at, l), haplotypeEntries[at]->def, l);
                     return false;
                 }
                 if (distanceMethod != 0)

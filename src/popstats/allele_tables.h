@@ -19,6 +19,13 @@ namespace popstats {
 // value beyond the int range is clamped to it.
 int allele_size(std::string_view text);
 
+// The largest microsatellite allele size the analyses take, 2^31 - 1: the
+// per-locus size tables (range, Garza-Williamson, mean size) hold a size as
+// an int, and a squared difference of two such sizes, at most 4.6e18,
+// summed over every pair of gene copies and every locus a run can hold
+// stays far below the largest double. The distances refuse a larger size.
+inline constexpr double largest_allele_size = 2147483647.0;
+
 // Nei's unbiased expected heterozygosity of n gene copies whose alleles
 // have the given counts: n / (n - 1) (1 - sum c^2 / n^2). 0 when n <= 1.
 double expected_heterozygosity(std::span<double const> counts, double n);

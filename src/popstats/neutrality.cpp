@@ -4,7 +4,9 @@
 #include <cfloat>
 #include <climits>
 #include <cmath>
+#include <iomanip>
 #include <limits>
+#include <sstream>
 
 #include "foundation/special_functions.h"
 #include "popstats/expansion_convolution.h"
@@ -128,6 +130,13 @@ int mismatch_class(double distance)
     double const lifted = distance + rounding * distance;
     if (lifted >= static_cast<double>(INT_MAX)) return INT_MAX;
     return static_cast<int>(lifted);
+}
+
+std::string whole_part_text(long double value)
+{
+    std::ostringstream text;
+    text << std::fixed << std::setprecision(0) << std::floor(value);
+    return text.str();
 }
 
 MomentExpansion moment_expansion(double mean, double variance)

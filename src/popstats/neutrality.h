@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "foundation/bnum_mat.h"
@@ -68,6 +69,19 @@ MomentExpansion moment_expansion(double mean, double variance);
 // observed distribution and the largest class (maxDifference) both come
 // from here.
 int mismatch_class(double distance);
+
+// The most differences a mismatch distribution may span: its two tables
+// in the sample hold 2 x that + 1 classes (20,000,001 cells each), and the
+// summary and the fits work on copies of as many. No count of differences
+// between sequences shorter than that many sites, nor of loci, comes near
+// it; a microsatellite size typed wrong under the squared size
+// differences, or a corrected DNA distance near saturation, can ask for
+// any number of classes.
+inline constexpr int largest_mismatch_difference = 10'000'000;
+
+// The whole part of a non-negative number in plain digits
+// ("9999980000010000", never "1e+16"), as a refusal names a difference.
+std::string whole_part_text(long double value);
 
 // The mismatch distribution of a sample and the moment fit of a sudden
 // expansion (Rogers & Harpending 1992). observed[d] is the number of pairs

@@ -160,7 +160,9 @@ public:
 
     // Mismatch distribution (mismatch_distribution.cpp): observed and
     // expected counts, moments, raggedness and goodness of fit, from
-    // distMatrix and maxDifference. 1 done or skipped, 0 failed.
+    // distMatrix and maxDifference. 1 done or skipped, 0 failed (a sample
+    // whose haplotypes span more differences than a distribution may is
+    // refused, named in the log, before any table is allocated).
     [[nodiscard]] int compute_mm_distr(std::fstream& out, settings& s);
 
     // Coalescent simulation of samples of this sample's size in tree
@@ -366,6 +368,10 @@ public:
     double mmChi2 = 0.0;
     double mmChi2P = 0.0;
     int mmChi2DF = 0;
+    // The whole differences between the sample's two haplotypes furthest
+    // apart when they span more than a mismatch distribution may (the
+    // distribution then refused), else 0.
+    double mmRefusedDifference = 0.0;
     std::unique_ptr<std::int64_t[]> mismatchObs; // 2 maxDifference + 1 pair counts, or null
     std::unique_ptr<double[]> mismatchExp;       // same length, or null
     MY_TArrayAsVector<int> locusGeneCopies{0, 10};

@@ -1,7 +1,6 @@
 #include "summaries/sfs_files.h"
 
 #include <algorithm>
-#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -18,6 +17,7 @@
 #include "model/allele_db.h"
 #include "model/locus.h"
 #include "popstats/gene_copies.h"
+#include "popstats/neutrality.h"
 #include "popstats/pop_genetics.h"
 #include "project/input/project_reader.h"
 #include "project/result_anchors.h"
@@ -28,6 +28,12 @@
 namespace {
 
 constexpr int not_enough_memory = 0;
+
+// The most cells a joint or multidimensional spectrum may hold: its two
+// tables take 8 bytes a cell (3.2 GB at this bound) and its files at least
+// 2. The product of the sample sizes plus one passes it long before the
+// data fill the memory they take (two samples of 15,000 gene copies).
+constexpr long double largest_spectrum_cells = 200'000'000;
 
 bool named(TAllele const* a, char const* text)
 {
@@ -153,6 +159,30 @@ struct SpectrumRun {
         return copies(l, other[static_cast<std::size_t>(l)]->name.text(), p);
     }
 
+    // Whether the spectrum of the samples ps fits in largest_spectrum_cells.
+    // When it does not, the first pass names in the log the samples, their
+    // sizes and the cells it would need, and says in the document that the
+    // file `file` is not computed.
+    bool affordable(std::vector<int> const& ps, char const* what, std::string const& file, bool first) const
+    {
+        long double cells = 1;
+        std::string named;
+        for (int p : ps) {
+            double const size = n[static_cast<std::size_t>(p)];
+            cells *= size + 1;
+            named += std::string(named.empty() ? "" : ", ") + "\"" + samples.Populations[p]->name.text() + "\" (" +
+                     std::to_string(static_cast<long long>(size)) + " gene copies)";
+        }
+        if (cells <= largest_spectrum_cells) return true;
+        if (!first) return false;
+        std::string const need = " would need " + popstats::whole_part_text(cells) + " cells, more than the " +
+                                 popstats::whole_part_text(largest_spectrum_cells) + " a spectrum may hold";
+        E.report(ERROR, std::string("the ") + what + " site frequency spectrum of samples " + named + need +
+                            ": it is not computed");
+        if (print && out) *out << "      " << file << " not computed: it" << need << " (see the log)\n";
+        return false;
+    }
+
     std::string discarded_note() const
     {
         return D > 0 ? "\t(" + std::to_string(D) + " sites with multiple mutations were discarded)" : "";
@@ -269,12 +299,13 @@ void SpectrumRun::joint(std::vector<int> const& idx, std::string const& prefix, 
     if (first && print && out) *out << "\n   Computing pairwise joint SFS files ... \n";
     for (int j = 1; j < P; ++j) {
         for (int k = 0; k < j; ++k) {
+            std::string const pair = std::to_string(j) + "_" + std::to_string(k) + ".obs";
+            if (!affordable({j, k}, "joint", base + "_jointMAFpop" + pair, first)) continue;
             int const nj = static_cast<int>(n[static_cast<std::size_t>(j)]);
             int const nk = static_cast<int>(n[static_cast<std::size_t>(k)]);
             auto cell = [nk](int x, int y) { return static_cast<std::size_t>(x) * (nk + 1) + y; };
             std::vector<std::int64_t> derived(static_cast<std::size_t>(nj + 1) * (nk + 1), 0);
             std::vector<double> folded(derived.size(), 0.0);
-            std::string const pair = std::to_string(j) + "_" + std::to_string(k) + ".obs";
             std::string const dName = prefix + base + "_jointDAFpop" + pair;
             std::string const mName = prefix + base + "_jointMAFpop" + pair;
             if (first) file_name_line(dName, mName);
@@ -311,19 +342,18 @@ void SpectrumRun::joint(std::vector<int> const& idx, std::string const& prefix, 
 void SpectrumRun::multidimensional(std::vector<int> const& idx, std::string const& prefix, bool first)
 {
     if (first && print && out) *out << "\n   Computing multidimensional SFS files ... \n";
+    std::vector<int> all(static_cast<std::size_t>(P));
+    for (int p = 0; p < P; ++p) all[static_cast<std::size_t>(p)] = p;
+    if (!affordable(all, "multidimensional", base + "_MSFS.obs", first)) return;
     TSFSCoord dCoord;
     TSFSCoord mCoord;
     dCoord.initDadiLike(&samples);
     mCoord.initDadiLike(&samples);
     std::int64_t K = 1;
-    for (double size : n) {
-        K = static_cast<std::int64_t>((size + 1.0) * static_cast<double>(K));
-        if (K > INT_MAX) break;
-    }
+    for (double size : n) K *= static_cast<std::int64_t>(size) + 1;
     std::vector<double> derived;
     std::vector<double> folded;
     try {
-        if (K > INT_MAX) throw std::bad_alloc();
         derived.assign(static_cast<std::size_t>(K), 0.0);
         folded.assign(static_cast<std::size_t>(K), 0.0);
     } catch (std::bad_alloc const&) {

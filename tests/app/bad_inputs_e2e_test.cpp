@@ -148,6 +148,110 @@ TEST_F(BadInputs, MatrixSizeBeyondItsDataIsRefused)
               std::string::npos);
 }
 
+// Four microsatellite gene copies; c carries SIZE at locus 1.
+std::string microsat_project(std::string const& size)
+{
+    return "[Profile]\nNbSamples=1\nDataType=MICROSAT\nGenotypicData=0\nLocusSeparator=WHITESPACE\n"
+           "MissingData='?'\n[Data]\n[[Samples]]\nSampleName=\"S\"\nSampleSize=4\nSampleData={\n"
+           "a 1 100 120\nb 1 102 120\nc 1 " + size + " 122\nd 1 100 122\n}\n";
+}
+
+// Two haplotypes whose distance no mismatch distribution can span once
+// asked for a table of 2 x INT_MAX + 1 classes (UBSan: the product
+// overflowed; without it, "out of memory"). The distribution of that
+// sample alone is refused, its sample, its two haplotypes furthest apart,
+// their difference and the classes the table would need named in the log;
+// the run goes on and exits 0. A microsatellite size typed 99999999 for
+// 104 under the squared size differences: (99999999 - 100)^2 + 2^2 =
+// 9999979800010205, 9999979800010204 as a double (python3: float(...));
+// DNA under Jukes and Cantor with a gamma shape of 0.01, c differing from a
+// at 2 of 10 sites: 10 x 0.75 x 0.01 x ((1 - 4/3 x 0.2)^-100 - 1) =
+// 2212680217919.3 (python3). The corrected size then gets its table.
+TEST_F(BadInputs, DistanceBeyondAnyMismatchTableIsRefusedForItsSample)
+{
+    struct span_case {
+        char const* what;
+        std::string project;
+        char const* settings;
+        char const* sample;
+        char const* difference;
+        char const* classes;
+    } const cases[] = {
+        {"microsatellite size", microsat_project("99999999"), "MismatchDistanceMethod=1\n", "S",
+         "9999979800010204", "19999959600020409"},
+        {"DNA gamma distance",
+         "[Profile]\nNbSamples=1\nDataType=DNA\nGenotypicData=0\nLocusSeparator=NONE\n[Data]\n[[Samples]]\n"
+         "SampleName=\"D\"\nSampleSize=4\nSampleData={\na 2 ACGTACGTAC\nb 1 ACGTACGTAC\nc 1 TTGTACGTAC\n}\n",
+         "MismatchDistanceMethod=1\nMismatchGammaAValue=0.01\n", "D", "2212680217919", "4425360435839"},
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all("p.res");
+        TavicoreRun const r = run_p(c.project, std::string("TaskNumber=4\nXMLOutput=0\nMismatchDemogExp=1\n"
+                                                           "NumBootExpDem=0\n") + c.settings);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err.find("runtime error"), std::string::npos) << r.err;
+        std::string const log = read_file("p.res/Tavimoro_log.txt");
+        EXPECT_NE(log.find(std::string("ERROR: sample \"") + c.sample + "\": haplotypes \"c\" and \"a\" are " +
+                           c.difference + " differences apart, more than the 10000000 a mismatch distribution "
+                           "may span (its table would need " + c.classes + " classes): the sample has no mismatch "
+                           "distribution; check these haplotypes' data\n"),
+                  std::string::npos)
+            << log;
+        std::string const doc = read_file("p.res/p.htm");
+        EXPECT_NE(doc.find(std::string("Mismatch observed mean              :         N.A.\n"
+                                       "Mismatch observed variance          :         N.A.\n\n"
+                                       "    No mismatch distribution: two haplotypes are ") +
+                           c.difference + " differences apart,\n"
+                           "    more than the 10000000 a distribution may span (see the log),\n"
+                           "    no demographic parameters can be estimated.\n"),
+                  std::string::npos)
+            << doc;
+        EXPECT_EQ(doc.find("#Diff."), std::string::npos) << doc;
+    }
+    TavicoreRun const corrected = run_p(microsat_project("104"), "TaskNumber=4\nXMLOutput=0\n"
+                                                                 "MismatchDistanceMethod=1\n");
+    EXPECT_EQ(corrected.status, 0) << corrected.err;
+    EXPECT_NE(read_file("p.res/p.htm").find("#Diff."), std::string::npos);
+}
+
+// Two DNA samples of 15,000 gene copies each: their joint and their
+// multidimensional spectra would need 15001^2 = 225,030,001 cells, some
+// 3.6 GB of tables that the run once tried to allocate (the
+// multidimensional one stopped the run "out of memory" only past
+// 2147483647 cells). Both are refused, in the first pass and in the
+// bootstrap replicates alike, naming the samples, their sizes and the
+// cells; the spectrum of each sample is still written, and the run ends
+// with exit status 0.
+TEST_F(BadInputs, SpectraBeyondTheLargestTableAreRefused)
+{
+    std::string const project = "[Profile]\nNbSamples=2\nDataType=DNA\nGenotypicData=0\nLocusSeparator=NONE\n"
+                                "[Data]\n[[Samples]]\nSampleName=\"A\"\nSampleSize=15000\nSampleData={\n"
+                                "h1 14999 AC\nh2 1 GC\n}\nSampleName=\"B\"\nSampleSize=15000\nSampleData={\n"
+                                "h1 14000 AC\nh2 1000 GC\n}\n";
+    TavicoreRun const r = run_p(project, "TaskNumber=1\nXMLOutput=0\nComputePopSFS=1\nComputeJointSFS=1\n"
+                                         "ComputeMultiSFS=1\nNumBootSFS=1\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::string const log = read_file("p.res/Tavimoro_log.txt");
+    for (char const* what : {"joint site frequency spectrum of samples \"B\" (15000 gene copies), \"A\"",
+                             "multidimensional site frequency spectrum of samples \"A\" (15000 gene copies), \"B\""}) {
+        std::string const line = std::string("ERROR: the ") + what +
+                                 " (15000 gene copies) would need 225030001 cells, more than the 200000000 a "
+                                 "spectrum may hold: it is not computed\n";
+        std::size_t const at = log.find(line);
+        EXPECT_NE(at, std::string::npos) << line << log;
+        EXPECT_EQ(log.find(line, at + 1), std::string::npos) << log;
+    }
+    std::string const doc = read_file("p.res/p.htm");
+    EXPECT_NE(doc.find("      p_jointMAFpop1_0.obs not computed: it would need 225030001 cells, more than the "
+                       "200000000 a spectrum may hold (see the log)\n"),
+              std::string::npos)
+        << doc;
+    for (char const* file : {"p.res/p_MAFpop0.obs", "p.res/bootSFS/p_0/p_MAFpop1.obs"}) EXPECT_TRUE(exists(file));
+    for (char const* file : {"p.res/p_jointMAFpop1_0.obs", "p.res/p_MSFS.obs", "p.res/bootSFS/p_0/p_MSFS.obs"})
+        EXPECT_FALSE(exists(file)) << file;
+}
+
 // Projects that give a name with markup characters in every role a name
 // takes: the title, a sample, the structure, a haplotype, an individual,
 // the locus labels and the Mantel matrix labels. Four samples in two groups,

@@ -8,6 +8,9 @@
 // missing data under every per-sample task.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
 #include <random>
 #include <sstream>
 #include <string>
@@ -16,6 +19,8 @@
 #include "app/tavicore_fixture.h"
 
 namespace {
+
+namespace fs = std::filesystem;
 
 std::string project(char const* profile, char const* samples, int numSamples = 1)
 {
@@ -27,11 +32,12 @@ char const* const microsat_haplotypes = "  DataType=MICROSAT\n  GenotypicData=0\
 
 class LocusDataEndToEnd : public TavicoreTest {
 protected:
-    std::string run(std::string const& text, std::string const& settings)
+    std::string run(std::string const& text, std::string const& settings,
+                    std::string const& streams = "_MOLECULAR_DIVERSITY_ _THETA_ _GENE_DIVERSITY_")
     {
         write_file("P.tvp", text);
         write_file("P.tvs", "XMLOutput=0\nAllowedLevelOfMissingData=0.05\n" + settings);
-        write_file("glbstreams.txt", "summary tables\n_MOLECULAR_DIVERSITY_ _THETA_ _GENE_DIVERSITY_\n");
+        write_file("glbstreams.txt", "summary tables\n" + streams + "\n");
         TavicoreRun const r = tavicore({"P.tvp", "P.tvs", "run_silent"});
         EXPECT_EQ(r.status, 0);
         return read_file("P.res/P.htm");
@@ -159,6 +165,69 @@ TEST_F(LocusDataEndToEnd, MicrosatelliteSizeBeyondADoubleGivesNoDistances)
         << log;
     EXPECT_TRUE(has_line(read_file("mold_div.sum"),
                          "\"P.res/P.tvp\"\t\"M\"\tNA\tNA\tNA\t0.05\tNA\tNA\tNA\tNA\t2\tNA\t2\tNA\tNA\tNA\tNA"));
+}
+
+// Two samples of three loci in one group, the AMOVA and the pairwise
+// comparisons on the sum of squared size differences; b2 holds the given
+// size at locus 1.
+std::string two_samples_with_size(std::string const& size)
+{
+    return project(microsat_haplotypes,
+                   ("  SampleName=\"S1\"\n  SampleSize=4\n  SampleData={\n"
+                    "    a1 1 100 200 150\n    a2 1 102 200 151\n    a3 1 104 198 150\n    a4 1 100 202 152\n}\n"
+                    "  SampleName=\"S2\"\n  SampleSize=4\n  SampleData={\n"
+                    "    b1 1 100 200 150\n    b2 1 " +
+                    size +
+                    " 200 150\n    b3 1 102 204 150\n    b4 1 100 200 152\n}\n"
+                    "[[Structure]]\n  StructureName=\"g\"\n  NbGroups=1\n  Group={\n    \"S1\"\n    \"S2\"\n  }\n")
+                       .c_str(),
+                   2);
+}
+
+// The number after the label at the start of a line of text, NaN when the
+// text holds no such line.
+double value_after(std::string const& text, std::string const& label)
+{
+    std::size_t const at = text.find("\n" + label);
+    if (at == std::string::npos) return std::nan("");
+    return std::strtod(text.c_str() + at + 1 + label.size(), nullptr);
+}
+
+// The largest size the analyses take is 2147483647. At it the squared size
+// differences of b2 (about 4.6e18) give finite sums of squares: within the
+// samples sum_p (1/n_p) sum_{i<j} d_ij = 3.4587641863292923e18 (python3,
+// exact fractions over the pairs of the two samples, then float()), printed
+// to the unit (the tolerance, 1e-12 of the value, covers the sums' order).
+// A size of 211 digits is finite, but its square is not: the matrix is
+// refused as that of a size beyond a double is, the size named in the log,
+// no AMOVA and no pairwise table, and no "inf" or "nan" in any file the run
+// writes.
+TEST_F(LocusDataEndToEnd, MicrosatelliteSizeBoundInTheAmovaAndPairwiseComparisons)
+{
+    std::string const settings = "TaskNumber=1536\nDistanceMethodAMOVA=1\nHaplAMOVA=1\nNumPermutationsAMOVA=10\n"
+                                 "ComputePairwiseFST=1\nPrintFstVals=1\nNumPermutationsFST=10\n"
+                                 "PrintMissIntermatchs=1\n";
+    std::string const streams = "_AMOVA_RES_ _PAIRWISE_DIST_";
+    std::string doc = run(two_samples_with_size("2147483647"), settings, streams);
+    EXPECT_NEAR(value_after(doc, " populations      6 "), 3.4587641863292923e18, 1e-12 * 3.4587641863292923e18)
+        << doc;
+    EXPECT_EQ(read_file("P.res/Tavimoro_log.txt").find("is larger than"), std::string::npos);
+
+    fs::remove_all("P.res");
+    doc = run(two_samples_with_size("1" + std::string(210, '0')), settings, streams);
+    EXPECT_EQ(doc.find("Source of"), std::string::npos) << doc;
+    EXPECT_EQ(doc.find("PXY P value"), std::string::npos) << doc;
+    EXPECT_TRUE(has_line(read_file("P.res/Tavimoro_log.txt"),
+                         "\tAllele size \"100000000000... (211 digits)\" of haplotype \"b2\" at locus 1 is larger "
+                         "than 2147483647, the largest size the analyses take: no distances between haplotypes are "
+                         "computed"));
+    for (auto const& file : fs::recursive_directory_iterator("."))
+        if (file.is_regular_file()) {
+            std::istringstream words(read_file(file.path().string()));
+            for (std::string word; words >> word;)
+                EXPECT_FALSE(word == "inf" || word == "-inf" || word == "nan" || word == "-nan")
+                    << word << " in " << file.path();
+        }
 }
 
 // Ewens-Watterson and Chakraborty on standard haplotypes 3 x (A, B) and

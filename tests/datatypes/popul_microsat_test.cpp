@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <fstream>
 #include <memory>
@@ -147,6 +148,51 @@ TEST_F(PopulMicrosatTest, InfiniteSizeIsRefused)
     EXPECT_EQ(count_reports(log_lines(), "ERROR", "PopulMicrosat::compute_distance_matrix()", E.message(121)), 1);
 }
 
+// The largest size the distances take is 2^31 - 1. At it the pair lies
+// (2147483647 - 2147483644)^2 = 9 apart; one more, or a size of 211 digits
+// whose square no double holds (a finite value all the same), stops the
+// distances: error 121 and the size named in the log with its haplotype and
+// locus, whether it stands in the row's entry (b) or the column's (a).
+struct SizeBoundCase {
+    char const* a;
+    char const* b;
+    char const* named;   // the log line naming the size; "" when the distance is computed
+};
+
+class SizeBoundTest : public PopulMicrosatTest, public ::testing::WithParamInterface<SizeBoundCase> {};
+
+TEST_P(SizeBoundTest, LargestSizeTakenAndBeyond)
+{
+    SizeBoundCase const& c = GetParam();
+    add("a", std::string("20 ") + c.a, 1);
+    add("b", std::string("20 ") + c.b, 1);
+    EXPECT_EQ(matrix(1), *c.named == '\0' ? 1 : 0);
+    std::vector<std::string> const lines = log_lines();
+    if (*c.named == '\0') {
+        EXPECT_EQ((*sample.distMatrix)(1, 0), 9.0);
+        EXPECT_EQ(tavi_test::count_all_reports(lines), 0);
+        return;
+    }
+    EXPECT_EQ(count_reports(lines, "ERROR", "PopulMicrosat::compute_distance_matrix()", E.message(121)), 1);
+    int named = 0;
+    for (std::string const& line : lines) named += line == c.named ? 1 : 0;
+    EXPECT_EQ(named, 1) << ::testing::PrintToString(lines);
+}
+
+std::string const size_of_211_digits = "1" + std::string(210, '0');
+
+INSTANTIATE_TEST_SUITE_P(
+    PopulMicrosatTest, SizeBoundTest,
+    ::testing::Values(
+        SizeBoundCase{"2147483644", "2147483647", ""},
+        SizeBoundCase{"2147483645", "2147483648",
+                      "\tAllele size \"2147483648\" of haplotype \"b\" at locus 2 is larger than 2147483647, the "
+                      "largest size the analyses take: no distances between haplotypes are computed"},
+        SizeBoundCase{size_of_211_digits.c_str(), "100",
+                      "\tAllele size \"100000000000... (211 digits)\" of haplotype \"a\" at locus 2 is larger than "
+                      "2147483647, the largest size the analyses take: no distances between haplotypes are "
+                      "computed"}));
+
 // A size of 309 nines, a whole number as the reader admits it, reads as an
 // infinite size and the matrix is refused: the molecular diversity does not
 // read what the refusal left in it (the pairs with d at 0, which gave a
@@ -180,6 +226,32 @@ TEST_F(PopulMicrosatTest, RefusedMatrixGivesNoMismatchDistribution)
                               "    no demographic parameters can be estimated.\n"))
         << out;
     EXPECT_FALSE(contains(out, "sudden expansion model")) << out;
+}
+
+// A mismatch distribution spans at most 10,000,000 differences. Ten loci
+// 1000 repeats apart and one 1 apart put a and b 10 x 1000^2 + 1 =
+// 10,000,001 apart under the squared size differences: the distribution
+// is refused before its 20,000,003 classes are allocated, the log naming
+// the sample, the pair, the difference and the classes.
+TEST_F(PopulMicrosatTest, MismatchBeyondTheLargestSpanIsRefused)
+{
+    sample.name = "M";
+    add("a", "0 0 0 0 0 0 0 0 0 0 0", 1);
+    add("b", "1000 1000 1000 1000 1000 1000 1000 1000 1000 1000 1", 1);
+    ASSERT_EQ(matrix(1), 1);
+    EXPECT_EQ(sample.maxDifference, 10000001);
+    std::fstream nowhere;
+    EXPECT_EQ(sample.compute_mm_distr(nowhere, run), 0);
+    EXPECT_EQ(sample.mismatchObs, nullptr);
+    EXPECT_EQ(sample.mismatchExp, nullptr);
+    EXPECT_EQ(sample.mmRefusedDifference, 10000001.0);
+    std::vector<std::string> const lines = log_lines();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(),
+                         "ERROR: sample \"M\": haplotypes \"b\" and \"a\" are 10000001 differences apart, more than "
+                         "the 10000000 a mismatch distribution may span (its table would need 20000003 classes): "
+                         "the sample has no mismatch distribution; check these haplotypes' data"),
+              1)
+        << ::testing::PrintToString(lines);
 }
 
 TEST_F(PopulMicrosatTest, OneEntryGivesAZeroMatrix)
