@@ -285,6 +285,11 @@ void Amova::print_heading() const
 
 namespace {
 
+// The columns of an "amovares.sum" line after the file name and the pass:
+// 4 degrees of freedom, 4 variance components, 4 indices, the permutations
+// and 4 p-values.
+constexpr int batch_columns = 17;
+
 void write_batch_value(std::ostream& batch, double value)
 {
     if (std::isnan(value))
@@ -324,9 +329,6 @@ std::ostream* Amova::batch_line() const
 
 void Amova::end_batch_line()
 {
-    // After the file name and the pass: 4 degrees of freedom, 4 variance components, 4
-    // indices, the permutations and 4 p-values.
-    constexpr int batch_columns = 17;
     if (std::ostream* batch = batch_line()) {
         for (; batch_fields_ < batch_columns; ++batch_fields_)
             *batch << (batch_fields_ == 0 ? "" : "\t") << not_computed_mark;
@@ -363,4 +365,13 @@ void Amova::print_amova_anchor(int level, settings& s, my_string const& suffix, 
 {
     my_string const anchor_suffix = my_string("_amova_") + suffix;
     print_js_doc_entry(result_doc_context(s), level, anchor_suffix.text(), title.text());
+}
+
+void amova::write_summary_not_computed(bool groupLevel)
+{
+    if (!_AMOVA_RES_ || !ofs_amova_res || settings::input_file.length() == 0) return;
+    std::ostream& batch = *amova_summary_line(AmovaSummaryTable::runs);
+    batch << settings::input_file << "\t" << summary_pass_label(groupLevel);
+    for (int k = 0; k < batch_columns; ++k) batch << "\t" << not_computed_mark;
+    batch << "\n" << std::flush;
 }

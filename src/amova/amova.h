@@ -53,6 +53,11 @@ namespace amova {
 // Number of distance-matrix rows that the haplotypes of list can use: the
 // matrix dimension, or in unit mode the largest row in use.
 int covered_haplotypes(DistMat const& matrix, Haplo_DB const* list);
+// The line of "amovares.sum" of an AMOVA that could not be made (its
+// distance matrix could not be computed): the project, the pass (groupLevel
+// for the samples pooled by group) and NA in every column. Nothing when the
+// AMOVA summary is not selected.
+void write_summary_not_computed(bool groupLevel);
 struct ComponentTest;
 struct GroupSums;
 struct IndividualsSums;

@@ -576,6 +576,17 @@ struct Printer {
     }
 };
 
+// The lead of the project's lines in the pairwise summary files: its
+// quoted path and the pass.
+std::string summary_lead(bool groupLevel)
+{
+    // Built by appending: GCC's -Wrestrict misfires on operator+ of a
+    // literal and a temporary string at -O2 and above.
+    std::string lead(1, '"');
+    lead.append(settings::input_file.text()).append("\"\t").append(summary_pass_label(groupLevel));
+    return lead;
+}
+
 void print_labels(std::ostream& out, std::vector<Population*> const& samples)
 {
     out << "\n" << std::string(86, '=') << "\n== Comparisons of pairs of population samples\n"
@@ -593,13 +604,9 @@ void print_pairwise_matrices(PairwiseMatrices const& m, settings const& s, std::
                              bool groupLevel, std::ostream& out)
 {
     int const w = s.PrintMissIntermatchs == 0 ? 10 : (m.testing ? 13 : 11);
-    // Built by appending: GCC's -Wrestrict misfires on operator+ of a
-    // literal and a temporary string at -O2 and above.
-    std::string lead(1, '"');
-    lead.append(settings::input_file.text()).append("\"\t").append(summary_pass_label(groupLevel));
     // The outlier-locus scan's comparisons of its loci and simulated data
     // are no results of the project: they write no line.
-    BatchFiles files(lead, s.simulation_pass == 0);
+    BatchFiles files(summary_lead(groupLevel), s.simulation_pass == 0);
     Printer const p{m, s, out, m.npop, w, files};
     out << std::right << std::fixed;
     print_labels(out, samples);
@@ -621,4 +628,24 @@ void print_pairwise_matrices(PairwiseMatrices const& m, settings const& s, std::
     for (BatchCells* cells : {&files.pairDist, &files.fstDist, &files.varCompDist, &files.pairDiffs, &files.tauUneq,
                               &files.coancestry, &files.slatkin, &files.migrants})
         cells->flush();
+}
+
+void write_pairwise_summaries_not_computed(settings const& s, bool groupLevel)
+{
+    BatchFiles files(summary_lead(groupLevel), s.simulation_pass == 0);
+    std::vector<BatchCells*> written;
+    if (s.PrintFstVals != 0) {
+        written.insert(written.end(), {&files.pairDist, &files.fstDist, &files.varCompDist});
+        if (s.PrintConcestryCoeff != 0) written.push_back(&files.coancestry);
+        if (s.PrintSlatkinsDist != 0) written.insert(written.end(), {&files.slatkin, &files.migrants});
+    }
+    if (s.PrintMissIntermatchs != 0) {
+        written.push_back(&files.pairDiffs);
+        if (s.UnequalPopSizeDiv != 0) written.push_back(&files.tauUneq);
+    }
+    for (BatchCells* cells : written) {
+        cells->cell(not_computed_mark);
+        cells->end_row();
+        cells->flush();
+    }
 }

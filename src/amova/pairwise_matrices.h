@@ -80,3 +80,9 @@ struct PairwiseMatrices {
 // the pooled groups.
 void print_pairwise_matrices(PairwiseMatrices const& m, settings const& s, std::vector<Population*> const& samples,
                              bool groupLevel, std::ostream& out);
+
+// The lines of the pairwise summary files of comparisons that could not be
+// made (the distance matrix between haplotypes could not be computed): in
+// each file that the selected sections write, the project's quoted path,
+// the pass and a single NA in place of the matrices.
+void write_pairwise_summaries_not_computed(settings const& s, bool groupLevel);

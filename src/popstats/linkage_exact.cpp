@@ -17,6 +17,7 @@
 #include "popstats/stream_format.h"
 #include "popstats/test_output.h"
 #include "report/batch_streams.h"
+#include "report/chain_notes.h"
 #include "report/citations.h"
 #include "config/settings.h"
 #include "config/step_progress.h"
@@ -53,6 +54,17 @@ std::size_t label_width(TAllele const* a)
 my_string label_of(TAllele const* a)
 {
     return a ? escape_markup(a->name) : my_string();
+}
+
+// The note beneath a P value of 0 from a chain of steps steps: it visited
+// no table at most as probable as the observed one, so the 0 and its s.d.
+// of 0 are only what the chain resolved. The log gets it too, naming the
+// sample and the pair.
+void note_unresolved_zero(std::ostream& out, std::int64_t steps, std::string const& tested)
+{
+    std::string const note = chain_notes::no_table_visited(steps, "MarkovChainStepsLD");
+    out << " Note: " << note << line_end;
+    if (_AOS_) *_AOS_ << "\t\tNote: linkage disequilibrium exact test, " << tested << ": " << note << '\n';
 }
 
 // The six values of a pair's l_d_val.sum line, not computed (no table,
@@ -257,10 +269,15 @@ void PopGenetics::calc_all_gam_des(std::ostream& out, std::int64_t steps, settin
                 // The P value and its s.d. with six significant digits,
                 // whatever format the section before left on the stream.
                 out << "Pair (" << descriptor[1] << ", " << descriptor[2] << ") Exact P=";
-                if (tested)
+                if (tested) {
                     out << Plain{s.PValueLD} << "  +-  " << Plain{s.PrecisionOnPValueLD} << " (" << done
                         << " Steps done)" << line_end;
-                else
+                    if (s.PValueLD == 0)
+                        note_unresolved_zero(out, done,
+                                             "sample " + std::string(name.text()) + ", pair (" +
+                                                 std::to_string(descriptor[1]) + ", " +
+                                                 std::to_string(descriptor[2]) + ")");
+                } else
                     out << "N.A. (0 Steps done): not tested, a locus has a single allele among the haplotypes"
                            " with data at both loci" << line_end;
                 if (perPair) {

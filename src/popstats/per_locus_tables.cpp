@@ -3,8 +3,10 @@
 // range of allele sizes and the Garza-Williamson statistic, locus by locus
 // with their means over the polymorphic loci.
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <iomanip>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -30,13 +32,15 @@ std::vector<double> as_doubles(MY_TArrayAsVector<T> const& v, std::vector<int> c
     return values;
 }
 
+// Mean and standard deviation of a per-locus column over the loci flagged
+// in only; none when no locus is.
 template <class T>
-double sum_over(MY_TArrayAsVector<T> const& v, std::vector<int> const& only)
+std::array<std::optional<double>, 2> mean_over(MY_TArrayAsVector<T> const& v, std::vector<int> const& only)
 {
-    double sum = 0.0;
-    for (long i = 0; i < v.count(); ++i)
-        if (only[static_cast<std::size_t>(i)]) sum += static_cast<double>(v[i]);
-    return sum;
+    std::vector<double> const values = as_doubles(v, &only);
+    if (values.empty()) return {};
+    popstats::MeanSd const m = popstats::mean_and_sd(values);
+    return {m.mean, m.sd};
 }
 
 }  // namespace
@@ -150,57 +154,61 @@ void PopGenetics::per_locus_table(bool diploid, std::ostream& out, bool sizes, b
     for (std::size_t i = 0; i < withExpected.size(); ++i) withExpected[i] = expected_defined(static_cast<long>(i));
     std::vector<int> polymorphicExpected = polymorphic;
     for (std::size_t i = 0; i < polymorphicExpected.size(); ++i) polymorphicExpected[i] &= withExpected[i];
-    bool const expComputed = std::count(polymorphicExpected.begin(), polymorphicExpected.end(), 1) > 0;
     int const numPolymorphic = static_cast<int>(std::count(polymorphic.begin(), polymorphic.end(), 1));
+    if (print && numPolymorphic >= 1 && loci >= 2)
+        print_means(out, diploid, sizeColumns, polymorphic, polymorphicExpected, rule);
+    else if (print)
+        out << "\n";
+
+    // The summary the across-sample tables read takes each column over its
+    // own loci, however many are polymorphic: the expected heterozygosity
+    // over the loci with two gene copies or more, the number of alleles and
+    // the gene copies over all loci (for genotypic DNA data both over the
+    // polymorphic sites, as printed), the size range and the
+    // Garza-Williamson statistic over the polymorphic loci.
+    bool const overPolymorphic = diploid && ProfileSettings::DataType == DNA;
+    std::vector<int> const all(polymorphic.size(), 1);
     locusSummary = {};
-    if (numPolymorphic >= 1 && loci >= 2) {
-        using popstats::mean_and_sd;
-        popstats::MeanSd const copiesP = mean_and_sd(as_doubles(locusGeneCopies, &polymorphic));
-        popstats::MeanSd const allelesP = mean_and_sd(as_doubles(locusNumAlleles, &polymorphic));
-        // The observed heterozygosity over the polymorphic loci where some
-        // individual has both gene copies counted (none: "N.A.").
-        std::vector<int> observed = polymorphic;
-        for (std::size_t i = 0; i < observed.size(); ++i)
-            if (diploid && !(locusObsHet[static_cast<long>(i)] >= 0.0)) observed[i] = 0;
-        bool const obsComputed = std::count(observed.begin(), observed.end(), 1) > 0;
-        popstats::MeanSd const obsP = mean_and_sd(as_doubles(locusObsHet, &observed));
-        popstats::MeanSd const expP = mean_and_sd(as_doubles(locusExpHet, &polymorphicExpected));
-        popstats::MeanSd rangeP;
-        popstats::MeanSd statP;
-        if (sizeColumns) {
-            rangeP = mean_and_sd(as_doubles(locusAllelicRange, &polymorphic));
-            statP = mean_and_sd(as_doubles(locusGWStat, &polymorphic));
-        }
-        if (print) {
-            auto row = [&](char const* label, auto pick) {
-                out << std::setw(6) << label << FixedCell{pick(copiesP), 10, 3} << FixedCell{pick(allelesP), 10, 3};
-                if (diploid) out << FixedOrNA{obsComputed, pick(obsP), 10};
-                out << FixedOrNA{expComputed, pick(expP), 10};
-                if (sizeColumns) out << FixedCell{pick(rangeP), 10, 3} << Fixed{pick(statP), 12, 5};
-                out << "\n";
-            };
-            row("Mean", [](popstats::MeanSd const& m) { return m.mean; });
-            row("s.d.", [](popstats::MeanSd const& m) { return m.sd; });
-            out << rule << "\n";
-        }
-        bool const overPolymorphic = diploid && ProfileSettings::DataType == DNA;
-        popstats::MeanSd const exp = overPolymorphic ? expP : mean_and_sd(as_doubles(locusExpHet, &withExpected));
-        popstats::MeanSd const alleles =
-            overPolymorphic ? allelesP : mean_and_sd(as_doubles(locusNumAlleles, nullptr));
-        popstats::MeanSd const copies = mean_and_sd(as_doubles(locusGeneCopies, nullptr));
-        locusSummary[0] = {exp.mean, exp.sd};
-        locusSummary[1] = {rangeP.mean, rangeP.sd};
-        locusSummary[2] = {statP.mean, statP.sd};
-        locusSummary[3] = {alleles.mean, alleles.sd};
-        locusSummary[4] = {copies.mean, copies.sd};
+    locusSummary[0] = mean_over(locusExpHet, overPolymorphic ? polymorphicExpected : withExpected);
+    locusSummary[3] = mean_over(locusNumAlleles, overPolymorphic ? polymorphic : all);
+    locusSummary[4] = mean_over(locusGeneCopies, all);
+    if (sizeColumns) {
+        locusSummary[1] = mean_over(locusAllelicRange, polymorphic);
+        locusSummary[2] = mean_over(locusGWStat, polymorphic);
     } else {
-        locusSummary[0][0] = sum_over(locusExpHet, polymorphic);
-        locusSummary[3][0] = loci > 0 ? locusNumAlleles[0] : 0;
-        locusSummary[4][0] = sum_over(locusGeneCopies, polymorphic);
-        if (sizeColumns) {
-            locusSummary[1][0] = sum_over(locusAllelicRange, polymorphic);
-            locusSummary[2][0] = sum_over(locusGWStat, polymorphic);
-        }
-        if (print) out << "\n";
+        locusSummary[1] = locusSummary[2] = {0.0, 0.0};
     }
+}
+
+void PopGenetics::print_means(std::ostream& out, bool diploid, bool sizeColumns, std::vector<int> const& polymorphic,
+                              std::vector<int> const& polymorphicExpected, std::string const& rule) const
+{
+    using popstats::mean_and_sd;
+    popstats::MeanSd const copiesP = mean_and_sd(as_doubles(locusGeneCopies, &polymorphic));
+    popstats::MeanSd const allelesP = mean_and_sd(as_doubles(locusNumAlleles, &polymorphic));
+    // The observed heterozygosity over the polymorphic loci where some
+    // individual has both gene copies counted (none: "N.A.").
+    std::vector<int> observed = polymorphic;
+    for (std::size_t i = 0; i < observed.size(); ++i)
+        if (diploid && !(locusObsHet[static_cast<long>(i)] >= 0.0)) observed[i] = 0;
+    bool const obsComputed = std::count(observed.begin(), observed.end(), 1) > 0;
+    bool const expComputed = std::count(polymorphicExpected.begin(), polymorphicExpected.end(), 1) > 0;
+    popstats::MeanSd const obsP = mean_and_sd(as_doubles(locusObsHet, &observed));
+    popstats::MeanSd const expP = mean_and_sd(as_doubles(locusExpHet, &polymorphicExpected));
+    popstats::MeanSd rangeP;
+    popstats::MeanSd statP;
+    if (sizeColumns) {
+        rangeP = mean_and_sd(as_doubles(locusAllelicRange, &polymorphic));
+        statP = mean_and_sd(as_doubles(locusGWStat, &polymorphic));
+    }
+    auto row = [&](char const* label, auto pick) {
+        out << std::setw(6) << label << FixedCell{pick(copiesP), 10, 3} << FixedCell{pick(allelesP), 10, 3};
+        if (diploid) out << FixedOrNA{obsComputed, pick(obsP), 10};
+        out << FixedOrNA{expComputed, pick(expP), 10};
+        if (sizeColumns) out << FixedCell{pick(rangeP), 10, 3} << Fixed{pick(statP), 12, 5};
+        out << "\n";
+    };
+    row("Mean", [](popstats::MeanSd const& m) { return m.mean; });
+    row("s.d.", [](popstats::MeanSd const& m) { return m.sd; });
+    out << rule << "\n";
 }

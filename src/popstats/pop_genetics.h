@@ -25,6 +25,7 @@
 #include <cstdint>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -386,8 +387,11 @@ public:
     MY_TArrayAsVector<int> locusMinSize{0, 10};
     MY_TArrayAsVector<int> locusMaxSize{0, 10};
     MY_TArrayAsVector<double> locusMeanSize{0, 10};
-    // Mean and standard deviation of the five columns of the per-locus tables.
-    std::array<std::array<double, 2>, 5> locusSummary{};
+    // Mean and standard deviation of the five columns of the per-locus
+    // tables (expected heterozygosity, allelic range, Garza-Williamson
+    // statistic, number of alleles, gene copies), each over the loci the
+    // across-sample tables take for it; none where that set is empty.
+    std::array<std::array<std::optional<double>, 2>, 5> locusSummary{};
     double expectedK = 0.0;
     // Chakraborty's test: the expected number of alleles and P(k or more
     // alleles), -1 while the test has not run (expectedK is also written by
@@ -435,6 +439,10 @@ private:
     int table_loci();
     void count_alleles_into_database(bool diploid);
     void per_locus_table(bool diploid, std::ostream& out, bool sizes, bool print);
+    // The Mean and s.d. lines of the per-locus table, over the polymorphic
+    // loci (the expected heterozygosity over those with two gene copies).
+    void print_means(std::ostream& out, bool diploid, bool sizeColumns, std::vector<int> const& polymorphic,
+                     std::vector<int> const& polymorphicExpected, std::string const& rule) const;
     // Each allele's share of the tally into its per-sample frequency.
     void store_sample_frequencies(popstats::AlleleCounts const& tally) const;
     // The phenotypes the Hardy-Weinberg tables are built from.

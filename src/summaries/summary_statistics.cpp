@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdint>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -40,6 +41,12 @@ namespace {
 
 constexpr std::int64_t within_population_tasks = 0x41ff;
 constexpr std::int64_t standard_indices_task = 1;
+
+// The columns of the per-locus table held in locusSummary.
+constexpr std::size_t expected_het_column = 0;
+constexpr std::size_t range_column = 1;
+constexpr std::size_t gw_column = 2;
+constexpr std::size_t alleles_column = 3;
 
 template <class T>
 double at(MY_TArrayAsVector<T> const& v, int i)
@@ -71,7 +78,7 @@ bool all_copies_distinct(PopGenetics const& p, int l)
 bool mean_H_is_one(PopGenetics const& p)
 {
     int const loci = static_cast<int>(p.locusExpHet.count());
-    if (!(p.locusSummary[0][0] < 1)) return true;
+    if (!(p.locusSummary[expected_het_column][0].value_or(0.0) < 1)) return true;
     if (loci == 0) return false;
     for (int l = 0; l < loci; ++l)
         if (!all_copies_distinct(p, l)) return false;
@@ -104,13 +111,20 @@ bool heterozygosity_defined(PopGenetics const& p, int l)
     return at(p.locusGeneCopies, l) >= 2;
 }
 
-// Whether the sample's heterozygosity over its loci is defined at some
-// locus (not for a sample of a single gene copy).
-bool mean_heterozygosity_defined(PopGenetics const& p)
+// Each sample's Mean (which 0) or s.d. (which 1) of a column of its
+// per-locus table, over the loci the column takes; none where it takes no
+// locus.
+std::vector<std::optional<double>> locus_summary(Samples& samples, std::size_t column, std::size_t which)
 {
-    for (long l = 0; l < p.locusGeneCopies.count(); ++l)
-        if (heterozygosity_defined(p, static_cast<int>(l))) return true;
-    return false;
+    std::vector<std::optional<double>> values;
+    for (long i = 0; i < samples.count(); ++i) values.push_back(stats_of(samples, i).locusSummary[column][which]);
+    return values;
+}
+
+// A real sample cell of the given decimals.
+std::function<Cell(double)> real(int decimals)
+{
+    return [decimals](double v) { return Cell::Real(v, decimals); };
 }
 
 struct BlockOne {
@@ -179,14 +193,8 @@ struct BlockOne {
         }
         if (!totals.empty()) t.dash_line();
         if (nLoci != 0) {
-            t.defined_row("Mean",
-                          per_sample_where(samples, mean_heterozygosity_defined,
-                                           [](PopGenetics& p) { return p.locusSummary[0][0]; }),
-                          5, total_mean(totals, 5));
-            t.defined_row("s.d.",
-                          per_sample_where(samples, mean_heterozygosity_defined,
-                                           [](PopGenetics& p) { return p.locusSummary[0][1]; }),
-                          5, total_sd(totals, 5));
+            t.defined_row("Mean", locus_summary(samples, expected_het_column, 0), 5, total_mean(totals, 5));
+            t.defined_row("s.d.", locus_summary(samples, expected_het_column, 1), 5, total_sd(totals, 5));
         } else {
             // Data known only by their haplotypes: each sample's gene
             // diversity (none for a single gene copy), and that of the
@@ -220,9 +228,11 @@ struct BlockOne {
         // A mean H of 1 (every gene copy a different allele at every locus)
         // gives no finite theta under either model: "N.A.", out of the Mean
         // and s.d.
-        auto defined = [](PopGenetics& p) { return mean_heterozygosity_defined(p) && !mean_H_is_one(p); };
+        auto defined = [](PopGenetics& p) {
+            return p.locusSummary[expected_het_column][0].has_value() && !mean_H_is_one(p);
+        };
         auto theta = [micro](PopGenetics& p) {
-            double const H = p.locusSummary[0][0];
+            double const H = *p.locusSummary[expected_het_column][0];
             return micro ? (1.0 / ((1 - H) * (1 - H)) - 1) / 2 : 1.0 / (1 - H) - 1;
         };
         t.defined_row("Theta from\nMean H", per_sample_where(samples, defined, theta), 5);
@@ -247,10 +257,8 @@ struct BlockOne {
         if (nLoci != 0) {
             // The total's Mean and its s.d. both take every locus.
             t.dash_line();
-            t.real_row("Mean", per_sample(samples, [](PopGenetics& p) { return p.locusSummary[3][0]; }), 3, 3,
-                       total_mean(k, 3));
-            t.real_row("s.d.", per_sample(samples, [](PopGenetics& p) { return p.locusSummary[3][1]; }), 3, 3,
-                       total_sd(k, 3));
+            t.defined_row("Mean", locus_summary(samples, alleles_column, 0), real(3), 3, total_mean(k, 3));
+            t.defined_row("s.d.", locus_summary(samples, alleles_column, 1), real(3), 3, total_sd(k, 3));
         } else {
             // Data known only by their haplotypes: the number of haplotypes
             // of each sample and of the samples pooled.
@@ -279,10 +287,8 @@ struct BlockOne {
                           Cell::Int(largest - smallest));
         }
         t.dash_line();
-        t.real_row("Mean", per_sample(samples, [](PopGenetics& p) { return p.locusSummary[1][0]; }), 3, 3,
-                   total_mean(R, 3));
-        t.real_row("s.d.", per_sample(samples, [](PopGenetics& p) { return p.locusSummary[1][1]; }), 3, 3,
-                   total_sd(R, 3));
+        t.defined_row("Mean", locus_summary(samples, range_column, 0), real(3), 3, total_mean(R, 3));
+        t.defined_row("s.d.", locus_summary(samples, range_column, 1), real(3), 3, total_sd(R, 3));
         t.close();
     }
 
@@ -295,8 +301,8 @@ struct BlockOne {
             t.real_row(summaries::locus_label(l),
                        per_sample(samples, [l](PopGenetics& p) { return at(p.locusGWStat, l); }), 5, 5);
         t.dash_line();
-        t.real_row("Mean", per_sample(samples, [](PopGenetics& p) { return p.locusSummary[2][0]; }), 5, 5);
-        t.real_row("s.d.", per_sample(samples, [](PopGenetics& p) { return p.locusSummary[2][1]; }), 5, 5);
+        t.defined_row("Mean", locus_summary(samples, gw_column, 0), 5);
+        t.defined_row("s.d.", locus_summary(samples, gw_column, 1), 5);
         t.close();
     }
 

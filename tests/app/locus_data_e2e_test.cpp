@@ -312,6 +312,28 @@ TEST_F(LocusDataEndToEnd, HardyWeinbergChainWithoutHitSaysSo)
               std::string::npos);
 }
 
+// The exact test of linkage on haplotypes, of a table its chain never
+// visits again: 40 A C and 40 G T have probability 1 / C(80, 40) = 9.3e-24
+// among the tables of their margins (by hand), so 1,000 steps find no table
+// at most as probable: P 0 with an s.d. of 0, and the note beneath the
+// pair's line, as under the Hardy-Weinberg test.
+TEST_F(LocusDataEndToEnd, LinkageChainWithoutHitSaysSo)
+{
+    std::string const text =
+        project("  DataType=STANDARD\n  GenotypicData=0\n  LocusSeparator=WHITESPACE\n",
+                "  SampleName=\"S\"\n  SampleSize=80\n  SampleData={\n    h1 40 A C\n    h2 40 G T\n}\n");
+    std::string const doc = run(text, "TaskNumber=16\nMakeExactTestLD=1\nMarkovChainStepsLD=1000\n"
+                                      "MarkovChainDememorisationStepsLD=100\n");
+    std::size_t const row = doc.find("Pair (0, 1) Exact P=0  +-  0 (");
+    ASSERT_NE(row, std::string::npos) << doc;
+    EXPECT_EQ(doc.find(" Note: no table at most as probable as the observed one was visited in the ", row),
+              doc.find('\n', row) + 1)
+        << doc;
+    EXPECT_NE(read_file("P.res/Tavimoro_log.txt")
+                  .find("Note: linkage disequilibrium exact test, sample S, pair (0, 1): no table"),
+              std::string::npos);
+}
+
 // With ComputeMissDataFreq the pooled allele counts are rebuilt sample by
 // sample with the missing-data state as an allele: at locus 1, S1 holds
 // A 2, ? 1, C 1 of 4 copies and S2 A 2, C 1 of 3; at locus 2 S2 holds one

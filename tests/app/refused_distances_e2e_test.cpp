@@ -3,8 +3,10 @@
 // Mantel test of the FST) when the run is asked to compute that matrix with
 // a distance that refuses a pair of the haplotype list, while the project
 // also gives a [[DistanceMatrix]] of the size of the list. The given matrix
-// is not the one asked for: the analyses have no values, and the run says
-// why, as it does when the project gives no matrix. Where the settings ask
+// is not the one asked for: the analyses have no values, and each says, in
+// the result and the log, that it was not made because the matrix could
+// not be computed, as it does when the project gives no matrix; its batch
+// summary files get the project's line with NA. Where the settings ask
 // for the given matrix, the AMOVA still runs on it.
 //
 // Tamura and Nei (6), Tamura (5) and Tajima and Nei (4) refuse a pair of the
@@ -18,6 +20,8 @@
 
 #include <ostream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app/tavicore_fixture.h"
 
@@ -57,7 +61,22 @@ struct RefusedCase {
     char const* settings;     // the analysis keys
     int method;               // DistanceMethodAMOVA
     char const* valueText;    // printed only with the analysis's values
+    char const* notMade;      // the analysis named where it says it was not made
+    // The summary files that get the project's line with NA, and that line.
+    std::vector<std::pair<char const*, std::string>> naLines;
 };
+
+// The line of "amovares.sum" of an AMOVA not made: NA in its 17 columns.
+std::string amova_na_line()
+{
+    std::string line = "t.res/t.tvp\tsamples";
+    for (int k = 0; k < 17; ++k) line += "\tNA";
+    return line;
+}
+
+// The line of a pairwise summary file: a single NA in place of the
+// matrices.
+std::string const pairwise_na_line = "\"t.res/t.tvp\"\tsamples\tNA";
 
 void PrintTo(RefusedCase const& c, std::ostream* os) { *os << c.analysis; }
 
@@ -78,6 +97,7 @@ TEST_P(RefusedDistancesEndToEnd, GivenMatrixDoesNotStandInForTheComputedOne)
     write_file("t.tvp", project() + mantel_section);
     write_file("t.tvs", std::string(c.settings) + "ComputeDistanceMatrixAMOVA=1\nDistanceMethodAMOVA=" +
                             std::to_string(c.method) + "\nXMLOutput=0\n");
+    write_file("glbstreams.txt", "summary files\n_AMOVA_RES_ _PAIRWISE_DIST_\n");
     TavicoreRun const r = tavicore({"t.tvp", "t.tvs", "run_silent"});
     EXPECT_EQ(r.status, 0) << r.out;
     std::string const doc = read_file("t.res/t.htm");
@@ -85,29 +105,39 @@ TEST_P(RefusedDistancesEndToEnd, GivenMatrixDoesNotStandInForTheComputedOne)
     EXPECT_NE(log.find("from function \"Project::calc_dist_matrix()\" : distance matrix could not be computed\n"),
               std::string::npos)
         << log;
-    EXPECT_NE(log.find("from function \"Project::AMOVA()\" : haplotype list incompatible with distance matrix\n"),
-              std::string::npos)
-        << log;
+    // The analysis says it was not made because the matrix could not be
+    // computed, not that a matrix is malformed.
+    std::string const notMade = std::string(c.notMade) +
+                                " not performed: the distance matrix between haplotypes (DistanceMethodAMOVA=" +
+                                std::to_string(c.method) + ") could not be computed";
+    EXPECT_TRUE(has_line(log, "WARNING: " + notMade)) << log;
+    EXPECT_TRUE(has_line(doc, notMade)) << doc;
+    for (char const* malformed : {"invalid distance matrix size", "haplotype list incompatible with distance matrix"})
+        EXPECT_EQ(log.find(malformed), std::string::npos) << log;
     EXPECT_EQ(doc.find(c.valueText), std::string::npos) << doc;
+    for (auto const& [file, line] : c.naLines) EXPECT_TRUE(has_line(read_file(file), line)) << file;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     EveryAnalysisOfTheMatrix, RefusedDistancesEndToEnd,
     ::testing::Values(
         RefusedCase{"Amova", "TaskNumber=512\nHaplAMOVA=1\nNumPermutationsAMOVA=0\nIncludeIndividualLevel=0\n", 6,
-                    "Fixation Index"},
+                    "Fixation Index", "AMOVA", {{"amovares.sum", amova_na_line()}}},
         RefusedCase{"AmovaTajimaNei", "TaskNumber=512\nHaplAMOVA=1\nNumPermutationsAMOVA=0\nIncludeIndividualLevel=0\n",
-                    4, "Fixation Index"},
+                    4, "Fixation Index", "AMOVA", {{"amovares.sum", amova_na_line()}}},
         RefusedCase{"PairwiseFst", "TaskNumber=1024\nComputePairwiseFST=1\nPrintFstVals=1\nNumPermutationsFST=0\n", 6,
-                    "Population pairwise FSTs"},
+                    "Population pairwise FSTs", "Pairwise comparisons of samples",
+                    {{"pairdist.sum", pairwise_na_line}, {"FSTdist.sum", pairwise_na_line}}},
         RefusedCase{"PairwiseFstTamura",
                     "TaskNumber=1024\nComputePairwiseFST=1\nPrintFstVals=1\nNumPermutationsFST=0\n", 5,
-                    "Population pairwise FSTs"},
+                    "Population pairwise FSTs", "Pairwise comparisons of samples",
+                    {{"pairdist.sum", pairwise_na_line}, {"FSTdist.sum", pairwise_na_line}}},
         RefusedCase{"MeanPairwiseDifferences", "TaskNumber=1024\nPrintMissIntermatchs=1\nNumPermutationsFST=0\n", 6,
-                    "Population average pairwise differences"},
+                    "Population average pairwise differences", "Pairwise comparisons of samples",
+                    {{"pairdiff.sum", pairwise_na_line}}},
         RefusedCase{"MantelOfTheFst",
                     "TaskNumber=65536\nComputePairwiseFST=1\nNumPermutationsFST=0\nNumPermMantel=100\n", 6,
-                    "Correlation coefficient"}),
+                    "Correlation coefficient", "Mantel test", {}}),
     [](::testing::TestParamInfo<RefusedCase> const& info) { return std::string(info.param.analysis); });
 
 // Where the settings ask for the given matrix, the AMOVA runs on it, also

@@ -8,9 +8,11 @@
 // written into the project's allele objects.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -198,12 +200,12 @@ TEST_F(AlleleTablesTest, GenotypicMicrosatelliteTableAgreesWithASeparateCount)
 
     // Not DNA: the summary of the expected heterozygosity and of the number
     // of alleles is over all loci (here the same three).
-    EXPECT_NEAR(sample.locusSummary[0][0], 0.48148148, 1e-6);
-    EXPECT_NEAR(sample.locusSummary[0][1], 0.25272, 1e-5);
-    EXPECT_NEAR(sample.locusSummary[1][0], 10.0 / 3, 1e-9);
-    EXPECT_NEAR(sample.locusSummary[2][0], 0.58730, 1e-5);
-    EXPECT_NEAR(sample.locusSummary[3][0], 7.0 / 3, 1e-9);
-    EXPECT_NEAR(sample.locusSummary[4][0], 29.0 / 3, 1e-9);
+    EXPECT_NEAR(*sample.locusSummary[0][0], 0.48148148, 1e-6);
+    EXPECT_NEAR(*sample.locusSummary[0][1], 0.25272, 1e-5);
+    EXPECT_NEAR(*sample.locusSummary[1][0], 10.0 / 3, 1e-9);
+    EXPECT_NEAR(*sample.locusSummary[2][0], 0.58730, 1e-5);
+    EXPECT_NEAR(*sample.locusSummary[3][0], 7.0 / 3, 1e-9);
+    EXPECT_NEAR(*sample.locusSummary[4][0], 29.0 / 3, 1e-9);
 
     // Per-sample frequencies of the counted alleles; the missing copy is
     // entered into the project-wide database with weight 0.
@@ -226,7 +228,7 @@ TEST_F(AlleleTablesTest, ValuesOnlyWithoutThePrintFlag)
     ASSERT_EQ(sample.locusExpHet.count(), 3);
     EXPECT_NEAR(sample.locusObsHet[0], 0.8, 1e-12);
     EXPECT_EQ(sample.locusAllelicRange.count(), 0);
-    EXPECT_NEAR(sample.locusSummary[0][0], 0.48148148, 1e-6);
+    EXPECT_NEAR(*sample.locusSummary[0][0], 0.48148148, 1e-6);
     EXPECT_EQ(sample.locusSummary[1][0], 0.0);
 }
 
@@ -245,16 +247,15 @@ TEST_F(AlleleTablesTest, SingleHaplotypicLocus)
     EXPECT_NE(text.find("\n     1         3         3   1.00000         6     0.42857\n"), std::string::npos) << text;
     EXPECT_EQ(text.find("Mean"), std::string::npos);
     EXPECT_EQ(sample.locusObsHet.count(), 0);
-    EXPECT_DOUBLE_EQ(sample.locusSummary[0][0], 1.0);   // 3/2 (1 - 3/9)
-    EXPECT_DOUBLE_EQ(sample.locusSummary[1][0], 6.0);
-    EXPECT_DOUBLE_EQ(sample.locusSummary[2][0], 3.0 / 7);
-    EXPECT_DOUBLE_EQ(sample.locusSummary[3][0], 3.0);
-    EXPECT_DOUBLE_EQ(sample.locusSummary[4][0], 3.0);
+    EXPECT_DOUBLE_EQ(*sample.locusSummary[0][0], 1.0);   // 3/2 (1 - 3/9)
+    EXPECT_DOUBLE_EQ(*sample.locusSummary[1][0], 6.0);
+    EXPECT_DOUBLE_EQ(*sample.locusSummary[2][0], 3.0 / 7);
+    EXPECT_DOUBLE_EQ(*sample.locusSummary[3][0], 3.0);
+    EXPECT_DOUBLE_EQ(*sample.locusSummary[4][0], 3.0);
 }
 
 // Every locus monomorphic: header and closing rule only; the summary takes
-// 0 for the heterozygosity and the gene copies and the number of alleles of
-// the first locus.
+// its means over the loci: heterozygosity 0, one allele, three gene copies.
 TEST_F(AlleleTablesTest, AllLociMonomorphic)
 {
     ProfileSettings::DataType = STANDARD;
@@ -270,7 +271,71 @@ TEST_F(AlleleTablesTest, AllLociMonomorphic)
                              rule + "\n" + rule + "\n\n");
     EXPECT_EQ(sample.locusSummary[0][0], 0.0);
     EXPECT_EQ(sample.locusSummary[3][0], 1.0);
-    EXPECT_EQ(sample.locusSummary[4][0], 0.0);
+    EXPECT_EQ(sample.locusSummary[4][0], 3.0);
+}
+
+// The summary the across-sample tables read takes each column over its own
+// loci whatever the number of polymorphic loci, none where it takes no
+// locus: the expected heterozygosity over the loci of two gene copies or
+// more, the numbers of alleles and of gene copies over all loci (for
+// genotypic DNA the polymorphic sites), the size range and the
+// Garza-Williamson statistic over the polymorphic loci. Worked out by hand:
+//   no polymorphic locus, one without data: alleles 0, 1, 1: mean 2/3,
+//     s.d. sqrt((2 - 3 (2/3)^2) / 2) = sqrt(1/3); copies 0, 4, 4: 8/3,
+//     s.d. sqrt((32 - 3 (8/3)^2) / 2) = sqrt(16/3); heterozygosity 0 and 0
+//     over loci 2 and 3;
+//   microsatellites monomorphic at both loci: no range and no index;
+//   one polymorphic microsatellite locus (200 x 2, 204 x 2) among a locus
+//     without data and a monomorphic one: range 4, index 2/5, s.d. 0;
+//     heterozygosity 4/3 (1 - 1/2) = 2/3 and 0: mean 1/3, s.d. sqrt(2/9);
+//     alleles 0, 2, 1: mean 1, s.d. 1;
+//   genotypic DNA without polymorphic site: no heterozygosity, no number of
+//     alleles; copies 4 at both sites.
+TEST_F(AlleleTablesTest, SummaryTakesEachColumnOverItsOwnLoci)
+{
+    using V = std::optional<double>;
+    struct Case {
+        char const* name;
+        TDataType type;
+        std::vector<std::vector<char const*>> entries;   // haplotypes sharing 4 gene copies
+        std::vector<std::vector<std::pair<char const*, char const*>>> individuals;   // of 2 copies each
+        std::vector<int> polymorphic;
+        std::array<std::array<V, 2>, 5> summary;   // het, range, index, alleles, copies
+    };
+    Case const cases[] = {
+        {"standard, one locus without data", STANDARD, {{"?", "D", "F"}}, {}, {0, 0, 0},
+         {{{0.0, 0.0}, {0.0, 0.0}, {0.0, 0.0}, {2.0 / 3, std::sqrt(1.0 / 3)}, {8.0 / 3, std::sqrt(16.0 / 3)}}}},
+        {"microsatellites monomorphic", MICROSAT, {{"100", "200"}}, {}, {0, 0},
+         {{{0.0, 0.0}, {V{}, V{}}, {V{}, V{}}, {1.0, 0.0}, {4.0, 0.0}}}},
+        {"one polymorphic microsatellite locus", MICROSAT, {{"?", "200", "150"}, {"?", "204", "150"}}, {}, {0, 1, 0},
+         {{{1.0 / 3, std::sqrt(2.0 / 9)}, {4.0, 0.0}, {0.4, 0.0}, {1.0, 1.0}, {8.0 / 3, std::sqrt(16.0 / 3)}}}},
+        {"genotypic DNA without polymorphic site", DNA, {}, {{{"A", "A"}, {"C", "C"}}, {{"A", "A"}, {"C", "C"}}},
+         {0, 0}, {{{V{}, V{}}, {0.0, 0.0}, {0.0, 0.0}, {V{}, V{}}, {4.0, 0.0}}}},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProfileSettings::DataType = c.type;
+        sample.haplotypeEntries.Flush();
+        sample.phenotypes.phenotypes.Flush();
+        for (auto const& alleles : c.entries) add_entry(alleles, 4 / static_cast<int>(c.entries.size()));
+        for (auto const& loci : c.individuals) add_individual(loci, 1);
+        sample.locusPolymorphic = c.polymorphic;
+        sample.numLoci = static_cast<int>(c.polymorphic.size());
+        std::ostringstream out;
+        if (c.individuals.empty())
+            sample.OutputAllelelNumberAndHetPerLocusHapl(out, run, true, true, false);
+        else
+            sample.OutputAllelelNumberAndHetPerLocusDipl(sample.phenotypes, out, run, true, true, false);
+        for (std::size_t column = 0; column < 5; ++column)
+            for (std::size_t which = 0; which < 2; ++which) {
+                V const got = sample.locusSummary[column][which];
+                V const want = c.summary[column][which];
+                ASSERT_EQ(got.has_value(), want.has_value()) << "column " << column << ", " << which;
+                if (want) {
+                    EXPECT_NEAR(*got, *want, 1e-12) << "column " << column << ", " << which;
+                }
+            }
+    }
 }
 
 // DNA phenotypes: a copy carrying N is not counted, its individual is not
@@ -287,7 +352,7 @@ TEST_F(AlleleTablesTest, DnaAmbiguityCodesAreNotCounted)
     EXPECT_EQ(sample.locusGeneCopies[0], 3);
     EXPECT_DOUBLE_EQ(sample.locusObsHet[0], 1.0);   // only the second individual is typed
     EXPECT_NEAR(sample.locusExpHet[0], 1.5 * (1 - 5.0 / 9), 1e-12);
-    EXPECT_NEAR(sample.locusSummary[0][0], 1.5 * (1 - 5.0 / 9), 1e-12);   // polymorphic locus alone
+    EXPECT_NEAR(*sample.locusSummary[0][0], 1.5 * (1 - 5.0 / 9), 1e-12);   // polymorphic locus alone
     EXPECT_EQ(sample.locusSummary[0][1], 0.0);
 }
 

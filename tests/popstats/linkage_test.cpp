@@ -162,6 +162,49 @@ TEST_F(LinkageTest, SingleChainCountsEquallyProbableTablesAsHits)
     EXPECT_EQ(descriptor[1], 0);
 }
 
+// A table the chain never visits again: 40 AC and 40 GT. Among the tables
+// of its margins (40 A, 40 G; 40 C, 40 T) it has probability
+// 40! 40! 40! 40! / (80! 40! 40!) = 1 / C(80, 40) = 9.3e-24 (the
+// hypergeometric probability of Fisher's test, by hand), as has its mirror
+// (40 AT, 40 GC); a chain of 1000 steps finds no table at most as probable:
+// P 0 with an s.d. of 0, and a note beneath the pair's line says what that
+// 0 means, as under the other exact tests. The 8 AC, 8 GT, 2 AT, 2 GC of
+// the other sample give P near 0.023: no note.
+TEST_F(LinkageTest, ChainWithoutHitSaysSo)
+{
+    add(sample, "AC", 40);
+    add(sample, "GT", 40);
+    sample.locusPolymorphic = {1, 1};
+    run.MakeExactTestLD = 1;
+    run.MarkovChainStepsLD = 1000;
+    sample.calc_all_gam_des(out, run.MarkovChainStepsLD, run);
+    std::string const text = out.str();
+    std::size_t const row = text.find("Pair (0, 1) Exact P=0  +-  0 (");
+    ASSERT_NE(row, std::string::npos) << text;
+    std::size_t const end = text.find('\n', row);
+    std::string const line = text.substr(row, end - row);
+    std::size_t const open = line.rfind('(');
+    std::string const steps = line.substr(open + 1, line.find(" Steps done)") - open - 1);
+    EXPECT_EQ(text.substr(end + 1, text.find('\n', end + 1) - end),
+              " Note: no table at most as probable as the observed one was visited in the " + steps +
+                  " steps: P reads 0 with an s.d. of 0, which is no precision and no bound (a chain that mixes "
+                  "slowly misses such tables even where P is many times 1/" +
+                  steps + "); a longer chain (MarkovChainStepsLD) resolves it\n");
+    bool logged = false;
+    for (std::string const& line : log_lines())
+        logged = logged || line.find("Note: linkage disequilibrium exact test, sample pop1, pair (0, 1): no table") !=
+                               std::string::npos;
+    EXPECT_TRUE(logged);
+
+    PopGenetics other;
+    other.profile.MissingData = '?';
+    other.name = "pop2";
+    fill(other);
+    std::ostringstream second;
+    other.calc_all_gam_des(second, run.MarkovChainStepsLD, run);
+    EXPECT_EQ(second.str().find("Note: no table"), std::string::npos) << second.str();
+}
+
 TEST_F(LinkageTest, BatchesRunTheSameNumberForEveryPair)
 {
     fill(sample);

@@ -333,12 +333,15 @@ TEST_F(SummariesTest, StandardThetaHWithoutValueWhereAllCopiesDiffer)
 // the samples is N.A.
 TEST_F(SummariesTest, NoHeterozygosityOfASingleGeneCopy)
 {
+    // The Mean and s.d. over loci as the per-locus table leaves them: none
+    // for the single copy, which has no locus of two copies.
     struct Sample {
         int copies;
         std::vector<double> H;
-        double mean, sd;
+        std::optional<double> mean, sd;
     };
-    for (Sample const& data : {Sample{4, {0.5, 2.0 / 3.0}, 7.0 / 12.0, std::sqrt(1.0 / 72.0)}, Sample{1, {0, 0}, 0, 0}}) {
+    for (Sample const& data :
+         {Sample{4, {0.5, 2.0 / 3.0}, 7.0 / 12.0, std::sqrt(1.0 / 72.0)}, Sample{1, {0, 0}, std::nullopt, std::nullopt}}) {
         auto* sample = new PopGenetics;
         sample->name = ("pop" + std::to_string(samples.count())).c_str();
         sample->sampleSize = data.copies;

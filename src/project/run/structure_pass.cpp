@@ -12,7 +12,9 @@
 #include <ostream>
 #include <string>
 
+#include "amova/amova.h"
 #include "amova/amova_results.h"
+#include "amova/pairwise_matrices.h"
 #include "foundation/errors.h"
 #include "project/project.h"
 #include "project/input/project_reader.h"
@@ -148,7 +150,34 @@ void run_locus_by_locus(Project& p, std::ostream* out)
     p.LocusByLocusAMOVA(out);
 }
 
-void run_amova_family(Project& p, std::ostream* out)
+// The analyses that read the distance matrix between haplotypes, when the
+// run could not compute it (the log has said why): each selected one says
+// in the result and in the log that it was not made and why, and writes
+// NA in its batch summary files, where the refusal would otherwise read as
+// a malformed matrix or leave no trace.
+void say_matrix_not_computed(Project& p)
+{
+    settings& s = p.Settings;
+    if (s.simulation_pass != 0) return;
+    bool const groups = p.SampleSet->GroupLevel;
+    std::string const why = ": the distance matrix between haplotypes (DistanceMethodAMOVA=" +
+                            std::to_string(s.DistanceMethodAMOVA) + ") could not be computed";
+    auto say = [&](char const* analysis) {
+        write_text(s.result_file, std::string("\n") + analysis + " not performed" + why + "\n");
+        E.report(WARNING, std::string(analysis) + " not performed" + why);
+    };
+    if (has_task(s, amova_task) && s.HaplAMOVA != 0) {
+        say("AMOVA");
+        amova::write_summary_not_computed(groups);
+    }
+    if (has_task(s, pairwise_fst_task)) {
+        say("Pairwise comparisons of samples");
+        write_pairwise_summaries_not_computed(s, groups);
+    }
+    if (has_task(s, mantel_task)) say("Mantel test");
+}
+
+void run_amova_family(Project& p, std::ostream* out, bool matrix_not_computed)
 {
     settings& s = p.Settings;
     Samples const& samples = *p.SampleSet;
@@ -163,9 +192,12 @@ void run_amova_family(Project& p, std::ostream* out)
         // For the pairwise comparisons alone the AMOVA task is hidden,
         // unless the Mantel test is asked for.
         HiddenAmovaTask const hidden(s, !haplotypic_amova && has_task(s, amova_task) && !has_task(s, mantel_task));
-        // A refused or abandoned analysis has reported its reason.
-        (void)p.AMOVA(p.DistanceMatrix, p.HaplotypeList, *p.SampleSet, *p.GeneticStructure, p.AlleleDatabase,
-                      &p.AmovaResults);
+        if (matrix_not_computed)
+            say_matrix_not_computed(p);
+        else
+            // A refused or abandoned analysis has reported its reason.
+            (void)p.AMOVA(p.DistanceMatrix, p.HaplotypeList, *p.SampleSet, *p.GeneticStructure, p.AlleleDatabase,
+                          &p.AmovaResults);
     }
     if (s.LocByLocAMOVA != 0) run_locus_by_locus(p, out);
     if (!quiet && _AOS_) *_AOS_ << "\t\tdone ! (" << project::elapsed_ms(start) << " ms)\n";
@@ -195,16 +227,17 @@ void Project::GenStructCalculations(std::ostream* out)
         (has_task(Settings, pairwise_fst_task) &&
          (Settings.ComputePairwiseFST != 0 || Settings.UnequalPopSizeDiv != 0 || Settings.PrintMissIntermatchs != 0)) ||
         has_task(Settings, mantel_task);
+    bool matrix_not_computed = false;
     if ((Settings.ComputeDistanceMatrixAMOVA != 0 || Settings.ComputeConventionalFST != 0) && distances_wanted) {
         // A matrix that cannot be computed has been reported and leaves
         // the project without one: nothing is printed nor spanned by a
-        // tree, and the AMOVA driver refuses the empty matrix.
-        bool const computed = calc_dist_matrix(Settings.DistanceMethodAMOVA, Settings.GammaAValueAMOVA) != 0;
-        if (computed && (Settings.PrintDistanceMatrix != 0 || Settings.PrintMinSpannNetworkGlob != 0))
+        // tree, and the analyses that read it say they were not made.
+        matrix_not_computed = calc_dist_matrix(Settings.DistanceMethodAMOVA, Settings.GammaAValueAMOVA) == 0;
+        if (!matrix_not_computed && (Settings.PrintDistanceMatrix != 0 || Settings.PrintMinSpannNetworkGlob != 0))
             print_distance_matrix();
     }
 
-    if (has_task(Settings, amova_family_tasks)) run_amova_family(*this, out);
+    if (has_task(Settings, amova_family_tasks)) run_amova_family(*this, out, matrix_not_computed);
 
     if (has_task(Settings, exact_test_task)) {
         print_js_doc_entry(result_doc_context(Settings), 2, pass_suffix(samples, "_gr_exct_tests", "_pop_exct_tests"),
