@@ -46,7 +46,10 @@ bool LeftoverRecovery::recover(std::string const& leaf)
     kept_ = staging::open_beneath(left_.get(), leaf, own_directory_flags);
     if (!kept_.is_open()) return true;   // killed before every file was staged whole
     Record record;
-    FileDescriptor const fd = staging::open_beneath(kept_.get(), staging::record_name, O_RDWR | O_APPEND);
+    // Opened without waiting: what is not a regular file (a named pipe, a
+    // socket planted at its name) is a record that cannot be read.
+    FileDescriptor const fd =
+        staging::open_beneath(kept_.get(), staging::record_name, O_RDWR | O_APPEND | O_NONBLOCK);
     if (!fd.is_open() && errno == ENOENT) return true;
     if (!fd.is_open() || !Record::read(fd.get(), record))
         return keep_left_aside(path_ + " holds what a run killed while it put its results in place left, with no "

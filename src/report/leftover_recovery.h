@@ -18,6 +18,10 @@
 // its result anew first gives the user's files, which it then replaces or
 // takes away, a second name in "changed/" of that directory, and says so.
 //
+// A record that cannot be read (cut short, edited by hand so that its last
+// line no longer matches its entries, or not a regular file) is obeyed in
+// nothing: the staging directory is kept aside as it is, and named.
+//
 // Which of these each change takes is decided by staging::decide; every
 // name is opened beneath the result directory, never through a link. A
 // step that can be neither finished nor reversed never stops a later run:
