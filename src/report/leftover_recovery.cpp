@@ -45,23 +45,25 @@ bool LeftoverRecovery::recover(std::string const& leaf)
     if (!left_.is_open()) return true;
     kept_ = staging::open_beneath(left_.get(), leaf, own_directory_flags);
     if (!kept_.is_open()) return true;   // killed before every file was staged whole
-    Record record;
-    FileDescriptor const fd = staging::open_beneath(kept_.get(), staging::record_name, O_RDWR | O_APPEND);
+    // Opened without waiting: what is not a regular file (a named pipe, a
+    // socket planted at its name) is a record that cannot be read.
+    FileDescriptor const fd =
+        staging::open_beneath(kept_.get(), staging::record_name, O_RDWR | O_APPEND | O_NONBLOCK);
     if (!fd.is_open() && errno == ENOENT) return true;
-    if (!fd.is_open() || !Record::read(fd.get(), record))
+    if (!fd.is_open() || !Record::read(fd.get(), record_))
         return keep_left_aside(path_ + " holds what a run killed while it put its results in place left, with no "
                                        "record of it that can be read: it is kept as it is in ");
-    if (record.entries.empty() && !record.undone) return true;   // killed before it wrote the record
-    std::string const changed = first_to_stop(record);
-    bool const marked = record.undone;
+    if (record_.entries.empty() && !record_.undone) return true;   // killed before it wrote the record
+    std::string const changed = first_to_stop();
+    bool const marked = record_.undone;
     if (!marked && changed.empty()) {
         std::string failed;
-        if (roll_forward(record, failed)) return true;
+        if (roll_forward(failed)) return true;
         report_not_written("cannot put in place, as a run killed while it put its results in place had begun to,",
                            (resultDir_ + failed).c_str(), std::strerror(errno));
-        record.undone = true;   // what it did is put back instead
+        record_.undone = true;   // what it did is put back instead
     }
-    return put_back_and_keep(record, fd.get(), changed, marked);
+    return put_back_and_keep(fd.get(), changed, marked);
 }
 
 LeftoverRecovery::Situation LeftoverRecovery::situation(Entry const& entry) const
@@ -70,11 +72,28 @@ LeftoverRecovery::Situation LeftoverRecovery::situation(Entry const& entry) cons
     now.found = staging::identity_beneath(dir_, entry.rel);
     now.at = staging::stands(entry, now.found);
     if (entry.kind == 'f' || entry.kind == 'd') now.left.staged = present(staging::identity_beneath(left_.get(), entry.rel));
-    if (entry.kind == 'e') return now;
+    if (entry.kind == 'e') {
+        now.left.kept = set_aside_reached(entry);
+        return now;
+    }
     Identity const kept = staging::identity_beneath(kept_.get(), entry.kept);
     now.left.kept = present(kept);
     now.left.second_name = now.left.kept && present(now.found) && kept.same_file(now.found);
     return now;
+}
+
+// True when the killed run's set-aside had come to the folder entry, so
+// that it may have removed it: the run sets its earlier files aside in the
+// record's order, a folder after its files, so it had when the last file
+// recorded before the folder is in the directory of the earlier files (or
+// when no file is recorded before it). A folder the run never came to is
+// no change of its.
+bool LeftoverRecovery::set_aside_reached(Entry const& folder) const
+{
+    auto const at = std::find_if(record_.entries.rbegin(), record_.entries.rend(),
+                                 [&folder](Entry const& entry) { return &entry == &folder; });
+    auto const file = std::find_if(at, record_.entries.rend(), [](Entry const& entry) { return entry.kind == 'a'; });
+    return file == record_.entries.rend() || present(staging::identity_beneath(kept_.get(), file->kept));
 }
 
 Recovery LeftoverRecovery::decided(Entry const& entry, bool putting_back) const
@@ -85,9 +104,9 @@ Recovery LeftoverRecovery::decided(Entry const& entry, bool putting_back) const
 
 // The name of the first change that cannot be finished as recorded (the
 // user changed what stands there), or empty when every one can.
-std::string LeftoverRecovery::first_to_stop(Record const& record) const
+std::string LeftoverRecovery::first_to_stop() const
 {
-    for (Entry const& entry : record.entries)
+    for (Entry const& entry : record_.entries)
         if (decided(entry, false) == Recovery::reverse) return entry.rel;
     return "";
 }
@@ -96,14 +115,14 @@ std::string LeftoverRecovery::first_to_stop(Record const& record) const
 // earlier files set aside and the emptied folders removed, then the files
 // still staged put in place, the document last. False, with the name in
 // failed and errno telling why, when one cannot be.
-bool LeftoverRecovery::roll_forward(Record const& record, std::string& failed) const
+bool LeftoverRecovery::roll_forward(std::string& failed) const
 {
     std::string const document = leaf_.substr(0, leaf_.size() - std::string(".tmp").size());
     auto const rank = [&document](Entry const* entry) {
         return entry->kind == 'a' || entry->kind == 'e' ? 0 : entry->rel == document ? 2 : 1;
     };
     std::vector<Entry const*> order;
-    for (Entry const& entry : record.entries) order.push_back(&entry);
+    for (Entry const& entry : record_.entries) order.push_back(&entry);
     std::stable_sort(order.begin(), order.end(), [&rank](Entry const* a, Entry const* b) { return rank(a) < rank(b); });
     bool any_left = false;
     for (Entry const* entry : order) {
@@ -150,18 +169,18 @@ bool LeftoverRecovery::finish(Entry const& entry, Situation const& now) const
 // that this run replaces got their second names and the record its mark
 // (a run killed meanwhile leaves the next one to do the same), and what it
 // left kept aside and said.
-bool LeftoverRecovery::put_back_and_keep(Record const& record, int fd, std::string const& changed, bool marked)
+bool LeftoverRecovery::put_back_and_keep(int fd, std::string const& changed, bool marked)
 {
     std::vector<std::string> users;
-    if (!append_ && !keep_users_files(record, changed, users)) return false;
+    if (!append_ && !keep_users_files(changed, users)) return false;
     if (!marked && !foundation::write_all(fd, staging::undo_mark, std::strlen(staging::undo_mark))) {
         report_not_written("cannot write", (path_ + leaf_ + "/" + staging::record_name).c_str(),
                            std::strerror(errno));
         return false;
     }
     // The name that made the run put back is said first, not among the rest.
-    std::string const said = record.undone ? "" : changed;
-    PutBack const done = put_back(record, said);
+    std::string const said = record_.undone ? "" : changed;
+    PutBack const done = put_back(said);
     left_ = FileDescriptor();
     kept_ = FileDescriptor();
     // Said before the directory takes the name it is kept under: a run
@@ -189,11 +208,11 @@ bool LeftoverRecovery::put_back_and_keep(Record const& record, int fd, std::stri
 // one): each is first given a second name under "changed/" of the staging
 // directory, kept aside with it; their names are added to kept. False,
 // reported, when one cannot be.
-bool LeftoverRecovery::keep_users_files(Record const& record, std::string const& changed,
+bool LeftoverRecovery::keep_users_files(std::string const& changed,
                                         std::vector<std::string>& kept) const
 {
     std::set<std::string> done;
-    for (Entry const& entry : record.entries) {
+    for (Entry const& entry : record_.entries) {
         Situation const now = situation(entry);
         bool const users = entry.rel == changed ||
                            staging::decide(entry.kind, now.at, now.left, true) == Recovery::keep;
@@ -220,18 +239,18 @@ bool LeftoverRecovery::keep_users_files(Record const& record, std::string const&
 // user changed since stays as it is, and is named when the run had
 // replaced or set it aside (but changed, the name that made the run put
 // back); so is a change that cannot be undone.
-LeftoverRecovery::PutBack LeftoverRecovery::put_back(Record const& record, std::string const& changed) const
+LeftoverRecovery::PutBack LeftoverRecovery::put_back(std::string const& changed) const
 {
     PutBack done;
     std::vector<std::string> moved;
-    for (Entry const& entry : record.entries) {
+    for (Entry const& entry : record_.entries) {
         if (entry.kind != 'd' || decided(entry, true) != Recovery::reverse) continue;
         if (staging::mkdir_beneath(left_.get(), entry.rel, 0755) || errno == EEXIST)
             moved.push_back(entry.rel);
         else
             done.named.push_back({entry.rel, std::string("not put back (") + std::strerror(errno) + ")", ""});
     }
-    for (auto entry = record.entries.rbegin(); entry != record.entries.rend(); ++entry) {
+    for (auto entry = record_.entries.rbegin(); entry != record_.entries.rend(); ++entry) {
         if (entry->kind == 'd') {
             if (std::find(moved.begin(), moved.end(), entry->rel) != moved.end() &&
                 !staging::unlink_beneath(dir_, entry->rel, AT_REMOVEDIR))

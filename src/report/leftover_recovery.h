@@ -18,6 +18,10 @@
 // its result anew first gives the user's files, which it then replaces or
 // takes away, a second name in "changed/" of that directory, and says so.
 //
+// A record that cannot be read (cut short, edited by hand so that its last
+// line no longer matches its entries, or not a regular file) is obeyed in
+// nothing: the staging directory is kept aside as it is, and named.
+//
 // Which of these each change takes is decided by staging::decide; every
 // name is opened beneath the result directory, never through a link. A
 // step that can be neither finished nor reversed never stops a later run:
@@ -68,14 +72,13 @@ private:
 
     Situation situation(Entry const& entry) const;
     staging::Recovery decided(Entry const& entry, bool putting_back) const;
-    std::string first_to_stop(staging::Record const& record) const;
-    [[nodiscard]] bool roll_forward(staging::Record const& record, std::string& failed) const;
+    std::string first_to_stop() const;
+    [[nodiscard]] bool roll_forward(std::string& failed) const;
     [[nodiscard]] bool finish(Entry const& entry, Situation const& now) const;
-    [[nodiscard]] bool put_back_and_keep(staging::Record const& record, int fd, std::string const& changed,
-                                         bool marked);
-    [[nodiscard]] bool keep_users_files(staging::Record const& record, std::string const& changed,
-                                        std::vector<std::string>& kept) const;
-    PutBack put_back(staging::Record const& record, std::string const& changed) const;
+    [[nodiscard]] bool put_back_and_keep(int fd, std::string const& changed, bool marked);
+    [[nodiscard]] bool keep_users_files(std::string const& changed, std::vector<std::string>& kept) const;
+    PutBack put_back(std::string const& changed) const;
+    [[nodiscard]] bool set_aside_reached(Entry const& folder) const;
     [[nodiscard]] bool reverse(Entry const& entry, Situation const& now) const;
     std::string put_back_text(std::string const& changed, PutBack const& put_back, std::string const& aside) const;
     [[nodiscard]] bool keep_left_aside(std::string const& what) const;
@@ -85,4 +88,5 @@ private:
     bool append_;
     std::string leaf_, path_;      // the staging directory's name, and its path
     FileDescriptor left_, kept_;   // the staging directory and its directory of the earlier files
+    staging::Record record_;       // what the killed run recorded
 };

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 
 #include "foundation/file_helpers.h"
 
@@ -129,6 +130,28 @@ bool unlink_beneath(int dir, std::string_view rel, int flags)
     NameBeneath const name(dir, rel);
     if (name.folder() < 0) return errno = name.error(), false;
     return unlinkat(name.folder(), name.leaf(), flags) == 0;
+}
+
+void unlink_beneath_in_handler(int dir, char const* rel, int flags)
+{
+    int at = dir;
+    for (char const* part = rel;;) {
+        char name[NAME_MAX + 1];
+        std::size_t length = 0;
+        for (; part[length] != '\0' && part[length] != '/'; ++length) {
+            if (length == NAME_MAX) break;
+            name[length] = part[length];
+        }
+        name[length] = '\0';
+        bool const last = part[length] == '\0';
+        bool const refused = (part[length] != '/' && !last) || (name[0] == '.' && name[1] == '.' && length == 2);
+        if (last && !refused && length > 0) unlinkat(at, name, flags);
+        int const next = last || refused || length == 0 ? -1 : openat(at, name, folder_flags | O_NOFOLLOW);
+        if (at != dir) close(at);
+        if (next < 0) return;
+        at = next;
+        part += length + 1;
+    }
 }
 
 bool mkdir_beneath(int dir, std::string_view rel, mode_t mode)

@@ -68,6 +68,12 @@ Identity identity_of(struct stat const& st);
 bool rename_beneath(int from, std::string_view rel, int to, std::string_view to_rel);
 bool link_beneath(int from, std::string_view rel, int to, std::string_view to_rel);
 bool unlink_beneath(int dir, std::string_view rel, int flags = 0);
+// The same for the handler of a stop signal, async-signal-safe: each
+// folder on the way opened from dir by openat(O_NOFOLLOW | O_DIRECTORY),
+// the name removed by unlinkat and the folders closed, without allocating.
+// A link or ".." on the way, or a part longer than a name can be, leaves
+// the name as it is.
+void unlink_beneath_in_handler(int dir, char const* rel, int flags);
 bool mkdir_beneath(int dir, std::string_view rel, mode_t mode);
 // The folders that hold rel made where they are not.
 bool make_parents_beneath(int dir, std::string_view rel);

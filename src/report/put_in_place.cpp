@@ -224,16 +224,16 @@ std::string PutInPlace::record_put_in_place(std::vector<Entry> const& aside)
     record_ = staging::open_beneath(stage_, kept_name(staging::record_name), O_WRONLY | O_CREAT | O_EXCL | O_APPEND,
                                     0600);
     if (!record_.is_open()) return reason(errno);
-    std::string text;
+    staging::Record record;
     for (std::size_t i = 0; i < staged_.size(); ++i) {
         Staged const& staged = staged_[i];
         Identity const earlier = staged.kind == Staged::Kind::continued ? staged.earlier
                                                                         : staging::identity_beneath(dir_, staged.rel);
-        text += Entry{staged.kind == Staged::Kind::directory ? 'd' : 'f', std::to_string(i), earlier,
-                      staging::identity_beneath(stage_, staged.rel), staged.rel}
-                    .line();
+        record.entries.push_back({staged.kind == Staged::Kind::directory ? 'd' : 'f', std::to_string(i), earlier,
+                                  staging::identity_beneath(stage_, staged.rel), staged.rel});
     }
-    for (Entry const& entry : aside) text += entry.line();
+    record.entries.insert(record.entries.end(), aside.begin(), aside.end());
+    std::string const text = record.text();
     if (!foundation::write_all(record_.get(), text.data(), text.size())) return reason(errno == 0 ? ENOSPC : errno);
     return "";
 }

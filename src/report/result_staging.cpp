@@ -48,7 +48,8 @@ void remove_staged_files()
     if (stop.staged != nullptr)
         for (std::size_t i = stop.staged->size(); i-- > 0;) {
             Staged const& staged = (*stop.staged)[i];
-            unlinkat(stop.stage, staged.rel.c_str(), staged.kind == Staged::Kind::directory ? AT_REMOVEDIR : 0);
+            staging::unlink_beneath_in_handler(stop.stage, staged.rel.c_str(),
+                                               staged.kind == Staged::Kind::directory ? AT_REMOVEDIR : 0);
         }
     unlinkat(stop.parent, stop.stage_leaf, AT_REMOVEDIR);
 }

@@ -32,8 +32,11 @@
 // limit, Ctrl-C, a closed terminal) leaves the earlier result: the signal's
 // handler removes the staged files and the staging directory, says so on
 // standard error and in the log, and lets the signal end the process as it
-// would have without the handler. The handler does nothing but unlinkat,
-// write and sigaction/raise on names and descriptors prepared beforehand.
+// would have without the handler. The handler does nothing but openat,
+// unlinkat, close, write and sigaction/raise on names and descriptors
+// prepared beforehand: each staged name is removed beneath the staging
+// directory's descriptor, the folders on its way opened without following
+// a link, as every other name of the staging is.
 // Once the run's files are put in place the stop signals stay held off to
 // the end of the run (foundation::RunEnd), so that a stop then lets the
 // run end whole and is said.

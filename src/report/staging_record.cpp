@@ -1,11 +1,16 @@
 #include "report/staging_record.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cinttypes>
+#include <cstdio>
 #include <sstream>
 #include <string_view>
+
+#include "foundation/file_descriptor.h"
 
 namespace staging {
 
@@ -35,6 +40,31 @@ bool inside(std::string_view name)
     return true;
 }
 
+constexpr std::string_view whole_mark = "whole ";
+
+// The line that shows the entries' lines (lines, as they stand in the
+// record) whole: their count and their checksum.
+std::string whole_line(std::size_t count, std::string_view lines)
+{
+    ByteHash hash;
+    hash.add(lines.data(), lines.size());
+    char checksum[17];
+    std::snprintf(checksum, sizeof checksum, "%016" PRIx64, hash.value());
+    return std::string(whole_mark) + std::to_string(count) + ' ' + checksum + '\n';
+}
+
+// True when text holds nothing but marks of an undoing; undone is set when
+// it holds one.
+bool only_undo_marks(std::string_view text, bool& undone)
+{
+    std::string_view const mark = undo_mark;
+    for (; !text.empty(); text.remove_prefix(mark.size())) {
+        if (!text.starts_with(mark)) return false;
+        undone = true;
+    }
+    return true;
+}
+
 }  // namespace
 
 std::string Record::Entry::line() const
@@ -45,15 +75,24 @@ std::string Record::Entry::line() const
     return text.append(1, '\n');
 }
 
+std::string Record::text() const
+{
+    std::string lines;
+    for (Entry const& entry : entries) lines += entry.line();
+    return lines + whole_line(entries.size(), lines);
+}
+
 bool Record::parse(std::string const& text, Record& record)
 {
-    if (!text.empty() && !text.ends_with('\n')) return false;   // cut short
-    std::istringstream lines(text);
+    if (text.empty()) return true;   // made, and the run killed before it wrote it
+    std::size_t const whole = text.starts_with(whole_mark) ? 0 : text.find(std::string("\n").append(whole_mark));
+    if (whole == std::string::npos) return false;   // cut short, or not written by a run
+    std::size_t const lines_end = whole == 0 ? 0 : whole + 1;
+    std::size_t const whole_end = text.find('\n', lines_end);
+    if (whole_end == std::string::npos || !only_undo_marks(std::string_view(text).substr(whole_end + 1), record.undone))
+        return false;
+    std::istringstream lines(text.substr(0, lines_end));
     for (std::string line; std::getline(lines, line);) {
-        if (line + '\n' == undo_mark) {
-            record.undone = true;
-            continue;
-        }
         std::istringstream fields(line);
         Entry entry;
         if (!(fields >> entry.kind >> entry.kept >> entry.earlier >> entry.staged) || fields.get() != ' ' ||
@@ -62,11 +101,14 @@ bool Record::parse(std::string const& text, Record& record)
             return false;
         record.entries.push_back(std::move(entry));
     }
-    return true;
+    return text.compare(lines_end, whole_end + 1 - lines_end,
+                        whole_line(record.entries.size(), std::string_view(text).substr(0, lines_end))) == 0;
 }
 
 bool Record::read(int fd, Record& record)
 {
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
     std::string text;
     char buffer[4096];
     for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) != 0;) {

@@ -11,8 +11,10 @@
 // file is kept in the directory of the earlier files ("-" for a folder
 // removed); EARLIER what stood at the name, STAGED what the run puts there
 // (each "device inode size seconds nanoseconds mode", all 0 for nothing);
-// NAME the name relative to the result directory. The line "undo" follows
-// once a run begins to undo what it did.
+// NAME the name relative to the result directory. The last line the run
+// writes, "whole COUNT CHECKSUM", shows the record whole and unedited: the
+// number of entries and a checksum of their lines (16 hexadecimal digits).
+// The line "undo" follows once a run begins to undo what it did.
 #pragma once
 
 #include <cstdint>
@@ -48,11 +50,18 @@ struct Record {
     };
     std::vector<Entry> entries;
     bool undone = false;
-    // The record that text holds; false when it is not one (cut short, a
+    // The text a run writes: the entries' lines, then the line that shows
+    // them whole (the mark of an undoing is written apart).
+    std::string text() const;
+    // The record that text holds (nothing: a run killed before it wrote
+    // its record); false when it is not one (cut short, without the line
+    // that shows it whole or with one that does not match its entries, a
     // line of another form, or a name that is absolute or climbs out: the
     // record lies in the result directory, where anyone may edit it).
     static bool parse(std::string const& text, Record& record);
-    // The record read from the file open at fd; false when it cannot be.
+    // The record read from the file open at fd; false when it cannot be,
+    // or when that is not a regular file (a named pipe planted at its name
+    // is never read).
     static bool read(int fd, Record& record);
 };
 

@@ -46,8 +46,8 @@ Recovery put_back(char kind, Stands at, Left left)
     case 'a':
         if (!left.kept) return Recovery::nothing;   // never set aside, or deleted since
         return at == Stands::absent ? Recovery::reverse : Recovery::keep;
-    default:
-        return at == Stands::absent ? Recovery::reverse : Recovery::nothing;
+    default:   // 'e': made again only where the run may have removed it
+        return at == Stands::absent && left.kept ? Recovery::reverse : Recovery::nothing;
     }
 }
 

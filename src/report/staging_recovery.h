@@ -35,8 +35,9 @@ enum class Stands {
 
 // What the killed run itself left for the change: its own file or folder
 // still staged (not yet put in place), the earlier file still kept in the
-// directory of the earlier files, and whether what it kept there is a
-// second name of the very file at the name (a file it was about to
+// directory of the earlier files (for a folder to remove: the set-aside
+// had come to it, its files kept there), and whether what it kept there is
+// a second name of the very file at the name (a file it was about to
 // replace, edited in place since or not).
 struct Left {
     bool staged = false;

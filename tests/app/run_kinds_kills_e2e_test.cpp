@@ -733,4 +733,61 @@ TEST_F(KilledRunsE2E, AFileDeletedBeforeThePutBackLeavesTheNextRunsGoingOn)
     EXPECT_TRUE(!stands(deleted) || names(err, deleted)) << err;
 }
 
+// A run written anew with fewer bootstrap replicates, killed after it set
+// aside the first earlier file it takes away (its other earlier files, and
+// the replicates' folders, never touched); the user then deletes bootSFS/
+// whole, deletes a replicate, puts a file at bootSFS, moves the document
+// out, or deletes a replicate and comments the document. The next run and
+// the one after it go on, and name no change but the one the killed run
+// made: a file that cannot go back is that first file, with where its
+// earlier bytes are.
+TEST_F(KilledRunsE2E, OnlyWhatTheKilledRunDidIsNamed)
+{
+    Kind const kind{"html_fewer_replicates", html_spectra_6, html_spectra_2, 0, 0, false};
+    struct UserAction {
+        char const* what;
+        void (*act)();
+    };
+    UserAction const actions[] = {
+        {"bootSFS deleted", [] { fs::remove_all("p.res/bootSFS"); }},
+        {"a replicate deleted", [] { fs::remove_all("p.res/bootSFS/p_4"); }},
+        {"a file at bootSFS",
+         [] {
+             fs::remove_all("p.res/bootSFS");
+             std::ofstream("p.res/bootSFS") << "note\n";
+         }},
+        {"the document moved out", [] { fs::rename("p.res/p.htm", "p.htm.mine"); }},
+        {"a replicate deleted and the document commented",
+         [] {
+             fs::remove_all("p.res/bootSFS/p_5");
+             std::ofstream("p.res/p.htm", std::ios::app) << "<!-- my note -->\n";
+         }},
+    };
+    write_file("p.tvp", tavi_test::side_files_project);
+    ASSERT_EQ(run_with(kind.earlier, 0).status, 0);
+    fs::copy("p.res", "earlier.res", fs::copy_options::recursive);
+    std::vector<std::string> environment = io_error_environment("");
+    environment.insert(environment.end(), {"TAVI_STOP_RENAME=/p.htm.tmp/-1", "TAVI_STOP_SIGNAL=9"});
+    for (UserAction const& action : actions) {
+        SCOPED_TRACE(action.what);
+        fs::remove_all("p.res");
+        fs::remove("p.htm.mine");
+        fs::copy("earlier.res", "p.res", fs::copy_options::recursive);
+        ASSERT_EQ(run_with(kind.killed, 0, environment).signal, SIGKILL);
+        std::vector<std::string> const first = said(read_bytes("p.res/p.htm.tmp/p.htm.tmp/continued"), "\na -0 (?:\\S+ ){12}([^\n]+)\n");
+        ASSERT_EQ(first.size(), 1u);
+        action.act();
+        std::string err;
+        for (int const run : {3, 4}) {
+            SCOPED_TRACE("run " + std::to_string(run));
+            TavicoreRun const next = tavicore();
+            err += next.err;
+            EXPECT_EQ(next.status, 0) << next.err;
+            EXPECT_FALSE(fs::exists("p.res/p.htm.tmp")) << next.err;
+            check_named_places(next.err);
+        }
+        for (std::string const& named : said(err, "p\\.res/([^ ,]+), not put back")) EXPECT_EQ(named, first[0]) << err;
+    }
+}
+
 }  // namespace

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <sys/mount.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,6 +17,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -27,6 +30,7 @@
 
 #include "app/side_files_project.h"
 #include "app/tavicore_fixture.h"
+#include "report/whole_record.h"
 
 namespace {
 
@@ -795,15 +799,20 @@ void PrintTo(PlantedRecord const& row, std::ostream* os) { *os << row.what; }
 
 class PlantedRecordE2E : public WriteFailures, public ::testing::WithParamInterface<PlantedRecord> {
 protected:
-    // The record with $victim replaced by the identity of outside/victim.txt.
+    // The record with $victim replaced by the identity of outside/victim.txt,
+    // ended as a run ends it (its mark of an undoing after the line that
+    // shows it whole), so that its names are what refuses it.
     static std::string record_text(std::string record)
     {
         struct stat st;
         std::size_t const at = record.find("$victim");
-        if (at == std::string::npos || lstat("outside/victim.txt", &st) != 0) return record;
-        return record.replace(at, 7, std::to_string(st.st_dev) + ' ' + std::to_string(st.st_ino) + ' ' +
-                                         std::to_string(st.st_size) + ' ' + std::to_string(st.st_mtim.tv_sec) + ' ' +
-                                         std::to_string(st.st_mtim.tv_nsec) + ' ' + std::to_string(st.st_mode));
+        if (at != std::string::npos && lstat("outside/victim.txt", &st) == 0)
+            record.replace(at, 7, std::to_string(st.st_dev) + ' ' + std::to_string(st.st_ino) + ' ' +
+                                      std::to_string(st.st_size) + ' ' + std::to_string(st.st_mtim.tv_sec) + ' ' +
+                                      std::to_string(st.st_mtim.tv_nsec) + ' ' + std::to_string(st.st_mode));
+        std::size_t const undo = record.find("undo\n");
+        if (undo == std::string::npos) return tavi_test::with_whole_line(record);
+        return tavi_test::with_whole_line(record.erase(undo, 5)) + "undo\n";
     }
 
     // Every name beside the result directory and under the folders beside
@@ -867,6 +876,78 @@ INSTANTIATE_TEST_SUITE_P(
                       {{"p.res/lnk", "../outside"}},
                       "a -0 $victim 0 0 0 0 0 0 lnk/victim.txt\n"}),
     [](::testing::TestParamInfo<PlantedRecord> const& info) { return std::string(info.param.what); });
+
+std::string const record_not_read =
+    "tavicore: p.res/p.xml.tmp/ holds what a run killed while it put its results in place left, with no record of "
+    "it that can be read: it is kept as it is in p.res/p.xml.tmp.kept/\n";
+
+// A named pipe or a socket at the record's name, as a planted or damaged
+// record might leave: the next run neither waits on it nor reads it, keeps
+// the folder aside as it does a record cut short, says so, and runs.
+TEST_F(WriteFailures, ARecordThatIsNotARegularFileIsKeptAsItIs)
+{
+    write_file("p.tvp", tavi_test::side_files_project);
+    write_file("p.tvs", "TaskNumber=1\nXMLOutput=1\n");
+    std::string const record = "p.res/p.xml.tmp/p.xml.tmp/continued";
+    for (bool const pipe : {true, false}) {
+        SCOPED_TRACE(pipe ? "a named pipe" : "a socket");
+        fs::remove_all("p.res");
+        ASSERT_EQ(tavicore({"p.tvp", "p.tvs"}).status, 0);
+        fs::create_directories("p.res/p.xml.tmp/p.xml.tmp");
+        if (pipe) {
+            ASSERT_EQ(mkfifo(record.c_str(), 0600), 0);
+        } else {
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            std::snprintf(address.sun_path, sizeof address.sun_path, "%s", record.c_str());
+            int const socket_fd = socket(AF_UNIX, SOCK_STREAM, 0);
+            ASSERT_EQ(bind(socket_fd, reinterpret_cast<sockaddr const*>(&address), sizeof address), 0);
+            close(socket_fd);
+        }
+
+        TavicoreRun const next = tavicore({"p.tvp", "p.tvs"});
+        EXPECT_EQ(next.status, 0) << next.err;
+        EXPECT_NE(next.err.find(record_not_read), std::string::npos) << next.err;
+        struct stat st;
+        ASSERT_EQ(lstat("p.res/p.xml.tmp.kept/p.xml.tmp/continued", &st), 0);
+        EXPECT_EQ(S_ISFIFO(st.st_mode), pipe);
+        EXPECT_FALSE(fs::exists("p.res/p.xml.tmp"));
+    }
+}
+
+// A continued run killed right after it wrote its record, whose record is
+// then edited by hand to leave out the document's line: the next run obeys
+// none of it (the other files put in place without the document would leave
+// the tree naming a run the document lacks). It keeps the folder aside as
+// it is, says so, and runs: document and tree name the same runs.
+TEST_F(WriteFailures, ARecordEditedByHandIsKeptAsItIs)
+{
+    ASSERT_NO_FATAL_FAILURE(earlier_result_then_an_edit(true));
+    std::string const record = "p.res/p.xml.tmp/p.xml.tmp/continued";
+    // The calls from the flush: the folder of the earlier files, the
+    // record made, then written.
+    int call = 1;
+    for (; call < 8 && read_file(record).find("\nwhole ") == std::string::npos; ++call) {
+        std::vector<std::string> environment = io_error_environment("");
+        environment.push_back("TAVI_KILL_AFTER_CALL=" + std::to_string(call));
+        ASSERT_EQ(run_tavicore(dir, {}, RLIM_INFINITY, environment).signal, SIGKILL);
+    }
+    std::string text = read_file(record);
+    std::size_t const line_end = text.find(" p.xml\n");
+    ASSERT_NE(line_end, std::string::npos) << text;
+    std::size_t const line_start = text.rfind('\n', line_end) + 1;
+    text.erase(line_start, line_end + 7 - line_start);
+    write_file(record, text);
+
+    TavicoreRun const next = tavicore();
+    EXPECT_EQ(next.status, 0) << next.err;
+    EXPECT_NE(next.err.find(record_not_read), std::string::npos) << next.err;
+    EXPECT_EQ(next.err.find("holds that run's results"), std::string::npos) << next.err;
+    std::string const doc = read_file("p.res/p.xml");
+    EXPECT_EQ(occurrences(doc, "<run time="), 2u);
+    EXPECT_EQ(occurrences(doc, "<run time="), occurrences(read_file("p.res/p.js"), "gFld(\"Run of"));
+    EXPECT_EQ(read_file("p.res/p.xml.tmp.kept/p.xml.tmp/continued"), text);
+}
 
 // A continued run whose file A cannot be renamed into place after A got a
 // second name for the undoing, and one of whose files already put in place

@@ -96,6 +96,41 @@ TEST_F(NamesBeneath, ALinkAtTheNameIsActedOnItself)
     EXPECT_FALSE(fs::exists("own/bootSFS"));
 }
 
+// The removal that the handler of a stop signal makes of each staged name
+// goes beneath the directory as every other call does: a staged folder
+// replaced by a link, or a name climbing out, leaves what is outside.
+TEST_F(NamesBeneath, TheStopSignalsRemovalNeverGoesThroughALink)
+{
+    struct Row {
+        char const* rel;
+        int flags;
+        char const* gone;   // what no longer exists afterwards; nullptr: nothing changed
+    };
+    Row const rows[] = {
+        {"bootSFS/p_4/b.obs", 0, nullptr},
+        {"up/p_4/b.obs", 0, nullptr},
+        {"../outside/p_4/b.obs", 0, nullptr},
+        {"bootSFS/../../outside/p_4/b.obs", 0, nullptr},
+        {"bootSFS/p_0/a.obs/x", 0, nullptr},
+        {"bootSFS/p_0/a.obs", 0, "own/bootSFS/p_0/a.obs"},
+        {"bootSFS/p_0", AT_REMOVEDIR, "own/bootSFS/p_0"},
+        {"bootSFS/p_4", 0, "own/bootSFS/p_4"},   // the link itself
+    };
+    auto const open_descriptors = [] {
+        return std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator());
+    };
+    auto const before = open_descriptors();
+    for (Row const& row : rows) {
+        staging::unlink_beneath_in_handler(own.get(), row.rel, row.flags);
+        if (row.gone != nullptr) {
+            EXPECT_FALSE(fs::exists(fs::symlink_status(row.gone))) << row.rel;
+        }
+        EXPECT_TRUE(fs::exists("outside/p_4/b.obs")) << row.rel;
+    }
+    EXPECT_TRUE(fs::exists("own/bootSFS"));
+    EXPECT_EQ(open_descriptors(), before);   // no folder of the walk is left open
+}
+
 TEST_F(NamesBeneath, MadeAndMovedBeneathWhereNoLinkStands)
 {
     EXPECT_TRUE(staging::make_parents_beneath(own.get(), "changed/bootSFS/p_0/a.obs"));

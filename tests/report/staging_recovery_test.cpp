@@ -116,7 +116,9 @@ TEST(StagingRecovery, EachChangeIsFinishedOrReversedOnlyWhereTheRunsOwnStands)
         {"an earlier file deleted before it was set aside", 'a', Stands::absent, none, true, Recovery::nothing},
         {"an earlier file set aside, its name taken since", 'a', Stands::changed, kept, true, Recovery::keep},
         {"an earlier file set aside, a link on its way", 'a', Stands::link, kept, true, Recovery::keep},
-        {"an emptied folder removed", 'e', Stands::absent, none, true, Recovery::reverse},
+        {"an emptied folder removed", 'e', Stands::absent, kept, true, Recovery::reverse},
+        {"a folder to empty that the set-aside never came to, deleted by the user", 'e', Stands::absent, none, true,
+         Recovery::nothing},
         {"an emptied folder still there", 'e', Stands::earlier, none, true, Recovery::nothing},
         {"an emptied folder, now a link", 'e', Stands::link, none, true, Recovery::nothing},
     };
