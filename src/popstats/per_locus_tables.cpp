@@ -115,7 +115,10 @@ void PopGenetics::per_locus_table(bool diploid, std::ostream& out, bool sizes, b
         locusMaxSize.Add(largest);
         locusMeanSize.Add(mean);
         locusAllelicRange.Add(range);
-        locusGWStat.Add(tally.alleles.empty() ? 0.0 : static_cast<double>(tally.alleles.size()) / (range + 1));
+        // range + 1 in double: sizes 0 and 2147483647, both taken, span
+        // the whole int range.
+        double const span = static_cast<double>(range) + 1.0;
+        locusGWStat.Add(tally.alleles.empty() ? 0.0 : static_cast<double>(tally.alleles.size()) / span);
     }
 
     auto expected_defined = [this](long i) { return locusGeneCopies[i] >= 2 ? 1 : 0; };

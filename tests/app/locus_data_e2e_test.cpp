@@ -58,6 +58,19 @@ TEST_F(LocusDataEndToEnd, MicrosatelliteSizeColumns)
     EXPECT_TRUE(has_line(read_file("gen_div.sum"), "\"P.res/P.tvp\"\t\"M\"\t3\t3\tNA\t1\t1\t1\t1.000000"));
 }
 
+// The sizes 0 and 2147483647, the smallest and the largest the analyses
+// take, span the whole int range: range 2147483647 - 0 = 2147483647, and
+// the statistic 3 / 2147483648 = 1.4e-9 prints 0.00000 (its range + 1 once
+// overflowed an int).
+TEST_F(LocusDataEndToEnd, MicrosatelliteSizeColumnsAtTheLargestSize)
+{
+    std::string const doc = run(project(microsat_haplotypes,
+                                        "  SampleName=\"M\"\n  SampleSize=3\n  SampleData={\n"
+                                        "    a 1 0\n    b 1 2147483647\n    c 1 100\n}\n"),
+                                "TaskNumber=1\n");
+    EXPECT_TRUE(has_line(doc, "     1         3         3   1.00000 2147483647     0.00000")) << doc;
+}
+
 // Haplotypes (12, 20) and (15, 20): one locus differs, pi = 1 with
 // V = (3*2*3 + 2*9) / 36 = 1; per usable locus 0.5 with
 // V = 3 * 0.5 / 6 + 18 * 0.25 / 18 = 0.5, s.d. 0.707107. All copies differ:
