@@ -243,7 +243,7 @@ TEST_F(SummariesTest, MicrosatelliteTables)
     EXPECT_NE(text.find("     1        N.A.     1.50000     1.50000        N.A.\n"), std::string::npos) << text;
     EXPECT_NE(text.find("          20\n"), std::string::npos) << text;   // Tot. range
     auto const& second = static_cast<PopGenetics&>(*samples.Populations[1]);
-    EXPECT_NEAR(second.modGWMean, 3.0 / 17 * 17 / 21, 1e-12);
+    EXPECT_NEAR(*second.modGWMean, 3.0 / 17 * 17 / 21, 1e-12);
     EXPECT_EQ(second.modGWSD, 0.0);   // one locus
 }
 
