@@ -105,6 +105,6 @@ void PopGenetics::reset_results()
     spatialExpEnd = {};
     molDivEnd = {};
     numPrivateSubstSites = 0;
-    modGWMean = 0.0;
-    modGWSD = 0.0;
+    modGWMean = std::nullopt;
+    modGWSD = std::nullopt;
 }

@@ -419,8 +419,11 @@ public:
     ExpansionFitEnd suddenExpEnd;
     ExpansionFitEnd spatialExpEnd;
     int numPrivateSubstSites = 0;
-    double modGWMean = 0.0;   // mean and s.d. of the modified Garza-Williamson index,
-    double modGWSD = 0.0;     // written by the across-sample summary tables
+    // Mean and s.d. of the modified Garza-Williamson index over the loci
+    // where the sample counts an allele, written by the across-sample
+    // summary tables; none before, and where it counts none.
+    std::optional<double> modGWMean;
+    std::optional<double> modGWSD;
     TTree tree;                                  // genealogy of the simulated samples
     HitSites simulatedTips;                      // the tips of the last simulation at the sites hit
     std::unique_ptr<TGenotSample> gibbsSample;   // the last run of the phase sampler, or null

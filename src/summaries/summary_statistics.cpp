@@ -23,6 +23,7 @@
 #include "model/allele.h"
 #include "model/allele_db.h"
 #include "model/locus.h"
+#include "popstats/allele_tables.h"
 #include "popstats/gene_diversity.h"
 #include "popstats/pop_genetics.h"
 #include "project/project.h"
@@ -55,13 +56,22 @@ double at(MY_TArrayAsVector<T> const& v, int i)
 }
 
 // Mean and s.d. of the totals, by the rule of the sample columns.
-Cell total_mean(std::vector<double> const& totals, int decimals)
+template <class Total>
+Cell total_mean(std::vector<Total> const& totals, int decimals)
 {
     return Cell::Defined(summaries::mean_sd(totals).mean, decimals);
 }
-Cell total_sd(std::vector<double> const& totals, int decimals)
+template <class Total>
+Cell total_sd(std::vector<Total> const& totals, int decimals)
 {
     return Cell::Defined(summaries::mean_sd(totals).sd, decimals);
+}
+
+// Whether the sample counts an allele at locus l: a locus where every gene
+// copy is missing has no size range, and no Garza-Williamson index.
+bool has_alleles(PopGenetics const& p, int l)
+{
+    return at(p.locusNumAlleles, l) > 0;
 }
 
 // Whether the sample's gene copies at locus l are all different alleles
@@ -134,7 +144,9 @@ struct BlockOne {
     int W;
     int nLoci;
     std::vector<double> k;   // pooled number of alleles per locus
-    std::vector<double> R;   // pooled allelic size range per locus
+    // Pooled allelic size range per locus; none where no sample counts an
+    // allele.
+    std::vector<std::optional<double>> R;
 
     TLocus* pooled(int l) const
     {
@@ -273,18 +285,25 @@ struct BlockOne {
         SummaryTable t(samples, s, out, W,
                        {"Allelic size range", "allRange", "Allelic range", "sumAllelicSizeRange", "range", "Locus#", 6,
                         "Tot. range"});
-        R.assign(static_cast<std::size_t>(nLoci), 0.0);
+        R.assign(static_cast<std::size_t>(nLoci), std::nullopt);
+        auto integer = [](double v) { return Cell::Int(v); };
         for (int l = 0; l < nLoci; ++l) {
+            // Over the sizes of the samples that count an allele at the
+            // locus (none: no range).
             double largest = -static_cast<double>(INT_MAX);
             double smallest = static_cast<double>(INT_MAX);
+            std::optional<double>& range = R[static_cast<std::size_t>(l)];
             for (long i = 0; i < samples.count(); ++i) {
-                largest = std::max(largest, at(stats_of(samples, i).locusMaxSize, l));
-                smallest = std::min(smallest, at(stats_of(samples, i).locusMinSize, l));
+                PopGenetics const& p = stats_of(samples, i);
+                if (!has_alleles(p, l)) continue;
+                largest = std::max(largest, at(p.locusMaxSize, l));
+                smallest = std::min(smallest, at(p.locusMinSize, l));
+                range = largest - smallest;
             }
-            R[static_cast<std::size_t>(l)] = largest - smallest;
-            t.integer_row(summaries::locus_label(l),
-                          per_sample(samples, [l](PopGenetics& p) { return at(p.locusAllelicRange, l); }), 3,
-                          Cell::Int(largest - smallest));
+            t.defined_row(summaries::locus_label(l),
+                          per_sample_where(samples, [l](PopGenetics& p) { return has_alleles(p, l); },
+                                           [l](PopGenetics& p) { return at(p.locusAllelicRange, l); }),
+                          integer, 3, range ? Cell::Int(*range) : Cell::Text("N.A."));
         }
         t.dash_line();
         t.defined_row("Mean", locus_summary(samples, range_column, 0), real(3), 3, total_mean(R, 3));
@@ -298,8 +317,10 @@ struct BlockOne {
                        {"Garza-Williamson index", "GW", "Garza-Williamson index", "sumGWIndex", "GWIndex", "Locus#", 6,
                         nullptr});
         for (int l = 0; l < nLoci; ++l)
-            t.real_row(summaries::locus_label(l),
-                       per_sample(samples, [l](PopGenetics& p) { return at(p.locusGWStat, l); }), 5, 5);
+            t.defined_row(summaries::locus_label(l),
+                          per_sample_where(samples, [l](PopGenetics& p) { return has_alleles(p, l); },
+                                           [l](PopGenetics& p) { return at(p.locusGWStat, l); }),
+                          5);
         t.dash_line();
         t.defined_row("Mean", locus_summary(samples, gw_column, 0), 5);
         t.defined_row("s.d.", locus_summary(samples, gw_column, 1), 5);
@@ -311,29 +332,38 @@ struct BlockOne {
         SummaryTable t(samples, s, out, W,
                        {"Garza-Williamson modified index", "GWN", "Garza-Williamson modified index", "sumModGWIndex",
                         "modGWIndex", "Locus#", 6, nullptr});
-        std::vector<double> sums(static_cast<std::size_t>(samples.count()), 0.0);
-        std::vector<double> squares(sums.size(), 0.0);
+        // Each sample's indexes at the loci where it counts an allele.
+        std::vector<std::vector<double>> kept(static_cast<std::size_t>(samples.count()));
         for (int l = 0; l < nLoci; ++l) {
-            std::vector<double> values;
+            std::vector<std::optional<double>> values;
             for (long i = 0; i < samples.count(); ++i) {
                 PopGenetics& p = stats_of(samples, i);
-                double const v =
-                    at(p.locusGWStat, l) * (at(p.locusAllelicRange, l) + 1) / (R[static_cast<std::size_t>(l)] + 1);
+                std::optional<double> v;
+                if (has_alleles(p, l))
+                    v = at(p.locusGWStat, l) * (at(p.locusAllelicRange, l) + 1) /
+                        (*R[static_cast<std::size_t>(l)] + 1);
+                if (v) kept[static_cast<std::size_t>(i)].push_back(*v);
                 values.push_back(v);
-                sums[static_cast<std::size_t>(i)] += v;
-                squares[static_cast<std::size_t>(i)] += v * v;
             }
-            t.real_row(summaries::locus_label(l), values, 5, 5);
+            t.defined_row(summaries::locus_label(l), values, 5);
         }
         t.dash_line();
+        std::vector<std::optional<double>> means;
+        std::vector<std::optional<double>> sds;
         for (long i = 0; i < samples.count(); ++i) {
             PopGenetics& p = stats_of(samples, i);
-            p.modGWMean = sums[static_cast<std::size_t>(i)] / nLoci;
-            double const v = squares[static_cast<std::size_t>(i)] / nLoci - p.modGWMean * p.modGWMean;
-            p.modGWSD = (v != 0 && nLoci >= 2) ? std::sqrt(v * nLoci / (nLoci - 1)) : 0.0;
+            std::vector<double> const& v = kept[static_cast<std::size_t>(i)];
+            p.modGWMean = p.modGWSD = std::nullopt;
+            if (!v.empty()) {
+                popstats::MeanSd const m = popstats::mean_and_sd(v);
+                p.modGWMean = m.mean;
+                p.modGWSD = m.sd;
+            }
+            means.push_back(p.modGWMean);
+            sds.push_back(p.modGWSD);
         }
-        t.real_row("Mean", per_sample(samples, [](PopGenetics& p) { return p.modGWMean; }), 5, 5);
-        t.real_row("s.d.", per_sample(samples, [](PopGenetics& p) { return p.modGWSD; }), 5, 5);
+        t.defined_row("Mean", means, 5);
+        t.defined_row("s.d.", sds, 5);
         t.close();
     }
 

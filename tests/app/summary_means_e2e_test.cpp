@@ -16,11 +16,21 @@
 // loci: the Garza-Williamson index over its polymorphic loci has none
 // (N.A.); A's indexes 2/3 (100, 102) and 2/5 (200, 204) give Mean 0.53333
 // and s.d. (2/3 - 2/5) / sqrt 2 = 0.18856, which the table's Mean column
-// repeats and whose s.d. over one sample is N.A. (all by hand).
+// repeats and whose s.d. over one sample is N.A. In the fifth project no
+// sample has data at locus 1 and B none at locus 3: a sample without an
+// allele at a locus has no size range there, nor an index (N.A., out of
+// the Mean and s.d.), and a locus without one in any sample no "Tot.
+// range" (it read -4294967294). A's ranges 2 and 2 give Mean 2, B's 4 at
+// its one locus; the pooled ranges 4 (200 to 204) and 2 (150 to 152) give
+// 3.000 and 1.414. The modified index GW (r + 1) / (R + 1): A 2/3 x 3/5 =
+// 0.4 and 2/3 x 3/3 = 0.66667 (Mean 0.53333, s.d. 0.18856), B 2/5 x 5/5 =
+// 0.4 alone (s.d. 0); over the samples 0.46667 and 0.13333 / sqrt 2 =
+// 0.09428 (all by hand).
 #include <gtest/gtest.h>
 
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/tavicore_fixture.h"
@@ -33,8 +43,8 @@ struct MeansCase {
     char const* separator;
     char const* sampleA;
     char const* sampleB;
-    char const* table;
-    std::vector<char const*> lines;   // the table's rows "Mean" and "s.d."
+    // Rows expected: the title of their table and the row.
+    std::vector<std::pair<char const*, std::string>> rows;
 };
 
 void PrintTo(MeansCase const& c, std::ostream* os) { *os << c.name; }
@@ -76,34 +86,47 @@ TEST_P(SummaryMeansEndToEnd, SampleMeanOverTheManualsLoci)
     write_file("p.tvs", "TaskNumber=1\nXMLOutput=0\nAllowedLevelOfMissingData=0.5\n");
     TavicoreRun const r = tavicore({"p.tvp", "p.tvs", "run_silent"});
     ASSERT_EQ(r.status, 0) << r.out;
-    std::string const table = table_of(read_file("p.res/p.htm"), c.table);
-    ASSERT_FALSE(table.empty()) << read_file("p.res/p.htm");
-    for (char const* line : c.lines) EXPECT_TRUE(has_line(table, line)) << line << "\n" << table;
+    std::string const doc = read_file("p.res/p.htm");
+    for (auto const& [title, line] : c.rows) {
+        std::string const table = table_of(doc, title);
+        ASSERT_FALSE(table.empty()) << title << "\n" << doc;
+        EXPECT_TRUE(has_line(table, line)) << line << "\n" << table;
+    }
 }
 
-std::string const alleles_mean = "  Mean       2.000       0.667       1.333       0.943       2.000";
-std::string const alleles_sd = "  s.d.       0.000       0.577       0.289       0.408       0.000";
+std::vector<std::pair<char const*, std::string>> const alleles_rows = {
+    {"Number of alleles", "  Mean       2.000       0.667       1.333       0.943       2.000"},
+    {"Number of alleles", "  s.d.       0.000       0.577       0.289       0.408       0.000"}};
 
 INSTANTIATE_TEST_SUITE_P(
-    NoPolymorphicLocus, SummaryMeansEndToEnd,
+    LociOfASample, SummaryMeansEndToEnd,
     ::testing::Values(
         MeansCase{"DnaSiteWithoutData", "DNA", "NONE", "    a1 1 ACA\n    a2 1 GCA\n    a3 1 ACT\n    a4 1 ATA\n",
-                  "    b1 1 ?CA\n    b2 1 ?CA\n    b3 1 ?CA\n    b4 1 ?CA\n", "Number of alleles",
-                  {alleles_mean.c_str(), alleles_sd.c_str()}},
+                  "    b1 1 ?CA\n    b2 1 ?CA\n    b3 1 ?CA\n    b4 1 ?CA\n", alleles_rows},
         MeansCase{"MicrosatelliteLocusWithoutData", "MICROSAT", "WHITESPACE",
                   "    a1 1 100 200 150\n    a2 1 102 200 150\n    a3 1 100 204 150\n    a4 1 100 200 152\n",
                   "    b1 1 ? 200 150\n    b2 1 ? 200 150\n    b3 1 ? 200 150\n    b4 1 ? 200 150\n",
-                  "Number of alleles", {alleles_mean.c_str(), alleles_sd.c_str()}},
+                  alleles_rows},
         MeansCase{"StandardLocusWithoutData", "STANDARD", "WHITESPACE",
                   "    a1 1 A D F\n    a2 1 B D F\n    a3 1 A E F\n    a4 1 A D G\n",
-                  "    b1 1 ? D F\n    b2 1 ? D F\n    b3 1 ? D F\n    b4 1 ? D F\n", "Number of alleles",
-                  {alleles_mean.c_str(), alleles_sd.c_str()}},
+                  "    b1 1 ? D F\n    b2 1 ? D F\n    b3 1 ? D F\n    b4 1 ? D F\n", alleles_rows},
         MeansCase{"MonomorphicMicrosatellites", "MICROSAT", "WHITESPACE",
                   "    a1 1 100 200\n    a2 1 102 200\n    a3 1 100 204\n    a4 1 100 200\n",
                   "    b1 1 100 200\n    b2 1 100 200\n    b3 1 100 200\n    b4 1 100 200\n",
-                  "Garza-Williamson index",
-                  {"  Mean     0.53333        N.A.     0.53333        N.A.",
-                   "  s.d.     0.18856        N.A.     0.18856        N.A."}}),
+                  {{"Garza-Williamson index", "  Mean     0.53333        N.A.     0.53333        N.A."},
+                   {"Garza-Williamson index", "  s.d.     0.18856        N.A.     0.18856        N.A."}}},
+        MeansCase{"MicrosatelliteLociWithoutData", "MICROSAT", "WHITESPACE",
+                  "    a1 1 ? 200 150\n    a2 1 ? 202 150\n    a3 1 ? 200 150\n    a4 1 ? 200 152\n",
+                  "    b1 1 ? 200 ?\n    b2 1 ? 200 ?\n    b3 1 ? 204 ?\n    b4 1 ? 200 ?\n",
+                  {{"Allelic size range", "     1        N.A.        N.A.        N.A.        N.A.        N.A."},
+                   {"Allelic size range", "     3           2        N.A.       2.000        N.A.           2"},
+                   {"Allelic size range", "  Mean       2.000       4.000       3.000       1.414       3.000"},
+                   {"Allelic size range", "  s.d.       0.000       0.000       0.000       0.000       1.414"},
+                   {"Garza-Williamson index", "     1        N.A.        N.A.        N.A.        N.A."},
+                   {"Garza-Williamson index", "     3     0.66667        N.A.     0.66667        N.A."},
+                   {"Garza-Williamson modified index", "     1        N.A.        N.A.        N.A.        N.A."},
+                   {"Garza-Williamson modified index", "  Mean     0.53333     0.40000     0.46667     0.09428"},
+                   {"Garza-Williamson modified index", "  s.d.     0.18856     0.00000     0.09428     0.13333"}}}),
     [](::testing::TestParamInfo<MeansCase> const& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -243,8 +243,35 @@ TEST_F(SummariesTest, MicrosatelliteTables)
     EXPECT_NE(text.find("     1        N.A.     1.50000     1.50000        N.A.\n"), std::string::npos) << text;
     EXPECT_NE(text.find("          20\n"), std::string::npos) << text;   // Tot. range
     auto const& second = static_cast<PopGenetics&>(*samples.Populations[1]);
-    EXPECT_NEAR(second.modGWMean, 3.0 / 17 * 17 / 21, 1e-12);
+    EXPECT_NEAR(*second.modGWMean, 3.0 / 17 * 17 / 21, 1e-12);
     EXPECT_EQ(second.modGWSD, 0.0);   // one locus
+}
+
+// The modified Garza-Williamson index 0.4 (k 2, r 4, R 4: 2/5 x 5/5) at
+// each of three loci: s.d. 0. Its variance, the sum of squares / 3 less
+// the squared mean, is -2.8e-17 in doubles (python3: [0.4]*3 summed in
+// order), which printed "nan" as its square root.
+TEST_F(SummariesTest, ModifiedIndexOfEqualLociHasSdZero)
+{
+    ProfileSettings::DataType = MICROSAT;
+    auto* sample = new PopGenetics;
+    sample->name = "pop0";
+    sample->sampleSize = 10;
+    for (int l = 0; l < 3; ++l) {
+        sample->locusGeneCopies.Add(10);
+        sample->locusExpHet.Add(0.5);
+        sample->locusNumAlleles.Add(2);
+        sample->locusMinSize.Add(100);
+        sample->locusMaxSize.Add(104);
+        sample->locusAllelicRange.Add(4);
+        sample->locusGWStat.Add(0.4);
+    }
+    samples.Populations.Add(sample);
+    run.TaskNumber = 1;
+    samples.WriteSummaryStatistics(nullptr, run);
+    EXPECT_NEAR(*sample->modGWMean, 0.4, 1e-12);
+    EXPECT_EQ(sample->modGWSD, 0.0);
+    EXPECT_EQ(out.str().find("nan"), std::string::npos) << out.str();
 }
 
 // Data known only by their haplotypes (FREQUENCY: no per-locus values):
