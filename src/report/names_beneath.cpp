@@ -11,6 +11,7 @@
 #include <climits>
 
 #include "foundation/file_helpers.h"
+#include "report/result_names.h"
 
 namespace staging {
 
@@ -201,7 +202,7 @@ bool remove_tree(int dir, char const* leaf)
 
 std::string kept_aside_name(int dir, std::string const& leaf)
 {
-    for (int n = 1; n < 1000; ++n) {
+    for (int n = 1; n <= last_kept_aside_number; ++n) {
         std::string const name = leaf + ".kept" + (n > 1 ? std::to_string(n) : "");
         struct stat st;
         if (fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) continue;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -96,6 +97,18 @@ bool is_result_file_name(std::string_view folder, std::string_view name, std::st
     return !is_directory && folder.starts_with(replicates) && folder.ends_with('/') &&
            is_result_file_name(replicates, replicate.substr(replicates.size()), stem, true) &&
            is_spectrum_name(name, stem);
+}
+
+std::string longest_result_name(std::string const& project_name, bool joint_spectra)
+{
+    my_string stem_text(project_name.c_str());
+    stem_text.remove_extension();
+    std::string const stem = stem_text.text();
+    std::vector<std::string> names{project_name,
+                                   stem + ".htm.tmp.kept" + std::to_string(last_kept_aside_number)};
+    if (joint_spectra) names.insert(names.end(), {stem + "_jointMAFpop1_0.obs", stem + "_numPolymSites.obs"});
+    return *std::max_element(names.begin(), names.end(),
+                             [](std::string const& a, std::string const& b) { return a.size() < b.size(); });
 }
 
 my_string result_doc_stem(my_string const& result_doc_path)

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <ctime>
+#include <string>
 #include <string_view>
 
 #include "foundation/my_string.h"
@@ -50,6 +51,20 @@ my_string result_doc_stem(my_string const& result_doc_path);
 // notes, a file named bootSFS).
 [[nodiscard]] bool is_result_file_name(std::string_view folder, std::string_view name, std::string_view stem,
                                        bool is_directory);
+
+// The highest number a directory kept aside takes after ".kept" (the
+// first has none, the second 2) when earlier ones hold its name.
+inline constexpr int last_kept_aside_number = 999;
+
+// The longest name that a run makes in its result directory, for the
+// project whose file name (that of its cleaned copy there) is project_name
+// and whose document's stem is that name without its extension: among the
+// document of either kind, its browser pages and tree data, its staging
+// directory and the names a later run keeps it aside under after a kill
+// (up to stem ".htm.tmp.kept999"), the copy, and, when joint_spectra, the
+// files of the joint spectra and the number of their sites (named as for
+// two samples: more samples make longer names, refused when written).
+[[nodiscard]] std::string longest_result_name(std::string const& project_name, bool joint_spectra);
 
 // The result document of the cleaned project copy clean_project_path: the
 // path without its extension followed by ".xml" when xml is set, else ".htm".

@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/side_files_project.h"
 #include "app/tavicore_fixture.h"
 
 namespace {
@@ -297,6 +298,71 @@ TEST_F(PutBackKillsE2E, AStepThatCannotBePutBackIsNamedAndTheRunsGoOn)
     TavicoreRun const after = tavicore();
     EXPECT_EQ(after.status, 0) << after.err;
     EXPECT_FALSE(fs::exists("p.res/p.xml.tmp")) << after.err;
+}
+
+// A project whose name leaves room for every name its run makes, up to
+// the name under which a later run keeps aside what a killed run left,
+// runs, and so do the runs after a kill and an edit of the document; one
+// whose name leaves a byte less is not run, and writes nothing but the log:
+// the log and standard error name the longest name, its length and the
+// limit (255 bytes on the file systems the tests run on).
+class LongProjectNameE2E : public TavicoreTest {};
+
+TEST_F(LongProjectNameE2E, EveryNameFitsOrTheProjectIsNotRun)
+{
+    struct Row {
+        char const* what;
+        std::size_t stem;           // bytes of the project's name without ".tvp"
+        bool joint_spectra;
+        char const* longest_tail;   // after the stem; nullptr: the project runs
+    };
+    Row const rows[] = {
+        {"the names kept aside fit", 239, false, nullptr},
+        {"the names kept aside a byte too long", 240, false, ".htm.tmp.kept999"},
+        {"the joint spectra fit", 236, true, nullptr},
+        {"the joint spectra a byte too long", 237, true, "_jointMAFpop1_0.obs"},
+    };
+    for (Row const& row : rows) {
+        SCOPED_TRACE(row.what);
+        std::string const stem(row.stem, 'x');
+        std::string const project = stem + ".tvp", res = stem + ".res", doc = res + "/" + stem + ".htm";
+        fs::remove_all(res);
+        write_file(project, tavi_test::side_files_project);
+        write_file("s.tvs", std::string("TaskNumber=1\nXMLOutput=0\nComputeStandardDiversityIndices=1\n") +
+                                (row.joint_spectra ? "ComputeJointSFS=1\n" : ""));
+        TavicoreRun const first = tavicore({project, "s.tvs", "run_silent"});
+        if (row.longest_tail != nullptr) {
+            std::string const longest = stem + row.longest_tail;
+            std::string const said = "tavicore: the project's name is too long: its run makes the name " + res + "/" +
+                                     longest + ", of " + std::to_string(longest.size()) +
+                                     " bytes, where a file name holds at most 255; the project is not run: shorten "
+                                     "its name by 1 byte or more\n";
+            EXPECT_EQ(first.status, 1);
+            EXPECT_NE(first.err.find(said), std::string::npos) << first.err;
+            EXPECT_NE(read_file(res + "/Tavimoro_log.txt").find(said.substr(10)), std::string::npos);
+            EXPECT_EQ(std::distance(fs::directory_iterator(res), fs::directory_iterator()), 1);
+            continue;
+        }
+        ASSERT_EQ(first.status, 0) << first.err;
+        if (row.joint_spectra) {
+            EXPECT_TRUE(exists(res + "/" + stem + "_jointMAFpop1_0.obs"));
+            continue;
+        }
+        // Killed before its document is put in place, the document then
+        // commented: the next runs put the killed run back, keep it aside
+        // under the longest name, and go on.
+        std::vector<std::string> environment = io_error_environment("");
+        environment.insert(environment.end(), {"TAVI_STOP_RENAME=" + doc, "TAVI_STOP_SIGNAL=9"});
+        ASSERT_EQ(run_tavicore(dir, {project, "s.tvs", "run_silent"}, RLIM_INFINITY, environment).signal, SIGKILL);
+        std::ofstream(doc, std::ios::app) << note;
+        for (int const run : {3, 4}) {
+            TavicoreRun const next = tavicore({project, "s.tvs", "run_silent"});
+            EXPECT_EQ(next.status, 0) << "run " << run << ": " << next.err;
+        }
+        EXPECT_TRUE(fs::is_directory(doc + ".tmp.kept"));
+        EXPECT_NE(read_file(doc + ".tmp.kept/changed/" + stem + ".htm").find(note), std::string::npos);
+        EXPECT_FALSE(exists(doc + ".tmp"));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

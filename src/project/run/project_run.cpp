@@ -1,6 +1,9 @@
 // The run of one project: cleaned copies, result document and navigation
 // tree, run banner, reading, project information and settings, run check,
 // analysis passes, end banner with the computing time, footer.
+#include <unistd.h>
+
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <ctime>
@@ -22,6 +25,7 @@
 #include "app/batch_driver.h"
 #include "report/result_document.h"
 #include "report/result_names.h"
+#include "report/result_dir_notice.h"
 #include "report/result_staging.h"
 #include "report/tree_data.h"
 #include "report/xml_tags.h"
@@ -167,6 +171,31 @@ void limit_individual_level(settings& run, ProfileSettings const& profile)
         run.IncludeIndividualLevel = 0;
 }
 
+// True when every name the run makes in its result directory fits in a
+// file name there. Otherwise the project is refused before anything is
+// written: a name that does not fit would fail the run, or, made only
+// when a later run keeps aside what a killed run left, every run after the
+// kill. Said in the log and on standard error, with the longest name, its
+// length and the limit.
+bool result_names_fit(my_string const& project_path, settings const& run)
+{
+    my_string result_dir = project_path;
+    result_dir.remove_extension();
+    result_dir += ".res/";
+    std::string const path = project_path.text();
+    std::string const longest = longest_result_name(path.substr(path.rfind('/') + 1), run.ComputeJointSFS != 0);
+    long limit = pathconf(result_dir.text(), _PC_NAME_MAX);
+    if (limit <= 0) limit = NAME_MAX;
+    auto const length = static_cast<long>(longest.size());
+    if (length <= limit) return true;
+    report_and_say(ERROR, std::string("the project's name is too long: its run makes the name ") + result_dir.text() +
+                              longest + ", of " + std::to_string(length) + " bytes, where a file name holds at most " +
+                              std::to_string(limit) + "; the project is not run: shorten its name by " +
+                              std::to_string(length - limit) + (length - limit == 1 ? " byte" : " bytes") +
+                              " or more");
+    return false;
+}
+
 void report_end_of_computations(settings const& run)
 {
     settings::global_work_to_do = 0;
@@ -212,6 +241,7 @@ int Project::run()
         E.error(ERROR, "Project::run()", unable_to_open_project_file);
         return 0;
     }
+    if (!result_names_fit(settings::input_file, Settings)) return 0;   // reported
     copies->execute(ProfileSettings::LocusSeparator, settings::input_file.text());
     if (!copies->copies_whole()) {   // reported, naming the copy: the data would be cut
         copies->rm_clean_files();
