@@ -184,26 +184,30 @@ inline std::vector<double> close_start_taus(double mean)
 }
 
 // The starts of a fit from both grids of ages around the mean difference:
-// the `count` lowest points (lowest_grid_points) of the grid of
+// `lowest`, the `count` lowest points (lowest_grid_points) of the grid of
 // start_taus(mean) by the other axes, then those of the grid of
-// close_start_taus(mean) by the same axes, then the floors of the valleys
-// along the axis `along` of both grids together (valley_floors) not among
-// them. axes[0] is not read.
+// close_start_taus(mean) by the same axes; `floors`, the floors of the
+// valleys along the axis `along` of both grids together (valley_floors),
+// which may be among them. axes[0] is not read.
+template <std::size_t D>
+struct GridStarts {
+    std::vector<std::array<double, D>> lowest, floors;
+};
+
 template <std::size_t D, class SsdAt>
-std::vector<std::array<double, D>> grid_starts(std::array<std::vector<double>, D> axes, double mean,
-                                               std::size_t count, std::size_t along, SsdAt ssd_at)
+GridStarts<D> grid_starts(std::array<std::vector<double>, D> axes, double mean, std::size_t count,
+                          std::size_t along, SsdAt ssd_at)
 {
-    std::vector<std::array<double, D>> starts;
+    GridStarts<D> starts;
     ScoredPoints<D> both;
     for (auto const& ages : {start_taus(mean), close_start_taus(mean)}) {
         if (ages.empty()) continue;
         axes[0] = ages;
         ScoredPoints<D> const scored = grid_ssds(axes, ssd_at);
-        for (auto const& p : lowest_grid_points(scored, count)) starts.push_back(p);
+        for (auto const& p : lowest_grid_points(scored, count)) starts.lowest.push_back(p);
         both.insert(both.end(), scored.begin(), scored.end());
     }
-    for (auto const& p : valley_floors(both, axes[along], along))
-        if (std::find(starts.begin(), starts.end(), p) == starts.end()) starts.push_back(p);
+    starts.floors = valley_floors(both, axes[along], along);
     return starts;
 }
 
