@@ -184,31 +184,30 @@ inline std::vector<double> close_start_taus(double mean)
 }
 
 // The starts of a fit from both grids of ages around the mean difference:
-// `lowest`, the `count` lowest points (lowest_grid_points) of the grid of
+// the `count` lowest points (lowest_grid_points) of the grid of
 // start_taus(mean) by the other axes, then those of the grid of
-// close_start_taus(mean) by the same axes; `floors`, the floors of the
-// valleys along the axis `along` of both grids together (valley_floors),
-// which may be among them. axes[0] is not read.
-template <std::size_t D>
-struct GridStarts {
-    std::vector<std::array<double, D>> lowest, floors;
-};
-
+// close_start_taus(mean) by the same axes. axes[0] is not read.
 template <std::size_t D, class SsdAt>
-GridStarts<D> grid_starts(std::array<std::vector<double>, D> axes, double mean, std::size_t count,
-                          std::size_t along, SsdAt ssd_at)
+std::vector<std::array<double, D>> grid_starts(std::array<std::vector<double>, D> axes, double mean,
+                                               std::size_t count, SsdAt ssd_at)
 {
-    GridStarts<D> starts;
-    ScoredPoints<D> both;
+    std::vector<std::array<double, D>> starts;
     for (auto const& ages : {start_taus(mean), close_start_taus(mean)}) {
         if (ages.empty()) continue;
         axes[0] = ages;
-        ScoredPoints<D> const scored = grid_ssds(axes, ssd_at);
-        for (auto const& p : lowest_grid_points(scored, count)) starts.lowest.push_back(p);
-        both.insert(both.end(), scored.begin(), scored.end());
+        for (auto const& p : lowest_grid_points(axes, count, ssd_at)) starts.push_back(p);
     }
-    starts.floors = valley_floors(both, axes[along], along);
     return starts;
+}
+
+// The floors of the valleys (valley_floors) along the last axis of the
+// grid of start_taus(mean) by the other axes. axes[0] is not read.
+template <std::size_t D, class SsdAt>
+std::vector<std::array<double, D>> floors_along_last(std::array<std::vector<double>, D> axes, double mean,
+                                                     SsdAt ssd_at)
+{
+    axes[0] = start_taus(mean);
+    return valley_floors(grid_ssds(axes, ssd_at), axes[D - 1], D - 1);
 }
 
 }  // namespace simulation

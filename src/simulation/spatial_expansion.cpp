@@ -366,19 +366,22 @@ int mismatchSpatialExpansion::hook_jeeves_spatial_exp_3_par(std::vector<double> 
     // And from the five best points, of different ages, of a grid around the
     // mean difference and of a second grid of ages closer together
     // (simulation::close_start_taus), and, in the logarithms, from the floor
-    // of each valley of the grids along M (not for a replicate).
+    // of each valley along M of a grid of the first ages by theta up to the
+    // mean difference and M from 0.01 (not for a replicate).
     if (starts == Starts::data) {
-        std::array<std::vector<double>, 3> const axes = {
+        auto ssd_at = [&](std::array<double, 3> const& x) {
+            set(x);
+            return ssd();
+        };
+        std::array<std::vector<double>, 3> const axes = {std::vector<double>{},
+                                                         std::vector<double>{0.01, 0.1 * scale.m, 0.5 * scale.m},
+                                                         std::vector<double>{0.3, 3.0, 30.0, 1000.0, largest_M}};
+        for (auto const& p : simulation::grid_starts(axes, scale.m, 5, ssd_at)) start_at(p[1], p[0], p[2]);
+        std::array<std::vector<double>, 3> const alongM = {
             std::vector<double>{}, std::vector<double>{0.01, 0.1 * scale.m, 0.5 * scale.m, scale.m},
             std::vector<double>{0.01, 0.3, 3.0, 30.0, 1000.0, largest_M}};
-        simulation::GridStarts<3> const grid =
-            simulation::grid_starts(axes, scale.m, 5, 2, [&](std::array<double, 3> const& x) {
-                set(x);
-                return ssd();
-            });
-        for (auto const& p : grid.lowest) start_at(p[1], p[0], p[2]);
         if (inLogs)
-            for (auto const& p : grid.floors) log_from(p);
+            for (auto const& p : simulation::floors_along_last(alongM, scale.m, ssd_at)) log_from(p);
     }
     // The lowest point is searched again in the logarithms, from where it
     // lies, while that lowers the SSD: the fit reports that last search,
@@ -516,20 +519,20 @@ int mismatchSpatialExpansion::hook_jeeves_spatial_exp_4_par(std::vector<double> 
     // and of a second grid of ages closer together, theta1 and M of 0.01
     // among them: a trial of theta1 below theta0 lowers theta0 with it, so
     // that a least-squares theta1 below theta0 is reached only from a start
-    // there; and, in the logarithms, from the floor of each valley of the
-    // grids along M.
-    std::array<std::vector<double>, 4> const axes = {
+    // there; and, in the logarithms, from the floor of each valley along M
+    // of the first grid with M up to 99999.
+    auto ssd_at = [&](std::array<double, 4> const& x) {
+        set(x);
+        return ssd();
+    };
+    std::array<std::vector<double>, 4> axes = {
         std::vector<double>{}, std::vector<double>{0.01, 0.25 * scale.m},
         std::vector<double>{0.01, 0.3 * scale.m, scale.m, 3.0 * scale.m, 10.0 * scale.m},
         std::vector<double>{0.01, 0.3, 3.0, 30.0, 1000.0}};
-    simulation::GridStarts<4> const grid =
-        simulation::grid_starts(axes, scale.m, 5, 3, [&](std::array<double, 4> const& x) {
-            set(x);
-            return ssd();
-        });
-    for (auto const& p : grid.lowest) search_afresh(p[1], p[2], p[0], p[3]);
+    for (auto const& p : simulation::grid_starts(axes, scale.m, 5, ssd_at)) search_afresh(p[1], p[2], p[0], p[3]);
+    axes[3].push_back(largest_M);
     if (inLogs)
-        for (auto const& p : grid.floors) log_from(p);
+        for (auto const& p : simulation::floors_along_last(axes, scale.m, ssd_at)) log_from(p);
     // The lowest point is searched again in the logarithms while that lowers
     // the SSD (see the 3-parameter search).
     if (inLogs)
