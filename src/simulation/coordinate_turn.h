@@ -139,14 +139,13 @@ template <std::size_t D>
 std::vector<std::array<double, D>> valley_floors(ScoredPoints<D> const& scored, std::vector<double> const& values,
                                                  std::size_t along)
 {
-    std::vector<std::pair<double, std::array<double, D>>> profile(values.size(),
-                                                                  {std::numeric_limits<double>::infinity(), {}});
+    ScoredPoints<D> profile(values.size(), {std::numeric_limits<double>::infinity(), {}});
     for (auto const& [ssd, point] : scored) {
         std::size_t const i = static_cast<std::size_t>(
             std::find(values.begin(), values.end(), point[along]) - values.begin());
         if (i < values.size() && ssd < profile[i].first) profile[i] = {ssd, point};
     }
-    std::vector<std::pair<double, std::array<double, D>>> floors;
+    ScoredPoints<D> floors;
     for (std::size_t i = 0; i < profile.size(); ++i) {
         bool const belowLeft = i == 0 || profile[i].first < profile[i - 1].first;
         bool const belowRight = i + 1 == profile.size() || profile[i].first < profile[i + 1].first;
