@@ -24,7 +24,8 @@
 //   replicates' refits: five sequences of 1,500 sites (pairs about 100 to
 //   220 apart, the shape of five marsupial and monotreme mtDNAs) with 100
 //   replicates, fourteen sequences of 232 sites (pairs about 10 to 100
-//   apart, the shape of fourteen primate mtDNAs) with 1,000, and the
+//   apart, the shape of fourteen primate mtDNAs) with 1,000 (the sudden
+//   fit, and the 3-parameter spatial fit), and the
 //   examples' DNA and RFLP projects as scripts/example.sh runs them (the
 //   sudden fit of both and the spatial fit of the DNA, with 20 replicates
 //   each).
@@ -292,6 +293,13 @@ void BM_RunSuddenBootstrapFourteenDivergent(benchmark::State& state)
     whole_run(state, tree_sequences(14, 232, 0.02, 0.12, 1), sudden_bootstrap_settings(1000).c_str());
 }
 
+void BM_RunSpatialBootstrapFourteenDivergent(benchmark::State& state)
+{
+    whole_run(state, tree_sequences(14, 232, 0.02, 0.12, 1),
+              "[Setting for Calculations]\nXMLOutput=0\nTaskNumber=4\nMismatchSpatialExp=1\n"
+              "MismatchSpatialExpNumParams=3\nNumBootExpDem=1000\n");
+}
+
 // The example project `name` of examples/ with its own settings.
 void BM_RunExampleBootstraps(benchmark::State& state, char const* name)
 {
@@ -318,6 +326,7 @@ BENCHMARK(BM_RunSuddenBootstrapFiftyMitogenomes)->Unit(benchmark::kMillisecond)-
 BENCHMARK(BM_RunSpatialBootstrapFiftyMitogenomes)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 BENCHMARK(BM_RunSuddenBootstrapFiveDivergent)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK(BM_RunSuddenBootstrapFourteenDivergent)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_RunSpatialBootstrapFourteenDivergent)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK_CAPTURE(BM_RunExampleBootstraps, example, "example")
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5)

@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -77,20 +78,16 @@ void polish(double const& ssd, Search search_again)
     }
 }
 
-// The `count` points of lowest SSD of a grid (one list of values per
-// parameter, every combination), lowest first, the earlier point on a tie,
-// no two with the same first value. ssd_at sets the parameters to a point
-// and returns its SSD. The SSD of the expansion models has minima apart (a
-// small theta1 with an old expansion, a large one with a recent one; the
-// line where the size does not change; narrow valleys along tau that the
-// peaks of a sample of few deep branches make): a search started in the
-// wrong basin converges there. With tau first, the points chosen lie in
-// different valleys along it.
+// The points of a grid (one list of values per parameter, every
+// combination, the first axis fastest) with their SSDs. ssd_at sets the
+// parameters to a point and returns its SSD.
+template <std::size_t D>
+using ScoredPoints = std::vector<std::pair<double, std::array<double, D>>>;
+
 template <std::size_t D, class SsdAt>
-std::vector<std::array<double, D>> lowest_grid_points(std::array<std::vector<double>, D> const& axes,
-                                                      std::size_t count, SsdAt ssd_at)
+ScoredPoints<D> grid_ssds(std::array<std::vector<double>, D> const& axes, SsdAt ssd_at)
 {
-    std::vector<std::pair<double, std::array<double, D>>> scored;
+    ScoredPoints<D> scored;
     std::array<std::size_t, D> at{};
     for (;;) {
         std::array<double, D> point{};
@@ -100,6 +97,19 @@ std::vector<std::array<double, D>> lowest_grid_points(std::array<std::vector<dou
         while (d < D && ++at[d] == axes[d].size()) at[d++] = 0;
         if (d == D) break;
     }
+    return scored;
+}
+
+// The `count` points of lowest SSD of a grid, lowest first, the earlier
+// point on a tie, no two with the same first value. The SSD of the
+// expansion models has minima apart (a small theta1 with an old expansion,
+// a large one with a recent one; the line where the size does not change;
+// narrow valleys along tau that the peaks of a sample of few deep branches
+// make): a search started in the wrong basin converges there. With tau
+// first, the points chosen lie in different valleys along it.
+template <std::size_t D>
+std::vector<std::array<double, D>> lowest_grid_points(ScoredPoints<D> scored, std::size_t count)
+{
     std::stable_sort(scored.begin(), scored.end(), [](auto const& a, auto const& b) { return a.first < b.first; });
     std::vector<std::array<double, D>> lowest;
     for (auto const& scored_point : scored) {
@@ -109,6 +119,42 @@ std::vector<std::array<double, D>> lowest_grid_points(std::array<std::vector<dou
             lowest.push_back(point);
     }
     return lowest;
+}
+
+template <std::size_t D, class SsdAt>
+std::vector<std::array<double, D>> lowest_grid_points(std::array<std::vector<double>, D> const& axes,
+                                                      std::size_t count, SsdAt ssd_at)
+{
+    return lowest_grid_points(grid_ssds(axes, ssd_at), count);
+}
+
+// The floor of each valley of a grid along its axis `along` (M, or
+// theta1): for each value of that axis the grid's lowest point at it, kept
+// when it lies below the lowest points of the values beside it (an end
+// value has one), lowest first. The SSD of the expansion models may have
+// basins apart along M, with a ridge between them and floors flat over
+// orders of magnitude, which the lowest points of the whole grid, all in
+// the deeper-looking basin, leave out.
+template <std::size_t D>
+std::vector<std::array<double, D>> valley_floors(ScoredPoints<D> const& scored, std::vector<double> const& values,
+                                                 std::size_t along)
+{
+    ScoredPoints<D> profile(values.size(), {std::numeric_limits<double>::infinity(), {}});
+    for (auto const& [ssd, point] : scored) {
+        std::size_t const i = static_cast<std::size_t>(
+            std::find(values.begin(), values.end(), point[along]) - values.begin());
+        if (i < values.size() && ssd < profile[i].first) profile[i] = {ssd, point};
+    }
+    ScoredPoints<D> floors;
+    for (std::size_t i = 0; i < profile.size(); ++i) {
+        bool const belowLeft = i == 0 || profile[i].first < profile[i - 1].first;
+        bool const belowRight = i + 1 == profile.size() || profile[i].first < profile[i + 1].first;
+        if (belowLeft && belowRight && std::isfinite(profile[i].first)) floors.push_back(profile[i]);
+    }
+    std::stable_sort(floors.begin(), floors.end(), [](auto const& a, auto const& b) { return a.first < b.first; });
+    std::vector<std::array<double, D>> points;
+    for (auto const& f : floors) points.push_back(f.second);
+    return points;
 }
 
 // The ages of the grid of starts, 12 from 0.03 to 3.2 times the mean
@@ -151,6 +197,16 @@ std::vector<std::array<double, D>> grid_starts(std::array<std::vector<double>, D
         for (auto const& p : lowest_grid_points(axes, count, ssd_at)) starts.push_back(p);
     }
     return starts;
+}
+
+// The floors of the valleys (valley_floors) along the last axis of the
+// grid of start_taus(mean) by the other axes. axes[0] is not read.
+template <std::size_t D, class SsdAt>
+std::vector<std::array<double, D>> floors_along_last(std::array<std::vector<double>, D> axes, double mean,
+                                                     SsdAt ssd_at)
+{
+    axes[0] = start_taus(mean);
+    return valley_floors(grid_ssds(axes, ssd_at), axes[D - 1], D - 1);
 }
 
 }  // namespace simulation

@@ -17,6 +17,7 @@
 #include "popstats/neutrality.h"
 #include "popstats/pop_genetics.h"
 #include "simulation/coordinate_turn.h"
+#include "simulation/log_search.h"
 
 namespace {
 
@@ -24,6 +25,12 @@ constexpr double largest_float = 3.4028234663852886e38;   // the searches' start
 constexpr double largest_step = 10000.0;
 constexpr double largest_M = 99999.0;
 constexpr double exponent_cut = 300.0;
+// The searches in the logarithms: their first steps (a factor of 1.65) and
+// the range of the parameters they search (M and the 4-parameter fit's
+// theta1 up to largest_M).
+constexpr double log_first_step = 0.5;
+constexpr double smallest_searched = 1e-6;
+constexpr double largest_unbounded = 1e9;
 constexpr char const* results_sheet = "glob_res.xl";
 
 // Scales of the random starts from the observed relative frequencies:
@@ -264,23 +271,37 @@ int mismatchSpatialExpansion::hook_jeeves_spatial_exp_3_par(std::vector<double> 
     RecentSsds recent;
     auto ssd = [&] { return model_ssd(false, entries, classes, freqs, recent); };
     auto theta_follows = [&] { theta0 = theta1; };
+    // The lowest point found so far, and how the search that reached it
+    // ended (a converged search kept over an unconverged one of the same
+    // SSD).
     double Q = largest_float;
     double bestTheta = theta1, bestTau = tau, bestM = M;
     bool remembered = false;
     double bestD = 0.95;
     int bestIterations = 0;
     char const* bestRunaway = nullptr;
-    // One start: the search from theta, tau and M, the best start kept (a
-    // converged search kept over an unconverged one of the same SSD), its
-    // steps scaled to the data or, searching again, small. Theta and tau may
-    // run away (simulation::ran_away); M cannot: it is held at 99999, where
-    // its trials up change nothing and its step shrinks again.
-    auto search_from = [&](double theta, double startTau, double startM, bool smallSteps) {
+    auto consider = [&](double D, int t, char const* runaway) {
+        last_ssd = ssd();
+        if (last_ssd < Q || !remembered || (last_ssd == Q && eps > D)) {
+            if (last_ssd < Q) Q = last_ssd;
+            bestTheta = theta1;
+            bestTau = tau;
+            bestM = M;
+            bestIterations = t;
+            bestRunaway = runaway;
+            bestD = D;
+            remembered = true;
+        }
+    };
+    // One start of the coordinate search: from theta, tau and M, its steps
+    // scaled to the data. Theta and tau may run away
+    // (simulation::ran_away); M cannot: it is held at 99999, where its
+    // trials up change nothing and its step shrinks again.
+    auto start_at = [&](double theta, double startTau, double startM) {
         theta1 = theta0 = theta;
         tau = startTau;
         M = startM;
-        double sM = smallSteps ? 1.0 : 0.5 * scale.Ms + 0.5, sTheta = 0.95,
-               sTau = smallSteps ? 1.0 : 0.5 + 0.5 * scale.m;
+        double sM = 0.5 * scale.Ms + 0.5, sTheta = 0.95, sTau = 0.5 + 0.5 * scale.m;
         double D = 0.95;
         int t = 0;
         char const* runaway = nullptr;
@@ -304,19 +325,28 @@ int mismatchSpatialExpansion::hook_jeeves_spatial_exp_3_par(std::vector<double> 
                 if (t >= steps || D <= eps) break;
             }
         }
-        last_ssd = ssd();
-        if (last_ssd < Q || !remembered || (last_ssd == Q && eps > D)) {
-            if (last_ssd < Q) Q = last_ssd;
-            bestTheta = theta1;
-            bestTau = tau;
-            bestM = M;
-            bestIterations = t;
-            bestRunaway = runaway;
-            bestD = D;
-            remembered = true;
-        }
+        consider(D, t, runaway);
     };
-    auto start_at = [&](double theta, double startTau, double startM) { search_from(theta, startTau, startM, false); };
+    // One search in the logarithms of tau, theta and M (simulation::log_search).
+    auto set = [&](std::array<double, 3> const& x) {
+        tau = x[0];
+        theta1 = theta0 = x[1];
+        M = x[2];
+    };
+    // The searches in the logarithms run where the coordinate search would
+    // move (an iteration limit above 0, a precision below their first step).
+    bool const inLogs = steps > 0 && eps < log_first_step;
+    auto log_from = [&](std::array<double, 3> const& x) {
+        simulation::LogSearchEnd<3> const end =
+            simulation::log_search<3>(x, {{smallest_searched, smallest_searched, smallest_searched},
+                                          {largest_unbounded, largest_unbounded, largest_M}},
+                                      log_first_step, eps, steps, [&](std::array<double, 3> const& p) {
+                                          set(p);
+                                          return ssd();
+                                      });
+        set(end.x);
+        consider(end.largestStep, end.iterations, nullptr);
+    };
     // A bootstrap replicate, simulated under the data's fit, starts there
     // and from the first random start alone: with the start where the data
     // point, its searches reach the minima of all the starts at two fifths
@@ -333,32 +363,41 @@ int mismatchSpatialExpansion::hook_jeeves_spatial_exp_3_par(std::vector<double> 
     // theta to an infinite one.
     popstats::MomentExpansion const data = moment_start(classes, freqs, points);
     start_at(data.theta0, data.tau, largest_M);
-    // And from the five best points, of different ages, of a grid around
-    // the mean difference and of a second grid of ages closer together
-    // (simulation::close_start_taus; not for a replicate).
+    // And from the five best points, of different ages, of a grid around the
+    // mean difference and of a second grid of ages closer together
+    // (simulation::close_start_taus), and, in the logarithms, from the floor
+    // of each valley along M of a grid of the first ages by theta up to the
+    // mean difference and M from 0.01 (not for a replicate).
     if (starts == Starts::data) {
+        auto ssd_at = [&](std::array<double, 3> const& x) {
+            set(x);
+            return ssd();
+        };
         std::array<std::vector<double>, 3> const axes = {std::vector<double>{},
                                                          std::vector<double>{0.01, 0.1 * scale.m, 0.5 * scale.m},
                                                          std::vector<double>{0.3, 3.0, 30.0, 1000.0, largest_M}};
-        for (auto const& p : simulation::grid_starts(axes, scale.m, 5, [&](std::array<double, 3> const& x) {
-                 tau = x[0];
-                 theta1 = theta0 = x[1];
-                 M = x[2];
-                 return ssd();
-             }))
-            start_at(p[1], p[0], p[2]);
+        for (auto const& p : simulation::grid_starts(axes, scale.m, 5, ssd_at)) start_at(p[1], p[0], p[2]);
+        std::array<std::vector<double>, 3> const alongM = {
+            std::vector<double>{}, std::vector<double>{0.01, 0.1 * scale.m, 0.5 * scale.m, scale.m},
+            std::vector<double>{0.01, 0.3, 3.0, 30.0, 1000.0, largest_M}};
+        if (inLogs)
+            for (auto const& p : simulation::floors_along_last(alongM, scale.m, ssd_at)) log_from(p);
     }
-    // The best start searches afresh, its steps small again, from where it
-    // ended while that lowers the SSD (see ann_missmatch::hook_jeeves_rh).
-    simulation::polish(Q, [&] { search_from(bestTheta, bestTau, bestM, true); });
+    // The lowest point is searched again in the logarithms, from where it
+    // lies, while that lowers the SSD: the fit reports that last search,
+    // which ends no higher than it started, and says it converged when that
+    // search did.
+    if (inLogs)
+        simulation::polish(Q, [&] {
+            Q = largest_float;
+            log_from({bestTau, bestTheta, bestM});
+        });
     search_iterations = bestIterations;
     runaway_parameter = bestRunaway;
     last_ssd = Q;
     theta1 = theta0 = bestTheta;
     tau = bestTau;
     M = std::min(bestM, largest_M);
-    // The fit converged when the search whose values it reports did: another
-    // start that converged elsewhere, higher, says nothing of them.
     bool const converged = eps > bestD;
     not_converged = converged ? 0 : 1;
     return converged ? 1 : 0;
@@ -393,6 +432,22 @@ int mismatchSpatialExpansion::hook_jeeves_spatial_exp_4_par(std::vector<double> 
         D = 0.95;
     };
     first_steps();
+    // The point where the parameters stand is the lowest so far when its
+    // SSD is below Q (or equal, the search that reached it converged).
+    auto remember = [&](double endD, int iterations, char const* runaway) {
+        last_ssd = ssd();
+        if (last_ssd < Q || !remembered || (last_ssd == Q && endD <= eps)) {
+            if (last_ssd < Q) Q = last_ssd;
+            best0 = theta0;
+            best1 = theta1;
+            bestTau = tau;
+            bestM = M;
+            bestIterations = iterations;
+            bestD = endD;
+            bestRunaway = runaway;
+            remembered = true;
+        }
+    };
     auto search_from = [&](double startTheta0, double startTheta1, double startTau, double startM) {
         theta0 = startTheta0;
         theta1 = startTheta1;
@@ -428,18 +483,7 @@ int mismatchSpatialExpansion::hook_jeeves_spatial_exp_4_par(std::vector<double> 
                 ++t;
             }
         }
-        last_ssd = ssd();
-        if (last_ssd < Q || !remembered || (last_ssd == Q && D <= eps)) {
-            if (last_ssd < Q) Q = last_ssd;
-            best0 = theta0;
-            best1 = theta1;
-            bestTau = tau;
-            bestM = M;
-            bestIterations = t + 1;
-            bestD = D;
-            bestRunaway = runaway;
-            remembered = true;
-        }
+        remember(D, t + 1, runaway);
     };
     auto search_afresh = [&](double startTheta0, double startTheta1, double startTau, double startM) {
         first_steps();
@@ -451,26 +495,51 @@ int mismatchSpatialExpansion::hook_jeeves_spatial_exp_4_par(std::vector<double> 
     }
     popstats::MomentExpansion const data = moment_start(classes, freqs, points);
     search_afresh(data.theta0, data.theta0, data.tau, largest_M);
+    // One search in the logarithms of tau, theta0, theta1 and M
+    // (simulation::log_search), with no coupling of theta0 to theta1.
+    auto set = [&](std::array<double, 4> const& x) {
+        tau = x[0];
+        theta0 = x[1];
+        theta1 = x[2];
+        M = x[3];
+    };
+    bool const inLogs = steps > 0 && eps < log_first_step;   // as in the 3-parameter search
+    auto log_from = [&](std::array<double, 4> const& x) {
+        simulation::LogSearchEnd<4> const end = simulation::log_search<4>(
+            x, {{smallest_searched, smallest_searched, smallest_searched, smallest_searched},
+                {largest_unbounded, largest_unbounded, largest_M, largest_M}},
+            log_first_step, eps, steps, [&](std::array<double, 4> const& p) {
+                set(p);
+                return ssd();
+            });
+        set(end.x);
+        remember(end.largestStep, end.iterations, nullptr);
+    };
     // And from the five best points of a grid around the mean difference
     // and of a second grid of ages closer together, theta1 and M of 0.01
     // among them: a trial of theta1 below theta0 lowers theta0 with it, so
     // that a least-squares theta1 below theta0 is reached only from a start
-    // there.
-    std::array<std::vector<double>, 4> const axes = {
+    // there; and, in the logarithms, from the floor of each valley along M
+    // of the first grid with M up to 99999.
+    auto ssd_at = [&](std::array<double, 4> const& x) {
+        set(x);
+        return ssd();
+    };
+    std::array<std::vector<double>, 4> axes = {
         std::vector<double>{}, std::vector<double>{0.01, 0.25 * scale.m},
         std::vector<double>{0.01, 0.3 * scale.m, scale.m, 3.0 * scale.m, 10.0 * scale.m},
         std::vector<double>{0.01, 0.3, 3.0, 30.0, 1000.0}};
-    for (auto const& p : simulation::grid_starts(axes, scale.m, 5, [&](std::array<double, 4> const& x) {
-             tau = x[0];
-             theta0 = x[1];
-             theta1 = x[2];
-             M = x[3];
-             return ssd();
-         }))
-        search_afresh(p[1], p[2], p[0], p[3]);
-    // The best start searches afresh, its steps the first ones again, from
-    // where it ended while that lowers the SSD (see the 3-parameter search).
-    simulation::polish(Q, [&] { search_afresh(best0, best1, bestTau, bestM); });
+    for (auto const& p : simulation::grid_starts(axes, scale.m, 5, ssd_at)) search_afresh(p[1], p[2], p[0], p[3]);
+    axes[3].push_back(largest_M);
+    if (inLogs)
+        for (auto const& p : simulation::floors_along_last(axes, scale.m, ssd_at)) log_from(p);
+    // The lowest point is searched again in the logarithms while that lowers
+    // the SSD (see the 3-parameter search).
+    if (inLogs)
+        simulation::polish(Q, [&] {
+            Q = largest_float;
+            log_from({bestTau, best0, best1, bestM});
+        });
     // The fit converged when the search whose values it reports did, not
     // when every start did: some start of so many always stops short of
     // 2000 iterations' reach, and the flag would say nothing.

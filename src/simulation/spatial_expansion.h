@@ -7,8 +7,11 @@
 // theta is held in theta1 and mirrored in theta0) and 4 parameters (tau,
 // theta0 before and theta1 after the expansion, M). Both are fitted by
 // coordinate searches from random starts and from the moment estimates of
-// the data (M at 99999, the largest the 3-parameter fit reports and
-// searches); the 3-parameter fit can be followed by the parametric
+// the data (M at 99999, the largest the fits report and search) and from
+// the best points of a grid, then by searches in the logarithms of the
+// parameters from the floor of each valley of the grid along M and from
+// the lowest point found; the 3-parameter fit can be followed by the
+// parametric
 // bootstrap of the sudden-expansion fit, run here with genealogies of a
 // range expansion and the 3-parameter search.
 //
@@ -40,14 +43,18 @@ public:
     // The table is the object's own, overwritten by the next call.
     std::vector<double> const& model_table(bool fourParameters, int last);
 
-    // The searches from 3 (respectively 10) random starts and from where the
-    // data point (the moment estimates of tau and theta0, theta0 also taken
-    // as theta1, with M 99999); the best start is searched again from where
-    // it ended while that lowers the SSD, and its parameters are kept. 1
-    // when they count as converged. A bootstrap replicate of the
-    // 3-parameter fit (Starts::replicate) searches from the data's fit held
-    // in the object's parameters, the first random start and where the data
-    // point.
+    // The coordinate searches from 3 (respectively 10) random starts and
+    // from where the data point (the moment estimates of tau and theta0,
+    // theta0 also taken as theta1, with M 99999) and from the best points of
+    // a grid around the mean difference; then searches in the logarithms of
+    // the parameters (simulation::log_search) from the floor of each valley
+    // of the grid along M; the lowest point found is searched
+    // again in the logarithms while that lowers the SSD, and the point where
+    // that last search ended is kept. 1 when that search converged. A
+    // bootstrap replicate of the 3-parameter fit (Starts::replicate)
+    // searches from the data's fit held in the object's parameters, the
+    // first random start and where the data point, then from its lowest
+    // point in the logarithms.
     int hook_jeeves_spatial_exp_3_par(std::vector<double> const& classes, std::vector<double> const& freqs,
                                       int points, int steps, double eps, Starts starts = Starts::data);
     int hook_jeeves_spatial_exp_4_par(std::vector<double> const& classes, std::vector<double> const& freqs,

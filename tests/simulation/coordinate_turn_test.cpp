@@ -1,5 +1,6 @@
 // One parameter's turn of the expansion fits' coordinate searches and their
-// runaway rule, on SSDs whose minima are known: each row worked out by hand.
+// runaway rule, and the floors of the valleys of a grid, on SSDs whose
+// minima are known: each row worked out by hand.
 #include "simulation/coordinate_turn.h"
 
 #include <gtest/gtest.h>
@@ -63,6 +64,30 @@ TEST(CoordinateTurn, RunawayRule)
         {true, 6000.0, 12003.0, true},
     };
     for (Row const& r : rows) EXPECT_EQ(simulation::ran_away(r.rose, r.value, r.step, 10000.0), r.runaway) << r.value;
+}
+
+// The floors of the valleys along the second axis of a grid of two ages by
+// five values of M, SSDs set by hand: the lowest points at each M are 5, 3,
+// 4, 2, 6 (the other age 1 higher), so the floors lie at M 3 (2) and M 1
+// (3), lowest first; a profile falling to its end has its floor there.
+TEST(CoordinateTurn, ValleyFloorsAlongAnAxis)
+{
+    std::vector<double> const Ms = {0.0, 1.0, 2.0, 3.0, 4.0};
+    auto floors_of = [&](std::array<double, 5> const& profile) {
+        simulation::ScoredPoints<2> const scored = simulation::grid_ssds<2>(
+            {std::vector<double>{10.0, 20.0}, Ms}, [&](std::array<double, 2> const& x) {
+                return profile[static_cast<std::size_t>(x[1])] + (x[0] == 20.0 ? 1.0 : 0.0);
+            });
+        std::vector<double> at;
+        for (auto const& p : simulation::valley_floors(scored, Ms, 1)) {
+            EXPECT_EQ(p[0], 10.0);
+            at.push_back(p[1]);
+        }
+        return at;
+    };
+    EXPECT_EQ(floors_of({5, 3, 4, 2, 6}), (std::vector<double>{3.0, 1.0}));
+    EXPECT_EQ(floors_of({5, 4, 3, 2, 1}), (std::vector<double>{4.0}));
+    EXPECT_EQ(floors_of({1, 2, 3, 2, 1}), (std::vector<double>{0.0, 4.0}));   // a tie: the earlier first
 }
 
 }  // namespace
