@@ -137,10 +137,12 @@ void act(fs::path const& at, Next next)
         break;
     }
     case Next::external_edited: write_bytes(at / "a.txt", "    a1 1 ACGTACGTAC\n    a2 3 ACGTACCTAT\n"); break;
-    case Next::result_files_deleted:
-        for (auto const& entry : fs::directory_iterator(results))
+    case Next::result_files_deleted: {
+        std::error_code none;   // a run killed before it made the folder
+        for (auto const& entry : fs::directory_iterator(results, none))
             if (!entry.is_directory()) fs::remove(entry.path());
         break;
+    }
     case Next::own_file_at_copy:
         fs::create_directories(results);
         fs::remove(results / "p.tvp");
