@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
@@ -23,6 +24,7 @@
 
 #include "foundation/errors.h"
 #include "foundation/file_helpers.h"
+#include "foundation/run_exit.h"
 #include "foundation/text_lines.h"
 #include "foundation/value_array.h"
 #include "app/batch_driver.h"
@@ -444,6 +446,7 @@ int tavicore_main(int argc, char** argv)
 int end_after_memory_failure()
 {
     foundation::say_out_of_memory();
+    foundation::end_run_early("the run ended");
     close_all_global_streams();
     if (_AOS_) _AOS_->flush();
     E.CloseLog_file();
@@ -486,7 +489,12 @@ void end_on_uncaught_exception()
         foundation::exit_out_of_memory();
     } catch (ExceptionType) {
         foundation::exit_out_of_memory();
+    } catch (std::exception const& error) {
+        static char said[512];
+        std::snprintf(said, sizeof said, "the run met an unexpected error (%s)", error.what());
+        foundation::end_run_early(said);
     } catch (...) {
+        foundation::end_run_early("the run met an unexpected error");
     }
     std::abort();
 }

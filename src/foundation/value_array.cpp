@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "foundation/errors.h"
+#include "foundation/run_exit.h"
 
 namespace foundation {
 
@@ -32,6 +33,7 @@ void exit_out_of_memory()
     static std::atomic<bool> leaving{false};
     if (leaving.exchange(true)) std::_Exit(EXIT_FAILURE);
     say_out_of_memory();
+    end_run_early("the run ended");
     std::exit(EXIT_FAILURE);
 }
 

@@ -11,8 +11,10 @@
 #include <cstdio>
 #include <cstring>
 #include <iostream>
+#include <optional>
 
 #include "foundation/errors.h"
+#include "foundation/run_exit.h"
 #include "foundation/stop_signals.h"
 #include "report/leftover_recovery.h"
 #include "report/names_beneath.h"
@@ -42,6 +44,9 @@ struct StopCleanup {
     StopActions actions;
 };
 StopCleanup stop;
+// The same removal when the run ends without a signal and without unwinding
+// (foundation/run_exit.h), while the staging directory is the run's.
+std::optional<foundation::ExitCleanUp> exit_clean_up;
 
 void remove_staged_files()
 {
@@ -118,6 +123,7 @@ bool ResultStaging::open()
     stop.message_length = copy_text(stop.message, sizeof stop.message, "tavicore: " + left);
     stop.log_message_length = copy_text(stop.log_message, sizeof stop.log_message, "\nThe " + left.substr(4));
     install_stop_handler(on_stop_signal, stop.actions);
+    exit_clean_up.emplace(remove_staged_files);
     stage_writes(this);
     armed_ = true;
     return true;
@@ -318,6 +324,7 @@ void ResultStaging::remove_staged()
     stage_ = FileDescriptor();
     if (!keep_stage_) staging::remove_tree(dir_.get(), stageLeaf_.c_str());
     restore_stop_actions(stop.actions);
+    exit_clean_up.reset();
     stop = StopCleanup{};
     dir_ = FileDescriptor();
     armed_ = false;

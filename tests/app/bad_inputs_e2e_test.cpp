@@ -484,8 +484,8 @@ TEST_F(BadInputs, ResultDirectoryThatIsALink)
 }
 
 // A result directory that holds a file of the project copy's name, which
-// this run did not make: it is kept, nothing is run, and the log and
-// standard error say so.
+// no run made: it is kept, nothing is run, and the log and standard error
+// name it and say what to do.
 TEST_F(BadInputs, ResultDirectoryHoldingAFileOfTheCopysName)
 {
     fs::create_directory("p.res");
@@ -493,9 +493,12 @@ TEST_F(BadInputs, ResultDirectoryHoldingAFileOfTheCopysName)
     TavicoreRun const r = run_p(one_sample_project, "TaskNumber=2\nXMLOutput=0\n");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(read_file("p.res/p.tvp"), "left here by the user\n");
-    EXPECT_NE(read_file("p.res/Tavimoro_log.txt")
-                  .find("\tThe result directory p.res/ holds a file p.tvp that this run did not make"),
-              std::string::npos);
+    std::string const refusal =
+        "the result directory p.res/ holds a file p.tvp that no run left as it made it: the cleaned copy of the "
+        "project would take its name, and it is left as it is (move it elsewhere or delete it, then run the "
+        "project again): nothing was run\n";
+    EXPECT_NE(read_file("p.res/Tavimoro_log.txt").find("\tERROR: " + refusal), std::string::npos);
+    EXPECT_NE(r.err.find("tavicore: " + refusal), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("tavicore: run of p.tvp failed, see p.res/Tavimoro_log.txt"), std::string::npos) << r.err;
     EXPECT_FALSE(exists("p.res/p.htm"));
 }

@@ -134,18 +134,22 @@ INSTANTIATE_TEST_SUITE_P(EveryLineReadInput, ReadErrorsE2E,
 
 // A cleaned copy whose close fails (EIO after the close, as NFS and quotas
 // report a failed write) is named, deleted and never read: nothing of the
-// project is analysed.
+// project is analysed. Each copy is written in the run's folder of copies
+// before it takes its name: the project's copy first, then the external
+// file's.
 TEST_F(CopyCloseE2E, ACopyWhoseCloseFailsIsGivenUp)
 {
     for (std::string const copy : {"p.res/p.tvp", "p.res/a.txt"}) {
         SCOPED_TRACE(copy);
         fs::remove_all("p.res");
-        TavicoreRun const r = run_tavicore(dir, {"p.tvp", "s.tvs", "run_silent"}, RLIM_INFINITY,
-                                           io_error_environment("", "/" + copy));
+        std::vector<std::string> environment = io_error_environment("", "/p.res/p.copies/pending");
+        environment.push_back(std::string("TAVI_CLOSE_NTH=") + (copy == "p.res/p.tvp" ? "1" : "2"));
+        TavicoreRun const r = run_tavicore(dir, {"p.tvp", "s.tvs", "run_silent"}, RLIM_INFINITY, environment);
         EXPECT_EQ(r.status, 1) << r.err;
         EXPECT_NE(r.err.find("tavicore: cannot write " + copy + " (Input/output error)\n"), std::string::npos) << r.err;
         EXPECT_FALSE(exists(copy));
         EXPECT_FALSE(exists("p.res/p.htm"));
+        EXPECT_FALSE(exists("p.res/p.copies"));
     }
 }
 

@@ -118,24 +118,27 @@ TEST_F(ResultDirectory, AKilledRunDoesNotBlockTheNextOne)
     EXPECT_EQ(read_file("p.tvp"), amova_project);
 }
 
-// A run stopped while it wrote the project's copy leaves a beginning of it
-// (here cut within a line, at a line end, and whole): the next run runs and
-// leaves no copy. The project needs no cleaning, so its copy is the
-// project followed by one more line end.
+// A run killed while it wrote the project's copy leaves a beginning of it
+// (here cut within a line, at a line end, and whole) in its folder of
+// copies, with the record of its copies: the next run runs and leaves no
+// copy. The project needs no cleaning, so its copy is the project followed
+// by one more line end.
 TEST_F(ResultDirectory, ACopyCutByAStopDoesNotBlockTheNextOne)
 {
     std::string const copy = std::string(amova_project) + "\n";
     for (std::size_t cut : {std::size_t{0}, std::size_t{25}, copy.find("[Data]"), copy.size()}) {
         SCOPED_TRACE(cut);
         fs::remove_all("p.res");
-        fs::create_directory("p.res");
-        write_file("p.res/p.tvp", copy.substr(0, cut));
+        fs::create_directories("p.res/p.copies");
+        write_file("p.res/p.copies/record", "");
+        write_file("p.res/p.copies/pending", copy.substr(0, cut));
         write_file("p.tvp", amova_project);
         write_file("p.tvs", amova_settings(10));
         TavicoreRun const r = tavicore({"p.tvp", "p.tvs"});
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(r.err, "");
         EXPECT_FALSE(exists("p.res/p.tvp"));
+        EXPECT_FALSE(exists("p.res/p.copies"));
     }
 }
 
@@ -431,7 +434,8 @@ TEST_F(ResultDirectory, ADirectoryThatCannotBeMadeIsReported)
 // A read-only file at the name of the project's copy is kept, even when it
 // holds a beginning of the copy that the run would write (as a stopped
 // run's copy does): the run makes no copy, names the file in the log and
-// fails. Made writable, it is taken for a stopped run's copy and replaced.
+// on standard error, and fails. Made writable, it is still a file that no
+// run made: kept, named. Moved away, the project runs.
 TEST_F(ResultDirectory, AReadOnlyFileAtTheCopysNameIsKept)
 {
     write_file("p.tvp", amova_project);
@@ -443,13 +447,25 @@ TEST_F(ResultDirectory, AReadOnlyFileAtTheCopysNameIsKept)
     TavicoreRun const r = tavicore({"p.tvp", "p.tvs"});
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_EQ(read_file("p.res/p.tvp"), beginning);
-    EXPECT_NE(read_file("p.res/Tavimoro_log.txt").find("\tThe result directory p.res/ holds a read-only file p.tvp: "),
+    EXPECT_NE(read_file("p.res/Tavimoro_log.txt")
+                  .find("\tERROR: the result directory p.res/ holds a read-only file p.tvp: "),
               std::string::npos);
 
+    EXPECT_NE(r.err.find("tavicore: the result directory p.res/ holds a read-only file p.tvp: "), std::string::npos)
+        << r.err;
+
     fs::permissions("p.res/p.tvp", fs::perms::owner_write, fs::perm_options::add);
+    TavicoreRun const writable = tavicore({"p.tvp", "p.tvs"});
+    EXPECT_EQ(writable.status, 1) << writable.err;
+    EXPECT_EQ(read_file("p.res/p.tvp"), beginning);
+    EXPECT_NE(writable.err.find("holds a file p.tvp that no run left as it made it"), std::string::npos)
+        << writable.err;
+
+    fs::rename("p.res/p.tvp", "beginning.txt");
     TavicoreRun const again = tavicore({"p.tvp", "p.tvs"});
     EXPECT_EQ(again.status, 0) << again.err;
     EXPECT_FALSE(exists("p.res/p.tvp"));
+    EXPECT_EQ(read_file("beginning.txt"), beginning);
 }
 
 }  // namespace

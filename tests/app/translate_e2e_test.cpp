@@ -19,6 +19,8 @@
 
 #include "app/tavicore_fixture.h"
 #include "foundation/file_descriptor.h"
+#include "report/copies_record.h"
+#include "report/names_beneath.h"
 
 namespace {
 
@@ -360,8 +362,9 @@ TEST_F(TranslateE2E, RefusedBiosysInputWritesNoOutput)
 
 // A translation of a project whose run goes on (the test holding the result
 // directory's lock stands for the run, with the run's whole cleaned copy in
-// the directory) is refused and leaves that copy alone. Once the lock is
-// let go, the copy is a stopped run's and the translation is made.
+// the directory, and its record) is refused and leaves that copy alone.
+// Once the lock is let go, the copy is a stopped run's and the translation
+// is made.
 TEST_F(TranslateE2E, AProjectBeingRunIsNotTranslated)
 {
     write_file("cats.tvp", small_project);
@@ -375,6 +378,10 @@ TEST_F(TranslateE2E, AProjectBeingRunIsNotTranslated)
     copy += "\n";
     std::filesystem::create_directory("cats.res");
     write_file("cats.res/cats.tvp", copy);
+    struct stat made;
+    ASSERT_EQ(lstat("cats.res/cats.tvp", &made), 0);
+    std::filesystem::create_directory("cats.res/cats.copies");
+    write_file("cats.res/cats.copies/record", copies::line_of({staging::identity_of(made), "cats.tvp"}, 1));
     write_run_file({cwd(), "translate", "Tavimoro", "Mega", "cats.tvp", "out.meg"});
     {
         FileDescriptor const run(open("cats.res", O_RDONLY | O_DIRECTORY));

@@ -13,7 +13,8 @@
 //   open;
 // - close() of a regular file open for writing whose path ends in
 //   $TAVI_CLOSE_EIO closes it and then fails with EIO, as NFS and quotas
-//   report a failed write.
+//   report a failed write; only the $TAVI_CLOSE_NTH-th such close when that
+//   is set, else every one.
 // - right after the $TAVI_SWAP_AFTER-th open for reading (1 when unset) of
 //   a regular file whose path ends in $TAVI_SWAP_FIFO, a named pipe is
 //   renamed onto its path, as a watcher that wins the race between a check
@@ -61,6 +62,14 @@
 //   run left, from its opening of that run's record to the making of its
 //   own staging directory; at 0, the process is killed right after that
 //   open;
+// - the $TAVI_THROW_NTH-th open (1 when unset) of a path ending in
+//   $TAVI_THROW_AT throws, instead of opening, std::bad_alloc when
+//   $TAVI_THROW is "memory", else a std::runtime_error: a run that runs out
+//   of memory there, or meets an exception that nothing catches;
+// - writes to a file whose path ends in $TAVI_COUNT_WRITES are counted
+//   among the calls that change the file system, as those to "continued"
+//   are (the record of a run's cleaned copies);
+// - renameat2 is faulted, stopped before and counted as renameat is;
 // - with $TAVI_FIXED_CLOCK set, clock() and gettimeofday() give the same
 //   moment at every call, so that the seed a run draws from the clock is
 //   the same in every run (tests that compare the Monte-Carlo values of two
@@ -79,6 +88,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <new>
+#include <stdexcept>
 #include <string_view>
 
 namespace {
@@ -382,10 +393,24 @@ namespace {
 // An open through the system's call real (open, open64 or openat, whose
 // leading arguments come first in before): failed when it is the chosen
 // one, else noted.
+int throwing_opens = 0;
+
+// Throws, as the chosen open of the path that ends the run so.
+void throw_if_chosen(char const* path)
+{
+    char const* const want = wanted("TAVI_THROW_AT");
+    if (want == nullptr || !ends_in(path, std::strlen(path), want)) return;
+    if (++throwing_opens != number_of("TAVI_THROW_NTH", 1)) return;
+    char const* const kind = wanted("TAVI_THROW");
+    if (kind != nullptr && std::strcmp(kind, "memory") == 0) throw std::bad_alloc();
+    throw std::runtime_error("thrown by the test at the opening of a file");
+}
+
 template <class Real, class... Before>
 int faulted_open(Real real, char const* path, int flags, mode_t mode, Before... before)
 {
     stop_if_chosen(path);
+    throw_if_chosen(path);
     if (open_fails(path)) return -1;
     int const fd = real(before..., path, flags, mode);
     if ((flags & O_CREAT) != 0) counted_call();
@@ -458,6 +483,8 @@ extern "C" int close(int fd)
     bool const hit = flags != -1 && (flags & O_ACCMODE) != O_RDONLY && fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
                      path_ends_in(fd, "TAVI_CLOSE_EIO");
     int const result = real(fd);
+    static int closes = 0;
+    if (hit && number_of("TAVI_CLOSE_NTH", 0) > 0 && ++closes != number_of("TAVI_CLOSE_NTH", 0)) return result;
     if (hit && result == 0) {
         errno = EIO;
         return -1;
@@ -474,7 +501,9 @@ extern "C" ssize_t write(int fd, void const* buffer, std::size_t count)
         char path[4096];
         std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
         ssize_t const n = readlink(link, path, sizeof path - 1);
-        bool const record = n > 0 && ends_in(path, static_cast<std::size_t>(n), "/continued");
+        char const* const counted = wanted("TAVI_COUNT_WRITES");
+        bool const record = n > 0 && (ends_in(path, static_cast<std::size_t>(n), "/continued") ||
+                                      (counted != nullptr && ends_in(path, static_cast<std::size_t>(n), counted)));
         ssize_t const written = real(fd, buffer, count);
         if (record) counted_call();
         return written;
@@ -506,6 +535,15 @@ extern "C" int renameat(int from_dir, char const* from, int to_dir, char const* 
     static auto const real = next_definition<int (*)(int, char const*, int, char const*)>("renameat");
     stop_before(to_dir, to, "TAVI_STOP_RENAME");
     int const result = rename_fails(to_dir, to) ? -1 : real(from_dir, from, to_dir, to);
+    counted_call();
+    return result;
+}
+
+extern "C" int renameat2(int from_dir, char const* from, int to_dir, char const* to, unsigned int flags)
+{
+    static auto const real = next_definition<int (*)(int, char const*, int, char const*, unsigned int)>("renameat2");
+    stop_before(to_dir, to, "TAVI_STOP_RENAME");
+    int const result = rename_fails(to_dir, to) ? -1 : real(from_dir, from, to_dir, to, flags);
     counted_call();
     return result;
 }

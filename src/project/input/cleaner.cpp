@@ -23,15 +23,12 @@
 #include "foundation/file_helpers.h"
 #include "foundation/source_lines.h"
 #include "foundation/text_lines.h"
-#include "project/input/leftover_copy.h"
 
 namespace {
 
 constexpr long max_project_lines = 5000000;   // lines of a project file copied
 constexpr int max_external_line = 1000;        // longer lines name no external file
-constexpr std::size_t max_number_length = 20;  // the "x<n>_" or "_<n>" that a copy name may add
 constexpr char no_separator = '\0';
-constexpr int copy_mode = 0666;                     // as a stream creates a file: the umask applies
 char const* const whitespace_declaration = "LocusSeparator=WHITESPACE";
 
 // The project reader tests these keywords before "LOCUSSEPARATOR": a line
@@ -177,41 +174,6 @@ std::string::size_type extension_start(std::string const& name)
     return dot == 0 || dot == std::string::npos ? name.size() : dot;
 }
 
-// A number that copy_name_for inserts into a name: 2 or more, no leading 0.
-bool is_copy_number(std::string_view text)
-{
-    return !text.empty() && text.size() < 19 && text[0] != '0' && text != "1" &&
-           text.find_first_not_of("0123456789") == std::string_view::npos;
-}
-
-// True when copy is a name that copy_name_for may give the external file
-// named base: base itself, base with "_<n>" before its extension, or
-// "x<n>_" before base.
-bool could_be_copy_name(std::string const& copy, std::string const& base)
-{
-    if (copy == base) return true;
-    std::string_view const c = copy;
-    std::string::size_type const dot = extension_start(base);
-    std::string const stem = base.substr(0, dot) + "_", extension = base.substr(dot);
-    if (c.size() > stem.size() + extension.size() && c.starts_with(stem) && c.ends_with(extension) &&
-        is_copy_number(c.substr(stem.size(), c.size() - stem.size() - extension.size())))
-        return true;
-    std::string const tail = "_" + base;
-    return c.size() > tail.size() + 1 && c.starts_with('x') && c.ends_with(tail) &&
-           is_copy_number(c.substr(1, c.size() - tail.size() - 1));
-}
-
-// Deletes the entry name of the directory dir when it is still the file
-// open at fd and may be written: a read-only file is the user's, kept.
-void remove_if_same(int dir, char const* name, int fd)
-{
-    struct stat open_file, entry;
-    if (fstat(fd, &open_file) == 0 && !is_read_only(open_file) &&
-        fstatat(dir, name, &entry, AT_SYMLINK_NOFOLLOW) == 0 && open_file.st_dev == entry.st_dev &&
-        open_file.st_ino == entry.st_ino)
-        unlinkat(dir, name, 0);
-}
-
 }  // namespace
 
 cleaner::cleaner() : sourceFiles(5, 5), copyFiles(5, 5), kinds(5, 5) {}
@@ -267,18 +229,24 @@ bool cleaner::clean_proj_file(int const& k)
     my_string const copy = resultDir + name;
     copyFiles.Add("");   // no copy until it is written: nothing to delete
     std::string refusal = open_result_dir();
-    if (refusal.empty()) {
-        remove_leftovers(copy);
-        refusal = copy_place_refusal(copy);
-    }
     if (!refusal.empty()) {
         log_line("\tThe result directory ", resultDir, refusal, "; nothing was run");
         return false;
     }
+    my_string stem = name;
+    stem.remove_extension();
+    if (std::string const failure = copies_.open(resultDirFd, resultDir.text(), stem.text()); !failure.empty()) {
+        refuse(failure);
+        return false;
+    }
+    if (refusal = copy_place_refusal(copy); !refusal.empty()) {
+        refuse(std::string("the result directory ") + resultDir.text() + refusal);
+        return false;
+    }
     copyFiles[k] = copy;
-    FileDescriptor made_copy = create_copy(copy);
+    FileDescriptor made_copy = copies_.begin();
     if (!made_copy.is_open()) {
-        give_up_copy(k, made_copy.get(), errno);
+        give_up_copy(k, errno);
         return false;
     }
     copyNames.insert(name_in_result_dir(copy));
@@ -321,145 +289,21 @@ std::string cleaner::copy_place_refusal(my_string const& copy) const
                ": the cleaned copy of the project would take its place, and a read-only file is kept (delete it "
                "if it is no longer needed)";
     return std::string(" holds a file ").append(name_in_result_dir(copy)) +
-           " that this run did not make: the cleaned copy of the project would overwrite it, and it is left as "
-           "it is (a copy left by a stopped run is replaced only while it is what this run would write from "
-           "the project as it is now; delete it if it is no longer needed)";
-}
-
-void cleaner::remove_leftovers(my_string const& copy)
-{
-    int const dir = resultDirFd;
-    LeftoverCopy project(dir, name_in_result_dir(copy));
-    if (!project.found() || is_a_source(project.fd())) return;
-    std::vector<NamedCopy> externals;
-    compare_project_copy(project, externals);
-    LeftoverCopy::Verdict const verdict = project.verdict();
-    if (verdict == LeftoverCopy::Verdict::other) return;
-    // The external files are copied once the project copy is whole, so only
-    // a whole one can have left copies of them. They go first: a run stopped
-    // meanwhile leaves the project copy by which the next one finds them.
-    if (verdict == LeftoverCopy::Verdict::whole) {
-        // The files that the copies name are sources of this run too.
-        for (NamedCopy const& external : externals)
-            note_source(external_source(my_string(external.name.c_str())).text());
-        for (NamedCopy const& external : externals) remove_external_leftover(external);
-    }
-    remove_if_same(dir, name_in_result_dir(copy), project.fd());
-}
-
-void cleaner::compare_project_copy(LeftoverCopy& left, std::vector<NamedCopy>& externals)
-{
-    LineFile in(projectPath.text());
-    CopyComparer comparer(*this, left, &externals);
-    project_copy_lines(in, comparer);
-}
-
-void cleaner::compare_external_line(LeftoverCopy& left, ExternalName const& ref, std::vector<NamedCopy>& externals)
-{
-    // The line names the copy that the stopped run chose, which depended on
-    // what its result directory held: it is read, then checked.
-    std::size_t const longest = std::max(ref.before.size() + ref.name.size() + max_number_length + ref.after.size(),
-                                         std::strlen(whitespace_declaration));
-    std::string got;
-    LeftoverCopy::Line const read = left.next_line(longest, got);
-    if (read == LeftoverCopy::Line::whole || read == LeftoverCopy::Line::cut)
-        if (!names_a_copy(ref, got, read == LeftoverCopy::Line::whole, externals)) left.reject();
-}
-
-bool cleaner::names_a_copy(ExternalName const& ref, std::string const& got, bool whole,
-                           std::vector<NamedCopy>& externals)
-{
-    std::string const base = base_of(ref.name).text();
-    std::string const as_named = ref.before + base + ref.after;
-    std::string const written = line_naming(ref, base);
-    // A separator declaration replaced the whole line: the name is not on it.
-    if (written != as_named) return whole ? got == written : written.starts_with(got);
-    if (!whole && ref.before.starts_with(got)) return true;
-    if (!got.starts_with(ref.before)) return false;
-    std::string copy = got.substr(ref.before.size());
-    // The name ends at the closing quote, or with the line when there is none.
-    std::string::size_type const name_end = ref.after.empty() ? std::string::npos : copy.find('"');
-    // A line cut within the name holds only its start.
-    if (!whole && name_end == std::string::npos) return copy.find('/') == std::string::npos;
-    if (name_end != std::string::npos) copy.resize(name_end);
-    else if (!ref.after.empty()) return false;
-    if (!could_be_copy_name(copy, base) || is_a_run_file_name(copy)) return false;
-    std::string const full = line_naming(ref, copy);
-    if (whole ? full != got : !full.starts_with(got)) return false;
-    NamedCopy const* const known = copy_named(externals, ref.name);
-    if (known != nullptr) return known->copy == copy;
-    for (NamedCopy const& other : externals)
-        if (other.copy == copy) return false;   // two names never share a copy
-    externals.push_back({ref.name, copy});
-    return true;
-}
-
-void cleaner::remove_external_leftover(NamedCopy const& external)
-{
-    int const dir = resultDirFd;
-    LeftoverCopy left(dir, external.copy.c_str());
-    if (!left.found() || is_a_source(left.fd())) return;
-    LineFile in(external_source(my_string(external.name.c_str())).text());
-    if (!in) return;
-    CopyComparer comparer(*this, left, nullptr);
-    external_copy_lines(in, comparer);
-    if (left.verdict() != LeftoverCopy::Verdict::other) remove_if_same(dir, external.copy.c_str(), left.fd());
-}
-
-cleaner::NamedCopy const* cleaner::copy_named(std::vector<NamedCopy> const& externals, std::string const& name)
-{
-    for (NamedCopy const& external : externals)
-        if (external.name == name) return &external;
-    return nullptr;
-}
-
-FileDescriptor cleaner::create_copy(my_string const& copy)
-{
-    return FileDescriptor(openat(resultDirFd, name_in_result_dir(copy),
-                                 O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, copy_mode));
-}
-
-bool cleaner::remove_if_unchanged(MadeCopy const& copy) const
-{
-    int const dir = resultDirFd;
-    FileDescriptor const file(openat(dir, copy.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    // Gone, or a link planted at its name: not the run's copy any more.
-    if (!file.is_open() && (errno == ENOENT || errno == ELOOP)) return true;
-    FileIdentity found;
-    struct stat st;
-    bool const regular = file.is_open() && fstat(file.get(), &st) == 0 && S_ISREG(st.st_mode);
-    if (file.is_open() && !regular) return true;   // something else stands at its name
-    if (regular && identity_of(file.get(), found)) {
-        if (found != copy.identity || unlinkat(dir, copy.name.c_str(), 0) == 0 || errno == ENOENT) return true;
-        report_not_written("cannot remove", (std::string(resultDir.text()) + copy.name).c_str(),
-                           (std::string(std::strerror(errno)) +
-                            "; the run's copy is left in place, and the next run of the project removes it")
-                               .c_str());
-        return false;
-    }
-    // The copy may still be the run's, but the run cannot tell: it stays.
-    int const error = errno;
-    report_not_written("cannot read", (std::string(resultDir.text()) + copy.name).c_str(),
-                       (std::string(std::strerror(error)) + "; the run's copy is left in place").c_str());
-    return true;
+           " that no run left as it made it: the cleaned copy of the project would take its name, and it is "
+           "left as it is (move it elsewhere or delete it, then run the project again)";
 }
 
 bool cleaner::keep_copy(long k, std::istream& in, CopyWriter& writer, FileDescriptor& fd)
 {
     if (in.bad()) report_unread_file(source_path(k).text(), read_error(in));
-    if (in.bad() || !writer.finish()) {
-        give_up_copy(k, fd.get(), 0);
+    if (in.bad() || !writer.finish() || !writer.close(fd)) {
+        give_up_copy(k, 0);
         return false;
     }
-    MadeCopy copy{name_in_result_dir(copyFiles[k]), {}};
-    bool const identified = writer.identify(fd, copy.identity);
-    if (!writer.close(fd)) {
-        // Closed, the copy is known by its identity alone.
-        if (identified) static_cast<void>(remove_if_unchanged(copy));
-        give_up_copy(k, -1, 0);
+    if (!copies_.place(name_in_result_dir(copyFiles[k]))) {
+        give_up_copy(k, errno);
         return false;
     }
-    if (identified) made.push_back(copy);
     return true;
 }
 
@@ -480,10 +324,10 @@ int cleaner::clean_haplo_file(int const& k)
         return 0;
     }
     bool const to_copy = !is_a_source(copyFiles[k].text());
-    FileDescriptor made_copy = to_copy ? create_copy(copyFiles[k]) : FileDescriptor();
+    FileDescriptor made_copy = to_copy ? copies_.begin() : FileDescriptor();
     if (!made_copy.is_open()) {
         if (to_copy)
-            give_up_copy(k, made_copy.get(), errno);
+            give_up_copy(k, errno);
         else
             copyFiles[k] = "";   // never written, so never deleted
         return 0;
@@ -495,8 +339,7 @@ int cleaner::clean_haplo_file(int const& k)
     return keep_copy(k, in, writer, made_copy) ? 1 : 0;
 }
 
-template <class Sink>
-void cleaner::project_copy_lines(std::istream& in, Sink& sink)
+void cleaner::project_copy_lines(std::istream& in, CopyWriter& sink)
 {
     long userLine = 0;
     read_project_lines(in, line, [&] {
@@ -513,8 +356,7 @@ void cleaner::project_copy_lines(std::istream& in, Sink& sink)
     sink.put_line("", 0);
 }
 
-template <class Sink>
-void cleaner::external_copy_lines(std::istream& in, Sink& sink)
+void cleaner::external_copy_lines(std::istream& in, CopyWriter& sink)
 {
     while (in.good() && sink.good()) {
         line.read_line(in);
@@ -526,7 +368,6 @@ void cleaner::external_copy_lines(std::istream& in, Sink& sink)
 cleaner::CopyWriter::CopyWriter(cleaner& owner, int fd, my_string const& copy, LineOrigins* origins)
     : owner_(owner), buffer_(fd, copy.text()), out_(&buffer_), origins_(origins)
 {
-    buffer_.hash_writes(written_);
 }
 
 void cleaner::CopyWriter::put_line(std::string_view text, long userLine)
@@ -550,11 +391,6 @@ bool cleaner::CopyWriter::finish()
     return good();
 }
 
-bool cleaner::CopyWriter::identify(FileDescriptor const& fd, FileIdentity& id) const
-{
-    return identity_as_written(fd.get(), written_, id);
-}
-
 bool cleaner::CopyWriter::close(FileDescriptor& fd)
 {
     // Some file systems (NFS, a quota) tell a failed write only at the close.
@@ -562,33 +398,10 @@ bool cleaner::CopyWriter::close(FileDescriptor& fd)
     return good();
 }
 
-cleaner::CopyComparer::CopyComparer(cleaner& owner, LeftoverCopy& left, std::vector<NamedCopy>* externals)
-    : owner_(owner), left_(left), externals_(externals)
-{
-}
-
-void cleaner::CopyComparer::put_line(std::string_view text, long)
-{
-    left_.expect(text);
-    left_.expect("\n");
-}
-
-bool cleaner::CopyComparer::external(ExternalName const& ref, long)
-{
-    if (copy_named(*externals_, ref.name) == nullptr && !owner_.copyable(ref.name)) return false;
-    owner_.compare_external_line(left_, ref, *externals_);
-    return true;
-}
-
-bool cleaner::CopyComparer::good() const
-{
-    return !left_.differs();
-}
-
-void cleaner::give_up_copy(long k, int fd, int error)
+void cleaner::give_up_copy(long k, int error)
 {
     if (error != 0) report_unwritten_file(copyFiles[k].text(), std::strerror(error));   // else the writer did
-    if (fd >= 0) remove_if_same(resultDirFd, name_in_result_dir(copyFiles[k]), fd);
+    copies_.discard();
     log_line("\tThe cleaned copy ", copyFiles[k], " could not be written whole: nothing was run");
     source_lines::forget_copy(copyFiles[k].text());
     copyFiles[k] = "";   // not this run's file any more: never deleted by it
@@ -724,16 +537,7 @@ void cleaner::note_source(char const* path)
 
 void cleaner::rm_clean_files()
 {
-    if (resultDirFd < 0) return;
-    // The external copies go before the project copy that names them: a run
-    // stopped meanwhile leaves the project copy by which the next run finds
-    // what is left.
-    // A copy that cannot be removed stays, and so do those made before it,
-    // the project copy among them: the next run finds its copies by it, as
-    // after a stopped run, and removes them.
-    for (auto copy = made.rbegin(); copy != made.rend(); ++copy)
-        if (!remove_if_unchanged(*copy)) break;
-    made.clear();
+    static_cast<void>(copies_.remove());   // a copy that stays is named
 }
 
 my_string cleaner::source_path(long k) const
@@ -793,10 +597,4 @@ bool cleaner::is_a_source(char const* path) const
 {
     struct stat st;
     return stat(path, &st) == 0 && sourceKeys.contains({st.st_dev, st.st_ino});
-}
-
-bool cleaner::is_a_source(int fd) const
-{
-    struct stat st;
-    return fstat(fd, &st) == 0 && sourceKeys.contains({st.st_dev, st.st_ino});
 }

@@ -7,7 +7,8 @@
 // to one, trailing blanks and '#' comments disappear, and the locus
 // separator becomes a blank while the line declaring it is rewritten to
 // declare the blank. The readers then meet no tab and no comment. After the
-// run rm_clean_files deletes the copies; the destructor deletes no file.
+// run rm_clean_files deletes the copies; so does the destructor, when the
+// run ended before (an error, an exception, running out of memory).
 // For each copy the cleaner registers which line of the user's file each
 // of its lines came from (foundation/source_lines.h), so that the readers
 // name the user's lines; the destructor withdraws these records.
@@ -32,34 +33,26 @@
 //   thousands of external files costs the same per file.
 // - The copies go only into a result directory that the run owns. A result
 //   directory that is a symbolic link (to the project's own directory, or
-//   to any other directory of the user), or that holds a file of the
-//   project copy's name that is not a stopped run's copy (below), gives
-//   the project no copy: the run stops with a log line and nothing is written or deleted
-//   there. An external file's copy never takes the name of a file already
-//   in the result directory: it gets a number as a clash with another copy
-//   does.
+//   to any other directory of the user) gives the project no copy: the run
+//   stops with a log line and nothing is written or deleted there. An
+//   external file's copy never takes the name of a file already in the
+//   result directory: it gets a number as a clash with another copy does.
 // - Every copy is made, checked and deleted through one descriptor of the
 //   result directory: the one that the run (or the translation) opened,
 //   locked and holds for its writers (LockedResultDir), or, when none holds
 //   it, one that the cleaner opens, locks and holds itself while it lives;
 //   a directory locked by another process then gets no copy. A result
 //   directory replaced by a link while the run goes on leads no copy and
-//   no deletion elsewhere. A copy is created new (never over an existing
-//   file or link), and rm_clean_files deletes only a file that is still
-//   byte for byte the one the run wrote (same file, size and hash), the
-//   external copies before the project copy.
-// - A run that was stopped before its end (Ctrl-C, kill, a time limit)
-//   leaves its copies, whole or cut anywhere. Before the project copy is
-//   made, a regular file at its name is compared with the copy the run is
-//   about to write (LeftoverCopy): when it holds those bytes or a beginning
-//   of them, it is a stopped run's copy and is deleted. When it is whole,
-//   the external copies it names (a name that copy_name_for can give the
-//   external file: its own, or numbered) are compared in the same way with
-//   the copies of their files, and those that hold their bytes or a
-//   beginning of them are deleted first. Any other file stays as it is:
-//   an edited copy, one left before the user changed the project, or a
-//   read-only file (the user's, kept whatever it holds), makes the run stop
-//   at the project copy's name as a file of the user's does. What is read is bounded by the bytes the run would write.
+//   no deletion elsewhere.
+// - The copies are the run's own by its record of them (report/own_copies.h):
+//   each is written in the run's folder of copies, recorded, and given its
+//   name where nothing stands. rm_clean_files, and the cleaner's end
+//   whatever ends the run, delete each copy that is still as the run made
+//   it. Before the project copy is made, what a stopped run recorded is
+//   removed, whatever the project holds now; a file that then stands at
+//   the project copy's name is no run's copy as made (the user's, or a copy
+//   edited by hand): it stays, and the run stops naming it, in the log and
+//   on standard error, and says what to do.
 // - A copy never takes the name of a file that the run writes into the
 //   result directory (the log "Tavimoro_log.txt", "ld_dis.xl", and every
 //   name made of the project's name followed by '.' or '_'): such a name
@@ -89,8 +82,8 @@
 #include "foundation/file_helpers.h"
 #include "foundation/my_string.h"
 #include "foundation/value_array.h"
+#include "report/own_copies.h"
 
-class LeftoverCopy;
 class LineOrigins;
 
 class cleaner {
@@ -113,8 +106,9 @@ public:
     [[nodiscard]] bool copies_whole() const;
     // The result directory, ending with '/' ("" before a project was read).
     char const* get_proj_dir() const;
-    // Deletes every copy that this run created and that is still the file it
-    // created (a missing one is skipped silently).
+    // Deletes every copy that this run created and that is still as it
+    // created it (a missing one is skipped silently; one that cannot be
+    // deleted is named, and the next run deletes it).
     void rm_clean_files();
 
 private:
@@ -141,12 +135,8 @@ private:
     std::unordered_map<std::string, long> sourceIndex;   // external name as written -> its entry
     std::unordered_set<std::string> copyNames;           // names given to copies in the result directory
     std::unordered_map<std::string, int> lastCopyNumber;  // base name -> number of its last copy (1: unnumbered)
-    struct MadeCopy {
-        std::string name;   // in the result directory
-        FileIdentity identity;
-    };
-    std::vector<MadeCopy> made;   // the copies this run wrote, as written
-    bool copyFailed = false;      // a copy could not be made or written whole
+    OwnCopies copies_;          // the copies this run made, recorded
+    bool copyFailed = false;    // a copy could not be made or written whole
 
     // Copies source k as a project file; false when it cannot be opened.
     bool clean_proj_file(int const& k);
@@ -184,11 +174,6 @@ private:
     struct ExternalName {
         std::string before, name, after;
     };
-    // A stopped run's copy of an external file: the name as written in the
-    // project, the copy's name in the result directory.
-    struct NamedCopy {
-        std::string name, copy;
-    };
     // Finds the name that the line being copied gives after EXTERN (a line
     // of at most 1,000 characters holding a quote); false when none.
     bool external_name_on(ExternalName& found) const;
@@ -199,42 +184,20 @@ private:
     bool copyable(std::string const& name) const;
     // The project copy's line for ref when its copy is named copy.
     std::string line_naming(ExternalName const& ref, std::string const& copy);
-    // Deletes what a stopped run of the project left at the project copy's
-    // name copy and at the names of the external copies it names, where
-    // each is still what this run would write (or a beginning of it).
-    void remove_leftovers(my_string const& copy);
-    // Hands left the project copy's bytes, learning from it the names of
-    // the external copies (externals).
-    void compare_project_copy(LeftoverCopy& left, std::vector<NamedCopy>& externals);
-    // Compares left's next line with the line naming ref's copy.
-    void compare_external_line(LeftoverCopy& left, ExternalName const& ref, std::vector<NamedCopy>& externals);
-    // True when got (a whole line, or the start of one) is the line of ref
-    // naming a copy that copy_name_for may give it, the same copy as the
-    // name's earlier lines and no other name's; notes the pair in externals.
-    bool names_a_copy(ExternalName const& ref, std::string const& got, bool whole, std::vector<NamedCopy>& externals);
-    // Deletes the stopped run's copy of one external file when it holds the
-    // file's cleaned bytes or a beginning of them and is no file the
-    // project reads.
-    void remove_external_leftover(NamedCopy const& external);
-    // The pair of externals for the name as written; null when none.
-    static NamedCopy const* copy_named(std::vector<NamedCopy> const& externals, std::string const& name);
-    // The one generator of the bytes of the project copy, made from the
-    // project file read from in and handed to a sink: the copy as written
-    // (CopyWriter) or as compared with a file found at its name
-    // (CopyComparer), so the two never differ. Each line is normalised; a
-    // line naming an external file goes to sink.external(ref, userLine),
-    // which hands on the line naming the copy, or returns false when the
-    // file gets no copy; the others, once their separator declaration is
-    // rewritten, go with their line end to sink.put(bytes, userLine) unless
-    // empty; one more line end ends the copy. The reading stops once
-    // sink.good() is false.
-    template <class Sink>
-    void project_copy_lines(std::istream& in, Sink& sink);
+    // The bytes of the project copy, made from the project file read from
+    // in and handed to sink. Each line is normalised; a line naming an
+    // external file goes to sink.external(ref, userLine), which writes the
+    // line naming the copy, or returns false when the file gets no copy;
+    // the others, once their separator declaration is rewritten, go with
+    // their line end to sink.put_line(bytes, userLine) unless empty; one
+    // more line end ends the copy. The reading stops once sink.good() is
+    // false.
+    class CopyWriter;
+    void project_copy_lines(std::istream& in, CopyWriter& sink);
     // The same for the copy of an external file: every line normalised,
     // with its line end; the read that meets the end of the input gives one
     // more, empty, line.
-    template <class Sink>
-    void external_copy_lines(std::istream& in, Sink& sink);
+    void external_copy_lines(std::istream& in, CopyWriter& sink);
     // Writes a copy into the file open at fd, through the checked writer:
     // a failed write is reported with the copy's name and ends the copy.
     class CopyWriter {
@@ -247,57 +210,30 @@ private:
         bool good() const { return buffer_.error() == 0; }
         // Writes out what is buffered; true when the whole copy was written.
         [[nodiscard]] bool finish();
-        // The identity of the copy at fd as written (finished), without
-        // reading it back; false when it is not a regular file.
-        [[nodiscard]] bool identify(FileDescriptor const& fd, FileIdentity& id) const;
         // Closes fd, the copy's descriptor; a failed close is reported as a
         // failed write. True when the whole copy was written and closed.
         [[nodiscard]] bool close(FileDescriptor& fd);
 
     private:
         cleaner& owner_;
-        ByteHash written_;   // of every byte written, declared before the buffer that adds to it
         DescriptorStreamBuf buffer_;
         std::ostream out_;
         LineOrigins* origins_;
     };
-    // Compares a file found at a copy's name with the copy; externals (for
-    // the project copy) learns the names of the external copies it names.
-    class CopyComparer {
-    public:
-        CopyComparer(cleaner& owner, LeftoverCopy& left, std::vector<NamedCopy>* externals);
-        // Compares text and a line end.
-        void put_line(std::string_view text, long userLine);
-        bool external(ExternalName const& ref, long userLine);
-        [[nodiscard]] bool good() const;
-
-    private:
-        cleaner& owner_;
-        LeftoverCopy& left_;
-        std::vector<NamedCopy>* externals_;
-    };
     // Copy k could not be made (error, the system's) or written whole (0:
-    // the writer reported it): the cut copy at fd is deleted, and the run
-    // reads none of the copies.
-    void give_up_copy(long k, int fd, int error);
-    // Creates the copy, a new file (not over a file or a link), open for
-    // reading and writing; not open when it cannot be created.
-    FileDescriptor create_copy(my_string const& copy);
+    // the writer reported it): what was written of it is deleted, and the
+    // run reads none of the copies.
+    void give_up_copy(long k, int error);
     // Registers the external name, read from path, with its copy.
     void add_external(my_string const& name, my_string const& copy);
     // Notes the file at path among the sources that no copy may overwrite.
     void note_source(char const* path);
     // Ends copy k, written by writer through fd from the source read from
-    // in: true when the whole source was read and the copy was written out
-    // and closed, noted for rm_clean_files. Otherwise the source that could
+    // in: true when the whole source was read and the copy was written out,
+    // closed and given its name, recorded. Otherwise the source that could
     // not be read is named (the writer names a copy it could not write)
     // and the copy is given up.
     [[nodiscard]] bool keep_copy(long k, std::istream& in, CopyWriter& writer, FileDescriptor& fd);
-    // Deletes the copy from the result directory when it is still the file
-    // the run wrote: the same bytes in the same file. A copy that cannot be
-    // opened or read to tell is left in place and named with the reason.
-    // False, named, when the run's copy could not be removed.
-    [[nodiscard]] bool remove_if_unchanged(MadeCopy const& copy) const;
     // Names the external file called name when it is there but cannot be
     // read as a file (a directory, a named pipe or a device, a file that
     // does not open), with the reason, and fails the copies: the reader
@@ -316,6 +252,4 @@ private:
     char const* name_in_result_dir(my_string const& path) const;
     // True when path is the same file as one of the sources.
     bool is_a_source(char const* path) const;
-    // True when the file open at fd is the same file as one of the sources.
-    bool is_a_source(int fd) const;
 };

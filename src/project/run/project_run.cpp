@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <ctime>
+#include <exception>
 #include <fstream>
 #include <memory>
 #include <new>
@@ -18,6 +19,7 @@
 #include "config/distance_method_use.h"
 #include "foundation/errors.h"
 #include "foundation/file_helpers.h"
+#include "foundation/run_exit.h"
 #include "popstats/pop_genetics.h"
 #include "project/input/cleaner.h"
 #include "project/project.h"
@@ -75,6 +77,21 @@ public:
 
 private:
     settings& run_;
+};
+
+// What the run is doing, said when something ends it before its end
+// (foundation/run_exit.h); nothing once it has returned. An exception that
+// unwinds the run leaves it to be said where the exception is caught.
+class RunDoing {
+public:
+    RunDoing() = default;
+    RunDoing(RunDoing const&) = delete;
+    RunDoing& operator=(RunDoing const&) = delete;
+    ~RunDoing()
+    {
+        if (std::uncaught_exceptions() == 0) foundation::set_run_doing(nullptr);
+    }
+    void operator()(char const* what) { foundation::set_run_doing(what); }
 };
 
 // The cleaner of the run; an allocation failure ends the run.
@@ -233,6 +250,8 @@ int Project::run()
         write_log("\n No valid project is opened....", end_of_line);
         return 0;
     }
+    RunDoing doing;
+    doing("making its cleaned copies");
     std::unique_ptr<cleaner> const copies = make_cleaner();
     // Tested without waiting; a file of another kind (a named pipe, a
     // directory) is refused by the copies, named.
@@ -303,9 +322,11 @@ int Project::run()
     write_run_banner(doc, RunNumber, start_time);
     write_log("\nReading Project: ", Profile.Title, end_of_line);
 
+    doing("reading the project");
     int const completed = read_and_analyse(doc, project_file);
     print_html_results_footer(doc, xmlOutput);
     doc.close();
+    doing("putting its results in place");
     bool const in_place = staging.put_in_place();
     ResultsInPlace = in_place;
     copies->rm_clean_files();
@@ -354,6 +375,7 @@ int Project::read_and_analyse(std::ostream& doc, my_string const& project_file)
     ValidProject = 1;
     SampleSet->evaluate_work(Settings);
     limit_individual_level(Settings, Profile);
+    foundation::set_run_doing("analysing the data");
     run_analysis_passes();
 
     my_string const end_time = format_run_time(std::time(nullptr));

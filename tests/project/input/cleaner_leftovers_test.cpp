@@ -1,21 +1,21 @@
-// Tests of what the cleaner deletes: the copies that an interrupted run
-// left in the result directory, whole or cut at any byte, are recognised by
-// their bytes and replaced, while a file that is not what the run would
-// write (or a beginning of it), or a read-only file, is never deleted, and the copies of a run
-// are deleted only in the directory the run opened, only while they are
-// still the files it made.
+// Tests of what the cleaner deletes: the copies that a run killed before
+// its end left in the result directory are the killed run's own by its
+// record, and the next run replaces them whatever the project or its
+// external files hold by then; a file that no run left as it made it (the
+// user's, a copy edited by hand, a link, a read-only file) is never
+// deleted; and the copies of a run are deleted only in the directory the
+// run opened, only while they are still the files it made.
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <set>
 #include <string>
-#include <vector>
 
 #include "project/input/cleaner.h"
 #include "project/profile_settings.h"
@@ -42,12 +42,20 @@ protected:
         ScratchDirTest::TearDown();
     }
 
-    // A run stopped before its end: the copies are made, never deleted.
+    // A run killed outright once its copies are made: in a process of its
+    // own, which ends without unwinding anything.
     static void interrupted_run()
     {
-        cleaner c;
-        c.execute('\0', "p.tvp");
-        ASSERT_NE(c.get_clean_proj(), nullptr);
+        pid_t const pid = fork();
+        if (pid == 0) {
+            cleaner c;
+            c.execute('\0', "p.tvp");
+            _exit(c.get_clean_proj() != nullptr ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status));
+        ASSERT_EQ(WEXITSTATUS(status), 0);
     }
 
     static std::set<std::string> files_in(fs::path const& where)
@@ -64,7 +72,7 @@ private:
 TEST_F(CleanerLeftoversTest, CopiesOfAnInterruptedRunAreReplaced)
 {
     interrupted_run();
-    EXPECT_EQ(files_in("p.res"), (std::set<std::string>{"h.txt", "p.tvp"}));
+    EXPECT_EQ(files_in("p.res"), (std::set<std::string>{"h.txt", "p.tvp", "p.copies"}));
     interrupted_run();   // a second interruption: the first one's copies go
     cleaner c;
     c.execute('\0', "p.tvp");
@@ -78,55 +86,60 @@ TEST_F(CleanerLeftoversTest, CopiesOfAnInterruptedRunAreReplaced)
     EXPECT_EQ(read_file("h.txt"), "1\t2\n");
 }
 
-// A run stopped at any byte of its copies: the project copy cut anywhere
-// (the external copies are made once it is whole), or whole with the
-// copies of the external files cut anywhere. The next run replaces what
-// it finds, and the copies take the same names again. The project names
-// two files of one last component and one of them twice, declares a
-// separator and holds a tab and a comment, so that the copy differs from
-// the project; a file of the user's in the result directory, whose name
-// the stopped run's first external copy had to avoid, stays.
-TEST_F(CleanerLeftoversTest, CopiesCutAtAnyByteAreReplaced)
+// What the user does after the kill, before the next run: edit the
+// project (a title, a new external file), edit an external file, delete the
+// result directory's files. The killed run's copies are its own whatever
+// the project holds now: the next run replaces them and leaves none. A
+// file of the user's, whose name the killed run's external copy had to
+// avoid, stays.
+TEST_F(CleanerLeftoversTest, CopiesOfAKilledRunGoWhateverTheUserEdits)
 {
-    fs::create_directory("sub");
-    write_file("p.tvp", "[Profile]\nLocusSeparator=','\t# comma\n[Data]\nA= EXTERN \"h.txt\"\n"
-                        "B= EXTERN \"sub/h.txt\"\nC= EXTERN \"h.txt\"\n");
-    write_file("sub/h.txt", "3,4\n# c\n");
-    fs::create_directory("p.res");
-    write_file("p.res/h.txt", "the user's notes\n");
-    interrupted_run();
-    std::vector<std::string> const names = {"p.tvp", "h_2.txt", "h_3.txt"};   // in the order they are made
-    std::map<std::string, std::string> whole;
-    for (std::string const& name : names) whole[name] = read_file("p.res/" + name);
-    ASSERT_EQ(whole["p.tvp"],
-              "[Profile]\nLocusSeparator=WHITESPACE\n[Data]\nA= EXTERN \"h_2.txt\"\nB= EXTERN \"h_3.txt\"\n"
-              "C= EXTERN \"h_2.txt\"\n\n");
-    ASSERT_EQ(whole["h_2.txt"], "1 2\n\n");
-    ASSERT_EQ(whole["h_3.txt"], "3 4\n\n\n");
-
-    for (std::size_t stopped = 0; stopped < names.size(); ++stopped) {
-        for (std::size_t cut = 0; cut <= whole[names[stopped]].size(); ++cut) {
-            SCOPED_TRACE(names[stopped] + " cut after " + std::to_string(cut) + " bytes");
-            for (std::size_t k = 0; k < names.size(); ++k) fs::remove("p.res/" + names[k]);
-            for (std::size_t k = 0; k < stopped; ++k) write_file("p.res/" + names[k], whole[names[k]]);
-            write_file("p.res/" + names[stopped], whole[names[stopped]].substr(0, cut));
-            cleaner c;
-            c.execute('\0', "p.tvp");
-            ASSERT_STREQ(c.get_clean_proj(), "p.res/p.tvp");
-            EXPECT_EQ(read_file("p.res/p.tvp"), whole["p.tvp"]);
-            c.rm_clean_files();
-            EXPECT_EQ(files_in("p.res"), std::set<std::string>{"h.txt"});
-            EXPECT_EQ(read_file("p.res/h.txt"), "the user's notes\n");
-        }
+    struct Case {
+        char const* what;
+        void (*change)();
+    } const cases[] = {
+        {"nothing", [] {}},
+        {"the project's title edited", [] { write_file("p.tvp", std::string(project) + "Title=\"b\"\n"); }},
+        {"a second external file named",
+         [] {
+             write_file("k.txt", "3\n");
+             write_file("p.tvp", std::string(project) + "X= EXTERN \"k.txt\"\n");
+         }},
+        {"the external file edited", [] { write_file("h.txt", "5\t6\n"); }},
+        {"the copies deleted by hand", [] {
+             fs::remove("p.res/p.tvp");
+             fs::remove("p.res/h_2.txt");
+         }},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all("p.res");
+        fs::create_directory("p.res");
+        write_file("p.res/h.txt", "the user's notes\n");
+        write_file("p.tvp", project);
+        write_file("h.txt", "1\t2\n");
+        interrupted_run();
+        ASSERT_EQ(read_file("p.res/h_2.txt"), "1 2\n\n");
+        c.change();
+        std::string const project_now = read_file("p.tvp"), external_now = read_file("h.txt");
+        cleaner next;
+        next.execute('\0', "p.tvp");
+        ASSERT_STREQ(next.get_clean_proj(), "p.res/p.tvp");
+        // The copy takes the same name again, not "h_3.txt".
+        EXPECT_NE(read_file("p.res/p.tvp").find("EXTERN \"h_2.txt\""), std::string::npos);
+        next.rm_clean_files();
+        EXPECT_EQ(files_in("p.res"), std::set<std::string>{"h.txt"});
+        EXPECT_EQ(read_file("p.res/h.txt"), "the user's notes\n");
+        EXPECT_EQ(read_file("p.tvp"), project_now);
+        EXPECT_EQ(read_file("h.txt"), external_now);
     }
 }
 
-// What an interrupted run left, then changed by the user, or a file that
-// the stopped run did not write: whatever is not what the run would write
-// now (or a beginning of it) stays, and a project copy's name taken by it
-// stops the run. A file holding those bytes is taken for a stopped run's
-// copy, whoever wrote it.
-TEST_F(CleanerLeftoversTest, AFileThatIsNotWhatTheRunWouldWriteIsKept)
+// What a killed run left, then changed by the user, or a file that no run
+// made: whatever is not a recorded copy as it was made stays, and a project
+// copy's name taken by it stops the run. A file that holds the very bytes
+// the run would write is the user's too when no record names it.
+TEST_F(CleanerLeftoversTest, AFileNoRunLeftAsItMadeItIsKept)
 {
     struct Case {
         char const* what;
@@ -142,8 +155,6 @@ TEST_F(CleanerLeftoversTest, AFileThatIsNotWhatTheRunWouldWriteIsKept)
              std::ofstream("p.res/p.tvp", std::ios::app) << "x";
          },
          "p.tvp", false},
-        {"the project edited after the stop",
-         [] { write_file("p.tvp", std::string(project) + "Title=\"b\"\n"); }, "p.tvp", false},
         {"the copy replaced by a link",
          [] {
              fs::remove("p.res/p.tvp");
@@ -173,7 +184,6 @@ TEST_F(CleanerLeftoversTest, AFileThatIsNotWhatTheRunWouldWriteIsKept)
          "h.txt", true},
         {"an external copy edited in place", [] { std::ofstream("p.res/h.txt", std::ios::app) << "3 4\n"; },
          "h.txt", true},
-        {"the external file edited after the stop", [] { write_file("h.txt", "5\t6\n"); }, "h.txt", true},
         {"the external copy a link to the external file",
          [] {
              write_file("h.txt", "1 2\n");   // a beginning of its own copy
@@ -185,8 +195,13 @@ TEST_F(CleanerLeftoversTest, AFileThatIsNotWhatTheRunWouldWriteIsKept)
          false},
         {"the whole external copy made read-only", [] { fs::permissions("p.res/h.txt", fs::perms::owner_read); },
          "h.txt", true},
-        {"a record of the earlier form listing the user's file",
-         [] { std::ofstream("p.res/p_copies.txt", std::ios::app) << "1 2 9 3 notes.txt\n"; }, "notes.txt", true},
+        {"the record edited by hand to name the user's file",
+         [] {
+             std::ofstream("p.res/p.copies/record", std::ios::app) << "0123456789abcdef 3 1 2 5 1 2 33188 notes.txt\n";
+         },
+         "notes.txt", false},
+        {"the record deleted: the copy's very bytes, no run's", [] { fs::remove_all("p.res/p.copies"); }, "p.tvp",
+         false},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.what);

@@ -203,7 +203,9 @@ TEST_F(CleanerTest, ExternalFilesAreReadWhereTheyAreAndCopiedIntoTheResultDirect
     EXPECT_EQ(read_file("proj/p.res/haps.txt"), "h1 A C\n\n\nh2 G\n");
     EXPECT_EQ(read_file("proj/p.res/pop.txt"), "1 2\n\n");
     EXPECT_EQ(read_file("proj/p.res/pop_2.txt"), "3 4\n\n");
-    EXPECT_EQ(files_in("proj/p.res"), (std::set<std::string>{"p.tvp", "haps.txt", "pop.txt", "pop_2.txt"}));
+    // Beside the copies, the folder of the run's record of them.
+    EXPECT_EQ(files_in("proj/p.res"),
+              (std::set<std::string>{"p.tvp", "haps.txt", "pop.txt", "pop_2.txt", "p.copies"}));
 
     c.rm_clean_files();
     EXPECT_TRUE(files_in("proj/p.res").empty());
@@ -311,7 +313,7 @@ TEST_F(CleanerTest, CopiesGoIntoTheResultDirectoryTheRunHolds)
         cleaner c;
         c.execute('\0', "p.tvp");
         EXPECT_STREQ(c.get_clean_proj(), "p.res/p.tvp");
-        EXPECT_EQ(files_in("p.res.held"), (std::set<std::string>{"h.txt", "p.tvp"}));
+        EXPECT_EQ(files_in("p.res.held"), (std::set<std::string>{"h.txt", "p.tvp", "p.copies"}));
         EXPECT_TRUE(files_in("p.res").empty());
         c.rm_clean_files();
         EXPECT_TRUE(files_in("p.res.held").empty());
@@ -397,7 +399,7 @@ TEST_F(CleanerTest, AnExternOnALineOverAThousandCharactersIsNotFollowed)
     cleaner c;
     c.execute('\0', "p.tvp");
     EXPECT_EQ(read_file("p.res/p.tvp"), line1000 + "\n" + line1001 + "\n\n");
-    EXPECT_EQ(files_in("p.res"), (std::set<std::string>{"p.tvp", "h1000.txt"}));
+    EXPECT_EQ(files_in("p.res"), (std::set<std::string>{"p.tvp", "h1000.txt", "p.copies"}));
 }
 
 TEST_F(CleanerTest, ProjectWithoutDirectoryAndProjectThatCannotBeRead)
@@ -421,7 +423,7 @@ TEST_F(CleanerTest, ProjectWithoutDirectoryAndProjectThatCannotBeRead)
 // write as a full disk does) is never read: the cleaner tells the run, the
 // cut copy is deleted at once, no copy is made after it, and the user's
 // files stay as they are. A copy written whole before it stays for the run
-// to delete.
+// to read, until the cleaner goes: whatever way the run ends, the copies go.
 TEST_F(CleanerTest, ACopyThatCannotBeWrittenWholeIsDeleted)
 {
     std::string lines;
@@ -432,8 +434,8 @@ TEST_F(CleanerTest, ACopyThatCannotBeWrittenWholeIsDeleted)
         std::set<std::string> left;
     };
     Case const cases[] = {
-        {"the project copy", "[Data]\n" + lines + "SampleData= EXTERN \"h.txt\"\n", {}},
-        {"an external copy", "[Data]\nSampleData= EXTERN \"h.txt\"\nX= EXTERN \"k.txt\"\n", {"p.tvp"}},
+        {"the project copy", "[Data]\n" + lines + "SampleData= EXTERN \"h.txt\"\n", {"p.copies"}},
+        {"an external copy", "[Data]\nSampleData= EXTERN \"h.txt\"\nX= EXTERN \"k.txt\"\n", {"p.tvp", "p.copies"}},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.what);
@@ -441,13 +443,15 @@ TEST_F(CleanerTest, ACopyThatCannotBeWrittenWholeIsDeleted)
         write_file("p.tvp", c.project);
         write_file("h.txt", lines);
         write_file("k.txt", "3\n");
-        int const whole = tavi_test::with_file_size_limit(1000, [] {
+        // Run apart under the limit: 1 when the copies are whole, 2 when
+        // the result directory holds other names than c.left meanwhile.
+        int const outcome = tavi_test::with_file_size_limit(1000, [&c] {
             cleaner copies;
             copies.execute('\0', "p.tvp");
-            return copies.copies_whole() ? 1 : 0;
+            return (copies.copies_whole() ? 1 : 0) | (files_in("p.res") == c.left ? 0 : 2);
         });
-        EXPECT_EQ(whole, 0);
-        EXPECT_EQ(files_in("p.res"), c.left);
+        EXPECT_EQ(outcome, 0);
+        EXPECT_TRUE(files_in("p.res").empty());
         EXPECT_EQ(read_file("p.tvp"), c.project);
         EXPECT_EQ(read_file("h.txt"), lines);
     }

@@ -1,0 +1,251 @@
+#include "report/own_copies.h"
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "foundation/errors.h"
+#include "foundation/file_helpers.h"
+#include "foundation/stop_signals.h"
+#include "report/names_beneath.h"
+
+namespace {
+
+char const record_name[] = "record";
+char const pending_name[] = "pending";
+constexpr int copy_mode = 0666;                            // as a stream creates a file: the umask applies
+constexpr std::size_t max_record_size = 64 * 1024 * 1024;   // beyond the record of any project's copies
+
+// What the clean-up of every way out removes: the copies of the run open
+// now, changed only while the stop signals are held off, so that the
+// clean-up finds them whole at any moment. One run's copies are open at a
+// time.
+struct ExitState {
+    int dir = -1;
+    int folder = -1;
+    char leaf[NAME_MAX + 1] = {};
+    std::vector<copies::Entry> const* entries = nullptr;
+    bool const* pending = nullptr;
+};
+ExitState exit_state;
+int log_fd = -1;
+foundation::StopActions stop_actions;
+
+copies::Identity identity_at(int dir, char const* name)
+{
+    struct stat st;
+    return fstatat(dir, name, &st, AT_SYMLINK_NOFOLLOW) == 0 ? staging::identity_of(st) : copies::Identity{};
+}
+
+// Removes the copy recorded as entry when it is still as the run made it;
+// false, errno telling why, when it is and cannot be removed.
+bool remove_copy(int dir, copies::Entry const& entry)
+{
+    copies::Fate const fate = copies::decide(entry.identity, identity_at(dir, entry.name.c_str()));
+    return fate != copies::Fate::remove || unlinkat(dir, entry.name.c_str(), 0) == 0 || errno == ENOENT;
+}
+
+// Async-signal-safe: the copies still as made, the copy begun, then the
+// record and the folder, which stay while a copy does.
+void clean_up_on_exit()
+{
+    ExitState const state = exit_state;
+    exit_state = ExitState{};
+    if (state.entries == nullptr) return;
+    bool all = true;
+    for (std::size_t i = state.entries->size(); i-- > 0;) all = remove_copy(state.dir, (*state.entries)[i]) && all;
+    if (*state.pending) unlinkat(state.folder, pending_name, 0);
+    if (!all) return;
+    unlinkat(state.folder, record_name, 0);
+    unlinkat(state.dir, state.leaf, AT_REMOVEDIR);
+}
+
+extern "C" void on_stop_with_copies(int signal_number)
+{
+    foundation::end_by_signal(signal_number, stop_actions, [] {
+        foundation::run_exit_clean_up();
+        foundation::say_run_ended("the run was stopped", log_fd);
+    });
+}
+
+// The whole of the record in the folder open at dir, read without waiting
+// on anything else (empty when there is none); false when it is not a
+// regular file or cannot be read whole.
+bool read_record(int dir, std::string& text)
+{
+    FileDescriptor const file(openat(dir, record_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    // A run killed before it made its record made no copy.
+    if (!file.is_open() && errno == ENOENT) return true;
+    struct stat st;
+    if (!file.is_open() || fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode) ||
+        static_cast<std::size_t>(st.st_size) > max_record_size)
+        return false;
+    return read_at(file.get(), text, static_cast<std::size_t>(st.st_size), 0);
+}
+
+}  // namespace
+
+OwnCopies::~OwnCopies()
+{
+    if (!open_) return;
+    static_cast<void>(remove());
+    foundation::SignalsHeldOff const held_off;
+    exitCleanUp_.reset();
+    foundation::restore_stop_actions(stop_actions);
+}
+
+std::string OwnCopies::open(int dir, std::string const& result_dir, std::string const& stem)
+{
+    resultDir_ = result_dir;
+    leaf_ = folder_name(stem);
+    dir_ = FileDescriptor(fcntl(dir, F_DUPFD_CLOEXEC, 3));
+    if (!dir_.is_open()) return "cannot open " + resultDir_ + " (" + std::strerror(errno) + ")";
+    std::vector<copies::Entry> left;
+    if (std::string const refusal = recover(left); !refusal.empty()) return refusal;
+    if (mkdirat(dir_.get(), leaf_.c_str(), 0700) != 0 ||
+        !(folder_ = FileDescriptor(openat(dir_.get(), leaf_.c_str(), own_directory_flags))).is_open() ||
+        !(record_ = FileDescriptor(openat(folder_.get(), record_name,
+                                          O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600)))
+             .is_open())
+        return "cannot make " + resultDir_ + leaf_ + "/ (" + std::strerror(errno) + ")";
+    {
+        foundation::SignalsHeldOff const held_off;
+        exit_state = ExitState{dir_.get(), folder_.get(), {}, &entries_, &pending_};
+        std::snprintf(exit_state.leaf, sizeof exit_state.leaf, "%s", leaf_.c_str());
+        log_fd = E.log_file != nullptr ? E.log_file->descriptor() : -1;
+        exitCleanUp_.emplace(clean_up_on_exit);
+        foundation::install_stop_handler(on_stop_with_copies, stop_actions);
+        open_ = true;
+    }
+    // The copies a stopped run left and this one could not remove stay the
+    // runs' own: this run removes them at its end.
+    for (copies::Entry const& entry : left)
+        if (!append(entry))
+            return "cannot write " + resultDir_ + leaf_ + "/" + record_name + " (" + std::strerror(errno) + ")";
+    return "";
+}
+
+// The folder of a stopped run: the copies its record names, each still as
+// made, removed; those that cannot be removed, named, in left; then the
+// folder. Empty when done; else why this run can make no copy.
+std::string OwnCopies::recover(std::vector<copies::Entry>& left)
+{
+    copies::Identity const folder = identity_at(dir_.get(), leaf_.c_str());
+    if (folder.absent()) return "";
+    std::string const path = resultDir_ + leaf_;
+    if (!S_ISDIR(folder.mode))
+        return "the result directory " + resultDir_ + " holds " + leaf_ +
+               ", which is not a folder: the run keeps the record of its cleaned copies under that name (move it "
+               "elsewhere or delete it, then run the project again)";
+    FileDescriptor const stopped(openat(dir_.get(), leaf_.c_str(), own_directory_flags));
+    std::string text;
+    std::vector<copies::Entry> recorded;
+    if (!stopped.is_open() || !read_record(stopped.get(), text) || !copies::parse(text, recorded)) {
+        if (_AOS_)
+            *_AOS_ << "\tThe record of the cleaned copies that a stopped run left, " << path << "/" << record_name
+                   << ", cannot be read: none of the files it may name is removed" << std::endl;
+        recorded.clear();
+    }
+    for (std::size_t i = recorded.size(); i-- > 0;) {
+        if (remove_copy(dir_.get(), recorded[i])) continue;
+        report_not_written("cannot remove", (resultDir_ + recorded[i].name).c_str(),
+                           (std::string(std::strerror(errno)) +
+                            "; the copy a stopped run left stays in place, and this run removes it at its end")
+                               .c_str());
+        left.insert(left.begin(), recorded[i]);
+    }
+    if (!staging::remove_tree(dir_.get(), leaf_.c_str()))
+        return "cannot remove " + path + "/ (" + std::strerror(errno) + ")";
+    return "";
+}
+
+FileDescriptor OwnCopies::begin()
+{
+    discard();
+    FileDescriptor copy(
+        openat(folder_.get(), pending_name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, copy_mode));
+    pending_ = copy.is_open();
+    return copy;
+}
+
+bool OwnCopies::place(std::string const& name)
+{
+    copies::Entry const entry{identity_at(folder_.get(), pending_name), name};
+    bool placed = false;
+    {
+        foundation::SignalsHeldOff const held_off;
+        placed = S_ISREG(entry.identity.mode) && append(entry) && move_into_place(name);
+        if (placed) pending_ = false;
+    }
+    if (!placed) {
+        int const error = errno;
+        discard();
+        errno = error;
+    }
+    return placed;
+}
+
+void OwnCopies::discard()
+{
+    if (pending_) unlinkat(folder_.get(), pending_name, 0);
+    pending_ = false;
+}
+
+// The entry's line appended to the record, and the entry to entries_.
+bool OwnCopies::append(copies::Entry const& entry)
+{
+    std::string const line = copies::line_of(entry, entries_.size() + 1);
+    if (!foundation::write_all(record_.get(), line.data(), line.size())) return false;
+    entries_.push_back(entry);
+    return true;
+}
+
+// The copy begun given its name in the result directory, never over
+// something that stands there.
+bool OwnCopies::move_into_place(std::string const& name)
+{
+    if (renameat2(folder_.get(), pending_name, dir_.get(), name.c_str(), RENAME_NOREPLACE) == 0) return true;
+    if (errno != EINVAL && errno != ENOSYS) return false;
+    // A file system without the flag: the directory is the run's, locked,
+    // and the name is checked just before.
+    if (!identity_at(dir_.get(), name.c_str()).absent()) return errno = EEXIST, false;
+    return renameat(folder_.get(), pending_name, dir_.get(), name.c_str()) == 0;
+}
+
+bool OwnCopies::remove()
+{
+    if (!open_ || removed_) return true;
+    foundation::SignalsHeldOff const held_off;
+    discard();
+    for (std::size_t i = entries_.size(); i-- > 0;) {
+        if (remove_copy(dir_.get(), entries_[i])) continue;
+        report_not_written("cannot remove", (resultDir_ + entries_[i].name).c_str(),
+                           (std::string(std::strerror(errno)) +
+                            "; the run's copy is left in place, and the next run of the project removes it")
+                               .c_str());
+        // The record stays, naming it, for the next run.
+        forget();
+        return false;
+    }
+    forget();
+    record_ = FileDescriptor();
+    unlinkat(folder_.get(), record_name, 0);
+    folder_ = FileDescriptor();
+    unlinkat(dir_.get(), leaf_.c_str(), AT_REMOVEDIR);
+    return true;
+}
+
+// Nothing more for the clean-up of every way out to remove.
+void OwnCopies::forget()
+{
+    exit_state = ExitState{};
+    entries_.clear();
+    removed_ = true;
+}

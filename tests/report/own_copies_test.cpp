@@ -1,0 +1,274 @@
+// The run's cleaned copies as its own: what becomes of what stands at a
+// recorded copy's name (a pure decision, by a table), the record's form
+// (whole, cut, edited), and the journal carried out: a run killed after
+// any step of it leaves nothing that the next run does not remove, and
+// nothing of the user's is ever removed.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "foundation/run_exit.h"
+#include "report/copies_record.h"
+#include "report/own_copies.h"
+#include "report/scratch_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using copies::Entry;
+using copies::Fate;
+using copies::Identity;
+
+Identity const copy{2049, 100, 42, 1700000000, 5, S_IFREG | 0644};
+
+TEST(CopiesRecord, WhatStandsAtACopysNameDecidesItsFate)
+{
+    Identity edited = copy;
+    edited.size = 43;   // edited in place: same file
+    Identity touched = copy;
+    touched.modified_ns = 6;   // same size, written again
+    Identity read_only = copy;
+    read_only.mode = S_IFREG | 0444;
+    Identity const other{2049, 101, 42, 1700000000, 5, S_IFREG | 0644};   // the user's, same size and time
+    Identity const link{2049, 102, 9, 1700000000, 5, S_IFLNK | 0777};
+    Identity const folder{2049, 100, 4096, 1700000000, 5, S_IFDIR | 0755};   // an inode used again
+    Identity const on_the_way{0, 0, 0, 0, 0, S_IFLNK};
+    struct Row {
+        char const* what;
+        Identity recorded, standing;
+        Fate fate;
+    } const rows[] = {
+        {"nothing there", copy, {}, Fate::nothing},
+        {"the copy as made", copy, copy, Fate::remove},
+        {"the copy edited in place", copy, edited, Fate::changed},
+        {"the copy written again, same size", copy, touched, Fate::changed},
+        {"the copy made read-only", copy, read_only, Fate::changed},
+        {"another file, same size and time", copy, other, Fate::other},
+        {"a link", copy, link, Fate::other},
+        {"a folder of the copy's inode", copy, folder, Fate::other},
+        {"a link on the way", copy, on_the_way, Fate::other},
+        {"a file no record names", {}, copy, Fate::other},
+        {"nothing at a name no record names", {}, {}, Fate::nothing},
+    };
+    for (Row const& row : rows) {
+        SCOPED_TRACE(row.what);
+        EXPECT_EQ(copies::decide(row.recorded, row.standing), row.fate);
+    }
+}
+
+TEST(CopiesRecord, OnlyAWholeRecordIsObeyed)
+{
+    std::vector<Entry> const made = {{copy, "p.tvp"}, {{2049, 7, 0, 1, 2, S_IFREG | 0600}, "h 1.txt"}};
+    std::string const whole = copies::line_of(made[0], 1) + copies::line_of(made[1], 2);
+    std::string second_first = copies::line_of(made[1], 1);
+    std::string edited = whole;
+    edited[edited.find("p.tvp")] = 'q';
+    std::string renumbered = whole;
+    renumbered.replace(whole.find(' ') + 1, 1, "2");
+    struct Row {
+        char const* what;
+        std::string text;
+        bool read;
+        std::vector<Entry> entries;
+    } const rows[] = {
+        {"empty: killed before the first copy", "", true, {}},
+        {"whole", whole, true, made},
+        {"the last line cut: its copy never took its name", whole.substr(0, whole.size() - 3), true, {made[0]}},
+        {"the first line alone", copies::line_of(made[0], 1), true, {made[0]}},
+        {"a name edited by hand", edited, false, {}},
+        {"an index edited", renumbered, false, {}},
+        {"the first line missing", copies::line_of(made[1], 2), false, {}},
+        {"a line of another form", "p.tvp\n", false, {}},
+        {"the lines the other way round", copies::line_of(made[1], 1) + copies::line_of(made[0], 2), true,
+         {made[1], made[0]}},
+    };
+    for (Row const& row : rows) {
+        SCOPED_TRACE(row.what);
+        std::vector<Entry> entries;
+        EXPECT_EQ(copies::parse(row.text, entries), row.read);
+        if (row.read) {
+            EXPECT_EQ(entries, row.entries);
+        }
+    }
+    // A name that is not one component of the result directory is refused,
+    // checksum or not.
+    for (char const* name : {"", ".", "..", "sub/p.tvp", "/etc/passwd"}) {
+        SCOPED_TRACE(name);
+        std::vector<Entry> entries;
+        EXPECT_FALSE(copies::parse(copies::line_of({copy, name}, 1), entries));
+    }
+}
+
+class OwnCopiesTest : public ScratchDirTest {
+protected:
+    void SetUp() override
+    {
+        ScratchDirTest::SetUp();
+        fs::create_directory("p.res");
+        dir_ = open("p.res", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ASSERT_GE(dir_, 0);
+    }
+    void TearDown() override
+    {
+        close(dir_);
+        ScratchDirTest::TearDown();
+    }
+
+    static std::set<std::string> files_in(fs::path const& where)
+    {
+        std::set<std::string> names;
+        for (auto const& entry : fs::directory_iterator(where)) names.insert(entry.path().filename().string());
+        return names;
+    }
+
+    // The steps of a run that makes the copies named, each written with
+    // its name as its text: open, then begin, write and place for each.
+    static std::vector<std::function<bool(OwnCopies&)>> steps(std::vector<std::string> const& names)
+    {
+        std::vector<std::function<bool(OwnCopies&)>> all = {
+            [](OwnCopies& c) { return c.open(3, "p.res/", "p").empty(); }};
+        for (std::string const& name : names) {
+            auto written = std::make_shared<FileDescriptor>();
+            all.push_back([written](OwnCopies& c) { return (*written = c.begin()).is_open(); });
+            all.push_back([written, name](OwnCopies&) {
+                return write(written->get(), name.data(), name.size()) == static_cast<ssize_t>(name.size());
+            });
+            all.push_back([written, name](OwnCopies& c) {
+                *written = FileDescriptor();
+                return c.place(name);
+            });
+        }
+        return all;
+    }
+
+    // A run killed outright after its first n steps, in a process of its
+    // own (nothing of it unwinds); false when a step failed.
+    bool killed_after(std::vector<std::function<bool(OwnCopies&)>> const& all, std::size_t n) const
+    {
+        pid_t const pid = fork();
+        if (pid == 0) {
+            if (dup2(dir_, 3) != 3) _exit(2);
+            OwnCopies c;
+            for (std::size_t i = 0; i < n; ++i)
+                if (!all[i](c)) _exit(1);
+            _exit(0);
+        }
+        int status = 0;
+        return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+
+    int dir_ = -1;
+};
+
+// A run killed after each step of making two copies, then the user's file
+// left in the result directory: the next run removes all that the killed
+// run made, and nothing else, and makes the same copies again.
+TEST_F(OwnCopiesTest, ARunKilledAfterAnyStepLeavesNothingToTheNext)
+{
+    std::vector<std::string> const names = {"p.tvp", "h.txt"};
+    auto const all = steps(names);
+    for (std::size_t n = 0; n <= all.size(); ++n) {
+        SCOPED_TRACE("killed after step " + std::to_string(n));
+        fs::remove_all("p.res");
+        fs::create_directory("p.res");
+        close(dir_);
+        dir_ = open("p.res", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        write_file("p.res/notes.txt", "the user's\n");
+        ASSERT_TRUE(killed_after(all, n));
+        {
+            OwnCopies next;
+            ASSERT_EQ(next.open(dir_, "p.res/", "p"), "");
+            EXPECT_EQ(files_in("p.res"), (std::set<std::string>{"notes.txt", "p.copies"}));
+            for (std::string const& name : names) {
+                FileDescriptor const made = next.begin();
+                ASSERT_TRUE(made.is_open());
+                ASSERT_TRUE(next.place(name));
+            }
+            EXPECT_EQ(files_in("p.res"), (std::set<std::string>{"notes.txt", "p.copies", "p.tvp", "h.txt"}));
+            EXPECT_TRUE(next.remove());
+        }
+        EXPECT_EQ(files_in("p.res"), std::set<std::string>{"notes.txt"});
+        EXPECT_EQ(read_file("p.res/notes.txt"), "the user's\n");
+    }
+}
+
+// What stands at a copy's name after a kill and is not the copy as made
+// stays: a file of the user's put there, the copy edited by hand. A name
+// taken is never written over.
+TEST_F(OwnCopiesTest, WhatIsNotTheCopyAsMadeStays)
+{
+    auto const all = steps({"p.tvp", "h.txt"});
+    ASSERT_TRUE(killed_after(all, all.size()));
+    fs::remove("p.res/p.tvp");
+    write_file("p.res/p.tvp", "the user's own\n");
+    std::ofstream("p.res/h.txt", std::ios::app) << "edited\n";
+    OwnCopies next;
+    ASSERT_EQ(next.open(dir_, "p.res/", "p"), "");
+    EXPECT_EQ(read_file("p.res/p.tvp"), "the user's own\n");
+    EXPECT_EQ(read_file("p.res/h.txt"), "h.txtedited\n");
+    FileDescriptor const made = next.begin();
+    ASSERT_TRUE(made.is_open());
+    EXPECT_FALSE(next.place("p.tvp"));
+    EXPECT_EQ(errno, EEXIST);
+    EXPECT_EQ(read_file("p.res/p.tvp"), "the user's own\n");
+    EXPECT_TRUE(next.remove());
+    EXPECT_EQ(files_in("p.res"), (std::set<std::string>{"p.tvp", "h.txt"}));
+}
+
+// A record that cannot be read (edited by hand, a named pipe at its name)
+// is obeyed in nothing: the files it may name stay, the run goes on.
+TEST_F(OwnCopiesTest, ARecordThatCannotBeReadRemovesNothing)
+{
+    for (bool pipe : {false, true}) {
+        SCOPED_TRACE(pipe ? "a named pipe" : "edited");
+        auto const all = steps({"p.tvp"});
+        ASSERT_TRUE(killed_after(all, all.size()));
+        if (pipe) {
+            fs::remove("p.res/p.copies/record");
+            ASSERT_EQ(mkfifo("p.res/p.copies/record", 0600), 0);
+        } else {
+            std::ofstream("p.res/p.copies/record", std::ios::app) << "0000000000000000 2 1 2 3 4 5 6 notes.txt\n";
+        }
+        OwnCopies next;
+        EXPECT_EQ(next.open(dir_, "p.res/", "p"), "");
+        EXPECT_EQ(read_file("p.res/p.tvp"), "p.tvp");
+        fs::remove("p.res/p.tvp");
+    }
+}
+
+// Whatever ends the run: the clean-up of every way out removes the copies
+// as made, the copy begun, the record and the folder, and a file of the
+// user's stays.
+TEST_F(OwnCopiesTest, TheCleanUpOfEveryWayOutRemovesTheCopies)
+{
+    pid_t const pid = fork();
+    if (pid == 0) {
+        OwnCopies c;
+        if (!c.open(dir_, "p.res/", "p").empty()) _exit(1);
+        for (char const* name : {"p.tvp", "h.txt"}) {
+            FileDescriptor const made = c.begin();
+            if (!made.is_open() || !c.place(name)) _exit(1);
+        }
+        fs::remove("p.res/h.txt");
+        write_file("p.res/h.txt", "the user's\n");
+        FileDescriptor const begun = c.begin();
+        foundation::run_exit_clean_up();
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(files_in("p.res"), std::set<std::string>{"h.txt"});
+}
+
+}  // namespace
