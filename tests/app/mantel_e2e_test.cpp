@@ -305,8 +305,9 @@ TEST_F(MantelEndToEnd, TestsThatCannotBeMadeWarn)
 }
 
 // A read error in the run's copy of an external Mantel matrix (read()
-// failing with EIO from a byte on, on the copy's second open: the first
-// writes it) names the copy with the reason, and never blames MatrixSize:
+// failing with EIO from a byte on, on the first open of the copy's name:
+// the copy is written under a name of its own and takes its name whole)
+// names the copy with the reason, and never blames MatrixSize:
 // the lines that could not be read are no lines missing.
 TEST_F(MantelEndToEnd, AReadErrorInTheMatrixCopyNamesTheCopy)
 {
@@ -319,7 +320,7 @@ TEST_F(MantelEndToEnd, AReadErrorInTheMatrixCopyNamesTheCopy)
     for (char const* at : {"0", "2", "14"}) {
         SCOPED_TRACE(at);
         std::vector<std::string> environment = io_error_environment("/M.res/geo.txt");
-        environment.push_back("TAVI_READ_OPEN=2");
+        environment.push_back("TAVI_READ_OPEN=1");
         environment.push_back(std::string("TAVI_READ_AT=") + at);
         TavicoreRun const r = run_tavicore(dir, {"M.tvp", "s.tvs", "run_silent"}, RLIM_INFINITY, environment);
         EXPECT_EQ(r.status, 1);

@@ -20,6 +20,7 @@
 #include <tuple>
 #include <vector>
 
+#include "app/external_sample_project.h"
 #include "app/tavicore_fixture.h"
 #include "project/run/masked_result_dir.h"
 
@@ -27,26 +28,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Two DNA samples, one of them in an external file.
-char const* const project = R"([Profile]
-  Title="two samples"
-  NbSamples=2
-  DataType=DNA
-  GenotypicData=0
-  LocusSeparator=NONE
-  MissingData='?'
-[Data]
-[[Samples]]
-  SampleName="A"
-  SampleSize=4
-  SampleData= EXTERN "a.txt"
-  SampleName="B"
-  SampleSize=4
-  SampleData={
-    b1 1 ACTTACGTAT
-    b2 3 ACGTACGTAC
-  }
-)";
+char const* const project = tavi_test::external_sample_project;
 
 // The project with its external file and a settings file.
 class CopyCloseE2E : public TavicoreTest {

@@ -27,32 +27,14 @@
 #include <string>
 #include <vector>
 
+#include "app/external_sample_project.h"
 #include "app/tavicore_fixture.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// Two DNA samples, one of them in an external file.
-char const* const project = R"([Profile]
-  Title="two samples"
-  NbSamples=2
-  DataType=DNA
-  GenotypicData=0
-  LocusSeparator=NONE
-  MissingData='?'
-[Data]
-[[Samples]]
-  SampleName="A"
-  SampleSize=4
-  SampleData= EXTERN "a.txt"
-  SampleName="B"
-  SampleSize=4
-  SampleData={
-    b1 1 ACTTACGTAT
-    b2 3 ACGTACGTAC
-  }
-)";
+char const* const project = tavi_test::external_sample_project;
 char const* const external = "    a1 2 ACGTACGTAC\n    a2 2 ACGTACGTAT\n";
 // The allele-frequency table is opened while the run analyses.
 char const* const settings = "TaskNumber=1\nXMLOutput=0\nComputeAllAlleleFreqs=1\n";
