@@ -11,10 +11,12 @@ bool is_folder_kind(char kind)
     return kind == 'd' || kind == 'e';
 }
 
-// A folder keeps its device and inode while its files change.
+// A folder keeps its device and inode while its files change. A file made
+// at its name once it was removed may be given its inode again: what is
+// not a folder is never that folder.
 bool same(char kind, Identity const& a, Identity const& b)
 {
-    return is_folder_kind(kind) ? !b.absent() && a.same_file(b) : a == b;
+    return is_folder_kind(kind) ? !b.absent() && a.same_file(b) && (a.mode & S_IFMT) == (b.mode & S_IFMT) : a == b;
 }
 
 Recovery roll_forward(char kind, Stands at, Left left)

@@ -733,10 +733,36 @@ TEST_F(KilledRunsE2E, AFileDeletedBeforeThePutBackLeavesTheNextRunsGoingOn)
     EXPECT_TRUE(!stands(deleted) || names(err, deleted)) << err;
 }
 
+// The folder p.res/bootSFS/ deleted whole and a file of the user's put at
+// its name that takes the inode the folder had, as a file system that
+// hands out freed inodes again does by chance: files are made at the name
+// until one gets it (each other one moved to a name of its own, so that
+// its inode stays taken), and the others deleted. A plain file when none
+// gets it in a few thousand tries (a file system that never hands out an
+// inode again).
+void file_on_the_folders_inode()
+{
+    struct stat folder;
+    ASSERT_EQ(stat("p.res/bootSFS", &folder), 0);
+    fs::remove_all("p.res/bootSFS");
+    std::vector<std::string> others;
+    for (int i = 0; i < 4000; ++i) {
+        std::ofstream("p.res/bootSFS") << "note\n";
+        struct stat file;
+        ASSERT_EQ(stat("p.res/bootSFS", &file), 0);
+        if (file.st_ino == folder.st_ino) break;
+        others.push_back("p.res/other-" + std::to_string(i));
+        fs::rename("p.res/bootSFS", others.back());
+    }
+    if (!stands("p.res/bootSFS")) std::ofstream("p.res/bootSFS") << "note\n";
+    for (std::string const& other : others) fs::remove(other);
+}
+
 // A run written anew with fewer bootstrap replicates, killed after it set
 // aside the first earlier file it takes away (its other earlier files, and
 // the replicates' folders, never touched); the user then deletes bootSFS/
-// whole, deletes a replicate, puts a file at bootSFS, moves the document
+// whole, deletes a replicate, puts a file at bootSFS (one that the file
+// system gave the folder's inode, too), moves the document
 // out, or deletes a replicate and comments the document. The next run and
 // the one after it go on, and name no change but the one the killed run
 // made: a file that cannot go back is that first file, with where its
@@ -756,6 +782,7 @@ TEST_F(KilledRunsE2E, OnlyWhatTheKilledRunDidIsNamed)
              fs::remove_all("p.res/bootSFS");
              std::ofstream("p.res/bootSFS") << "note\n";
          }},
+        {"a file at bootSFS on the inode the folder had", file_on_the_folders_inode},
         {"the document moved out", [] { fs::rename("p.res/p.htm", "p.htm.mine"); }},
         {"a replicate deleted and the document commented",
          [] {

@@ -37,6 +37,13 @@ TEST(StagingRecovery, WhatStandsAtANameIsToldFromItsRecord)
     emptied.modified_s += 10;   // a folder keeps its inode while its files go
     Identity const link{2049, 500, 11, 1700000200, 0, S_IFLNK | 0777};
     Identity const on_the_way{0, 0, 0, 0, 0, S_IFLNK};
+    // The folder removed by the user and a file made at its name, which the
+    // file system gave the inode the folder had (or the one the run's
+    // folder had, moved in and removed since): another file, not the folder.
+    Identity on_earlier_folders_inode = earlier_file;
+    on_earlier_folders_inode.inode = earlier_folder.inode;
+    Identity on_staged_folders_inode = earlier_file;
+    on_staged_folders_inode.inode = staged_folder.inode;
     struct Row {
         char kind;
         Identity at;
@@ -51,6 +58,9 @@ TEST(StagingRecovery, WhatStandsAtANameIsToldFromItsRecord)
         {'a', staged_file, Stands::changed},      {'a', on_the_way, Stands::link},
         {'d', emptied, Stands::earlier},          {'d', staged_folder, Stands::staged},
         {'d', earlier_file, Stands::file_for_folder}, {'d', link, Stands::link},
+        {'d', on_earlier_folders_inode, Stands::file_for_folder},
+        {'d', on_staged_folders_inode, Stands::file_for_folder},
+        {'e', on_earlier_folders_inode, Stands::file_for_folder},
         {'e', emptied, Stands::earlier},          {'e', {}, Stands::absent},
         {'e', staged_folder, Stands::changed},    {'e', on_the_way, Stands::link},
     };
