@@ -161,9 +161,18 @@ std::string OwnCopies::recover(std::vector<copies::Entry>& left)
                                .c_str());
         left.insert(left.begin(), recorded[i]);
     }
-    if (!staging::remove_tree(dir_.get(), leaf_.c_str()))
-        return "cannot remove " + path + "/ (" + std::strerror(errno) + ")";
-    return "";
+    // Only what a run makes there goes: the record and a copy begun. A
+    // folder holding anything else is not the runs' alone, and stays.
+    if (stopped.is_open()) {
+        unlinkat(stopped.get(), record_name, 0);
+        unlinkat(stopped.get(), pending_name, 0);
+    }
+    if (unlinkat(dir_.get(), leaf_.c_str(), AT_REMOVEDIR) == 0) return "";
+    if (errno == ENOTEMPTY || errno == EEXIST)
+        return "the result directory " + resultDir_ + " holds files in " + leaf_ +
+               "/ that no run made there: the run keeps the record of its cleaned copies in that folder (move them "
+               "elsewhere or delete them, then run the project again)";
+    return "cannot remove " + path + "/ (" + std::strerror(errno) + ")";
 }
 
 FileDescriptor OwnCopies::begin()

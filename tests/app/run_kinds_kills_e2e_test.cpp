@@ -294,6 +294,23 @@ protected:
         return run_tavicore(dir, {}, RLIM_INFINITY, std::move(environment));
     }
 
+    // Runs 3 and 4, after a kill and what the user did: each exits 0, leaves
+    // no staging, and every place it names stands; their standard errors,
+    // one after the other.
+    std::string next_two_runs()
+    {
+        std::string err;
+        for (int const run : {3, 4}) {
+            SCOPED_TRACE("run " + std::to_string(run));
+            TavicoreRun const next = tavicore();
+            err += next.err;
+            EXPECT_EQ(next.status, 0) << next.err;
+            EXPECT_FALSE(fs::exists("p.res/p.htm.tmp")) << next.err;
+            check_named_places(next.err);
+        }
+        return err;
+    }
+
     static std::vector<std::string> killed_environment(Kind const& kind, int call)
     {
         std::vector<std::string> environment = io_error_environment("");
@@ -721,14 +738,7 @@ TEST_F(KilledRunsE2E, AFileDeletedBeforeThePutBackLeavesTheNextRunsGoingOn)
     Action action = Action::comment_in_place;
     Acted const acted = act(kind, action, {}, {});
 
-    std::string err;
-    for (int const run : {3, 4}) {
-        SCOPED_TRACE("run " + std::to_string(run));
-        TavicoreRun const next = tavicore();
-        err += next.err;
-        EXPECT_EQ(next.status, 0) << next.err;
-        EXPECT_FALSE(fs::exists("p.res/p.htm.tmp")) << next.err;
-    }
+    std::string const err = next_two_runs();
     EXPECT_TRUE(comment_kept(acted, err)) << err;
     EXPECT_TRUE(!stands(deleted) || names(err, deleted)) << err;
 }
@@ -804,15 +814,7 @@ TEST_F(KilledRunsE2E, OnlyWhatTheKilledRunDidIsNamed)
         std::vector<std::string> const first = said(read_bytes("p.res/p.htm.tmp/p.htm.tmp/continued"), "\na -0 (?:\\S+ ){12}([^\n]+)\n");
         ASSERT_EQ(first.size(), 1u);
         action.act();
-        std::string err;
-        for (int const run : {3, 4}) {
-            SCOPED_TRACE("run " + std::to_string(run));
-            TavicoreRun const next = tavicore();
-            err += next.err;
-            EXPECT_EQ(next.status, 0) << next.err;
-            EXPECT_FALSE(fs::exists("p.res/p.htm.tmp")) << next.err;
-            check_named_places(next.err);
-        }
+        std::string const err = next_two_runs();
         for (std::string const& named : said(err, "p\\.res/([^ ,]+), not put back")) EXPECT_EQ(named, first[0]) << err;
     }
 }

@@ -245,6 +245,22 @@ TEST_F(OwnCopiesTest, ARecordThatCannotBeReadRemovesNothing)
     }
 }
 
+// A file of the user's in the runs' folder of copies is not the runs' to
+// remove: a killed run's record and copy begun go, the file and its folder
+// stay, and the run makes no copy, saying why.
+TEST_F(OwnCopiesTest, AUsersFileInTheFolderOfCopiesStays)
+{
+    auto const all = steps({"p.tvp"});
+    ASSERT_TRUE(killed_after(all, all.size() - 1));
+    write_file("p.res/p.copies/mine.txt", "the user's\n");
+    OwnCopies next;
+    EXPECT_EQ(next.open(dir_, "p.res/", "p"),
+              "the result directory p.res/ holds files in p.copies/ that no run made there: the run keeps the record "
+              "of its cleaned copies in that folder (move them elsewhere or delete them, then run the project again)");
+    EXPECT_EQ(files_in("p.res/p.copies"), std::set<std::string>{"mine.txt"});
+    EXPECT_EQ(read_file("p.res/p.copies/mine.txt"), "the user's\n");
+}
+
 // Whatever ends the run: the clean-up of every way out removes the copies
 // as made, the copy begun, the record and the folder, and a file of the
 // user's stays.
