@@ -96,6 +96,18 @@ const std::array<FlagWord, 15> flag_words = {{
     {"_DETECT_SELECTION_", &_DETECT_SELECTION_},
 }};
 
+// The flag words that the line holds anywhere, in any letter case, in the
+// order of flag_words.
+std::vector<FlagWord> flag_words_on(std::string line)
+{
+    std::transform(line.begin(), line.end(), line.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    std::vector<FlagWord> found;
+    for (FlagWord const& f : flag_words)
+        if (line.find(f.word) != std::string::npos) found.push_back(f);
+    return found;
+}
+
 // The columns of both tables of "amovares.sum" after the file name and
 // the pass (and the locus).
 std::string const amova_columns = "df_1\tdf_2\tdf_3\tdf_4\tVa\tVb\tVc\tVd\tindex_1\tindex_2\tindex_3\tindex_4"
@@ -265,13 +277,20 @@ bool read_global_flags(char const* start_dir)
         }
         return !in.fail();
     };
-    if (next_line()) {   // the first line is not examined
-        for (int n = 0; n < max_flag_lines && next_line(); ++n) {
-            std::transform(line.begin(), line.end(), line.begin(),
-                           [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-            for (FlagWord const& f : flag_words)
-                if (line.find(f.word) != std::string::npos) *f.flag = 1;
+    if (next_line()) {
+        // The first line is the file's title and selects nothing; flag
+        // words written there are named, so that a table they were meant
+        // to select is not missed in silence.
+        if (std::vector<FlagWord> const ignored = flag_words_on(line); !ignored.empty()) {
+            bool const one = ignored.size() == 1;
+            std::cerr << "tavicore: WARNING: " << path << ": the flag " << (one ? "word" : "words") << " on line 1 (";
+            for (std::size_t i = 0; i < ignored.size(); ++i) std::cerr << (i == 0 ? "" : ", ") << ignored[i].word;
+            std::cerr << ") " << (one ? "selects" : "select")
+                      << " nothing: the first line is the file's title and is not read; write "
+                      << (one ? "it" : "them") << " on line 2 or below" << std::endl;
         }
+        for (int n = 0; n < max_flag_lines && next_line(); ++n)
+            for (FlagWord const& f : flag_words_on(line)) *f.flag = 1;
     }
     if (in.bad()) {
         report_unread_file(path.c_str(), read_error(in));

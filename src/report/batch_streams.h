@@ -110,7 +110,9 @@ std::ostream* amova_summary_line(AmovaSummaryTable table);
 extern my_string _batch_dir;
 
 // Clears the flags, then sets those whose flag word occurs, in any letter
-// case, on lines 2 to 201 of start_dir followed by "glbstreams.txt". A
+// case, on lines 2 to 201 of start_dir followed by "glbstreams.txt". The
+// first line is the file's title: flag words found on it select nothing
+// and are named in a WARNING on standard error (the result stays true). A
 // missing file, or a start directory longer than 350 characters, selects
 // nothing. A line is read up to the string class's line limit: a longer one
 // is named on standard error and selects nothing, the lines after it are

@@ -52,6 +52,21 @@ TEST_F(BatchReports, MissingLastProjectLeavesNothingUnrun)
     EXPECT_EQ(r.err, "tavicore: project file not found: nosuch.tvp\ntavicore: 1 of 2 projects failed\n");
 }
 
+// A flag word on the title line of glbstreams.txt selects nothing: standard
+// error names it, the project runs and the run succeeds.
+TEST_F(BatchReports, FlagWordOnTheTitleLineOfTheSelectionIsNamed)
+{
+    write_file("a.tvp", one_sample_project);
+    write_file("s.tvs", "TaskNumber=1\nXMLOutput=0\n");
+    write_file("glbstreams.txt", "_GENE_DIVERSITY_\n");
+    TavicoreRun const r = tavicore({"a.tvp", "s.tvs", "run_silent"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "tavicore: WARNING: glbstreams.txt: the flag word on line 1 (_GENE_DIVERSITY_) selects nothing: "
+                     "the first line is the file's title and is not read; write it on line 2 or below\n");
+    EXPECT_TRUE(exists("a.res/a.htm"));
+    EXPECT_FALSE(exists("gen_div.sum"));
+}
+
 class TranslationReports : public TavicoreTest {
 protected:
     TavicoreRun translate(std::string const& from, std::string const& to, std::string const& input,

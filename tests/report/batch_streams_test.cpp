@@ -306,6 +306,37 @@ TEST_F(BatchStreamsTest, FlagWordsAreFoundOnLinesTwoTo201InAnyCase)
     }
 }
 
+// The first line is the file's title and selects nothing; the flag words
+// found on it are named on standard error, in the order of the README's
+// list and in upper case, and the selection is read on as before.
+TEST_F(BatchStreamsTest, FlagWordsOnTheTitleLineAreNamedAndSelectNothing)
+{
+    struct Case {
+        char const* what;
+        char const* file;
+        std::vector<std::string> selected;
+        char const* said;   // standard error
+    };
+    std::vector<Case> const cases = {
+        {"one word on line 1", "_AMOVA_RES_\n_MOLECULAR_DIVERSITY_\n", {"_MOLECULAR_DIVERSITY_"},
+         "tavicore: WARNING: glbstreams.txt: the flag word on line 1 (_AMOVA_RES_) selects nothing: the first "
+         "line is the file's title and is not read; write it on line 2 or below\n"},
+        {"two words in any case, the file's only line", "_theta_ and _Gene_Diversity_", {},
+         "tavicore: WARNING: glbstreams.txt: the flag words on line 1 (_GENE_DIVERSITY_, _THETA_) select "
+         "nothing: the first line is the file's title and is not read; write them on line 2 or below\n"},
+        {"a title line", "summary tables\n_THETA_\n", {"_THETA_"}, ""},
+        {"an incomplete word on line 1", "_THETA\n_TAJIMA_\n", {"_TAJIMA_"}, ""},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        write_file("glbstreams.txt", c.file);
+        testing::internal::CaptureStderr();
+        EXPECT_TRUE(read_global_flags(""));
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.said);
+        EXPECT_EQ(selected_flags(), c.selected);
+    }
+}
+
 TEST_F(BatchStreamsTest, StartDirectoryNamesWhereTheSelectionIs)
 {
     std::filesystem::create_directory("sub");
