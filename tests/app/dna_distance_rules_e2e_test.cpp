@@ -62,17 +62,20 @@ struct PrintedCase {
 };
 
 // C against K (G or T) is one certain difference in 10 sites, of either
-// kind: every code counts it, Kimura 2P and Tamura as a transition. Tamura
-// with the sample's G+C 11/19: -e ln(1 - 0.1/e), e = 2 g (1 - g), 0.11192;
-// Kimura 2P -0.5 ln(0.8) = 0.11157 (python3 -c "import math; g=11/19;
-// e=2*g*(1-g); print(-e*math.log(1-0.1/e), -0.5*math.log(0.8))"); no
-// "-0.0000" anywhere.
-TEST_F(DnaDistanceRulesEndToEnd, MixedCodeAgainstABaseItDoesNotAllowDiffers)
+// kind: codes 0 to 3 and 5 count it, Kimura 2P and Tamura as a
+// transition. Tamura with the sample's G+C 11/19: -e ln(1 - 0.1/e),
+// e = 2 g (1 - g), 0.11192; Kimura 2P -0.5 ln(0.8) = 0.11157 (python3 -c
+// "import math; g=11/19; e=2*g*(1-g); print(-e*math.log(1-0.1/e),
+// -0.5*math.log(0.8))"). Tajima-Nei and Tamura-Nei compare only two bases
+// or the same letter: the site is left out, the pair has no difference and
+// reads 0. No "-0.0000" anywhere.
+TEST_F(DnaDistanceRulesEndToEnd, MixedCodeAgainstABaseItDoesNotAllowByCode)
 {
     std::string const project = dna_project({"CCGTACGTAC", "KCGTACGTAC"});
     for (PrintedCase const c : {PrintedCase{0, 2, 1, "1.0000"}, PrintedCase{1, 2, 1, "0.1073"},
                                 PrintedCase{2, 2, 1, "0.1116"}, PrintedCase{3, 2, 1, "0.1000"},
-                                PrintedCase{5, 2, 1, "0.1119"}}) {
+                                PrintedCase{5, 2, 1, "0.1119"}, PrintedCase{4, 2, 1, "0.0000"},
+                                PrintedCase{6, 2, 1, "0.0000"}}) {
         EXPECT_EQ(printed_distance(project, c.code, c.row, c.column), c.printed) << "code " << c.code;
         EXPECT_EQ(read_file("d.res/d.htm").find("-0.0000"), std::string::npos) << "code " << c.code;
     }
@@ -95,6 +98,56 @@ TEST_F(DnaDistanceRulesEndToEnd, QuestionMarkAndNAreOneRule)
             EXPECT_EQ(printed_distance(project, c.code, c.row, c.column), c.printed)
                 << unknown << ", code " << c.code;
         }
+    }
+}
+
+// The pair's site where s2 holds K against C, beside a pair without a
+// difference there (s3) and one holding '?' there (s4); all three differ
+// from s1 by A-G and C-T at sites 1 and 2. Tajima-Nei (4) and Tamura-Nei
+// (6) leave the K site out as they leave the '?' site out: s2-s1 = s4-s1,
+// 2 differences over 19 sites, s3-s1 over 20. Base frequencies of the
+// sample A 17, C 19, G 23, T 19 of 78; python3 from the formulas of Tajima
+// & Nei 1984 (p = n/L, h = 1/2 sum x_ij^2/(g_i g_j), b = (1 - sum g^2 +
+// p^2/h)/2, d = -b ln(1 - p/b)) and Tamura & Nei 1993 (a = 0): 19 sites
+// 0.11829 and 0.11838, 20 sites 0.11166 and 0.11173.
+TEST_F(DnaDistanceRulesEndToEnd, TajimaNeiAndTamuraNeiLeaveAMixedCodeOut)
+{
+    std::string const project = dna_project(
+        {"ACGTACGTACGTACGTACGC", "GTGTACGTACGTACGTACGK", "GTGTACGTACGTACGTACGC", "GTGTACGTACGTACGTACG?"});
+    for (PrintedCase const c :
+         {PrintedCase{4, 2, 1, "0.1183"}, PrintedCase{4, 4, 1, "0.1183"}, PrintedCase{4, 3, 1, "0.1117"},
+          PrintedCase{6, 2, 1, "0.1184"}, PrintedCase{6, 4, 1, "0.1184"}, PrintedCase{6, 3, 1, "0.1117"}})
+        EXPECT_EQ(printed_distance(project, c.code, c.row, c.column), c.printed)
+            << "code " << c.code << ", s" << c.row << "-s" << c.column;
+}
+
+// The MissingData character '?', an unknown letter X and N against a gap,
+// at the two last sites of s1 where s2 holds gaps; s3 holds bases there, so
+// that the columns are sites. Over the 18 other sites s2 differs from s1 by
+// A-G, C-T and G-T. '?' and X differ from a gap by nothing: codes 0 to 3
+// keep the two sites without a difference (3, 3/20), N is an indel against
+// it (5, 5/20); Jukes-Cantor and Kimura 2P keep them all three ways (JC
+// -0.75 ln(1 - 4/3 x 3/20) = 0.16736, K2P P = 0.1, Q = 0.05:
+// 0.5 ln(1/0.75) + 0.25 ln(1/0.9) = 0.17018); Tamura, Tajima-Nei and
+// Tamura-Nei leave them out (18 sites). Base frequencies A 15, C 15, G 12,
+// T 14 of 56 (G+C 27/56); python3 from the published formulas: Tamura
+// P = 2/18, Q = 1/18 0.19218, Tajima-Nei 0.19853, Tamura-Nei 0.19235.
+TEST_F(DnaDistanceRulesEndToEnd, MissingDataAndUnknownLetterAgainstAGapByCode)
+{
+    struct Case {
+        char const* held;   // s1's last two sites
+        int code;
+        char const* printed;
+    };
+    std::vector<Case> const cases = {
+        {"??", 0, "3.0000"}, {"XX", 0, "3.0000"}, {"NN", 0, "5.0000"}, {"??", 3, "0.1500"}, {"XX", 3, "0.1500"},
+        {"NN", 3, "0.2500"}, {"??", 1, "0.1674"}, {"NN", 1, "0.1674"}, {"??", 2, "0.1702"}, {"NN", 2, "0.1702"},
+        {"??", 5, "0.1922"}, {"NN", 5, "0.1922"}, {"??", 4, "0.1985"}, {"NN", 4, "0.1985"}, {"??", 6, "0.1924"},
+        {"NN", 6, "0.1924"}};
+    for (Case const& c : cases) {
+        std::string const project = dna_project({std::string("ACGTACGTACGTACGTAC") + c.held,
+                                                 "GCGTACGTACTTACGTAT--", "ACGTACGTACGTACGTACAC"});
+        EXPECT_EQ(printed_distance(project, c.code, 2, 1), c.printed) << c.held << ", code " << c.code;
     }
 }
 

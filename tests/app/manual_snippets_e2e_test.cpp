@@ -821,7 +821,12 @@ class ManualRules : public TavicoreTest {};
 //   n = (7 - 25/7) = 24/7, MSD_within = 7/5, VTotal = (3/7 - 7/5) / (24/7)
 //   + 7/5 = 1.116667: (3/7 - 7 x 3 / 5 / 4) /
 //   (24/7 x 1.116667) = -0.162313 and (3/7 - 7 x 4 / 5 / 3) / (...) =
-//   -0.375622, FST = (4 x -0.162313 + 3 x -0.375622) / 7 = -0.253731.
+//   -0.375622, FST = (4 x -0.162313 + 3 x -0.375622) / 7 = -0.253731;
+// - three sequences of 10 sites whose last column holds '-', '?' and '-':
+//   '?' differs from a gap by nothing, so with AllowedLevelOfMissingData
+//   0.5 (1 copy of 3 missing, kept) the column is no site, 9 observed and
+//   9 usable sites; with 0.05 it is left out for missing data, 10 observed
+//   and 9 usable.
 TEST_F(ManualRules, FiguresQuotedAreTheBinarys)
 {
     auto microsat = [](int divisor) {
@@ -871,6 +876,9 @@ TEST_F(ManualRules, FiguresQuotedAreTheBinarys)
                                            "[[Structure]]\n  StructureName=\"one\"\n  NbGroups=1\n"
                                            "  Group={\n   \"s\"\n   \"t\"\n  }\n";
     two_samples.replace(two_samples.find("NbSamples=1"), 11, "NbSamples=2");
+    std::string const gap_and_missing_column = dna_head + "  SampleName=\"s\"\n  SampleSize=3\n  SampleData={\n"
+                                                          "    a 1 ACGTACGTA-\n    b 1 GCGTACGTA?\n"
+                                                          "    c 1 ACGTACGTT-\n}\n";
     struct Case {
         char const* what;
         std::string project;
@@ -917,6 +925,12 @@ TEST_F(ManualRules, FiguresQuotedAreTheBinarys)
         {"population-specific FST", two_samples,
          "TaskNumber=512\nXMLOutput=0\nHaplAMOVA=1\nNumPermutationsAMOVA=0\nPopSpecificFST=1\n",
          {"Fixation Index      FST :     -0.25373", "     1         s  -0.16231", "     2         t  -0.37562"}},
+        {"a column of gaps and missing data kept", gap_and_missing_column,
+         "TaskNumber=2\nXMLOutput=0\nAllowedLevelOfMissingData=0.5\n",
+         {"Number of observed nucleotide sites          : 9\n", "Number of usable nucleotide sites            : 9\n"}},
+        {"a column of gaps and missing data over the level", gap_and_missing_column,
+         "TaskNumber=2\nXMLOutput=0\nAllowedLevelOfMissingData=0.05\n",
+         {"Number of observed nucleotide sites          : 10\n", "Number of usable nucleotide sites            : 9\n"}},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.what);
