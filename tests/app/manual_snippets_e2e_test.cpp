@@ -943,4 +943,43 @@ TEST_F(ManualRules, FiguresQuotedAreTheBinarys)
     }
 }
 
+class ManualLinkageTies : public TavicoreTest {};
+
+// The linkage test of genotypes of unknown phase counts the permutations
+// whose statistic ties with the observed one (reading-results.md). Exact
+// shares, counted by hand over the arrangements of the first locus's
+// alleles: two individuals A/B C/D keep A/B in each individual (a tie) in
+// 4 of the 6 ways of giving the first two copies, 2/3, the others having
+// statistic 0; four individuals A/A C/C twice and B/B D/D twice tie only
+// when the four A fill two individuals, 2 of C(8,4) = 70. Counting only
+// larger statistics would give 0 for both. Tolerance: 4 binomial s.d. of a
+// share of 1023 permutations (0.0147 and 0.0052), the seed being drawn.
+TEST_F(ManualLinkageTies, PermutationsThatTieWithTheDataCount)
+{
+    struct Case {
+        char const* size;
+        char const* individuals;
+        double share;
+        double tolerance;
+    };
+    for (Case const& c : {Case{"2", "    i1 1 A C\n         B D\n    i2 1 A C\n         B D\n", 2.0 / 3.0, 0.06},
+                          Case{"4", "    i1 1 A C\n         A C\n    i2 1 A C\n         A C\n"
+                               "    i3 1 B D\n         B D\n    i4 1 B D\n         B D\n",
+                               2.0 / 70.0, 0.021}}) {
+        SCOPED_TRACE(c.share);
+        write_file("ld.tvp", std::string("[Profile]\n  NbSamples=1\n  DataType=STANDARD\n  GenotypicData=1\n"
+                                         "  GameticPhase=0\n  LocusSeparator=WHITESPACE\n  MissingData='?'\n[Data]\n"
+                                         "[[Samples]]\n  SampleName=\"S\"\n  SampleSize=") +
+                                 c.size + "\n  SampleData={\n" + c.individuals + "}\n");
+        write_file("ld.tvs", "TaskNumber=16\nXMLOutput=0\nMakeExactTestLD=1\nMarkovChainStepsLD=1000\n");
+        std::filesystem::remove_all("ld.res");
+        ASSERT_EQ(tavicore({"ld.tvp", "ld.tvs", "run_silent"}).status, 0);
+        std::string const doc = plain_text(read_file("ld.res/ld.htm"));
+        std::size_t const at = doc.find("Exact P=");
+        ASSERT_NE(at, std::string::npos) << doc;
+        EXPECT_NEAR(std::stod(doc.substr(at + 8)), c.share, c.tolerance) << doc.substr(at, 80);
+        EXPECT_NE(doc.find("(1023 permutations done)", at), std::string::npos) << doc.substr(at, 80);
+    }
+}
+
 }  // namespace
