@@ -311,18 +311,17 @@ struct BatchInput {
     std::optional<LockTakenAhead> lock;
 };
 
-// Locks the result directory of the project of the command line (made when
-// it is not there) before anything is written, so that a run refused
-// because another tavicore runs the project leaves the run file and the
-// settings as that run wrote them. Returns 0 when the batch may start (the
-// lock, when one was had, in input; when none, the batch says why), else
-// the exit status after the refusal.
+// Locks the result directory of the project of the command line, when it
+// is there, before anything is written, so that a run refused because
+// another tavicore runs the project leaves the run file and the settings as
+// that run wrote them. Returns 0 when the batch may start (the lock, when
+// one was had, in input; when none, the batch makes the directory, locks
+// it or says why), else the exit status after the refusal.
 int lock_before_writing(my_string const& project, BatchInput& input)
 {
     my_string result_dir = project;
     result_dir.remove_extension();
     result_dir += ".res/";
-    MY_CreateDirectory(result_dir.text());
     LockTakenAhead& lock = input.lock.emplace();
     lock.result_dir = result_dir.text();
     lock.outcome = lock_result_dir(project.text(), result_dir.text(), LockHolder::run, lock.dir, lock.message);
