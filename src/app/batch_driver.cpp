@@ -260,6 +260,21 @@ int run_project(Mode mode, int unwritten)
     return ran;
 }
 
+// The lock of the project of the command line, taken before the entry
+// point wrote anything; none for the other projects of a batch.
+LockTakenAhead const* lock_ahead = nullptr;
+
+// The lock of the result directory of the current project: the one taken
+// ahead for it, else taken now into locked (lock_result_dir).
+LockedResultDir::Outcome lock_for_run(my_string const& result_dir, LockedResultDir& locked, std::string& message)
+{
+    if (lock_ahead != nullptr && lock_ahead->result_dir == result_dir.text()) {
+        message = lock_ahead->message;
+        return lock_ahead->outcome;
+    }
+    return lock_result_dir(proj_file.text(), result_dir.text(), LockHolder::run, locked, message);
+}
+
 // Skips the two flag lines of a project block that is not run.
 void skip_flag_lines(std::istream& run)
 {
@@ -285,8 +300,7 @@ bool process_project(std::istream& run, Mode mode, bool& all_ran)
     LockedResultDir locked;
     int const unwritten = files_not_written();
     std::string lock_message;
-    LockedResultDir::Outcome const lock =
-        lock_result_dir(proj_file.text(), result_dir.text(), LockHolder::run, locked, lock_message);
+    LockedResultDir::Outcome const lock = lock_for_run(result_dir, locked, lock_message);
     if (lock == LockedResultDir::Outcome::in_use || lock == LockedResultDir::Outcome::not_opened) {
         tell(lock_message);
         ++projects_failed;
@@ -569,6 +583,7 @@ int tavistart(char const* start_dir, std::istream& run, CommandLineInput const& 
     run_file = my_string(start_dir) + getTavRunString();
 
     working_dir_is_current = given.run_file_written;
+    lock_ahead = given.lock;
     if (!run) return end_batch(0);
     read_working_directory(run);
     settings::num_proj_done = 0;

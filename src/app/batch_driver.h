@@ -43,6 +43,7 @@
 #include <istream>
 #include <memory>
 
+#include "app/result_dir_lock.h"
 #include "foundation/my_string.h"
 #include "config/settings.h"
 #include "project/project.h"
@@ -104,6 +105,9 @@ struct CommandLineInput {
     // The run file is the one the entry point wrote for a project of the
     // command line: its working directory is the current directory.
     bool run_file_written = false;
+    // The lock of that project's result directory, taken before the entry
+    // point wrote anything; none when it was not taken there.
+    LockTakenAhead const* lock = nullptr;
 };
 
 // The same from the run file open at run, read from where it stands (the

@@ -28,6 +28,7 @@
 #include "foundation/text_lines.h"
 #include "foundation/value_array.h"
 #include "app/batch_driver.h"
+#include "app/result_dir_lock.h"
 #include "report/batch_streams.h"
 #include "config/settings.h"
 
@@ -307,7 +308,30 @@ std::string copy_to_default_settings(my_string const& path, SettingsText const& 
 struct BatchInput {
     std::unique_ptr<std::istream> run;
     std::optional<SettingsText> settings;
+    std::optional<LockTakenAhead> lock;
 };
+
+// Locks the result directory of the project of the command line, when it
+// is there, before anything is written, so that a run refused because
+// another tavicore runs the project leaves the run file and the settings as
+// that run wrote them. Returns 0 when the batch may start (the lock, when
+// one was had, in input; when none, the batch makes the directory, locks
+// it or says why), else the exit status after the refusal.
+int lock_before_writing(my_string const& project, BatchInput& input)
+{
+    my_string result_dir = project;
+    result_dir.remove_extension();
+    result_dir += ".res/";
+    LockTakenAhead& lock = input.lock.emplace();
+    lock.result_dir = result_dir.text();
+    lock.outcome = lock_result_dir(project.text(), result_dir.text(), LockHolder::run, lock.dir, lock.message);
+    if (lock.outcome == LockedResultDir::Outcome::in_use) {
+        std::cerr << "tavicore: " << lock.message << std::endl;
+        return 1;
+    }
+    if (lock.outcome == LockedResultDir::Outcome::not_opened) input.lock.reset();
+    return 0;
+}
 
 // Writes the run file for the project of the command line; the batch reads
 // the text written, which no other process can change. Returns the
@@ -333,8 +357,10 @@ std::string write_run_file(my_string const& project, BatchInput& input)
 // and a settings file named on the command line are regular files that
 // open, the run file exists (written for a project of the command line) and
 // is a regular file, and its first project or translation input is a
-// regular file that opens. Returns 0 when the batch may start, with what it
-// reads in input, else the exit status after the console stop.
+// regular file that opens; a project of the command line that another
+// tavicore runs is refused before the run file is written. Returns 0 when
+// the batch may start, with what it reads in input, else the exit status
+// after the console stop or the refusal.
 int check_before_batch(CommandLine const& line, BatchInput& input)
 {
     my_string const run_name = getTavRunString();
@@ -356,6 +382,7 @@ int check_before_batch(CommandLine const& line, BatchInput& input)
                                           "' does not exist, aborting tavicore");
     }
     if (!line.project.is_null()) {
+        if (int const status = lock_before_writing(line.project, input)) return status;
         if (std::string const failure = write_run_file(line.project, input); !failure.empty())
             return abort_run(failure, my_string("The necessary file ") + run_name +
                                           " could not be written, aborting tavicore");
@@ -432,8 +459,9 @@ int tavicore_main(int argc, char** argv)
     int const unwritten = files_not_written();
     make_tavimoro_ini(argc > 0 && argv[0] ? argv[0] : "");
     bool const ini_written = files_not_written() == unwritten;
-    int const all_ran =
-        tavistart("", *input.run, {input.settings ? &*input.settings : nullptr, !line.project.is_null()});
+    int const all_ran = tavistart("", *input.run,
+                                  {input.settings ? &*input.settings : nullptr, !line.project.is_null(),
+                                   input.lock ? &*input.lock : nullptr});
     std::cout << "Tavicore terminated gracefully\n";
     proj_file = "";
     set_file = "";

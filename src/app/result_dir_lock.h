@@ -23,3 +23,15 @@ enum class LockHolder { run, translation };
 // said on standard error here, for the caller's log.
 [[nodiscard]] LockedResultDir::Outcome lock_result_dir(char const* project, char const* result_dir, LockHolder holder,
                                                        LockedResultDir& locked, std::string& message);
+
+// The lock of a project's result directory taken before the batch: the
+// entry point takes it for the project of its command line before it
+// writes anything (the run file, the settings it runs with), so that a run
+// refused because another tavicore runs the project writes nothing at all;
+// the batch's run of that project goes on under it.
+struct LockTakenAhead {
+    std::string result_dir;   // with its final '/'
+    LockedResultDir dir;
+    LockedResultDir::Outcome outcome = LockedResultDir::Outcome::not_opened;
+    std::string message;      // as lock_result_dir gave it
+};

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cctype>
+#include <climits>
 #include <cstring>
 
 #include "foundation/errors.h"
@@ -16,20 +17,73 @@ namespace {
 // A run registers a few clean-ups at most (its copies, its staging); a
 // translation inside a run of a batch one more.
 constexpr int slot_count = 8;
-std::atomic<void (*)()> clean_ups[slot_count] = {};
+std::atomic<CleanUpFate (*)()> clean_ups[slot_count] = {};
 std::atomic<char const*> doing{nullptr};
 
-void say(int fd, char const* text)
+// What each clean-up called did, kept in the slot it was registered in,
+// so that the sentence names them in the order they were registered (the
+// copies before the staging); the folder left is copied, as its registrant
+// forgets it.
+struct KeptFate {
+    char const* what = nullptr;
+    Cleaned done = Cleaned::nothing;
+    char where[PATH_MAX] = {};
+};
+KeptFate kept[slot_count];
+
+void keep(int slot, CleanUpFate const& fate)
 {
-    static_cast<void>(write_all(fd, text, std::strlen(text)));
+    KeptFate& k = kept[slot];
+    k.what = fate.what;
+    k.done = fate.done;
+    std::size_t n = 0;
+    for (; fate.where != nullptr && fate.where[n] != '\0' && n + 1 < sizeof k.where; ++n) k.where[n] = fate.where[n];
+    k.where[n] = '\0';
+}
+
+void call_in(int slot)
+{
+    if (CleanUpFate (*const clean_up)() = clean_ups[slot].exchange(nullptr)) keep(slot, clean_up());
+}
+
+// Text appended into a fixed buffer, cut at its end.
+class FixedText {
+public:
+    FixedText(char* text, std::size_t size) : text_(text), size_(size)
+    {
+        if (size_ > 0) text_[0] = '\0';
+    }
+    void add(char const* part)
+    {
+        for (; part != nullptr && *part != '\0' && length_ + 1 < size_; ++part) text_[length_++] = *part;
+        if (size_ > 0) text_[length_] = '\0';
+    }
+    std::size_t length() const { return length_; }
+
+private:
+    char* text_;
+    std::size_t size_;
+    std::size_t length_ = 0;
+};
+
+// The fates that did `done`, their names joined by " and ", after lead.
+int add_whats(FixedText& text, CleanUpFate const* fates, int count, Cleaned done, char const* lead)
+{
+    int named = 0;
+    for (int i = 0; i < count; ++i) {
+        if (fates[i].done != done) continue;
+        text.add(named++ == 0 ? lead : " and ");
+        text.add(fates[i].what);
+    }
+    return named;
 }
 
 }  // namespace
 
-ExitCleanUp::ExitCleanUp(void (*clean_up)()) : slot_(-1)
+ExitCleanUp::ExitCleanUp(CleanUpFate (*clean_up)()) : slot_(-1)
 {
     for (int i = 0; i < slot_count && slot_ < 0; ++i) {
-        void (*expected)() = nullptr;
+        CleanUpFate (*expected)() = nullptr;
         if (clean_ups[i].compare_exchange_strong(expected, clean_up)) slot_ = i;
     }
 }
@@ -39,15 +93,23 @@ ExitCleanUp::~ExitCleanUp()
     if (slot_ >= 0) clean_ups[slot_].store(nullptr);
 }
 
+void ExitCleanUp::clean_up_now()
+{
+    if (slot_ < 0) return;
+    SignalsHeldOff const held_off;
+    call_in(slot_);
+}
+
 void run_exit_clean_up()
 {
-    for (int i = slot_count; i-- > 0;)
-        if (void (*const clean_up)() = clean_ups[i].exchange(nullptr)) clean_up();
+    for (int i = slot_count; i-- > 0;) call_in(i);
 }
 
 void set_run_doing(char const* what)
 {
     doing.store(what);
+    if (what == nullptr)
+        for (KeptFate& k : kept) k.done = Cleaned::nothing;
 }
 
 char const* run_doing()
@@ -55,21 +117,47 @@ char const* run_doing()
     return doing.load();
 }
 
+std::size_t compose_run_ended(char* text, std::size_t size, char const* how, char const* doing_now,
+                              CleanUpFate const* fates, int count, bool capital)
+{
+    FixedText said(text, size);
+    char const first[2] = {capital ? static_cast<char>(std::toupper(static_cast<unsigned char>(how[0]))) : how[0],
+                           '\0'};
+    said.add(first);
+    if (how[0] != '\0') said.add(how + 1);
+    said.add(" while it was ");
+    said.add(doing_now);
+    int const removed = add_whats(said, fates, count, Cleaned::removed, ": its ");
+    if (removed > 0) said.add(" are removed");
+    if (add_whats(said, fates, count, Cleaned::left, removed > 0 ? "; its " : ": its ") > 0) {
+        said.add(" are left for the next run of the project to clear (");
+        int named = 0;
+        for (int i = 0; i < count; ++i) {
+            if (fates[i].done != Cleaned::left) continue;
+            if (named++ > 0) said.add(" and ");
+            said.add(fates[i].where);
+        }
+        said.add(")");
+    }
+    said.add("\n");
+    return said.length();
+}
+
 void say_run_ended(char const* how, int fd)
 {
     char const* const what = doing.load();
     if (what == nullptr) return;
-    for (int const to : {STDERR_FILENO, fd}) {
-        if (to < 0) continue;
-        // The log's line begins with a capital, as its other sentences do.
-        char const first[2] = {to == STDERR_FILENO ? how[0] : static_cast<char>(std::toupper(how[0])), '\0'};
-        say(to, to == STDERR_FILENO ? "tavicore: " : "\n");
-        say(to, first);
-        say(to, how + 1);
-        say(to, " while it was ");
-        say(to, what);
-        say(to, ": its cleaned copies and staged files are removed\n");
-    }
+    CleanUpFate fates[slot_count];
+    for (int i = 0; i < slot_count; ++i) fates[i] = {kept[i].what, kept[i].done, kept[i].where};
+    char text[2 * PATH_MAX + 512];
+    std::size_t length = compose_run_ended(text, sizeof text, how, what, fates, slot_count, false);
+    static_cast<void>(write_all(STDERR_FILENO, "tavicore: ", 10));
+    static_cast<void>(write_all(STDERR_FILENO, text, length));
+    if (fd < 0) return;
+    // The log's line begins with a capital, as its other sentences do.
+    length = compose_run_ended(text, sizeof text, how, what, fates, slot_count, true);
+    static_cast<void>(write_all(fd, "\n", 1));
+    static_cast<void>(write_all(fd, text, length));
 }
 
 void end_run_early(char const* how)

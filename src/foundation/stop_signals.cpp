@@ -12,11 +12,22 @@ namespace foundation {
 
 namespace {
 
+// The signals whose default action ends the process (man 7 signal), but
+// SIGKILL and the faults of the program's own instructions and calls.
+constexpr int ending_signals[] = {
+    SIGHUP,  SIGINT,  SIGQUIT, SIGABRT, SIGUSR1,   SIGUSR2, SIGPIPE, SIGALRM, SIGTERM,
+    SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGPOLL, SIGPWR,
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+};
+
 sigset_t stop_set()
 {
     sigset_t signals;
     sigemptyset(&signals);
-    for (int const s : stop_signals) sigaddset(&signals, s);
+    for (int s = 1; s < NSIG; ++s)
+        if (is_stop_signal(s)) sigaddset(&signals, s);
     return signals;
 }
 
@@ -32,23 +43,33 @@ RunEndHold run_end;
 
 }  // namespace
 
+bool is_stop_signal(int signal_number)
+{
+    if (signal_number >= SIGRTMIN && signal_number <= SIGRTMAX) return true;
+    for (int const s : ending_signals)
+        if (s == signal_number) return true;
+    return false;
+}
+
 void install_stop_handler(void (*handler)(int), StopActions& actions)
 {
     struct sigaction action {};
     action.sa_handler = handler;
-    sigemptyset(&action.sa_mask);
-    for (int const s : stop_signals) sigaddset(&action.sa_mask, s);
-    for (int i = 0; i < stop_signal_count; ++i) {
-        sigaction(stop_signals[i], nullptr, &actions.earlier[i]);
+    action.sa_mask = stop_set();
+    for (int s = 1; s < NSIG; ++s) {
+        actions.replaced[s] = false;
+        if (!is_stop_signal(s) || sigaction(s, nullptr, &actions.earlier[s]) != 0) continue;
         // A signal the user's shell ignores (nohup, a job in the background)
-        // stays ignored.
-        if (actions.earlier[i].sa_handler != SIG_IGN) sigaction(stop_signals[i], &action, nullptr);
+        // stays ignored, and so does one the program ignores (SIGXFSZ: a
+        // write past a file-size limit fails instead).
+        if (actions.earlier[s].sa_handler != SIG_IGN) actions.replaced[s] = sigaction(s, &action, nullptr) == 0;
     }
 }
 
 void restore_stop_actions(StopActions const& actions)
 {
-    for (int i = 0; i < stop_signal_count; ++i) sigaction(stop_signals[i], &actions.earlier[i], nullptr);
+    for (int s = 1; s < NSIG; ++s)
+        if (actions.replaced[s]) sigaction(s, &actions.earlier[s], nullptr);
 }
 
 bool write_all(int fd, char const* text, std::size_t length)
@@ -116,8 +137,8 @@ bool stop_pending()
 {
     sigset_t pending;
     if (sigpending(&pending) != 0) return false;
-    for (int const signal_number : stop_signals)
-        if (sigismember(&pending, signal_number) == 1) return true;
+    for (int s = 1; s < NSIG; ++s)
+        if (is_stop_signal(s) && sigismember(&pending, s) == 1) return true;
     return false;
 }
 

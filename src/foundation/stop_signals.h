@@ -1,10 +1,18 @@
-// The signals that stop a run or a translation from outside (SIGTERM,
-// SIGINT, SIGHUP) and what the code that must clean up after such a stop
-// needs of them: a handler installed in their place (a signal the user's
-// shell ignores stays ignored), the end of such a handler (its message
-// written whole, the earlier actions given back and the signal raised
-// anew), a scope during which they are held off, and the end of a run
-// whose results are in place, to which they are held off.
+// The signals that stop a run or a translation from outside, and what the
+// code that must clean up after such a stop needs of them: a handler
+// installed in their place (a signal the user's shell, or the program,
+// ignores stays ignored), the end of such a handler (its message written
+// whole, the earlier actions given back and the signal raised anew), a
+// scope during which they are held off, and the end of a run whose results
+// are in place, to which they are held off.
+//
+// A stop signal is every signal whose default action ends the process
+// (SIGTERM, SIGINT, SIGHUP, a time limit's SIGXCPU, SIGQUIT, SIGPIPE,
+// SIGALRM, SIGUSR1, ..., the real-time signals) but SIGKILL, which no
+// handler sees, and the faults of the program's own instructions and
+// system calls (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS): after
+// such a fault nothing the program holds can be trusted, and the
+// sanitizers, a debugger and the core dump want the process as it was.
 #pragma once
 
 #include <signal.h>
@@ -14,12 +22,14 @@
 
 namespace foundation {
 
-inline constexpr int stop_signals[] = {SIGTERM, SIGINT, SIGHUP};
-inline constexpr int stop_signal_count = sizeof stop_signals / sizeof stop_signals[0];
+// True when signal_number is a stop signal; async-signal-safe.
+[[nodiscard]] bool is_stop_signal(int signal_number);
 
-// The actions the stop signals had before a handler took their place.
+// The actions the stop signals had before a handler took their place, by
+// signal number, and which of them it took.
 struct StopActions {
-    struct sigaction earlier[stop_signal_count] = {};
+    struct sigaction earlier[NSIG] = {};
+    bool replaced[NSIG] = {};
 };
 
 // Makes handler the action of every stop signal that is not ignored,

@@ -9,7 +9,9 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <string>
+#include <utility>
 
 #include "foundation/errors.h"
 #include "foundation/file_helpers.h"
@@ -29,8 +31,9 @@ constexpr std::size_t max_record_size = 64 * 1024 * 1024;   // beyond the record
 // time.
 struct ExitState {
     int dir = -1;
-    int folder = -1;
+    int folder = -1;   // -1 until the folder is made and open
     char leaf[NAME_MAX + 1] = {};
+    char where[PATH_MAX] = {};   // the folder's path, named when it is left
     std::vector<copies::Entry> const* entries = nullptr;
     bool const* pending = nullptr;
 };
@@ -53,18 +56,43 @@ bool remove_copy(int dir, copies::Entry const& entry)
 }
 
 // Async-signal-safe: the copies still as made, the copy begun, then the
-// record and the folder, which stay while a copy does.
-void clean_up_on_exit()
+// record and the folder, which stay while a copy does. Armed before the
+// folder is made: a folder not made yet is nothing to remove.
+foundation::CleanUpFate clean_up_on_exit()
 {
-    ExitState const state = exit_state;
-    exit_state = ExitState{};
-    if (state.entries == nullptr) return;
+    ExitState& state = exit_state;
+    foundation::CleanUpFate fate{"cleaned copies", foundation::Cleaned::nothing, state.where};
+    std::vector<copies::Entry> const* const entries = std::exchange(state.entries, nullptr);
+    if (entries == nullptr) return fate;
     bool all = true;
-    for (std::size_t i = state.entries->size(); i-- > 0;) all = remove_copy(state.dir, (*state.entries)[i]) && all;
+    for (std::size_t i = entries->size(); i-- > 0;) all = remove_copy(state.dir, (*entries)[i]) && all;
     if (*state.pending) unlinkat(state.folder, pending_name, 0);
-    if (!all) return;
-    unlinkat(state.folder, record_name, 0);
-    unlinkat(state.dir, state.leaf, AT_REMOVEDIR);
+    if (all) unlinkat(state.folder, record_name, 0);
+    if (all && unlinkat(state.dir, state.leaf, AT_REMOVEDIR) == 0)
+        fate.done = foundation::Cleaned::removed;
+    else if (all && errno == ENOENT)
+        fate.done = entries->empty() ? foundation::Cleaned::nothing : foundation::Cleaned::removed;
+    else
+        fate.done = foundation::Cleaned::left;
+    return fate;
+}
+
+// The run's folder leaf made in the directory open at dir, opened into
+// folder and handed to the clean-up, and its record made, open into record.
+// False, errno telling why, when one cannot be; a folder that this run did
+// not make (one stands at the name) is not the clean-up's.
+bool make_folder(int dir, char const* leaf, FileDescriptor& folder, FileDescriptor& record)
+{
+    if (mkdirat(dir, leaf, 0700) != 0) {
+        exit_state.entries = nullptr;
+        return false;
+    }
+    folder = FileDescriptor(openat(dir, leaf, own_directory_flags));
+    if (!folder.is_open()) return false;
+    exit_state.folder = folder.get();
+    record = FileDescriptor(
+        openat(folder.get(), record_name, O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    return record.is_open();
 }
 
 extern "C" void on_stop_with_copies(int signal_number)
@@ -94,10 +122,17 @@ bool read_record(int dir, std::string& text)
 
 OwnCopies::~OwnCopies()
 {
-    if (!open_) return;
-    static_cast<void>(remove());
+    if (!exitCleanUp_) return;
+    // An exception that unwinds the run, or a folder made but not opened
+    // whole: the clean-up of every way out removes what was made, and what
+    // it did is said with the run's end.
+    if (open_ && std::uncaught_exceptions() == 0)
+        static_cast<void>(remove());
+    else
+        exitCleanUp_->clean_up_now();
     foundation::SignalsHeldOff const held_off;
     exitCleanUp_.reset();
+    exit_state = ExitState{};
     foundation::restore_stop_actions(stop_actions);
 }
 
@@ -109,21 +144,20 @@ std::string OwnCopies::open(int dir, std::string const& result_dir, std::string 
     if (!dir_.is_open()) return "cannot open " + resultDir_ + " (" + std::strerror(errno) + ")";
     std::vector<copies::Entry> left;
     if (std::string const refusal = recover(left); !refusal.empty()) return refusal;
-    if (mkdirat(dir_.get(), leaf_.c_str(), 0700) != 0 ||
-        !(folder_ = FileDescriptor(openat(dir_.get(), leaf_.c_str(), own_directory_flags))).is_open() ||
-        !(record_ = FileDescriptor(openat(folder_.get(), record_name,
-                                          O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600)))
-             .is_open())
-        return "cannot make " + resultDir_ + leaf_ + "/ (" + std::strerror(errno) + ")";
+    std::string const path = resultDir_ + leaf_ + "/";
     {
+        // Armed before the folder is made, with the stop signals held off
+        // until it is made and open: no way out leaves it.
         foundation::SignalsHeldOff const held_off;
-        exit_state = ExitState{dir_.get(), folder_.get(), {}, &entries_, &pending_};
+        exit_state = ExitState{dir_.get(), -1, {}, {}, &entries_, &pending_};
         std::snprintf(exit_state.leaf, sizeof exit_state.leaf, "%s", leaf_.c_str());
+        std::snprintf(exit_state.where, sizeof exit_state.where, "%s", path.c_str());
         log_fd = E.log_file != nullptr ? E.log_file->descriptor() : -1;
         exitCleanUp_.emplace(clean_up_on_exit);
         foundation::install_stop_handler(on_stop_with_copies, stop_actions);
-        open_ = true;
+        open_ = make_folder(dir_.get(), leaf_.c_str(), folder_, record_);
     }
+    if (!open_) return "cannot make " + path + " (" + std::strerror(errno) + ")";
     // The copies a stopped run left and this one could not remove stay the
     // runs' own: this run removes them at its end.
     for (copies::Entry const& entry : left)

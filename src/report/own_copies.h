@@ -45,8 +45,8 @@ public:
     // The copies of the project whose files are named from stem, in the
     // result directory open at dir (result_dir: its path, with its final
     // '/'). Removes first what a stopped run of the project recorded, then
-    // makes the run's folder and record, and prepares the clean-up of every
-    // way out. Empty when done; else why no copy can be made ("cannot ..."),
+    // arms the clean-up of every way out and makes the run's folder and
+    // record. Empty when done; else why no copy can be made ("cannot ..."),
     // for the caller to report.
     [[nodiscard]] std::string open(int dir, std::string const& result_dir, std::string const& stem);
 
@@ -81,5 +81,5 @@ private:
     bool pending_ = false;                 // a copy begun in the folder
     bool open_ = false;
     bool removed_ = false;   // remove() done: the record and folder gone, or left to the next run
-    std::optional<foundation::ExitCleanUp> exitCleanUp_;   // while open
+    std::optional<foundation::ExitCleanUp> exitCleanUp_;   // from before the folder is made until it goes
 };

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <iostream>
 #include <optional>
 
@@ -33,8 +34,9 @@ namespace {
 // staged files changes only while the signals are held off.
 struct StopCleanup {
     int parent = -1;                               // the result directory
-    int stage = -1;                                // the staging directory
+    int stage = -1;                                // the staging directory, once it is made and open
     char stage_leaf[NAME_MAX + 1] = {};
+    char where[PATH_MAX] = {};                     // its path, named when it is left
     std::vector<Staged> const* staged = nullptr;
     int log = -1;
     char message[2048] = {};
@@ -48,23 +50,35 @@ StopCleanup stop;
 // (foundation/run_exit.h), while the staging directory is the run's.
 std::optional<foundation::ExitCleanUp> exit_clean_up;
 
-void remove_staged_files()
+// Armed before the staging directory is made: one not made yet is nothing
+// to remove.
+foundation::CleanUpFate remove_staged_files()
 {
-    if (stop.staged != nullptr)
+    foundation::CleanUpFate fate{"staged files", foundation::Cleaned::nothing, stop.where};
+    if (stop.parent < 0) return fate;
+    bool const staged_any = stop.staged != nullptr && !stop.staged->empty();
+    if (staged_any)
         for (std::size_t i = stop.staged->size(); i-- > 0;) {
             Staged const& staged = (*stop.staged)[i];
             staging::unlink_beneath_in_handler(stop.stage, staged.rel.c_str(),
                                                staged.kind == Staged::Kind::directory ? AT_REMOVEDIR : 0);
         }
-    unlinkat(stop.parent, stop.stage_leaf, AT_REMOVEDIR);
+    if (unlinkat(stop.parent, stop.stage_leaf, AT_REMOVEDIR) == 0)
+        fate.done = foundation::Cleaned::removed;
+    else if (errno == ENOENT)
+        fate.done = staged_any ? foundation::Cleaned::removed : foundation::Cleaned::nothing;
+    else
+        fate.done = foundation::Cleaned::left;
+    return fate;
 }
 
-// Async-signal-safe calls only: the staged files go and the messages are
+// Async-signal-safe calls only: the staged files go (with every other
+// clean-up of the run, said by the last handler) and the messages are
 // written before the signal ends the process.
 extern "C" void on_stop_signal(int signal_number)
 {
     end_by_signal(signal_number, stop.actions, [] {
-        remove_staged_files();
+        foundation::run_exit_clean_up();
         write_all(STDERR_FILENO, stop.message, stop.message_length);
         write_all(stop.log, stop.log_message, stop.log_message_length);
     });
@@ -106,27 +120,39 @@ bool ResultStaging::open()
         return false;
     }
     std::string const stage_dir = resultDir_ + stageLeaf_ + "/";
+    staged_.reserve(64);
+    prepare_stop(stage_dir);
+    // Armed before the staging directory is made, with the stop signals
+    // held off until it is made and open: no way out leaves it.
+    SignalsHeldOff const held_off;
+    install_stop_handler(on_stop_signal, stop.actions);
+    exit_clean_up.emplace(remove_staged_files);
+    cleaning_ = true;
     if (!make_own_directory(stage_dir.c_str())) return false;   // reported
     stage_ = FileDescriptor(openat(dir_.get(), stageLeaf_.c_str(), own_directory_flags));
     if (!stage_.is_open()) {
         report_not_written("cannot make the directory", stage_dir.c_str(), std::strerror(errno));
         return false;
     }
-    staged_.reserve(64);
-    stop.parent = dir_.get();
     stop.stage = stage_.get();
+    stage_writes(this);
+    armed_ = true;
+    return true;
+}
+
+// What the handler of a stop signal and the clean-up of every way out need,
+// made while allocating is still possible.
+void ResultStaging::prepare_stop(std::string const& stage_dir)
+{
+    stop.parent = dir_.get();
     copy_text(stop.stage_leaf, sizeof stop.stage_leaf, stageLeaf_);
+    copy_text(stop.where, sizeof stop.where, stage_dir);
     stop.staged = &staged_;
     stop.log = E.log_file != nullptr ? E.log_file->descriptor() : -1;
     std::string const left = "the run was stopped before its end: " + docPath_ +
                              " and the other result files of " + resultDir_ + " are left as they were\n";
     stop.message_length = copy_text(stop.message, sizeof stop.message, "tavicore: " + left);
     stop.log_message_length = copy_text(stop.log_message, sizeof stop.log_message, "\nThe " + left.substr(4));
-    install_stop_handler(on_stop_signal, stop.actions);
-    exit_clean_up.emplace(remove_staged_files);
-    stage_writes(this);
-    armed_ = true;
-    return true;
 }
 
 // The staging directories of this project's documents (either kind: the
@@ -318,14 +344,20 @@ void ResultStaging::report_left_as_they_were() const
 
 void ResultStaging::remove_staged()
 {
-    if (!armed_) return;
+    if (!cleaning_) return;
     SignalsHeldOff const held_off;
     stage_writes(nullptr);
+    // An exception that unwinds the run: it ends as every other way out
+    // ends it, removing only what it staged, and what it did is said.
+    if (std::uncaught_exceptions() > 0)
+        exit_clean_up->clean_up_now();
+    else if (!keep_stage_)
+        staging::remove_tree(dir_.get(), stageLeaf_.c_str());
     stage_ = FileDescriptor();
-    if (!keep_stage_) staging::remove_tree(dir_.get(), stageLeaf_.c_str());
     restore_stop_actions(stop.actions);
     exit_clean_up.reset();
     stop = StopCleanup{};
     dir_ = FileDescriptor();
     armed_ = false;
+    cleaning_ = false;
 }

@@ -28,9 +28,10 @@
 // it while the run goes on and read it after a run that failed or was
 // stopped (the run names it on standard error).
 //
-// A run stopped before its end (SIGTERM, SIGINT, SIGHUP: a job's time
-// limit, Ctrl-C, a closed terminal) leaves the earlier result: the signal's
-// handler removes the staged files and the staging directory, says so on
+// A run stopped before its end (a stop signal, foundation/stop_signals.h:
+// a job's time limit, Ctrl-C, a closed terminal) leaves the earlier result:
+// the signal's handler removes the staged files and the staging directory
+// (with the run's other clean-ups, foundation/run_exit.h), says so on
 // standard error and in the log, and lets the signal end the process as it
 // would have without the handler. The handler does nothing but openat,
 // unlinkat, close, write and sigaction/raise on names and descriptors
@@ -70,13 +71,16 @@ public:
     ResultStaging(my_string const& result_doc_path, bool append);
     ResultStaging(ResultStaging const&) = delete;
     ResultStaging& operator=(ResultStaging const&) = delete;
-    // Removes what was staged and not put in place, hands the writes back
-    // to the result directory and gives the signals their earlier actions.
+    // Removes what was staged and not put in place (when an exception
+    // unwinds the run, as every way out does: the staged files alone),
+    // hands the writes back to the result directory and gives the signals
+    // their earlier actions.
     ~ResultStaging();
 
     // Removes the staging directories that killed runs of the project left,
-    // makes the run's own, prepares the stop by a signal and takes the
-    // writes into the result directory. False, reported, when the document
+    // prepares the stop by a signal and every other way out, makes the
+    // run's own staging directory and takes the writes into the result
+    // directory. False, reported, when the document
     // may not be replaced (a read-only file, another user's file) or the
     // staging directory cannot be made or a leftover one removed (named):
     // the run cannot put its result in place.
@@ -113,6 +117,7 @@ private:
     [[nodiscard]] bool log_whole() const;
     void report_left_as_they_were() const;
     void hold_stops_to_run_end() const;
+    void prepare_stop(std::string const& stage_dir);
     void remove_staged();
 
     std::string resultDir_;    // with its final '/'
@@ -122,7 +127,8 @@ private:
     std::unordered_map<std::string, std::size_t> index_;   // where each name is in staged_
     FileDescriptor dir_, stage_;
     int unwritten_ = 0;
-    bool armed_ = false;
+    bool armed_ = false;       // the writes are staged
+    bool cleaning_ = false;    // the clean-up of every way out is armed
     bool keep_stage_ = false;  // the staging directory holds earlier bytes that could not be put back
     bool append_ = false;      // the run continues the earlier result
 };

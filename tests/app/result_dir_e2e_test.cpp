@@ -186,6 +186,29 @@ TEST_F(ResultDirectory, ASecondRunOfARunningProjectWritesNothing)
     EXPECT_EQ(batch.err, "");
 }
 
+// A second run refused because the project is being run writes nothing
+// at all: the run file and the default settings in the working directory
+// stay as the running one wrote them (the refused run names the project
+// otherwise, and has settings of its own).
+TEST_F(ResultDirectory, ARefusedSecondRunLeavesTheRunFileAndSettingsOfTheFirst)
+{
+    write_file("p.tvp", amova_project);
+    write_file("p.tvs", amova_settings(100000000));
+    pid_t const first = start_run("p.res/p.htm.tmp/p.htm");
+    ASSERT_GT(first, 0);
+    std::string const run_file = read_file("tav_run.txt"), settings = read_file("tav_run.tvs");
+    write_file("other.tvs", amova_settings(100));
+    TavicoreRun const second = tavicore({"./p.tvp", "other.tvs"});
+    kill(first, SIGKILL);
+    wait_for(first);
+    EXPECT_EQ(second.status, 1);
+    EXPECT_EQ(second.err, "tavicore: ./p.tvp is being run by another tavicore (its result directory ./p.res/ is in "
+                          "use): this run of it wrote nothing and did not run\n");
+    EXPECT_EQ(read_file("tav_run.txt"), run_file);
+    EXPECT_EQ(read_file("tav_run.tvs"), settings);
+    EXPECT_NE(settings.find("NumPermutationsAMOVA=100000000\n"), std::string::npos) << settings;
+}
+
 // The result directory moved away and replaced by a link to another
 // directory while the run goes on. The run is stopped once its document is
 // open and before it has deleted its project copy (a run that got past

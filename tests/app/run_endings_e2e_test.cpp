@@ -1,18 +1,22 @@
 // Every way a run ends before its end, then what the user does next, then
-// the next run. The run is killed outright (SIGKILL) while it copies the
-// project and its external file, while it reads them, while it analyses
-// and while it puts its results in place; stopped (SIGTERM) while it copies
-// and while it analyses; it runs out of memory, meets an exception that
-// nothing catches, or fails on an error (a read of its copy failing). Then
+// the next run and a third. The run is killed outright (SIGKILL) while it
+// copies the project and its external file, while it reads them, while it
+// analyses and while it puts its results in place; stopped (SIGTERM) while
+// it copies, while it writes its results and while it analyses, and by
+// each other signal whose default action ends a process while it
+// analyses; it runs out of memory while it analyses and right after it
+// made its folder of copies or its staging directory, meets an exception
+// that nothing catches, or fails on an error (a read of its copy failing). Then
 // the user does nothing, edits the project, edits the external file,
 // deletes the files of the result folder, or leaves a file of their own at
 // the name of the project's copy or of the external file's copy.
 // In every case:
 // - a run that ended any way but by SIGKILL leaves no copy, no record of
 //   its copies and no staging directory, and says what it was doing;
-// - the next run exits 0 with its document, or, where the user's own file
-//   stands at the project copy's name, refuses naming that file and what
-//   to do (and once the user moved it away, the run after exits 0);
+// - the next run exits 0 with its document, and so does the third, or,
+//   where the user's own file stands at the project copy's name, the next
+//   refuses naming that file and what to do (and once the user moved it
+//   away, the third exits 0);
 // - nothing of the user's is lost (the project, the external file, the
 //   user's own file), and no copy, record or staging directory is left.
 // The faults are made by the preloaded library of tests/tools/io_error_shim.cpp.
@@ -47,6 +51,32 @@ struct Ending {
     char const* said;                  // on standard error; null: nothing asked
 };
 
+// The signals other than SIGTERM that end a process by default and that a
+// handler sees (SIGKILL is the killed rows'), each stopping the run as it
+// analyses; SIGXFSZ is not among them: the run ignores it, and a write past
+// a file-size limit fails instead.
+std::vector<Ending> stops_by_each_signal()
+{
+    std::pair<char const*, int> const signals[] = {
+        {"stopped_by_SIGHUP", SIGHUP},       {"stopped_by_SIGINT", SIGINT},     {"stopped_by_SIGQUIT", SIGQUIT},
+        {"stopped_by_SIGABRT", SIGABRT},     {"stopped_by_SIGUSR1", SIGUSR1},   {"stopped_by_SIGUSR2", SIGUSR2},
+        {"stopped_by_SIGPIPE", SIGPIPE},     {"stopped_by_SIGALRM", SIGALRM},   {"stopped_by_SIGXCPU", SIGXCPU},
+        {"stopped_by_SIGVTALRM", SIGVTALRM}, {"stopped_by_SIGPROF", SIGPROF},   {"stopped_by_SIGPOLL", SIGPOLL},
+        {"stopped_by_SIGPWR", SIGPWR},       {"stopped_by_SIGSTKFLT", SIGSTKFLT}, {"stopped_by_SIGRTMIN", SIGRTMIN},
+        {"stopped_by_SIGRTMAX", SIGRTMAX},
+    };
+    std::vector<Ending> stops;
+    for (auto const& [name, signal] : signals)
+        stops.push_back({name,
+                         {std::string("TAVI_STOP_AT=") + analysed, "TAVI_STOP_SIGNAL=" + std::to_string(signal)},
+                         signal,
+                         "tavicore: the run was stopped while it was analysing the data: its cleaned copies and "
+                         "staged files are removed\n"});
+    return stops;
+}
+
+std::vector<Ending> const stops = stops_by_each_signal();
+
 std::vector<Ending> const endings = {
     {"killed_as_it_begins_the_project_copy", {"TAVI_STOP_AT=pending", "TAVI_STOP_NTH=1", "TAVI_STOP_SIGNAL=9"},
      SIGKILL, nullptr},
@@ -55,8 +85,10 @@ std::vector<Ending> const endings = {
     {"killed_as_it_names_the_external_copy",
      {"TAVI_STOP_RENAME=p.res/a.txt", "TAVI_STOP_NTH=1", "TAVI_STOP_SIGNAL=9"}, SIGKILL, nullptr},
     {"stopped_as_it_copies", {"TAVI_STOP_AT=pending", "TAVI_STOP_NTH=2", "TAVI_STOP_SIGNAL=15"}, SIGTERM,
-     "tavicore: the run was stopped while it was making its cleaned copies: its cleaned copies and staged files "
-     "are removed\n"},
+     "tavicore: the run was stopped while it was making its cleaned copies: its cleaned copies are removed\n"},
+    {"stopped_as_it_writes_its_results", {"TAVI_STOP_AT=p_tree.htm", "TAVI_STOP_SIGNAL=15"}, SIGTERM,
+     "tavicore: the run was stopped while it was writing its results: its cleaned copies and staged files are "
+     "removed\n"},
     {"killed_as_it_reads_the_project", {"TAVI_STOP_AT=p.res/p.tvp", "TAVI_STOP_NTH=1", "TAVI_STOP_SIGNAL=9"},
      SIGKILL, nullptr},
     {"killed_as_it_reads_the_external_file",
@@ -69,6 +101,12 @@ std::vector<Ending> const endings = {
     {"killed_as_it_puts_in_place", {"TAVI_KILL_AFTER_CALL=2"}, SIGKILL, nullptr},
     {"out_of_memory_as_it_analyses", {std::string("TAVI_THROW_AT=") + analysed, "TAVI_THROW=memory"}, 0,
      "tavicore: out of memory\ntavicore: the run ended while it was analysing the data: its cleaned copies and "
+     "staged files are removed\n"},
+    {"out_of_memory_once_its_folder_of_copies_is_made", {"TAVI_THROW_AFTER_MKDIR=p.res/p.copies", "TAVI_THROW=memory"},
+     0, "tavicore: out of memory\ntavicore: the run ended while it was making its cleaned copies: its cleaned copies "
+        "are removed\n"},
+    {"out_of_memory_once_its_staging_is_made", {"TAVI_THROW_AFTER_MKDIR=p.res/p.htm.tmp", "TAVI_THROW=memory"}, 0,
+     "tavicore: out of memory\ntavicore: the run ended while it was writing its results: its cleaned copies and "
      "staged files are removed\n"},
     {"exception_as_it_analyses", {std::string("TAVI_THROW_AT=") + analysed, "TAVI_THROW=other"}, SIGABRT,
      "tavicore: the run met an unexpected error (thrown by the test at the opening of a file) while it was "
@@ -169,7 +207,9 @@ void run_case(fs::path const& at, Ending const& ending, Action const& action)
     write_bytes(at / "s.tvs", settings);
     std::vector<std::string> environment = io_error_environment("");
     environment.insert(environment.end(), ending.faults.begin(), ending.faults.end());
-    TavicoreRun const first = run_tavicore(at, {"p.tvp", "s.tvs"}, RLIM_INFINITY, environment);
+    // SIGXFSZ at its default action, as a shell starts the run: the run
+    // itself ignores it.
+    TavicoreRun const first = run_tavicore(at, {"p.tvp", "s.tvs"}, RLIM_INFINITY, environment, true);
     if (ending.signal != 0) {
         EXPECT_EQ(first.signal, ending.signal) << name << "\n" << first.err;
     } else {
@@ -211,7 +251,13 @@ void run_case(fs::path const& at, Ending const& ending, Action const& action)
     if (action.next == Next::own_file_at_copy) std::erase(left, "p.htm.tmp");
     EXPECT_EQ(left, std::vector<std::string>{}) << name;
 
-    if (action.next != Next::own_file_at_copy) return;
+    if (action.next != Next::own_file_at_copy) {
+        // The third run finds nothing of the earlier ones in its way.
+        TavicoreRun const third = run_tavicore(at, {"p.tvp", "s.tvs"});
+        EXPECT_EQ(third.status, 0) << name << "\n" << third.err;
+        EXPECT_EQ(left_of_runs(at / "p.res", action.next), std::vector<std::string>{}) << name;
+        return;
+    }
     // The user does as told: the file moved elsewhere, the project runs.
     fs::rename(at / "p.res/p.tvp", at / "notes.txt");
     TavicoreRun const after = run_tavicore(at, {"p.tvp", "s.tvs"});
@@ -227,18 +273,20 @@ TEST_F(RunEndingsE2E, NoWayARunEndsBlocksTheNextOrLosesTheUsersFiles)
     // The cases run a few at a time, each in a folder of its own.
     std::vector<std::future<void>> running;
     int cases = 0;
-    for (Ending const& ending : endings)
-        for (Action const& action : actions) {
-            fs::path const at = dir / (std::string(ending.name) + "." + action.name);
-            running.push_back(std::async(std::launch::async, [at, &ending, &action] { run_case(at, ending, action); }));
-            ++cases;
-            if (running.size() == 4) {
-                for (auto& one : running) one.get();
-                running.clear();
+    for (std::vector<Ending> const* table : {&endings, &stops})
+        for (Ending const& ending : *table)
+            for (Action const& action : actions) {
+                fs::path const at = dir / (std::string(ending.name) + "." + action.name);
+                running.push_back(
+                    std::async(std::launch::async, [at, &ending, &action] { run_case(at, ending, action); }));
+                ++cases;
+                if (running.size() == 4) {
+                    for (auto& one : running) one.get();
+                    running.clear();
+                }
             }
-        }
     for (auto& one : running) one.get();
-    EXPECT_EQ(cases, 78);
+    EXPECT_EQ(cases, 192);
 }
 
 // With TAVI_EVERY_ACTION set in the environment: the run killed after each

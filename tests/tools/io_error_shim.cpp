@@ -66,6 +66,9 @@
 //   $TAVI_THROW_AT throws, instead of opening, std::bad_alloc when
 //   $TAVI_THROW is "memory", else a std::runtime_error: a run that runs out
 //   of memory there, or meets an exception that nothing catches;
+// - the first mkdirat of a path ending in $TAVI_THROW_AFTER_MKDIR makes
+//   the folder, then throws as $TAVI_THROW_AT does: a run that runs out of
+//   memory right after it made a folder of its own;
 // - writes to a file whose path ends in $TAVI_COUNT_WRITES are counted
 //   among the calls that change the file system, as those to "continued"
 //   are (the record of a run's cleaned copies);
@@ -395,15 +398,32 @@ namespace {
 // one, else noted.
 int throwing_opens = 0;
 
+// Throws std::bad_alloc when $TAVI_THROW is "memory", else a
+// std::runtime_error saying what.
+[[noreturn]] void throw_as_asked(char const* what)
+{
+    char const* const kind = wanted("TAVI_THROW");
+    if (kind != nullptr && std::strcmp(kind, "memory") == 0) throw std::bad_alloc();
+    throw std::runtime_error(what);
+}
+
 // Throws, as the chosen open of the path that ends the run so.
 void throw_if_chosen(char const* path)
 {
     char const* const want = wanted("TAVI_THROW_AT");
     if (want == nullptr || !ends_in(path, std::strlen(path), want)) return;
     if (++throwing_opens != number_of("TAVI_THROW_NTH", 1)) return;
-    char const* const kind = wanted("TAVI_THROW");
-    if (kind != nullptr && std::strcmp(kind, "memory") == 0) throw std::bad_alloc();
-    throw std::runtime_error("thrown by the test at the opening of a file");
+    throw_as_asked("thrown by the test at the opening of a file");
+}
+
+// Throws, as TAVI_THROW_AT does, once the folder name in the directory
+// open at dir is made, when it is the one after which the run ends so.
+void throw_after_mkdir(int dir, char const* name)
+{
+    static bool thrown = false;
+    if (thrown || !target_ends_in(dir, name, "TAVI_THROW_AFTER_MKDIR")) return;
+    thrown = true;
+    throw_as_asked("thrown by the test after the making of a folder");
 }
 
 template <class Real, class... Before>
@@ -571,6 +591,7 @@ extern "C" int mkdirat(int dir, char const* name, mode_t mode)
     if (wanted("TAVI_KILL_COUNT_FROM") != nullptr && target_ends_in(dir, name, "TAVI_KILL_COUNT_TO")) end_counting();
     int const result = real(dir, name, mode);
     counted_call();
+    if (result == 0) throw_after_mkdir(dir, name);
     return result;
 }
 

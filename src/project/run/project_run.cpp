@@ -279,6 +279,7 @@ int Project::run()
     // there, whose number of sites need not be this project's.
     TNode::hits.set_count(0);
 
+    doing("writing its results");
     RunDocument result(Settings);
     OutputFile& doc = result.doc;
     // Every file of the run's result is written aside and all are put in
@@ -324,6 +325,7 @@ int Project::run()
 
     doing("reading the project");
     int const completed = read_and_analyse(doc, project_file);
+    doing("writing its results");
     print_html_results_footer(doc, xmlOutput);
     doc.close();
     doing("putting its results in place");
