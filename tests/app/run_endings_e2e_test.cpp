@@ -5,19 +5,30 @@
 // and while it analyses; it runs out of memory, meets an exception that
 // nothing catches, or fails on an error (a read of its copy failing). Then
 // the user does nothing, edits the project, edits the external file,
-// deletes the files of the result folder, or leaves a file of their own at
-// the name of the project's copy or of the external file's copy.
+// deletes the files of the result folder, leaves a file of their own at
+// the name of the project's copy or of the external file's copy, copies
+// the project folder (cp -a) and works in the copy, moves the folder to
+// another file system, gives it group write (chmod -R g+w), or deletes the
+// folder of copies p.res/p.copies/; after the last four a third run
+// follows the next.
 // In every case:
 // - a run that ended any way but by SIGKILL leaves no copy, no record of
 //   its copies and no staging directory, and says what it was doing;
 // - the next run exits 0 with its document, or, where the user's own file
 //   stands at the project copy's name, refuses naming that file and what
-//   to do (and once the user moved it away, the run after exits 0);
+//   to do (and once the user moved it away, the run after exits 0); so
+//   does a killed run's project copy once the folder of copies is deleted,
+//   for nothing tells it from a file of the user's then (once the user
+//   deleted it, the run after exits 0, and the killed run's copy of the
+//   external file, as little known, stays as it is);
 // - nothing of the user's is lost (the project, the external file, the
 //   user's own file), and no copy, record or staging directory is left.
 // The faults are made by the preloaded library of tests/tools/io_error_shim.cpp.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <iostream>
@@ -77,7 +88,18 @@ std::vector<Ending> const endings = {
      "tavicore: cannot read p.res/a.txt (Input/output error)\n"},
 };
 
-enum class Next { nothing, project_edited, external_edited, result_files_deleted, own_file_at_copy, own_file_at_external_copy };
+enum class Next {
+    nothing,
+    project_edited,
+    external_edited,
+    result_files_deleted,
+    own_file_at_copy,
+    own_file_at_external_copy,
+    folder_copied,
+    moved_to_another_file_system,
+    group_write_given,
+    copies_folder_deleted,
+};
 
 struct Action {
     char const* name;
@@ -91,7 +113,24 @@ std::vector<Action> const actions = {
     {"result_files_deleted", Next::result_files_deleted},
     {"own_file_at_the_project_copy", Next::own_file_at_copy},
     {"own_file_at_the_external_copy", Next::own_file_at_external_copy},
+    {"folder_copied", Next::folder_copied},
+    {"group_write_given", Next::group_write_given},
+    {"copies_folder_deleted", Next::copies_folder_deleted},
 };
+Action const moved{"moved_to_another_file_system", Next::moved_to_another_file_system};
+
+// Where the folder at is moved to on another file system (a tmpfs).
+fs::path const other_file_system = "/dev/shm";
+fs::path moved_to(fs::path const& at)
+{
+    return other_file_system / ("tavi_" + at.parent_path().filename().string() + "_" + at.filename().string());
+}
+
+// A shell command that the user types, on the case's folder.
+void shell(std::string const& command)
+{
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+}
 
 std::string const own_notes = "my own notes\n";
 
@@ -135,7 +174,28 @@ void act(fs::path const& at, Next next)
         fs::remove(results / "a.txt");
         write_bytes(results / "a.txt", own_notes);
         break;
+    case Next::folder_copied:   // the earlier folder kept aside, the user works in the copy
+        fs::rename(at, at.string() + ".earlier");
+        shell("cp -a '" + at.string() + ".earlier' '" + at.string() + "'");
+        break;
+    case Next::moved_to_another_file_system:   // the runs go on there, through a link
+        shell("mv '" + at.string() + "' '" + moved_to(at).string() + "'");
+        fs::create_directory_symlink(moved_to(at), at);
+        break;
+    case Next::group_write_given: shell("chmod -R g+w '" + at.string() + "'"); break;
+    case Next::copies_folder_deleted: fs::remove_all(results / "p.copies"); break;
     }
+}
+
+// Where the user deleted the folder of copies: the copies a killed run
+// left there, which nothing tells from the user's files any more.
+std::vector<std::string> unknown_copies(fs::path const& at, Next next)
+{
+    std::vector<std::string> unknown;
+    if (next != Next::copies_folder_deleted) return unknown;
+    for (char const* name : {"p.tvp", "a.txt"})
+        if (fs::exists(at / "p.res" / name)) unknown.push_back(name);
+    return unknown;
 }
 
 // What a run leaves of its own in the result directory: a copy (the
@@ -183,15 +243,23 @@ void run_case(fs::path const& at, Ending const& ending, Action const& action)
     }
 
     act(at, action.next);
+    std::vector<std::string> const unknown = unknown_copies(at, action.next);
+    auto const known = [&](std::vector<std::string> left) {
+        std::erase_if(left, [&](std::string const& leaf) { return std::ranges::count(unknown, leaf) > 0; });
+        return left;
+    };
+    std::string const at_copy_name = read_bytes(at / "p.res/p.tvp"), unknown_external = read_bytes(at / "p.res/a.txt");
+    bool const refused = action.next == Next::own_file_at_copy || std::ranges::count(unknown, "p.tvp") > 0;
     std::string const project_now = read_bytes(at / "p.tvp"), external_now = read_bytes(at / "a.txt");
     TavicoreRun const next = run_tavicore(at, {"p.tvp", "s.tvs"});
-    if (action.next == Next::own_file_at_copy) {
+    if (refused) {
         EXPECT_EQ(next.status, 1) << name;
-        EXPECT_NE(next.err.find("tavicore: the result directory p.res/ holds a file p.tvp that no run left as it "
-                                "made it: the cleaned copy of the project would take its name, and it is left as it "
-                                "is (move it elsewhere or delete it, then run the project again)"),
+        EXPECT_NE(next.err.find("tavicore: p.res/p.tvp is a file that no record of the project's runs shows to be "
+                                "one of their copies: the cleaned copy of the project would take its name, and it is "
+                                "left as it is (move it elsewhere or delete it, then run the project again)"),
                   std::string::npos)
             << name << "\n" << next.err;
+        EXPECT_EQ(read_bytes(at / "p.res/p.tvp"), at_copy_name) << name;
     } else {
         EXPECT_EQ(next.status, 0) << name << "\n" << next.err;
         EXPECT_TRUE(fs::exists(at / "p.res/p.htm")) << name;
@@ -205,30 +273,42 @@ void run_case(fs::path const& at, Ending const& ending, Action const& action)
     if (action.next == Next::own_file_at_external_copy) {
         EXPECT_EQ(read_bytes(at / "p.res/a.txt"), own_notes) << name;
     }
-    std::vector<std::string> left = left_of_runs(at / "p.res", action.next);
+    std::vector<std::string> left = known(left_of_runs(at / "p.res", action.next));
     // A refused run stops before it deals with a killed run's staging
     // directory: the run after it does.
-    if (action.next == Next::own_file_at_copy) std::erase(left, "p.htm.tmp");
+    if (refused) std::erase(left, "p.htm.tmp");
     EXPECT_EQ(left, std::vector<std::string>{}) << name;
 
-    if (action.next != Next::own_file_at_copy) return;
-    // The user does as told: the file moved elsewhere, the project runs.
-    fs::rename(at / "p.res/p.tvp", at / "notes.txt");
+    bool const on_the_folder = action.next == Next::folder_copied ||
+                               action.next == Next::moved_to_another_file_system ||
+                               action.next == Next::group_write_given || action.next == Next::copies_folder_deleted;
+    if (!refused && !on_the_folder) return;
+    // The user does as told: the file moved elsewhere, or the killed run's
+    // copy deleted; or, after the user's action on the folder, the project
+    // simply runs again.
+    if (action.next == Next::own_file_at_copy) fs::rename(at / "p.res/p.tvp", at / "notes.txt");
+    if (refused && action.next == Next::copies_folder_deleted) fs::remove(at / "p.res/p.tvp");
     TavicoreRun const after = run_tavicore(at, {"p.tvp", "s.tvs"});
     EXPECT_EQ(after.status, 0) << name << "\n" << after.err;
-    EXPECT_EQ(read_bytes(at / "notes.txt"), own_notes) << name;
+    if (action.next == Next::own_file_at_copy) {
+        EXPECT_EQ(read_bytes(at / "notes.txt"), own_notes) << name;
+    }
     EXPECT_EQ(read_bytes(at / "p.tvp"), project_now) << name;
     EXPECT_EQ(read_bytes(at / "a.txt"), external_now) << name;
-    EXPECT_EQ(left_of_runs(at / "p.res", Next::nothing), std::vector<std::string>{}) << name;
+    if (std::ranges::count(unknown, "a.txt") > 0) {
+        EXPECT_EQ(read_bytes(at / "p.res/a.txt"), unknown_external) << name;
+    }
+    EXPECT_EQ(known(left_of_runs(at / "p.res", Next::nothing)), std::vector<std::string>{}) << name;
 }
 
-TEST_F(RunEndingsE2E, NoWayARunEndsBlocksTheNextOrLosesTheUsersFiles)
+// Every ending with every action of with, a few cases at a time, each in a
+// folder of its own under dir; the number of cases.
+int run_cases(fs::path const& dir, std::vector<Action> const& with)
 {
-    // The cases run a few at a time, each in a folder of its own.
     std::vector<std::future<void>> running;
     int cases = 0;
     for (Ending const& ending : endings)
-        for (Action const& action : actions) {
+        for (Action const& action : with) {
             fs::path const at = dir / (std::string(ending.name) + "." + action.name);
             running.push_back(std::async(std::launch::async, [at, &ending, &action] { run_case(at, ending, action); }));
             ++cases;
@@ -238,7 +318,25 @@ TEST_F(RunEndingsE2E, NoWayARunEndsBlocksTheNextOrLosesTheUsersFiles)
             }
         }
     for (auto& one : running) one.get();
-    EXPECT_EQ(cases, 78);
+    return cases;
+}
+
+TEST_F(RunEndingsE2E, NoWayARunEndsBlocksTheNextOrLosesTheUsersFiles)
+{
+    EXPECT_EQ(run_cases(dir, actions), 117);
+}
+
+// The project folder moved to another file system after each ending: every
+// file there has another device and inode.
+TEST_F(RunEndingsE2E, NorDoesAMoveOfTheFolderToAnotherFileSystem)
+{
+    struct stat here, there;
+    if (stat(other_file_system.c_str(), &there) != 0 || stat(dir.c_str(), &here) != 0 || there.st_dev == here.st_dev)
+        GTEST_SKIP() << other_file_system << " is not a file system other than that of " << dir
+                     << ": no folder can be moved to another one here";
+    EXPECT_EQ(run_cases(dir, {moved}), 13);
+    for (auto const& entry : fs::directory_iterator(dir))
+        if (entry.is_symlink()) fs::remove_all(fs::read_symlink(entry.path()));
 }
 
 // With TAVI_EVERY_ACTION set in the environment: the run killed after each
