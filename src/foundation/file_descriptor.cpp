@@ -1,13 +1,12 @@
 #include "foundation/file_descriptor.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <bit>
 #include <cerrno>
 #include <cstring>
 #include <utility>
-#include <vector>
 
 #include "foundation/file_helpers.h"
 
@@ -50,17 +49,6 @@ std::uint64_t word_step(std::uint64_t hash, unsigned char const* data)
     return (hash ^ word) * fnv_prime;
 }
 
-// The file (device and inode) and size of the regular file at fd.
-bool regular_file(int fd, FileIdentity& id)
-{
-    struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
-    id.device = st.st_dev;
-    id.inode = st.st_ino;
-    id.size = static_cast<unsigned long long>(st.st_size);
-    return true;
-}
-
 }  // namespace
 
 void ByteHash::add(char const* data, std::size_t size)
@@ -85,27 +73,20 @@ std::uint64_t ByteHash::value() const
     return hash;
 }
 
-bool identity_of(int fd, FileIdentity& id)
+bool hash_of_bytes(int fd, std::uint64_t size, std::uint64_t& hash)
 {
-    if (!regular_file(fd, id)) return false;
-    ByteHash hash;
-    std::vector<char> block(1 << 16);
-    for (off_t at = 0;;) {
-        ssize_t const n = pread(fd, block.data(), block.size(), at);
+    ByteHash bytes;
+    char block[1 << 14];
+    for (std::uint64_t at = 0; at < size;) {
+        std::size_t const wanted = static_cast<std::size_t>(std::min<std::uint64_t>(sizeof block, size - at));
+        ssize_t const n = pread(fd, block, wanted, static_cast<off_t>(at));
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return false;
-        if (n == 0) break;
-        at += n;
-        hash.add(block.data(), static_cast<std::size_t>(n));
+        if (n == 0) errno = EIO;    // fewer bytes than asked
+        if (n <= 0) return false;
+        bytes.add(block, static_cast<std::size_t>(n));
+        at += static_cast<std::uint64_t>(n);
     }
-    id.hash = hash.value();
-    return true;
-}
-
-bool identity_as_written(int fd, ByteHash const& written, FileIdentity& id)
-{
-    if (!regular_file(fd, id)) return false;
-    id.hash = written.value();
+    hash = bytes.value();
     return true;
 }
 
@@ -157,7 +138,6 @@ bool DescriptorStreamBuf::write_out(bool all)
             fail(n < 0 ? errno : EIO);
             break;
         }
-        if (hash_ != nullptr) hash_->add(next, static_cast<std::size_t>(n));
         next += n;
     }
     if (error_ != 0) return false;

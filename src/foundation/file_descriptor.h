@@ -1,9 +1,8 @@
 // File descriptors for writing without following links: an owner that
-// closes its descriptor, the identity of a regular file (which file, its
-// size and a hash of its bytes, so that a file can be recognised as the
-// one written earlier), an output stream buffer over a descriptor, and an
-// output stream that owns its descriptor, for files created with openat
-// relative to a directory held open.
+// closes its descriptor, a hash of bytes (the checksums of the run's
+// records, the bytes of its cleaned copies), an output stream buffer over a
+// descriptor, and an output stream that owns its descriptor, for files
+// created with openat relative to a directory held open.
 //
 // The buffer is the one checked writer of the run's files: every write is
 // checked, the first that fails (a full disk, a quota, a file-size limit)
@@ -39,18 +38,9 @@ private:
     int fd_ = -1;
 };
 
-// The identity of a regular file: the file (device and inode), its size and
-// a hash of its bytes (FNV-1a steps over its little-endian 64-bit words,
-// then over its last bytes one by one). Two identities are equal only for
-// the same file holding the same bytes (a hash collision aside).
-struct FileIdentity {
-    unsigned long long device = 0, inode = 0, size = 0;
-    std::uint64_t hash = 0;
-    bool operator==(FileIdentity const&) const = default;
-};
-
-// The hash of a file's identity over bytes given in pieces, as they are
-// read or written: the same bytes give the same hash however they are cut.
+// A 64-bit hash of bytes given in pieces, as they are read: FNV-1a steps
+// over their little-endian 64-bit words, then over their last bytes one by
+// one. The same bytes give the same hash however they are cut.
 class ByteHash {
 public:
     void add(char const* data, std::size_t size);
@@ -62,16 +52,11 @@ private:
     std::size_t heldCount_ = 0;
 };
 
-// The identity of the regular file open for reading at fd, read from its
-// start; false when it is not a regular file or cannot be read.
-[[nodiscard]] bool identity_of(int fd, FileIdentity& id);
-
-// The identity of the regular file open at fd that holds the bytes whose
-// hash is written (as its writer hashed them): the file and its size as
-// they are now, without reading it back; false when it is not a regular
-// file. A file that someone else changed has a size or hash of its own and
-// no longer matches.
-[[nodiscard]] bool identity_as_written(int fd, ByteHash const& written, FileIdentity& id);
+// The hash (ByteHash) of the first size bytes of the file open for reading
+// at fd, read from its start; false, errno telling why (EIO: it holds
+// fewer), when it cannot be read. No more than size bytes are read, and
+// nothing is allocated.
+[[nodiscard]] bool hash_of_bytes(int fd, std::uint64_t size, std::uint64_t& hash);
 
 // The buffer of an output stream that writes to a file descriptor it does
 // not own (std::ostream out(&buffer)); a failed write sets the stream's
@@ -89,8 +74,6 @@ public:
     // A failure of the file met outside the writes (closing it): the file
     // is not written whole. Reported unless a write failed before.
     void fail(int error);
-    // From now on, every byte written to the file is also added to hash.
-    void hash_writes(ByteHash& hash) { hash_ = &hash; }
     // From now on the file is written in whole lines: a flush, or a buffer
     // that is full, writes up to the last line end and keeps the rest (a
     // line longer than the buffer goes out as it is), so that a process
@@ -111,7 +94,6 @@ private:
     int fd_;
     std::string path_;
     int error_ = 0;
-    ByteHash* hash_ = nullptr;
     bool wholeLines_ = false;
     char buffer_[1 << 16];
 };

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
@@ -220,6 +221,22 @@ bool holds_nothing_alone(struct stat const& st)
 bool is_read_only(struct stat const& st)
 {
     return S_ISREG(st.st_mode) && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+}
+
+char const* kind_named(struct stat const& st)
+{
+    if (S_ISDIR(st.st_mode)) return "a folder";
+    if (S_ISLNK(st.st_mode)) return "a symbolic link";
+    if (S_ISFIFO(st.st_mode)) return "a named pipe";
+    if (S_ISSOCK(st.st_mode)) return "a socket";
+    if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) return "a device";
+    return is_read_only(st) ? "a read-only file" : "a file";
+}
+
+long file_name_limit(char const* dir)
+{
+    long const limit = pathconf(dir, _PC_NAME_MAX);
+    return limit > 0 ? limit : NAME_MAX;
 }
 
 int MY_CreateDirectory(char const* path)

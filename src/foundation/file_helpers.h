@@ -272,6 +272,15 @@ private:
 // A regular file that no write permission allows: the user's, kept.
 [[nodiscard]] bool is_read_only(struct stat const& st);
 
+// What stands at a name, as a message names it: "a folder", "a symbolic
+// link", "a named pipe", "a socket", "a device", "a read-only file" or "a
+// file".
+char const* kind_named(struct stat const& st);
+
+// The most bytes a file name holds in the directory dir (NAME_MAX where the
+// system does not tell).
+long file_name_limit(char const* dir);
+
 // Copies the file source to the path target (target first), line by line:
 // every line of the source is written with a newline, and one more newline
 // ends the copy. Lines may have any length. Returns true when the copy was

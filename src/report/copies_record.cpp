@@ -14,23 +14,30 @@ namespace {
 
 constexpr std::size_t checksum_digits = 16;
 
+// A 64-bit hash as the record writes it: 16 hexadecimal digits.
+std::string hex_of(std::uint64_t hash)
+{
+    char digits[checksum_digits + 1];
+    std::snprintf(digits, sizeof digits, "%016" PRIx64, hash);
+    return digits;
+}
+
 std::string checksum_of(std::string const& text)
 {
     ByteHash hash;
     hash.add(text.data(), text.size());
-    char digits[checksum_digits + 1];
-    std::snprintf(digits, sizeof digits, "%016" PRIx64, hash.value());
-    return digits;
+    return hex_of(hash.value());
 }
 
-// The line's text after its checksum: the index, the identity and the name.
+// The line's text after its checksum: the index, the identity, the hash of
+// the copy's bytes and the name.
 std::string body_of(Entry const& entry, std::size_t index)
 {
     Identity const& id = entry.identity;
     std::string text = std::to_string(index);
     for (auto const number : {id.device, id.inode, id.size}) text += ' ' + std::to_string(number);
     for (auto const number : {id.modified_s, id.modified_ns}) text += ' ' + std::to_string(number);
-    return text + ' ' + std::to_string(id.mode) + ' ' + entry.name;
+    return text + ' ' + std::to_string(id.mode) + ' ' + hex_of(entry.hash) + ' ' + entry.name;
 }
 
 // The entry that body (a line's text after its checksum) holds as the
@@ -40,11 +47,18 @@ bool parse_body(std::string const& body, std::size_t index, Entry& entry)
     std::istringstream fields(body);
     Identity& id = entry.identity;
     std::size_t written = 0;
-    if (!(fields >> written >> id.device >> id.inode >> id.size >> id.modified_s >> id.modified_ns >> id.mode) ||
+    if (!(fields >> written >> id.device >> id.inode >> id.size >> id.modified_s >> id.modified_ns >> id.mode >>
+          std::hex >> entry.hash) ||
         written != index || fields.get() != ' ' || !std::getline(fields, entry.name))
         return false;
-    // The numbers as written back: no sign, no leading zero, no blank more.
+    // The numbers as written back: no sign, no leading zero, no blank more,
+    // the hash in its 16 digits.
     return body == body_of(entry, index) && is_copy_name(entry.name);
+}
+
+bool writable(std::uint32_t mode)
+{
+    return (mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0;
 }
 
 }  // namespace
@@ -80,12 +94,21 @@ bool is_copy_name(std::string const& name)
            name.find('\0') == std::string::npos;
 }
 
-Fate decide(Identity const& recorded, Identity const& standing)
+bool bytes_asked(Entry const& recorded, Identity const& standing)
 {
-    if (standing.absent()) return Fate::nothing;
-    if (!recorded.absent() && standing == recorded && S_ISREG(standing.mode)) return Fate::remove;
-    if (!recorded.absent() && standing.same_file(recorded) && S_ISREG(standing.mode)) return Fate::changed;
-    return Fate::other;
+    return !recorded.identity.absent() && S_ISREG(standing.mode) && standing.size == recorded.identity.size &&
+           standing != recorded.identity;
+}
+
+Fate decide(Entry const& recorded, Standing const& standing)
+{
+    Identity const& now = standing.identity;
+    if (now.absent()) return Fate::nothing;
+    if (recorded.identity.absent() || !S_ISREG(now.mode)) return Fate::other;
+    if (now == recorded.identity) return Fate::remove;
+    bool const made_read_only = writable(recorded.identity.mode) && !writable(now.mode);
+    if (bytes_asked(recorded, now) && standing.hash == recorded.hash && !made_read_only) return Fate::remove;
+    return now.same_file(recorded.identity) ? Fate::changed : Fate::other;
 }
 
 }  // namespace copies

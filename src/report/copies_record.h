@@ -2,21 +2,30 @@
 // what stands at the name of a recorded copy.
 //
 // A run writes its copies into its result directory, where the user's
-// files lie too. It knows its own by what it wrote down, never by their
-// bytes: before a copy takes its name, the run appends a line for it to its
-// record, so that whatever ends the run, the next one removes exactly the
-// copies that were made, whatever the project holds by then, and nothing
-// else. A line is
-//   "CHECKSUM INDEX DEVICE INODE SIZE SECONDS NANOSECONDS MODE NAME"
+// files lie too. It knows its own by what it wrote down: before a copy
+// takes its name, the run appends a line for it to its record, so that
+// whatever ends the run, the next one removes exactly the copies that were
+// made, whatever the project holds by then, and nothing else. A line is
+//   "CHECKSUM INDEX DEVICE INODE SIZE SECONDS NANOSECONDS MODE HASH NAME"
 // with INDEX counting the lines from 1, the identity of the copy as it was
 // written (the time of its last modification, which no rename changes),
-// NAME its name in the result directory (one component), and CHECKSUM the
-// hash of the rest of the line (16 hexadecimal digits), so that a line
-// edited by hand, or a line missing between two others, makes the record
-// one that cannot be read: it is then obeyed in nothing. A last line cut
-// short (no line end) is that of a copy that never took its name.
+// HASH the hash of its bytes (16 hexadecimal digits), NAME its name in the
+// result directory (one component), and CHECKSUM the hash of the rest of
+// the line (16 hexadecimal digits), so that a line edited by hand, or a
+// line missing between two others, makes the record one that cannot be
+// read: it is then obeyed in nothing. A last line cut short (no line end)
+// is that of a copy that never took its name.
+//
+// The identity holds only where the copy was made: a copy of the project
+// folder (cp -a, tar, a move to another file system) gives each file
+// another device and inode, and a change of its permissions (chmod -R)
+// another mode. Its size and bytes go with it, so a regular file at a
+// recorded name that holds the recorded bytes is the copy, wherever the
+// folder has been (unless it was made read-only: a read-only file is kept).
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,7 +36,8 @@ namespace copies {
 using staging::Identity;
 
 struct Entry {
-    Identity identity;
+    Identity identity;        // the copy as it was written
+    std::uint64_t hash = 0;   // of its bytes (ByteHash)
     std::string name;
     bool operator==(Entry const&) const = default;
 };
@@ -44,15 +54,30 @@ std::string line_of(Entry const& entry, std::size_t index);
 // component, not "." or "..", no line end.
 [[nodiscard]] bool is_copy_name(std::string const& name);
 
+// What stands at a copy's name: its identity (all 0 for nothing) and, when
+// its fate turns on its bytes (bytes_asked), the hash of its bytes; none
+// when they were not read (a file that cannot be read, or a clean-up that
+// reads nothing).
+struct Standing {
+    Identity identity;
+    std::optional<std::uint64_t> hash;
+};
+
 // What is done with what stands at a copy's name.
 enum class Fate {
     nothing,   // nothing stands there
-    remove,    // the copy as the run made it: the run's own, removed
+    remove,    // the copy as the run made it, or its bytes as made: the run's own, removed
     changed,   // the copy's file, changed since it was made (edited, made read-only): kept
     other,     // another file, a link or a folder: not the run's, kept
 };
-// The fate of what stands at the name of a copy recorded with identity
-// recorded (all 0 for a name no record holds).
-[[nodiscard]] Fate decide(Identity const& recorded, Identity const& standing);
+// True when the fate of what stands at the name of the copy recorded turns
+// on the bytes it holds: a regular file of the copy's size that is not the
+// copy as it was written (a copy of it, or the copy with another mode).
+[[nodiscard]] bool bytes_asked(Entry const& recorded, Identity const& standing);
+// The fate of what stands at the name of the copy recorded (an identity all
+// 0 for a name no record holds). The copy as it was written is removed; so
+// is a regular file that holds its bytes, unless it was made read-only (a
+// read-only file is the user's, kept).
+[[nodiscard]] Fate decide(Entry const& recorded, Standing const& standing);
 
 }  // namespace copies

@@ -47,11 +47,41 @@ copies::Identity identity_at(int dir, char const* name)
     return fstatat(dir, name, &st, AT_SYMLINK_NOFOLLOW) == 0 ? staging::identity_of(st) : copies::Identity{};
 }
 
-// Removes the copy recorded as entry when it is still as the run made it;
-// false, errno telling why, when it is and cannot be removed.
-bool remove_copy(int dir, copies::Entry const& entry)
+// The identity of the regular file open at fd and the hash of its bytes,
+// read whole; false, errno telling why, when it is not a regular file or
+// cannot be read.
+bool regular_file_read(int fd, copies::Entry& made)
 {
-    copies::Fate const fate = copies::decide(entry.identity, identity_at(dir, entry.name.c_str()));
+    struct stat st;
+    if (fstat(fd, &st) != 0) return false;
+    if (!S_ISREG(st.st_mode)) return errno = EINVAL, false;
+    made.identity = staging::identity_of(st);
+    return hash_of_bytes(fd, made.identity.size, made.hash);
+}
+
+// What stands at the name of the copy recorded as entry in the directory
+// open at dir; with its bytes read when read_bytes is set and its fate
+// turns on them. They are read only from the file that stands there as a
+// regular file: through a descriptor that follows no link and waits on
+// nothing, at most the copy's size.
+copies::Standing standing_at(int dir, copies::Entry const& entry, bool read_bytes)
+{
+    copies::Standing standing{identity_at(dir, entry.name.c_str()), std::nullopt};
+    if (!read_bytes || !copies::bytes_asked(entry, standing.identity)) return standing;
+    FileDescriptor const file(openat(dir, entry.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    copies::Entry now;
+    if (file.is_open() && regular_file_read(file.get(), now) && now.identity == standing.identity)
+        standing.hash = now.hash;
+    return standing;
+}
+
+// Removes the copy recorded as entry when it is the run's own; false,
+// errno telling why, when it is and cannot be removed. Without read_bytes
+// it is known by its identity alone, as inside the run that made it, and
+// async-signal-safe.
+bool remove_copy(int dir, copies::Entry const& entry, bool read_bytes = false)
+{
+    copies::Fate const fate = copies::decide(entry, standing_at(dir, entry, read_bytes));
     return fate != copies::Fate::remove || unlinkat(dir, entry.name.c_str(), 0) == 0 || errno == ENOENT;
 }
 
@@ -188,7 +218,7 @@ std::string OwnCopies::recover(std::vector<copies::Entry>& left)
         recorded.clear();
     }
     for (std::size_t i = recorded.size(); i-- > 0;) {
-        if (remove_copy(dir_.get(), recorded[i])) continue;
+        if (remove_copy(dir_.get(), recorded[i], true)) continue;
         report_not_written("cannot remove", (resultDir_ + recorded[i].name).c_str(),
                            (std::string(std::strerror(errno)) +
                             "; the copy a stopped run left stays in place, and this run removes it at its end")
@@ -220,11 +250,12 @@ FileDescriptor OwnCopies::begin()
 
 bool OwnCopies::place(std::string const& name)
 {
-    copies::Entry const entry{identity_at(folder_.get(), pending_name), name};
-    bool placed = false;
-    {
+    copies::Entry entry{{}, 0, name};
+    FileDescriptor const copy(openat(folder_.get(), pending_name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    bool placed = copy.is_open() && regular_file_read(copy.get(), entry);
+    if (placed) {
         foundation::SignalsHeldOff const held_off;
-        placed = S_ISREG(entry.identity.mode) && append(entry) && move_into_place(name);
+        placed = append(entry) && move_into_place(name);
         if (placed) pending_ = false;
     }
     if (!placed) {
@@ -268,7 +299,7 @@ bool OwnCopies::remove()
     foundation::SignalsHeldOff const held_off;
     discard();
     for (std::size_t i = entries_.size(); i-- > 0;) {
-        if (remove_copy(dir_.get(), entries_[i])) continue;
+        if (remove_copy(dir_.get(), entries_[i], true)) continue;
         report_not_written("cannot remove", (resultDir_ + entries_[i].name).c_str(),
                            (std::string(std::strerror(errno)) +
                             "; the run's copy is left in place, and the next run of the project removes it")

@@ -13,13 +13,16 @@
 //   memory or an exception unwinds it (the destructor), and, through the
 //   one clean-up of every way out (foundation/run_exit.h), when a stop
 //   signal, a failed allocation that ends the process or an exception that
-//   nothing catches ends it;
+//   nothing catches ends it (that clean-up reads no file: inside the run
+//   its copies are still the files it made);
 // - a run killed outright (SIGKILL, a power cut) leaves the folder: the
 //   next run of the project removes each copy its record names that is
-//   still as it was made, whatever the project holds by then, and the
-//   folder. What stands at a recorded name and is not the copy as it was
-//   made (a file the user put there, the copy edited by hand) is not the
-//   run's: it stays. A record that cannot be read (not a regular file,
+//   still as it was made, or that holds the bytes it was made with (the
+//   project folder copied, packed and unpacked, moved to another file
+//   system, given group write), whatever the project holds by then,
+//   and the folder. What stands at a recorded name and is neither (a file
+//   the user put there, the copy edited by hand or made read-only) is not
+//   the run's: it stays. A record that cannot be read (not a regular file,
 //   edited by hand) is obeyed in nothing.
 // A copy that cannot be removed is named, and stays in the record, which
 // stays too: the next run removes it.
@@ -64,9 +67,10 @@ public:
     // The copy begun, not to be placed, removed.
     void discard();
 
-    // Removes every copy the run placed that is still as it made it, then
-    // the record and the folder. A copy that cannot be removed is named
-    // (with the record, which stays, the next run removes it): false.
+    // Removes every copy the run placed that is still as it made it (or
+    // holds its bytes as made), then the record and the folder. A copy
+    // that cannot be removed is named (with the record, which stays, the
+    // next run removes it): false.
     [[nodiscard]] bool remove();
 
 private:

@@ -483,24 +483,48 @@ TEST_F(BadInputs, ResultDirectoryThatIsALink)
     }
 }
 
-// A result directory that holds a file of the project copy's name, which
-// no run made: it is kept, nothing is run, and the log and standard error
-// name it and say what to do.
-TEST_F(BadInputs, ResultDirectoryHoldingAFileOfTheCopysName)
+// A result directory that holds, at the project copy's name, something no
+// run made (a file, a folder, a symbolic link to the project itself): it
+// is kept as it is, nothing is run, and the log and standard error name it
+// by its path and kind and say what to do.
+TEST_F(BadInputs, ResultDirectoryHoldingSomethingAtTheCopysName)
 {
-    fs::create_directory("p.res");
-    write_file("p.res/p.tvp", "left here by the user\n");
-    TavicoreRun const r = run_p(one_sample_project, "TaskNumber=2\nXMLOutput=0\n");
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(read_file("p.res/p.tvp"), "left here by the user\n");
-    std::string const refusal =
-        "the result directory p.res/ holds a file p.tvp that no run left as it made it: the cleaned copy of the "
-        "project would take its name, and it is left as it is (move it elsewhere or delete it, then run the "
-        "project again): nothing was run\n";
-    EXPECT_NE(read_file("p.res/Tavimoro_log.txt").find("\tERROR: " + refusal), std::string::npos);
-    EXPECT_NE(r.err.find("tavicore: " + refusal), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find("tavicore: run of p.tvp failed, see p.res/Tavimoro_log.txt"), std::string::npos) << r.err;
-    EXPECT_FALSE(exists("p.res/p.htm"));
+    std::string const tail = ": the cleaned copy of the project would take its name, and it is left as it is (move "
+                             "it elsewhere or delete it, then run the project again): nothing was run\n";
+    struct Row {
+        char const* what;
+        void (*make)();
+        bool (*kept)();   // it stands as it was made
+        std::string refusal;
+    } const rows[] = {
+        {"a file", [] { write_file("p.res/p.tvp", "left here by the user\n"); },
+         [] { return read_file("p.res/p.tvp") == "left here by the user\n"; },
+         "p.res/p.tvp is a file that no record of the project's runs shows to be one of their copies" + tail},
+        {"a folder",
+         [] {
+             fs::create_directory("p.res/p.tvp");
+             write_file("p.res/p.tvp/notes.txt", "left here by the user\n");
+         },
+         [] { return read_file("p.res/p.tvp/notes.txt") == "left here by the user\n"; },
+         "p.res/p.tvp is a folder" + tail},
+        {"a link to the project", [] { fs::create_symlink("../p.tvp", "p.res/p.tvp"); },
+         [] { return fs::is_symlink("p.res/p.tvp") && fs::read_symlink("p.res/p.tvp") == "../p.tvp"; },
+         "p.res/p.tvp is a symbolic link" + tail},
+    };
+    for (Row const& row : rows) {
+        SCOPED_TRACE(row.what);
+        fs::remove_all("p.res");
+        fs::create_directory("p.res");
+        row.make();
+        TavicoreRun const r = run_p(one_sample_project, "TaskNumber=2\nXMLOutput=0\n");
+        EXPECT_EQ(r.status, 1);
+        EXPECT_TRUE(row.kept());
+        EXPECT_NE(read_file("p.res/Tavimoro_log.txt").find("\tERROR: " + row.refusal), std::string::npos);
+        EXPECT_NE(r.err.find("tavicore: " + row.refusal), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("tavicore: run of p.tvp failed, see p.res/Tavimoro_log.txt"), std::string::npos) << r.err;
+        EXPECT_FALSE(exists("p.res/p.htm"));
+        EXPECT_EQ(read_file("p.tvp"), one_sample_project);
+    }
 }
 
 // An external file named like the log or the result document: its copy

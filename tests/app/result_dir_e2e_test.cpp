@@ -458,7 +458,7 @@ TEST_F(ResultDirectory, ADirectoryThatCannotBeMadeIsReported)
 // holds a beginning of the copy that the run would write (as a stopped
 // run's copy does): the run makes no copy, names the file in the log and
 // on standard error, and fails. Made writable, it is still a file that no
-// run made: kept, named. Moved away, the project runs.
+// record of a run vouches for: kept, named. Moved away, the project runs.
 TEST_F(ResultDirectory, AReadOnlyFileAtTheCopysNameIsKept)
 {
     write_file("p.tvp", amova_project);
@@ -471,17 +471,19 @@ TEST_F(ResultDirectory, AReadOnlyFileAtTheCopysNameIsKept)
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_EQ(read_file("p.res/p.tvp"), beginning);
     EXPECT_NE(read_file("p.res/Tavimoro_log.txt")
-                  .find("\tERROR: the result directory p.res/ holds a read-only file p.tvp: "),
+                  .find("\tERROR: p.res/p.tvp is a read-only file: the cleaned copy of the project would take its "
+                        "place, and a read-only file is kept (delete it if it is no longer needed): nothing was run"),
               std::string::npos);
 
-    EXPECT_NE(r.err.find("tavicore: the result directory p.res/ holds a read-only file p.tvp: "), std::string::npos)
-        << r.err;
+    EXPECT_NE(r.err.find("tavicore: p.res/p.tvp is a read-only file: "), std::string::npos) << r.err;
 
     fs::permissions("p.res/p.tvp", fs::perms::owner_write, fs::perm_options::add);
     TavicoreRun const writable = tavicore({"p.tvp", "p.tvs"});
     EXPECT_EQ(writable.status, 1) << writable.err;
     EXPECT_EQ(read_file("p.res/p.tvp"), beginning);
-    EXPECT_NE(writable.err.find("holds a file p.tvp that no run left as it made it"), std::string::npos)
+    EXPECT_NE(writable.err.find("tavicore: p.res/p.tvp is a file that no record of the project's runs shows to be "
+                                "one of their copies"),
+              std::string::npos)
         << writable.err;
 
     fs::rename("p.res/p.tvp", "beginning.txt");

@@ -2,26 +2,37 @@
 // the next run and a third. The run is killed outright (SIGKILL) while it
 // copies the project and its external file, while it reads them, while it
 // analyses and while it puts its results in place; stopped (SIGTERM) while
-// it copies, while it writes its results and while it analyses, and by
-// each other signal whose default action ends a process while it
-// analyses; it runs out of memory while it analyses and right after it
-// made its folder of copies or its staging directory, meets an exception
-// that nothing catches, or fails on an error (a read of its copy failing). Then
-// the user does nothing, edits the project, edits the external file,
-// deletes the files of the result folder, or leaves a file of their own at
-// the name of the project's copy or of the external file's copy.
+// it copies, while it writes its results and while it analyses; it runs
+// out of memory while it analyses and right after it made its folder of
+// copies or its staging directory, meets an exception that nothing
+// catches, or fails on an error (a read of its copy failing). Then the
+// user does nothing, edits the project, edits the external file, deletes
+// the files of the result folder, leaves a file of their own at the name
+// of the project's copy or of the external file's copy, copies the project
+// folder (cp -a) and works in the copy, moves the folder to another file
+// system, gives it group write (chmod -R g+w), or deletes the folder of
+// copies p.res/p.copies/. Besides, each other signal whose default action
+// ends a process stops the run as it analyses, and the user does nothing.
 // In every case:
 // - a run that ended any way but by SIGKILL leaves no copy, no record of
 //   its copies and no staging directory, and says what it was doing;
-// - the next run exits 0 with its document, and so does the third, or,
-//   where the user's own file stands at the project copy's name, the next
-//   refuses naming that file and what to do (and once the user moved it
-//   away, the third exits 0);
+// - the next run exits 0 with its document, or, where the user's own file
+//   stands at the project copy's name, refuses naming that file and what
+//   to do; so does a killed run's project copy once the folder of copies
+//   is deleted, for nothing tells it from a file of the user's then;
+// - the third run, after the user did as told (moved their file away,
+//   deleted the killed run's copy), exits 0; the killed run's copy of the
+//   external file, as little known once the folder of copies is deleted,
+//   stays as it is;
 // - nothing of the user's is lost (the project, the external file, the
 //   user's own file), and no copy, record or staging directory is left.
+// Each ending is a test of its own, so that the endings run side by side.
 // The faults are made by the preloaded library of tests/tools/io_error_shim.cpp.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <iostream>
@@ -115,7 +126,18 @@ std::vector<Ending> const endings = {
      "tavicore: cannot read p.res/a.txt (Input/output error)\n"},
 };
 
-enum class Next { nothing, project_edited, external_edited, result_files_deleted, own_file_at_copy, own_file_at_external_copy };
+enum class Next {
+    nothing,
+    project_edited,
+    external_edited,
+    result_files_deleted,
+    own_file_at_copy,
+    own_file_at_external_copy,
+    folder_copied,
+    moved_to_another_file_system,
+    group_write_given,
+    copies_folder_deleted,
+};
 
 struct Action {
     char const* name;
@@ -129,7 +151,24 @@ std::vector<Action> const actions = {
     {"result_files_deleted", Next::result_files_deleted},
     {"own_file_at_the_project_copy", Next::own_file_at_copy},
     {"own_file_at_the_external_copy", Next::own_file_at_external_copy},
+    {"folder_copied", Next::folder_copied},
+    {"group_write_given", Next::group_write_given},
+    {"copies_folder_deleted", Next::copies_folder_deleted},
 };
+Action const moved{"moved_to_another_file_system", Next::moved_to_another_file_system};
+
+// Where the folder at is moved to on another file system (a tmpfs).
+fs::path const other_file_system = "/dev/shm";
+fs::path moved_to(fs::path const& at)
+{
+    return other_file_system / ("tavi_" + at.parent_path().filename().string() + "_" + at.filename().string());
+}
+
+// A shell command that the user types, on the case's folder.
+void shell(std::string const& command)
+{
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+}
 
 std::string const own_notes = "my own notes\n";
 
@@ -173,7 +212,28 @@ void act(fs::path const& at, Next next)
         fs::remove(results / "a.txt");
         write_bytes(results / "a.txt", own_notes);
         break;
+    case Next::folder_copied:   // the earlier folder kept aside, the user works in the copy
+        fs::rename(at, at.string() + ".earlier");
+        shell("cp -a '" + at.string() + ".earlier' '" + at.string() + "'");
+        break;
+    case Next::moved_to_another_file_system:   // the runs go on there, through a link
+        shell("mv '" + at.string() + "' '" + moved_to(at).string() + "'");
+        fs::create_directory_symlink(moved_to(at), at);
+        break;
+    case Next::group_write_given: shell("chmod -R g+w '" + at.string() + "'"); break;
+    case Next::copies_folder_deleted: fs::remove_all(results / "p.copies"); break;
     }
+}
+
+// Where the user deleted the folder of copies: the copies a killed run
+// left there, which nothing tells from the user's files any more.
+std::vector<std::string> unknown_copies(fs::path const& at, Next next)
+{
+    std::vector<std::string> unknown;
+    if (next != Next::copies_folder_deleted) return unknown;
+    for (char const* name : {"p.tvp", "a.txt"})
+        if (fs::exists(at / "p.res" / name)) unknown.push_back(name);
+    return unknown;
 }
 
 // What a run leaves of its own in the result directory: a copy (the
@@ -193,8 +253,6 @@ std::vector<std::string> left_of_runs(fs::path const& results, Next next)
     }
     return left;
 }
-
-class RunEndingsE2E : public TavicoreTest {};
 
 // One case: the ending, the action, the next run; every failure message
 // carries the case's name.
@@ -223,15 +281,23 @@ void run_case(fs::path const& at, Ending const& ending, Action const& action)
     }
 
     act(at, action.next);
+    std::vector<std::string> const unknown = unknown_copies(at, action.next);
+    auto const known = [&](std::vector<std::string> left) {
+        std::erase_if(left, [&](std::string const& leaf) { return std::ranges::count(unknown, leaf) > 0; });
+        return left;
+    };
+    std::string const at_copy_name = read_bytes(at / "p.res/p.tvp"), unknown_external = read_bytes(at / "p.res/a.txt");
+    bool const refused = action.next == Next::own_file_at_copy || std::ranges::count(unknown, "p.tvp") > 0;
     std::string const project_now = read_bytes(at / "p.tvp"), external_now = read_bytes(at / "a.txt");
     TavicoreRun const next = run_tavicore(at, {"p.tvp", "s.tvs"});
-    if (action.next == Next::own_file_at_copy) {
+    if (refused) {
         EXPECT_EQ(next.status, 1) << name;
-        EXPECT_NE(next.err.find("tavicore: the result directory p.res/ holds a file p.tvp that no run left as it "
-                                "made it: the cleaned copy of the project would take its name, and it is left as it "
-                                "is (move it elsewhere or delete it, then run the project again)"),
+        EXPECT_NE(next.err.find("tavicore: p.res/p.tvp is a file that no record of the project's runs shows to be "
+                                "one of their copies: the cleaned copy of the project would take its name, and it is "
+                                "left as it is (move it elsewhere or delete it, then run the project again)"),
                   std::string::npos)
             << name << "\n" << next.err;
+        EXPECT_EQ(read_bytes(at / "p.res/p.tvp"), at_copy_name) << name;
     } else {
         EXPECT_EQ(next.status, 0) << name << "\n" << next.err;
         EXPECT_TRUE(fs::exists(at / "p.res/p.htm")) << name;
@@ -245,48 +311,94 @@ void run_case(fs::path const& at, Ending const& ending, Action const& action)
     if (action.next == Next::own_file_at_external_copy) {
         EXPECT_EQ(read_bytes(at / "p.res/a.txt"), own_notes) << name;
     }
-    std::vector<std::string> left = left_of_runs(at / "p.res", action.next);
+    std::vector<std::string> left = known(left_of_runs(at / "p.res", action.next));
     // A refused run stops before it deals with a killed run's staging
     // directory: the run after it does.
-    if (action.next == Next::own_file_at_copy) std::erase(left, "p.htm.tmp");
+    if (refused) std::erase(left, "p.htm.tmp");
     EXPECT_EQ(left, std::vector<std::string>{}) << name;
 
-    if (action.next != Next::own_file_at_copy) {
-        // The third run finds nothing of the earlier ones in its way.
-        TavicoreRun const third = run_tavicore(at, {"p.tvp", "s.tvs"});
-        EXPECT_EQ(third.status, 0) << name << "\n" << third.err;
-        EXPECT_EQ(left_of_runs(at / "p.res", action.next), std::vector<std::string>{}) << name;
-        return;
+    // The user does as told: the file moved elsewhere, or the killed run's
+    // copy deleted; then the third run.
+    if (action.next == Next::own_file_at_copy) fs::rename(at / "p.res/p.tvp", at / "notes.txt");
+    if (refused && action.next == Next::copies_folder_deleted) fs::remove(at / "p.res/p.tvp");
+    TavicoreRun const third = run_tavicore(at, {"p.tvp", "s.tvs"});
+    EXPECT_EQ(third.status, 0) << name << "\n" << third.err;
+    if (action.next == Next::own_file_at_copy) {
+        EXPECT_EQ(read_bytes(at / "notes.txt"), own_notes) << name;
     }
-    // The user does as told: the file moved elsewhere, the project runs.
-    fs::rename(at / "p.res/p.tvp", at / "notes.txt");
-    TavicoreRun const after = run_tavicore(at, {"p.tvp", "s.tvs"});
-    EXPECT_EQ(after.status, 0) << name << "\n" << after.err;
-    EXPECT_EQ(read_bytes(at / "notes.txt"), own_notes) << name;
     EXPECT_EQ(read_bytes(at / "p.tvp"), project_now) << name;
     EXPECT_EQ(read_bytes(at / "a.txt"), external_now) << name;
-    EXPECT_EQ(left_of_runs(at / "p.res", Next::nothing), std::vector<std::string>{}) << name;
+    if (std::ranges::count(unknown, "a.txt") > 0) {
+        EXPECT_EQ(read_bytes(at / "p.res/a.txt"), unknown_external) << name;
+    }
+    EXPECT_EQ(known(left_of_runs(at / "p.res", Next::nothing)), std::vector<std::string>{}) << name;
 }
 
-TEST_F(RunEndingsE2E, NoWayARunEndsBlocksTheNextOrLosesTheUsersFiles)
+struct Case {
+    Ending const* ending;
+    Action const* action;
+};
+
+// The cases, a few at a time, each in a folder of its own under dir.
+void run_cases(fs::path const& dir, std::vector<Case> const& cases)
 {
-    // The cases run a few at a time, each in a folder of its own.
     std::vector<std::future<void>> running;
-    int cases = 0;
-    for (std::vector<Ending> const* table : {&endings, &stops})
-        for (Ending const& ending : *table)
-            for (Action const& action : actions) {
-                fs::path const at = dir / (std::string(ending.name) + "." + action.name);
-                running.push_back(
-                    std::async(std::launch::async, [at, &ending, &action] { run_case(at, ending, action); }));
-                ++cases;
-                if (running.size() == 4) {
-                    for (auto& one : running) one.get();
-                    running.clear();
-                }
-            }
+    for (auto const [ending, action] : cases) {
+        fs::path const at = dir / (std::string(ending->name) + "." + action->name);
+        running.push_back(std::async(std::launch::async, [at, ending, action] { run_case(at, *ending, *action); }));
+        if (running.size() == 4) {
+            for (auto& one : running) one.get();
+            running.clear();
+        }
+    }
     for (auto& one : running) one.get();
-    EXPECT_EQ(cases, 192);
+}
+
+// A stop by another signal: the user does nothing, the next runs find
+// nothing in their way; how the user's actions fare after a stop, the
+// SIGTERM rows show.
+std::vector<Action> const after_a_signal = {{"nothing", Next::nothing}};
+
+struct Row {
+    Ending ending;
+    std::vector<Action> const* actions;
+};
+
+std::vector<Row> rows()
+{
+    std::vector<Row> all;
+    for (Ending const& ending : endings) all.push_back({ending, &actions});
+    for (Ending const& stop : stops) all.push_back({stop, &after_a_signal});
+    return all;
+}
+
+class RunEndingE2E : public TavicoreTest, public ::testing::WithParamInterface<Row> {};
+
+TEST_P(RunEndingE2E, BlocksNoLaterRunNorLosesTheUsersFiles)
+{
+    std::vector<Case> cases;
+    for (Action const& action : *GetParam().actions) cases.push_back({&GetParam().ending, &action});
+    run_cases(dir, cases);
+}
+
+INSTANTIATE_TEST_SUITE_P(Endings, RunEndingE2E, ::testing::ValuesIn(rows()),
+                         [](::testing::TestParamInfo<Row> const& row) { return std::string(row.param.ending.name); });
+
+class RunEndingsE2E : public TavicoreTest {};
+
+// The project folder moved to another file system after each ending: every
+// file there has another device and inode.
+TEST_F(RunEndingsE2E, NorDoesAMoveOfTheFolderToAnotherFileSystem)
+{
+    struct stat here, there;
+    if (stat(other_file_system.c_str(), &there) != 0 || stat(dir.c_str(), &here) != 0 || there.st_dev == here.st_dev)
+        GTEST_SKIP() << other_file_system << " is not a file system other than that of " << dir
+                     << ": no folder can be moved to another one here";
+    std::vector<Case> cases;
+    for (Ending const& ending : endings) cases.push_back({&ending, &moved});
+    run_cases(dir, cases);
+    for (auto const& entry : fs::directory_iterator(dir))
+        if (entry.is_symlink()) fs::remove_all(fs::read_symlink(entry.path()));
 }
 
 // With TAVI_EVERY_ACTION set in the environment: the run killed after each
@@ -313,12 +425,9 @@ TEST_F(RunEndingsE2E, AKillAfterAnyCallBeforeTheStagingBlocksNothing)
         environment.insert(environment.end(), ending.faults.begin(), ending.faults.end());
         if (run_tavicore(probe, {"p.tvp", "s.tvs"}, RLIM_INFINITY, environment).signal != SIGKILL) break;
         ++points;
-        std::vector<std::future<void>> running;
-        for (Action const& action : actions)
-            running.push_back(std::async(std::launch::async, [&, action] {
-                run_case(dir / (name + "." + action.name), ending, action);
-            }));
-        for (auto& one : running) one.get();
+        std::vector<Case> cases;
+        for (Action const& action : actions) cases.push_back({&ending, &action});
+        run_cases(dir, cases);
     }
     EXPECT_GT(points, 5);
     std::cout << "kill points before the staging: " << points << "\n";

@@ -381,7 +381,10 @@ TEST_F(TranslateE2E, AProjectBeingRunIsNotTranslated)
     struct stat made;
     ASSERT_EQ(lstat("cats.res/cats.tvp", &made), 0);
     std::filesystem::create_directory("cats.res/cats.copies");
-    write_file("cats.res/cats.copies/record", copies::line_of({staging::identity_of(made), "cats.tvp"}, 1));
+    ByteHash bytes;
+    bytes.add(copy.data(), copy.size());
+    write_file("cats.res/cats.copies/record",
+               copies::line_of({staging::identity_of(made), bytes.value(), "cats.tvp"}, 1));
     write_run_file({cwd(), "translate", "Tavimoro", "Mega", "cats.tvp", "out.meg"});
     {
         FileDescriptor const run(open("cats.res", O_RDONLY | O_DIRECTORY));

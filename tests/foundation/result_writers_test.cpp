@@ -491,90 +491,48 @@ TEST_F(ResultWritersTest, ALogThatCannotBeWrittenIsToldOnStandardError)
     EXPECT_EQ(files_not_written(), before + 1);
 }
 
-// Identity: the same file with the same bytes. Another file of the same
-// bytes, or the same file changed, is another identity.
-TEST_F(ResultWritersTest, IdentityOfAFile)
+// The hash of bytes given in pieces however they are cut (a word split
+// over two pieces, pieces shorter than a word), and of the first bytes of
+// a file read in blocks: FNV-1a steps over little-endian 64-bit words, then
+// over the last bytes one by one, as a Python transcription of that rule
+// gives them:
+//   x = basis; for each word w: x = ((x ^ w) * prime) % 2**64; then bytes
+// ("abc": three bytes, no whole word, is the published FNV-1a 64 of "abc").
+// A file holding fewer bytes than asked has no hash.
+TEST_F(ResultWritersTest, TheHashOfBytesInPiecesAndOfAFile)
 {
-    auto identity = [&](char const* name) {
-        FileDescriptor const fd(open((dir / name).c_str(), O_RDONLY));
-        FileIdentity id;
-        EXPECT_TRUE(identity_of(fd.get(), id));
-        return id;
-    };
-    std::ofstream(dir / "a") << "abc";
-    std::ofstream(dir / "b") << "abc";
-    FileIdentity const a = identity("a");
-    EXPECT_EQ(a.size, 3u);
-    // FNV-1a 64 of "abc", from the published offset basis and prime (three
-    // bytes: no whole word, each byte a step).
-    EXPECT_EQ(a.hash, 0xe71fa2190541574bULL);
-    // A word and two bytes, and a file of several read blocks: the FNV-1a
-    // steps over little-endian 64-bit words, then over the last bytes, as a
-    // Python transcription of that rule gives them:
-    //   x = basis; for each word w: x = ((x ^ w) * prime) % 2**64; then bytes
-    std::ofstream(dir / "c") << "abcdefghij";
-    EXPECT_EQ(identity("c").hash, 0xb7dc09287fb59bcfULL);
-    {
-        std::ofstream large(dir / "d", std::ios::binary);
-        for (int i = 0; i < 100003; ++i) large.put(static_cast<char>((i * 7 + 3) % 256));
-    }
-    EXPECT_EQ(identity("d").hash, 0x2b5f491cc86515d7ULL);
-    EXPECT_EQ(identity("a"), a);
-    EXPECT_FALSE(identity("b") == a);
-    EXPECT_EQ(identity("b").hash, a.hash);
-    std::ofstream(dir / "a") << "abd";
-    EXPECT_FALSE(identity("a") == a);
-    FileDescriptor const directory(open(dir.c_str(), O_RDONLY | O_DIRECTORY));
-    FileIdentity unused;
-    EXPECT_FALSE(identity_of(directory.get(), unused));
-}
-
-// A file's identity as its writer hashed it, however the writes cut the
-// bytes (a word split over two writes, pieces shorter than a word), is the
-// identity read back from the file; once someone else changes the file it
-// no longer is. The hash values are those of the Python transcription
-// above.
-TEST_F(ResultWritersTest, IdentityAsWrittenIsTheIdentityReadBack)
-{
-    std::string bytes;
-    for (int i = 0; i < 100003; ++i) bytes += static_cast<char>((i * 7 + 3) % 256);
+    std::string pattern;
+    for (int i = 0; i < 100003; ++i) pattern += static_cast<char>((i * 7 + 3) % 256);
     struct Case {
         std::string text;
-        std::vector<std::size_t> cuts;   // lengths of the writes, the rest in one
+        std::vector<std::size_t> cuts;   // lengths of the pieces, the rest in one
         std::uint64_t hash;
     };
     std::vector<Case> const cases = {
+        {"", {}, 0xcbf29ce484222325ULL},   // the offset basis
+        {"abc", {1, 1}, 0xe71fa2190541574bULL},
         {"abcdefghij", {1, 3, 6}, 0xb7dc09287fb59bcfULL},
         {"abcdefghij", {7, 2}, 0xb7dc09287fb59bcfULL},
-        {"abc", {1, 1}, 0xe71fa2190541574bULL},
-        {bytes, {5, 70000, 13}, 0x2b5f491cc86515d7ULL},
+        {pattern, {5, 70000, 13}, 0x2b5f491cc86515d7ULL},
     };
     for (Case const& c : cases) {
-        SCOPED_TRACE(c.cuts.size());
-        std::filesystem::path const path = dir / "written";
-        std::filesystem::remove(path);
-        FileDescriptor const fd(open(path.c_str(), O_RDWR | O_CREAT | O_EXCL, 0644));
-        ByteHash written;
-        {
-            DescriptorStreamBuf buffer(fd.get(), path.string());
-            buffer.hash_writes(written);
-            std::ostream out(&buffer);
-            std::size_t at = 0;
-            for (std::size_t cut : c.cuts) {
-                out.write(c.text.data() + at, static_cast<std::streamsize>(cut));
-                out.flush();   // each piece its own write
-                at += cut;
-            }
-            out.write(c.text.data() + at, static_cast<std::streamsize>(c.text.size() - at));
+        SCOPED_TRACE(c.text.size());
+        ByteHash pieces;
+        std::size_t at = 0;
+        for (std::size_t cut : c.cuts) {
+            pieces.add(c.text.data() + at, cut);
+            at += cut;
         }
-        EXPECT_EQ(written.value(), c.hash);
-        FileIdentity as_written, read_back;
-        ASSERT_TRUE(identity_as_written(fd.get(), written, as_written));
-        ASSERT_TRUE(identity_of(fd.get(), read_back));
-        EXPECT_EQ(as_written, read_back);
-        std::ofstream(path, std::ios::app) << 'x';
-        ASSERT_TRUE(identity_of(fd.get(), read_back));
-        EXPECT_FALSE(as_written == read_back);
+        pieces.add(c.text.data() + at, c.text.size() - at);
+        EXPECT_EQ(pieces.value(), c.hash);
+
+        std::ofstream(dir / "f", std::ios::binary | std::ios::trunc) << c.text << "more";
+        FileDescriptor const fd(open((dir / "f").c_str(), O_RDONLY));
+        std::uint64_t read = 0;
+        ASSERT_TRUE(hash_of_bytes(fd.get(), c.text.size(), read));
+        EXPECT_EQ(read, c.hash);
+        EXPECT_FALSE(hash_of_bytes(fd.get(), c.text.size() + 5, read));
+        EXPECT_EQ(errno, EIO);
     }
 }
 

@@ -12,6 +12,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -27,47 +28,75 @@ namespace fs = std::filesystem;
 using copies::Entry;
 using copies::Fate;
 using copies::Identity;
+using copies::Standing;
 
 Identity const copy{2049, 100, 42, 1700000000, 5, S_IFREG | 0644};
+std::uint64_t const bytes = 0x1234abcd5678ef90;   // the hash of the copy's bytes: a label
+std::uint64_t const other_bytes = 0x1234abcd5678ef91;
+Entry const recorded{copy, bytes, "p.tvp"};
 
+// What stands at a recorded copy's name, whether its bytes are asked, and
+// its fate. The bytes are asked only of a regular file of the copy's size
+// that is not the copy as written; a copy of the folder (cp -a, tar, a move
+// to another disk: another device and inode, a time kept or not) or the
+// copy with group write holds the copy's bytes and is the run's own.
 TEST(CopiesRecord, WhatStandsAtACopysNameDecidesItsFate)
 {
-    Identity edited = copy;
-    edited.size = 43;   // edited in place: same file
-    Identity touched = copy;
-    touched.modified_ns = 6;   // same size, written again
-    Identity read_only = copy;
-    read_only.mode = S_IFREG | 0444;
+    auto with = [](auto change) {
+        Identity id = copy;
+        change(id);
+        return id;
+    };
+    Identity const edited = with([](Identity& id) { id.size = 43; });          // edited in place: same file
+    Identity const touched = with([](Identity& id) { id.modified_ns = 6; });   // same size, written again
+    Identity const read_only = with([](Identity& id) { id.mode = S_IFREG | 0444; });
+    Identity const group_write = with([](Identity& id) { id.mode = S_IFREG | 0664; });
+    Identity const copied = with([](Identity& id) { id.inode = 555; });   // cp -a: another inode, time and mode kept
+    Identity const moved = with([](Identity& id) {                       // another disk, the time in seconds
+        id.device = 64;
+        id.inode = 12;
+        id.modified_ns = 0;
+    });
     Identity const other{2049, 101, 42, 1700000000, 5, S_IFREG | 0644};   // the user's, same size and time
-    Identity const link{2049, 102, 9, 1700000000, 5, S_IFLNK | 0777};
-    Identity const folder{2049, 100, 4096, 1700000000, 5, S_IFDIR | 0755};   // an inode used again
+    Identity const link{2049, 102, 42, 1700000000, 5, S_IFLNK | 0777};
+    Identity const folder{2049, 100, 42, 1700000000, 5, S_IFDIR | 0755};   // an inode used again
     Identity const on_the_way{0, 0, 0, 0, 0, S_IFLNK};
+    std::optional<std::uint64_t> const unread;
     struct Row {
         char const* what;
-        Identity recorded, standing;
+        Entry recorded;
+        Standing standing;
+        bool asked;   // its bytes are asked
         Fate fate;
     } const rows[] = {
-        {"nothing there", copy, {}, Fate::nothing},
-        {"the copy as made", copy, copy, Fate::remove},
-        {"the copy edited in place", copy, edited, Fate::changed},
-        {"the copy written again, same size", copy, touched, Fate::changed},
-        {"the copy made read-only", copy, read_only, Fate::changed},
-        {"another file, same size and time", copy, other, Fate::other},
-        {"a link", copy, link, Fate::other},
-        {"a folder of the copy's inode", copy, folder, Fate::other},
-        {"a link on the way", copy, on_the_way, Fate::other},
-        {"a file no record names", {}, copy, Fate::other},
-        {"nothing at a name no record names", {}, {}, Fate::nothing},
+        {"nothing there", recorded, {{}, unread}, false, Fate::nothing},
+        {"the copy as made", recorded, {copy, unread}, false, Fate::remove},
+        {"the copy edited in place", recorded, {edited, unread}, false, Fate::changed},
+        {"the copy written again, other bytes", recorded, {touched, other_bytes}, true, Fate::changed},
+        {"the copy written again, its bytes", recorded, {touched, bytes}, true, Fate::remove},
+        {"the copy made read-only, its bytes", recorded, {read_only, bytes}, true, Fate::changed},
+        {"the copy given group write, its bytes", recorded, {group_write, bytes}, true, Fate::remove},
+        {"the copy given group write, not read", recorded, {group_write, unread}, true, Fate::changed},
+        {"the folder copied: its bytes", recorded, {copied, bytes}, true, Fate::remove},
+        {"the folder moved to another disk: its bytes", recorded, {moved, bytes}, true, Fate::remove},
+        {"another file of the size, other bytes", recorded, {other, other_bytes}, true, Fate::other},
+        {"another file of the size, not read", recorded, {other, unread}, true, Fate::other},
+        {"a link", recorded, {link, unread}, false, Fate::other},
+        {"a folder of the copy's inode", recorded, {folder, unread}, false, Fate::other},
+        {"a link on the way", recorded, {on_the_way, unread}, false, Fate::other},
+        {"a file no record names", {{}, bytes, "p.tvp"}, {copy, bytes}, false, Fate::other},
+        {"nothing at a name no record names", {{}, bytes, "p.tvp"}, {{}, unread}, false, Fate::nothing},
     };
     for (Row const& row : rows) {
         SCOPED_TRACE(row.what);
+        EXPECT_EQ(copies::bytes_asked(row.recorded, row.standing.identity), row.asked);
         EXPECT_EQ(copies::decide(row.recorded, row.standing), row.fate);
     }
 }
 
 TEST(CopiesRecord, OnlyAWholeRecordIsObeyed)
 {
-    std::vector<Entry> const made = {{copy, "p.tvp"}, {{2049, 7, 0, 1, 2, S_IFREG | 0600}, "h 1.txt"}};
+    std::vector<Entry> const made = {recorded, {{2049, 7, 0, 1, 2, S_IFREG | 0600}, 0xcbf29ce484222325, "h 1.txt"}};
     std::string const whole = copies::line_of(made[0], 1) + copies::line_of(made[1], 2);
     std::string second_first = copies::line_of(made[1], 1);
     std::string edited = whole;
@@ -90,6 +119,13 @@ TEST(CopiesRecord, OnlyAWholeRecordIsObeyed)
         {"a line of another form", "p.tvp\n", false, {}},
         {"the lines the other way round", copies::line_of(made[1], 1) + copies::line_of(made[0], 2), true,
          {made[1], made[0]}},
+        // Lines whose checksums a Python transcription of the hash gave (the
+        // fuzz target's seeds one_copy and hash_short).
+        {"a line written by another hand",
+         "00aaa63b7424f06a 1 2049 100 42 1700000000 5 33188 5f9a717f3b7227d4 p.tvp\n", true,
+         {{copy, 0x5f9a717f3b7227d4, "p.tvp"}}},
+        {"a hash of 15 digits", "0a89a12c5cf9dd6a 1 2049 100 42 1700000000 5 33188 5f9a717f3b7227d p.tvp\n", false,
+         {}},
     };
     for (Row const& row : rows) {
         SCOPED_TRACE(row.what);
@@ -104,7 +140,7 @@ TEST(CopiesRecord, OnlyAWholeRecordIsObeyed)
     for (char const* name : {"", ".", "..", "sub/p.tvp", "/etc/passwd"}) {
         SCOPED_TRACE(name);
         std::vector<Entry> entries;
-        EXPECT_FALSE(copies::parse(copies::line_of({copy, name}, 1), entries));
+        EXPECT_FALSE(copies::parse(copies::line_of({copy, bytes, name}, 1), entries));
     }
 }
 
@@ -222,6 +258,67 @@ TEST_F(OwnCopiesTest, WhatIsNotTheCopyAsMadeStays)
     EXPECT_EQ(read_file("p.res/p.tvp"), "the user's own\n");
     EXPECT_TRUE(next.remove());
     EXPECT_EQ(files_in("p.res"), (std::set<std::string>{"p.tvp", "h.txt"}));
+}
+
+// A run killed once its copies are made, then the project folder copied
+// (every file another inode, its time not kept), or given group write: the
+// next run knows the copies by their bytes and removes them. A copy whose
+// bytes changed, though not its size, or that was made read-only, stays.
+TEST_F(OwnCopiesTest, AKilledRunsCopiesGoWhereverTheFolderWent)
+{
+    auto copy_folder = [] {
+        fs::copy("p.res", "q.res", fs::copy_options::recursive);
+        fs::remove_all("p.res");
+        fs::rename("q.res", "p.res");
+    };
+    auto group_write = [] {
+        for (auto const& entry : fs::recursive_directory_iterator("p.res"))
+            fs::permissions(entry.path(), fs::perms::group_write, fs::perm_options::add);
+    };
+    struct Row {
+        char const* what;
+        std::function<void()> change;
+        std::set<std::string> kept;
+    } const rows[] = {
+        {"the folder copied", copy_folder, {}},
+        {"group write given", group_write, {}},
+        {"the folder copied, a copy's bytes changed",
+         [&] {
+             copy_folder();
+             write_file("p.res/h.txt", "H.txt");
+         },
+         {"h.txt"}},
+        {"the folder copied, a copy made read-only",
+         [&] {
+             copy_folder();
+             fs::permissions("p.res/p.tvp", fs::perms::owner_read);
+         },
+         {"p.tvp"}},
+    };
+    for (Row const& row : rows) {
+        SCOPED_TRACE(row.what);
+        fs::remove_all("p.res");
+        fs::create_directory("p.res");
+        close(dir_);
+        dir_ = open("p.res", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        auto const all = steps({"p.tvp", "h.txt"});
+        ASSERT_TRUE(killed_after(all, all.size()));
+        row.change();
+        close(dir_);
+        dir_ = open("p.res", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        {
+            OwnCopies next;
+            ASSERT_EQ(next.open(dir_, "p.res/", "p"), "");
+            std::set<std::string> expected = row.kept;
+            expected.insert("p.copies");
+            EXPECT_EQ(files_in("p.res"), expected);
+            EXPECT_TRUE(next.remove());
+        }
+        EXPECT_EQ(files_in("p.res"), row.kept);
+        for (std::string const& name : row.kept) {
+            EXPECT_EQ(read_file("p.res/" + name), name == "h.txt" ? "H.txt" : "p.tvp");
+        }
+    }
 }
 
 // A record that cannot be read (edited by hand, a named pipe at its name)

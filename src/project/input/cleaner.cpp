@@ -240,7 +240,7 @@ bool cleaner::clean_proj_file(int const& k)
         return false;
     }
     if (refusal = copy_place_refusal(copy); !refusal.empty()) {
-        refuse(std::string("the result directory ") + resultDir.text() + refusal);
+        refuse(refusal);
         return false;
     }
     copyFiles[k] = copy;
@@ -284,13 +284,17 @@ std::string cleaner::copy_place_refusal(my_string const& copy) const
 {
     struct stat st;
     if (fstatat(resultDirFd, name_in_result_dir(copy), &st, AT_SYMLINK_NOFOLLOW) != 0) return "";
+    std::string const what = std::string(copy.text()) + " is " + kind_named(st);
     if (is_read_only(st))
-        return std::string(" holds a read-only file ").append(name_in_result_dir(copy)) +
-               ": the cleaned copy of the project would take its place, and a read-only file is kept (delete it "
-               "if it is no longer needed)";
-    return std::string(" holds a file ").append(name_in_result_dir(copy)) +
-           " that no run left as it made it: the cleaned copy of the project would take its name, and it is "
-           "left as it is (move it elsewhere or delete it, then run the project again)";
+        return what + ": the cleaned copy of the project would take its place, and a read-only file is kept (delete "
+                      "it if it is no longer needed)";
+    // The copies the project's runs recorded are gone by now, all but
+    // those changed since: whatever stands here, no record vouches for it.
+    std::string const unvouched =
+        S_ISREG(st.st_mode) ? " that no record of the project's runs shows to be one of their copies" : "";
+    return what + unvouched +
+           ": the cleaned copy of the project would take its name, and it is left as it is (move it elsewhere or "
+           "delete it, then run the project again)";
 }
 
 bool cleaner::keep_copy(long k, std::istream& in, CopyWriter& writer, FileDescriptor& fd)
@@ -421,8 +425,15 @@ my_string cleaner::copy_for_external(std::string const& name_as_written, long us
         refuse_if_unreadable(name_as_written, userLine);
         return my_string();
     }
-    my_string const copy = resultDir + copy_name_for(base_of(name_as_written));
-    add_external(my_string(name_as_written.c_str()), copy);
+    my_string const written(name_as_written.c_str());
+    my_string const base = base_of(name_as_written);
+    my_string const name = copy_name_for(base);
+    if (std::string const refusal = copy_name_refusal(base, name); !refusal.empty()) {
+        refuse(std::string("the cleaned copy of the external file ") + external_source(written).text() + refusal);
+        return my_string();
+    }
+    my_string const copy = resultDir + name;
+    add_external(written, copy);
     return copy;
 }
 
@@ -577,6 +588,31 @@ my_string cleaner::copy_name_for(my_string const& base)
         ++number;
     } while (taken(candidate(number)));
     return my_string(candidate(number).c_str());
+}
+
+std::string cleaner::copy_name_refusal(my_string const& base, my_string const& name) const
+{
+    std::string const dir = resultDir.text();
+    long const limit = file_name_limit(dir.c_str());
+    long const length = name.length();
+    if (length <= limit) return "";
+    // A numbered name: why the file's own name was taken.
+    std::string const taken = dir + base.text();
+    std::string why, move;
+    struct stat st;
+    if (same_text(base, name)) {
+        // The external file's own name does not fit here.
+    } else if (fstatat(resultDirFd, base.text(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        why = std::string(", as ") + kind_named(st) + " stands at " + taken;
+        move = "move " + taken + " elsewhere or ";
+    } else {
+        why = copyNames.contains(base.text()) ? ", as another external file's copy is named " + taken
+                                              : ", as " + taken + " is a name of the run's own files";
+    }
+    std::string const shorter = std::to_string(length - limit) + (length - limit == 1 ? " byte" : " bytes");
+    return " would be named " + dir + name.text() + ", of " + std::to_string(length) +
+           " bytes, where a file name holds at most " + std::to_string(limit) + why + ": " + move +
+           "shorten the external file's name by " + shorter + " or more, then run the project again";
 }
 
 bool cleaner::is_a_run_file_name(std::string const& name) const

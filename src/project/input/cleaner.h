@@ -37,6 +37,10 @@
 //   stops with a log line and nothing is written or deleted there. An
 //   external file's copy never takes the name of a file already in the
 //   result directory: it gets a number as a clash with another copy does.
+//   A copy's name, numbered or not, that is longer than a file name holds
+//   in the result directory is refused before the copy is made: the run
+//   stops, naming the external file, the name, what took the name without
+//   the number, and what to do.
 // - Every copy is made, checked and deleted through one descriptor of the
 //   result directory: the one that the run (or the translation) opened,
 //   locked and holds for its writers (LockedResultDir), or, when none holds
@@ -49,10 +53,11 @@
 //   name where nothing stands. rm_clean_files, and the cleaner's end
 //   whatever ends the run, delete each copy that is still as the run made
 //   it. Before the project copy is made, what a stopped run recorded is
-//   removed, whatever the project holds now; a file that then stands at
-//   the project copy's name is no run's copy as made (the user's, or a copy
-//   edited by hand): it stays, and the run stops naming it, in the log and
-//   on standard error, and says what to do.
+//   removed, whatever the project holds now; whatever then stands at the
+//   project copy's name is no copy that a record vouches for (the user's, a
+//   copy edited by hand, a folder, a link): it stays, and the run stops
+//   naming it by its path and kind, in the log and on standard error, and
+//   says what to do.
 // - A copy never takes the name of a file that the run writes into the
 //   result directory (the log "Tavimoro_log.txt", "ld_dis.xl", and every
 //   name made of the project's name followed by '.' or '_'): such a name
@@ -165,9 +170,14 @@ private:
     // link), locks and holds it; why no copy may go there (it is a link, it
     // cannot be opened, another process holds its lock), empty when they may.
     std::string open_result_dir();
-    // Why the project copy may not be written at copy (a file of that name
-    // is there); empty when it may.
+    // Why the project copy may not be written at copy (something stands
+    // there, named by its path and kind); empty when it may.
     std::string copy_place_refusal(my_string const& copy) const;
+    // Why an external file whose name's last component is base may not
+    // have its copy named name (longer than a file name holds in the result
+    // directory; what took base, when name is numbered, and what to do),
+    // to follow the file's path; empty when it may.
+    std::string copy_name_refusal(my_string const& base, my_string const& name) const;
 
     // An external name on the line being copied: the line up to and with
     // the opening quote, the name, and the line from the closing quote.

@@ -201,8 +201,7 @@ bool result_names_fit(my_string const& project_path, settings const& run)
     result_dir += ".res/";
     std::string const path = project_path.text();
     std::string const longest = longest_result_name(path.substr(path.rfind('/') + 1), run.ComputeJointSFS != 0);
-    long limit = pathconf(result_dir.text(), _PC_NAME_MAX);
-    if (limit <= 0) limit = NAME_MAX;
+    long const limit = file_name_limit(result_dir.text());
     auto const length = static_cast<long>(longest.size());
     if (length <= limit) return true;
     report_and_say(ERROR, std::string("the project's name is too long: its run makes the name ") + result_dir.text() +

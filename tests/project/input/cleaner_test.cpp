@@ -7,6 +7,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <set>
@@ -383,6 +384,77 @@ TEST_F(CleanerTest, ACopyNeverTakesTheNameOfAFileTheRunWrites)
         EXPECT_EQ(read_file(std::string("p.res/") + c.copy), "h1 1 A\n\n");
         copies.rm_clean_files();
         EXPECT_TRUE(files_in("p.res").empty());
+    }
+}
+
+// A copy's name that takes a number and is then longer than a file name
+// holds in the result directory refuses the project before the copy is
+// made: standard error names the external file, the name, its length, what
+// took the name without the number and what to do, and the user's files
+// stay. One byte shorter, the numbered name fits. The lengths: a name
+// "<stem>.txt" numbered "<stem>_2.txt" is 2 bytes longer, and a name of
+// the run's own files ("p_...") numbered "x2_p_..." 3 bytes longer.
+TEST_F(CleanerTest, ACopysNameThatDoesNotFitRefusesTheProject)
+{
+    std::size_t const limit = static_cast<std::size_t>(pathconf(".", _PC_NAME_MAX));   // 255 on most
+    auto named = [](std::size_t length) { return std::string(length - 4, 'a') + ".txt"; };
+    std::string const fits = named(limit - 2), over = named(limit - 1);
+    std::string const own_name = "p_" + std::string(limit - 8, 'a') + ".txt";
+    std::string const lengths = " bytes, where a file name holds at most " + std::to_string(limit);
+    std::string const then = " or more, then run the project again: nothing was run\n";
+    struct Row {
+        char const* what;
+        std::vector<std::string> externals;   // as the project names them
+        std::string users;                    // a file of the user's in p.res/
+        std::string refusal;                  // empty: the project is copied
+    } const rows[] = {
+        {"a file at the copy's name, the numbered name fits", {fits}, fits, ""},
+        {"a file at the copy's name, the numbered name a byte too long", {over}, over,
+         "the cleaned copy of the external file " + over + " would be named p.res/" + std::string(limit - 5, 'a') +
+             "_2.txt, of " + std::to_string(limit + 1) + lengths + ", as a file stands at p.res/" + over +
+             ": move p.res/" + over + " elsewhere or shorten the external file's name by 1 byte" + then},
+        {"two external files of one name", {"s1/" + over, "s2/" + over}, "",
+         "the cleaned copy of the external file s2/" + over + " would be named p.res/" +
+             std::string(limit - 5, 'a') + "_2.txt, of " + std::to_string(limit + 1) + lengths +
+             ", as another external file's copy is named p.res/" + over +
+             ": shorten the external file's name by 1 byte" + then},
+        {"a name of the run's own files", {own_name}, "",
+         "the cleaned copy of the external file " + own_name + " would be named p.res/x2_" + own_name + ", of " +
+             std::to_string(limit + 1) + lengths + ", as p.res/" + own_name +
+             " is a name of the run's own files: shorten the external file's name by 1 byte" + then},
+    };
+    fs::create_directory("s1");
+    fs::create_directory("s2");
+    for (Row const& row : rows) {
+        SCOPED_TRACE(row.what);
+        fs::remove_all("p.res");
+        fs::create_directory("p.res");
+        std::string project = "[Data]\n";
+        for (std::string const& external : row.externals) {
+            write_file(external, "1\n");
+            project += "A= EXTERN \"" + external + "\"\n";
+        }
+        write_file("p.tvp", project);
+        if (!row.users.empty()) write_file("p.res/" + row.users, "the user's\n");
+        testing::internal::CaptureStderr();
+        std::set<std::string> left;
+        {
+            cleaner c;
+            c.execute('\0', "p.tvp");
+            EXPECT_EQ(c.copies_whole(), row.refusal.empty());
+            if (row.refusal.empty()) {
+                EXPECT_EQ(read_file("p.res/" + std::string(limit - 6, 'a') + "_2.txt"), "1\n\n");
+            }
+            c.rm_clean_files();
+            left = files_in("p.res");
+        }
+        std::string const said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(said, row.refusal.empty() ? "" : "tavicore: " + row.refusal);
+        EXPECT_EQ(left, row.users.empty() ? std::set<std::string>{} : std::set<std::string>{row.users});
+        if (!row.users.empty()) {
+            EXPECT_EQ(read_file("p.res/" + row.users), "the user's\n");
+        }
+        EXPECT_EQ(read_file("p.tvp"), project);
     }
 }
 
