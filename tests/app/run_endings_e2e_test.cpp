@@ -331,7 +331,9 @@ void run_case(fs::path const& at, Ending const& ending, Action const& action)
     if (std::ranges::count(unknown, "a.txt") > 0) {
         EXPECT_EQ(read_bytes(at / "p.res/a.txt"), unknown_external) << name;
     }
-    EXPECT_EQ(known(left_of_runs(at / "p.res", Next::nothing)), std::vector<std::string>{}) << name;
+    // The user's file moved away, p.res/p.tvp is the runs' name again.
+    Next const users = action.next == Next::own_file_at_copy ? Next::nothing : action.next;
+    EXPECT_EQ(known(left_of_runs(at / "p.res", users)), std::vector<std::string>{}) << name;
 }
 
 struct Case {
@@ -370,6 +372,12 @@ std::vector<Row> rows()
     for (Ending const& ending : endings) all.push_back({ending, &actions});
     for (Ending const& stop : stops) all.push_back({stop, &after_a_signal});
     return all;
+}
+
+// A row is named by its ending in the test's name and in its failures.
+void PrintTo(Row const& row, std::ostream* out)
+{
+    *out << row.ending.name;
 }
 
 class RunEndingE2E : public TavicoreTest, public ::testing::WithParamInterface<Row> {};
