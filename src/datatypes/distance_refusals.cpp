@@ -2,6 +2,7 @@
 
 #include <iomanip>
 #include <sstream>
+#include <string>
 #include <utility>
 
 namespace datatypes {
@@ -100,6 +101,23 @@ std::string refusal_text(PairDistance const& r, std::string_view pair, BaseFrequ
     case DistanceStatus::ok: break;
     }
     return out.str();
+}
+
+std::string more_refusals_text(PairDistance const& r, long more, std::string_view sample)
+{
+    return std::string(method_of(r.status)) + " distance not computed for " + std::to_string(more) +
+           " more pairs of sequences of sample \"" + std::string(sample) + "\" (the first " +
+           std::to_string(named_refusals) + " are named above)";
+}
+
+std::string refusals_note(PairDistance const& r, long refused)
+{
+    std::string const pairs = refused == 1 ? "1 pair" : std::to_string(refused) + " pairs";
+    std::string const named = refused == 1              ? "the log names it and says why"
+                              : refused <= named_refusals ? "the log names each and says why"
+                                                          : "the log names the first " + std::to_string(named_refusals) +
+                                                                " and says why, and counts the others";
+    return std::string(method_of(r.status)) + " distance not computed for " + pairs + " of sequences (" + named + ")";
 }
 
 }  // namespace datatypes
