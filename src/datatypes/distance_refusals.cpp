@@ -105,19 +105,24 @@ std::string refusal_text(PairDistance const& r, std::string_view pair, BaseFrequ
 
 std::string more_refusals_text(PairDistance const& r, long more, std::string_view sample)
 {
-    return std::string(method_of(r.status)) + " distance not computed for " + std::to_string(more) +
-           " more pairs of sequences of sample \"" + std::string(sample) + "\" (the first " +
-           std::to_string(named_refusals) + " are named above)";
+    return std::string(method_of(r.status))
+        .append(" distance not computed for ")
+        .append(std::to_string(more))
+        .append(" more pairs of sequences of sample \"")
+        .append(sample)
+        .append("\" (the first ")
+        .append(std::to_string(named_refusals))
+        .append(" are named above)");
 }
 
 std::string refusals_note(PairDistance const& r, long refused)
 {
-    std::string const pairs = refused == 1 ? "1 pair" : std::to_string(refused) + " pairs";
-    std::string const named = refused == 1              ? "the log names it and says why"
-                              : refused <= named_refusals ? "the log names each and says why"
-                                                          : "the log names the first " + std::to_string(named_refusals) +
-                                                                " and says why, and counts the others";
-    return std::string(method_of(r.status)) + " distance not computed for " + pairs + " of sequences (" + named + ")";
+    std::string text(method_of(r.status));
+    text.append(" distance not computed for ").append(std::to_string(refused));
+    if (refused == 1) return text.append(" pair of sequences (the log names it and says why)");
+    text.append(" pairs of sequences (the log names ");
+    if (refused <= named_refusals) return text.append("each and says why)");
+    return text.append("the first ").append(std::to_string(named_refusals)).append(" and says why, and counts the others)");
 }
 
 }  // namespace datatypes

@@ -26,12 +26,18 @@ bool size_taken(std::string_view text)
 std::string refused_size_text(std::string_view size, std::string_view haplotype, int locusNumber)
 {
     constexpr std::size_t longest_shown = 20;
-    std::string const shown = size.size() <= longest_shown
-                                  ? std::string(size)
-                                  : std::string(size.substr(0, 12)) + "... (" + std::to_string(size.size()) + " digits)";
-    return "Allele size \"" + shown + "\" of haplotype \"" + std::string(haplotype) + "\" at locus " +
-           std::to_string(locusNumber) + " is larger than " +
-           std::to_string(static_cast<long>(largest_allele_size)) + ", the largest size the analyses take";
+    std::string text("Allele size \"");
+    if (size.size() <= longest_shown)
+        text.append(size);
+    else
+        text.append(size.substr(0, 12)).append("... (").append(std::to_string(size.size())).append(" digits)");
+    return text.append("\" of haplotype \"")
+        .append(haplotype)
+        .append("\" at locus ")
+        .append(std::to_string(locusNumber))
+        .append(" is larger than ")
+        .append(std::to_string(static_cast<long>(largest_allele_size)))
+        .append(", the largest size the analyses take");
 }
 
 double expected_heterozygosity(std::span<double const> counts, double n)

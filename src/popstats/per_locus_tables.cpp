@@ -226,8 +226,13 @@ void PopGenetics::report_refused_size(int i, TAllele const* allele, char const* 
         HaploDef const* const def = haplotypeEntries[e]->def;
         if (def && i < def->alleles.count() && def->alleles[i] == allele) holder = def->id.text();
     }
-    std::string const line = "\t" + popstats::refused_size_text(allele->name.text(), holder, i + 1) +
-                             ": sample \"" + name.text() + "\" has " + std::string(lacks) + "\n";
+    std::string line(1, '\t');
+    line.append(popstats::refused_size_text(allele->name.text(), holder, i + 1))
+        .append(": sample \"")
+        .append(name.text())
+        .append("\" has ")
+        .append(lacks)
+        .append("\n");
     popstats::log_line(line.c_str());
 }
 
