@@ -6,6 +6,7 @@
 #include <memory>
 #include <new>
 #include <ostream>
+#include <string>
 #include <vector>
 
 #include "datatypes/locus_data.h"
@@ -43,7 +44,8 @@ double size_of(TAllele const* a)
 void log_refused_size(TAllele const* allele, HaploDef const* def, int locus)
 {
     if (!_AOS_) return;
-    *_AOS_ << "\t" << popstats::refused_size_text(allele->name.text(), def->id.text(), locus + 1)
+    std::string const holder = std::string("haplotype \"").append(def->id.text()).append("\"");
+    *_AOS_ << "\t" << popstats::refused_size_text(allele->name.text(), holder, locus + 1)
            << ": no distances between haplotypes are computed\n";
 }
 

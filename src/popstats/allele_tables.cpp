@@ -23,7 +23,7 @@ bool size_taken(std::string_view text)
     return !(std::strtod(copy.c_str(), nullptr) > largest_allele_size);
 }
 
-std::string refused_size_text(std::string_view size, std::string_view haplotype, int locusNumber)
+std::string refused_size_text(std::string_view size, std::string_view holder, int locusNumber)
 {
     constexpr std::size_t longest_shown = 20;
     std::string text("Allele size \"");
@@ -31,9 +31,9 @@ std::string refused_size_text(std::string_view size, std::string_view haplotype,
         text.append(size);
     else
         text.append(size.substr(0, 12)).append("... (").append(std::to_string(size.size())).append(" digits)");
-    return text.append("\" of haplotype \"")
-        .append(haplotype)
-        .append("\" at locus ")
+    return text.append("\" of ")
+        .append(holder)
+        .append(" at locus ")
         .append(std::to_string(locusNumber))
         .append(" is larger than ")
         .append(std::to_string(static_cast<long>(largest_allele_size)))

@@ -34,11 +34,12 @@ inline constexpr double largest_allele_size = 2147483647.0;
 bool size_taken(std::string_view text);
 
 // The log's words for a size they do not take, at locus `locusNumber`
-// (counted from 1) of a haplotype: "Allele size "3000000000" of haplotype
-// "a3" at locus 1 is larger than 2147483647, the largest size the analyses
-// take". A size of more than 20 characters is shown by its first 12 and
-// its length ("123456789012... (40 digits)").
-std::string refused_size_text(std::string_view size, std::string_view haplotype, int locusNumber);
+// (counted from 1) of the haplotype or individual `holder` (such as
+// "haplotype \"a3\""): "Allele size "3000000000" of haplotype "a3" at
+// locus 1 is larger than 2147483647, the largest size the analyses take".
+// A size of more than 20 characters is shown by its first 12 and its
+// length ("123456789012... (40 digits)").
+std::string refused_size_text(std::string_view size, std::string_view holder, int locusNumber);
 
 // Nei's unbiased expected heterozygosity of n gene copies whose alleles
 // have the given counts: n / (n - 1) (1 - sum c^2 / n^2). 0 when n <= 1.

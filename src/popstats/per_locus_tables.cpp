@@ -14,6 +14,7 @@
 
 #include "foundation/errors.h"
 #include "model/allele.h"
+#include "model/phenotype.h"
 #include "popstats/allele_tables.h"
 #include "popstats/gene_copies.h"
 #include "popstats/stream_format.h"
@@ -221,10 +222,21 @@ void PopGenetics::report_refused_size(int i, TAllele const* allele, char const* 
                                       std::string_view lacks) const
 {
     E.error(ERROR, origin, allele_not_integer);
+    // Genotypic data name the individual as the user wrote it, other data
+    // the haplotype.
     std::string holder;
+    auto holds = [i, allele](TPopHaplotype const* h) {
+        return h && i < h->alleles.count() && h->alleles[i] == allele;
+    };
+    for (long k = 0; k < phenotypes.phenotypes.count() && holder.empty(); ++k) {
+        TPhenotype const& ph = *phenotypes.phenotypes[k];
+        if (holds(ph.pseudoHapl1.get()) || holds(ph.pseudoHapl2.get()))
+            holder = std::string("individual \"").append(ph.name.text()).append("\"");
+    }
     for (long e = 0; e < haplotypeEntries.count() && holder.empty(); ++e) {
         HaploDef const* const def = haplotypeEntries[e]->def;
-        if (def && i < def->alleles.count() && def->alleles[i] == allele) holder = def->id.text();
+        if (def && i < def->alleles.count() && def->alleles[i] == allele)
+            holder = std::string("haplotype \"").append(def->id.text()).append("\"");
     }
     std::string line(1, '\t');
     line.append(popstats::refused_size_text(allele->name.text(), holder, i + 1))

@@ -82,11 +82,11 @@ TEST(AlleleTablesKernels, SizesTakenAndTheWordsForOneRefused)
     for (Case const& c : {Case{"100", true}, Case{"2147483647", true}, Case{"2147483648", false},
                           Case{"3000000000", false}, Case{"12a", true}})
         EXPECT_EQ(popstats::size_taken(c.text), c.taken) << c.text;
-    EXPECT_EQ(popstats::refused_size_text("3000000000", "a3", 1),
+    EXPECT_EQ(popstats::refused_size_text("3000000000", "haplotype \"a3\"", 1),
               "Allele size \"3000000000\" of haplotype \"a3\" at locus 1 is larger than 2147483647, the largest "
               "size the analyses take");
-    EXPECT_EQ(popstats::refused_size_text(std::string(40, '9'), "b", 2),
-              "Allele size \"999999999999... (40 digits)\" of haplotype \"b\" at locus 2 is larger than "
+    EXPECT_EQ(popstats::refused_size_text(std::string(40, '9'), "individual \"b\"", 2),
+              "Allele size \"999999999999... (40 digits)\" of individual \"b\" at locus 2 is larger than "
               "2147483647, the largest size the analyses take");
 }
 
