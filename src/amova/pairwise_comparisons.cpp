@@ -190,7 +190,8 @@ MY_TArrayAsVector<double> const* mean_allele_sizes(Population* sample)
 
 // Mean over the loci where both means are non-zero (0 stands for missing)
 // of their squared difference; NaN (undefined, printed "N.A.") when no
-// locus counts, as when the two samples have no locus typed in both.
+// locus counts, as when the two samples have no locus typed in both, and
+// when such a locus has no mean (a size the analyses do not take).
 double delta_mu_square(MY_TArrayAsVector<double> const* x, MY_TArrayAsVector<double> const* y)
 {
     constexpr double undefined = std::numeric_limits<double>::quiet_NaN();
@@ -201,6 +202,7 @@ double delta_mu_square(MY_TArrayAsVector<double> const* x, MY_TArrayAsVector<dou
         double const a = (*x)[l];
         double const b = (*y)[l];
         if (a == 0 || b == 0) continue;
+        if (std::isnan(a) || std::isnan(b)) return undefined;
         sum += (a - b) * (a - b);
         ++loci;
     }
@@ -281,6 +283,11 @@ int Amova::CalcPairDist()
         state.within_pi[kk] = amova::mean_within_differences(state.within_h[kk], sample->sampleSize);
         m.pair_diffs(k, k) = state.within_pi[kk];
     };
+    // Each sample's mean allele sizes, computed (and a size they refuse
+    // named) once.
+    std::vector<MY_TArrayAsVector<double> const*> mean_sizes(static_cast<std::size_t>(npop), nullptr);
+    for (int k = 0; delta_mu && k < npop; ++k)
+        mean_sizes[static_cast<std::size_t>(k)] = mean_allele_sizes(pair_table[static_cast<std::size_t>(k)]);
     for (int i = 0; pair_loop && i < npop; ++i) {
         Population* const X = pair_table[static_cast<std::size_t>(i)];
         for (int j = i + 1; j < npop; ++j) {
@@ -288,10 +295,9 @@ int Amova::CalcPairDist()
             double const n_x = X->sampleSize;
             double const n_y = Y->sampleSize;
             double const n = n_x + n_y;
-            if (delta_mu) {
-                MY_TArrayAsVector<double> const* const mu_x = mean_allele_sizes(X);
-                m.delta_mu_sqr(i, j) = delta_mu_square(mu_x, mean_allele_sizes(Y));
-            }
+            if (delta_mu)
+                m.delta_mu_sqr(i, j) =
+                    delta_mu_square(mean_sizes[static_cast<std::size_t>(i)], mean_sizes[static_cast<std::size_t>(j)]);
             amova::PairComponents pair;
             if (observed) {
                 fill_bipop_vector(X, Y, v);

@@ -2,6 +2,7 @@
 
 #include <iomanip>
 #include <sstream>
+#include <string>
 #include <utility>
 
 namespace datatypes {
@@ -100,6 +101,28 @@ std::string refusal_text(PairDistance const& r, std::string_view pair, BaseFrequ
     case DistanceStatus::ok: break;
     }
     return out.str();
+}
+
+std::string more_refusals_text(PairDistance const& r, long more, std::string_view sample)
+{
+    return std::string(method_of(r.status))
+        .append(" distance not computed for ")
+        .append(std::to_string(more))
+        .append(" more pairs of sequences of sample \"")
+        .append(sample)
+        .append("\" (the first ")
+        .append(std::to_string(named_refusals))
+        .append(" are named above)");
+}
+
+std::string refusals_note(PairDistance const& r, long refused)
+{
+    std::string text(method_of(r.status));
+    text.append(" distance not computed for ").append(std::to_string(refused));
+    if (refused == 1) return text.append(" pair of sequences (the log names it and says why)");
+    text.append(" pairs of sequences (the log names ");
+    if (refused <= named_refusals) return text.append("each and says why)");
+    return text.append("the first ").append(std::to_string(named_refusals)).append(" and says why, and counts the others)");
 }
 
 }  // namespace datatypes

@@ -20,4 +20,19 @@ namespace datatypes {
 // frequencies f; "" for a result that is no refusal.
 std::string refusal_text(PairDistance const& r, std::string_view pair, BaseFrequencies const& f);
 
+// The most refused pairs of a matrix that the log names one by one; past
+// them it counts the others.
+inline constexpr long named_refusals = 30;
+
+// The log's count of the refused pairs it does not name, after the first
+// refusal r of the matrix: "Tamura and Nei distance not computed for 12
+// more pairs of sequences of sample "S" (the first 30 are named above)".
+std::string more_refusals_text(PairDistance const& r, long more, std::string_view sample);
+
+// The result document's sentence on the `refused` pairs of a matrix whose
+// first refusal is r: "Tamura and Nei distance not computed for 3 pairs of
+// sequences (the log names each and says why)", past named_refusals "...
+// (the log names the first 30 and says why, and counts the others)".
+std::string refusals_note(PairDistance const& r, long refused);
+
 }  // namespace datatypes

@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "datatypes/dna_method_names.h"
 #include "datatypes/distance_refusals.h"
@@ -499,6 +501,7 @@ int PopulDNA::compute_distance_matrix(std::ofstream*, settings* s, int perSequen
         method == datatypes::tamura_nei_method)
         (void)comp_nucl_freq();
     numDistinctHaplotypes = n;
+    refusalNote_.clear();
     distMatrix.reset();
     // The cells are written below, each once; those a refusal or a stop
     // leaves unwritten are cleared there.
@@ -515,8 +518,9 @@ int PopulDNA::compute_distance_matrix(std::ofstream*, settings* s, int perSequen
 
 // The pairs are taken in tiles of rows by columns, so that writing a tile's
 // cells and their mirrored ones stays within a few cache lines per row.
-// Within a block of rows the first refused pair, in row order, is reported
-// and ends the matrix, as a pair-by-pair walk of the rows would.
+// Every pair is computed even after a refusal, so that the log names each
+// refused pair (the first named_refusals in row order, then how many
+// more): a user who drops one sequence then meets no refusal unsaid.
 int PopulDNA::fill_distance_matrix(int method, double factor, settings* s)
 {
     constexpr int tile = 64;
@@ -538,20 +542,21 @@ int PopulDNA::fill_distance_matrix(int method, double factor, settings* s)
     };
     RectMat& m = *distMatrix;
     auto progress = distance_matrix_progress(n);
+    long refusedCount = 0;
+    std::vector<std::pair<int, int>> named;   // the first refused pairs, in row order
     for (int row0 = 0; row0 < n; row0 += tile) {
         int const row1 = std::min(n, row0 + tile);
-        int refusedRow = n;
-        int refusedColumn = n;
+        // A row's columns are met in increasing order, tile after tile.
+        std::vector<std::vector<int>> refusedColumns(static_cast<std::size_t>(row1 - row0));
         for (int i = row0; i < row1; ++i) m(i, i) = 0.0;
         for (int col0 = 0; col0 < row1; col0 += tile) {
             for (int i = row0; i < row1; ++i) {
                 for (int j = col0; j < std::min(col0 + tile, i); ++j) {
                     PairDistance const r = result(i, j);
                     if (!r.ok()) {
-                        if (i < refusedRow || (i == refusedRow && j < refusedColumn)) {
-                            refusedRow = i;
-                            refusedColumn = j;
-                        }
+                        ++refusedCount;
+                        std::vector<int>& columns = refusedColumns[static_cast<std::size_t>(i - row0)];
+                        if (named.size() + columns.size() < datatypes::named_refusals) columns.push_back(j);
                         m(i, j) = m(j, i) = 0.0;
                         continue;
                     }
@@ -564,19 +569,23 @@ int PopulDNA::fill_distance_matrix(int method, double factor, settings* s)
                 }
             }
         }
-        if (refusedRow < n) {
-            clear_cells_from(row1);
-            (void)finish_pair(result(refusedRow, refusedColumn), pair_name(refusedRow, refusedColumn));
-            E.error(ERROR, "PopulDNA::compute_distance_matrix(ofstream)", distance_matrix_not_computed);
-            return 0;
-        }
+        for (int i = row0; i < row1; ++i)
+            for (int j : refusedColumns[static_cast<std::size_t>(i - row0)])
+                if (named.size() < datatypes::named_refusals) named.emplace_back(i, j);
         progress.report(row1);
         if (s && s->stop_flag) {
             clear_cells_from(row1);
             return 0;
         }
     }
-    return 1;
+    if (refusedCount == 0) return 1;
+    for (auto const& [i, j] : named) (void)finish_pair(result(i, j), pair_name(i, j));
+    PairDistance const first = result(named[0].first, named[0].second);
+    long const more = refusedCount - static_cast<long>(named.size());
+    if (more > 0) E.report(WARNING, datatypes::more_refusals_text(first, more, name.text()));
+    refusalNote_ = datatypes::refusals_note(first, refusedCount);
+    E.error(ERROR, "PopulDNA::compute_distance_matrix(ofstream)", distance_matrix_not_computed);
+    return 0;
 }
 
 // The pairs from row `first` on are not reached: their cells (a row at or
@@ -752,9 +761,12 @@ void PopulDNA::molecular_diversity_block(settings& s, bool& dataChecked, bool& p
         if (s.PrintHaplDistMat || s.PrintMinSpannNetworkPop)
             print_out_dist_mat(result, s);
         print_diversity(result, molDiv);
-    } else if (molDiv) {
+    } else {
+        // The refused pairs are named in the log only, as they may be
+        // many: the document says so.
+        if (result && !refusalNote_.empty()) *result << refusalNote_ << "\n";
         // No distance matrix, no diversity: the line keeps its columns.
-        *molDiv << not_computed_mark << "\t" << not_computed_mark << "\n";
+        if (molDiv) *molDiv << not_computed_mark << "\t" << not_computed_mark << "\n";
     }
     theta_estimators(s, matrix);
     molDivEnd = {matrix, meanPairDiff, thetaPi, thetaPiSD};

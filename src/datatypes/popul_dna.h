@@ -210,5 +210,8 @@ private:
 
     int usableLength_ = 0;              // sites of usableLocus
     std::vector<int> fallbackMask_;     // every site usable, before any scan
+    // The result document's sentence on the pairs the last distance matrix
+    // refused ("" when it refused none).
+    std::string refusalNote_;
     std::optional<datatypes::SiteCensus> census_;   // of the last scan (site_census)
 };

@@ -7,7 +7,6 @@
 #include <new>
 #include <ostream>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "datatypes/locus_data.h"
@@ -41,22 +40,13 @@ double size_of(TAllele const* a)
     return std::strtod(a->name.text(), nullptr);
 }
 
-// An allele text as the log shows it: a long one by its first digits and
-// its length.
-std::string shown_size(std::string_view text)
-{
-    constexpr std::size_t longest_shown = 20;
-    if (text.size() <= longest_shown) return std::string(text);
-    return std::string(text.substr(0, 12)) + "... (" + std::to_string(text.size()) + " digits)";
-}
-
 // Names the allele size that stops the distances, and where it stands.
 void log_refused_size(TAllele const* allele, HaploDef const* def, int locus)
 {
     if (!_AOS_) return;
-    *_AOS_ << "\tAllele size \"" << shown_size(allele->name.text()) << "\" of haplotype \"" << def->id
-           << "\" at locus " << locus + 1 << " is larger than " << static_cast<long>(popstats::largest_allele_size)
-           << ", the largest size the analyses take: no distances between haplotypes are computed\n";
+    std::string const holder = std::string("haplotype \"").append(def->id.text()).append("\"");
+    *_AOS_ << "\t" << popstats::refused_size_text(allele->name.text(), holder, locus + 1)
+           << ": no distances between haplotypes are computed\n";
 }
 
 }  // namespace

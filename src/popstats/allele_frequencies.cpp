@@ -4,6 +4,7 @@
 // haplotype-frequency section, the counts entered into the project-wide
 // allele database, and the mean allele size per locus.
 #include <iomanip>
+#include <limits>
 #include <ostream>
 #include <string_view>
 #include <utility>
@@ -309,15 +310,26 @@ void PopGenetics::computeMeanAlleleSizes()
     for (int i = 0; i < loci; ++i) {
         double weighted = 0.0;
         double weights = 0.0;
+        TAllele const* refused = nullptr;
         std::vector<popstats::LocusCopies> const copies =
             onEntries ? popstats::entry_copies(*this, i) : popstats::phenotype_copies(*this, i, false);
         for (popstats::LocusCopies const& c : copies) {
             if (c.weight == 0.0) continue;
-            for (TAllele const* a : {c.first, c.second})
-                if (!model::is_missing(a, missing)) {
-                    weighted += c.weight * popstats::allele_size(a->name.text());
-                    weights += c.weight;
+            for (TAllele const* a : {c.first, c.second}) {
+                if (model::is_missing(a, missing)) continue;
+                if (!popstats::size_taken(a->name.text())) {
+                    if (!refused) refused = a;
+                    continue;
                 }
+                weighted += c.weight * popstats::allele_size(a->name.text());
+                weights += c.weight;
+            }
+        }
+        if (refused) {
+            report_refused_size(i, refused, "PopGenetics::computeMeanAlleleSizes()",
+                                "no mean allele size at that locus: its delta mu-square distances read N.A.");
+            locusMeanSize.Add(std::numeric_limits<double>::quiet_NaN());
+            continue;
         }
         locusMeanSize.Add(weights != 0.0 ? weighted / weights : 0.0);
     }

@@ -17,6 +17,29 @@ int allele_size(std::string_view text)
     return static_cast<int>(value);
 }
 
+bool size_taken(std::string_view text)
+{
+    std::string const copy(text);
+    return !(std::strtod(copy.c_str(), nullptr) > largest_allele_size);
+}
+
+std::string refused_size_text(std::string_view size, std::string_view holder, int locusNumber)
+{
+    constexpr std::size_t longest_shown = 20;
+    std::string text("Allele size \"");
+    if (size.size() <= longest_shown)
+        text.append(size);
+    else
+        text.append(size.substr(0, 12)).append("... (").append(std::to_string(size.size())).append(" digits)");
+    return text.append("\" of ")
+        .append(holder)
+        .append(" at locus ")
+        .append(std::to_string(locusNumber))
+        .append(" is larger than ")
+        .append(std::to_string(static_cast<long>(largest_allele_size)))
+        .append(", the largest size the analyses take");
+}
+
 double expected_heterozygosity(std::span<double const> counts, double n)
 {
     if (n <= 1.0) return 0.0;
@@ -28,16 +51,18 @@ double expected_heterozygosity(std::span<double const> counts, double n)
 MeanSd mean_and_sd(std::span<double const> values)
 {
     MeanSd r;
-    double const m = static_cast<double>(values.size());
     if (values.empty()) return r;
+    double const m = static_cast<double>(values.size());
     double sum = 0.0;
     double squares = 0.0;
     for (double v : values) {
         sum += v;
         squares += v * v;
     }
-    r.mean = sum / m;
-    double const variance = values.size() == 1 ? 0.0 : (squares / m - r.mean * r.mean) * m / (m - 1.0);
+    double const mean = sum / m;
+    r.mean = mean;
+    if (values.size() < 2) return r;
+    double const variance = (squares / m - mean * mean) * m / (m - 1.0);
     r.sd = variance > 0.0 ? std::sqrt(variance) : 0.0;
     return r;
 }

@@ -8,7 +8,9 @@
 // and prints the tables.
 #pragma once
 
+#include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 
 namespace popstats {
@@ -16,7 +18,8 @@ namespace popstats {
 // Size of a microsatellite allele: its text read as a decimal number (up to
 // the first character that cannot continue one), plus 0.5, truncated. A
 // text without a leading number has size 0 ("12a" is 12, "abc" is 0); a
-// value beyond the int range is clamped to it.
+// value beyond the int range is clamped to it (callers refuse a size that
+// size_taken does not take before they read it).
 int allele_size(std::string_view text);
 
 // The largest microsatellite allele size the analyses take, 2^31 - 1: the
@@ -26,19 +29,33 @@ int allele_size(std::string_view text);
 // stays far below the largest double. The distances refuse a larger size.
 inline constexpr double largest_allele_size = 2147483647.0;
 
+// Whether the analyses take the size of an allele text: read as a decimal
+// number, it is at most largest_allele_size.
+bool size_taken(std::string_view text);
+
+// The log's words for a size they do not take, at locus `locusNumber`
+// (counted from 1) of the haplotype or individual `holder` (such as
+// "haplotype \"a3\""): "Allele size "3000000000" of haplotype "a3" at
+// locus 1 is larger than 2147483647, the largest size the analyses take".
+// A size of more than 20 characters is shown by its first 12 and its
+// length ("123456789012... (40 digits)").
+std::string refused_size_text(std::string_view size, std::string_view holder, int locusNumber);
+
 // Nei's unbiased expected heterozygosity of n gene copies whose alleles
 // have the given counts: n / (n - 1) (1 - sum c^2 / n^2). 0 when n <= 1.
 double expected_heterozygosity(std::span<double const> counts, double n);
 
+// The Mean and s.d. cells of every table of means over loci or samples.
 struct MeanSd {
-    double mean = 0.0;
-    double sd = 0.0;
+    std::optional<double> mean;
+    std::optional<double> sd;
 };
 
-// Mean and standard deviation of m values: the variance is
-// (sum of squares / m - mean^2) m / (m - 1), 0 for a single value; the
-// standard deviation is 0 when the variance is not positive. No value
-// gives 0 and 0.
+// Mean and standard deviation of m values, the one rule of every Mean and
+// s.d. a table prints: the mean when m >= 1; the standard deviation, with
+// the variance (sum of squares / m - mean^2) m / (m - 1), only when m >= 2
+// (with m - 1 the s.d. of a single value is not defined, and is no 0), and
+// 0 when rounding makes that variance negative. No value has neither.
 MeanSd mean_and_sd(std::span<double const> values);
 
 // Standard deviation of a frequency p estimated from n copies:

@@ -28,6 +28,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "foundation/bnum_mat.h"
@@ -220,7 +221,9 @@ public:
     // Fills locusMeanSize with the mean allele size of every locus (allele
     // names read as numbers, rounded), over the haplotype entries or, for a
     // sample holding individuals, both gene copies of its phenotypes;
-    // missing alleles are skipped and a locus without any size gets 0.
+    // missing alleles are skipped and a locus without any size gets 0. A
+    // locus holding a size larger than the analyses take has no mean (NaN),
+    // and the size is named in the log.
     void computeMeanAlleleSizes();
     // The per-locus table of gene copies, alleles and heterozygosity of a
     // sample held as phenotypes (Dipl) or as haplotype entries (Hapl): fills
@@ -387,6 +390,11 @@ public:
     MY_TArrayAsVector<int> locusMinSize{0, 10};
     MY_TArrayAsVector<int> locusMaxSize{0, 10};
     MY_TArrayAsVector<double> locusMeanSize{0, 10};
+    // Per locus of the last per-locus table with size statistics: whether
+    // an allele size there is larger than the analyses take
+    // (popstats::largest_allele_size). Such a locus has no size range and
+    // no Garza-Williamson statistic ("N.A."), and enters no mean of them.
+    std::vector<bool> locusSizeRefused;
     // Mean and standard deviation of the five columns of the per-locus
     // tables (expected heterozygosity, allelic range, Garza-Williamson
     // statistic, number of alleles, gene copies), each over the loci the
@@ -442,10 +450,20 @@ private:
     int table_loci();
     void count_alleles_into_database(bool diploid);
     void per_locus_table(bool diploid, std::ostream& out, bool sizes, bool print);
+    // The size columns of locus i from its counted alleles; a size larger
+    // than the analyses take is named in the log and leaves the locus
+    // without them.
+    void add_size_columns(int i, popstats::AlleleCounts const& tally, bool diploid);
+    // Names in the log, from origin, an allele size at locus i that the
+    // analyses do not take, with a haplotype of the sample that holds it,
+    // and what the sample lacks for it.
+    void report_refused_size(int i, TAllele const* allele, char const* origin, std::string_view lacks) const;
     // The Mean and s.d. lines of the per-locus table, over the polymorphic
-    // loci (the expected heterozygosity over those with two gene copies).
+    // loci (the expected heterozygosity over those with two gene copies,
+    // the size columns over those with a size range).
     void print_means(std::ostream& out, bool diploid, bool sizeColumns, std::vector<int> const& polymorphic,
-                     std::vector<int> const& polymorphicExpected, std::string const& rule) const;
+                     std::vector<int> const& polymorphicExpected, std::vector<int> const& withRange,
+                     std::string const& rule) const;
     // Each allele's share of the tally into its per-sample frequency.
     void store_sample_frequencies(popstats::AlleleCounts const& tally) const;
     // The phenotypes the Hardy-Weinberg tables are built from.

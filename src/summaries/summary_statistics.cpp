@@ -74,6 +74,15 @@ bool has_alleles(PopGenetics const& p, int l)
     return at(p.locusNumAlleles, l) > 0;
 }
 
+// Whether the sample has a size range (and a Garza-Williamson index) at
+// locus l: it counts an allele there, and takes every size of it (a size
+// above the largest the analyses take leaves it without, see the log).
+bool has_size_range(PopGenetics const& p, int l)
+{
+    auto const at_l = static_cast<std::size_t>(l);
+    return has_alleles(p, l) && !(at_l < p.locusSizeRefused.size() && p.locusSizeRefused[at_l]);
+}
+
 // Whether the sample's gene copies at locus l are all different alleles
 // (H = 1, which n / (n - 1) (1 - sum p^2) gives only to rounding for many
 // n): theta(H) is then unbounded.
@@ -289,19 +298,23 @@ struct BlockOne {
         auto integer = [](double v) { return Cell::Int(v); };
         for (int l = 0; l < nLoci; ++l) {
             // Over the sizes of the samples that count an allele at the
-            // locus (none: no range).
+            // locus (none: no range; nor where a sample holds a size the
+            // analyses do not take).
             double largest = -static_cast<double>(INT_MAX);
             double smallest = static_cast<double>(INT_MAX);
             std::optional<double>& range = R[static_cast<std::size_t>(l)];
+            bool refused = false;
             for (long i = 0; i < samples.count(); ++i) {
                 PopGenetics const& p = stats_of(samples, i);
                 if (!has_alleles(p, l)) continue;
+                refused = refused || !has_size_range(p, l);
                 largest = std::max(largest, at(p.locusMaxSize, l));
                 smallest = std::min(smallest, at(p.locusMinSize, l));
                 range = largest - smallest;
             }
+            if (refused) range.reset();
             t.defined_row(summaries::locus_label(l),
-                          per_sample_where(samples, [l](PopGenetics& p) { return has_alleles(p, l); },
+                          per_sample_where(samples, [l](PopGenetics& p) { return has_size_range(p, l); },
                                            [l](PopGenetics& p) { return at(p.locusAllelicRange, l); }),
                           integer, 3, range ? Cell::Int(*range) : Cell::Text("N.A."));
         }
@@ -318,7 +331,7 @@ struct BlockOne {
                         nullptr});
         for (int l = 0; l < nLoci; ++l)
             t.defined_row(summaries::locus_label(l),
-                          per_sample_where(samples, [l](PopGenetics& p) { return has_alleles(p, l); },
+                          per_sample_where(samples, [l](PopGenetics& p) { return has_size_range(p, l); },
                                            [l](PopGenetics& p) { return at(p.locusGWStat, l); }),
                           5);
         t.dash_line();
@@ -332,16 +345,17 @@ struct BlockOne {
         SummaryTable t(samples, s, out, W,
                        {"Garza-Williamson modified index", "GWN", "Garza-Williamson modified index", "sumModGWIndex",
                         "modGWIndex", "Locus#", 6, nullptr});
-        // Each sample's indexes at the loci where it counts an allele.
+        // Each sample's indexes at the loci where it has a size range and
+        // the samples pooled have one.
         std::vector<std::vector<double>> kept(static_cast<std::size_t>(samples.count()));
         for (int l = 0; l < nLoci; ++l) {
             std::vector<std::optional<double>> values;
             for (long i = 0; i < samples.count(); ++i) {
                 PopGenetics& p = stats_of(samples, i);
                 std::optional<double> v;
-                if (has_alleles(p, l))
-                    v = at(p.locusGWStat, l) * (at(p.locusAllelicRange, l) + 1) /
-                        (*R[static_cast<std::size_t>(l)] + 1);
+                std::optional<double> const& pooledRange = R[static_cast<std::size_t>(l)];
+                if (has_size_range(p, l) && pooledRange)
+                    v = at(p.locusGWStat, l) * (at(p.locusAllelicRange, l) + 1) / (*pooledRange + 1);
                 if (v) kept[static_cast<std::size_t>(i)].push_back(*v);
                 values.push_back(v);
             }
@@ -353,12 +367,9 @@ struct BlockOne {
         for (long i = 0; i < samples.count(); ++i) {
             PopGenetics& p = stats_of(samples, i);
             std::vector<double> const& v = kept[static_cast<std::size_t>(i)];
-            p.modGWMean = p.modGWSD = std::nullopt;
-            if (!v.empty()) {
-                popstats::MeanSd const m = popstats::mean_and_sd(v);
-                p.modGWMean = m.mean;
-                p.modGWSD = m.sd;
-            }
+            popstats::MeanSd const m = popstats::mean_and_sd(v);
+            p.modGWMean = m.mean;
+            p.modGWSD = m.sd;
             means.push_back(p.modGWMean);
             sds.push_back(p.modGWSD);
         }

@@ -1,6 +1,5 @@
 #include "summaries/summary_tables.h"
 
-#include <cmath>
 #include <iomanip>
 #include <unordered_map>
 #include <utility>
@@ -88,27 +87,15 @@ std::vector<double> pooled_haplotype_counts(Samples& samples)
 
 MeanSd mean_sd(std::vector<std::optional<double>> const& values)
 {
-    double m = 0.0;
-    double sum = 0.0;
-    double squares = 0.0;
-    for (std::optional<double> const& v : values) {
-        if (!v) continue;
-        m += 1.0;
-        sum += *v;
-        squares += *v * *v;
-    }
-    MeanSd r;
-    if (m == 0.0) return r;
-    r.mean = sum / m;
-    if (m < 2.0) return r;
-    double const variance = (squares / m - *r.mean * *r.mean) * m / (m - 1.0);
-    r.sd = variance > 0 ? std::sqrt(variance) : 0.0;
-    return r;
+    std::vector<double> defined;
+    for (std::optional<double> const& v : values)
+        if (v) defined.push_back(*v);
+    return popstats::mean_and_sd(defined);
 }
 
 MeanSd mean_sd(std::vector<double> const& values)
 {
-    return mean_sd(std::vector<std::optional<double>>(values.begin(), values.end()));
+    return popstats::mean_and_sd(values);
 }
 
 std::string locus_label(int locus)

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "foundation/my_string.h"
+#include "popstats/allele_tables.h"
 
 class PopGenetics;
 class Samples;
@@ -46,14 +47,10 @@ std::vector<std::optional<double>> per_sample_where(Samples& samples,
 
 // The one rule for a row of values of which some may be undefined (a
 // statistic the sample cannot define, or a test that did not run): the
-// Mean over the defined values, none without any; the s.d. over them,
-// sqrt((sum of squares / m - mean^2) m / (m - 1)) (0 when rounding makes
-// that quantity negative), only when at least two are defined: the s.d. of
-// a single value is no 0.
-struct MeanSd {
-    std::optional<double> mean;
-    std::optional<double> sd;
-};
+// Mean and s.d. of popstats::mean_and_sd over the defined values, so no
+// Mean without any and no s.d. without two: the s.d. of a single value is
+// no 0.
+using MeanSd = popstats::MeanSd;
 MeanSd mean_sd(std::vector<std::optional<double>> const& values);
 // Every value defined.
 MeanSd mean_sd(std::vector<double> const& values);

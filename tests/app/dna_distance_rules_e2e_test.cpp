@@ -178,6 +178,7 @@ struct RefusalCase {
     std::vector<std::string> sequences;
     std::vector<char const*> logged;   // lines of the log, in this order
     char const* absent;                // a text the log must not hold ("" none)
+    char const* documented = "";       // the result document's line on the refused pairs ("" not checked)
 };
 
 void PrintTo(RefusalCase const& c, std::ostream* os) { *os << "code " << c.code; }
@@ -187,7 +188,9 @@ class RefusedPairEndToEnd : public TavicoreTest, public ::testing::WithParamInte
 // A refused pair is named in the log with the cause the numbers show: s2
 // differs from s1 by a transversion at each of its 8 sites in a sample of
 // 25 % of each base, which is divergence, not composition; a sample
-// without G is composition.
+// without G is composition. Every refused pair is named, in row order, up
+// to 30; past them the log counts the others, and the document says that
+// the log names them.
 TEST_P(RefusedPairEndToEnd, LogNamesThePairAndTheCause)
 {
     RefusalCase const& c = GetParam();
@@ -202,6 +205,10 @@ TEST_P(RefusedPairEndToEnd, LogNamesThePairAndTheCause)
     }
     if (*c.absent != '\0') {
         EXPECT_EQ(log.find(c.absent), std::string::npos) << log;
+    }
+    if (*c.documented != '\0') {
+        std::string const doc = read_file("r.res/r.htm");
+        EXPECT_NE(doc.find(std::string("\n") + c.documented + "\n"), std::string::npos) << doc;
     }
 }
 
@@ -219,6 +226,27 @@ std::vector<std::string> rare_g()
     b.replace(0, 6, "GGGGGG");
     c.replace(33, 3, "TTT");
     return {a, b, c};
+}
+
+// Three sequences close to one another and a fourth, s4, far from each:
+// by the manual's Tamura-Nei terms (reading-results.md) with the sample's
+// base frequencies, s4 has no distance to s1, s2 or s3, and the other
+// pairs have one (python3 in the reproducer of this case lists a-z, b-z,
+// c-z only).
+std::vector<std::string> const one_far = {"ACGTACGTACGTACGTACGTACGTACGTACGTACGTACGT",
+                                          "ACGTACGTACGTACGTACGTACGTACGTACGTACGTACGC",
+                                          "ACGTACGTACGTACGTACGTACGTACGTACGTACGTATGC",
+                                          "GTACGTACTACGTACGTACGTACGCATGTACACGTACGTA"};
+
+// Eight copies of one sequence (s1 to s8) and five of one that differs at
+// every site (s9 to s13): Jukes and Cantor refuses the 8 x 5 = 40 pairs
+// between them (p = 1, at or above 0.75). In row order s9, s10 and s11
+// with s1 to s8 (24 pairs), then s12 with s1 to s6 are the first 30.
+std::vector<std::string> forty_refused()
+{
+    std::vector<std::string> sequences(8, "ACGTACGT");
+    sequences.insert(sequences.end(), 5, "CATGCATG");
+    return sequences;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -266,7 +294,30 @@ INSTANTIATE_TEST_SUITE_P(
                      "WARNING: Jukes and Cantor distance between sequences \"s2\" and \"s1\" of sample \"S\" not "
                      "computed: the sequences are too divergent for the correction (8 differences over 8 sites, "
                      "p = 1.0000; it needs p below 0.75)\n"},
-                    ""}),
+                    ""},
+        RefusalCase{6, one_far,
+                    {"WARNING: Tamura and Nei distance between sequences \"s4\" and \"s1\" of sample \"S\" not "
+                     "computed: the sequences are too divergent for the correction (",
+                     "WARNING: Tamura and Nei distance between sequences \"s4\" and \"s2\" of sample \"S\" not "
+                     "computed: the sequences are too divergent for the correction (",
+                     "WARNING: Tamura and Nei distance between sequences \"s4\" and \"s3\" of sample \"S\" not "
+                     "computed: the sequences are too divergent for the correction (",
+                     "from function \"PopulDNA::compute_distance_matrix(ofstream)\" : distance matrix could not "
+                     "be computed\n"},
+                    "more pairs",
+                    "Tamura and Nei distance not computed for 3 pairs of sequences (the log names each and says "
+                    "why)"},
+        RefusalCase{1, forty_refused(),
+                    {"distance between sequences \"s9\" and \"s1\" of sample \"S\" not computed",
+                     "distance between sequences \"s11\" and \"s8\" of sample \"S\" not computed",
+                     "distance between sequences \"s12\" and \"s6\" of sample \"S\" not computed",
+                     "WARNING: Jukes and Cantor distance not computed for 10 more pairs of sequences of sample "
+                     "\"S\" (the first 30 are named above)\n",
+                     "from function \"PopulDNA::compute_distance_matrix(ofstream)\" : distance matrix could not "
+                     "be computed\n"},
+                    "sequences \"s12\" and \"s7\"",
+                    "Jukes and Cantor distance not computed for 40 pairs of sequences (the log names the first 30 "
+                    "and says why, and counts the others)"}),
     [](::testing::TestParamInfo<RefusalCase> const& info) {
         return "Code" + std::to_string(info.param.code) + "Case" + std::to_string(info.index);
     });

@@ -649,10 +649,26 @@ TEST_F(PairwiseEndToEnd, GenotypicSamplesOfUnknownPhase)
 
 // Microsatellite sizes: Near = {10 20, 10 20, 12 ?}, Far = {14 22, 16 24}.
 // Mean sizes (missing skipped): Near 10.6667 and 20, Far 15 and 23; delta mu
-// square = ((10.6667 - 15)^2 + (20 - 23)^2) / 2 = 13.88889 (by hand).
+// square = ((10.6667 - 15)^2 + (20 - 23)^2) / 2 = 13.88889 (by hand). With
+// 16 written 3000000000, above 2147483647, the largest size the analyses
+// take, Far has no mean size at locus 1, typed in both samples: the pair's
+// delta mu-square reads N.A. and the log names the size.
 TEST_F(PairwiseEndToEnd, DeltaMuSquareOfMicrosatelliteSizes)
 {
-    std::string const doc = run_project("M", R"([Profile]
+    struct Case {
+        char const* farSize;
+        char const* cell;     // the pair's cell, in 15 characters
+        char const* logged;   // "" nothing about sizes
+    };
+    for (Case const& c :
+         {Case{"16", "       13.88889", ""},
+          Case{"3000000000", "           N.A.",
+               "\tAllele size \"3000000000\" of haplotype \"b2\" at locus 1 is larger than 2147483647, the largest "
+               "size the analyses take: sample \"Far\" has no mean allele size at that locus: its delta mu-square "
+               "distances read N.A.\n"}}) {
+        SCOPED_TRACE(c.farSize);
+        std::filesystem::remove_all("M.res");
+        std::string const doc = run_project("M", std::string(R"([Profile]
   Title="Sizes"
   NbSamples=2
   DataType=MICROSAT
@@ -671,18 +687,26 @@ TEST_F(PairwiseEndToEnd, DeltaMuSquareOfMicrosatelliteSizes)
   SampleSize=2
   SampleData={
     b1 1 14 22
-    b2 1 16 24
+    b2 1 )") + c.farSize + R"( 24
 }
 )",
-                                        "TaskNumber=1024\nComputeDeltaMuSqr=1\nNumPermutationsFST=0\nXMLOutput=0\n"
-                                        "AllowedLevelOfMissingData=0.5\n");
-    // w = 10: header label 1 in 32, labels in 15, row labels in 17.
-    EXPECT_NE(doc.find("Delta mu-square distance between all pairs of populations\n" + std::string(57, '-') +
-                       "\n\n" + std::string(31, ' ') + "1" + std::string(14, ' ') + "2\n" + std::string(16, ' ') +
-                       "1        0.00000\n" + std::string(16, ' ') + "2       13.88889        0.00000\n"),
-              std::string::npos)
-        << doc;
-    EXPECT_EQ(doc.find("Population pairwise FSTs"), std::string::npos);
+                                            "TaskNumber=1024\nComputeDeltaMuSqr=1\nNumPermutationsFST=0\nXMLOutput=0\n"
+                                            "AllowedLevelOfMissingData=0.5\n");
+        // w = 10: header label 1 in 32, labels in 15, row labels in 17.
+        EXPECT_NE(doc.find("Delta mu-square distance between all pairs of populations\n" + std::string(57, '-') +
+                           "\n\n" + std::string(31, ' ') + "1" + std::string(14, ' ') + "2\n" +
+                           std::string(16, ' ') + "1        0.00000\n" + std::string(16, ' ') + "2" + c.cell +
+                           "        0.00000\n"),
+                  std::string::npos)
+            << doc;
+        EXPECT_EQ(doc.find("Population pairwise FSTs"), std::string::npos);
+        std::string const log = read_file("M.res/Tavimoro_log.txt");
+        if (*c.logged != '\0') {
+            EXPECT_NE(log.find(c.logged), std::string::npos) << log;
+        } else {
+            EXPECT_EQ(log.find("Allele size"), std::string::npos) << log;
+        }
+    }
 }
 
 }  // namespace

@@ -22,10 +22,32 @@
 // the Mean and s.d.), and a locus without one in any sample no "Tot.
 // range" (it read -4294967294). A's ranges 2 and 2 give Mean 2, B's 4 at
 // its one locus; the pooled ranges 4 (200 to 204) and 2 (150 to 152) give
-// 3.000 and 1.414. The modified index GW (r + 1) / (R + 1): A 2/3 x 3/5 =
-// 0.4 and 2/3 x 3/3 = 0.66667 (Mean 0.53333, s.d. 0.18856), B 2/5 x 5/5 =
-// 0.4 alone (s.d. 0); over the samples 0.46667 and 0.13333 / sqrt 2 =
-// 0.09428 (all by hand).
+// 3.000 and 1.414; B's range at one locus has no s.d. (with n - 1 a single
+// value has none: N.A. in every column). The modified index
+// GW (r + 1) / (R + 1): A 2/3 x 3/5 = 0.4 and 2/3 x 3/3 = 0.66667 (Mean
+// 0.53333, s.d. 0.18856), B 2/5 x 5/5 = 0.4 alone (no s.d.); over the
+// samples 0.46667 and 0.13333 / sqrt 2 = 0.09428.
+//
+// A project of one locus (A 100, 102, 104, 102; B 100, 106, 106 and a
+// missing copy): every row "s.d." reads N.A. in every column. Numbers of
+// alleles 3 and 2 (Mean 2.5, s.d. 1 / sqrt 2 = 0.707, 4 pooled); expected
+// heterozygosity 4/3 (1 - 6/16) = 0.83333 and 3/2 (1 - 5/9) = 0.66667
+// (s.d. 0.16667 / sqrt 2 = 0.11785), pooled 7/6 (1 - 13/49) = 0.85714;
+// ranges 4 and 6 (pooled 6); indexes 3/5 and 2/7 (Mean 0.44286, s.d.
+// 0.31429 / sqrt 2 = 0.22223); modified 3/5 x 5/7 = 0.42857 and 2/7 x 7/7 =
+// 0.28571 (Mean 0.35714, s.d. 0.14286 / sqrt 2 = 0.10102).
+//
+// A size above 2147483647, the largest the analyses take (3000000000 in
+// A at locus 1): that locus of A has no range and no index (N.A., out of
+// the Mean and s.d., and named in the log), nor has the pooled locus (its
+// "Tot. range" and every modified index there N.A.). A's own table: copies
+// 4 and 4, alleles 3 and 2 (s.d. 0.707), heterozygosity 0.83333 and
+// 4/3 (1 - 8/16) = 0.66667 (Mean 0.75, s.d. 0.11785), range and index of
+// locus 2 alone (122 - 120 = 2, 2/3; no s.d.). B: ranges 6 and 4 (s.d.
+// sqrt 2 = 1.414), indexes 3/7 and 2/5 (Mean 0.41429); over the samples at
+// locus 2 ranges 2 and 4 (pooled 124 - 120 = 4), Mean rows 2 and 5 (3.5,
+// 3 / sqrt 2 = 2.121), indexes 0.66667 and 0.41429 (0.54048, 0.25238 /
+// sqrt 2 = 0.17846). All by hand.
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -45,6 +67,7 @@ struct MeansCase {
     char const* sampleB;
     // Rows expected: the title of their table and the row.
     std::vector<std::pair<char const*, std::string>> rows;
+    std::vector<std::string> logged = {};   // lines of the log
 };
 
 void PrintTo(MeansCase const& c, std::ostream* os) { *os << c.name; }
@@ -92,6 +115,8 @@ TEST_P(SummaryMeansEndToEnd, SampleMeanOverTheManualsLoci)
         ASSERT_FALSE(table.empty()) << title << "\n" << doc;
         EXPECT_TRUE(has_line(table, line)) << line << "\n" << table;
     }
+    std::string const log = read_file("p.res/Tavimoro_log.txt");
+    for (std::string const& line : c.logged) EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
 }
 
 std::vector<std::pair<char const*, std::string>> const alleles_rows = {
@@ -121,12 +146,42 @@ INSTANTIATE_TEST_SUITE_P(
                   {{"Allelic size range", "     1        N.A.        N.A.        N.A.        N.A.        N.A."},
                    {"Allelic size range", "     3           2        N.A.       2.000        N.A.           2"},
                    {"Allelic size range", "  Mean       2.000       4.000       3.000       1.414       3.000"},
-                   {"Allelic size range", "  s.d.       0.000       0.000       0.000       0.000       1.414"},
+                   {"Allelic size range", "  s.d.       0.000        N.A.       0.000        N.A.       1.414"},
                    {"Garza-Williamson index", "     1        N.A.        N.A.        N.A.        N.A."},
                    {"Garza-Williamson index", "     3     0.66667        N.A.     0.66667        N.A."},
                    {"Garza-Williamson modified index", "     1        N.A.        N.A.        N.A.        N.A."},
                    {"Garza-Williamson modified index", "  Mean     0.53333     0.40000     0.46667     0.09428"},
-                   {"Garza-Williamson modified index", "  s.d.     0.18856     0.00000     0.09428     0.13333"}}}),
+                   {"Garza-Williamson modified index", "  s.d.     0.18856        N.A.     0.18856        N.A."}}},
+        MeansCase{"OneLocus", "MICROSAT", "WHITESPACE", "    a1 1 100\n    a2 1 102\n    a3 1 104\n    a4 1 102\n",
+                  "    b1 1 100\n    b2 2 106\n    b3 1 ?\n",
+                  {{"Number of alleles", "  Mean       3.000       2.000       2.500       0.707       4.000"},
+                   {"Number of alleles", "  s.d.        N.A.        N.A.        N.A.        N.A.        N.A."},
+                   {"Expected heterozygosity", "  Mean     0.83333     0.66667     0.75000     0.11785     0.85714"},
+                   {"Expected heterozygosity", "  s.d.        N.A.        N.A.        N.A.        N.A.        N.A."},
+                   {"Allelic size range", "  Mean       4.000       6.000       5.000       1.414       6.000"},
+                   {"Allelic size range", "  s.d.        N.A.        N.A.        N.A.        N.A.        N.A."},
+                   {"Garza-Williamson index", "  Mean     0.60000     0.28571     0.44286     0.22223"},
+                   {"Garza-Williamson index", "  s.d.        N.A.        N.A.        N.A.        N.A."},
+                   {"Garza-Williamson modified index", "  Mean     0.42857     0.28571     0.35714     0.10102"},
+                   {"Garza-Williamson modified index", "  s.d.        N.A.        N.A.        N.A.        N.A."}}},
+        MeansCase{"SizeAboveTheLargestTaken", "MICROSAT", "WHITESPACE",
+                  "    a1 1 100 120\n    a2 1 102 120\n    a3 1 3000000000 122\n    a4 1 100 122\n",
+                  "    b1 1 100 120\n    b2 1 104 124\n    b3 1 106 124\n    b4 1 ? ?\n",
+                  {{"Results are only shown for polymorphic loci", "     1         4         3   0.83333      N.A.        N.A."},
+                   {"Results are only shown for polymorphic loci", "  Mean     4.000     2.500   0.75000     2.000     0.66667"},
+                   {"Results are only shown for polymorphic loci", "  s.d.     0.000     0.707   0.11785      N.A.        N.A."},
+                   {"Allelic size range", "     1        N.A.           6       6.000        N.A.        N.A."},
+                   {"Allelic size range", "     2           2           4       3.000       1.414           4"},
+                   {"Allelic size range", "  Mean       2.000       5.000       3.500       2.121       4.000"},
+                   {"Allelic size range", "  s.d.        N.A.       1.414       1.414        N.A.        N.A."},
+                   {"Garza-Williamson index", "     1        N.A.     0.42857     0.42857        N.A."},
+                   {"Garza-Williamson index", "  Mean     0.66667     0.41429     0.54048     0.17846"},
+                   {"Garza-Williamson modified index", "     1        N.A.        N.A.        N.A.        N.A."}},
+                  {"from function \"PopGenetics::OutputAllelelNumberAndHetPerLocusHapl()\" : microsatellite allele "
+                   "not coded as an integer value\n",
+                   "\tAllele size \"3000000000\" of haplotype \"a3\" at locus 1 is larger than 2147483647, the "
+                   "largest size the analyses take: sample \"A\" has no allelic size range and no Garza-Williamson "
+                   "index at that locus\n"}}),
     [](::testing::TestParamInfo<MeansCase> const& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -50,19 +50,44 @@ TEST(AlleleTablesKernels, ExpectedHeterozygosity)
     EXPECT_EQ(popstats::expected_heterozygosity({}, 0), 0.0);
 }
 
-// Mean and s.d. with the (m - 1) variance; one value has s.d. 0, equal
-// values too (variance not positive).
+// Mean and s.d. with the (m - 1) variance: no value has neither, one value
+// a mean but no s.d. (m - 1 = 0), equal values s.d. 0. 10, 9, 10: mean
+// 29/3, variance ((100 + 81 + 100) / 3 - (29/3)^2) x 3/2 = 1/3 (by hand).
 TEST(AlleleTablesKernels, MeanAndSd)
 {
-    std::vector<double> const v{10, 9, 10};
-    popstats::MeanSd const r = popstats::mean_and_sd(v);
-    EXPECT_NEAR(r.mean, 29.0 / 3, 1e-12);
-    EXPECT_NEAR(r.sd, std::sqrt(1.0 / 3), 1e-12);
-    std::vector<double> const single{0.4};
-    EXPECT_EQ(popstats::mean_and_sd(single).sd, 0.0);
-    std::vector<double> const equal{0.3, 0.3};
-    EXPECT_EQ(popstats::mean_and_sd(equal).sd, 0.0);
-    EXPECT_EQ(popstats::mean_and_sd({}).mean, 0.0);
+    using V = std::optional<double>;
+    struct Case {
+        std::vector<double> values;
+        V mean;
+        V sd;
+    };
+    for (Case const& c : {Case{{}, {}, {}}, Case{{0.4}, 0.4, {}}, Case{{0.3, 0.3}, 0.3, 0.0},
+                          Case{{10, 9, 10}, 29.0 / 3, std::sqrt(1.0 / 3)}}) {
+        popstats::MeanSd const r = popstats::mean_and_sd(c.values);
+        ASSERT_EQ(r.mean.has_value(), c.mean.has_value()) << c.values.size();
+        ASSERT_EQ(r.sd.has_value(), c.sd.has_value()) << c.values.size();
+        EXPECT_NEAR(r.mean.value_or(-1.0), c.mean.value_or(-1.0), 1e-12);
+        EXPECT_NEAR(r.sd.value_or(-1.0), c.sd.value_or(-1.0), 1e-12);
+    }
+}
+
+// The sizes the analyses take end at 2^31 - 1 = 2147483647; the log names
+// one above it by its text, shortened past 20 characters.
+TEST(AlleleTablesKernels, SizesTakenAndTheWordsForOneRefused)
+{
+    struct Case {
+        char const* text;
+        bool taken;
+    };
+    for (Case const& c : {Case{"100", true}, Case{"2147483647", true}, Case{"2147483648", false},
+                          Case{"3000000000", false}, Case{"12a", true}})
+        EXPECT_EQ(popstats::size_taken(c.text), c.taken) << c.text;
+    EXPECT_EQ(popstats::refused_size_text("3000000000", "haplotype \"a3\"", 1),
+              "Allele size \"3000000000\" of haplotype \"a3\" at locus 1 is larger than 2147483647, the largest "
+              "size the analyses take");
+    EXPECT_EQ(popstats::refused_size_text(std::string(40, '9'), "individual \"b\"", 2),
+              "Allele size \"999999999999... (40 digits)\" of individual \"b\" at locus 2 is larger than "
+              "2147483647, the largest size the analyses take");
 }
 
 TEST(AlleleTablesKernels, FrequencySd)
@@ -286,7 +311,8 @@ TEST_F(AlleleTablesTest, AllLociMonomorphic)
 //     over loci 2 and 3;
 //   microsatellites monomorphic at both loci: no range and no index;
 //   one polymorphic microsatellite locus (200 x 2, 204 x 2) among a locus
-//     without data and a monomorphic one: range 4, index 2/5, s.d. 0;
+//     without data and a monomorphic one: range 4, index 2/5, no s.d.
+//     (with n - 1, one value has none);
 //     heterozygosity 4/3 (1 - 1/2) = 2/3 and 0: mean 1/3, s.d. sqrt(2/9);
 //     alleles 0, 2, 1: mean 1, s.d. 1;
 //   genotypic DNA without polymorphic site: no heterozygosity, no number of
@@ -308,7 +334,7 @@ TEST_F(AlleleTablesTest, SummaryTakesEachColumnOverItsOwnLoci)
         {"microsatellites monomorphic", MICROSAT, {{"100", "200"}}, {}, {0, 0},
          {{{0.0, 0.0}, {V{}, V{}}, {V{}, V{}}, {1.0, 0.0}, {4.0, 0.0}}}},
         {"one polymorphic microsatellite locus", MICROSAT, {{"?", "200", "150"}, {"?", "204", "150"}}, {}, {0, 1, 0},
-         {{{1.0 / 3, std::sqrt(2.0 / 9)}, {4.0, 0.0}, {0.4, 0.0}, {1.0, 1.0}, {8.0 / 3, std::sqrt(16.0 / 3)}}}},
+         {{{1.0 / 3, std::sqrt(2.0 / 9)}, {4.0, V{}}, {0.4, V{}}, {1.0, 1.0}, {8.0 / 3, std::sqrt(16.0 / 3)}}}},
         {"genotypic DNA without polymorphic site", DNA, {}, {{{"A", "A"}, {"C", "C"}}, {{"A", "A"}, {"C", "C"}}},
          {0, 0}, {{{V{}, V{}}, {0.0, 0.0}, {0.0, 0.0}, {V{}, V{}}, {4.0, 0.0}}}},
     };
@@ -339,7 +365,7 @@ TEST_F(AlleleTablesTest, SummaryTakesEachColumnOverItsOwnLoci)
 }
 
 // DNA phenotypes: a copy carrying N is not counted, its individual is not
-// typed; the DNA summary is over the polymorphic loci.
+// typed; the DNA summary is over the polymorphic loci, here one: no s.d.
 TEST_F(AlleleTablesTest, DnaAmbiguityCodesAreNotCounted)
 {
     ProfileSettings::DataType = DNA;
@@ -353,17 +379,18 @@ TEST_F(AlleleTablesTest, DnaAmbiguityCodesAreNotCounted)
     EXPECT_DOUBLE_EQ(sample.locusObsHet[0], 1.0);   // only the second individual is typed
     EXPECT_NEAR(sample.locusExpHet[0], 1.5 * (1 - 5.0 / 9), 1e-12);
     EXPECT_NEAR(*sample.locusSummary[0][0], 1.5 * (1 - 5.0 / 9), 1e-12);   // polymorphic locus alone
-    EXPECT_EQ(sample.locusSummary[0][1], 0.0);
+    EXPECT_FALSE(sample.locusSummary[0][1].has_value());
 }
 
 // A locus at which every individual has one gene copy missing has no
 // observed heterozygosity: "N.A.", left out of the Mean and s.d. (both
-// "N.A." when no polymorphic locus has one). Worked out by hand:
+// "N.A." when no polymorphic locus has one, the s.d. when one has). With
+// one polymorphic locus every s.d. reads "N.A.". Worked out by hand:
 //   locus 1: copies A 4, B 4, n 8, 2 heterozygotes of 4 typed: obs 0.5,
 //            exp 8/7 (1 - 32/64) = 4/7 = 0.571429;
 //   locus 2: copies 23 x 3, 4 x 1, n 4, nobody typed: exp 4/3 (1 - 10/16) = 0.5;
 //   means: copies 6 (s.d. sqrt 8 = 2.828), alleles 2 (0), obs 0.5 (one
-//   value: s.d. 0), exp 0.535714 (s.d. (4/7 - 1/2) / sqrt 2 = 0.050508).
+//   value: no s.d.), exp 0.535714 (s.d. (4/7 - 1/2) / sqrt 2 = 0.050508).
 TEST_F(AlleleTablesTest, ObservedHeterozygosityOfALocusWithoutTypedIndividual)
 {
     ProfileSettings::DataType = STANDARD;
@@ -387,11 +414,11 @@ TEST_F(AlleleTablesTest, ObservedHeterozygosityOfALocusWithoutTypedIndividual)
          "     2         4         2      N.A.   0.50000\n" +
              rule +
              "\n  Mean     6.000     2.000   0.50000   0.53571\n"
-             "  s.d.     2.828     0.000   0.00000   0.05051\n"},
+             "  s.d.     2.828     0.000      N.A.   0.05051\n"},
         {{0, 1},
          "     2         4         2      N.A.   0.50000\n" + rule +
              "\n  Mean     4.000     2.000      N.A.   0.50000\n"
-             "  s.d.     0.000     0.000      N.A.   0.00000\n"},
+             "  s.d.      N.A.      N.A.      N.A.      N.A.\n"},
     };
     for (Case const& c : cases) {
         sample.locusPolymorphic = c.polymorphic;
@@ -439,6 +466,18 @@ TEST_F(AlleleTablesTest, MeanAlleleSizes)
     add_individual({{"30", "30"}, {"5", "5"}}, 1);
     sample.computeMeanAlleleSizes();
     EXPECT_NEAR(sample.locusMeanSize[0], (2.7 * 30 + 60) / 7.4, 1e-12);   // phenotypes once there are any
+}
+
+// A size above 2147483647 leaves its locus without a mean size (NaN, which
+// the delta mu-square reads as undefined), where clamped it gave one.
+TEST_F(AlleleTablesTest, MeanAlleleSizeOfALocusHoldingASizeNotTaken)
+{
+    add_entry({"3000000000", "20"}, 1);
+    add_entry({"100", "22"}, 1);
+    sample.computeMeanAlleleSizes();
+    ASSERT_EQ(sample.locusMeanSize.count(), 2);
+    EXPECT_TRUE(std::isnan(sample.locusMeanSize[0]));
+    EXPECT_DOUBLE_EQ(sample.locusMeanSize[1], 21.0);
 }
 
 // Haplotype list: two entries with the same alleles are one haplotype of

@@ -244,7 +244,7 @@ TEST_F(SummariesTest, MicrosatelliteTables)
     EXPECT_NE(text.find("          20\n"), std::string::npos) << text;   // Tot. range
     auto const& second = static_cast<PopGenetics&>(*samples.Populations[1]);
     EXPECT_NEAR(*second.modGWMean, 3.0 / 17 * 17 / 21, 1e-12);
-    EXPECT_EQ(second.modGWSD, 0.0);   // one locus
+    EXPECT_FALSE(second.modGWSD.has_value());   // one locus: no s.d. with n - 1
 }
 
 // The modified Garza-Williamson index 0.4 (k 2, r 4, R 4: 2/5 x 5/5) at
