@@ -20,32 +20,6 @@ constexpr int slot_count = 8;
 std::atomic<CleanUpFate (*)()> clean_ups[slot_count] = {};
 std::atomic<char const*> doing{nullptr};
 
-// What each clean-up called did, kept in the slot it was registered in,
-// so that the sentence names them in the order they were registered (the
-// copies before the staging); the folder left is copied, as its registrant
-// forgets it.
-struct KeptFate {
-    char const* what = nullptr;
-    Cleaned done = Cleaned::nothing;
-    char where[PATH_MAX] = {};
-};
-KeptFate kept[slot_count];
-
-void keep(int slot, CleanUpFate const& fate)
-{
-    KeptFate& k = kept[slot];
-    k.what = fate.what;
-    k.done = fate.done;
-    std::size_t n = 0;
-    for (; fate.where != nullptr && fate.where[n] != '\0' && n + 1 < sizeof k.where; ++n) k.where[n] = fate.where[n];
-    k.where[n] = '\0';
-}
-
-void call_in(int slot)
-{
-    if (CleanUpFate (*const clean_up)() = clean_ups[slot].exchange(nullptr)) keep(slot, clean_up());
-}
-
 // Text appended into a fixed buffer, cut at its end.
 class FixedText {
 public:
@@ -66,14 +40,40 @@ private:
     std::size_t length_ = 0;
 };
 
-// The fates that did `done`, their names joined by " and ", after lead.
-int add_whats(FixedText& text, CleanUpFate const* fates, int count, Cleaned done, char const* lead)
+// What each clean-up called did, kept in the slot it was registered in,
+// so that the sentence names them in the order they were registered (the
+// copies before the staging); the folder left is copied, as its registrant
+// forgets it.
+struct KeptFate {
+    char const* what = nullptr;
+    Cleaned done = Cleaned::nothing;
+    char where[PATH_MAX] = {};
+};
+KeptFate kept[slot_count];
+
+void keep(int slot, CleanUpFate const& fate)
+{
+    KeptFate& k = kept[slot];
+    k.what = fate.what;
+    k.done = fate.done;
+    FixedText(k.where, sizeof k.where).add(fate.where);
+}
+
+void call_in(int slot)
+{
+    if (CleanUpFate (*const clean_up)() = clean_ups[slot].exchange(nullptr)) keep(slot, clean_up());
+}
+
+// Of the fates that did `done`, the texts `part` (what they clean, or
+// where they left it) joined by " and ", after lead; how many.
+int add_fates(FixedText& text, CleanUpFate const* fates, int count, Cleaned done, char const* lead,
+              char const* CleanUpFate::*part)
 {
     int named = 0;
     for (int i = 0; i < count; ++i) {
         if (fates[i].done != done) continue;
         text.add(named++ == 0 ? lead : " and ");
-        text.add(fates[i].what);
+        text.add(fates[i].*part);
     }
     return named;
 }
@@ -127,16 +127,11 @@ std::size_t compose_run_ended(char* text, std::size_t size, char const* how, cha
     if (how[0] != '\0') said.add(how + 1);
     said.add(" while it was ");
     said.add(doing_now);
-    int const removed = add_whats(said, fates, count, Cleaned::removed, ": its ");
+    int const removed = add_fates(said, fates, count, Cleaned::removed, ": its ", &CleanUpFate::what);
     if (removed > 0) said.add(" are removed");
-    if (add_whats(said, fates, count, Cleaned::left, removed > 0 ? "; its " : ": its ") > 0) {
-        said.add(" are left for the next run of the project to clear (");
-        int named = 0;
-        for (int i = 0; i < count; ++i) {
-            if (fates[i].done != Cleaned::left) continue;
-            if (named++ > 0) said.add(" and ");
-            said.add(fates[i].where);
-        }
+    if (add_fates(said, fates, count, Cleaned::left, removed > 0 ? "; its " : ": its ", &CleanUpFate::what) > 0) {
+        said.add(" are left for the next run of the project to clear");
+        add_fates(said, fates, count, Cleaned::left, " (", &CleanUpFate::where);
         said.add(")");
     }
     said.add("\n");
