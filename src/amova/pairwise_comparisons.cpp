@@ -317,7 +317,8 @@ int Amova::CalcPairDist()
                 m.pair_fst(i, j) = pair.FST;
                 m.pair_va(i, j) = pair.Va;
                 m.pair_diffs(i, j) = amova::mean_between_differences(cross, n_x, n_y);
-                m.pair_diffs(j, i) = m.pair_diffs(i, j) - (m.pair_diffs(i, i) + m.pair_diffs(j, j)) / 2;
+                m.pair_diffs(j, i) =
+                    amova::corrected_between_differences(m.pair_diffs(i, j), m.pair_diffs(i, i), m.pair_diffs(j, j));
             }
             double const pi_x = m.pair_diffs(i, i);
             double const pi_y = m.pair_diffs(j, j);
@@ -368,7 +369,7 @@ int Amova::CalcPairDist()
                 double const pix = amova::mean_within_differences(X->pair_sum, n_x);
                 double const piy = amova::mean_within_differences(Y->pair_sum, n_y);
                 if (pixy >= pi_xy) ++pixy_hits;
-                if (pixy - (pix + piy) / 2 >= m.pair_diffs(j, i)) ++corrected_hits;
+                if (amova::corrected_between_differences(pixy, pix, piy) >= m.pair_diffs(j, i)) ++corrected_hits;
                 if (divergence && pix != 0 && piy != 0 && pixy != 0) {
                     Divergence const d = solve_divergence(pix, piy, pixy, 20);
                     if (d.counted()) {

@@ -41,6 +41,14 @@ double mean_between_differences(double cross, double n_x, double n_y)
     return n_x != 0 && n_y != 0 ? cross / (n_y * n_x) : 0.0;
 }
 
+double corrected_between_differences(double pi_xy, double pi_x, double pi_y)
+{
+    double const within = (pi_x + pi_y) / 2;
+    double const corrected = pi_xy - within;
+    double const rounding = 8.0 * std::numeric_limits<double>::epsilon() * std::max(std::abs(pi_xy), std::abs(within));
+    return std::abs(corrected) <= rounding ? 0.0 : corrected;
+}
+
 PairTestPlan plan_pair_test(std::int64_t permutations)
 {
     std::int64_t const p = std::clamp<std::int64_t>(permutations, 1, max_permutations);

@@ -52,6 +52,18 @@ double mean_within_differences(double h, double n);
 // one is empty.
 double mean_between_differences(double cross, double n_x, double n_y);
 
+// The corrected mean number of differences between two samples, PiXY -
+// (PiX + PiY) / 2, from the three means. Each mean is a sum over pairs
+// divided by a number of pairs, rounded within a unit or two in its last
+// place; a difference no larger than 8 DBL_EPSILON of the larger of PiXY
+// and (PiX + PiY) / 2 is that rounding alone and reads 0 (19/6 - (10/3 +
+// 3) / 2 would otherwise come out -4.4e-16, printed "-0.00000"): below
+// that bound the subtraction cannot tell a difference from the rounding of
+// its terms. A genuine difference of whole counts, a fraction whose
+// denominator divides 2 n_X n_Y (n_X - 1) (n_Y - 1), lies far above it for
+// samples of up to hundreds of gene copies.
+double corrected_between_differences(double pi_xy, double pi_x, double pi_y);
+
 // The plan of the pairwise permutation test: b = (int)sqrt(P) blocks in
 // double precision and P' = b (P / b + 1) permutations, every block
 // receiving P / b + 1 of them. P below 1 is taken as 1 (b = 1, P' = 2), P

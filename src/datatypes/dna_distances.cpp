@@ -227,7 +227,7 @@ struct BaseCounter {
     void operator()(char a, char b)
     {
         if (a == b) {
-            if (a != missing && a != '-') ++t.sites;
+            if (a != '-' && !is_unknown_character(a, missing)) ++t.sites;
             return;
         }
         int const i = base_index(a);

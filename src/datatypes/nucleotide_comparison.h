@@ -69,7 +69,7 @@ int compare_nucleotides(char a, char b);
 // The class of one site of a pair of sequences, as the distance methods
 // count it.
 enum class SiteClass {
-    missing_pair,   // both characters are the missing-data character
+    missing_pair,   // both characters are unknown (is_unknown_character)
     gap_pair,       // both are '-' (and '-' is not the missing-data character)
     same,           // any other pair of identical characters
     transition,
@@ -79,12 +79,19 @@ enum class SiteClass {
     none            // different characters that do not certainly differ
 };
 
+// True when c is the missing-data character or a letter that is no base
+// nor ambiguity code (X): a character that says nothing of the base. Two of
+// them, the same or not, are no site of a pair, whatever the distance.
+inline bool is_unknown_character(char c, char missing)
+{
+    return c == missing || unknown_letters[static_cast<unsigned char>(c)];
+}
+
 // The class of the site where one sequence holds a and the other b.
 inline SiteClass classify_site(char a, char b, char missing)
 {
-    if (a == b) return a == missing ? SiteClass::missing_pair
-                       : a == '-'   ? SiteClass::gap_pair
-                                    : SiteClass::same;
+    if (is_unknown_character(a, missing) && is_unknown_character(b, missing)) return SiteClass::missing_pair;
+    if (a == b) return a == '-' ? SiteClass::gap_pair : SiteClass::same;
     switch (compare_nucleotides(a, b)) {
     case transition_difference: return SiteClass::transition;
     case transversion_difference: return SiteClass::transversion;

@@ -116,7 +116,7 @@ void PopulDNA::initialize_DNA()
     siteTransversion.clear();
     siteIndel.clear();
     siteOtherSubst.clear();
-    usableLength_ = 0;
+    scannedLoci = 0;
     meanPairDiff = meanPairDiffSD = 0.0;
     for (char c : datatypes::ambiguity_codes) ambiguityCodes.Add(c);
     nuclFreq = {};
@@ -217,7 +217,7 @@ int PopulDNA::compare_DNA_sequences()
         usableLocus = std::make_unique<int[]>(static_cast<std::size_t>(n));
         std::copy(scan.missing_share.begin(), scan.missing_share.end(), missingShare.get());
         std::copy(scan.usable.begin(), scan.usable.end(), usableLocus.get());
-        usableLength_ = n;
+        scannedLoci = n;
         siteTransition = std::move(scan.transition);
         siteTransversion = std::move(scan.transversion);
         siteIndel = std::move(scan.indel);
@@ -250,7 +250,7 @@ int PopulDNA::compare_DNA_sequences()
         siteOtherSubst.clear();
         missingShare.reset();
         usableLocus.reset();
-        usableLength_ = 0;
+        scannedLoci = 0;
         locusPolymorphic.clear();
         E.error(MEMORY, "PopulDNA::compare_DNA_sequences()", not_enough_memory);
         return 0;
@@ -282,17 +282,36 @@ datatypes::SequencePair PopulDNA::make_pair(char const* s1, char const* s2)
 
 int PopulDNA::finish_pair(PairDistance const& r, std::string_view pair)
 {
-    auto take = [this, &r] {
+    keep_pair_values(r);
+    if (r.ok()) return 1;
+    name_refusal(r, pair);
+    return 0;
+}
+
+void PopulDNA::keep_pair_values(PairDistance const& r)
+{
+    switch (r.status) {
+    case DistanceStatus::ok:
+    case DistanceStatus::tajima_nei_saturated:
+    case DistanceStatus::tamura_nei_unbalanced:
+    case DistanceStatus::tamura_nei_saturated:
+    case DistanceStatus::tamura_nei_out_of_range:
         pairDistance = r.distance;
         pairDistanceVar = r.variance;
-    };
+        break;
+    case DistanceStatus::jukes_cantor_saturated: pairDistance = r.distance; break;
+    default: break;
+    }
+}
+
+void PopulDNA::name_refusal(PairDistance const& r, std::string_view pair)
+{
     // The message of the table where it gives the cause, then a line that
     // names the pair and says why in full.
     ErrorType type = WARNING;
     switch (r.status) {
-    case DistanceStatus::ok: take(); return 1;
+    case DistanceStatus::ok: return;
     case DistanceStatus::jukes_cantor_saturated:
-        pairDistance = r.distance;
         E.error(WARNING, "PopulDNA::jk_dist()", jukes_cantor_too_divergent);
         break;
     case DistanceStatus::kimura_saturated:
@@ -308,22 +327,23 @@ int PopulDNA::finish_pair(PairDistance const& r, std::string_view pair)
         type = ERROR;
         break;
     case DistanceStatus::tajima_nei_saturated:
-        take();
         E.error(WARNING, "PopulDNA::tajnei_dist(s1, s2)", tajima_nei_too_divergent);
         break;
     case DistanceStatus::tamura_nei_unbalanced:
-        take();
         E.error(WARNING, "PopulDNA::tamnei_dist(s1,s2)", tamura_nei_unbalanced);
         break;
-    case DistanceStatus::tamura_nei_saturated: take(); break;
+    case DistanceStatus::tamura_nei_saturated: break;
     case DistanceStatus::tamura_nei_out_of_range:
-        take();
         E.error(WARNING, "PopulDNA::tamnei_dist(s1,s2)", distance_matrix_not_computed);
         break;
     }
-    E.report(type, datatypes::refusal_text(r, pair, datatypes::BaseFrequencies{nuclFreq[0], nuclFreq[1],
-                                                                               nuclFreq[2], nuclFreq[3]}));
-    return 0;
+    E.report(type, refusal_line(r, pair));
+}
+
+std::string PopulDNA::refusal_line(PairDistance const& r, std::string_view pair) const
+{
+    return datatypes::refusal_text(r, pair,
+                                   datatypes::BaseFrequencies{nuclFreq[0], nuclFreq[1], nuclFreq[2], nuclFreq[3]});
 }
 
 std::string PopulDNA::pair_name(int i, int j) const
@@ -476,7 +496,7 @@ int PopulDNA::comp_nucl_freq()
 
 std::span<int const> PopulDNA::usable_sites(std::size_t longest)
 {
-    if (usableLocus) return std::span<int const>(usableLocus.get(), static_cast<std::size_t>(usableLength_));
+    if (usableLocus) return std::span<int const>(usableLocus.get(), static_cast<std::size_t>(scannedLoci));
     if (fallbackMask_.size() < longest) fallbackMask_.assign(longest, 1);
     return std::span<int const>(fallbackMask_.data(), longest);
 }
@@ -579,10 +599,25 @@ int PopulDNA::fill_distance_matrix(int method, double factor, settings* s)
         }
     }
     if (refusedCount == 0) return 1;
-    for (auto const& [i, j] : named) (void)finish_pair(result(i, j), pair_name(i, j));
-    PairDistance const first = result(named[0].first, named[0].second);
+    std::vector<std::pair<PairDistance, std::string>> refusals;
+    std::string said;   // every line that names the refusals
+    for (auto const& [i, j] : named) {
+        PairDistance const r = result(i, j);
+        keep_pair_values(r);
+        refusals.emplace_back(r, pair_name(i, j));
+        said += refusal_line(r, refusals.back().second) + "\n";
+    }
+    PairDistance const& first = refusals.front().first;
     long const more = refusedCount - static_cast<long>(named.size());
-    if (more > 0) E.report(WARNING, datatypes::more_refusals_text(first, more, name.text()));
+    std::string const moreText = more > 0 ? datatypes::more_refusals_text(first, more, name.text()) : "";
+    // The sample's analyses may build the same matrix again (the molecular
+    // diversity, then the mismatch distribution): its refusals are named
+    // once in the run, and each analysis says that its matrix could not be
+    // computed.
+    if (refusalsNamed_.insert(said + moreText).second) {
+        for (auto const& [r, pair] : refusals) name_refusal(r, pair);
+        if (more > 0) E.report(WARNING, moreText);
+    }
     refusalNote_ = datatypes::refusals_note(first, refusedCount);
     E.error(ERROR, "PopulDNA::compute_distance_matrix(ofstream)", distance_matrix_not_computed);
     return 0;

@@ -34,6 +34,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "datatypes/dna_distances.h"
@@ -173,6 +174,12 @@ private:
     // naming the pair (`pair` describes it) and the cause; returns 1 for a
     // distance, 0 for a refusal.
     int finish_pair(datatypes::PairDistance const& r, std::string_view pair);
+    // The two halves of finish_pair: the values a result leaves in the pair
+    // members, and the log lines of a refusal.
+    void keep_pair_values(datatypes::PairDistance const& r);
+    void name_refusal(datatypes::PairDistance const& r, std::string_view pair);
+    // The log line that names a refused pair and says why.
+    std::string refusal_line(datatypes::PairDistance const& r, std::string_view pair) const;
     // "sequences "h2" and "h1" of sample "S"": haplotype entries i and j.
     std::string pair_name(int i, int j) const;
     // The sequences of the haplotype entries with their counts.
@@ -208,10 +215,12 @@ private:
     class Neutrality;
     void set_distance(int method, double gamma, double deletion, double transition, double transversion);
 
-    int usableLength_ = 0;              // sites of usableLocus
     std::vector<int> fallbackMask_;     // every site usable, before any scan
     // The result document's sentence on the pairs the last distance matrix
     // refused ("" when it refused none).
     std::string refusalNote_;
+    // The refusal reports this sample has written in the run, each whole
+    // (the named pairs and the count of the others).
+    std::unordered_set<std::string> refusalsNamed_;
     std::optional<datatypes::SiteCensus> census_;   // of the last scan (site_census)
 };

@@ -90,10 +90,29 @@ bool haplotypic_or_phased(Samples const& samples)
     return samples.Profile.GenotypicData == 0 || samples.Profile.GameticPhase == 1;
 }
 
+// The states that the alleles of one site of the project's allele database
+// show, in their order of first insertion: the first allele of the data
+// counts whatever it is, each later one unless it is a deletion, missing
+// data or an ambiguity code. An allele that no gene copy holds (the
+// placeholder that run preparation enters at every site before the data)
+// is no state.
+long site_states(TLocus const& locus, char missing)
+{
+    long states = 0;
+    for (long a = 0; a < locus.alleles.count(); ++a) {
+        TAllele const* allele = locus.alleles.items()[a];
+        if (!(allele->count > 0)) continue;
+        my_string const& name = allele->name;
+        bool const unknownState = std::string(name.text()) == "-" || model::is_missing(allele, missing) ||
+                                  PopulDNA::isAmbiguous(name);
+        if (states == 0 || !unknownState) ++states;
+    }
+    return states;
+}
+
 // Sites of the pooled substitution marks at which at least one sample is
 // polymorphic and usable and whose alleles in the project's allele
-// database show three or more states: the first allele always counts, the
-// others unless they are a deletion, missing data or an ambiguity code.
+// database show three or more states.
 int multi_state_sites(Samples& samples)
 {
     auto const& marks = PopGenetics::globalSubstPolymSites;
@@ -111,16 +130,7 @@ int multi_state_sites(Samples& samples)
         }
         if (!qualifies || !db || site >= db->loci.count()) continue;
         TLocus const* locus = db->loci.items()[site];
-        long const m = locus ? locus->alleles.count() : 0;
-        if (m <= 2) continue;
-        long x = 0;
-        for (long a = 1; a < m; ++a) {
-            my_string const& name = locus->alleles.items()[a]->name;
-            bool const deletion = std::string(name.text()) == "-";
-            bool const isMissing = model::is_missing(locus->alleles.items()[a], missing);
-            x += deletion || isMissing || PopulDNA::isAmbiguous(name) ? 1 : 0;
-        }
-        if (m - x >= 3) ++counted;
+        if (locus && site_states(*locus, missing) >= 3) ++counted;
     }
     return counted;
 }

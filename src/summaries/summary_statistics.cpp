@@ -203,14 +203,20 @@ struct BlockOne {
         // heterozygosity is above 0 (the polymorphic ones).
         std::vector<double> totals;
         for (int l = 0; l < nLoci; ++l) {
-            double const total = computeHeterozygosity(pooled(l), samples.Profile.MissingData);
-            if (total != 0.0) totals.push_back(total);
+            // Like a sample's, the pooled heterozygosity needs two gene
+            // copies at the locus: a locus without data in any sample has
+            // none, "N.A." as the rest of its row.
+            double copies = 0.0;
+            for (long i = 0; i < samples.count(); ++i) copies += at(stats_of(samples, i).locusGeneCopies, l);
+            std::optional<double> total;
+            if (copies >= 2) total = computeHeterozygosity(pooled(l), samples.Profile.MissingData);
+            if (total && *total != 0.0) totals.push_back(*total);
             // A sample with fewer than two gene copies at the locus has no
             // heterozygosity there: "N.A.", out of the Mean and s.d.
             t.defined_row(summaries::locus_label(l),
                           per_sample_where(samples, [l](PopGenetics& p) { return heterozygosity_defined(p, l); },
                                            [l](PopGenetics& p) { return at(p.locusExpHet, l); }),
-                          5, Cell::Real(total, 5));
+                          5, Cell::Defined(total, 5));
         }
         if (!totals.empty()) t.dash_line();
         if (nLoci != 0) {

@@ -132,6 +132,63 @@ TEST(PairwiseKernels, DegeneratePairs)
     EXPECT_GT(same.Va + same.Vw, 0);
 }
 
+// The corrected mean difference PiXY - (PiX + PiY) / 2 from the means as
+// the pairwise comparisons compute them (sum over pairs / pairs). Values by
+// hand; a zero must read +0, never a rounding residue.
+TEST(PairwiseKernels, CorrectedDifferenceOfEqualMeansIsZero)
+{
+    struct Case {
+        char const* what;
+        double cross, h_x, h_y, n_x, n_y;
+        double expected;
+    };
+    std::vector<Case> const cases = {
+        // 3 and 4 copies: PiXY 38/12 = 19/6, PiX 2 x 10 / 6 = 10/3, PiY
+        // 2 x 18 / 12 = 3; 19/6 - (10/3 + 3) / 2 = 0 (the plain difference
+        // of the doubles is -4.4e-16).
+        {"19/6 against 10/3 and 3", 38, 10, 18, 3, 4, 0.0},
+        // 2 and 3 copies: PiXY 5/6, PiX 1, PiY 2/3: 0 (plain: +1.1e-16).
+        {"5/6 against 1 and 2/3", 5, 1, 2, 2, 3, 0.0},
+        // 2 and 2 copies: PiXY 4/4 = 1, PiX 2 x 1 / 2 = 1, PiY 0: 1 - 1/2.
+        {"a genuine half", 4, 1, 0, 2, 2, 0.5},
+        // 3 and 3 copies: PiXY 10/9, PiX 2 x 2 / 6 = 2/3, PiY 2 x 4 / 6 =
+        // 4/3: 10/9 - 1 = 1/9.
+        {"a genuine ninth", 10, 2, 4, 3, 3, 1.0 / 9},
+    };
+    auto corrected = [](double cross, double h_x, double h_y, double n_x, double n_y) {
+        return amova::corrected_between_differences(amova::mean_between_differences(cross, n_x, n_y),
+                                                    amova::mean_within_differences(h_x, n_x),
+                                                    amova::mean_within_differences(h_y, n_y));
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        double const value = corrected(c.cross, c.h_x, c.h_y, c.n_x, c.n_y);
+        EXPECT_NEAR(value, c.expected, 1e-15);
+        if (c.expected == 0.0) {
+            EXPECT_EQ(value, 0.0);
+            EXPECT_FALSE(std::signbit(value));
+        }
+    }
+    // Every pair of small samples with whole-number sums, by another route:
+    // the difference is 0 exactly when S (n_X - 1)(n_Y - 1) = h_X n_Y (n_Y -
+    // 1) + h_Y n_X (n_X - 1), in integers; otherwise it is the plain one.
+    for (int n_x = 2; n_x <= 6; ++n_x)
+        for (int n_y = 2; n_y <= 6; ++n_y)
+            for (int h_x = 0; h_x <= 14; ++h_x)
+                for (int h_y = 0; h_y <= 14; ++h_y)
+                    for (int s = 0; s <= 40; ++s) {
+                        bool const zero = s * (n_x - 1) * (n_y - 1) == h_x * n_y * (n_y - 1) + h_y * n_x * (n_x - 1);
+                        double const value = corrected(s, h_x, h_y, n_x, n_y);
+                        double const plain = amova::mean_between_differences(s, n_x, n_y) -
+                                             (amova::mean_within_differences(h_x, n_x) +
+                                              amova::mean_within_differences(h_y, n_y)) / 2;
+                        if (zero)
+                            ASSERT_EQ(value, 0.0) << s << " " << h_x << " " << h_y << " " << n_x << " " << n_y;
+                        else
+                            ASSERT_EQ(value, plain) << s << " " << h_x << " " << h_y << " " << n_x << " " << n_y;
+                    }
+}
+
 TEST(PairwiseKernels, TestPlan)
 {
     struct Case {

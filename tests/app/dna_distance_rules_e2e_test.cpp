@@ -151,6 +151,31 @@ TEST_F(DnaDistanceRulesEndToEnd, MissingDataAndUnknownLetterAgainstAGapByCode)
     }
 }
 
+// A letter that is no base nor code (X) stands for an unknown character as
+// the MissingData character does: at the two last sites s1 and s2 hold X
+// against X, or X against '?', and every code leaves the sites out as it
+// leaves out '?' against '?' (s3 and s4 hold bases there, so the columns
+// are usable sites at AllowedLevelOfMissingData 0.5). s2 differs from s1 by
+// A-T and C-T over the 10 other sites: 2/10 = 0.2000 with code 3, 2 with
+// code 0; the other codes print for X what they print for '?'. N against N
+// is a site (2/12 = 0.1667 with code 3).
+TEST_F(DnaDistanceRulesEndToEnd, UnknownLetterAgainstAnUnknownCharacterIsNoSite)
+{
+    auto project = [](char const* s1, char const* s2) {
+        return dna_project({std::string("ACGTACGTAC") + s1, std::string("ACGTACGTTT") + s2, "ACGTACGTACAC",
+                            "ACGTACGTACGT"});
+    };
+    EXPECT_EQ(printed_distance(project("XX", "XX"), 3, 2, 1), "0.2000");
+    EXPECT_EQ(printed_distance(project("XX", "XX"), 0, 2, 1), "2.0000");
+    EXPECT_EQ(printed_distance(project("NN", "NN"), 3, 2, 1), "0.1667");
+    for (int code = 0; code <= 6; ++code) {
+        std::string const questionMarks = printed_distance(project("??", "??"), code, 2, 1);
+        ASSERT_FALSE(questionMarks.empty()) << "code " << code;
+        EXPECT_EQ(printed_distance(project("XX", "XX"), code, 2, 1), questionMarks) << "X against X, code " << code;
+        EXPECT_EQ(printed_distance(project("X?", "?X"), code, 2, 1), questionMarks) << "X against ?, code " << code;
+    }
+}
+
 // Gaps, as the manual's table states them: s3 and s2 hold a gap at the same
 // two sites and differ at 3 others, s2 and s1 differ at 2 sites by bases and
 // at 2 by a gap against a base. The proportion (3) keeps the gap/gap sites
@@ -321,5 +346,40 @@ INSTANTIATE_TEST_SUITE_P(
     [](::testing::TestParamInfo<RefusalCase> const& info) {
         return "Code" + std::to_string(info.param.code) + "Case" + std::to_string(info.index);
     });
+
+// The molecular diversity and the mismatch distribution each build the
+// sample's matrix: where both take one distance they build the same refused
+// matrix, and the log names its refused pairs once (the first 30 of the 40
+// that Jukes and Cantor refuses, and a count of the 10 others), while each
+// analysis says that its matrix could not be computed. Where the mismatch
+// distribution takes another distance (Kimura 2P, which refuses the same
+// 40 pairs: 8 transversions over 8 sites), that matrix's refusals are
+// named too.
+TEST_F(DnaDistanceRulesEndToEnd, SameRefusedMatrixIsNamedOncePerSample)
+{
+    auto count = [](std::string const& text, std::string const& part) {
+        int n = 0;
+        for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+        return n;
+    };
+    struct Case {
+        int mismatchCode;
+        int jukesCantor, kimura;   // pairs named by each
+    };
+    for (Case const c : {Case{1, 30, 0}, Case{2, 30, 30}}) {
+        write_file("r.tvp", dna_project(forty_refused()));
+        write_file("r.tvs", "TaskNumber=6\nXMLOutput=0\nDistanceMethod=1\nMismatchDistanceMethod=" +
+                                std::to_string(c.mismatchCode) + "\nMismatchDemogExp=1\nNumBootExpDem=0\n");
+        std::filesystem::remove_all("r.res");
+        ASSERT_EQ(tavicore({"r.tvp", "r.tvs", "run_silent"}).status, 0);
+        std::string const log = read_file("r.res/Tavimoro_log.txt");
+        SCOPED_TRACE("mismatch code " + std::to_string(c.mismatchCode) + "\n" + log);
+        EXPECT_EQ(count(log, "WARNING: Jukes and Cantor distance between sequences"), c.jukesCantor);
+        EXPECT_EQ(count(log, "sequences too divergent for Jukes and Cantor correction"), c.jukesCantor);
+        EXPECT_EQ(count(log, "WARNING: Kimura 2P distance between sequences"), c.kimura);
+        EXPECT_EQ(count(log, "10 more pairs of sequences of sample \"S\""), c.kimura > 0 ? 2 : 1);
+        EXPECT_EQ(count(log, "distance matrix could not be computed"), 2);
+    }
+}
 
 }  // namespace

@@ -270,6 +270,56 @@ TEST_F(MismatchSummariesEndToEnd, RefusedMatrixGivesNoValues)
             << name << sum;
 }
 
+// The count after "Total:" in the row "No. of subst. sites": the sites at
+// which a sample is polymorphic whose bases over all samples show three
+// states or more. The first base met at a site counts whatever it is (a
+// gap too); a later gap, N or '?' adds none. Sites of the two samples, in
+// the order their bases are met (a1 .. a3, then b1 .. b3):
+//   1: A, G, T        three states: counted;
+//   2: A, G, N        two: not counted;
+//   3: -, A, G        three (the gap met first): counted;
+//   4: A, G           two: not counted;
+//   5: G, A, -        two (the gap met later): not counted;
+//   6: C              none.
+// Total 2.
+TEST_F(MismatchSummariesEndToEnd, TotalCountsTheSitesOfThreeStatesOrMore)
+{
+    write_file("ms.tvp", R"([Profile]
+  Title="sites of three states"
+  NbSamples=2
+  DataType=DNA
+  GenotypicData=0
+  LocusSeparator=NONE
+  MissingData='?'
+[Data]
+[[Samples]]
+  SampleName="S1"
+  SampleSize=3
+  SampleData={
+    a1 1 AA-AGC
+    a2 1 GGAGAC
+    a3 1 AAGAGC
+}
+  SampleName="S2"
+  SampleSize=3
+  SampleData={
+    b1 1 TNAA-C
+    b2 1 AAGAGC
+    b3 1 AAAAGC
+}
+)");
+    write_file("ms.tvs", "TaskNumber=2\nXMLOutput=0\n");
+    TavicoreRun const r = tavicore({"ms.tvp", "ms.tvs", "run_silent"});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    std::string const doc = read_file("ms.res/ms.htm");
+    std::size_t const row = doc.find("No. of subst. sites", doc.find("\nMolecular diversity indexes\n"));
+    ASSERT_NE(row, std::string::npos) << doc;
+    std::string const line = doc.substr(row, doc.find('\n', row) - row);
+    std::size_t const total = line.find("  Total:");
+    ASSERT_NE(total, std::string::npos) << line;
+    EXPECT_EQ(line.substr(total), "  Total:           2") << line;
+}
+
 // Four samples P1 .. P4 of the same star of 8 sequences of 30 sites, each
 // sequence with 5, 6, 4, 2, 2, 5, 0 and 6 private differences (a pair
 // differs at the sum of its two). Their least-squares theta1 lies far

@@ -208,6 +208,59 @@ TEST_F(PairwiseEndToEnd, MeanDifferencesAndFstTransforms)
     EXPECT_NEAR(std::stod(migrants[2][2]), 10.0, 5e-5);   // from FST 0.04762 to 5 decimals
 }
 
+// A corrected mean difference that is exactly 0: samples S1 and S2 of three
+// samples of standard data (S2 with one '?') have PiXY 19/6, PiX 10/3 and
+// PiY 3 (by hand: 38 differences over the 12 pairs between them, 10 over
+// the 3 pairs within S1, 18 over the 6 within S2), and 19/6 - (10/3 + 3) /
+// 2 = 0: the document reads 0.00000 and pairdiff.sum 0, not a negative
+// zero or a rounding residue (-4.4e-16). S0 against S1 and S2 keeps
+// -0.41667 (2.75 - (3 + 10/3) / 2) and 0.125 (3.125 - (3 + 3) / 2).
+TEST_F(PairwiseEndToEnd, CorrectedDifferenceOfExactlyZeroReadsZero)
+{
+    write_file("glbstreams.txt", "flags\n_PAIRWISE_DIST_\n");
+    std::string const doc = run_project("Z", R"([Profile]
+  Title="exact zero"
+  NbSamples=3
+  DataType=STANDARD
+  GenotypicData=0
+  LocusSeparator=WHITESPACE
+  MissingData='?'
+[Data]
+[[Samples]]
+  SampleName="S0"
+  SampleSize=4
+  SampleData={
+    S0_0 1 C B A C
+    S0_1 1 C D D D
+    S0_2 1 A C D C
+    S0_3 1 A D B D
+}
+  SampleName="S1"
+  SampleSize=3
+  SampleData={
+    S1_0 1 C C B C
+    S1_1 1 D D D C
+    S1_2 1 A A B A
+}
+  SampleName="S2"
+  SampleSize=4
+  SampleData={
+    S2_0 1 D C C A
+    S2_1 1 B A A B
+    S2_2 1 C B D B
+    S2_3 1 B C ? D
+}
+)",
+                                        "TaskNumber=1024\nXMLOutput=0\nComputePairwiseFST=1\nNumPermutationsFST=0\n"
+                                        "PrintMissIntermatchs=1\nAllowedLevelOfMissingData=0.5\n");
+    expect_lines(doc, {"            2   -0.41667    3.33333    3.16667",
+                       "            3    0.12500    0.00000    3.00000"});
+    EXPECT_EQ(doc.find("-0.00000"), std::string::npos);
+    std::vector<std::vector<std::string>> const rows = summary_rows("pairdiff.sum", "Z.res/Z.tvp");
+    ASSERT_EQ(rows.size(), 6u);
+    EXPECT_EQ(rows[5], (std::vector<std::string>{"0.125", "0"}));
+}
+
 TEST_F(PairwiseEndToEnd, DivergenceTimesHoldNumbers)
 {
     write_file("glbstreams.txt", "flags\n_PAIRWISE_DIST_\n");

@@ -169,11 +169,19 @@ std::vector<Case> const cases = {
      {line("same", "Tajima's D  "), row("Tajima's D", 0), row("FS", 0),
       field("tajima.sum", "same", 6)}},
     // Site 1 missing in every copy of every sample: no heterozygosity
-    // there.
+    // there, neither in a sample nor over the samples pooled ("Tot.
+    // Het.", cell 4).
     {"a locus missing in everyone",
      sample("P1", "    a1 1 ?CGTACGTAC\n    a2 1 ?CGAACGTAC\n    a3 1 ?CGTACGTAA\n") +
          sample("P2", "    b1 2 ?CGTACGTAC\n    b2 1 ?CGAACGTAA\n"),
-     2, {row("1", 0), row("1", 1), row("1", 2), row("1", 3)}},
+     2, {row("1", 0), row("1", 1), row("1", 2), row("1", 3), row("1", 4)}},
+    // The same with microsatellites, locus 2 missing everywhere. Locus 1
+    // pools 100 x 2, 102 x 2, 104 and 110: Tot. Het. (1 - 10/36) 6/5 =
+    // 0.86667.
+    {"a microsatellite locus missing in everyone",
+     sample("A", 3, "    a0 1 102 ?\n    a1 1 100 ?\n    a2 1 102 ?\n") +
+         sample("B", 3, "    b0 1 110 ?\n    b1 1 100 ?\n    b2 1 104 ?\n"),
+     2, {row("2", 0), row("2", 1), row("2", 2), row("2", 3), row("2", 4)}, {{row("1", 4), "0.86667"}}, microsat},
     // One population: no spread over the samples.
     {"one population", four, 1, {row("Pi", 2), row("Theta_S", 2), row("Tajima's D", 2)}},
     // Two samples fixed for the same allele: the total variance is 0, and

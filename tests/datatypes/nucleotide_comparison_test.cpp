@@ -84,6 +84,13 @@ TEST(ClassifySite, IdenticalCharactersAndDifferences)
         {'M', 'K', '?', SiteClass::undetermined},
         {'A', 'R', '?', SiteClass::none},
         {'?', 'A', '?', SiteClass::none},
+        // A letter that is no base nor code is unknown, as '?' is.
+        {'X', 'X', '?', SiteClass::missing_pair},
+        {'X', '?', '?', SiteClass::missing_pair},
+        {'O', 'x', '?', SiteClass::missing_pair},
+        {'X', '-', '-', SiteClass::missing_pair},   // '-' as the missing-data character
+        {'X', 'A', '?', SiteClass::none},
+        {'X', '-', '?', SiteClass::none},
     };
     for (Case const& c : cases)
         EXPECT_EQ(classify_site(c.a, c.b, c.missing), c.expected) << c.a << c.b << c.missing;

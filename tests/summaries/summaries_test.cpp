@@ -641,25 +641,31 @@ TEST_F(MolecularSummariesTest, DnaCountsPrivateAndMultiStateSites)
     // Substitutions: site 0 only sample 0 (transition), site 1 both, site 2
     // only sample 1 (transversion), site 3 only sample 0 (transversion), site
     // 4 none: private counts 2 and 1.
+    // Sites 5 and 6 begin with the placeholder that run preparation enters
+    // at every site before the data, which no gene copy holds and which is
+    // no state: site 5 (placeholder, A, G, T) shows three states, site 6
+    // (placeholder, A, G) two; sample 0 is polymorphic at both, without a
+    // substitution of its own there. "Total:" counts sites 0, 2 and 5.
     std::vector<PopulDNA*> const dna = make_samples<PopulDNA>(DNA);
-    char const* const alleles[5][4] = {{"A", "G", "T", nullptr}, {"A", "G", "N", nullptr}, {"-", "A", "G", nullptr},
-                                       {"A", "G", nullptr, nullptr}, {"A", "G", "T", "C"}};
-    for (int site = 0; site < 5; ++site)
+    char const* const alleles[7][4] = {{"A", "G", "T", nullptr}, {"A", "G", "N", nullptr}, {"-", "A", "G", nullptr},
+                                       {"A", "G", nullptr, nullptr}, {"A", "G", "T", "C"},
+                                       {"null", "A", "G", "T"},     {"null", "A", "G", nullptr}};
+    for (int site = 0; site < 7; ++site)
         for (char const* a : alleles[site])
-            if (a) (void)project.InsertAllPos(site, my_string(a), 1.0);
+            if (a) (void)project.InsertAllPos(site, my_string(a), std::string(a) == "null" ? 0.0 : 1.0);
     PopGenetics::globalSubstPolymSites.set_count(0);
-    for (int site = 0; site < 5; ++site) PopGenetics::globalSubstPolymSites.Add(true);
-    dna[0]->locusPolymorphic = {1, 1, 0, 1, 0};
-    dna[1]->locusPolymorphic = {0, 0, 1, 0, 1};
+    for (int site = 0; site < 7; ++site) PopGenetics::globalSubstPolymSites.Add(true);
+    dna[0]->locusPolymorphic = {1, 1, 0, 1, 0, 1, 1};
+    dna[1]->locusPolymorphic = {0, 0, 1, 0, 1, 0, 0};
     for (PopulDNA* d : dna) {
         d->alleleDB = &project;
-        d->scannedLoci = 5;
-        d->usableLocus.reset(new int[5]{1, 1, 1, 1, 0});
+        d->scannedLoci = 7;
+        d->usableLocus.reset(new int[7]{1, 1, 1, 1, 0, 1, 1});
     }
-    dna[0]->siteTransition = {1, 1, 0, 0, 0};
-    dna[0]->siteTransversion = {0, 0, 0, 1, 0};
-    dna[1]->siteTransition = {0, 2, 0, 0, 0};
-    dna[1]->siteTransversion = {0, 0, 1, 0, 0};
+    dna[0]->siteTransition = {1, 1, 0, 0, 0, 0, 0};
+    dna[0]->siteTransversion = {0, 0, 0, 1, 0, 0, 0};
+    dna[1]->siteTransition = {0, 2, 0, 0, 0, 0, 0};
+    dna[1]->siteTransversion = {0, 0, 1, 0, 0, 0, 0};
     dna[0]->numTransitions = 4;
     dna[1]->numTransitions = 7;
     dna[0]->numSubstitutionSites = 3;
@@ -673,7 +679,7 @@ TEST_F(MolecularSummariesTest, DnaCountsPrivateAndMultiStateSites)
     EXPECT_NE(text.find(table_row("No. of transitions", 25, {"4", "7", "5.500", "2.121"})), std::string::npos)
         << text;
     std::string subst = table_row("No. of subst. sites", 25, {"3", "2", "2.500", "0.707"});
-    subst.insert(subst.size() - 1, "  Total:           2");
+    subst.insert(subst.size() - 1, "  Total:           3");
     EXPECT_NE(text.find(subst), std::string::npos) << text;
     EXPECT_NE(text.find(table_row("No. private subst. sites", 25, {"2", "1", "1.500", "0.707"})), std::string::npos)
         << text;
