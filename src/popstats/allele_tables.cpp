@@ -66,11 +66,17 @@ MeanSd mean_and_sd(std::span<double const> values)
     double const mean = sum / m;
     r.mean = mean;
     if (values.size() < 2) return r;
-    // Second pass: squared deviations from the mean, so that large values
-    // close to each other keep the digits of their spread.
-    double deviations = 0.0;
-    for (double v : values) deviations += (v - mean) * (v - mean);
-    r.sd = std::sqrt(deviations / (m - 1.0));
+    // Second pass: deviations from the mean, so that large values close to
+    // each other keep the digits of their spread; their sum, 0 but for the
+    // rounding of the mean, corrects the squares for it (equal values then
+    // have a variance of exactly 0).
+    double deviations = 0.0, squares = 0.0;
+    for (double v : values) {
+        deviations += v - mean;
+        squares += (v - mean) * (v - mean);
+    }
+    double const variance = (squares - deviations * deviations / m) / (m - 1.0);
+    r.sd = variance > 0.0 ? std::sqrt(variance) : 0.0;
     return r;
 }
 

@@ -62,9 +62,10 @@ struct MeanSd {
 // Mean and standard deviation of m values, the one rule of every Mean and
 // s.d. a table prints: the mean when m >= 1; the standard deviation, with
 // the variance sum (v - mean)^2 / (m - 1) summed in a second pass over the
-// values (so that values near 10^9 differing by units keep their spread),
-// only when m >= 2 (with m - 1 the s.d. of a single value is not defined,
-// and is no 0). No value has neither.
+// values (so that values near 10^9 differing by units keep their spread;
+// the squares corrected by the deviations' own sum, the rounding of the
+// mean), only when m >= 2 (with m - 1 the s.d. of a single value is not
+// defined, and is no 0). No value has neither.
 MeanSd mean_and_sd(std::span<double const> values);
 
 // Standard deviation of a frequency p estimated from n copies:
