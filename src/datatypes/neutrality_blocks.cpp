@@ -15,6 +15,7 @@
 #include "datatypes/sequence_output.h"
 #include "foundation/errors.h"
 #include "foundation/fixed_format.h"
+#include "foundation/running_moments.h"
 #include "popstats/neutrality.h"
 #include "popstats/theta.h"
 #include "report/batch_streams.h"
@@ -27,24 +28,19 @@ namespace {
 constexpr int not_enough_memory = 0;
 constexpr int negative_sqrt = 180;   // "attempt to compute negative sqrt "
 
-// Running sums of one simulated statistic.
+// Running moments of one simulated statistic.
 struct Moments {
-    double sum = 0.0;
-    double sumSq = 0.0;
+    RunningMoments values;
 
-    void add(double x)
+    void add(double x) { values.add(x); }
+    double mean() const { return values.mean(); }
+    // The standard deviation over the values added: 0 below two values or
+    // for a variance that is not positive, which is reported as a warning
+    // from origin when there is one.
+    double sd(char const* origin) const
     {
-        sum += x;
-        sumSq += x * x;
-    }
-    double mean(int n) const { return n != 0 ? sum / n : 0.0; }
-    // The standard deviation over n values: 0 below two values or for a
-    // variance that is not positive, which is reported as a warning from
-    // origin when there is one.
-    double sd(int n, char const* origin) const
-    {
-        if (n < 2) return 0.0;
-        double const var = (sumSq - sum * sum / n) / (n - 1);
+        if (values.count() < 2) return 0.0;
+        double const var = values.variance();
         if (var > 0.0) return std::sqrt(var);
         if (origin) E.error(WARNING, origin, negative_sqrt);
         return 0.0;
@@ -190,16 +186,16 @@ bool tajima_block(NeutralitySample& sample, NeutralityTexts const& texts, settin
             value_or_mark(*line << "\t", atMostZero / withD, hasP);
             *line << "\t" << N;
         }
-        double const sdTheta = thetaS.sd(N, texts.tajimaSpreadOrigin);
-        double const sdD = D.sd(withD, texts.tajimaSpreadOrigin);
+        double const sdTheta = thetaS.sd(texts.tajimaSpreadOrigin);
+        double const sdD = D.sd(texts.tajimaSpreadOrigin);
         if (result) {
             *result << "\nNo. of simulations                    : " << std::setw(8) << N;
             if (withD < N)
                 *result << "\nLeft out, D undefined                 : " << std::setw(8) << N - withD;
             *result << "\nObs. Theta(S)                         : " << Fixed{obsThetaS, 8, 5}
-                    << "\nMean Theta(S)                         : " << Fixed{thetaS.mean(N), 8, 5}
+                    << "\nMean Theta(S)                         : " << Fixed{thetaS.mean(), 8, 5}
                     << "\nS.D. Theta(S)                         : " << Fixed{sdTheta, 8, 5}
-                    << "\nMean D                                : " << Value{simulatedD, D.mean(withD), 8}
+                    << "\nMean D                                : " << Value{simulatedD, D.mean(), 8}
                     << "\nS.D. D                                : " << Value{simulatedD, sdD, 8}
                     << "\n\nP(D simul &lt; D obs)                    : " << Value{hasP, p.tajimaPValue, 8};
             // The label is the customary one; the share counts ties.
@@ -415,13 +411,13 @@ void fu_block(NeutralitySample& sample, NeutralityTexts const& texts, settings& 
         // either (theta 0, or the same too large sample): no P value, and
         // no share of simulated Fs at most 0.
         p.fuFsPValue = computed ? atMostObserved / N : -1.0;
-        double const sdTheta = thetaPiSim.sd(N, texts.fuSpreadOrigin);
-        double const sdK = kSim.sd(N, texts.fuSpreadOrigin);
+        double const sdTheta = thetaPiSim.sd(texts.fuSpreadOrigin);
+        double const sdK = kSim.sd(texts.fuSpreadOrigin);
         if (result)
             *result << "\nNo. of simulations           :" << std::setw(12) << N
-                    << "\nMean Theta(Pi)               :" << Fixed{thetaPiSim.mean(N), 12, 5}
+                    << "\nMean Theta(Pi)               :" << Fixed{thetaPiSim.mean(), 12, 5}
                     << "\nS.D. Theta(Pi)               :" << Fixed{sdTheta, 12, 5}
-                    << "\nMean k                       :" << Fixed{kSim.mean(N), 12, 5}
+                    << "\nMean k                       :" << Fixed{kSim.mean(), 12, 5}
                     << "\nS.D. k                       :" << Fixed{sdK, 12, 5}
                     << "\n\nProb(sim_Fs &lt;=obs_Fs)        :" << Value{computed, p.fuFsPValue, 12} << "\n\n";
         if (line) {

@@ -21,6 +21,12 @@ long LineOrigins::source_line(long line) const
     return after == shifts_.begin() ? line : line + std::prev(after)->offset;
 }
 
+long LineOrigins::comment_between(long after, long before) const
+{
+    auto const last = std::lower_bound(comments_.begin(), comments_.end(), before);
+    return last == comments_.begin() || *std::prev(last) <= after ? 0 : *std::prev(last);
+}
+
 namespace source_lines {
 
 namespace {
@@ -71,6 +77,13 @@ ReadingFile::~ReadingFile()
 long user_line(long line)
 {
     return files_read().empty() || !files_read().back() ? line : files_read().back()->source_line(line);
+}
+
+long comment_before(long line)
+{
+    if (files_read().empty() || !files_read().back() || line < 2) return 0;
+    LineOrigins const& origins = *files_read().back();
+    return origins.comment_between(origins.source_line(line - 1), origins.source_line(line));
 }
 
 Place place(long line)

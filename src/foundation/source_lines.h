@@ -30,6 +30,12 @@ public:
     // last one added keeps the last difference between the two counts.
     long source_line(long line) const;
     std::string const& source() const { return source_; }
+    // Line `line` of the source was a comment alone ('#' its first visible
+    // character), which the copy lacks (lines are added in order).
+    void add_comment(long line) { comments_.push_back(line); }
+    // The last comment line of the source strictly between source lines
+    // `after` and `before`; 0 when there is none.
+    long comment_between(long after, long before) const;
 
 private:
     struct Shift {
@@ -39,6 +45,7 @@ private:
     std::string source_;
     long copied_ = 0;
     std::vector<Shift> shifts_;   // one per run of lines with one offset, in order
+    std::vector<long> comments_;  // the source's comment lines, in order
 };
 
 namespace source_lines {
@@ -60,6 +67,13 @@ public:
 
 // Line `line` of the file being read, as a line of the user's file.
 long user_line(long line);
+
+// The line of the user's file, a comment alone, that the copy being read
+// left out just before its line `line` (blank lines may stand between);
+// 0 when there is none or the file read is no copy. A reader that fails on
+// a line names it: a name that begins with '#' turns its line into a
+// comment, and the reader fails on the line after it.
+long comment_before(long line);
 
 // Prints " (line N of \"file\")" for a line of the copy being read, or
 // nothing when the file read is no copy.

@@ -17,6 +17,14 @@ int allele_size(std::string_view text)
     return static_cast<int>(value);
 }
 
+std::string_view size_spelling(std::string_view text)
+{
+    bool const whole = !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+    std::size_t const first = text.find_first_not_of('0');
+    if (!whole || first == 0 || first == std::string_view::npos) return text;
+    return text.substr(first);
+}
+
 bool size_taken(std::string_view text)
 {
     std::string const copy(text);
@@ -54,15 +62,20 @@ MeanSd mean_and_sd(std::span<double const> values)
     if (values.empty()) return r;
     double const m = static_cast<double>(values.size());
     double sum = 0.0;
-    double squares = 0.0;
-    for (double v : values) {
-        sum += v;
-        squares += v * v;
-    }
+    for (double v : values) sum += v;
     double const mean = sum / m;
     r.mean = mean;
     if (values.size() < 2) return r;
-    double const variance = (squares / m - mean * mean) * m / (m - 1.0);
+    // Second pass: deviations from the mean, so that large values close to
+    // each other keep the digits of their spread; their sum, 0 but for the
+    // rounding of the mean, corrects the squares for it (equal values then
+    // have a variance of exactly 0).
+    double deviations = 0.0, squares = 0.0;
+    for (double v : values) {
+        deviations += v - mean;
+        squares += (v - mean) * (v - mean);
+    }
+    double const variance = (squares - deviations * deviations / m) / (m - 1.0);
     r.sd = variance > 0.0 ? std::sqrt(variance) : 0.0;
     return r;
 }

@@ -22,6 +22,14 @@ namespace popstats {
 // size_taken does not take before they read it).
 int allele_size(std::string_view text);
 
+// The spelling of a microsatellite size that identifies its allele: a
+// whole number written with leading zeros ("0100") is the size written
+// without them ("100"), so that both spellings are one allele, as they are
+// one size for the range and the distances. Any other text stands as it is,
+// and so does a size of zero however many zeros spell it (with '0' as the
+// missing-data character, "00" would otherwise become missing data).
+std::string_view size_spelling(std::string_view text);
+
 // The largest microsatellite allele size the analyses take, 2^31 - 1: the
 // per-locus size tables (range, Garza-Williamson, mean size) hold a size as
 // an int, and a squared difference of two such sizes, at most 4.6e18,
@@ -53,9 +61,11 @@ struct MeanSd {
 
 // Mean and standard deviation of m values, the one rule of every Mean and
 // s.d. a table prints: the mean when m >= 1; the standard deviation, with
-// the variance (sum of squares / m - mean^2) m / (m - 1), only when m >= 2
-// (with m - 1 the s.d. of a single value is not defined, and is no 0), and
-// 0 when rounding makes that variance negative. No value has neither.
+// the variance sum (v - mean)^2 / (m - 1) summed in a second pass over the
+// values (so that values near 10^9 differing by units keep their spread;
+// the squares corrected by the deviations' own sum, the rounding of the
+// mean), only when m >= 2 (with m - 1 the s.d. of a single value is not
+// defined, and is no 0). No value has neither.
 MeanSd mean_and_sd(std::span<double const> values);
 
 // Standard deviation of a frequency p estimated from n copies:

@@ -152,15 +152,18 @@ MismatchSummary mismatch_summary(std::vector<std::int64_t> const& observed)
     MismatchSummary r;
     int const L = static_cast<int>(observed.size()) - 1;
     if (L < 0) return r;
-    double S1 = 0.0, S2 = 0.0;
+    double S1 = 0.0;
     for (int d = 0; d <= L; ++d) {
         r.total += observed[d];
         S1 += static_cast<double>(d) * observed[d];
-        S2 += static_cast<double>(d) * d * observed[d];
     }
     double const T = r.total;
     if (T > 0.0) r.mean = S1 / T;
-    if (T > 1.0) r.variance = (S2 - S1 * S1 / T) / (T - 1.0);
+    // Squared deviations from the mean in a second pass: a long alignment's
+    // many pairs at large distances keep the digits of their spread.
+    double deviations = 0.0;
+    for (int d = 0; d <= L; ++d) deviations += (d - r.mean) * (d - r.mean) * static_cast<double>(observed[d]);
+    if (T > 1.0) r.variance = deviations / (T - 1.0);
 
     double ragged = static_cast<double>(observed[L]) * observed[L];
     for (int d = 1; d <= L; ++d) {

@@ -295,11 +295,11 @@ int PopGenetics::get_first_rand_freq(AHaplFreq& out, int k, int n)
     return size;
 }
 
-double PopGenetics::compute_rand_frequencies_and_F(ClassList& accumulators, std::int64_t obsSquares, double& countF,
-                                                   std::vector<int>& sizeCounts, double& countT)
+double PopGenetics::compute_rand_frequencies_and_F(std::vector<RunningMoments>& rankSizes, std::int64_t obsSquares,
+                                                   double& countF, std::vector<int>& sizeCounts, double& countT)
 {
     int const N = static_cast<int>(sampleSize);
-    int const m = static_cast<int>(accumulators.count());
+    int const m = static_cast<int>(rankSizes.size());
     std::vector<int> sizes;
     sizes.reserve(static_cast<std::size_t>(m));
     int left = N;
@@ -314,13 +314,10 @@ double PopGenetics::compute_rand_frequencies_and_F(ClassList& accumulators, std:
     }
     if (m >= 1) sizes.push_back(left);
 
-    // Ranked, largest first, into the accumulators.
+    // Ranked, largest first, into the moments of each rank.
     ClassList ranked(static_cast<long>(m), 10);
     for (int size : sizes) ranked.Add(new AHaplFreq{static_cast<double>(size), 0.0, 0.0, 0.0});
-    for (long j = 0; j < ranked.count() && j < accumulators.count(); ++j) {
-        accumulators[j]->value += ranked[j]->value;
-        accumulators[j]->square += ranked[j]->value * ranked[j]->value;
-    }
+    for (long j = 0; j < ranked.count() && j < m; ++j) rankSizes[static_cast<std::size_t>(j)].add(ranked[j]->value);
     double F = 0.0;
     std::int64_t squares = 0;
     for (int size : sizes) {
@@ -455,6 +452,7 @@ void PopGenetics::EW_neutrality_tests(settings& s, std::ostream& out, ClassList&
     }
     ClassList accumulators(static_cast<long>(m), 10);
     for (int j = 0; j < m; ++j) accumulators.Add(new AHaplFreq{});
+    std::vector<RunningMoments> rankSizes(static_cast<std::size_t>(m));
     double const obsF = calc_F(classes);
     std::int64_t const obsSquares = squared_class_sizes(classes, N);
 
@@ -470,7 +468,7 @@ void PopGenetics::EW_neutrality_tests(settings& s, std::ostream& out, ClassList&
 
     double countF = 0.0, countT = 0.0, sumF = 0.0;
     for (int r = 0; r < R; ++r) {
-        sumF += compute_rand_frequencies_and_F(accumulators, obsSquares, countF, sizeCounts, countT);
+        sumF += compute_rand_frequencies_and_F(rankSizes, obsSquares, countF, sizeCounts, countT);
         if (r % 100 == 0) {
             settings::global_work_done += 1;
             settings::print_message();
@@ -488,12 +486,9 @@ void PopGenetics::EW_neutrality_tests(settings& s, std::ostream& out, ClassList&
             a = AHaplFreq{};
             continue;
         }
-        double const mean = a.value / R;
-        double sd = 0.0;
-        if (R > 1) {
-            double const var = (a.square - a.value * a.value / R) / (R - 1);
-            sd = var > 0.0 ? std::sqrt(var) : 0.0;
-        }
+        RunningMoments const& sizes = rankSizes[static_cast<std::size_t>(j)];
+        double const mean = sizes.mean();
+        double const sd = std::sqrt(sizes.variance());
         a.mean = mean;
         a.sd = sd;
         a.value = mean / N;

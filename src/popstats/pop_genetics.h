@@ -34,6 +34,7 @@
 #include "foundation/bnum_mat.h"
 #include "foundation/pointer_array.h"
 #include "foundation/rect_mat.h"
+#include "foundation/running_moments.h"
 #include "foundation/value_array.h"
 #include "model/allele_db.h"
 #include "model/haplo_def.h"
@@ -148,14 +149,14 @@ public:
     // Ewens-Watterson homozygosity test and Slatkin's exact test on a class
     // list, with the observed and expected frequency tables.
     void EW_neutrality_tests(settings& s, std::ostream& out, ClassList& classes);
-    // One random sample of the Ewens distribution with the accumulators'
-    // number of classes: adds its ranked class sizes to the accumulators,
-    // counts it for both tests and returns its F. It counts for the
+    // One random sample of the Ewens distribution with as many classes as
+    // rankSizes has ranks: folds its ranked class sizes, largest first, into
+    // rankSizes, counts it for both tests and returns its F. It counts for the
     // Ewens-Watterson test when its F is at most the observed one, compared
     // as integers: its sum of squared class sizes against obsSquares, the
     // observed one (F is that sum over n^2).
-    double compute_rand_frequencies_and_F(ClassList& accumulators, std::int64_t obsSquares, double& countF,
-                                          std::vector<int>& sizeCounts, double& countT);
+    double compute_rand_frequencies_and_F(std::vector<RunningMoments>& rankSizes, std::int64_t obsSquares,
+                                          double& countF, std::vector<int>& sizeCounts, double& countT);
     // The size of a class drawn among k classes of n gene copies.
     int get_first_rand_freq(AHaplFreq& out, int k, int n);
     void print_exp_freq(std::ostream& out, ClassList const& accumulators) const;

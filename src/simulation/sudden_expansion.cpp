@@ -404,6 +404,11 @@ void ann_missmatch::solve_least_square_rh(std::ostream& out)
         out << "\nTau                                 : " << Fixed{tau, 12, 3}
             << "\nTheta0                              : " << Fixed{theta0, 12, 3}
             << "\nTheta1                              : " << Fixed{theta1, 12, 3} << "\n";
+        // The search holds theta0 <= theta1 (an expansion, or no change):
+        // a fit that ends with the two equal sits on that bound.
+        if (theta0 >= theta1)
+            out << "\nThe fit ends on its bound theta0 = theta1 (no size change): the search keeps\n"
+                << "theta0 at most theta1, so a decline (theta0 above theta1) may fit better.\n";
         if (not_converged) {
             out << "\nLeast-square procedure to fit expected and observed"
                 << "\nmismatch distribution did not converge after " << max_steps << "steps \n";

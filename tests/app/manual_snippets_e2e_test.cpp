@@ -378,6 +378,19 @@ INSTANTIATE_TEST_SUITE_P(
         RecipeCase{"table_population_with_a_quote", "table2tvp.sh",
                    {{"genotypes.txt", "ind\tpop\tLoc1\nF01\tlake\t152/154\nR01\tLake \"North\"\t156/158\n"}},
                    "genotypes.txt line 3: population Lake \"North\" holds a double quote, which a sample name cannot hold",
+                   {}},
+        // An individual's name with a blank would end at the blank (the
+        // rest read as its count), one with a '#' would make the rest of
+        // its line a comment: both are refused, named (as poppr's
+        // P. ramorum and a collection number write them).
+        RecipeCase{"table_individual_with_a_blank", "table2tvp.sh",
+                   {{"genotypes.txt", "ind\tpop\tLoc1\nF01\tlake\t152/154\nPr 519- LTR1.2\tlake\t156/158\n"}},
+                   "genotypes.txt line 3: individual Pr 519- LTR1.2 holds a blank or a #, which an individual name "
+                   "cannot hold",
+                   {}},
+        RecipeCase{"table_individual_with_a_hash", "table2tvp.sh",
+                   {{"genotypes.txt", "ind\tpop\tLoc1\n#4177\tlake\t152/154\nF02\tlake\t156/158\n"}},
+                   "genotypes.txt line 2: individual #4177 holds a blank or a #, which an individual name cannot hold",
                    {}}),
     [](::testing::TestParamInfo<RecipeCase> const& info) { return std::string(info.param.name); });
 
@@ -983,3 +996,98 @@ TEST_F(ManualLinkageTies, PermutationsThatTieWithTheDataCount)
 }
 
 }  // namespace
+
+// A DNA project of one sample: `identical` copies of the first sequence
+// (one entry), then each other sequence once.
+std::string one_sample_dna(char const* title, int identical, std::vector<std::string> const& sequences)
+{
+    std::string rows = "    h0 " + std::to_string(identical) + " " + sequences[0] + "\n";
+    for (std::size_t i = 1; i < sequences.size(); ++i)
+        rows += "    h" + std::to_string(i) + " 1 " + sequences[i] + "\n";
+    return std::string("[Profile]\n  Title=\"") + title +
+           "\"\n  NbSamples=1\n  DataType=DNA\n  GenotypicData=0\n  LocusSeparator=NONE\n  MissingData='?'\n"
+           "[Data]\n[[Samples]]\n  SampleName=\"S\"\n  SampleSize=" +
+           std::to_string(identical + static_cast<int>(sequences.size()) - 1) + "\n  SampleData={\n" + rows + "}\n";
+}
+
+class ManualSuddenBound : public TavicoreTest {};
+
+// The manual's note of a sudden-expansion fit that ends on theta0 = theta1,
+// its bound. Twelve copies of one sequence of 100 sites and eight that
+// differ from it at 60 random sites: the mismatch has a peak at 0 and one
+// near 70, which a decline fits and an expansion does not; the fit ends at
+// theta0 = theta1 and the result prints the manual's note under Theta1.
+// Seven copies of one sequence of 40 sites and eight with 10 random changes
+// fit an expansion (theta0 0): no note.
+TEST_F(ManualSuddenBound, TheResultSaysWhenTheFitEndsOnItsBound)
+{
+    std::string note;
+    for (Fence const& fence : fences_of(std::filesystem::path(TAVICORE_DOCS) / "reading-results.md"))
+        if (fence.text.rfind("The fit ends on its bound", 0) == 0) note = fence.text;
+    ASSERT_FALSE(note.empty());
+    struct Case {
+        char const* name;
+        int identical;
+        std::vector<std::string> sequences;
+        bool onBound;
+    } const cases[] = {
+        {"bound", 12,
+         {"CGATTCAAATGACGGCAGCAGGCCGGGAGTCCCTGAGAGGCTTGTTCCGGAAATGTGCCATCTGCGTGCGAACGCAGCGTAAGAGGAGGGCTAGCTGCGT",
+          "CACTATACATGATACTGGCTCTCCGCCCTTCGCCGAGTGGCGAGTGGTGGCAGCCTAGATAGCCCGTTGTTCTCCACCGATGTAAACGCGTCTCGTTCGC",
+          "CTAGATCGACAACACCACCCAGCTTAATAACGGTAAGATTCTCGATTCTGCATTGTACTACGAGCGGTCGGGGGCGTGCTAAGTGATGTCGCTTGACATC",
+          "CGTTTCAAAGTTTGATACGGCGGAGCGAGTTTCTGATAACCGCTGCTAGGCTAAACACGATCTCCAGCCTTCCATACGACCGTCTAGCGCGGAACTGATT",
+          "GCACGGATTAAAAGAGCCCTCCACTTCTGTCCTTTATAAGTATATTGCTGGATAGATCCAGGTGTGGGCGTTTCATAACTGCTTGCATTGCGCGGTTCGT",
+          "AAGTGCAACCGTCTACTCGAATACGACCTTTGGTGTCACTATTCAGTCATTCCTGCGGAAATTTTCTGCGATTCCAGTGATCGCGACGGTCTTAAGGAGT",
+          "CAATACCGATGTTAACAAGCACAGACGGTTATCCAAGCGCCCTTTGGTGCTTCTCGACCCGTTTCGTGGCTAAGCTTCTAAAGAGAGTCGACCTCATCGC",
+          "TGTAACTATGAACAGTATATCATCGAAAGTACCAGAGAGTCAAGCTAGCGCTGTGAACCTCATATGTGAACGTACATCTCTTGCCGTGGTTATAGCTCGG",
+          "AGCATTGAATTTTCCCACGGTACACGGAATAGCATAGACAATGGTCTCGGAGATATGTTATGTCCCAAGAAGAGATGAACTGAAGTACATGAAGAGGTCC"},
+         true},
+        {"inside", 8,
+         {"GGATCACAGTCTACACTGCTCACTCCAACCCCGGCCCCTG", "GTATGACAGGTTACACGGCCCCCGCCCACCCCGGCCCGTG",
+          "GGACCACAGTCCACACCGCAGACTCCAACCTCGGTTGCAG", "CGGTCACTGTCCCCATAGCTCAGTCCAATGCCGGCCCCTG",
+          "GGATCTCAGCCTAAACTACTCGCCCCATCTCCTGCCACTG", "GGCGCGCAGGGTACATTGCCCACACAAACCGCGGCCCCTG",
+          "GGATCATACTACAGACTGCTCCCTCCGTCCCAGGCCACTG", "GGATCACGGCCTTCACTCGTAACTCAAACCTTGGCCCATG",
+          "GGGTTACAGTCTACACTTCGCAGGCCCACCCCCGCGCATG"},
+         false},
+    };
+    for (Case const& c : cases) {
+        write_file(std::string(c.name) + ".tvp", one_sample_dna(c.name, c.identical, c.sequences));
+        write_file("s.tvs", "TaskNumber=4\nXMLOutput=0\nMismatchDemogExp=1\nNumBootExpDem=0\n");
+        ASSERT_EQ(tavicore({std::string(c.name) + ".tvp", "s.tvs", "run_silent"}).status, 0) << c.name;
+        std::string const doc = plain_text(read_file(std::string(c.name) + ".res/" + c.name + ".htm"));
+        std::size_t const theta1 = doc.find("\nTheta1 ");
+        ASSERT_NE(theta1, std::string::npos) << doc;
+        std::size_t const theta0 = doc.rfind("\nTheta0 ", theta1);
+        ASSERT_NE(theta0, std::string::npos) << doc;
+        std::string const value0 = doc.substr(doc.find(':', theta0), doc.find('\n', theta0 + 1) - doc.find(':', theta0));
+        std::string const value1 = doc.substr(doc.find(':', theta1), doc.find('\n', theta1 + 1) - doc.find(':', theta1));
+        EXPECT_EQ(value0 == value1, c.onBound) << c.name << value0 << value1;
+        EXPECT_EQ(doc.find(note) != std::string::npos, c.onBound) << c.name << "\n" << doc;
+    }
+}
+
+class ManualPartialRepeats : public TavicoreTest {};
+
+// The manual's partial repeats written in base pairs: six people at TH01
+// (alleles 6, 7, 8, 9, 9.3 and 10 repeats of 4 bases, written 24, 28, 32,
+// 36, 39 and 40) and CSF1PO. Both loci are usable, nothing is refused, and
+// TH01 holds six alleles over 24..40: by hand, counts 2, 1, 2, 1, 5, 1 of
+// 12 copies, expected heterozygosity 12/11 (1 - 36/144) = 0.81818, five
+// heterozygotes of six (0.83333), range 16, M = 6/17 = 0.35294.
+TEST_F(ManualPartialRepeats, AlleleSizesInBasePairsKeepTheMicrovariants)
+{
+    write_file("th01.tvp", "[Profile]\n  Title=\"TH01 and CSF1PO in base pairs\"\n  NbSamples=1\n  DataType=MICROSAT\n"
+                           "  GenotypicData=1\n  GameticPhase=0\n  LocusSeparator=WHITESPACE\n  MissingData='?'\n"
+                           "[Data]\n[[Samples]]\n  SampleName=\"US\"\n  SampleSize=6\n  SampleData={\n"
+                           "    p1 1 24 40\n         39 48\n    p2 1 39 44\n         39 48\n"
+                           "    p3 1 28 40\n         32 44\n    p4 1 24 44\n         39 44\n"
+                           "    p5 1 32 48\n         36 48\n    p6 1 39 40\n         40 52\n}\n");
+    write_file("th01.tvs", "TaskNumber=1\nXMLOutput=0\nAllowedLevelOfMissingData=0.05\n");
+    ASSERT_EQ(tavicore({"th01.tvp", "th01.tvs", "run_silent"}).status, 0);
+    std::string const log = read_file("th01.res/Tavimoro_log.txt");
+    EXPECT_EQ(log.find("WARNING"), std::string::npos) << log;
+    std::string const doc = plain_text(read_file("th01.res/th01.htm"));
+    EXPECT_NE(doc.find("No. of usable loci       : 2 loci with less than  5.00 % missing data"), std::string::npos)
+        << doc;
+    EXPECT_TRUE(has_line(doc, "     1        12         6   0.83333   0.81818        16     0.35294")) << doc;
+}

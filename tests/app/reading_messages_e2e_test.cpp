@@ -308,3 +308,30 @@ TEST_F(ReadingMessages, NamesHoldingTheByteFFAreReadWhole)
 }
 
 }  // namespace
+
+// An individual named "#4177 Blomquist" (line 15) turns its first line into
+// a comment: its second line (16) is read as another individual and fails
+// there. The log names line 16 as the reader met it, and line 15 as the
+// comment just before it, where the fault lies. A comment line before an
+// individual that reads well is not named.
+TEST_F(ReadingMessages, AFailedIndividualAfterACommentNamesTheComment)
+{
+    std::string const head =
+        "[Profile]\nNbSamples=1\nDataType=MICROSAT\nGenotypicData=1\nGameticPhase=0\n"   // 1-5
+        "LocusSeparator=WHITESPACE\nMissingData='?'\n[Data]\n[[Samples]]\n"              // 6-9
+        "SampleName=\"nursery\"\nSampleSize=2\nSampleData={\n"                           // 10-12
+        "    A1 1 165 216\n         168 226\n";                                           // 13-14
+    std::string const log = run_log(head + "    #4177 Blomquist 1 165 216\n                      165 216\n}\n");
+    EXPECT_EQ(last_.status, 1) << last_.err;
+    EXPECT_NE(log.find("\tUnable to read genotype \"165\" definition on line 16. Aborting reading project (line 16 "
+                       "of \"p.tvp\")"),
+              std::string::npos)
+        << log;
+    EXPECT_TRUE(has_line(log, "\tLine 15, just before line 16, is a comment: a line whose first word begins with "
+                              "'#' is a comment, so an individual named so is left out and its second line is read "
+                              "as the first line of another individual"))
+        << log;
+    std::string const commented = run_log(head + "    # the second individual\n    B1 1 165 216\n         165 216\n}\n");
+    EXPECT_EQ(last_.status, 0) << last_.err;
+    EXPECT_EQ(commented.find("is a comment"), std::string::npos) << commented;
+}

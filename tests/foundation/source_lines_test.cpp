@@ -46,6 +46,31 @@ TEST(LineOriginsTest, FileCopiedLineForLineKeepsItsLines)
     for (long line : {1L, 7L, 123456L}) EXPECT_EQ(origins.source_line(line), line);
 }
 
+// Of the nine lines, 3 and 8 were comments alone (4 and 7 empty): the
+// comment named before a copy line is the last one among the user's lines
+// dropped just before it.
+TEST(LineOriginsTest, CommentLinesDroppedBeforeALine)
+{
+    LineOrigins origins = five_of_nine();
+    origins.add_comment(3);
+    origins.add_comment(8);
+    struct Case {
+        long after;
+        long before;
+        long comment;
+    };
+    Case const cases[] = {{2, 5, 3}, {6, 9, 8}, {1, 2, 0}, {5, 6, 0}, {3, 5, 0}, {2, 9, 8}};
+    for (Case const& c : cases)
+        EXPECT_EQ(origins.comment_between(c.after, c.before), c.comment) << c.after << " " << c.before;
+    source_lines::register_copy("r.res/c.tvp", origins);
+    source_lines::ReadingFile const reading("r.res/c.tvp");
+    EXPECT_EQ(source_lines::comment_before(3), 3);   // copy line 3 is user line 5
+    EXPECT_EQ(source_lines::comment_before(5), 8);   // copy line 5 is user line 9
+    EXPECT_EQ(source_lines::comment_before(2), 0);
+    EXPECT_EQ(source_lines::comment_before(1), 0);
+    source_lines::forget_copy("r.res/c.tvp");
+}
+
 std::string printed(source_lines::Place const& place)
 {
     std::ostringstream os;

@@ -71,6 +71,36 @@ TEST(AlleleTablesKernels, MeanAndSd)
     }
 }
 
+// Large values a few units apart keep the digits of their spread: R, R + 1,
+// R + 3 have s.d. sqrt(7/3) = 1.5275 whatever R (by hand; R gives
+// sd(c(2147483000, 2147483001, 2147483003)) = 1.527525). A sum of squares
+// less the square of the sum gave 1.732 at R = 10^8, 0 at 10^9 and 27.7
+// near 2^31. The mean is within one unit in the last place of R + 4/3.
+TEST(AlleleTablesKernels, MeanAndSdOfLargeValues)
+{
+    for (double R : {1e3, 1e6, 1e8, 1e9, 2147483000.0}) {
+        std::vector<double> const values{R, R + 1, R + 3};
+        popstats::MeanSd const r = popstats::mean_and_sd(values);
+        ASSERT_TRUE(r.mean && r.sd) << R;
+        EXPECT_NEAR(*r.mean, R + 4.0 / 3.0, 5e-7) << R;
+        EXPECT_NEAR(*r.sd, std::sqrt(7.0 / 3.0), 1e-9) << R;
+    }
+}
+
+// A whole number's leading zeros do not make another allele; texts that
+// are no whole number, and zeros alone, stand as written.
+TEST(AlleleTablesKernels, SizeSpelling)
+{
+    struct Case {
+        char const* text;
+        char const* spelling;
+    };
+    for (Case const& c : {Case{"100", "100"}, Case{"0100", "100"}, Case{"000102", "102"}, Case{"0", "0"},
+                          Case{"000", "000"}, Case{"09.3", "09.3"}, Case{"0a", "0a"}, Case{"", ""},
+                          Case{"?", "?"}, Case{"1000", "1000"}})
+        EXPECT_EQ(popstats::size_spelling(c.text), c.spelling) << c.text;
+}
+
 // The sizes the analyses take end at 2^31 - 1 = 2147483647; the log names
 // one above it by its text, shortened past 20 characters.
 TEST(AlleleTablesKernels, SizesTakenAndTheWordsForOneRefused)

@@ -348,6 +348,10 @@ void cleaner::project_copy_lines(std::istream& in, CopyWriter& sink)
     long userLine = 0;
     read_project_lines(in, line, [&] {
         ++userLine;
+        std::string_view const raw = line.is_null() ? std::string_view()
+                                                    : std::string_view(line.text(), static_cast<std::size_t>(line.length()));
+        std::size_t const first = raw.find_first_not_of(" \t\r");
+        if (first != std::string_view::npos && raw[first] == '#') sink.left_comment(userLine);
         clean_curr_line();
         ExternalName ref;
         if (!external_name_on(ref) || !sink.external(ref, userLine)) {
@@ -378,6 +382,11 @@ void cleaner::CopyWriter::put_line(std::string_view text, long userLine)
 {
     out_ << text << '\n';
     if (origins_ && userLine > 0) origins_->add(userLine);
+}
+
+void cleaner::CopyWriter::left_comment(long userLine)
+{
+    if (origins_) origins_->add_comment(userLine);
 }
 
 bool cleaner::CopyWriter::external(ExternalName const& ref, long userLine)

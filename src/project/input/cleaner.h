@@ -216,6 +216,8 @@ private:
         CopyWriter(cleaner& owner, int fd, my_string const& copy, LineOrigins* origins);
         // Writes text and a line end.
         void put_line(std::string_view text, long userLine);
+        // Records that the user's line userLine, a comment alone, is left out.
+        void left_comment(long userLine);
         bool external(ExternalName const& ref, long userLine);
         bool good() const { return buffer_.error() == 0; }
         // Writes out what is buffered; true when the whole copy was written.

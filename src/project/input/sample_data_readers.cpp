@@ -18,6 +18,7 @@
 #include <iomanip>
 #include <memory>
 #include <new>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -30,6 +31,7 @@
 #include "model/haplo_db.h"
 #include "model/locus.h"
 #include "model/phenotype.h"
+#include "popstats/allele_tables.h"
 #include "project/input/sample_entry_bound.h"
 #include "project/population.h"
 
@@ -130,9 +132,13 @@ bool unreadable_size(Population const& p, std::string_view allele)
 }
 
 // Names once, where the reader meets it, each allele of tokens[from..] that
-// is taken as missing data for want of a size.
+// is taken as missing data for want of a size; and, the first time a sample
+// shows it at a locus, a size written with leading zeros, which is read as
+// the same size without them (popstats::size_spelling). `namedSpellings`
+// holds the sample's spellings named so far, as "locus:text".
 void warn_non_integer_alleles(Population const& p, Tokens const& tokens, std::size_t from, char const* what,
-                              std::string_view id, int lineNumber, char const* origin)
+                              std::string_view id, int lineNumber, char const* origin,
+                              std::set<std::string>& namedSpellings)
 {
     if (!alleles_are_sizes()) return;
     int locus = 0;
@@ -140,10 +146,21 @@ void warn_non_integer_alleles(Population const& p, Tokens const& tokens, std::si
         std::string_view const allele = tokens[i];
         if (allele.empty()) continue;
         ++locus;
-        if (!unreadable_size(p, allele)) continue;
+        if (unreadable_size(p, allele)) {
+            E.error(WARNING, origin, allele_not_integer);
+            log_line("\tWarning: allele \"", allele, "\" at locus ", locus, " of ", what, " \"", id,
+                     "\" in sample \"", p.name, "\" is not a whole number: it is taken as missing data (\"",
+                     p.profile.MissingData, "\")", source_lines::place(lineNumber));
+            continue;
+        }
+        std::string_view const spelling = popstats::size_spelling(allele);
+        if (spelling.size() == allele.size() ||
+            !namedSpellings.insert(std::to_string(locus) + ":" + std::string(allele)).second)
+            continue;
         E.error(WARNING, origin, allele_not_integer);
         log_line("\tWarning: allele \"", allele, "\" at locus ", locus, " of ", what, " \"", id, "\" in sample \"",
-                 p.name, "\" is not a whole number: it is taken as missing data (\"", p.profile.MissingData, "\")",
+                 p.name, "\" is the size ", spelling, " written with leading zeros: it is read as \"", spelling,
+                 "\", the same allele (further \"", allele, "\" at this locus of this sample are not named)",
                  source_lines::place(lineNumber));
     }
 }
@@ -158,14 +175,17 @@ struct Content {
 // tokens are concatenated; other data types put the locus separator (when
 // there is one) before every token, so that the content begins with it. A
 // microsatellite allele without a size enters as the missing-data
-// character.
+// character, and one written with leading zeros as the size without them.
 Content gene_copy_content(Population const& p, Tokens const& tokens, std::size_t from)
 {
     char const separator = ProfileSettings::LocusSeparator;
     bool const separated = separator != '\0' && ProfileSettings::DataType != DNA;
     std::string_view const missing(&p.profile.MissingData, 1);
     bool const sizes = alleles_are_sizes();
-    auto entered = [&](std::string_view token) { return sizes && unreadable_size(p, token) ? missing : token; };
+    auto entered = [&](std::string_view token) {
+        if (!sizes) return token;
+        return unreadable_size(p, token) ? missing : popstats::size_spelling(token);
+    };
     std::size_t length = 0;
     int filled = 0;
     for (std::size_t i = from; i < tokens.size(); ++i) {
@@ -323,6 +343,7 @@ struct ReadState {
     double counts = 0.0;   // sum of the entry counts
     double relative = 0.0; // sum of the relative frequencies read (REL)
     bool unknownLetterNamed = false;   // a DNA letter of no base has been named
+    std::set<std::string> spellingsNamed;   // sizes with leading zeros named, as "locus:text"
 };
 
 // The count of an entry from the value read: the value itself (ABS) or
@@ -515,7 +536,8 @@ void warn_unknown_letter(Population const& p, Content const& c, unsigned classes
 bool set_new_content(Population& p, HaploDef& def, Tokens const& tokens, std::size_t from,
                      ReadState& state, int lineNumber)
 {
-    warn_non_integer_alleles(p, tokens, from, "haplotype", tokens[0], lineNumber, gametic_origin);
+    warn_non_integer_alleles(p, tokens, from, "haplotype", tokens[0], lineNumber, gametic_origin,
+                             state.spellingsNamed);
     Content c = gene_copy_content(p, tokens, from);
     if (!same_loci(c, state, "haplotype", tokens[0], lineNumber, gametic_origin, haplotype_loci_differ, ""))
         return false;
@@ -632,7 +654,7 @@ bool read_haplotype_entry(Population& p, Haplo_DB& list, Tokens const& tokens, R
 bool gene_copy(Population const& p, Tokens const& tokens, std::size_t from, std::string_view id,
                ReadState& state, int lineNumber, my_string& alleles)
 {
-    warn_non_integer_alleles(p, tokens, from, "individual", id, lineNumber, genotypic_origin);
+    warn_non_integer_alleles(p, tokens, from, "individual", id, lineNumber, genotypic_origin, state.spellingsNamed);
     Content c = gene_copy_content(p, tokens, from);
     warn_unknown_letter(p, c, state.classes_of(c.text, 0), "individual", id, lineNumber, genotypic_origin, state);
     bool const extraLine = ProfileSettings::LocusSeparator != '\0' && ProfileSettings::DataType != DNA;
@@ -695,7 +717,7 @@ bool read_individual_head(Population const& p, Tokens const& tokens, int lineNum
 
 // One individual of a genotypic sample: its first line (tokens) and the
 // line of its second gene copy, read into the line that tokens view.
-bool read_individual(Population& p, BlockLines& lines, Tokens const& tokens, ReadState& state)
+bool read_individual_lines(Population& p, BlockLines& lines, Tokens const& tokens, ReadState& state)
 {
     std::string const id(tokens[0]);
     IndividualHead head;
@@ -719,6 +741,22 @@ bool read_individual(Population& p, BlockLines& lines, Tokens const& tokens, Rea
     ++p.numEntries;
     model::adopt(p.phenotypes.phenotypes, std::move(phenotype));
     return true;
+}
+
+// An individual that cannot be read: when the user's line just before its
+// first line is a comment alone, that is where the fault most likely lies
+// (a name that begins with '#' makes the line a comment, and the second
+// line of that individual is read as the first of another), and the log
+// names that line too.
+bool read_individual(Population& p, BlockLines& lines, Tokens const& tokens, ReadState& state)
+{
+    int const first = lines.line_number();
+    if (read_individual_lines(p, lines, tokens, state)) return true;
+    if (long const comment = source_lines::comment_before(first); comment > 0)
+        log_line("\tLine ", comment, ", just before line ", source_lines::user_line(first),
+                 ", is a comment: a line whose first word begins with '#' is a comment, so an individual named so "
+                 "is left out and its second line is read as the first line of another individual");
+    return false;
 }
 
 // After the second content of a sample differed in its number of loci

@@ -1,0 +1,72 @@
+// End-to-end run of microsatellite sizes written with leading zeros: "0100"
+// beside "100" at one locus is one size and one allele, for the counts of
+// alleles and haplotypes as for the range, and the log names the locus and
+// both spellings once per sample and locus.
+//
+// Sample B holds (100, 7), (0100, 7), (102, 7), (100, 9). By hand: at locus 1
+// four copies of two alleles (100 three times, 102 once), expected
+// heterozygosity 4/3 (1 - 10/16) = 0.5, range 2, Garza-Williamson
+// 2 / (2 + 1) = 0.66667. Read as two alleles, "0100" gave three alleles,
+// 0.83333 and G-W 1. Sample A writes its size 100 as "0100" only. Every
+// section of both samples reads as when each "0100" is written "100".
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/tavicore_fixture.h"
+
+namespace {
+
+class SizeSpellingsEndToEnd : public TavicoreTest {
+protected:
+    // The standard diversity indices of samples A and B, the size 100 of
+    // a1, a3 and b2 written `spelling`, tags removed; the log in `log`.
+    std::string sections(std::string const& spelling, std::string& log)
+    {
+        write_file("p.tvp", "[Profile]\n  Title=\"leading zero\"\n  NbSamples=2\n  DataType=MICROSAT\n"
+                            "  GenotypicData=0\n  LocusSeparator=WHITESPACE\n  MissingData='?'\n[Data]\n"
+                            "[[Samples]]\n  SampleName=\"A\"\n  SampleSize=3\n  SampleData={\n"
+                            "    a1 1 " + spelling + " 7\n    a2 1 104 7\n    a3 1 " + spelling + " 9\n}\n"
+                            "  SampleName=\"B\"\n  SampleSize=4\n  SampleData={\n"
+                            "    b1 1 100 7\n    b2 1 " + spelling + " 7\n    b3 1 102 7\n    b4 1 100 9\n}\n");
+        write_file("p.tvs", "TaskNumber=1\nXMLOutput=0\n");
+        TavicoreRun const r = tavicore({"p.tvp", "p.tvs", "run_silent"});
+        EXPECT_EQ(r.status, 0) << r.out;
+        log = read_file("p.res/Tavimoro_log.txt");
+        std::string text;
+        std::string const doc = read_file("p.res/p.htm");
+        for (std::size_t at = 0; at < doc.size(); ++at) {
+            if (doc[at] == '<') {
+                at = doc.find('>', at);
+                if (at == std::string::npos) break;
+                continue;
+            }
+            text += doc[at];
+        }
+        std::size_t const a = text.find("== Standard diversity indices : (A)");
+        std::size_t const b = text.find("== Standard diversity indices : (B)");
+        if (a == std::string::npos || b == std::string::npos) return text;
+        return text.substr(a, text.find("\n== ", a + 1) - a) + text.substr(b, text.find("\n== ", b + 1) - b);
+    }
+};
+
+TEST_F(SizeSpellingsEndToEnd, LeadingZerosSpellTheSameAllele)
+{
+    std::string plainLog, paddedLog;
+    std::string const plain = sections("100", plainLog);
+    std::string const padded = sections("0100", paddedLog);
+    EXPECT_EQ(padded, plain);
+    EXPECT_TRUE(has_line(padded, "     1         4         2   0.50000         2     0.66667")) << padded;
+    EXPECT_EQ(plainLog.find("WARNING"), std::string::npos) << plainLog;
+    std::string const named =
+        "\tWarning: allele \"0100\" at locus 1 of haplotype \"b2\" in sample \"B\" is the size 100 written with "
+        "leading zeros: it is read as \"100\", the same allele (further \"0100\" at this locus of this sample are "
+        "not named)";
+    EXPECT_NE(paddedLog.find(named), std::string::npos) << paddedLog;
+    // Sample A writes 0100 twice at locus 1: named at a1 only.
+    EXPECT_NE(paddedLog.find("\"0100\" at locus 1 of haplotype \"a1\" in sample \"A\""), std::string::npos)
+        << paddedLog;
+    EXPECT_EQ(paddedLog.find("of haplotype \"a3\""), std::string::npos) << paddedLog;
+}
+
+}  // namespace
