@@ -70,7 +70,9 @@ LeftoverRecovery::Situation LeftoverRecovery::situation(Entry const& entry) cons
 {
     Situation now;
     now.found = staging::identity_beneath(dir_, entry.rel);
-    now.at = staging::stands(entry, now.found);
+    staging::Standing standing{now.found, std::nullopt};
+    if (staging::bytes_asked(entry, now.found)) standing.hash = staging::hash_beneath(dir_, entry.rel, now.found);
+    now.at = staging::stands(entry, standing);
     if (entry.kind == 'f' || entry.kind == 'd') now.left.staged = present(staging::identity_beneath(left_.get(), entry.rel));
     if (entry.kind == 'e') {
         now.left.kept = set_aside_reached(entry);
@@ -291,7 +293,7 @@ bool LeftoverRecovery::reverse(Entry const& entry, Situation const& now) const
     char const* const rel = entry.rel.c_str();
     switch (entry.kind) {
     case 'a': return staging::rename_beneath(kept_.get(), entry.kept, dir_, rel);
-    case 'e': return staging::mkdir_beneath(dir_, rel, entry.earlier.mode & 07777);
+    case 'e': return staging::mkdir_beneath(dir_, rel, entry.earlier.identity.mode & 07777);
     default: break;
     }
     if (now.left.second_name) return staging::unlink_beneath(kept_.get(), entry.kept);

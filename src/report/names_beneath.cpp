@@ -107,6 +107,24 @@ Identity identity_beneath(int dir, std::string_view rel)
     return fstatat(name.folder(), name.leaf(), &st, AT_SYMLINK_NOFOLLOW) == 0 ? identity_of(st) : Identity{};
 }
 
+std::optional<std::uint64_t> hash_beneath(int dir, std::string_view rel, Identity const& id)
+{
+    if (!S_ISREG(id.mode)) return std::nullopt;
+    FileDescriptor const file = open_beneath(dir, rel, O_RDONLY | O_NONBLOCK);
+    struct stat st;
+    std::uint64_t hash = 0;
+    if (!file.is_open() || fstat(file.get(), &st) != 0 || identity_of(st) != id ||
+        !hash_of_bytes(file.get(), id.size, hash))
+        return std::nullopt;
+    return hash;
+}
+
+Recorded recorded_beneath(int dir, std::string_view rel)
+{
+    Identity const id = identity_beneath(dir, rel);
+    return {id, hash_beneath(dir, rel, id).value_or(0)};
+}
+
 bool link_on_the_way(Identity const& id)
 {
     return id == link_on_the_way_identity;

@@ -17,6 +17,8 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -62,6 +64,13 @@ FileDescriptor open_beneath(int dir, std::string_view rel, int flags, mode_t mod
 Identity identity_beneath(int dir, std::string_view rel);
 bool link_on_the_way(Identity const& id);
 Identity identity_of(struct stat const& st);
+// The hash (ByteHash) of the bytes of the regular file that stands at rel
+// beneath dir as id, read whole through a descriptor that follows no link
+// and waits on nothing; none when it is not that file or cannot be read.
+std::optional<std::uint64_t> hash_beneath(int dir, std::string_view rel, Identity const& id);
+// What stands at rel beneath dir as a record keeps it: its identity, and
+// the hash of its bytes when it is a regular file that can be read.
+Recorded recorded_beneath(int dir, std::string_view rel);
 
 // The calls of the file system on names beneath directories: true when
 // done, else false with errno telling why (ELOOP: a link on the way).

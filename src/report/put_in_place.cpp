@@ -146,8 +146,8 @@ std::string PutInPlace::plan_set_aside_in(int dir, std::string const& folder, st
             continue;
         }
         if (!is_directory) {
-            plan.push_back({'a', std::string("-").append(std::to_string(plan.size())), staging::identity_of(st), {},
-                            rel});
+            plan.push_back({'a', std::string("-").append(std::to_string(plan.size())),
+                            staging::recorded_beneath(dir, name), {}, rel});
             continue;
         }
         FileDescriptor const inner(openat(dir, name.c_str(), own_directory_flags));
@@ -162,7 +162,7 @@ std::string PutInPlace::plan_set_aside_in(int dir, std::string const& folder, st
         if (staged || !inner_emptied)
             emptied = false;
         else
-            plan.push_back({'e', "-", staging::identity_of(st), {}, rel});
+            plan.push_back({'e', "-", {staging::identity_of(st)}, {}, rel});
     }
     return "";
 }
@@ -199,7 +199,7 @@ void PutInPlace::bring_back(std::vector<Entry> const& plan, std::size_t done, st
         Entry const& entry = plan[done];
         std::string const kept = kept_name(entry.kept);
         if (entry.kind == 'e') {
-            if (!staging::mkdir_beneath(dir_, entry.rel, entry.earlier.mode & 07777) && errno != EEXIST)
+            if (!staging::mkdir_beneath(dir_, entry.rel, entry.earlier.identity.mode & 07777) && errno != EEXIST)
                 not_back.push_back({entry.rel, reason(errno), ""});
         } else if (!staging::rename_beneath(stage_, kept, dir_, entry.rel)) {
             not_back.push_back({entry.rel, reason(errno), kept});
@@ -218,7 +218,8 @@ void PutInPlace::report_kept_read_only(std::string const& rel) const
 // the run puts there, and of the earlier files it sets aside (aside), in
 // the directory of the earlier files, before anything is moved, and keeps
 // it open for the mark of an undoing; the reason why not, when it cannot
-// be written. A continued file is recorded as it was copied.
+// be written. A continued file is recorded as it was copied (with the hash
+// of its bytes when it is still that file: else it is not replaced).
 std::string PutInPlace::record_put_in_place(std::vector<Entry> const& aside)
 {
     record_ = staging::open_beneath(stage_, kept_name(staging::record_name), O_WRONLY | O_CREAT | O_EXCL | O_APPEND,
@@ -227,10 +228,10 @@ std::string PutInPlace::record_put_in_place(std::vector<Entry> const& aside)
     staging::Record record;
     for (std::size_t i = 0; i < staged_.size(); ++i) {
         Staged const& staged = staged_[i];
-        Identity const earlier = staged.kind == Staged::Kind::continued ? staged.earlier
-                                                                        : staging::identity_beneath(dir_, staged.rel);
+        staging::Recorded earlier = staging::recorded_beneath(dir_, staged.rel);
+        if (staged.kind == Staged::Kind::continued && earlier.identity != staged.earlier) earlier = {staged.earlier};
         record.entries.push_back({staged.kind == Staged::Kind::directory ? 'd' : 'f', std::to_string(i), earlier,
-                                  staging::identity_beneath(stage_, staged.rel), staged.rel});
+                                  staging::recorded_beneath(stage_, staged.rel), staged.rel});
     }
     record.entries.insert(record.entries.end(), aside.begin(), aside.end());
     std::string const text = record.text();

@@ -16,15 +16,35 @@ namespace staging {
 
 namespace {
 
-std::string identity_text(Identity const& id)
+constexpr int hash_digits = 16;
+
+// A 64-bit number as the record writes it: 16 hexadecimal digits.
+std::string hex_of(std::uint64_t number)
 {
-    return std::to_string(id.device) + ' ' + std::to_string(id.inode) + ' ' + std::to_string(id.size) + ' ' +
-           std::to_string(id.modified_s) + ' ' + std::to_string(id.modified_ns) + ' ' + std::to_string(id.mode);
+    char digits[hash_digits + 1];
+    std::snprintf(digits, sizeof digits, "%016" PRIx64, number);
+    return digits;
 }
 
-std::istream& operator>>(std::istream& in, Identity& id)
+std::string recorded_text(Recorded const& at)
 {
-    return in >> id.device >> id.inode >> id.size >> id.modified_s >> id.modified_ns >> id.mode;
+    Identity const& id = at.identity;
+    return std::to_string(id.device) + ' ' + std::to_string(id.inode) + ' ' + std::to_string(id.size) + ' ' +
+           std::to_string(id.modified_s) + ' ' + std::to_string(id.modified_ns) + ' ' + std::to_string(id.mode) +
+           ' ' + hex_of(at.hash);
+}
+
+// Read as written: the hash in its 16 digits (the rest of the line is
+// shown whole by the record's last line).
+std::istream& operator>>(std::istream& in, Recorded& at)
+{
+    Identity& id = at.identity;
+    std::string hash;
+    in >> id.device >> id.inode >> id.size >> id.modified_s >> id.modified_ns >> id.mode >> hash;
+    if (in && (hash.size() != hash_digits || hash.find_first_not_of("0123456789abcdef") != std::string::npos))
+        in.setstate(std::ios::failbit);
+    if (in) at.hash = std::stoull(hash, nullptr, 16);
+    return in;
 }
 
 // True when name, relative to a directory, names something inside it: it
@@ -48,9 +68,7 @@ std::string whole_line(std::size_t count, std::string_view lines)
 {
     ByteHash hash;
     hash.add(lines.data(), lines.size());
-    char checksum[17];
-    std::snprintf(checksum, sizeof checksum, "%016" PRIx64, hash.value());
-    return std::string(whole_mark) + std::to_string(count) + ' ' + checksum + '\n';
+    return std::string(whole_mark) + std::to_string(count) + ' ' + hex_of(hash.value()) + '\n';
 }
 
 // True when text holds nothing but marks of an undoing; undone is set when
@@ -70,7 +88,7 @@ bool only_undo_marks(std::string_view text, bool& undone)
 std::string Record::Entry::line() const
 {
     std::string text(1, kind);
-    for (std::string const& field : {kept, identity_text(earlier), identity_text(staged), rel})
+    for (std::string const& field : {kept, recorded_text(earlier), recorded_text(staged), rel})
         text.append(1, ' ').append(field);
     return text.append(1, '\n');
 }

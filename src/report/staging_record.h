@@ -10,8 +10,10 @@
 // that such a run empties, removed); KEPT the name under which the earlier
 // file is kept in the directory of the earlier files ("-" for a folder
 // removed); EARLIER what stood at the name, STAGED what the run puts there
-// (each "device inode size seconds nanoseconds mode", all 0 for nothing);
-// NAME the name relative to the result directory. The last line the run
+// (each "device inode size seconds nanoseconds mode hash", all 0 for
+// nothing, HASH the hash of a file's bytes in 16 hexadecimal digits, 0 for
+// a folder or a file that could not be read); NAME the name relative to
+// the result directory. The last line the run
 // writes, "whole COUNT CHECKSUM", shows the record whole and unedited: the
 // number of entries and a checksum of their lines (16 hexadecimal digits).
 // The line "undo" follows once a run begins to undo what it did.
@@ -39,11 +41,23 @@ struct Identity {
     bool absent() const { return *this == Identity{}; }
 };
 
+// What stood or stands at a name as the record keeps it: its identity, and
+// the hash of its bytes (ByteHash; 0 for nothing, a folder, or a file that
+// could not be read). The identity holds only where the file was recorded:
+// a copy of the folder (cp -a, tar, a move to another file system) gives
+// the file another device and inode, a chmod another mode; its size, bytes
+// and time of last modification go with it.
+struct Recorded {
+    Identity identity;
+    std::uint64_t hash = 0;
+    bool operator==(Recorded const&) const = default;
+};
+
 struct Record {
     struct Entry {
         char kind = 'f';
         std::string kept;
-        Identity earlier, staged;
+        Recorded earlier, staged;
         std::string rel;
         bool operator==(Entry const&) const = default;
         std::string line() const;   // with its final '\n'

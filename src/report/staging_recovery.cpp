@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include "report/names_beneath.h"
+
 namespace staging {
 
 namespace {
@@ -11,12 +13,26 @@ bool is_folder_kind(char kind)
     return kind == 'd' || kind == 'e';
 }
 
-// A folder keeps its device and inode while its files change. A file made
-// at its name once it was removed may be given its inode again: what is
-// not a folder is never that folder.
-bool same(char kind, Identity const& a, Identity const& b)
+// True when at may be a copy of the regular file recorded: a regular file,
+// not that file as recorded, of its size and time of last modification
+// (the nanoseconds kept, or none: tar keeps whole seconds), and not made
+// read-only since.
+bool may_be_copy(Identity const& recorded, Identity const& at)
 {
-    return is_folder_kind(kind) ? !b.absent() && a.same_file(b) && (a.mode & S_IFMT) == (b.mode & S_IFMT) : a == b;
+    return S_ISREG(recorded.mode) && S_ISREG(at.mode) && at != recorded && at.size == recorded.size &&
+           at.modified_s == recorded.modified_s &&
+           (at.modified_ns == recorded.modified_ns || at.modified_ns == 0) &&
+           (allows_no_write(recorded.mode) || !allows_no_write(at.mode));
+}
+
+// True when at is what was recorded: that very file; a copy of its bytes
+// (may_be_copy); for a folder, a folder.
+bool holds(Recorded const& recorded, Standing const& at)
+{
+    Identity const& id = recorded.identity;
+    if (id.absent()) return false;
+    if (S_ISDIR(id.mode)) return S_ISDIR(at.identity.mode);
+    return at.identity == id || (may_be_copy(id, at.identity) && at.hash == recorded.hash);
 }
 
 Recovery roll_forward(char kind, Stands at, Left left)
@@ -55,15 +71,21 @@ Recovery put_back(char kind, Stands at, Left left)
 
 }  // namespace
 
-Stands stands(Record::Entry const& entry, Identity const& at)
+bool bytes_asked(Record::Entry const& entry, Identity const& at)
 {
-    if (at == entry.earlier || same(entry.kind, at, entry.earlier)) return Stands::earlier;
-    if (at.absent()) return Stands::absent;
-    if (same(entry.kind, at, entry.staged)) return Stands::staged;
-    if (S_ISLNK(at.mode)) return Stands::link;
-    Identity const& recorded = entry.earlier.absent() ? entry.staged : entry.earlier;
+    return may_be_copy(entry.earlier.identity, at) || may_be_copy(entry.staged.identity, at);
+}
+
+Stands stands(Record::Entry const& entry, Standing const& at)
+{
+    Identity const& now = at.identity;
+    if (now == entry.earlier.identity || holds(entry.earlier, at)) return Stands::earlier;
+    if (now.absent()) return Stands::absent;
+    if (holds(entry.staged, at)) return Stands::staged;
+    if (S_ISLNK(now.mode)) return Stands::link;
+    Identity const& recorded = entry.earlier.identity.absent() ? entry.staged.identity : entry.earlier.identity;
     bool const was_folder = recorded.absent() ? is_folder_kind(entry.kind) : S_ISDIR(recorded.mode);
-    if (S_ISDIR(at.mode) != was_folder) return was_folder ? Stands::file_for_folder : Stands::folder_for_file;
+    if (S_ISDIR(now.mode) != was_folder) return was_folder ? Stands::file_for_folder : Stands::folder_for_file;
     return Stands::changed;
 }
 

@@ -16,7 +16,19 @@
 // where the run never made it, and where the user changed the name since
 // (a link, a file, a folder) the user's thing stays as it is and the
 // change is kept aside and named, with where the earlier bytes are.
+//
+// What stands at a name is what was recorded there when it is that very
+// file, or, wherever the folder has been since (copied, packed and
+// unpacked, moved to another file system, given group write), a regular
+// file of the recorded size, bytes and time of last modification (to the
+// second at least, as tar keeps it), unless it was made read-only (a
+// read-only file is the user's); a folder where the record has a folder is
+// that folder (a copy gives it another inode, and the run's own steps
+// another time). A file written again, even with the same bytes, has
+// another time: it is another file.
 #pragma once
+
+#include <optional>
 
 #include "report/staging_record.h"
 
@@ -52,8 +64,21 @@ enum class Recovery {
     keep,      // putting back: the user's thing stays, the change is kept aside and named
 };
 
-// What stands at the entry's name, from the identity found there.
-Stands stands(Record::Entry const& entry, Identity const& at);
+// What stands at a name: its identity (all 0 for nothing) and, when its
+// state turns on its bytes (bytes_asked), the hash of its bytes; none when
+// they were not read.
+struct Standing {
+    Identity identity;
+    std::optional<std::uint64_t> hash;
+};
+
+// True when what stands at the entry's name turns on the bytes it holds: a
+// regular file that is not a recorded file itself but may be a copy of one
+// (its size and time).
+[[nodiscard]] bool bytes_asked(Record::Entry const& entry, Identity const& at);
+
+// What stands at the entry's name, from what is found there.
+Stands stands(Record::Entry const& entry, Standing const& at);
 
 // What to do with a change of the given kind (the record's f, d, a or e).
 Recovery decide(char kind, Stands at, Left left, bool putting_back);

@@ -1,17 +1,21 @@
 // A continued XML run killed outright (SIGKILL: the OOM killer, a power
 // cut) after each call that changes the file system as it puts its result
 // in place (from the flush that begins it to the removal of its staging
-// directory), then a user's action on the result, then the next run. After
-// the next run, in every case: the user's bytes are in the file at its
-// name, the document and the tree data name the same runs, no earlier run
-// has left the document, no staging directory is left, and what standard
-// error says of the killed run is so.
+// directory), then a user's action on the result or on the project folder,
+// then the next run. After the next run, in every case: the user's bytes
+// are in the file at its name, the document and the tree data name the
+// same runs, no earlier run has left the document, no staging directory is
+// left, and what standard error says of the killed run is so. An action on
+// the folder (copied, packed and unpacked, moved to another file system,
+// given group write) changes the identity of every file but none of their
+// bytes and times: the next run does what it does with no action.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -62,7 +66,17 @@ enum class Action {
     line_appended_to_tree,
     document_moved_away,
     two_next_runs_at_once,
+    folder_copied,
+    folder_packed_and_unpacked,
+    folder_moved_to_another_file_system,
+    group_write_given,
 };
+
+bool on_the_folder(Action action)
+{
+    return action == Action::folder_copied || action == Action::folder_packed_and_unpacked ||
+           action == Action::folder_moved_to_another_file_system || action == Action::group_write_given;
+}
 
 struct Case {
     char const* name;
@@ -101,8 +115,63 @@ void rewrite(std::string const& path, std::string const& text, bool renamed_over
     if (renamed_over) fs::rename(target, path);
 }
 
+// A shell command that the user types.
+void shell(std::string const& command)
+{
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+}
+
+// Where the project folder goes on another file system (a tmpfs).
+fs::path const other_file_system = "/dev/shm";
+
 class PutInPlaceKillsE2E : public TavicoreTest, public ::testing::WithParamInterface<Case> {
 protected:
+    void TearDown() override
+    {
+        if (fs::is_symlink(dir)) fs::remove_all(fs::read_symlink(dir));
+        TavicoreTest::TearDown();
+    }
+
+    // The user's action on the project folder, the current directory: the
+    // files copied (the user works in the copy) or packed and unpacked, each
+    // given another inode, or moved to another file system (where the runs
+    // go on through a link at the folder's name; moved back the next time),
+    // each given another device too, or given group write, each given
+    // another mode. The folder is the current directory again.
+    void act_on_folder(Action action)
+    {
+        std::string const at = dir.string(), before = at + ".before";
+        std::string const parent = dir.parent_path().string(), leaf = dir.filename().string();
+        fs::path const moved = other_file_system / ("tavi_moved_" + leaf);
+        switch (action) {
+        case Action::folder_copied:
+            fs::rename(dir, before);
+            shell("cp -a '" + before + "' '" + at + "'");
+            break;
+        case Action::folder_packed_and_unpacked:
+            shell("tar -C '" + parent + "' -cf '" + before + ".tar' '" + leaf + "'");
+            fs::rename(dir, before);
+            shell("tar -C '" + parent + "' -xf '" + before + ".tar'");
+            break;
+        case Action::folder_moved_to_another_file_system:
+            if (fs::is_symlink(dir)) {
+                fs::remove(dir);
+                shell("mv '" + moved.string() + "' '" + at + "'");
+            } else {
+                shell("mv '" + at + "' '" + moved.string() + "'");
+                fs::create_directory_symlink(moved, dir);
+            }
+            break;
+        case Action::group_write_given:   // the test's earlier result as it was, for the next kill
+            shell("chmod -R g+w '" + at + "' && chmod -R g-w '" + at + "/earlier.res'");
+            break;
+        default: return;
+        }
+        fs::remove_all(before);
+        fs::remove(before + ".tar");
+        fs::current_path(dir);
+    }
+
     // The user's action; the document as the user left it at its name.
     static std::string act(Action action, std::string doc)
     {
@@ -119,8 +188,7 @@ protected:
         case Action::made_read_only: chmod("p.res/p.xml", 0444); break;
         case Action::line_appended_to_tree: std::ofstream("p.res/p.js", std::ios::app) << tree_line; break;
         case Action::document_moved_away: fs::rename("p.res/p.xml", "moved.xml"); break;
-        case Action::nothing:
-        case Action::two_next_runs_at_once: break;
+        default: break;   // none, or one on the folder
         }
         return doc;
     }
@@ -150,6 +218,10 @@ TEST_P(PutInPlaceKillsE2E, TheNextRunFindsTheEarlierResultOrItAndTheWholeKilledR
     fs::copy("p.res", "earlier.res", fs::copy_options::recursive);
     std::string const earlier = read_file("p.res/p.xml");
     ASSERT_EQ(document_runs(earlier).size(), 1u);
+    struct stat here, there;
+    if (action == Action::folder_moved_to_another_file_system &&
+        (stat(other_file_system.c_str(), &there) != 0 || stat(".", &here) != 0 || there.st_dev == here.st_dev))
+        GTEST_SKIP() << other_file_system << " is not a file system other than that of " << dir;
     int call = 0;
     for (;; ++call) {
         SCOPED_TRACE("killed after call " + std::to_string(call));
@@ -166,6 +238,9 @@ TEST_P(PutInPlaceKillsE2E, TheNextRunFindsTheEarlierResultOrItAndTheWholeKilledR
         std::string const at_kill = read_file("p.res/p.xml");
         ASSERT_TRUE(at_kill == earlier || (document_runs(at_kill).size() == 2 && starts_with_all_but_foot(at_kill, earlier)));
         std::string const users = act(action, at_kill);
+        act_on_folder(action);
+        if (action == Action::folder_moved_to_another_file_system)   // the user names its new place
+            write_file("tav_run.txt", cwd() + "\nuse_spe_settings\n" + cwd() + "/p.tvs\np.tvp\n1\n0\nend\n");
 
         std::size_t ended_well = 0;
         std::string const err = next_run(action, ended_well);
@@ -212,6 +287,13 @@ TEST_P(PutInPlaceKillsE2E, TheNextRunFindsTheEarlierResultOrItAndTheWholeKilledR
             EXPECT_NE(err.find("tavicore: p.res/" + touched + " is no longer the file"), std::string::npos) << err;
             EXPECT_NE(action, Action::nothing) << err;
             EXPECT_NE(action, Action::two_next_runs_at_once) << err;
+            EXPECT_FALSE(on_the_folder(action)) << err;
+        }
+        // Moved, copied or given group write, the folder holds what the
+        // killed run left as it was: that run's result, once some of it was
+        // in place, is finished, never lost.
+        if (on_the_folder(action) && at_kill != earlier) {
+            EXPECT_EQ(document_runs(next).size(), 3u) << err;
         }
     }
     EXPECT_GT(call, 20);   // every call of the put-in-place was reached
@@ -374,7 +456,11 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"made_read_only", Action::made_read_only},
                       Case{"line_appended_to_tree", Action::line_appended_to_tree},
                       Case{"document_moved_away", Action::document_moved_away},
-                      Case{"two_next_runs_at_once", Action::two_next_runs_at_once}),
+                      Case{"two_next_runs_at_once", Action::two_next_runs_at_once},
+                      Case{"folder_copied", Action::folder_copied},
+                      Case{"folder_packed_and_unpacked", Action::folder_packed_and_unpacked},
+                      Case{"folder_moved_to_another_file_system", Action::folder_moved_to_another_file_system},
+                      Case{"group_write_given", Action::group_write_given}),
     [](::testing::TestParamInfo<Case> const& info) { return std::string(info.param.name); });
 
 }  // namespace

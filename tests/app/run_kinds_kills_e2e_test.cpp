@@ -811,7 +811,7 @@ TEST_F(KilledRunsE2E, OnlyWhatTheKilledRunDidIsNamed)
         fs::remove("p.htm.mine");
         fs::copy("earlier.res", "p.res", fs::copy_options::recursive);
         ASSERT_EQ(run_with(kind.killed, 0, environment).signal, SIGKILL);
-        std::vector<std::string> const first = said(read_bytes("p.res/p.htm.tmp/p.htm.tmp/continued"), "\na -0 (?:\\S+ ){12}([^\n]+)\n");
+        std::vector<std::string> const first = said(read_bytes("p.res/p.htm.tmp/p.htm.tmp/continued"), "\na -0 (?:\\S+ ){14}([^\n]+)\n");
         ASSERT_EQ(first.size(), 1u);
         action.act();
         std::string const err = next_two_runs();

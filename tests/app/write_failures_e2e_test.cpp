@@ -787,7 +787,8 @@ INSTANTIATE_TEST_SUITE_P(
 // through a symbolic link in the result directory or in the folder of the
 // earlier files, to a folder beside it (outside/, holding victim.txt, and
 // outside2/). $victim in the record stands for what stands at
-// outside/victim.txt (its device, inode, size, time and mode).
+// outside/victim.txt (its device, inode, size, time and mode, and a hash
+// of 0: it is named by its identity).
 struct PlantedRecord {
     char const* what;
     std::vector<std::pair<char const*, char const*>> links;   // each link and its target
@@ -809,7 +810,8 @@ protected:
         if (at != std::string::npos && lstat("outside/victim.txt", &st) == 0)
             record.replace(at, 7, std::to_string(st.st_dev) + ' ' + std::to_string(st.st_ino) + ' ' +
                                       std::to_string(st.st_size) + ' ' + std::to_string(st.st_mtim.tv_sec) + ' ' +
-                                      std::to_string(st.st_mtim.tv_nsec) + ' ' + std::to_string(st.st_mode));
+                                      std::to_string(st.st_mtim.tv_nsec) + ' ' + std::to_string(st.st_mode) +
+                                      " 0000000000000000");
         std::size_t const undo = record.find("undo\n");
         if (undo == std::string::npos) return tavi_test::with_whole_line(record);
         return tavi_test::with_whole_line(record.erase(undo, 5)) + "undo\n";
@@ -860,21 +862,24 @@ TEST_P(PlantedRecordE2E, AnEditedRecordNamingAFileOutsideIsKeptAsItIs)
 INSTANTIATE_TEST_SUITE_P(
     Records, PlantedRecordE2E,
     ::testing::Values(
-        PlantedRecord{"climbing_out", {}, "a -0 1 2 3 4 5 6 0 0 0 0 0 0 ../outside.txt\nundo\n",
+        PlantedRecord{"climbing_out", {},
+                      "a -0 1 2 3 4 5 6 0000000000000000 0 0 0 0 0 0 0000000000000000 ../outside.txt\nundo\n",
                       "tavicore: p.res/p.xml.tmp/ holds what a run killed while it put its results in place left, "
                       "with no record of it that can be read: it is kept as it is in p.res/p.xml.tmp.kept/\n"},
         PlantedRecord{"climbing_out_through_a_link_in_the_result_folder",
                       {{"p.res/up", ".."}},
-                      "a -0 1 2 3 4 5 6 0 0 0 0 0 0 up/outside.txt\nundo\n"},
+                      "a -0 1 2 3 4 5 6 0000000000000000 0 0 0 0 0 0 0000000000000000 up/outside.txt\nundo\n"},
         PlantedRecord{"undo_whose_kept_name_runs_through_a_link_in_the_staging_folder",
                       {{"p.res/p.xml.tmp/p.xml.tmp/lnk", "../../../outside"}},
-                      "undo\na lnk/victim.txt 0 0 0 0 0 0 0 0 0 0 0 0 stolen.txt\n"},
+                      "undo\na lnk/victim.txt 0 0 0 0 0 0 0000000000000000 0 0 0 0 0 0 0000000000000000 "
+                      "stolen.txt\n"},
         PlantedRecord{"undo_whose_both_names_run_through_links",
                       {{"p.res/p.xml.tmp/p.xml.tmp/lnk", "../../../outside"}, {"p.res/lnk2", "../outside2"}},
-                      "undo\na lnk/victim.txt 0 0 0 0 0 0 0 0 0 0 0 0 lnk2/moved.txt\n"},
+                      "undo\na lnk/victim.txt 0 0 0 0 0 0 0000000000000000 0 0 0 0 0 0 0000000000000000 "
+                      "lnk2/moved.txt\n"},
         PlantedRecord{"roll_forward_through_a_link_in_the_result_folder",
                       {{"p.res/lnk", "../outside"}},
-                      "a -0 $victim 0 0 0 0 0 0 lnk/victim.txt\n"}),
+                      "a -0 $victim 0 0 0 0 0 0 0000000000000000 lnk/victim.txt\n"}),
     [](::testing::TestParamInfo<PlantedRecord> const& info) { return std::string(info.param.what); });
 
 std::string const record_not_read =

@@ -27,8 +27,8 @@ using tavi_test::with_whole_line;
 
 Record::Entry entry(char kind, std::string kept, std::string rel)
 {
-    return {kind, std::move(kept), {2049, 1311, 5, 1700000000, 1, 0100644}, {2049, 1320, 9, 1700000001, 2, 0100644},
-            std::move(rel)};
+    return {kind, std::move(kept), {{2049, 1311, 5, 1700000000, 1, 0100644}, 0x0123456789abcdef},
+            {{2049, 1320, 9, 1700000001, 2, 0100644}, 0xfedcba9876543210}, std::move(rel)};
 }
 
 Record const written{{entry('f', "0", "p.xml"), entry('d', "1", "bootSFS"),
@@ -46,7 +46,8 @@ std::string replaced(std::string text, std::string const& from, std::string cons
 TEST(StagingRecord, EveryLineARunWritesIsReadBackAsWritten)
 {
     std::string const text = written.text();
-    EXPECT_EQ(written.entries[0].line(), "f 0 2049 1311 5 1700000000 1 33188 2049 1320 9 1700000001 2 33188 p.xml\n");
+    EXPECT_EQ(written.entries[0].line(), "f 0 2049 1311 5 1700000000 1 33188 0123456789abcdef 2049 1320 9 1700000001 2 "
+                                         "33188 fedcba9876543210 p.xml\n");
     EXPECT_TRUE(std::regex_search(text, std::regex("\nwhole 5 [0-9a-f]{16}\n$"))) << text;
     Record read;
     ASSERT_TRUE(Record::parse(text, read));
@@ -78,13 +79,14 @@ TEST(StagingRecord, ARecordNotWholeOrEditedIsNotRead)
         {"the document's line left out", replaced(text, document_line, "")},
         {"the document's line left out, its count mended", replaced(replaced(text, document_line, ""), "whole 5", "whole 4")},
         {"a size edited", replaced(text, " 5 1700000000", " 6 1700000000")},
+        {"a hash edited", replaced(text, "0123456789abcdef", "0123456789abcdee")},
         {"a name edited", replaced(text, "notes of a run", "notes of a ran")},
         {"the count edited", replaced(text, "whole 5", "whole 6")},
         {"the checksum edited", text.substr(0, text.size() - 2) + (text[text.size() - 2] == '0' ? "1\n" : "0\n")},
         {"cut before the last line", lines},
         {"cut inside the last line", text.substr(0, text.size() - 5)},
         {"cut before its last newline", text.substr(0, text.size() - 1)},
-        {"a line after the last", text + "f 0 1 2 3 4 5 6 1 2 3 4 5 6 q.xml\n"},
+        {"a line after the last", text + "f 0 1 2 3 4 5 6 0000000000000007 1 2 3 4 5 6 0000000000000008 q.xml\n"},
         {"a second last line", text + text.substr(lines.size())},
         {"a mark of an undoing among the entries", with_whole_line(document_line + "undo\n")},
         {"a mark of an undoing cut", text + "und"},
@@ -97,14 +99,18 @@ TEST(StagingRecord, ARecordNotWholeOrEditedIsNotRead)
 
 TEST(StagingRecord, ARecordOfAnotherFormOrNamingWhatIsOutsideIsNotRead)
 {
-    std::string const identities = " 1 2 3 4 5 6 1 2 3 4 5 6 ";
+    std::string const identities = " 1 2 3 4 5 6 0000000000000007 1 2 3 4 5 6 0000000000000008 ";
     struct Row {
         char const* what;
         std::string text;
     };
     Row const rows[] = {
         {"another kind", with_whole_line("x 0" + identities + "p.xml\n")},
-        {"a field missing", with_whole_line("f 0 1 2 3 4 5 1 2 3 4 5 6 p.xml\n")},
+        {"a field missing", with_whole_line("f 0 1 2 3 4 5 0000000000000007 1 2 3 4 5 6 0000000000000008 p.xml\n")},
+        {"a hash missing", with_whole_line("f 0 1 2 3 4 5 6 1 2 3 4 5 6 0000000000000008 p.xml\n")},
+        {"a hash short", with_whole_line("f 0 1 2 3 4 5 6 7 1 2 3 4 5 6 0000000000000008 p.xml\n")},
+        {"a hash in capitals", with_whole_line("f 0 1 2 3 4 5 6 000000000000000A 1 2 3 4 5 6 0000000000000008 p.xml\n")},
+        {"a hash not hexadecimal", with_whole_line("f 0 1 2 3 4 5 6 000000000000000g 1 2 3 4 5 6 0000000000000008 p.xml\n")},
         {"no name", with_whole_line("f 0" + identities + "\n")},
         {"an absolute name", with_whole_line("f 0" + identities + "/etc/passwd\n")},
         {"a name that climbs out", with_whole_line("a -0" + identities + "../notes.txt\n")},

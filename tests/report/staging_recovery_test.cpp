@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 
 #include "report/staging_recovery.h"
@@ -14,19 +15,35 @@ namespace {
 
 using staging::Identity;
 using staging::Left;
+using staging::Recorded;
 using staging::Recovery;
 using staging::Stands;
+using staging::Standing;
 
 Identity const earlier_file{2049, 100, 5, 1700000000, 1, S_IFREG | 0644};
 Identity const staged_file{2049, 200, 9, 1700000100, 2, S_IFREG | 0644};
 Identity const earlier_folder{2049, 300, 4096, 1700000000, 3, S_IFDIR | 0755};
 Identity const staged_folder{2049, 400, 4096, 1700000100, 4, S_IFDIR | 0755};
+std::uint64_t const earlier_bytes = 0x1111, staged_bytes = 0x2222;   // the hashes of their bytes
 
 staging::Record::Entry entry(char kind)
 {
     bool const folder = kind == 'd' || kind == 'e';
-    return {kind, "0", folder ? earlier_folder : earlier_file, kind == 'f' ? staged_file : kind == 'd' ? staged_folder : Identity{},
+    Recorded const staged = kind == 'f' ? Recorded{staged_file, staged_bytes}
+                            : kind == 'd' ? Recorded{staged_folder, 0}
+                                          : Recorded{};
+    return {kind, "0", folder ? Recorded{earlier_folder, 0} : Recorded{earlier_file, earlier_bytes}, staged,
             "bootSFS/p_1"};
+}
+
+// id on another device and inode (the folder copied, packed and unpacked,
+// moved to another file system), with mode when given.
+Identity elsewhere(Identity id, std::uint32_t mode = 0)
+{
+    id.device = 64769;
+    id.inode += 7000;
+    if (mode != 0) id.mode = (id.mode & S_IFMT) | mode;
+    return id;
 }
 
 TEST(StagingRecovery, WhatStandsAtANameIsToldFromItsRecord)
@@ -44,33 +61,100 @@ TEST(StagingRecovery, WhatStandsAtANameIsToldFromItsRecord)
     on_earlier_folders_inode.inode = earlier_folder.inode;
     Identity on_staged_folders_inode = earlier_file;
     on_staged_folders_inode.inode = staged_folder.inode;
+    Identity group_write = earlier_file;   // chmod -R g+w
+    group_write.mode = S_IFREG | 0664;
+    Identity read_only = earlier_file;   // chmod a-w: the user protects it
+    read_only.mode = S_IFREG | 0444;
+    Identity packed = elsewhere(earlier_file);   // tar keeps whole seconds
+    packed.modified_ns = 0;
+    Identity written_again = elsewhere(earlier_file);   // the same bytes saved, or copied by a plain cp
+    written_again.modified_s += 5;
     struct Row {
+        char const* what;
         char kind;
-        Identity at;
+        Standing at;
         Stands expected;
     };
     Row const rows[] = {
-        {'f', earlier_file, Stands::earlier},     {'f', staged_file, Stands::staged},
-        {'f', {}, Stands::absent},                {'f', edited, Stands::changed},
-        {'f', link, Stands::link},                {'f', on_the_way, Stands::link},
-        {'f', earlier_folder, Stands::folder_for_file},
-        {'a', earlier_file, Stands::earlier},     {'a', {}, Stands::absent},
-        {'a', staged_file, Stands::changed},      {'a', on_the_way, Stands::link},
-        {'d', emptied, Stands::earlier},          {'d', staged_folder, Stands::staged},
-        {'d', earlier_file, Stands::file_for_folder}, {'d', link, Stands::link},
-        {'d', on_earlier_folders_inode, Stands::file_for_folder},
-        {'d', on_staged_folders_inode, Stands::file_for_folder},
-        {'e', on_earlier_folders_inode, Stands::file_for_folder},
-        {'e', emptied, Stands::earlier},          {'e', {}, Stands::absent},
-        {'e', staged_folder, Stands::changed},    {'e', on_the_way, Stands::link},
+        {"the earlier file", 'f', {earlier_file, {}}, Stands::earlier},
+        {"the staged file", 'f', {staged_file, {}}, Stands::staged},
+        {"nothing", 'f', {}, Stands::absent},
+        {"the earlier file edited", 'f', {edited, {}}, Stands::changed},
+        {"a link", 'f', {link, {}}, Stands::link},
+        {"a link on the way", 'f', {on_the_way, {}}, Stands::link},
+        {"a folder for a file", 'f', {earlier_folder, {}}, Stands::folder_for_file},
+        {"the earlier file to set aside", 'a', {earlier_file, {}}, Stands::earlier},
+        {"an earlier file set aside", 'a', {}, Stands::absent},
+        {"another file at an earlier file's name", 'a', {staged_file, {}}, Stands::changed},
+        {"a link on the way to an earlier file", 'a', {on_the_way, {}}, Stands::link},
+        {"an earlier folder filled", 'd', {emptied, {}}, Stands::earlier},
+        {"a file for a folder", 'd', {earlier_file, {}}, Stands::file_for_folder},
+        {"a link for a folder", 'd', {link, {}}, Stands::link},
+        {"a file on the earlier folder's inode", 'd', {on_earlier_folders_inode, {}}, Stands::file_for_folder},
+        {"a file on the staged folder's inode", 'd', {on_staged_folders_inode, {}}, Stands::file_for_folder},
+        {"a file on the inode of a folder to remove", 'e', {on_earlier_folders_inode, {}}, Stands::file_for_folder},
+        {"a folder to remove, emptied", 'e', {emptied, {}}, Stands::earlier},
+        {"a folder to remove, gone", 'e', {}, Stands::absent},
+        {"a link on the way to a folder to remove", 'e', {on_the_way, {}}, Stands::link},
+        // Wherever the folder has been: a file by its size, bytes and time,
+        // a folder by being one.
+        {"the earlier file copied", 'f', {elsewhere(earlier_file), earlier_bytes}, Stands::earlier},
+        {"the staged file copied", 'f', {elsewhere(staged_file), staged_bytes}, Stands::staged},
+        {"the earlier file given group write", 'f', {group_write, earlier_bytes}, Stands::earlier},
+        {"the earlier file copied and given group write", 'f', {elsewhere(earlier_file, 0664), earlier_bytes},
+         Stands::earlier},
+        {"the earlier file packed and unpacked", 'f', {packed, earlier_bytes}, Stands::earlier},
+        {"an earlier file to set aside, copied", 'a', {elsewhere(earlier_file), earlier_bytes}, Stands::earlier},
+        {"a copy whose bytes were not read", 'f', {elsewhere(earlier_file), {}}, Stands::changed},
+        {"a copy of the size and time of the earlier file, other bytes", 'f', {elsewhere(earlier_file), staged_bytes},
+         Stands::changed},
+        {"the earlier bytes written again", 'f', {written_again, earlier_bytes}, Stands::changed},
+        {"the earlier file made read-only", 'f', {read_only, earlier_bytes}, Stands::changed},
+        {"the earlier file copied read-only", 'f', {elsewhere(earlier_file, 0444), earlier_bytes}, Stands::changed},
+        {"an earlier folder copied", 'd', {elsewhere(emptied), {}}, Stands::earlier},
+        {"a folder to remove, copied", 'e', {elsewhere(emptied), {}}, Stands::earlier},
+        // A folder stands for the folder at its name, whatever its inode.
+        {"another folder at the name of a folder to remove", 'e', {staged_folder, {}}, Stands::earlier},
     };
-    for (Row const& row : rows)
-        EXPECT_EQ(staging::stands(entry(row.kind), row.at), row.expected) << row.kind << " " << row.at.inode;
-    // A file the run made where nothing stood: nothing there is as found.
-    staging::Record::Entry made = entry('f');
-    made.earlier = {};
-    EXPECT_EQ(staging::stands(made, {}), Stands::earlier);
-    EXPECT_EQ(staging::stands(made, staged_file), Stands::staged);
+    for (Row const& row : rows) EXPECT_EQ(staging::stands(entry(row.kind), row.at), row.expected) << row.what;
+    // A file the run made where nothing stood: nothing there is as found;
+    // the same for a folder it moved in whole.
+    for (char const kind : {'f', 'd'}) {
+        staging::Record::Entry made = entry(kind);
+        made.earlier = {};
+        Identity const& staged = made.staged.identity;
+        EXPECT_EQ(staging::stands(made, {}), Stands::earlier) << kind;
+        EXPECT_EQ(staging::stands(made, {staged, {}}), Stands::staged) << kind;
+        EXPECT_EQ(staging::stands(made, {elsewhere(staged), made.staged.hash}), Stands::staged) << kind;
+    }
+}
+
+// The bytes are read only where they decide: a regular file that is no
+// recorded file as it was recorded but has the size and time of one.
+TEST(StagingRecovery, TheBytesAtANameAreAskedOnlyOfAPossibleCopy)
+{
+    Identity later = elsewhere(earlier_file);
+    later.modified_s += 1;
+    Identity longer = elsewhere(earlier_file);
+    longer.size += 1;
+    struct Row {
+        char const* what;
+        Identity at;
+        bool asked;
+    };
+    Row const rows[] = {
+        {"the earlier file", earlier_file, false},
+        {"the staged file", staged_file, false},
+        {"nothing", {}, false},
+        {"a copy of the earlier file", elsewhere(earlier_file), true},
+        {"a copy of the staged file", elsewhere(staged_file), true},
+        {"the earlier file given group write", elsewhere(earlier_file, 0664), true},
+        {"the earlier file made read-only", elsewhere(earlier_file, 0444), false},
+        {"a file of another time", later, false},
+        {"a file of another size", longer, false},
+        {"a folder", elsewhere(earlier_folder), false},
+    };
+    for (Row const& row : rows) EXPECT_EQ(staging::bytes_asked(entry('f'), row.at), row.asked) << row.what;
 }
 
 TEST(StagingRecovery, EachChangeIsFinishedOrReversedOnlyWhereTheRunsOwnStands)
