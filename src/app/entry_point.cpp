@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cctype>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -502,5 +503,8 @@ void end_on_uncaught_exception()
     } catch (...) {
         foundation::end_run_early("the run met an unexpected error");
     }
+    // The error's sentence is the run's last: the abort that ends the
+    // process stops nothing, and no handler of a stop may speak of it.
+    std::signal(SIGABRT, SIG_DFL);
     std::abort();
 }

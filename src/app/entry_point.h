@@ -51,7 +51,8 @@ int run_to_the_end(int (*body)(int, char**), int argc, char** argv);
 // destructor), and one for whose exception no memory is left (the runtime
 // then terminates with no exception), ends the process with "tavicore: out
 // of memory" and status 1; any other exception aborts, as without the
-// handler.
+// handler, once the run's clean-ups ran and its last sentence named the
+// error (the abort stops nothing, and says nothing more).
 [[noreturn]] void end_on_uncaught_exception();
 
 // Opens /dev/null on each of the descriptors 0, 1 and 2 that is closed (a
