@@ -9,11 +9,15 @@
 // the limit of a file's size (ulimit -f, as batch schedulers and shared
 // hosts set it) fails with EFBIG, as a write on a full disk fails, instead of
 // ending the process by SIGXFSZ: the run names the file and leaves the
-// earlier result as it was.
+// earlier result as it was. A hard limit of the CPU time (bash's ulimit -t)
+// stops the run a little before it, as a soft limit does
+// (foundation::stop_before_hard_cpu_limit), instead of leaving it to the
+// SIGKILL of the system.
 #include <csignal>
 #include <exception>
 
 #include "app/entry_point.h"
+#include "foundation/stop_signals.h"
 
 namespace {
 
@@ -22,6 +26,7 @@ struct StartUp {
     {
         hold_standard_streams();
         std::signal(SIGXFSZ, SIG_IGN);
+        foundation::stop_before_hard_cpu_limit();
         std::set_terminate(end_on_uncaught_exception);
     }
 };

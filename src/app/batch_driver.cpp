@@ -260,19 +260,34 @@ int run_project(Mode mode, int unwritten)
     return ran;
 }
 
-// The lock of the project of the command line, taken before the entry
-// point wrote anything; none for the other projects of a batch.
-LockTakenAhead const* lock_ahead = nullptr;
-
 // The lock of the result directory of the current project: the one taken
-// ahead for it, else taken now into locked (lock_result_dir).
-LockedResultDir::Outcome lock_for_run(my_string const& result_dir, LockedResultDir& locked, std::string& message)
+// ahead for it by the entry point, else taken now into locked
+// (lock_result_dir).
+LockedResultDir::Outcome lock_for_run(my_string const& result_dir, LockTakenAhead const* ahead,
+                                      LockedResultDir& locked, std::string& message)
 {
-    if (lock_ahead != nullptr && lock_ahead->result_dir == result_dir.text()) {
-        message = lock_ahead->message;
-        return lock_ahead->outcome;
+    if (ahead != nullptr && ahead->result_dir == result_dir.text()) {
+        message = ahead->message;
+        return ahead->outcome;
     }
     return lock_result_dir(proj_file.text(), result_dir.text(), LockHolder::run, locked, message);
+}
+
+// Copies the settings file of the command line to the default settings
+// file, once (given then names it no more). False, said on standard error,
+// when the copy cannot be written.
+bool record_settings(CommandLineInput& given)
+{
+    char const* const path = std::exchange(given.settings_path, nullptr);
+    if (path == nullptr || given.settings == nullptr) return true;
+    std::error_code error;
+    if (std::string_view(path) == default_settings_name ||
+        std::filesystem::equivalent(path, default_settings_name, error))
+        return true;
+    errno = 0;
+    if (write_settings_copy(*given.settings, default_settings_name)) return true;
+    tell("cannot copy ", path, " to ", default_settings_name, " (", std::strerror(errno), "); nothing was run");
+    return false;
 }
 
 // Skips the two flag lines of a project block that is not run.
@@ -284,7 +299,7 @@ void skip_flag_lines(std::istream& run)
 // One project of the batch, from its path in proj_file to the reading of
 // the next project line. Returns false when the batch must end at once;
 // clears all_ran when the project failed.
-bool process_project(std::istream& run, Mode mode, bool& all_ran)
+bool process_project(std::istream& run, Mode mode, CommandLineInput& given, bool& all_ran)
 {
     settings::input_file = proj_file;
     PPP->build_res_bac_names();
@@ -300,7 +315,7 @@ bool process_project(std::istream& run, Mode mode, bool& all_ran)
     LockedResultDir locked;
     int const unwritten = files_not_written();
     std::string lock_message;
-    LockedResultDir::Outcome const lock = lock_for_run(result_dir, locked, lock_message);
+    LockedResultDir::Outcome const lock = lock_for_run(result_dir, given.lock, locked, lock_message);
     if (lock == LockedResultDir::Outcome::in_use || lock == LockedResultDir::Outcome::not_opened) {
         tell(lock_message);
         ++projects_failed;
@@ -308,6 +323,10 @@ bool process_project(std::istream& run, Mode mode, bool& all_ran)
         skip_flag_lines(run);
         proj_file = next_line(run);
         return true;
+    }
+    if (!record_settings(given)) {
+        ++projects_failed;
+        return false;
     }
     open_log(result_dir + "Tavimoro_log.txt");
     if (!E.is_open) {
@@ -381,12 +400,12 @@ void report_projects_not_run(std::istream& run)
     }
 }
 
-int run_projects(std::istream& run, Mode mode)
+int run_projects(std::istream& run, Mode mode, CommandLineInput& given)
 {
     proj_file = next_line(run);
     bool all_ran = true;
     while (!is_terminator(proj_file) && !run.fail()) {
-        if (!process_project(run, mode, all_ran)) {
+        if (!process_project(run, mode, given, all_ran)) {
             report_projects_not_run(run);
             return end_batch(0);
         }
@@ -412,8 +431,11 @@ my_string directory_part(my_string const& path)
 
 // Translate mode: reads the translation block, opens the log next to the
 // input file and hands the file to the translator.
-int translate(std::istream& run)
+int translate(std::istream& run, CommandLineInput& given)
 {
+    // A translation reads no settings: those of the command line are
+    // recorded as it starts.
+    if (!record_settings(given)) return end_batch(0);
     TranslationRequest request;
     my_string const input_format = next_line(run);
     my_string const output_format = next_line(run);
@@ -583,12 +605,13 @@ int tavistart(char const* start_dir, std::istream& run, CommandLineInput const& 
     run_file = my_string(start_dir) + getTavRunString();
 
     working_dir_is_current = given.run_file_written;
-    lock_ahead = given.lock;
+    // What is left to do of what the entry point handed over.
+    CommandLineInput left = given;
     if (!run) return end_batch(0);
     read_working_directory(run);
     settings::num_proj_done = 0;
     Mode const mode = mode_of(next_line(run));
-    if (mode == Mode::translate) return translate(run);
+    if (mode == Mode::translate) return translate(run, left);
     if (mode == Mode::specific_settings)
         set_file = next_line(run);
     else
@@ -599,5 +622,5 @@ int tavistart(char const* start_dir, std::istream& run, CommandLineInput const& 
         take_settings_file();
     else
         take_settings_file(my_string(working_dir_prefix()) + default_settings_name);
-    return run_projects(run, mode);
+    return run_projects(run, mode, left);
 }

@@ -102,6 +102,13 @@ struct CommandLineInput {
     // the working directory is called, not from a file that another run
     // may have rewritten since. None when no settings file was named.
     SettingsText const* settings = nullptr;
+    // Its path as named there: what the reader uses of it is copied to the
+    // default settings file "tav_run.tvs" of the current directory (unless
+    // it is that file under whatever name) once the batch holds the lock of
+    // the first project it runs, or once its translation is made, so that
+    // a batch that runs nothing, every project of it being run by another
+    // tavicore, leaves that file as the other run wrote it.
+    char const* settings_path = nullptr;
     // The run file is the one the entry point wrote for a project of the
     // command line: its working directory is the current directory.
     bool run_file_written = false;

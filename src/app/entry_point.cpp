@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cctype>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -38,7 +39,6 @@ namespace {
 
 constexpr char version[] = "1.0";
 constexpr char build_date[] = __DATE__;
-constexpr char default_settings_name[] = "tav_run.tvs";
 
 // The usage text after its title lines; each line is written after a line
 // feed.
@@ -285,51 +285,32 @@ int check_listed_project(std::istream& run, my_string const& run_name)
     return 0;
 }
 
-// Copies what the reader uses of the settings file, read earlier into
-// text, to the default settings file, unless it is that file under
-// whatever name. Returns the standard-error line of a failure, empty on
-// success.
-std::string copy_to_default_settings(my_string const& path, SettingsText const& text)
-{
-    std::error_code error;
-    if (std::string_view(path.text()) == default_settings_name ||
-        std::filesystem::equivalent(path.text(), default_settings_name, error))
-        return "";
-    errno = 0;
-    if (!write_settings_copy(text, default_settings_name))
-        return std::string("cannot copy ") + path.text() + " to " + default_settings_name + " (" +
-               std::strerror(errno) + "); nothing was run";
-    return "";
-}
-
 // What the checks hand to the batch: the run file, as this run wrote it for
 // a project of the command line or open once for the check and the batch,
-// and the settings file of the command line as read once.
+// the settings file of the command line as read once, and the lock of the
+// project of the command line.
 struct BatchInput {
     std::unique_ptr<std::istream> run;
     std::optional<SettingsText> settings;
     std::optional<LockTakenAhead> lock;
 };
 
-// Locks the result directory of the project of the command line, when it
-// is there, before anything is written, so that a run refused because
-// another tavicore runs the project leaves the run file and the settings as
-// that run wrote them. Returns 0 when the batch may start (the lock, when
-// one was had, in input; when none, the batch makes the directory, locks
-// it or says why), else the exit status after the refusal.
+// Locks the result directory of the project of the command line (made
+// when the project never ran) before anything is written, so that a run
+// refused because another tavicore runs the project leaves the run file and
+// the settings as that run wrote them. Returns 0 when the batch may start
+// (the lock, when one was had, in input; when none, the batch makes the
+// directory, locks it or says why), else the exit status after the
+// refusal.
 int lock_before_writing(my_string const& project, BatchInput& input)
 {
-    my_string result_dir = project;
-    result_dir.remove_extension();
-    result_dir += ".res/";
     LockTakenAhead& lock = input.lock.emplace();
-    lock.result_dir = result_dir.text();
-    lock.outcome = lock_result_dir(project.text(), result_dir.text(), LockHolder::run, lock.dir, lock.message);
-    if (lock.outcome == LockedResultDir::Outcome::in_use) {
+    LockedResultDir::Outcome const outcome = lock_result_dir_ahead(project, lock);
+    if (outcome == LockedResultDir::Outcome::in_use) {
         std::cerr << "tavicore: " << lock.message << std::endl;
         return 1;
     }
-    if (lock.outcome == LockedResultDir::Outcome::not_opened) input.lock.reset();
+    if (outcome == LockedResultDir::Outcome::not_opened) input.lock.reset();
     return 0;
 }
 
@@ -383,9 +364,11 @@ int check_before_batch(CommandLine const& line, BatchInput& input)
     }
     if (!line.project.is_null()) {
         if (int const status = lock_before_writing(line.project, input)) return status;
-        if (std::string const failure = write_run_file(line.project, input); !failure.empty())
+        if (std::string const failure = write_run_file(line.project, input); !failure.empty()) {
+            if (input.lock) remove_dir_made_ahead(*input.lock);
             return abort_run(failure, my_string("The necessary file ") + run_name +
                                           " could not be written, aborting tavicore");
+        }
     } else {
         // Opened once, and read only as the regular file it was found to be.
         auto run = std::make_unique<LineFile>(run_name.text());
@@ -394,11 +377,6 @@ int check_before_batch(CommandLine const& line, BatchInput& input)
                              my_string("The necessary file ") + run_name + " does not exist, aborting tavicore");
         input.run = std::move(run);
         if (int const status = check_listed_project(*input.run, run_name)) return status;
-    }
-    if (input.settings) {
-        if (std::string const failure = copy_to_default_settings(line.settings_path, *input.settings); !failure.empty())
-            return abort_run(failure, my_string("The setting file '") + line.settings_path +
-                                          "' could not be copied, aborting tavicore");
     }
     return 0;
 }
@@ -460,7 +438,8 @@ int tavicore_main(int argc, char** argv)
     make_tavimoro_ini(argc > 0 && argv[0] ? argv[0] : "");
     bool const ini_written = files_not_written() == unwritten;
     int const all_ran = tavistart("", *input.run,
-                                  {input.settings ? &*input.settings : nullptr, !line.project.is_null(),
+                                  {input.settings ? &*input.settings : nullptr,
+                                   input.settings ? line.settings_path.text() : nullptr, !line.project.is_null(),
                                    input.lock ? &*input.lock : nullptr});
     std::cout << "Tavicore terminated gracefully\n";
     proj_file = "";
@@ -524,5 +503,8 @@ void end_on_uncaught_exception()
     } catch (...) {
         foundation::end_run_early("the run met an unexpected error");
     }
+    // The error's sentence is the run's last: the abort that ends the
+    // process stops nothing, and no handler of a stop may speak of it.
+    std::signal(SIGABRT, SIG_DFL);
     std::abort();
 }

@@ -9,9 +9,12 @@
 // command line are regular files that open, writes the run file
 // "tav_run.txt" for the project (otherwise the run file must exist and be a
 // regular file), checks the first project or translation input of the run
-// file alike, copies what the reader uses of a named settings file to the
-// default "tav_run.tvs", writes "tavimoro.ini" and calls the batch driver
-// once. The files it writes are new files of the run's own (a link or
+// file alike, writes "tavimoro.ini" and calls the batch driver once, with
+// a named settings file as read (the batch copies what the reader uses of
+// it to the default "tav_run.tvs" once it holds the lock of a project it
+// runs). The result directory of a project of the command line is locked
+// (made first when the project never ran) before anything is written: a
+// run refused because another tavicore runs the project writes nothing. The files it writes are new files of the run's own (a link or
 // special file at the name is replaced, never written through), and the
 // batch reads the run file and the settings as this run wrote or read them,
 // never again by name, so another run started in the same folder cannot
@@ -48,7 +51,8 @@ int run_to_the_end(int (*body)(int, char**), int argc, char** argv);
 // destructor), and one for whose exception no memory is left (the runtime
 // then terminates with no exception), ends the process with "tavicore: out
 // of memory" and status 1; any other exception aborts, as without the
-// handler.
+// handler, once the run's clean-ups ran and its last sentence named the
+// error (the abort stops nothing, and says nothing more).
 [[noreturn]] void end_on_uncaught_exception();
 
 // Opens /dev/null on each of the descriptors 0, 1 and 2 that is closed (a

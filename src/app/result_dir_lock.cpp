@@ -1,5 +1,8 @@
 #include "app/result_dir_lock.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstring>
 #include <iostream>
 
@@ -27,4 +30,22 @@ LockedResultDir::Outcome lock_result_dir(char const* project, char const* result
         break;
     }
     return outcome;
+}
+
+LockedResultDir::Outcome lock_result_dir_ahead(my_string const& project, LockTakenAhead& ahead)
+{
+    my_string result_dir = project;
+    result_dir.remove_extension();
+    result_dir += ".res/";
+    ahead.result_dir = result_dir.text();
+    ahead.made = ::mkdir(result_dir.text(), 0755) == 0;
+    ahead.outcome = lock_result_dir(project.text(), result_dir.text(), LockHolder::run, ahead.dir, ahead.message);
+    return ahead.outcome;
+}
+
+void remove_dir_made_ahead(LockTakenAhead const& ahead)
+{
+    // Held by this run, the directory made for it is empty: no other run
+    // wrote there.
+    if (ahead.made && ahead.outcome != LockedResultDir::Outcome::in_use) ::rmdir(ahead.result_dir.c_str());
 }

@@ -1,7 +1,9 @@
 #include "foundation/stop_signals.h"
 
+#include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <iostream>
 #include <utility>
@@ -140,6 +142,37 @@ bool stop_pending()
     for (int s = 1; s < NSIG; ++s)
         if (is_stop_signal(s) && sigismember(&pending, s) == 1) return true;
     return false;
+}
+
+std::optional<std::chrono::nanoseconds> cpu_time_stop(rlim_t soft, rlim_t hard)
+{
+    using std::chrono::seconds;
+    // A limit of a thousand years or more is none.
+    constexpr rlim_t no_limit = 1000ull * 365 * 24 * 3600;
+    if (hard == RLIM_INFINITY || hard >= no_limit) return std::nullopt;
+    std::chrono::nanoseconds const limit = seconds(hard);
+    std::chrono::nanoseconds const stop = limit - std::min<std::chrono::nanoseconds>(seconds(1), limit / 4);
+    if (soft != RLIM_INFINITY && seconds(soft) <= stop) return std::nullopt;
+    return stop;
+}
+
+void stop_before_hard_cpu_limit()
+{
+    struct rlimit limits {};
+    if (getrlimit(RLIMIT_CPU, &limits) != 0) return;
+    std::optional<std::chrono::nanoseconds> const stop = cpu_time_stop(limits.rlim_cur, limits.rlim_max);
+    if (!stop) return;
+    sigevent event{};
+    event.sigev_notify = SIGEV_SIGNAL;
+    event.sigev_signo = SIGXCPU;
+    timer_t timer{};
+    if (timer_create(CLOCK_PROCESS_CPUTIME_ID, &event, &timer) != 0) return;
+    itimerspec when{};
+    when.it_value.tv_sec = static_cast<time_t>(stop->count() / 1'000'000'000);
+    when.it_value.tv_nsec = static_cast<long>(stop->count() % 1'000'000'000);
+    // Without it the hard limit ends the run as a kill -9 does: nothing is
+    // to be said of a timer that could not be set.
+    static_cast<void>(timer_settime(timer, TIMER_ABSTIME, &when, nullptr));
 }
 
 }  // namespace foundation

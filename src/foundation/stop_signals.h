@@ -16,8 +16,11 @@
 #pragma once
 
 #include <signal.h>
+#include <sys/resource.h>
 
+#include <chrono>
 #include <cstddef>
+#include <optional>
 #include <string>
 
 namespace foundation {
@@ -93,5 +96,19 @@ void hold_stops_to_run_end(std::string said);
 
 // True when a stop signal is held off and pending.
 [[nodiscard]] bool stop_pending();
+
+// The CPU time, counted from the start of the process, at which a run
+// limited to soft and hard seconds of it (RLIMIT_CPU) is to stop itself by
+// SIGXCPU: at its hard limit the system ends it by SIGKILL, which no
+// handler sees, and bash's `ulimit -t` sets both limits alike, so that
+// SIGXCPU never comes first. A quarter of the hard limit before it, a
+// second at most, so that the stop's clean-up has the time to end; none
+// when there is no hard limit, or the soft limit comes first by as much.
+[[nodiscard]] std::optional<std::chrono::nanoseconds> cpu_time_stop(rlim_t soft, rlim_t hard);
+
+// Arms a timer of the process's CPU time that sends the process SIGXCPU
+// at the cpu_time_stop of its limits, when there is one, so that a hard
+// limit of its CPU time stops it as a soft one does.
+void stop_before_hard_cpu_limit();
 
 }  // namespace foundation

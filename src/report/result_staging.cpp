@@ -149,6 +149,13 @@ void ResultStaging::prepare_stop(std::string const& stage_dir)
     copy_text(stop.where, sizeof stop.where, stage_dir);
     stop.staged = &staged_;
     stop.log = E.log_file != nullptr ? E.log_file->descriptor() : -1;
+    // Without an earlier document (the project's first run) there is no
+    // earlier result to speak of: the run's last sentence says it all.
+    struct stat st;
+    if (fstatat(dir_.get(), docPath_.substr(resultDir_.size()).c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        stop.message_length = stop.log_message_length = 0;
+        return;
+    }
     std::string const left = "the run was stopped before its end: " + docPath_ +
                              " and the other result files of " + resultDir_ + " are left as they were\n";
     stop.message_length = copy_text(stop.message, sizeof stop.message, "tavicore: " + left);

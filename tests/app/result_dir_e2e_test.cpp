@@ -62,26 +62,37 @@ std::string amova_settings(long permutations)
 
 class ResultDirectory : public TavicoreTest {
 protected:
-    // Starts tavicore p.tvp p.tvs in the scratch directory, its standard
-    // output dropped and its standard error into run.err, and waits until
-    // the file awaited is there (the document the run writes is
-    // p.res/p.htm.tmp/p.htm until it ends); the
-    // process id, or -1 when the file did not appear in 60 s.
-    pid_t start_run(char const* awaited)
+    // Starts tavicore with args in the scratch directory, with the entries
+    // of environment added, its standard output dropped and its standard
+    // error into err_file; the process id.
+    pid_t start_tavicore(std::vector<std::string> args, std::vector<std::string> environment = {},
+                         char const* err_file = "run.err")
     {
         std::string binary = TAVICORE_BINARY;
-        std::string project = "p.tvp", settings = "p.tvs";
-        char* argv[] = {binary.data(), project.data(), settings.data(), nullptr};
+        std::vector<char*> argv{binary.data()};
+        for (std::string& arg : args) argv.push_back(arg.data());
+        argv.push_back(nullptr);
         pid_t const pid = fork();
         if (pid == 0) {
             int const null_fd = open("/dev/null", O_RDWR);
-            int const err_fd = open("run.err", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            int const err_fd = open(err_file, O_WRONLY | O_CREAT | O_TRUNC, 0644);
             if (null_fd < 0 || err_fd < 0) _exit(127);
             for (int fd : {STDIN_FILENO, STDOUT_FILENO}) dup2(null_fd, fd);
             dup2(err_fd, STDERR_FILENO);
-            execv(argv[0], argv);
+            for (std::string& entry : environment) putenv(entry.data());
+            execv(argv[0], argv.data());
             _exit(127);
         }
+        return pid;
+    }
+
+    // Starts tavicore p.tvp p.tvs (start_tavicore) and waits until the file
+    // awaited is there (the document the run writes is
+    // p.res/p.htm.tmp/p.htm until it ends); the process id, or -1 when the
+    // file did not appear in 60 s.
+    pid_t start_run(char const* awaited, char const* settings = "p.tvs")
+    {
+        pid_t const pid = start_tavicore({"p.tvp", settings});
         for (int i = 0; i < 600 && !exists(awaited); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         return exists(awaited) ? pid : -1;
@@ -207,6 +218,49 @@ TEST_F(ResultDirectory, ARefusedSecondRunLeavesTheRunFileAndSettingsOfTheFirst)
     EXPECT_EQ(read_file("tav_run.txt"), run_file);
     EXPECT_EQ(read_file("tav_run.tvs"), settings);
     EXPECT_NE(settings.find("NumPermutationsAMOVA=100000000\n"), std::string::npos) << settings;
+}
+
+// The same where the project never ran, two runs of it started together:
+// the one that takes the lock first (here stopped as it is about to write
+// its run file, so that the other comes meanwhile) holds the lock of the
+// result directory it made, and the other, refused, writes nothing; the
+// first then runs with its own settings, recorded in tav_run.tvs. And a
+// batch with a settings file (tavicore b.tvs, the run file naming the
+// project) started while the project runs: refused at its one project, it
+// leaves tav_run.tvs as the running one wrote it.
+TEST_F(ResultDirectory, ARefusedRunOfANewProjectOrABatchWritesNothing)
+{
+    write_file("p.tvp", amova_project);
+    write_file("a.tvs", "# settings A\n" + amova_settings(100));
+    write_file("b.tvs", "# settings B\n" + amova_settings(100));
+    std::string const busy = "tavicore: p.tvp is being run by another tavicore (its result directory p.res/ is in use): "
+                             "this run of it wrote nothing and did not run\n";
+
+    pid_t const first = start_tavicore({"p.tvp", "a.tvs"}, stop_environment("tav_run.txt", 1, SIGSTOP), "a.err");
+    ASSERT_GT(first, 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(first, &status, WUNTRACED), first);
+    ASSERT_TRUE(WIFSTOPPED(status));
+    TavicoreRun const second = tavicore({"p.tvp", "b.tvs"});
+    kill(first, SIGCONT);
+    EXPECT_EQ(wait_for(first), 0) << read_file("a.err");
+    EXPECT_EQ(second.status, 1);
+    EXPECT_EQ(second.err, busy);
+    EXPECT_EQ(read_file("tav_run.tvs").substr(0, 13), "# settings A\n");
+    std::string const log = read_file("p.res/Tavimoro_log.txt");
+    EXPECT_EQ(log.find("Log file path:"), log.rfind("Log file path:")) << log;
+
+    write_file("a.tvs", "# settings A\n" + amova_settings(100000000));
+    pid_t const running = start_run("p.res/p.htm.tmp/p.htm", "a.tvs");
+    ASSERT_GT(running, 0);
+    std::string const run_file = read_file("tav_run.txt"), settings = read_file("tav_run.tvs");
+    TavicoreRun const batch = tavicore({"b.tvs"});
+    kill(running, SIGKILL);
+    wait_for(running);
+    EXPECT_EQ(batch.status, 1);
+    EXPECT_EQ(batch.err, busy + "tavicore: 1 of 1 projects failed\n");
+    EXPECT_EQ(read_file("tav_run.txt"), run_file);
+    EXPECT_EQ(read_file("tav_run.tvs"), settings);
 }
 
 // The result directory moved away and replaced by a link to another

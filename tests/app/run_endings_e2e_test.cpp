@@ -59,7 +59,7 @@ struct Ending {
     char const* name;
     std::vector<std::string> faults;   // the shim's variables
     int signal;                        // that ends the run; 0: it exits 1
-    char const* said;                  // on standard error; null: nothing asked
+    char const* said;                  // all of standard error; null: nothing asked
 };
 
 // The signals other than SIGTERM that end a process by default and that a
@@ -76,13 +76,22 @@ std::vector<Ending> stops_by_each_signal()
         {"stopped_by_SIGPWR", SIGPWR},       {"stopped_by_SIGSTKFLT", SIGSTKFLT}, {"stopped_by_SIGRTMIN", SIGRTMIN},
         {"stopped_by_SIGRTMAX", SIGRTMAX},
     };
+    char const* const said =
+        "tavicore: the run was stopped while it was analysing the data: its cleaned copies and staged files are "
+        "removed\n";
     std::vector<Ending> stops;
     for (auto const& [name, signal] : signals)
         stops.push_back({name,
                          {std::string("TAVI_STOP_AT=") + analysed, "TAVI_STOP_SIGNAL=" + std::to_string(signal)},
                          signal,
-                         "tavicore: the run was stopped while it was analysing the data: its cleaned copies and "
-                         "staged files are removed\n"});
+                         said});
+    // A limit of the processor time set as bash's `ulimit -t 2` sets it, the
+    // hard limit with the soft one: the run spins as it analyses, and stops
+    // itself by SIGXCPU before the system's SIGKILL at the hard limit.
+    stops.push_back({"stopped_by_a_hard_processor_time_limit",
+                     {"TAVI_CPU_LIMIT=2", std::string("TAVI_STOP_AT=") + analysed, "TAVI_STOP_SIGNAL=spin"},
+                     SIGXCPU,
+                     said});
     return stops;
 }
 
@@ -123,7 +132,9 @@ std::vector<Ending> const endings = {
      "tavicore: the run met an unexpected error (thrown by the test at the opening of a file) while it was "
      "analysing the data: its cleaned copies and staged files are removed\n"},
     {"error_as_it_reads_the_external_file", {"TAVI_READ_EIO=p.res/a.txt"}, 0,
-     "tavicore: cannot read p.res/a.txt (Input/output error)\n"},
+     "tavicore: cannot read p.res/a.txt (Input/output error)\ntavicore: run of p.tvp failed, see "
+     "p.res/Tavimoro_log.txt\ntavicore: the results of this run of p.tvp are put in place all the same: p.res/ "
+     "holds them\ntavicore: 1 of 1 projects failed\n"},
 };
 
 enum class Next {
@@ -273,8 +284,10 @@ void run_case(fs::path const& at, Ending const& ending, Action const& action)
     } else {
         EXPECT_EQ(first.status, 1) << name << "\n" << first.err;
     }
+    // One true last sentence: a first run has no earlier result to speak
+    // of, and an error that aborts the run stopped nothing.
     if (ending.said != nullptr) {
-        EXPECT_NE(first.err.find(ending.said), std::string::npos) << name << "\n" << first.err;
+        EXPECT_EQ(first.err, ending.said) << name;
     }
     if (ending.signal != SIGKILL) {
         EXPECT_EQ(left_of_runs(at / "p.res", Next::nothing), std::vector<std::string>{}) << name;

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/resource.h>
+
+#include <chrono>
 
 #include "foundation/stop_signals.h"
 
@@ -53,6 +56,34 @@ TEST(StopSignals, TheHandlerTakesThePlaceOfAllButTheIgnored)
     sigaction(SIGUSR2, nullptr, &now);
     EXPECT_EQ(now.sa_handler, SIG_DFL);
     sigaction(SIGUSR1, &earlier_usr1, nullptr);
+}
+
+// The CPU time at which a run stops itself before its hard limit: a quarter
+// of the limit before it, a second at most, unless the soft limit comes
+// first by as much (soft and hard in seconds; the stop in milliseconds, -1
+// for none).
+TEST(StopSignals, AHardCpuLimitIsMetBySIGXCPUFirst)
+{
+    struct Case {
+        rlim_t soft, hard;
+        long long stop_ms;
+    };
+    Case const cases[] = {
+        {RLIM_INFINITY, RLIM_INFINITY, -1},   // no limit
+        {5, RLIM_INFINITY, -1},               // a soft limit alone sends SIGXCPU itself
+        {1, 1, 750},                          // bash's ulimit -t 1: 1 s less a quarter
+        {2, 2, 1500},
+        {4, 4, 3000},                         // a quarter is a second
+        {60, 60, 59000},                      // a second at most
+        {RLIM_INFINITY, 60, 59000},           // no soft limit
+        {59, 60, -1},                         // the soft limit comes a second before
+        {3, 4, -1},                           // ... or a quarter
+    };
+    for (Case const& c : cases) {
+        std::optional<std::chrono::nanoseconds> const stop = foundation::cpu_time_stop(c.soft, c.hard);
+        long long const ms = stop ? std::chrono::duration_cast<std::chrono::milliseconds>(*stop).count() : -1;
+        EXPECT_EQ(ms, c.stop_ms) << c.soft << " " << c.hard;
+    }
 }
 
 }  // namespace

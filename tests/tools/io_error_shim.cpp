@@ -28,7 +28,12 @@
 // - the $TAVI_STOP_NTH-th open (1 when unset) of a path ending in
 //   $TAVI_STOP_AT first sends the process the signal $TAVI_STOP_SIGNAL
 //   (SIGTERM when unset): a run stopped there by a job's time limit or
-//   by Ctrl-C;
+//   by Ctrl-C; with $TAVI_STOP_SIGNAL "spin" it spins on the processor
+//   instead (there, or at its first open or write once it no longer holds
+//   SIGXCPU off), until a limit of its processor time ends it;
+// - with $TAVI_CPU_LIMIT set to n, the process starts limited to n seconds
+//   of processor time, soft and hard limit alike, as bash's `ulimit -t n`
+//   starts it;
 // - write() and pwrite() of a file whose path ends in $TAVI_WRITE_ENOSPC
 //   fail with ENOSPC from the byte $TAVI_WRITE_AT of the file on (0 when
 //   unset), a write across that byte coming back short there first, as on
@@ -80,6 +85,7 @@
 // Everything else goes to the system's calls.
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -210,14 +216,41 @@ void swap_after(int fd, bool for_reading)
 int stop_opens = 0;
 bool read_interrupted = false;
 
+// The spin chosen for the stop: at the first call made while the run does
+// not hold SIGXCPU off (as it does while it makes a file of its own), as an
+// analysis spins.
+bool spin_due = false;
+volatile unsigned long spins = 0;
+void spin_when_due()
+{
+    sigset_t held;
+    if (!spin_due || sigprocmask(SIG_BLOCK, nullptr, &held) != 0 || sigismember(&held, SIGXCPU) == 1) return;
+    for (;;) spins = spins + 1;
+}
+
 // Sends the chosen signal before the chosen open of the path that stops
 // the run.
 void stop_if_chosen(char const* path)
 {
     char const* const want = wanted("TAVI_STOP_AT");
     if (want == nullptr || !ends_in(path, std::strlen(path), want)) return;
-    if (++stop_opens == number_of("TAVI_STOP_NTH", 1))
-        kill(getpid(), static_cast<int>(number_of("TAVI_STOP_SIGNAL", SIGTERM)));
+    if (++stop_opens != number_of("TAVI_STOP_NTH", 1)) return;
+    char const* const signal = wanted("TAVI_STOP_SIGNAL");
+    if (signal != nullptr && std::string_view(signal) == "spin") {
+        spin_due = true;
+        spin_when_due();
+        return;
+    }
+    kill(getpid(), static_cast<int>(number_of("TAVI_STOP_SIGNAL", SIGTERM)));
+}
+
+// Before the program's own initialisation, as a shell sets the limit.
+__attribute__((constructor)) void limit_processor_time()
+{
+    if (long const seconds = number_of("TAVI_CPU_LIMIT", 0); seconds > 0) {
+        rlimit const limit{static_cast<rlim_t>(seconds), static_cast<rlim_t>(seconds)};
+        setrlimit(RLIMIT_CPU, &limit);
+    }
 }
 
 // True, errno set, for the one read that is interrupted.
@@ -429,6 +462,7 @@ void throw_after_mkdir(int dir, char const* name)
 template <class Real, class... Before>
 int faulted_open(Real real, char const* path, int flags, mode_t mode, Before... before)
 {
+    spin_when_due();
     stop_if_chosen(path);
     throw_if_chosen(path);
     if (open_fails(path)) return -1;
@@ -515,6 +549,7 @@ extern "C" int close(int fd)
 extern "C" ssize_t write(int fd, void const* buffer, std::size_t count)
 {
     static auto const real = next_definition<ssize_t (*)(int, void const*, std::size_t)>("write");
+    spin_when_due();
     if (interrupts_write(fd)) return -1;
     if (counting_calls && fd > 2) {
         char link[64];
