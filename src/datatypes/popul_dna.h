@@ -22,6 +22,13 @@
 // tests (64, 128, 256, 16384, in dna_neutrality_blocks.cpp) and the allele
 // vectors of the permutations (task 4096 alone).
 //
+// The members are defined by concept: the sample, its scan and diversity
+// values in popul_dna.cpp; the pair distances and the matrix kernel in
+// dna_distance_matrix.cpp; the reports of refused pairs in
+// dna_refusal_reports.cpp; the sequence of analyses in
+// dna_analysis_sequence.cpp and its molecular diversity block in
+// dna_molecular_diversity_block.cpp.
+//
 // The sample's count of distinct haplotypes is Population::numDistinctHaplotypes
 // (set by the data check and by every distance matrix); its count of
 // haplotypes before identical ones were merged is Population::numEntries.
@@ -29,6 +36,7 @@
 
 #include <array>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <span>
@@ -44,6 +52,9 @@
 #include "popstats/pop_genetics.h"
 
 class settings;
+namespace datatypes {
+class RefusedPairs;
+}
 
 class PopulDNA : public PopGenetics {
 public:
@@ -178,6 +189,12 @@ private:
     // members, and the log lines of a refusal.
     void keep_pair_values(datatypes::PairDistance const& r);
     void name_refusal(datatypes::PairDistance const& r, std::string_view pair);
+    // The reports of the pairs a matrix refused (at least one): names the
+    // first ones, whose results `result` gives again, and counts the others,
+    // once in the run for the same report; sets the document's note and
+    // reports that the matrix is not computed.
+    void report_refusals(datatypes::RefusedPairs const& refused,
+                         std::function<datatypes::PairDistance(int, int)> const& result);
     // The log line that names a refused pair and says why.
     std::string refusal_line(datatypes::PairDistance const& r, std::string_view pair) const;
     // "sequences "h2" and "h1" of sample "S"": haplotype entries i and j.
