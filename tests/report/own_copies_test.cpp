@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,9 +18,11 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "foundation/run_exit.h"
+#include "foundation/stop_signals.h"
 #include "report/copies_record.h"
 #include "report/own_copies.h"
 #include "report/scratch_dir.h"
@@ -423,6 +426,61 @@ TEST_F(OwnCopiesTest, TheCleanUpOfEveryWayOutLeavesTheRecordOfWhatStays)
     EXPECT_EQ(files_in("p.res"), (std::set<std::string>{"h.txt.kept", "n.txt"}));
     EXPECT_EQ(read_file("p.res/h.txt.kept"), "h.txt");
     EXPECT_EQ(read_file("p.res/n.txt"), "the user's\n");
+}
+
+// A process may hold other threads (a fuzzing harness's, a library's),
+// and a stop sent to the process goes to any thread that does not hold it
+// off: taken by such a thread while the run's thread holds the stops off
+// (as it does while it changes what the clean-up reads), the clean-up ran
+// beside the run, and found its state half changed. Here the harness's own
+// action for the signal returns, so the process goes on, as a fuzzer's
+// does, and runs a second project: the stop waits for the run's thread,
+// the clean-up then removes the first run's copies, and the second run's
+// copies are its own to the end.
+TEST_F(OwnCopiesTest, AStopTakenByAnotherThreadWaitsForTheRunsThread)
+{
+    pid_t const pid = fork();
+    if (pid == 0) {
+        struct sigaction harness {};
+        harness.sa_handler = [](int) {};
+        sigaction(SIGUSR1, &harness, nullptr);
+        int wake[2];
+        if (pipe(wake) != 0) _exit(1);
+        std::thread other([&] {
+            char byte;
+            static_cast<void>(read(wake[0], &byte, 1));
+        });
+        int failed = 0;
+        {
+            OwnCopies first;
+            if (!first.open(dir_, "p.res/", "p").empty()) _exit(2);
+            FileDescriptor const made = first.begin();
+            if (!made.is_open() || !first.place("p.tvp")) _exit(2);
+            {
+                foundation::SignalsHeldOff const held_off;
+                kill(getpid(), SIGUSR1);
+                usleep(200000);
+                if (access("p.res/p.tvp", F_OK) != 0) failed = 3;   // cleaned up beside the held-off run
+            }
+            if (access("p.res/p.tvp", F_OK) == 0) failed = 4;   // the stop never came to the run's thread
+        }
+        {
+            OwnCopies second;
+            if (!second.open(dir_, "p.res/", "p").empty()) _exit(5);
+            FileDescriptor const made = second.begin();
+            if (!made.is_open() || !second.place("h.txt")) _exit(5);
+            if (access("p.res/h.txt", F_OK) != 0) failed = 6;
+            if (!second.remove()) failed = 7;
+        }
+        static_cast<void>(write(wake[1], "x", 1));
+        other.join();
+        _exit(failed);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(files_in("p.res"), std::set<std::string>{});
 }
 
 // At the run's own end, a copy made read-only during the run is the run's:
