@@ -86,17 +86,21 @@ extern "C" void on_stop_signal(int signal_number)
     });
 }
 
-// True when every name in the staging directory leaf of the directory open
-// at dir is one that a run stages there: a file or folder of the results
-// of the project whose document's stem is stem, or the directory of the
-// earlier files (named as the staging directory). A folder of the user's
-// at the staging name holds others.
+// True when the staging directory leaf of the directory open at dir is a
+// run's: it holds the directory of the earlier files (named as the staging
+// directory), which a run makes as it puts its files in place, or else
+// only names that a run stages there (a file or folder of the results of
+// the project whose document's stem is stem). A folder of the user's at
+// the staging name holds others.
 bool holds_only_staged(int dir, std::string const& leaf, std::string const& stem)
 {
     FileDescriptor const stage(openat(dir, leaf.c_str(), own_directory_flags));
     if (!stage.is_open()) return false;
-    for (auto const& [name, is_directory] : staging::entries_of(stage.get()))
-        if (!(is_directory && name == leaf) && !is_result_file_name("", name, stem, is_directory)) return false;
+    auto const entries = staging::entries_of(stage.get());
+    for (auto const& [name, is_directory] : entries)
+        if (is_directory && name == leaf) return true;
+    for (auto const& [name, is_directory] : entries)
+        if (!is_result_file_name("", name, stem, is_directory)) return false;
     return true;
 }
 
