@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <iostream>
 #include <utility>
@@ -43,6 +44,10 @@ struct RunEndHold {
 };
 RunEndHold run_end;
 
+// The thread that installed the handlers: the one whose held-off scopes
+// keep the clean-ups' state whole. 0 before any was installed.
+std::atomic<pid_t> run_thread{0};
+
 }  // namespace
 
 bool is_stop_signal(int signal_number)
@@ -55,6 +60,7 @@ bool is_stop_signal(int signal_number)
 
 void install_stop_handler(void (*handler)(int), StopActions& actions)
 {
+    run_thread.store(gettid());
     struct sigaction action {};
     action.sa_handler = handler;
     action.sa_mask = stop_set();
@@ -90,6 +96,15 @@ bool write_all(int fd, char const* text, std::size_t length)
 void end_by_signal(int signal_number, StopActions const& actions, void (*clean_up)())
 {
     int const saved_errno = errno;
+    // A signal sent to the process goes to any thread that does not hold it
+    // off: taken by another thread (a library's, a harness's) while the
+    // run's thread holds the signals off, it would clean up beside the run.
+    // It is the run's thread's: sent there, it waits while held off.
+    if (pid_t const thread = run_thread.load(); thread != 0 && gettid() != thread) {
+        tgkill(getpid(), thread, signal_number);
+        errno = saved_errno;
+        return;
+    }
     clean_up();
     restore_stop_actions(actions);
     raise(signal_number);

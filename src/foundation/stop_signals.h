@@ -56,7 +56,9 @@ bool write_all(int fd, char const* text, std::size_t length);
 // earlier actions again and signal_number raised anew, so that it ends the
 // process as it would have without the handler (held off while the handler
 // runs, it acts when the handler returns). errno is kept for the code that
-// the signal interrupted.
+// the signal interrupted. A signal that another thread of the process took
+// is sent on to the thread that installed the handler, whose held-off
+// scopes it then waits for.
 void end_by_signal(int signal_number, StopActions const& actions, void (*clean_up)());
 
 // Holds the stop signals off from its making until it goes (but for a hold

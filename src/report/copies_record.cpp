@@ -56,9 +56,13 @@ bool parse_body(std::string const& body, std::size_t index, Entry& entry)
     return body == body_of(entry, index) && is_copy_name(entry.name);
 }
 
-bool writable(std::uint32_t mode)
+// True when now holds the time recorded, whole or cut to the microsecond
+// or the second.
+bool same_time(Identity const& recorded, Identity const& now)
 {
-    return (mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0;
+    std::int64_t const ns = recorded.modified_ns;
+    return now.modified_s == recorded.modified_s &&
+           (now.modified_ns == ns || now.modified_ns == ns / 1000 * 1000 || now.modified_ns == 0);
 }
 
 }  // namespace
@@ -104,11 +108,10 @@ Fate decide(Entry const& recorded, Standing const& standing)
 {
     Identity const& now = standing.identity;
     if (now.absent()) return Fate::nothing;
-    if (recorded.identity.absent() || !S_ISREG(now.mode)) return Fate::other;
+    if (recorded.identity.absent() || !S_ISREG(now.mode)) return Fate::users;
     if (now == recorded.identity) return Fate::remove;
-    bool const made_read_only = writable(recorded.identity.mode) && !writable(now.mode);
-    if (bytes_asked(recorded, now) && standing.hash == recorded.hash && !made_read_only) return Fate::remove;
-    return now.same_file(recorded.identity) ? Fate::changed : Fate::other;
+    if (!bytes_asked(recorded, now) || standing.hash != recorded.hash) return Fate::users;
+    return same_time(recorded.identity, now) ? Fate::remove : Fate::set_aside;
 }
 
 }  // namespace copies

@@ -17,11 +17,16 @@
 // is that of a copy that never took its name.
 //
 // The identity holds only where the copy was made: a copy of the project
-// folder (cp -a, tar, a move to another file system) gives each file
-// another device and inode, and a change of its permissions (chmod -R)
-// another mode. Its size and bytes go with it, so a regular file at a
-// recorded name that holds the recorded bytes is the copy, wherever the
-// folder has been (unless it was made read-only: a read-only file is kept).
+// folder (cp -a, tar, rsync -a, a move to another file system) gives each
+// file another device and inode, and a change of its permissions (chmod)
+// another mode. What such a copy keeps, and what a file the user puts at
+// the name (cp p.tvp p.res/) does not, is the time of its last
+// modification with its size and bytes: a regular file at a recorded name
+// that holds the recorded size, bytes and time is the copy, wherever the
+// folder has been and whatever its mode; one that holds the bytes with
+// another time (the copy touched, or the project copied there by hand
+// while it holds what its copy holds) may be the user's: it is set aside
+// under a name of its own, never removed.
 #pragma once
 
 #include <cstdint>
@@ -65,19 +70,19 @@ struct Standing {
 
 // What is done with what stands at a copy's name.
 enum class Fate {
-    nothing,   // nothing stands there
-    remove,    // the copy as the run made it, or its bytes as made: the run's own, removed
-    changed,   // the copy's file, changed since it was made (edited, made read-only): kept
-    other,     // another file, a link or a folder: not the run's, kept
+    nothing,     // nothing stands there
+    remove,      // the copy as written, or its size, bytes and time as written: the run's own, removed
+    set_aside,   // the copy's bytes with another time: kept under another name, and named
+    users,       // anything else (other bytes, a link, a folder, a file not read): the user's, kept and named
 };
 // True when the fate of what stands at the name of the copy recorded turns
 // on the bytes it holds: a regular file of the copy's size that is not the
-// copy as it was written (a copy of it, or the copy with another mode).
+// copy as it was written.
 [[nodiscard]] bool bytes_asked(Entry const& recorded, Identity const& standing);
 // The fate of what stands at the name of the copy recorded (an identity all
-// 0 for a name no record holds). The copy as it was written is removed; so
-// is a regular file that holds its bytes, unless it was made read-only (a
-// read-only file is the user's, kept).
+// 0 for a name no record holds). The time as written is the time to the
+// nanosecond, or cut to the microsecond or the second, as an archive or an
+// older file system keeps it.
 [[nodiscard]] Fate decide(Entry const& recorded, Standing const& standing);
 
 }  // namespace copies

@@ -16,16 +16,22 @@
 //   nothing catches ends it (that clean-up reads no file: inside the run
 //   its copies are still the files it made);
 // - a run killed outright (SIGKILL, a power cut) leaves the folder: the
-//   next run of the project removes each copy its record names that is
-//   still as it was made, or that holds the bytes it was made with (the
-//   project folder copied, packed and unpacked, moved to another file
-//   system, given group write), whatever the project holds by then,
-//   and the folder. What stands at a recorded name and is neither (a file
-//   the user put there, the copy edited by hand or made read-only) is not
-//   the run's: it stays. A record that cannot be read (not a regular file,
-//   edited by hand) is obeyed in nothing.
-// A copy that cannot be removed is named, and stays in the record, which
-// stays too: the next run removes it.
+//   next run of the project settles each copy its record names by the one
+//   rule of copies::decide, whatever the project holds by then: the copy
+//   as it was made, or a file of its size, bytes and time (the project
+//   folder copied with its times, packed and unpacked, moved to another
+//   file system, its modes changed), is removed; a file of its bytes with
+//   another time (the copy touched, the project copied there by hand) is
+//   set aside under the name followed by ".kept" and named; anything else
+//   (a file the user put there, the copy edited) is the user's: it stays,
+//   named. Then the folder goes. A record that cannot be read (not a
+//   regular file, edited by hand) is obeyed in nothing.
+// The run's own end settles its copies by the same rule; the clean-up of
+// a stop (which reads, but neither renames nor names) removes those it
+// removes by it and leaves the rest with the record, and says so, for the
+// next run to settle.
+// A copy that cannot be removed or set aside is named, and stays in the
+// record, which stays too: the next run settles it.
 #pragma once
 
 #include <optional>
@@ -39,6 +45,15 @@
 
 class OwnCopies {
 public:
+    // What the clean-up of every way out reads of a run's copies: every
+    // copy recorded, in the record's order, and whether a copy is begun in
+    // the folder. One object, handed over by one pointer, so that the
+    // clean-up finds both or neither.
+    struct Made {
+        std::vector<copies::Entry> entries;
+        bool pending = false;
+    };
+
     OwnCopies() = default;
     OwnCopies(OwnCopies const&) = delete;
     OwnCopies& operator=(OwnCopies const&) = delete;
@@ -67,13 +82,20 @@ public:
     // The copy begun, not to be placed, removed.
     void discard();
 
-    // Removes every copy the run placed that is still as it made it (or
-    // holds its bytes as made), then the record and the folder. A copy
-    // that cannot be removed is named (with the record, which stays, the
-    // next run removes it): false.
+    // Settles every copy the run placed (copies::decide: removed, set
+    // aside, or left as the user's, named), then removes the record and
+    // the folder. A copy that cannot be removed or set aside is named (with
+    // the record, which stays, the next run settles it): false.
     [[nodiscard]] bool remove();
 
 private:
+    // How a copy that settle meets was made, and what becomes of one that
+    // cannot be settled.
+    struct Whose {
+        char const* made_by;   // "a stopped run"
+        char const* if_left;   // what becomes of it, when it cannot be settled
+    };
+    [[nodiscard]] bool settle(copies::Entry const& entry, Whose const& whose);
     [[nodiscard]] std::string recover(std::vector<copies::Entry>& left);
     [[nodiscard]] bool append(copies::Entry const& entry);
     [[nodiscard]] bool move_into_place(std::string const& name);
@@ -81,8 +103,7 @@ private:
 
     FileDescriptor dir_, folder_, record_;
     std::string resultDir_, leaf_;
-    std::vector<copies::Entry> entries_;   // every copy recorded, in the record's order
-    bool pending_ = false;                 // a copy begun in the folder
+    Made made_;
     bool open_ = false;
     bool removed_ = false;   // remove() done: the record and folder gone, or left to the next run
     std::optional<foundation::ExitCleanUp> exitCleanUp_;   // from before the folder is made until it goes

@@ -19,6 +19,8 @@
 #include "foundation/stop_signals.h"
 #include "report/leftover_recovery.h"
 #include "report/names_beneath.h"
+#include "report/result_dir_notice.h"
+#include "report/result_names.h"
 
 using foundation::end_by_signal;
 using foundation::install_stop_handler;
@@ -82,6 +84,24 @@ extern "C" void on_stop_signal(int signal_number)
         write_all(STDERR_FILENO, stop.message, stop.message_length);
         write_all(stop.log, stop.log_message, stop.log_message_length);
     });
+}
+
+// True when the staging directory leaf of the directory open at dir is a
+// run's: it holds the directory of the earlier files (named as the staging
+// directory), which a run makes as it puts its files in place, or else
+// only names that a run stages there (a file or folder of the results of
+// the project whose document's stem is stem). A folder of the user's at
+// the staging name holds others.
+bool holds_only_staged(int dir, std::string const& leaf, std::string const& stem)
+{
+    FileDescriptor const stage(openat(dir, leaf.c_str(), own_directory_flags));
+    if (!stage.is_open()) return false;
+    auto const entries = staging::entries_of(stage.get());
+    for (auto const& [name, is_directory] : entries)
+        if (is_directory && name == leaf) return true;
+    for (auto const& [name, is_directory] : entries)
+        if (!is_result_file_name("", name, stem, is_directory)) return false;
+    return true;
 }
 
 std::size_t copy_text(char* to, std::size_t size, std::string const& text)
@@ -184,6 +204,19 @@ bool ResultStaging::remove_leftovers()
         struct stat st;
         if (fstatat(dir_.get(), leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode)) continue;
         std::string const path = resultDir_ + leaf + "/";
+        // A folder that holds what no run stages is not a killed run's:
+        // it is kept aside whole, and named.
+        if (!holds_only_staged(dir_.get(), leaf, stem)) {
+            if (std::string const aside = staging::keep_aside(dir_.get(), leaf); !aside.empty()) {
+                report_and_say(WARNING, path + " holds files that no run stages there: it is kept as " + resultDir_ +
+                                            aside + "/");
+                continue;
+            }
+            report_not_written("cannot keep aside the folder at the staging directory's name,", path.c_str(),
+                               std::strerror(errno));
+            if (leaf == stageLeaf_) return false;
+            continue;
+        }
         if (!LeftoverRecovery(dir_.get(), resultDir_, append_).recover(leaf)) return false;
         // Gone when it was kept aside.
         if (staging::remove_tree(dir_.get(), leaf.c_str()) || errno == ENOENT) continue;

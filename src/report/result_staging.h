@@ -45,7 +45,8 @@
 // A run killed outright (SIGKILL, a power cut) leaves its staging
 // directory; the next run of the project recovers what it left, removes
 // it, and that of the other kind of document, and names the one it cannot
-// remove.
+// remove. A folder at a staging directory's name that holds a name no run
+// stages there is not a run's: it is kept aside whole (".kept") and named.
 #pragma once
 
 #include <sys/types.h>

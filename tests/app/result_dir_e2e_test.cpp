@@ -129,6 +129,27 @@ TEST_F(ResultDirectory, AKilledRunDoesNotBlockTheNextOne)
     EXPECT_EQ(read_file("p.tvp"), amova_project);
 }
 
+// A folder of the user's at the staging directory's name, holding a file
+// no run stages there, is not a killed run's: the next run keeps it whole
+// under ".kept", names it, and runs. A killed run's staging directory
+// holds only what a run stages, and goes (above).
+TEST_F(ResultDirectory, AUsersFolderAtTheStagingNameIsKeptAside)
+{
+    write_file("p.tvp", amova_project);
+    write_file("p.tvs", amova_settings(100));
+    ASSERT_EQ(tavicore({"p.tvp", "p.tvs"}).status, 0);
+    fs::create_directory("p.res/p.htm.tmp");
+    write_file("p.res/p.htm.tmp/notes.txt", "my notes\n");
+    TavicoreRun const r = tavicore({"p.tvp", "p.tvs"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("tavicore: p.res/p.htm.tmp/ holds files that no run stages there: it is kept as "
+                         "p.res/p.htm.tmp.kept/\n"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(read_file("p.res/p.htm.tmp.kept/notes.txt"), "my notes\n");
+    EXPECT_FALSE(exists("p.res/p.htm.tmp"));
+}
+
 // A run killed while it wrote the project's copy leaves a beginning of it
 // (here cut within a line, at a line end, and whole) in its folder of
 // copies, with the record of its copies: the next run runs and leaves no

@@ -11,11 +11,20 @@
 // of the project's copy or of the external file's copy, copies the project
 // folder (cp -a) and works in the copy, moves the folder to another file
 // system, gives it group write (chmod -R g+w), or deletes the folder of
-// copies p.res/p.copies/. Besides, each other signal whose default action
-// ends a process stops the run as it analyses, and the user does nothing.
+// copies p.res/p.copies/, copies the project (in the form its cleaned copy
+// has) to the copy's name with cp, or makes the result folder read-only
+// (chmod -R a-w) and gives its owner's write back to all but the copies
+// and their folder. Besides, each other signal whose default action ends a
+// process stops the run as it analyses, and so does SIGTERM or SIGHUP once
+// the user touched the copies or made them read-only; the user then does
+// nothing.
 // In every case:
 // - a run that ended any way but by SIGKILL leaves no copy, no record of
-//   its copies and no staging directory, and says what it was doing;
+//   its copies and no staging directory, and says what it was doing; but
+//   copies touched during the run stay with their record, said to be left
+//   for the next run, which sets them aside under ".kept" and names them;
+//   a file of the project's bytes copied to the copy's name over a killed
+//   run's copy is set aside too, and the run goes on;
 // - the next run exits 0 with its document, or, where the user's own file
 //   stands at the project copy's name, refuses naming that file and what
 //   to do; so does a killed run's project copy once the folder of copies
@@ -97,6 +106,28 @@ std::vector<Ending> stops_by_each_signal()
 
 std::vector<Ending> const stops = stops_by_each_signal();
 
+// Stops once the user changed the copies during the run.
+std::vector<Ending> const stops_after_a_change = {
+    {"touched_then_stopped",
+     {std::string("TAVI_STOP_AT=") + analysed, "TAVI_STOP_SIGNAL=15", "TAVI_STOP_FILES=p.res/p.tvp:p.res/a.txt",
+      "TAVI_STOP_TOUCH=1"},
+     SIGTERM,
+     "tavicore: the run was stopped while it was analysing the data: its staged files are removed; its cleaned "
+     "copies are left for the next run of the project to clear (p.res/p.copies/)\n"},
+    {"made_read_only_then_stopped",
+     {std::string("TAVI_STOP_AT=") + analysed, "TAVI_STOP_SIGNAL=1", "TAVI_STOP_FILES=p.res/p.tvp:p.res/a.txt",
+      "TAVI_STOP_MODE=444"},
+     SIGHUP,
+     "tavicore: the run was stopped while it was analysing the data: its cleaned copies and staged files are "
+     "removed\n"},
+};
+
+// True when the ending leaves the copies, touched, with their record.
+bool leaves_touched_copies(Ending const& ending)
+{
+    return std::ranges::count(ending.faults, std::string("TAVI_STOP_TOUCH=1")) > 0;
+}
+
 std::vector<Ending> const endings = {
     {"killed_as_it_begins_the_project_copy", {"TAVI_STOP_AT=pending", "TAVI_STOP_NTH=1", "TAVI_STOP_SIGNAL=9"},
      SIGKILL, nullptr},
@@ -148,6 +179,8 @@ enum class Next {
     moved_to_another_file_system,
     group_write_given,
     copies_folder_deleted,
+    project_copied_to_copy,
+    read_only_and_back,
 };
 
 struct Action {
@@ -165,6 +198,8 @@ std::vector<Action> const actions = {
     {"folder_copied", Next::folder_copied},
     {"group_write_given", Next::group_write_given},
     {"copies_folder_deleted", Next::copies_folder_deleted},
+    {"project_copied_to_the_copy", Next::project_copied_to_copy},
+    {"read_only_and_back", Next::read_only_and_back},
 };
 Action const moved{"moved_to_another_file_system", Next::moved_to_another_file_system};
 
@@ -233,6 +268,21 @@ void act(fs::path const& at, Next next)
         break;
     case Next::group_write_given: shell("chmod -R g+w '" + at.string() + "'"); break;
     case Next::copies_folder_deleted: fs::remove_all(results / "p.copies"); break;
+    case Next::project_copied_to_copy:   // the project as its copy holds it, as a project tavicore cleaned
+        fs::create_directories(results);
+        if (fs::exists(results / "p.tvp"))
+            fs::copy_file(results / "p.tvp", at / "p.tvp", fs::copy_options::overwrite_existing);
+        shell("cp '" + (at / "p.tvp").string() + "' '" + (results / "p.tvp").string() + "'");
+        break;
+    case Next::read_only_and_back:   // the owner's write given back to all but the copies and their folder
+        if (!fs::exists(results)) break;
+        shell("chmod -R a-w '" + results.string() + "' && chmod u+w '" + results.string() + "'");
+        for (auto const& entry : fs::directory_iterator(results)) {
+            std::string const name = entry.path().filename().string();
+            if (name != "p.tvp" && name != "a.txt" && name != "p.copies")
+                shell("chmod -R u+w '" + entry.path().string() + "'");
+        }
+        break;
     }
 }
 
@@ -289,18 +339,31 @@ void run_case(fs::path const& at, Ending const& ending, Action const& action)
     if (ending.said != nullptr) {
         EXPECT_EQ(first.err, ending.said) << name;
     }
+    bool const touched = leaves_touched_copies(ending);
     if (ending.signal != SIGKILL) {
-        EXPECT_EQ(left_of_runs(at / "p.res", Next::nothing), std::vector<std::string>{}) << name;
+        std::vector<std::string> left = left_of_runs(at / "p.res", Next::nothing);
+        std::ranges::sort(left);
+        std::vector<std::string> const touched_copies = {"a.txt", "p.copies", "p.tvp"};
+        EXPECT_EQ(left, touched ? touched_copies : std::vector<std::string>{}) << name;
     }
 
+    // A killed run's copy of the project over which the user copies the
+    // project is set aside; with none there, the project copied is a file
+    // of the user's at the copy's name.
+    bool const copy_stood = fs::exists(at / "p.res/p.tvp");
     act(at, action.next);
+    bool const own_file_at_copy = action.next == Next::own_file_at_copy ||
+                                  (action.next == Next::project_copied_to_copy && !copy_stood);
+    std::vector<std::string> set_aside;
+    if (touched) set_aside = {"p.tvp.kept", "a.txt.kept"};
+    if (action.next == Next::project_copied_to_copy && copy_stood) set_aside = {"p.tvp.kept"};
     std::vector<std::string> const unknown = unknown_copies(at, action.next);
     auto const known = [&](std::vector<std::string> left) {
         std::erase_if(left, [&](std::string const& leaf) { return std::ranges::count(unknown, leaf) > 0; });
         return left;
     };
     std::string const at_copy_name = read_bytes(at / "p.res/p.tvp"), unknown_external = read_bytes(at / "p.res/a.txt");
-    bool const refused = action.next == Next::own_file_at_copy || std::ranges::count(unknown, "p.tvp") > 0;
+    bool const refused = own_file_at_copy || std::ranges::count(unknown, "p.tvp") > 0;
     std::string const project_now = read_bytes(at / "p.tvp"), external_now = read_bytes(at / "a.txt");
     TavicoreRun const next = run_tavicore(at, {"p.tvp", "s.tvs"});
     if (refused) {
@@ -316,15 +379,26 @@ void run_case(fs::path const& at, Ending const& ending, Action const& action)
         EXPECT_TRUE(fs::exists(at / "p.res/p.htm")) << name;
         EXPECT_NE(read_bytes(at / "p.res/Tavimoro_log.txt").find("Successful run of"), std::string::npos) << name;
     }
+    for (std::string const& kept : set_aside) {
+        EXPECT_NE(next.err.find(" it is kept as p.res/" + kept + "\n"), std::string::npos) << name << "\n" << next.err;
+    }
+    if (action.next == Next::project_copied_to_copy && copy_stood) {
+        EXPECT_EQ(read_bytes(at / "p.res/p.tvp.kept"), project_now) << name;
+    }
     EXPECT_EQ(read_bytes(at / "p.tvp"), project_now) << name;
     EXPECT_EQ(read_bytes(at / "a.txt"), external_now) << name;
-    if (action.next == Next::own_file_at_copy) {
-        EXPECT_EQ(read_bytes(at / "p.res/p.tvp"), own_notes) << name;
+    if (own_file_at_copy) {
+        EXPECT_EQ(read_bytes(at / "p.res/p.tvp"), at_copy_name) << name;
     }
     if (action.next == Next::own_file_at_external_copy) {
         EXPECT_EQ(read_bytes(at / "p.res/a.txt"), own_notes) << name;
     }
-    std::vector<std::string> left = known(left_of_runs(at / "p.res", action.next));
+    auto const runs_own = [&](std::vector<std::string> left) {
+        std::erase_if(left, [&](std::string const& leaf) { return std::ranges::count(set_aside, leaf) > 0; });
+        return known(left);
+    };
+    Next const users_now = own_file_at_copy ? Next::own_file_at_copy : action.next;
+    std::vector<std::string> left = runs_own(left_of_runs(at / "p.res", users_now));
     // A refused run stops before it deals with a killed run's staging
     // directory: the run after it does.
     if (refused) std::erase(left, "p.htm.tmp");
@@ -332,12 +406,12 @@ void run_case(fs::path const& at, Ending const& ending, Action const& action)
 
     // The user does as told: the file moved elsewhere, or the killed run's
     // copy deleted; then the third run.
-    if (action.next == Next::own_file_at_copy) fs::rename(at / "p.res/p.tvp", at / "notes.txt");
+    if (own_file_at_copy) fs::rename(at / "p.res/p.tvp", at / "notes.txt");
     if (refused && action.next == Next::copies_folder_deleted) fs::remove(at / "p.res/p.tvp");
     TavicoreRun const third = run_tavicore(at, {"p.tvp", "s.tvs"});
     EXPECT_EQ(third.status, 0) << name << "\n" << third.err;
-    if (action.next == Next::own_file_at_copy) {
-        EXPECT_EQ(read_bytes(at / "notes.txt"), own_notes) << name;
+    if (own_file_at_copy) {
+        EXPECT_EQ(read_bytes(at / "notes.txt"), at_copy_name) << name;
     }
     EXPECT_EQ(read_bytes(at / "p.tvp"), project_now) << name;
     EXPECT_EQ(read_bytes(at / "a.txt"), external_now) << name;
@@ -345,8 +419,8 @@ void run_case(fs::path const& at, Ending const& ending, Action const& action)
         EXPECT_EQ(read_bytes(at / "p.res/a.txt"), unknown_external) << name;
     }
     // The user's file moved away, p.res/p.tvp is the runs' name again.
-    Next const users = action.next == Next::own_file_at_copy ? Next::nothing : action.next;
-    EXPECT_EQ(known(left_of_runs(at / "p.res", users)), std::vector<std::string>{}) << name;
+    Next const users = own_file_at_copy ? Next::nothing : action.next;
+    EXPECT_EQ(runs_own(left_of_runs(at / "p.res", users)), std::vector<std::string>{}) << name;
 }
 
 struct Case {
@@ -384,6 +458,7 @@ std::vector<Row> rows()
     std::vector<Row> all;
     for (Ending const& ending : endings) all.push_back({ending, &actions});
     for (Ending const& stop : stops) all.push_back({stop, &after_a_signal});
+    for (Ending const& stop : stops_after_a_change) all.push_back({stop, &after_a_signal});
     return all;
 }
 

@@ -6,18 +6,23 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "foundation/run_exit.h"
+#include "foundation/stop_signals.h"
 #include "report/copies_record.h"
 #include "report/own_copies.h"
 #include "report/scratch_dir.h"
@@ -36,31 +41,42 @@ std::uint64_t const other_bytes = 0x1234abcd5678ef91;
 Entry const recorded{copy, bytes, "p.tvp"};
 
 // What stands at a recorded copy's name, whether its bytes are asked, and
-// its fate. The bytes are asked only of a regular file of the copy's size
-// that is not the copy as written; a copy of the folder (cp -a, tar, a move
-// to another disk: another device and inode, a time kept or not) or the
-// copy with group write holds the copy's bytes and is the run's own.
+// its fate, by the one rule: the copy as written, or its size, bytes and
+// time as written (a copy of the folder that keeps the times: cp -a, tar,
+// rsync -a, a move to another disk; a change of mode), is the run's and
+// goes; its bytes with another time (touched, or the project copied there
+// with cp while it holds what its copy holds) are set aside; anything else
+// is the user's. The bytes are asked only of a regular file of the copy's
+// size that is not the copy as written.
 TEST(CopiesRecord, WhatStandsAtACopysNameDecidesItsFate)
 {
-    auto with = [](auto change) {
-        Identity id = copy;
+    auto with = [](Identity id, auto change) {
         change(id);
         return id;
     };
-    Identity const edited = with([](Identity& id) { id.size = 43; });          // edited in place: same file
-    Identity const touched = with([](Identity& id) { id.modified_ns = 6; });   // same size, written again
-    Identity const read_only = with([](Identity& id) { id.mode = S_IFREG | 0444; });
-    Identity const group_write = with([](Identity& id) { id.mode = S_IFREG | 0664; });
-    Identity const copied = with([](Identity& id) { id.inode = 555; });   // cp -a: another inode, time and mode kept
-    Identity const moved = with([](Identity& id) {                       // another disk, the time in seconds
-        id.device = 64;
-        id.inode = 12;
-        id.modified_ns = 0;
+    Identity const edited = with(copy, [](Identity& id) { id.size = 43; });          // edited in place: same file
+    Identity const touched = with(copy, [](Identity& id) { id.modified_ns = 6; });   // same file, another time
+    Identity const read_only = with(copy, [](Identity& id) { id.mode = S_IFREG | 0444; });
+    Identity const group_write = with(copy, [](Identity& id) { id.mode = S_IFREG | 0664; });
+    Identity const copied = with(copy, [](Identity& id) { id.inode = 555; });   // cp -a: another inode, time kept
+    Identity const copied_by_hand = with(copy, [](Identity& id) {               // cp: another inode and time
+        id.inode = 556;
+        id.modified_s += 60;
     });
     Identity const other{2049, 101, 42, 1700000000, 5, S_IFREG | 0644};   // the user's, same size and time
     Identity const link{2049, 102, 42, 1700000000, 5, S_IFLNK | 0777};
     Identity const folder{2049, 100, 42, 1700000000, 5, S_IFDIR | 0755};   // an inode used again
     Identity const on_the_way{0, 0, 0, 0, 0, S_IFLNK};
+    // A time with all its digits, and the same cut as archives and other
+    // file systems keep it.
+    Entry const precise{with(copy, [](Identity& id) { id.modified_ns = 123456789; }), bytes, "p.tvp"};
+    auto moved = [&](std::int64_t ns) {   // another disk: another device and inode
+        return with(precise.identity, [ns](Identity& id) {
+            id.device = 64;
+            id.inode = 12;
+            id.modified_ns = ns;
+        });
+    };
     std::optional<std::uint64_t> const unread;
     struct Row {
         char const* what;
@@ -70,21 +86,29 @@ TEST(CopiesRecord, WhatStandsAtACopysNameDecidesItsFate)
         Fate fate;
     } const rows[] = {
         {"nothing there", recorded, {{}, unread}, false, Fate::nothing},
+        // The identity as written.
         {"the copy as made", recorded, {copy, unread}, false, Fate::remove},
-        {"the copy edited in place", recorded, {edited, unread}, false, Fate::changed},
-        {"the copy written again, other bytes", recorded, {touched, other_bytes}, true, Fate::changed},
-        {"the copy written again, its bytes", recorded, {touched, bytes}, true, Fate::remove},
-        {"the copy made read-only, its bytes", recorded, {read_only, bytes}, true, Fate::changed},
+        // The size, bytes and time as written.
+        {"the copy made read-only, its bytes", recorded, {read_only, bytes}, true, Fate::remove},
         {"the copy given group write, its bytes", recorded, {group_write, bytes}, true, Fate::remove},
-        {"the copy given group write, not read", recorded, {group_write, unread}, true, Fate::changed},
-        {"the folder copied: its bytes", recorded, {copied, bytes}, true, Fate::remove},
-        {"the folder moved to another disk: its bytes", recorded, {moved, bytes}, true, Fate::remove},
-        {"another file of the size, other bytes", recorded, {other, other_bytes}, true, Fate::other},
-        {"another file of the size, not read", recorded, {other, unread}, true, Fate::other},
-        {"a link", recorded, {link, unread}, false, Fate::other},
-        {"a folder of the copy's inode", recorded, {folder, unread}, false, Fate::other},
-        {"a link on the way", recorded, {on_the_way, unread}, false, Fate::other},
-        {"a file no record names", {{}, bytes, "p.tvp"}, {copy, bytes}, false, Fate::other},
+        {"the folder copied with its times", recorded, {copied, bytes}, true, Fate::remove},
+        {"moved to another disk, the time whole", precise, {moved(123456789), bytes}, true, Fate::remove},
+        {"moved, the time to the microsecond", precise, {moved(123456000), bytes}, true, Fate::remove},
+        {"moved, the time to the second", precise, {moved(0), bytes}, true, Fate::remove},
+        // The bytes alone.
+        {"the copy touched", recorded, {touched, bytes}, true, Fate::set_aside},
+        {"the project copied there by hand", recorded, {copied_by_hand, bytes}, true, Fate::set_aside},
+        {"moved, another nanosecond", precise, {moved(123456788), bytes}, true, Fate::set_aside},
+        // Anything else.
+        {"the copy edited in place", recorded, {edited, unread}, false, Fate::users},
+        {"the copy written again, other bytes", recorded, {touched, other_bytes}, true, Fate::users},
+        {"the copy given group write, not read", recorded, {group_write, unread}, true, Fate::users},
+        {"another file of the size, other bytes", recorded, {other, other_bytes}, true, Fate::users},
+        {"another file of the size, not read", recorded, {other, unread}, true, Fate::users},
+        {"a link", recorded, {link, unread}, false, Fate::users},
+        {"a folder of the copy's inode", recorded, {folder, unread}, false, Fate::users},
+        {"a link on the way", recorded, {on_the_way, unread}, false, Fate::users},
+        {"a file no record names", {{}, bytes, "p.tvp"}, {copy, bytes}, false, Fate::users},
         {"nothing at a name no record names", {{}, bytes, "p.tvp"}, {{}, unread}, false, Fate::nothing},
     };
     for (Row const& row : rows) {
@@ -261,42 +285,46 @@ TEST_F(OwnCopiesTest, WhatIsNotTheCopyAsMadeStays)
 }
 
 // A run killed once its copies are made, then the project folder copied
-// (every file another inode, its time not kept), or given group write: the
-// next run knows the copies by their bytes and removes them. A copy whose
-// bytes changed, though not its size, or that was made read-only, stays.
+// with its times (cp -a: every file another inode), given group write, or
+// made read-only (chmod -R a-w, the folder of copies too) and given its
+// owner's write back but for the copies: the next run knows the copies by
+// their size, bytes and time and removes them, whatever their mode. Copied
+// without its times (cp -r), a copy's bytes may be the user's: set aside
+// under ".kept". A copy whose bytes changed, though not its size, stays.
 TEST_F(OwnCopiesTest, AKilledRunsCopiesGoWhereverTheFolderWent)
 {
-    auto copy_folder = [] {
-        fs::copy("p.res", "q.res", fs::copy_options::recursive);
-        fs::remove_all("p.res");
-        fs::rename("q.res", "p.res");
+    auto copy_folder = [](char const* how) {
+        ASSERT_EQ(std::system((std::string("cp ") + how + " p.res q.res && rm -r p.res && mv q.res p.res").c_str()),
+                  0);
     };
-    auto group_write = [] {
-        for (auto const& entry : fs::recursive_directory_iterator("p.res"))
-            fs::permissions(entry.path(), fs::perms::group_write, fs::perm_options::add);
-    };
+    auto group_write = [] { ASSERT_EQ(std::system("chmod -R g+w p.res"), 0); };
+    auto read_only_and_back = [] { ASSERT_EQ(std::system("chmod -R a-w p.res && chmod u+w p.res"), 0); };
     struct Row {
         char const* what;
         std::function<void()> change;
-        std::set<std::string> kept;
+        std::map<std::string, std::string> kept;   // name: bytes
     } const rows[] = {
-        {"the folder copied", copy_folder, {}},
+        {"the folder copied with its times", [&] { copy_folder("-a"); }, {}},
         {"group write given", group_write, {}},
-        {"the folder copied, a copy's bytes changed",
+        {"made read-only and back", read_only_and_back, {}},
+        {"the folder copied with its times, then made read-only and back",
          [&] {
-             copy_folder();
+             copy_folder("-a");
+             read_only_and_back();
+         },
+         {}},
+        {"the folder copied without its times", [&] { copy_folder("-r"); },
+         {{"p.tvp.kept", "p.tvp"}, {"h.txt.kept", "h.txt"}}},
+        {"the folder copied with its times, a copy's bytes changed",
+         [&] {
+             copy_folder("-a");
              write_file("p.res/h.txt", "H.txt");
          },
-         {"h.txt"}},
-        {"the folder copied, a copy made read-only",
-         [&] {
-             copy_folder();
-             fs::permissions("p.res/p.tvp", fs::perms::owner_read);
-         },
-         {"p.tvp"}},
+         {{"h.txt", "H.txt"}}},
     };
     for (Row const& row : rows) {
         SCOPED_TRACE(row.what);
+        static_cast<void>(std::system("chmod -R u+w p.res"));
         fs::remove_all("p.res");
         fs::create_directory("p.res");
         close(dir_);
@@ -306,17 +334,19 @@ TEST_F(OwnCopiesTest, AKilledRunsCopiesGoWhereverTheFolderWent)
         row.change();
         close(dir_);
         dir_ = open("p.res", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        std::set<std::string> kept;
+        for (auto const& [name, bytes_kept] : row.kept) kept.insert(name);
         {
             OwnCopies next;
             ASSERT_EQ(next.open(dir_, "p.res/", "p"), "");
-            std::set<std::string> expected = row.kept;
+            std::set<std::string> expected = kept;
             expected.insert("p.copies");
             EXPECT_EQ(files_in("p.res"), expected);
             EXPECT_TRUE(next.remove());
         }
-        EXPECT_EQ(files_in("p.res"), row.kept);
-        for (std::string const& name : row.kept) {
-            EXPECT_EQ(read_file("p.res/" + name), name == "h.txt" ? "H.txt" : "p.tvp");
+        EXPECT_EQ(files_in("p.res"), kept);
+        for (auto const& [name, bytes_kept] : row.kept) {
+            EXPECT_EQ(read_file("p.res/" + name), bytes_kept);
         }
     }
 }
@@ -358,21 +388,26 @@ TEST_F(OwnCopiesTest, AUsersFileInTheFolderOfCopiesStays)
     EXPECT_EQ(read_file("p.res/p.copies/mine.txt"), "the user's\n");
 }
 
-// Whatever ends the run: the clean-up of every way out removes the copies
-// as made, the copy begun, the record and the folder, and a file of the
-// user's stays.
-TEST_F(OwnCopiesTest, TheCleanUpOfEveryWayOutRemovesTheCopies)
+// Whatever ends the run, the clean-up of every way out settles each copy
+// by the rule, reading its bytes: a copy made read-only during the run is
+// the run's, and goes with the copy begun; a copy touched meanwhile and a
+// file of the user's at a copy's name stay, and so does the record that
+// names them, for the next run, which sets the touched copy aside, leaves
+// the user's file, and removes the folder.
+TEST_F(OwnCopiesTest, TheCleanUpOfEveryWayOutLeavesTheRecordOfWhatStays)
 {
     pid_t const pid = fork();
     if (pid == 0) {
         OwnCopies c;
         if (!c.open(dir_, "p.res/", "p").empty()) _exit(1);
-        for (char const* name : {"p.tvp", "h.txt"}) {
+        for (char const* name : {"p.tvp", "h.txt", "n.txt"}) {
             FileDescriptor const made = c.begin();
-            if (!made.is_open() || !c.place(name)) _exit(1);
+            if (!made.is_open() || write(made.get(), name, 5) != 5 || !c.place(name)) _exit(1);
         }
-        fs::remove("p.res/h.txt");
-        write_file("p.res/h.txt", "the user's\n");
+        timespec const later[2] = {{0, UTIME_OMIT}, {2000000000, 0}};
+        if (chmod("p.res/p.tvp", 0444) != 0 || utimensat(AT_FDCWD, "p.res/h.txt", later, 0) != 0) _exit(1);
+        fs::remove("p.res/n.txt");
+        write_file("p.res/n.txt", "the user's\n");
         FileDescriptor const begun = c.begin();
         foundation::run_exit_clean_up();
         _exit(0);
@@ -381,7 +416,87 @@ TEST_F(OwnCopiesTest, TheCleanUpOfEveryWayOutRemovesTheCopies)
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
-    EXPECT_EQ(files_in("p.res"), std::set<std::string>{"h.txt"});
+    EXPECT_EQ(files_in("p.res"), (std::set<std::string>{"h.txt", "n.txt", "p.copies"}));
+    EXPECT_EQ(files_in("p.res/p.copies"), std::set<std::string>{"record"});
+    {
+        OwnCopies next;
+        ASSERT_EQ(next.open(dir_, "p.res/", "p"), "");
+        EXPECT_TRUE(next.remove());
+    }
+    EXPECT_EQ(files_in("p.res"), (std::set<std::string>{"h.txt.kept", "n.txt"}));
+    EXPECT_EQ(read_file("p.res/h.txt.kept"), "h.txt");
+    EXPECT_EQ(read_file("p.res/n.txt"), "the user's\n");
+}
+
+// A process may hold other threads (a fuzzing harness's, a library's),
+// and a stop sent to the process goes to any thread that does not hold it
+// off: taken by such a thread while the run's thread holds the stops off
+// (as it does while it changes what the clean-up reads), the clean-up ran
+// beside the run, and found its state half changed. Here the harness's own
+// action for the signal returns, so the process goes on, as a fuzzer's
+// does, and runs a second project: the stop waits for the run's thread,
+// the clean-up then removes the first run's copies, and the second run's
+// copies are its own to the end.
+TEST_F(OwnCopiesTest, AStopTakenByAnotherThreadWaitsForTheRunsThread)
+{
+    pid_t const pid = fork();
+    if (pid == 0) {
+        struct sigaction harness {};
+        harness.sa_handler = [](int) {};
+        sigaction(SIGUSR1, &harness, nullptr);
+        int wake[2];
+        if (pipe(wake) != 0) _exit(1);
+        std::thread other([&] {
+            char byte;
+            static_cast<void>(read(wake[0], &byte, 1));
+        });
+        int failed = 0;
+        {
+            OwnCopies first;
+            if (!first.open(dir_, "p.res/", "p").empty()) _exit(2);
+            FileDescriptor const made = first.begin();
+            if (!made.is_open() || !first.place("p.tvp")) _exit(2);
+            {
+                foundation::SignalsHeldOff const held_off;
+                kill(getpid(), SIGUSR1);
+                usleep(200000);
+                if (access("p.res/p.tvp", F_OK) != 0) failed = 3;   // cleaned up beside the held-off run
+            }
+            if (access("p.res/p.tvp", F_OK) == 0) failed = 4;   // the stop never came to the run's thread
+        }
+        {
+            OwnCopies second;
+            if (!second.open(dir_, "p.res/", "p").empty()) _exit(5);
+            FileDescriptor const made = second.begin();
+            if (!made.is_open() || !second.place("h.txt")) _exit(5);
+            if (access("p.res/h.txt", F_OK) != 0) failed = 6;
+            if (!second.remove()) failed = 7;
+        }
+        static_cast<void>(write(wake[1], "x", 1));
+        other.join();
+        _exit(failed);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(files_in("p.res"), std::set<std::string>{});
+}
+
+// At the run's own end, a copy made read-only during the run is the run's:
+// it goes, with the record.
+TEST_F(OwnCopiesTest, ACopyMadeReadOnlyGoesAtTheRunsEnd)
+{
+    {
+        OwnCopies c;
+        ASSERT_EQ(c.open(dir_, "p.res/", "p"), "");
+        FileDescriptor const made = c.begin();
+        ASSERT_TRUE(made.is_open());
+        ASSERT_TRUE(c.place("p.tvp"));
+        ASSERT_EQ(chmod("p.res/p.tvp", 0444), 0);
+        EXPECT_TRUE(c.remove());
+    }
+    EXPECT_EQ(files_in("p.res"), std::set<std::string>{});
 }
 
 }  // namespace

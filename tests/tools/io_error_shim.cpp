@@ -28,8 +28,12 @@
 // - the $TAVI_STOP_NTH-th open (1 when unset) of a path ending in
 //   $TAVI_STOP_AT first sends the process the signal $TAVI_STOP_SIGNAL
 //   (SIGTERM when unset): a run stopped there by a job's time limit or
-//   by Ctrl-C; with $TAVI_STOP_SIGNAL "spin" it spins on the processor
-//   instead (there, or at its first open or write once it no longer holds
+//   by Ctrl-C; with $TAVI_STOP_FILES set (paths separated by ':'), those
+//   files are first given the mode $TAVI_STOP_MODE (octal) when that is
+//   set, and a new time of modification when $TAVI_STOP_TOUCH is set: the
+//   user changed the result folder while the run went on; with
+//   $TAVI_STOP_SIGNAL "spin" it spins on the processor instead of the
+//   signal (there, or at its first open or write once it no longer holds
 //   SIGXCPU off), until a limit of its processor time ends it;
 // - with $TAVI_CPU_LIMIT set to n, the process starts limited to n seconds
 //   of processor time, soft and hard limit alike, as bash's `ulimit -t n`
@@ -228,6 +232,21 @@ void spin_when_due()
     for (;;) spins = spins + 1;
 }
 
+// The files of $TAVI_STOP_FILES given their new mode or time.
+void change_files_before_stop()
+{
+    char const* const mode = wanted("TAVI_STOP_MODE");
+    timespec const later[2] = {{0, UTIME_OMIT}, {std::time(nullptr) + 100, 0}};
+    for (char const* at = wanted("TAVI_STOP_FILES"); at != nullptr && *at != '\0';) {
+        std::size_t const length = std::strcspn(at, ":");
+        char path[4096];
+        std::snprintf(path, sizeof path, "%.*s", static_cast<int>(length), at);
+        if (mode != nullptr) chmod(path, static_cast<mode_t>(std::strtol(mode, nullptr, 8)));
+        if (wanted("TAVI_STOP_TOUCH") != nullptr) utimensat(AT_FDCWD, path, later, 0);
+        at += length + (at[length] == ':' ? 1 : 0);
+    }
+}
+
 // Sends the chosen signal before the chosen open of the path that stops
 // the run.
 void stop_if_chosen(char const* path)
@@ -235,6 +254,7 @@ void stop_if_chosen(char const* path)
     char const* const want = wanted("TAVI_STOP_AT");
     if (want == nullptr || !ends_in(path, std::strlen(path), want)) return;
     if (++stop_opens != number_of("TAVI_STOP_NTH", 1)) return;
+    change_files_before_stop();
     char const* const signal = wanted("TAVI_STOP_SIGNAL");
     if (signal != nullptr && std::string_view(signal) == "spin") {
         spin_due = true;

@@ -51,9 +51,10 @@
 // - The copies are the run's own by its record of them (report/own_copies.h):
 //   each is written in the run's folder of copies, recorded, and given its
 //   name where nothing stands. rm_clean_files, and the cleaner's end
-//   whatever ends the run, delete each copy that is still as the run made
-//   it. Before the project copy is made, what a stopped run recorded is
-//   removed, whatever the project holds now; whatever then stands at the
+//   whatever ends the run, settle each copy by the record's rule (removed
+//   when it is still the run's, set aside when only its bytes are).
+//   Before the project copy is made, what a stopped run recorded is
+//   settled, whatever the project holds now; whatever then stands at the
 //   project copy's name is no copy that a record vouches for (the user's, a
 //   copy edited by hand, a folder, a link): it stays, and the run stops
 //   naming it by its path and kind, in the log and on standard error, and
