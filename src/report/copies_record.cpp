@@ -56,15 +56,6 @@ bool parse_body(std::string const& body, std::size_t index, Entry& entry)
     return body == body_of(entry, index) && is_copy_name(entry.name);
 }
 
-// True when now holds the time recorded, whole or cut to the microsecond
-// or the second.
-bool same_time(Identity const& recorded, Identity const& now)
-{
-    std::int64_t const ns = recorded.modified_ns;
-    return now.modified_s == recorded.modified_s &&
-           (now.modified_ns == ns || now.modified_ns == ns / 1000 * 1000 || now.modified_ns == 0);
-}
-
 }  // namespace
 
 std::string line_of(Entry const& entry, std::size_t index)
@@ -111,7 +102,7 @@ Fate decide(Entry const& recorded, Standing const& standing)
     if (recorded.identity.absent() || !S_ISREG(now.mode)) return Fate::users;
     if (now == recorded.identity) return Fate::remove;
     if (!bytes_asked(recorded, now) || standing.hash != recorded.hash) return Fate::users;
-    return same_time(recorded.identity, now) ? Fate::remove : Fate::set_aside;
+    return staging::keeps_time_of(recorded.identity, now) ? Fate::remove : Fate::set_aside;
 }
 
 }  // namespace copies

@@ -59,14 +59,9 @@ std::string line_of(Entry const& entry, std::size_t index);
 // component, not "." or "..", no line end.
 [[nodiscard]] bool is_copy_name(std::string const& name);
 
-// What stands at a copy's name: its identity (all 0 for nothing) and, when
-// its fate turns on its bytes (bytes_asked), the hash of its bytes; none
-// when they were not read (a file that cannot be read, or a clean-up that
-// reads nothing).
-struct Standing {
-    Identity identity;
-    std::optional<std::uint64_t> hash;
-};
+// What stands at a copy's name; its hash is read when its fate turns on its
+// bytes (bytes_asked).
+using staging::Standing;
 
 // What is done with what stands at a copy's name.
 enum class Fate {

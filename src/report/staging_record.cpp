@@ -85,6 +85,13 @@ bool only_undo_marks(std::string_view text, bool& undone)
 
 }  // namespace
 
+bool keeps_time_of(Identity const& recorded, Identity const& now)
+{
+    std::int64_t const ns = recorded.modified_ns;
+    return now.modified_s == recorded.modified_s &&
+           (now.modified_ns == ns || now.modified_ns == ns / 1000 * 1000 || now.modified_ns == 0);
+}
+
 std::string Record::Entry::line() const
 {
     std::string text(1, kind);

@@ -20,6 +20,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,20 @@ struct Recorded {
     std::uint64_t hash = 0;
     bool operator==(Recorded const&) const = default;
 };
+
+// What stands at a name: its identity (all 0 for nothing) and, when what
+// is decided turns on its bytes, the hash of its bytes; none when they
+// were not read (a file that cannot be read, or a clean-up that reads
+// nothing).
+struct Standing {
+    Identity identity;
+    std::optional<std::uint64_t> hash;
+};
+
+// True when now holds the time of last modification recorded, whole or
+// cut to the microsecond or the second, as a copy of the folder keeps it
+// (tar keeps whole seconds, some file systems microseconds).
+[[nodiscard]] bool keeps_time_of(Identity const& recorded, Identity const& now);
 
 struct Record {
     struct Entry {

@@ -15,13 +15,11 @@ bool is_folder_kind(char kind)
 
 // True when at may be a copy of the regular file recorded: a regular file,
 // not that file as recorded, of its size and time of last modification
-// (the nanoseconds kept, or none: tar keeps whole seconds), and not made
-// read-only since.
+// (keeps_time_of), and not made read-only since.
 bool may_be_copy(Identity const& recorded, Identity const& at)
 {
     return S_ISREG(recorded.mode) && S_ISREG(at.mode) && at != recorded && at.size == recorded.size &&
-           at.modified_s == recorded.modified_s &&
-           (at.modified_ns == recorded.modified_ns || at.modified_ns == 0) &&
+           keeps_time_of(recorded, at) &&
            (allows_no_write(recorded.mode) || !allows_no_write(at.mode));
 }
 

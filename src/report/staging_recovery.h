@@ -64,14 +64,6 @@ enum class Recovery {
     keep,      // putting back: the user's thing stays, the change is kept aside and named
 };
 
-// What stands at a name: its identity (all 0 for nothing) and, when its
-// state turns on its bytes (bytes_asked), the hash of its bytes; none when
-// they were not read.
-struct Standing {
-    Identity identity;
-    std::optional<std::uint64_t> hash;
-};
-
 // True when what stands at the entry's name turns on the bytes it holds: a
 // regular file that is not a recorded file itself but may be a copy of one
 // (its size and time).
