@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -18,7 +17,6 @@
 #include <utility>
 #include <vector>
 
-#include "foundation/conversions.h"
 #include "foundation/errors.h"
 #include "foundation/file_helpers.h"
 #include "foundation/source_lines.h"

@@ -4,9 +4,9 @@
 // and every external file that the project names after the word EXTERN
 // into the project's result directory ("<project without extension>.res/"),
 // each line normalised (line_normalisation.h): the readers then meet no tab
-// and no comment. After the
-// run rm_clean_files deletes the copies; so does the destructor, when the
-// run ended before (an error, an exception, running out of memory).
+// and no comment. After the run rm_clean_files deletes the copies; so does
+// the destructor, when the run ended before (an error, an exception,
+// running out of memory).
 // For each copy the cleaner registers which line of the user's file each
 // of its lines came from (foundation/source_lines.h), so that the readers
 // name the user's lines; the destructor withdraws these records.
