@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -18,160 +17,19 @@
 #include <utility>
 #include <vector>
 
-#include "foundation/conversions.h"
 #include "foundation/errors.h"
 #include "foundation/file_helpers.h"
 #include "foundation/source_lines.h"
 #include "foundation/text_lines.h"
+#include "project/input/copy_naming.h"
+#include "project/input/line_normalisation.h"
 
 namespace {
-
-constexpr long max_project_lines = 5000000;   // lines of a project file copied
-constexpr int max_external_line = 1000;        // longer lines name no external file
-constexpr char no_separator = '\0';
-char const* const whitespace_declaration = "LocusSeparator=WHITESPACE";
-
-// The project reader tests these keywords before "LOCUSSEPARATOR": a line
-// holding one of them is read as that keyword's line, not as a declaration.
-char const* const keywords_before_separator[] = {"TITLE", "NBSAMPLES", "DATATYPE", "GENOTYPICDATA"};
 
 template <class... Parts>
 void log_line(Parts const&... parts)
 {
     if (_AOS_) (*_AOS_ << ... << parts) << std::endl;
-}
-
-bool same_text(my_string const& a, my_string const& b)
-{
-    return std::strcmp(a.text(), b.text()) == 0;
-}
-
-// A regular file (or a link to one) that opens for reading.
-bool readable_file(char const* path)
-{
-    return input_kind(path) == InputKind::regular;
-}
-
-// Why the file at path, which the run was about to copy, is not a regular
-// file that opens (its kind as an open found it; errno tells why one did
-// not open): "<what> <path> <why>".
-std::string unreadable_input(char const* what, char const* path, InputKind kind)
-{
-    std::string const why = kind == InputKind::regular ? "cannot be read" : why_unreadable(kind);
-    return std::string(what) + " " + path + " " + why;
-}
-
-// Reads the lines of a project file into text, one at a time, and hands
-// each to use: at most max_project_lines, and none after the input ends.
-template <class Use>
-void read_project_lines(std::istream& in, my_string& text, Use use)
-{
-    for (long n = 0; n < max_project_lines && in.good(); ++n) {
-        text.read_line(in);
-        use();
-    }
-}
-
-bool counts_as_blank(char c, char separator)
-{
-    return c == ' ' || c == '\t' || c == '\r' || (separator != no_separator && c == separator);
-}
-
-// Normalises text in place, whatever its length: a '#' ends it, tabs,
-// carriage returns and the separator count as blanks, a blank after a blank
-// is dropped, and a trailing blank goes. A line is read alike whichever line
-// end it had: the carriage return that a CR LF leaves in the text goes with
-// the trailing blanks, on a 16,500-base sequence line as on a short one.
-void normalise(my_string& text, char separator)
-{
-    // The characters that end a run of characters kept as they are: '#',
-    // the blanks and the separator. A run is found with one lookup per
-    // character and moved at once (a sequence of a project is one run).
-    std::array<bool, 256> stops{};
-    for (char c : {'#', ' ', '\t', '\r'}) stops[static_cast<unsigned char>(c)] = true;
-    if (separator != no_separator) stops[static_cast<unsigned char>(separator)] = true;
-    char* t = text.text();
-    int const n = text.length();
-    int w = 0;
-    for (int r = 0; r < n && t[r] != '#';) {
-        if (!counts_as_blank(t[r], separator)) {
-            int const start = r;
-            while (r < n && !stops[static_cast<unsigned char>(t[r])]) ++r;
-            if (w != start) std::memmove(t + w, t + start, static_cast<std::size_t>(r - start));
-            w += r - start;
-            continue;
-        }
-        if (w == 0 || t[w - 1] != ' ') t[w++] = ' ';
-        ++r;
-    }
-    if (w > 0 && t[w - 1] == ' ') --w;
-    text.set_length(w);
-}
-
-// True when the project reader takes the line (upper-cased) as a
-// LocusSeparator declaration with a value to read.
-bool declares_separator(my_string const& upper)
-{
-    if (!upper.contains("LOCUSSEPARATOR")) return false;
-    for (char const* keyword : keywords_before_separator)
-        if (upper.contains(keyword)) return false;
-    return upper.find_first_of('=') > 0;
-}
-
-// The value of a quoted keyword as the reader takes it: between the line's
-// first two quotes (double, else single) when the value holds one, the text
-// after the opening quote when it is not closed, else the text after '='.
-my_string quoted_value(my_string const& text)
-{
-    my_string value = text.extract_after('=');
-    char quote = value.contains('"') ? '"' : value.contains('\'') ? '\'' : '\0';
-    if (quote == '\0') return value;
-    value = text.extract_after(quote);
-    int close = value.find_first_of(quote);
-    if (close >= 0) value.set_length(close);
-    return value;
-}
-
-// The separator that a declaration sets, read as the project reader reads
-// it. NONE gives none; so does a value that is not one character, which the
-// reader reports and replaces by the blank, a separator needing no change.
-char declared_value(my_string const& text, my_string const& upper)
-{
-    if (upper.contains("TAB")) return '\t';
-    if (upper.contains("WHITESPACE")) return ' ';
-    if (upper.contains("NONE") || upper.contains("\\0")) return no_separator;
-    my_string value = quoted_value(text);
-    value.remove_blanks();
-    return value.length() == 1 ? value.text()[0] : no_separator;
-}
-
-// The project's own locus separator: that of its last declaration, as the
-// reader meets it in the copy (normalised, the separator itself aside);
-// none when the project declares none.
-char project_separator(char const* path)
-{
-    LineFile in(path);
-    char found = no_separator;
-    my_string text;
-    read_project_lines(in, text, [&] {
-        // Only a line naming the key matters. Normalising joins no letters,
-        // so a line without the key as read has none after.
-        if (text.is_null() || !containsAnyCase(text, {"LOCUSSEPARATOR"})) return;
-        normalise(text, no_separator);
-        if (text.is_null() || !containsAnyCase(text, {"LOCUSSEPARATOR"})) return;
-        my_string upper = text;
-        upper.Upper();
-        if (declares_separator(upper)) found = declared_value(text, upper);
-    });
-    return found;
-}
-
-// Where the extension of a name begins (its last '.', unless that is its
-// first character); the name's length when it has none.
-std::string::size_type extension_start(std::string const& name)
-{
-    std::string::size_type const dot = name.rfind('.');
-    return dot == 0 || dot == std::string::npos ? name.size() : dot;
 }
 
 }  // namespace
@@ -193,7 +51,7 @@ cleaner::~cleaner()
 int cleaner::execute(char, char const* path)
 {
     projectPath = path;
-    separator = project_separator(path);
+    separator = project::project_separator(path);
     sourceFiles.Add(projectPath);
     kinds.Add(0);
     note_source(path);
@@ -346,16 +204,16 @@ int cleaner::clean_haplo_file(int const& k)
 void cleaner::project_copy_lines(std::istream& in, CopyWriter& sink)
 {
     long userLine = 0;
-    read_project_lines(in, line, [&] {
+    project::read_project_lines(in, line, [&] {
         ++userLine;
         std::string_view const raw = line.is_null() ? std::string_view()
                                                     : std::string_view(line.text(), static_cast<std::size_t>(line.length()));
         std::size_t const first = raw.find_first_not_of(" \t\r");
         if (first != std::string_view::npos && raw[first] == '#') sink.left_comment(userLine);
-        clean_curr_line();
-        ExternalName ref;
-        if (!external_name_on(ref) || !sink.external(ref, userLine)) {
-            line_locus_sep();
+        project::normalise(line, separator);
+        project::ExternalName ref;
+        if (!project::external_name_on(line, ref) || !sink.external(ref, userLine)) {
+            project::declare_blank_separator(line, separator);
             // The line's text up to a NUL byte, if any, as my_string writes it.
             if (line.length() > 0) sink.put_line(line.text(), userLine);
         }
@@ -368,7 +226,7 @@ void cleaner::external_copy_lines(std::istream& in, CopyWriter& sink)
 {
     while (in.good() && sink.good()) {
         line.read_line(in);
-        clean_curr_line();
+        project::normalise(line, separator);
         sink.put_line(line.text(), 0);
     }
 }
@@ -389,7 +247,7 @@ void cleaner::CopyWriter::left_comment(long userLine)
     if (origins_) origins_->add_comment(userLine);
 }
 
-bool cleaner::CopyWriter::external(ExternalName const& ref, long userLine)
+bool cleaner::CopyWriter::external(project::ExternalName const& ref, long userLine)
 {
     my_string const copy = owner_.copy_for_external(ref.name, userLine);
     if (copy.is_null()) return false;
@@ -421,73 +279,28 @@ void cleaner::give_up_copy(long k, int error)
     copyFailed = true;
 }
 
-void cleaner::clean_curr_line()
-{
-    normalise(line, separator);
-}
-
 my_string cleaner::copy_for_external(std::string const& name_as_written, long userLine)
 {
     if (auto const known = sourceIndex.find(name_as_written); known != sourceIndex.end())
         return copyFiles[known->second];
-    if (!copyable(name_as_written)) {
-        refuse_if_unreadable(name_as_written, userLine);
+    if (!project::copyable(name_as_written, projectDir)) {
+        // A missing file is left to the reader; one that is there but
+        // cannot be copied, or a name of a folder, is refused.
+        std::string const refusal =
+            project::unreadable_external(name_as_written, projectDir, projectPath.text(), userLine);
+        if (!refusal.empty()) refuse(refusal);
         return my_string();
     }
     my_string const written(name_as_written.c_str());
-    my_string const base = base_of(name_as_written);
-    my_string const name = copy_name_for(base);
-    if (std::string const refusal = copy_name_refusal(base, name); !refusal.empty()) {
-        refuse(std::string("the cleaned copy of the external file ") + external_source(written).text() + refusal);
+    std::string const base = project::base_of(name_as_written).text();
+    project::CopyName const named = copy_name_for(base, external_source(written).text());
+    if (!named.refusal.empty()) {
+        refuse(named.refusal);
         return my_string();
     }
-    my_string const copy = resultDir + name;
+    my_string const copy = resultDir + my_string(named.name.c_str());
     add_external(written, copy);
     return copy;
-}
-
-bool cleaner::external_name_on(ExternalName& found) const
-{
-    if (line.length() > max_external_line || !line.contains("EXTERN")) return false;
-    int const open = line.find_first_of('"');
-    if (open < 0) return false;
-    char const* const start = line.text() + open + 1;
-    char const* const close = std::strchr(start, '"');
-    found.before.assign(line.text(), static_cast<std::size_t>(open) + 1);
-    found.name.assign(start, close ? static_cast<std::size_t>(close - start) : std::strlen(start));
-    found.after = close ? close : "";
-    return true;
-}
-
-my_string cleaner::base_of(std::string const& name)
-{
-    my_string base(name.c_str());
-    base.rm_path();
-    return base;
-}
-
-bool cleaner::copyable(std::string const& name) const
-{
-    my_string const base = base_of(name);
-    if (base.is_null() || same_text(base, ".") || same_text(base, "..")) return false;
-    return readable_file(external_source(my_string(name.c_str())).text());
-}
-
-void cleaner::refuse_if_unreadable(std::string const& name, long userLine)
-{
-    my_string const base = base_of(name);
-    if (base.is_null() || same_text(base, ".") || same_text(base, "..")) {
-        // No file to read: the reader would read the folder it names.
-        std::string const where = " on line " + std::to_string(userLine) + " of " + projectPath.text();
-        refuse(name.empty() ? "external file name" + where + " is empty"
-                            : "external file \"" + name + "\"" + where + " is a directory, not a file");
-        return;
-    }
-    my_string const path = external_source(my_string(name.c_str()));
-    InputKind const kind = input_kind(path.text());
-    // A missing file is the reader's to report, in its own words.
-    if (kind == InputKind::missing) return;
-    refuse(unreadable_input("external file", path.text(), kind));
 }
 
 void cleaner::refuse_unopened(char const* what, char const* path, InputKind kind)
@@ -497,7 +310,7 @@ void cleaner::refuse_unopened(char const* what, char const* path, InputKind kind
         copyFailed = true;
         return;
     }
-    refuse(unreadable_input(what, path, kind));
+    refuse(project::unreadable_input(what, path, kind));
 }
 
 void cleaner::refuse(std::string const& what)
@@ -508,20 +321,11 @@ void cleaner::refuse(std::string const& what)
     copyFailed = true;
 }
 
-std::string cleaner::line_naming(ExternalName const& ref, std::string const& copy)
+std::string cleaner::line_naming(project::ExternalName const& ref, std::string const& copy)
 {
     line = (ref.before + copy + ref.after).c_str();
-    line_locus_sep();
+    project::declare_blank_separator(line, separator);
     return std::string(line.text(), line.length());
-}
-
-int cleaner::line_locus_sep()
-{
-    if (separator == no_separator || !containsAnyCase(line, {"LOCUSSEPARATOR"})) return 1;
-    my_string upper = line;
-    upper.Upper();
-    if (declares_separator(upper) && !upper.contains("NONE")) line = whitespace_declaration;
-    return 1;
 }
 
 char const* cleaner::get_clean_proj() const
@@ -567,75 +371,26 @@ my_string cleaner::source_path(long k) const
 
 my_string cleaner::external_source(my_string const& name) const
 {
-    return name.text()[0] == '/' ? name : projectDir + name;
+    return project::external_source(projectDir, name);
 }
 
-my_string cleaner::copy_name_for(my_string const& base)
+project::CopyName cleaner::copy_name_for(std::string const& base, std::string const& source)
 {
-    std::string const text = base.text();
-    std::string::size_type const dot = extension_start(text);
-    auto candidate = [&](int n) {
-        if (n == 1) return text;
-        std::string numbered = text.substr(0, dot) + "_" + std::to_string(n) + text.substr(dot);
-        // A name of the run's own files stays one with a number inserted
-        // ("p.htm" gives "p_2.htm"): such a copy gets a leading number.
-        if (is_a_run_file_name(numbered))
-            numbered = std::string("x").append(std::to_string(n)).append("_").append(text);
-        return numbered;
-    };
-    auto taken = [&](std::string const& name) {
-        if (is_a_run_file_name(name) || copyNames.contains(name)) return true;
-        // A file already there is not the run's: a copy would overwrite it
-        // and then delete it.
-        struct stat st;
-        return fstatat(resultDirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
-    };
-    // A name once taken stays taken while the copies are named, so the
-    // search for this base goes on after the number its last copy got.
-    int& number = lastCopyNumber[text];
-    do {
-        ++number;
-    } while (taken(candidate(number)));
-    return my_string(candidate(number).c_str());
-}
-
-std::string cleaner::copy_name_refusal(my_string const& base, my_string const& name) const
-{
-    std::string const dir = resultDir.text();
-    long const limit = file_name_limit(dir.c_str());
-    long const length = name.length();
-    if (length <= limit) return "";
-    // A numbered name: why the file's own name was taken.
-    std::string const taken = dir + base.text();
-    std::string why, move;
-    struct stat st;
-    if (same_text(base, name)) {
-        // The external file's own name does not fit here.
-    } else if (fstatat(resultDirFd, base.text(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
-        why = std::string(", as ") + kind_named(st) + " stands at " + taken;
-        move = "move " + taken + " elsewhere or ";
-    } else {
-        why = copyNames.contains(base.text()) ? ", as another external file's copy is named " + taken
-                                              : ", as " + taken + " is a name of the run's own files";
-    }
-    std::string const shorter = std::to_string(length - limit) + (length - limit == 1 ? " byte" : " bytes");
-    return " would be named " + dir + name.text() + ", of " + std::to_string(length) +
-           " bytes, where a file name holds at most " + std::to_string(limit) + why + ": " + move +
-           "shorten the external file's name by " + shorter + " or more, then run the project again";
-}
-
-bool cleaner::is_a_run_file_name(std::string const& name) const
-{
-    // The log, the linkage side file, and every file named after the
-    // project: its copy, the result document, the browser pages, the tree
-    // data, the back-up and the null distributions.
-    if (name == "Tavimoro_log.txt" || name == "ld_dis.xl") return true;
     my_string stem = projectPath;
     stem.rm_path();
     stem.remove_extension();
-    std::string const prefix = stem.text();
-    return name.size() > prefix.size() && name.compare(0, prefix.size(), prefix) == 0 &&
-           (name[prefix.size()] == '.' || name[prefix.size()] == '_');
+    long const limit = file_name_limit(resultDir.text());
+    // A file already there is not the run's: a copy would overwrite it and
+    // then delete it.
+    auto const standing = [this](std::string const& name) -> char const* {
+        struct stat st;
+        return fstatat(resultDirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 ? kind_named(st) : nullptr;
+    };
+    project::TakenNames const taken{resultDir.text(), stem.text(), copyNames, standing, limit};
+    int& last = lastCopyNumber[base];
+    project::CopyName named = project::name_copy(base, source, last, taken);
+    last = named.number;
+    return named;
 }
 
 bool cleaner::is_a_source(char const* path) const

@@ -3,29 +3,22 @@
 // Before a project is read, the run has the cleaner copy the project file
 // and every external file that the project names after the word EXTERN
 // into the project's result directory ("<project without extension>.res/"),
-// normalised: tabs and carriage returns become blanks, runs of blanks shrink
-// to one, trailing blanks and '#' comments disappear, and the locus
-// separator becomes a blank while the line declaring it is rewritten to
-// declare the blank. The readers then meet no tab and no comment. After the
-// run rm_clean_files deletes the copies; so does the destructor, when the
-// run ended before (an error, an exception, running out of memory).
+// each line normalised (line_normalisation.h): the readers then meet no tab
+// and no comment. After the run rm_clean_files deletes the copies; so does
+// the destructor, when the run ended before (an error, an exception,
+// running out of memory).
 // For each copy the cleaner registers which line of the user's file each
 // of its lines came from (foundation/source_lines.h), so that the readers
 // name the user's lines; the destructor withdraws these records.
 //
 // The cleaner reads the user's files where they are and writes or deletes
 // nothing but its copies in the result directory:
-// - An external file is read from the name as written when it begins with
-//   '/', else from the project's directory followed by the name (so
-//   "../x.txt" and "sub/x.txt" are read where they are). Its copy is the
-//   result directory followed by the name's last component; when an earlier
-//   copy of this run already has that name, "_2", "_3", ... is inserted
-//   before the extension, the first that is free (haps.txt, haps_2.txt).
-//   The same name written twice shares one copy. The project copy then
-//   names the copy, between the same quotes, so that the reader, which
-//   resolves relative names against the result directory, reads it.
-// - A name without a last component, or whose file cannot be read, gets no
-//   copy and its line stays as written: the reader reports the missing file.
+// - An external file is read where its name says (external_names.h). Its
+//   copy is the result directory followed by a name that no file there, no
+//   other copy and none of the run's own files has (copy_naming.h). The same
+//   name written twice shares one copy. The project copy then names the
+//   copy, between the same quotes, so that the reader, which resolves
+//   relative names against the result directory, reads it.
 // - A copy is never written onto one of the files being read (as through a
 //   link, or a name inside the result directory): that file then gets no
 //   copy, and rm_clean_files leaves it alone. Each source's device and
@@ -34,13 +27,9 @@
 // - The copies go only into a result directory that the run owns. A result
 //   directory that is a symbolic link (to the project's own directory, or
 //   to any other directory of the user) gives the project no copy: the run
-//   stops with a log line and nothing is written or deleted there. An
-//   external file's copy never takes the name of a file already in the
-//   result directory: it gets a number as a clash with another copy does.
-//   A copy's name, numbered or not, that is longer than a file name holds
-//   in the result directory is refused before the copy is made: the run
-//   stops, naming the external file, the name, what took the name without
-//   the number, and what to do.
+//   stops with a log line and nothing is written or deleted there. A
+//   copy's name that no file name in the result directory can hold is
+//   refused before the copy is made, and the run stops.
 // - Every copy is made, checked and deleted through one descriptor of the
 //   result directory: the one that the run (or the translation) opened,
 //   locked and holds for its writers (LockedResultDir), or, when none holds
@@ -59,18 +48,8 @@
 //   copy edited by hand, a folder, a link): it stays, and the run stops
 //   naming it by its path and kind, in the log and on standard error, and
 //   says what to do.
-// - A copy never takes the name of a file that the run writes into the
-//   result directory (the log "Tavimoro_log.txt", "ld_dis.xl", and every
-//   name made of the project's name followed by '.' or '_'): such a name
-//   gets a number as a clash with another copy does, and a leading "x<n>_"
-//   when the numbered name still is one of the run's.
 //
-// Each project is cleaned with its own locus separator, taken from its last
-// LocusSeparator declaration (read as the project reader reads it; no
-// separator when the project declares none, or declares NONE or a value
-// that is not one character, which the reader then reports), so a copy never
-// depends on the project cleaned before it. Paths and names have no length
-// limit below my_string's.
+// Paths and names have no length limit below my_string's.
 #pragma once
 
 #include <sys/types.h>
@@ -88,6 +67,8 @@
 #include "foundation/file_helpers.h"
 #include "foundation/my_string.h"
 #include "foundation/value_array.h"
+#include "project/input/copy_naming.h"
+#include "project/input/external_names.h"
 #include "report/own_copies.h"
 
 class LineOrigins;
@@ -149,24 +130,20 @@ private:
     // Copies source k as an external file; 0 when k is out of range, the
     // source cannot be opened or there is no copy path for it.
     int clean_haplo_file(int const& k);
-    // Normalises line, whatever its length.
-    void clean_curr_line();
     // The copy of the external file of that name as written in the
     // project: the one it has, else a new one registered when the file can
     // be copied; null when it gets none. userLine is the project's line
     // that names it.
     my_string copy_for_external(std::string const& name_as_written, long userLine);
-    // Rewrites a separator declaration to declare the blank; returns 1.
-    int line_locus_sep();
 
     // Where source k is read from, and where an external name is read from.
     my_string source_path(long k) const;
     my_string external_source(my_string const& name) const;
-    // The copy name for the external name: its last component made unique.
-    my_string copy_name_for(my_string const& name);
-    // True when name (a last component) is a name that the run writes into
-    // the result directory: no copy may take it.
-    bool is_a_run_file_name(std::string const& name) const;
+    // The name of the copy of the external file read from source whose
+    // name's last component is base: one that nothing in the result
+    // directory, no other copy and none of the run's files has, or why none
+    // fits.
+    project::CopyName copy_name_for(std::string const& base, std::string const& source);
     // Takes the result directory held for the run, or opens (not through a
     // link), locks and holds it; why no copy may go there (it is a link, it
     // cannot be opened, another process holds its lock), empty when they may.
@@ -174,27 +151,9 @@ private:
     // Why the project copy may not be written at copy (something stands
     // there, named by its path and kind); empty when it may.
     std::string copy_place_refusal(my_string const& copy) const;
-    // Why an external file whose name's last component is base may not
-    // have its copy named name (longer than a file name holds in the result
-    // directory; what took base, when name is numbered, and what to do),
-    // to follow the file's path; empty when it may.
-    std::string copy_name_refusal(my_string const& base, my_string const& name) const;
 
-    // An external name on the line being copied: the line up to and with
-    // the opening quote, the name, and the line from the closing quote.
-    struct ExternalName {
-        std::string before, name, after;
-    };
-    // Finds the name that the line being copied gives after EXTERN (a line
-    // of at most 1,000 characters holding a quote); false when none.
-    bool external_name_on(ExternalName& found) const;
-    // The last component of a name.
-    static my_string base_of(std::string const& name);
-    // True when the external name gets a copy: it has a last component and
-    // names a readable regular file.
-    bool copyable(std::string const& name) const;
     // The project copy's line for ref when its copy is named copy.
-    std::string line_naming(ExternalName const& ref, std::string const& copy);
+    std::string line_naming(project::ExternalName const& ref, std::string const& copy);
     // The bytes of the project copy, made from the project file read from
     // in and handed to sink. Each line is normalised; a line naming an
     // external file goes to sink.external(ref, userLine), which writes the
@@ -219,7 +178,7 @@ private:
         void put_line(std::string_view text, long userLine);
         // Records that the user's line userLine, a comment alone, is left out.
         void left_comment(long userLine);
-        bool external(ExternalName const& ref, long userLine);
+        bool external(project::ExternalName const& ref, long userLine);
         bool good() const { return buffer_.error() == 0; }
         // Writes out what is buffered; true when the whole copy was written.
         [[nodiscard]] bool finish();
@@ -247,13 +206,6 @@ private:
     // not be read is named (the writer names a copy it could not write)
     // and the copy is given up.
     [[nodiscard]] bool keep_copy(long k, std::istream& in, CopyWriter& writer, FileDescriptor& fd);
-    // Names the external file called name when it is there but cannot be
-    // read as a file (a directory, a named pipe or a device, a file that
-    // does not open), with the reason, and fails the copies: the reader
-    // would only find no file. A name that is empty or names a folder
-    // ("", ".", "..", "dir/") is refused as a name, with the project's line
-    // userLine that gives it.
-    void refuse_if_unreadable(std::string const& name, long userLine);
     // Reports what cannot be copied ("<what>: nothing was run") in the log
     // and on standard error, and fails the copies.
     void refuse(std::string const& what);
