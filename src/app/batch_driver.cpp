@@ -1,9 +1,11 @@
 #include "app/batch_driver.h"
 
 #include <cerrno>
+#include <cstddef>
 #include <cstring>
 #include <istream>
 #include <string>
+#include <vector>
 
 #include "app/batch_messages.h"
 #include "app/batch_settings.h"
@@ -12,6 +14,7 @@
 #include "app/project_result_dir.h"
 #include "app/result_dir_lock.h"
 #include "app/run_file_lines.h"
+#include "app/run_plan.h"
 #include "config/settings.h"
 #include "foundation/conversions.h"
 #include "foundation/errors.h"
@@ -38,14 +41,16 @@ using batch::tell;
 
 constexpr long seed_from_clock = 1;
 
-// One batch as it is carried out: the run file's lines, the mode, the
-// settings, what is left to do of what the entry point handed over, and
-// the counts its end names.
+// One batch as it is carried out: the plan of its run file and the lines
+// of it come to so far, the settings, what is left to do of what the entry
+// point handed over, and the counts its end names.
 struct Batch {
-    Batch(std::istream& run, CommandLineInput const& handed) : lines(run), given(handed) {}
+    explicit Batch(CommandLineInput const& handed) : given(handed) {}
 
-    RunFileLines lines;
-    Mode mode = Mode::default_settings;
+    RunPlan plan;
+    // The project block of the plan the batch is at.
+    std::size_t at = 0;
+    batch::LinesTaken lines;
     BatchSettings settings;
     CommandLineInput given;
 
@@ -101,12 +106,13 @@ void log_unwritable_summary_files()
         E.report(ERROR, "cannot write " + file + ": the batch summary lines of this project are not in it");
 }
 
-// Reads the two flag lines of a project block while the run file can be
-// read: the append flag and the keep-null-distributions flag.
-void read_project_flags(RunFileLines& lines, settings& s)
+// The flag lines of the current project block that were read: the append
+// flag and the keep-null-distributions flag.
+void read_project_flags(Batch& b, settings& s)
 {
-    if (lines.stream().good()) s.append_flag = my_atoi(lines.next().text());
-    if (lines.stream().good()) s.KeepNullDistrib = my_atoi(lines.next().text());
+    std::vector<RunFileLine> const& flags = b.plan.projects[b.at].flags;
+    if (flags.size() > 0) s.append_flag = my_atoi(b.lines.take(flags[0]).text());
+    if (flags.size() > 1) s.KeepNullDistrib = my_atoi(b.lines.take(flags[1]).text());
 }
 
 // Runs (or in explore mode scans) the current project and logs the
@@ -157,10 +163,17 @@ LockedResultDir::Outcome lock_for_run(my_string const& result_dir, LockTakenAhea
     return lock_result_dir(proj_file.text(), result_dir.text(), LockHolder::run, locked, message);
 }
 
-// Skips the two flag lines of a project block that is not run.
-void skip_flag_lines(RunFileLines& lines)
+// The path of the next project block, or the line that ends the list: the
+// line read after the flag lines of the current block.
+my_string next_project(Batch& b)
 {
-    for (int flag = 0; flag < 2 && lines.stream().good(); ++flag) lines.next();
+    return b.lines.take(project_line(b.plan, ++b.at));
+}
+
+// Skips the flag lines of a project block that is not run.
+void skip_flag_lines(Batch& b)
+{
+    for (RunFileLine const& flag : b.plan.projects[b.at].flags) b.lines.take(flag);
 }
 
 // One project of the batch, from its path in proj_file to the reading of
@@ -187,8 +200,8 @@ bool process_project(Batch& b, bool& all_ran)
         tell(lock_message);
         ++b.projects_failed;
         all_ran = false;
-        skip_flag_lines(b.lines);
-        proj_file = b.lines.next();
+        skip_flag_lines(b);
+        proj_file = next_project(b);
         return true;
     }
     if (!record_settings(b.given)) {
@@ -202,14 +215,14 @@ bool process_project(Batch& b, bool& all_ran)
         return false;
     }
     if (lock == LockedResultDir::Outcome::unlocked) E.report(WARNING, lock_message);
-    if (b.mode != Mode::explore) log_unwritable_summary_files();
-    if (b.mode != Mode::explore && !b.settings.found("Core Routine did not find its settings in:")) {
+    if (b.plan.mode != Mode::explore) log_unwritable_summary_files();
+    if (b.plan.mode != Mode::explore && !b.settings.found("Core Routine did not find its settings in:")) {
         ++b.projects_failed;
         return false;
     }
     initialize_ran3(seed_from_clock);
     log("Reading project profile section...\n", "done !\n");
-    if (b.mode == Mode::associated_settings) {
+    if (b.plan.mode == Mode::associated_settings) {
         set_file = settings::input_file;
         set_file.remove_extension();
         set_file += ".tvs";
@@ -220,16 +233,16 @@ bool process_project(Batch& b, bool& all_ran)
         }
     }
     PPP->Settings.read_settings(set_file, b.settings.text());
-    read_project_flags(b.lines, PPP->Settings);
+    read_project_flags(b, PPP->Settings);
     settings::input_file = proj_file;
     PPP->build_res_bac_names();
     // A stop that comes once the run's results are put in place is held
     // off to here, so that the run ends whole; it then ends the process.
     foundation::RunEnd run_end;
-    bool ran = run_project(b.mode, unwritten) != 0;
+    bool ran = run_project(b.plan.mode, unwritten) != 0;
     run_end.finish();
     my_string const project_file = proj_file;
-    proj_file = b.lines.next();
+    proj_file = next_project(b);
     E.CloseLog_file();
     // The end of the log may be what could not be written.
     if (!ran || files_not_written() > unwritten) {
@@ -252,43 +265,33 @@ bool process_project(Batch& b, bool& all_ran)
 // error each project listed after it, which is not run.
 void report_projects_not_run(Batch& b)
 {
-    skip_flag_lines(b.lines);
-    for (my_string project = b.lines.next(); !is_terminator(project) && !b.lines.stream().fail(); project = b.lines.next()) {
+    skip_flag_lines(b);
+    for (my_string project = next_project(b); b.at < b.plan.projects.size(); project = next_project(b)) {
         if (b.projects_not_run++ == 0)
             tell("the batch stopped at ", proj_file, "; the projects listed after it were not run:");
         tell("not run: ", project);
-        skip_flag_lines(b.lines);
+        skip_flag_lines(b);
     }
 }
 
 int run_projects(Batch& b)
 {
-    proj_file = b.lines.next();
+    proj_file = b.lines.take(project_line(b.plan, b.at));
     bool all_ran = true;
-    std::istream& run = b.lines.stream();
-    while (!is_terminator(proj_file) && !run.fail()) {
+    while (b.at < b.plan.projects.size() && !is_terminator(proj_file)) {
         if (!process_project(b, all_ran)) {
             report_projects_not_run(b);
             return end_batch(b, 0);
         }
     }
-    if (run.fail() && !run.eof()) {
+    if (b.at == b.plan.projects.size() && b.plan.unreadable) {
         // A read that failed is no end of the list: what follows is unknown.
-        if (run.bad()) report_unread_file(run_file.text(), read_error(run));
-        tell("the run file ", run_file, " cannot be read past line ", b.lines.read(),
+        if (b.plan.read_error >= 0) report_unread_file(run_file.text(), b.plan.read_error);
+        tell("the run file ", run_file, " cannot be read past line ", b.plan.lines_read,
              ": the batch stops there, and the projects listed after it are not run");
         return end_batch(b, 0);
     }
     return end_batch(b, all_ran ? 1 : 0);
-}
-
-// The working directory of line 1, ending in '/' unless empty (a
-// backslash is a character of a folder name, not a separator).
-void read_working_directory(RunFileLines& lines)
-{
-    TavimoroExeDirectory = lines.next();
-    int const n = TavimoroExeDirectory.length();
-    if (n > 0 && TavimoroExeDirectory.text()[n - 1] != '/') TavimoroExeDirectory += '/';
 }
 
 // Set when the run file is the one the entry point wrote for a project of
@@ -317,7 +320,7 @@ int tavistart(char const* start_dir, std::istream& run, CommandLineInput const& 
 {
     my_string::create_buffer();
     // What is left to do of what the entry point handed over is b.given.
-    Batch b(run, given);
+    Batch b(given);
     b.unwritten_at_start = files_not_written();
     PPP = std::make_unique<Project>();
     PopGenetics::globalAllelicDB.destroy();
@@ -329,18 +332,21 @@ int tavistart(char const* start_dir, std::istream& run, CommandLineInput const& 
     run_file = my_string(start_dir) + getTavRunString();
 
     working_dir_is_current = given.run_file_written;
-    if (!run) return end_batch(b, 0);
-    read_working_directory(b.lines);
+    b.plan = read_run_plan(run);
+    if (!b.plan.opened) return end_batch(b, 0);
+    b.lines.take(b.plan.working_dir_line);
+    TavimoroExeDirectory = b.plan.working_dir;
     settings::num_proj_done = 0;
-    b.mode = mode_of(b.lines.next());
-    if (b.mode == Mode::translate) return end_batch(b, run_translation(b.lines, b.given));
-    if (b.mode == Mode::specific_settings)
-        set_file = b.lines.next();
+    b.lines.take(b.plan.mode_line);
+    Mode const mode = b.plan.mode;
+    if (mode == Mode::translate) return end_batch(b, run_translation(b.plan.translation, b.lines, b.given));
+    if (mode == Mode::specific_settings)
+        set_file = b.lines.take(b.plan.settings_line);
     else
         set_file = TavimoroExeDirectory + default_settings_name;
-    if (given.settings && b.mode != Mode::specific_settings)
+    if (given.settings && mode != Mode::specific_settings)
         b.settings.take_text(*given.settings);
-    else if (b.mode == Mode::specific_settings)
+    else if (mode == Mode::specific_settings)
         b.settings.take_file();
     else
         b.settings.take_file(my_string(working_dir_prefix()) + default_settings_name);

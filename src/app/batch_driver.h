@@ -6,13 +6,13 @@
 // at a line "end" or "END"), and for each project in turn creates the
 // result directory and the log, seeds the random-number generator, reads
 // the settings into the project's settings and runs the project (or, in
-// explore mode, only scans it). The run file is read through one stream
-// and the settings file once, when the batch starts (in "use_ass_settings"
-// mode, each project's when the project starts): every project reads its
-// settings from that text, so that a file that another run rewrites
-// meanwhile changes nothing in this batch. In translate mode it hands one data file
-// to the format translator instead. It creates the one Project of the
-// process; the entry point destroys it afterwards.
+// explore mode, only scans it). The run file is read into its plan
+// (run_plan.h) and the settings file once, when the batch starts (in
+// "use_ass_settings" mode, each project's when the project starts): every
+// project reads its settings from that text, so that a file that another
+// run rewrites meanwhile changes nothing in this batch. In translate mode
+// it hands one data file to the format translator instead. It creates the
+// one Project of the process; the entry point destroys it afterwards.
 //
 // Modes (line 2 of the run file): "translate"; "use_spe_settings", with the
 // settings file on line 3; "use_ass_settings", the settings file next to

@@ -10,4 +10,14 @@ void open_log(my_string const& path)
     log("Log file path: ", path, '\n', "Core Program Directory: ", TavimoroExeDirectory, '\n');
 }
 
+my_string LinesTaken::take(RunFileLine const& line)
+{
+    if (line.refused) {
+        ++refused_;
+        tell("line ", line.number, " of the run file ", run_file, " is longer than ", my_string::max_line,
+             " characters: it is refused");
+    }
+    return line.text;
+}
+
 }  // namespace batch

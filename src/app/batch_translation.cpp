@@ -3,8 +3,6 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
-#include <string_view>
-#include <utility>
 
 #include "app/batch_messages.h"
 #include "app/batch_settings.h"
@@ -17,19 +15,6 @@ namespace {
 
 constexpr long seed_from_clock = 1;
 
-// Format names of the translation block and their codes; 0 for a name
-// that is not in the table.
-int format_code(my_string const& name)
-{
-    static constexpr std::pair<std::string_view, FormatCode> formats[] = {
-        {"Genepop", GenepopFormat}, {"Phylip", PhylipFormat},     {"Mega", MegaFormat},
-        {"Biosys", BiosysFormat},   {"Veltrano", VeltranoFormat}, {"Tavimoro", TavimoroFormat},
-    };
-    for (auto const& [format, code] : formats)
-        if (format == name.text()) return code;
-    return 0;
-}
-
 // The directory part of a path: everything up to and including its last
 // '/', empty when there is none.
 my_string directory_part(my_string const& path)
@@ -41,16 +26,16 @@ my_string directory_part(my_string const& path)
 
 }  // namespace
 
-int run_translation(RunFileLines& lines, CommandLineInput& given)
+int run_translation(TranslationBlock const& block, batch::LinesTaken& lines, CommandLineInput& given)
 {
     // A translation reads no settings: those of the command line are
     // recorded as it starts.
     if (!record_settings(given)) return 0;
     TranslationRequest request;
-    my_string const input_format = lines.next();
-    my_string const output_format = lines.next();
-    request.input_file = lines.next();
-    request.output_file = lines.next();
+    my_string const input_format = lines.take(block.input_format);
+    lines.take(block.output_format);
+    request.input_file = lines.take(block.input_file);
+    request.output_file = lines.take(block.output_file);
     my_string const log_path = directory_part(request.input_file) + "Tavimoro_log.txt";
     batch::open_log(log_path);
     if (!E.is_open) {
@@ -59,22 +44,22 @@ int run_translation(RunFileLines& lines, CommandLineInput& given)
         return 0;
     }
     initialize_ran3(seed_from_clock);
-    request.input_code = format_code(input_format);
-    if (request.input_code == GenepopFormat) request.genotypic = my_atoi(lines.next().text());
+    request.input_code = block.input_code;
+    if (request.input_code == GenepopFormat) request.genotypic = my_atoi(lines.take(block.format_lines[0]).text());
     if (request.input_code == VeltranoFormat) {
-        request.dist_matrix_file = lines.next();
-        request.pop_file_dir = lines.next();
+        request.dist_matrix_file = lines.take(block.format_lines[0]);
+        request.pop_file_dir = lines.take(block.format_lines[1]);
     }
-    if (lines.stream().bad()) {
+    if (block.read_error >= 0) {
         // A line cut by a read error would be taken for its value (a flag
         // read as 0, an output name cut short).
-        report_unread_file(run_file.text(), read_error(lines.stream()));
+        report_unread_file(run_file.text(), block.read_error);
         batch::report_failure("the translation block of the run file ", run_file, " cannot be read: nothing was translated");
         E.CloseLog_file();
         return 0;
     }
     request.working_dir = TavimoroExeDirectory;
-    request.output_code = format_code(output_format);
+    request.output_code = block.output_code;
     if (!request.output_code) request.output_code = MegaFormat;
     if (!request.input_code) {
         batch::log("\tUnknown input format \"", input_format, "\": nothing was converted\n");

@@ -3,8 +3,6 @@
 #include <string>
 #include <string_view>
 
-#include "app/batch_driver.h"
-#include "app/batch_messages.h"
 #include "foundation/text_lines.h"
 
 namespace {
@@ -15,17 +13,12 @@ constexpr int shown_of_refused_line = 40;
 
 }  // namespace
 
-my_string RunFileLines::next()
+RunFileLine RunFileLines::next()
 {
-    if (!run_) return my_string();
-    ++read_;
-    bool refused = false;
-    my_string line = read_run_file_line(run_, refused);
-    if (refused) {
-        ++refused_;
-        batch::tell("line ", read_, " of the run file ", run_file, " is longer than ", my_string::max_line,
-                    " characters: it is refused");
-    }
+    RunFileLine line;
+    if (!run_) return line;
+    line.number = ++read_;
+    line.text = read_run_file_line(run_, line.refused);
     return line;
 }
 

@@ -1,9 +1,8 @@
 // The run file "tav_run.txt" as the batch reads it: one line at a time,
 // each without its carriage returns and line feeds, a line longer than a
-// line can be refused and named on standard error as it is read, and the
-// words it gives meaning to (the mode of line 2, the "end" or "END" that
-// closes the list of projects). Owns the count of lines read and refused
-// of one batch; touches the stream it is handed and standard error.
+// line can be refused, and the words it gives meaning to (the mode of line
+// 2, the "end" or "END" that closes the list of projects). Owns the count
+// of lines read; touches only the stream it is handed.
 #pragma once
 
 #include <istream>
@@ -29,23 +28,28 @@ Mode mode_of(my_string const& word);
 // True for the line that ends the list of projects: "end" or "END".
 bool is_terminator(my_string const& line);
 
+// One line of the run file as it was read: its text, its number (the reads
+// of the batch counted from 1), and whether it was refused as too long.
+struct RunFileLine {
+    my_string text;
+    int number = 0;
+    bool refused = false;
+};
+
 // The lines of one batch's run file, read from the stream where it stands.
 class RunFileLines {
 public:
     explicit RunFileLines(std::istream& run) : run_(run) {}
 
-    // The next line as read_run_file_line reads it; a line refused as too
-    // long is named on standard error (with run_file, the path of the run
-    // file), so that the batch fails.
-    my_string next();
+    // The next line as read_run_file_line reads it; a stream that has failed
+    // gives the empty line, and no read is counted.
+    RunFileLine next();
 
     std::istream& stream() const { return run_; }
-    // The lines read so far (each attempt counts), and those refused.
+    // The lines read so far (each attempt counts).
     int read() const { return read_; }
-    int refused() const { return refused_; }
 
 private:
     std::istream& run_;
     int read_ = 0;
-    int refused_ = 0;
 };
