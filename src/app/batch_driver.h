@@ -6,13 +6,13 @@
 // at a line "end" or "END"), and for each project in turn creates the
 // result directory and the log, seeds the random-number generator, reads
 // the settings into the project's settings and runs the project (or, in
-// explore mode, only scans it). The run file is read through one stream
-// and the settings file once, when the batch starts (in "use_ass_settings"
-// mode, each project's when the project starts): every project reads its
-// settings from that text, so that a file that another run rewrites
-// meanwhile changes nothing in this batch. In translate mode it hands one data file
-// to the format translator instead. It creates the one Project of the
-// process; the entry point destroys it afterwards.
+// explore mode, only scans it). The run file is read into its plan
+// (run_plan.h) and the settings file once, when the batch starts (in
+// "use_ass_settings" mode, each project's when the project starts): every
+// project reads its settings from that text, so that a file that another
+// run rewrites meanwhile changes nothing in this batch. In translate mode
+// it hands one data file to the format translator instead. It creates the
+// one Project of the process; the entry point destroys it afterwards.
 //
 // Modes (line 2 of the run file): "translate"; "use_spe_settings", with the
 // settings file on line 3; "use_ass_settings", the settings file next to
@@ -43,7 +43,9 @@
 #include <istream>
 #include <memory>
 
+#include "app/project_result_dir.h"
 #include "app/result_dir_lock.h"
+#include "app/run_file_lines.h"
 #include "foundation/my_string.h"
 #include "config/settings.h"
 #include "project/project.h"
@@ -71,22 +73,6 @@ extern my_string run_file;
 
 // The run file name, "tav_run.txt".
 my_string getTavRunString();
-
-// The next line of the run file without its carriage returns and line
-// feeds, as the batch and the entry point's check read it; a stream that
-// has failed gives the empty line. A line of the run file names a
-// directory, a mode or a file: one longer than my_string::max_line
-// characters is refused (refused is set), read as its first characters
-// followed by "..." that stand for it (they name no file), and the stream
-// goes on at the next line, so that the lines after it are still read. No
-// more of a line than the bound is ever held.
-my_string read_run_file_line(std::istream& run, bool& refused);
-
-// The mode word of line 2 of the run file: "translate", "use_spe_settings"
-// (the settings file on line 3), "use_ass_settings" (each project's own
-// .tvs), "explore"; any other word takes tav_run.tvs.
-enum class Mode { translate, specific_settings, associated_settings, explore, default_settings };
-Mode mode_of(my_string const& word);
 
 // Carries out one batch; start_dir is the directory in which
 // "glbstreams.txt" and the run file are looked up (empty: the current
@@ -121,18 +107,3 @@ struct CommandLineInput {
 // entry point checks it first, or writes it for a project of the command
 // line).
 int tavistart(char const* start_dir, std::istream& run, CommandLineInput const& given);
-
-// Writes the signal "error" and a line feed into working_dir followed by
-// "tav_pro.txt" (created or truncated): a calling program finds there that
-// a project could not be read or scanned.
-void write_error_signal(char const* working_dir);
-
-// Creates the result directory of the project: result_dir becomes the
-// project path without its extension followed by ".res/" (an existing
-// directory is kept). Returns 1; when the project file cannot be opened for
-// reading (or is a directory), or the result directory cannot be made or
-// is a symbolic link (the run writes into no directory but its own), writes
-// the error signal into working_dir, says why on standard error and
-// returns 0.
-[[nodiscard]] int create_log_dir(char const* working_dir, char const* project_path,
-                                 my_string& result_dir);
