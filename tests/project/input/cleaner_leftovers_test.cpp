@@ -1,8 +1,8 @@
 // Tests of what the cleaner deletes: the copies that a run killed before
 // its end left in the result directory are the killed run's own by its
 // record, and the next run replaces them whatever the project or its
-// external files hold by then; a file that no run left as it made it (the
-// user's, a copy edited by hand, a link, a read-only file) is never
+// external files hold by then, whatever their mode; a file that no run
+// left as it made it (the user's, a copy edited by hand, a link) is never
 // deleted; and the copies of a run are deleted only in the directory the
 // run opened, only while they are still the files it made.
 
@@ -88,8 +88,8 @@ TEST_F(CleanerLeftoversTest, CopiesOfAnInterruptedRunAreReplaced)
 
 // What the user does after the kill, before the next run: edit the
 // project (a title, a new external file), edit an external file, delete the
-// result directory's files. The killed run's copies are its own whatever
-// the project holds now: the next run replaces them and leaves none. A
+// result directory's files, make a copy read-only. The killed run's copies
+// are its own whatever the project holds now and whatever their mode: the next run replaces them and leaves none. A
 // file of the user's, whose name the killed run's external copy had to
 // avoid, stays.
 TEST_F(CleanerLeftoversTest, CopiesOfAKilledRunGoWhateverTheUserEdits)
@@ -110,6 +110,8 @@ TEST_F(CleanerLeftoversTest, CopiesOfAKilledRunGoWhateverTheUserEdits)
              fs::remove("p.res/p.tvp");
              fs::remove("p.res/h_2.txt");
          }},
+        {"the project's copy made read-only", [] { fs::permissions("p.res/p.tvp", fs::perms::owner_read); }},
+        {"the external copy made read-only", [] { fs::permissions("p.res/h_2.txt", fs::perms::owner_read); }},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.what);
@@ -190,10 +192,6 @@ TEST_F(CleanerLeftoversTest, AFileNoRunLeftAsItMadeItIsKept)
              fs::remove("p.res/h.txt");
              fs::create_hard_link("h.txt", "p.res/h.txt");
          },
-         "h.txt", true},
-        {"the whole copy made read-only", [] { fs::permissions("p.res/p.tvp", fs::perms::owner_read); }, "p.tvp",
-         false},
-        {"the whole external copy made read-only", [] { fs::permissions("p.res/h.txt", fs::perms::owner_read); },
          "h.txt", true},
         {"the record edited by hand to name the user's file",
          [] {
