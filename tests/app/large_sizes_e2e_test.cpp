@@ -20,25 +20,14 @@
 
 #include <string>
 
+#include "app/result_numbers.h"
 #include "app/tavicore_fixture.h"
 
 namespace {
 
 class LargeSizesEndToEnd : public TavicoreTest {};
 
-std::string without_tags(std::string const& doc)
-{
-    std::string text;
-    for (std::size_t at = 0; at < doc.size(); ++at) {
-        if (doc[at] == '<') {
-            at = doc.find('>', at);
-            if (at == std::string::npos) break;
-            continue;
-        }
-        text += doc[at];
-    }
-    return text;
-}
+using result_numbers::without_tags;
 
 TEST_F(LargeSizesEndToEnd, SizeRangeMeansAndSdKeepTheirDigits)
 {

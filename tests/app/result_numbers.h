@@ -25,6 +25,18 @@ inline std::string trimmed(std::string const& s)
     return s.substr(from, s.find_last_not_of(" \t\r") - from + 1);
 }
 
+// The text of a result document, its tags removed.
+inline std::string without_tags(std::string const& htm)
+{
+    std::string text;
+    for (bool tag = false; char c : htm) {
+        if (c == '<') tag = true;
+        if (!tag) text += c;
+        if (c == '>') tag = false;
+    }
+    return text;
+}
+
 inline std::vector<std::string> lines_of(std::string const& text)
 {
     std::vector<std::string> lines;
@@ -133,13 +145,7 @@ enum class Which { deterministic, every };
 // of them.
 inline Numbers document_numbers(std::string const& htm, Which which = Which::deterministic)
 {
-    std::string text;
-    for (bool tag = false; char c : htm) {
-        if (c == '<') tag = true;
-        if (!tag) text += c;
-        if (c == '>') tag = false;
-    }
-    std::vector<std::string> const lines = lines_of(text);
+    std::vector<std::string> const lines = lines_of(without_tags(htm));
     Numbers values;
     std::map<std::string, int> seen;
     std::string section;

@@ -13,6 +13,7 @@
 
 #include <string>
 
+#include "app/result_numbers.h"
 #include "app/tavicore_fixture.h"
 
 namespace {
@@ -33,16 +34,7 @@ protected:
         TavicoreRun const r = tavicore({"p.tvp", "p.tvs", "run_silent"});
         EXPECT_EQ(r.status, 0) << r.out;
         log = read_file("p.res/Tavimoro_log.txt");
-        std::string text;
-        std::string const doc = read_file("p.res/p.htm");
-        for (std::size_t at = 0; at < doc.size(); ++at) {
-            if (doc[at] == '<') {
-                at = doc.find('>', at);
-                if (at == std::string::npos) break;
-                continue;
-            }
-            text += doc[at];
-        }
+        std::string const text = result_numbers::without_tags(read_file("p.res/p.htm"));
         std::size_t const a = text.find("== Standard diversity indices : (A)");
         std::size_t const b = text.find("== Standard diversity indices : (B)");
         if (a == std::string::npos || b == std::string::npos) return text;

@@ -55,6 +55,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/result_numbers.h"
 #include "app/tavicore_fixture.h"
 
 namespace {
@@ -87,15 +88,7 @@ std::string project(MeansCase const& c)
 // line, tags removed.
 std::string table_of(std::string const& doc, char const* title)
 {
-    std::string text;
-    for (std::size_t at = 0; at < doc.size(); ++at) {
-        if (doc[at] == '<') {
-            at = doc.find('>', at);
-            if (at == std::string::npos) break;
-            continue;
-        }
-        text += doc[at];
-    }
+    std::string const text = result_numbers::without_tags(doc);
     std::size_t const start = text.find(std::string("\n") + title + "\n");
     return start == std::string::npos ? "" : text.substr(start, text.find("\n\n", start + 1) - start);
 }
