@@ -125,16 +125,9 @@ int RectMat::permute_index(Ran3Generator& gen)
     return 1;
 }
 
-double RectMat::computeZ(RectMat const& other)
+template <class Product>
+double RectMat::lower_sum(RectMat const& other, Product product) const
 {
-    if (!is_square()) {
-        log_line("RectMat::Z(const RectMat& M) : unable to proceed on non-square matrix");
-        return 0.0;
-    }
-    if (!index) {
-        log_line("RectMat::Z(const RectMat& M) : index matrix not available, Z value cannot be computed");
-        return 0.0;
-    }
     double sum = 0.0;
     if (!unit_mode && !other.unit_mode && other.row_count >= row_count && other.col_count >= row_count) {
         // Every index lies inside both matrices: read the cells directly,
@@ -148,17 +141,30 @@ double RectMat::computeZ(RectMat const& other)
             double part[4] = {0.0, 0.0, 0.0, 0.0};
             int j = 0;
             for (; j + 3 < i; j += 4)
-                for (int k = 0; k < 4; ++k) part[k] += permuted[p[j + k]] * fixed[j + k];
-            for (; j < i; ++j) part[0] += permuted[p[j]] * fixed[j];
+                for (int k = 0; k < 4; ++k) part[k] += product(permuted[p[j + k]], fixed[j + k]);
+            for (; j < i; ++j) part[0] += product(permuted[p[j]], fixed[j]);
             sum += (part[0] + part[1]) + (part[2] + part[3]);
         }
     } else {
         for (int i = 1; i < row_count; ++i) {
             int const permuted_row = index[i];
-            for (int j = 0; j < i; ++j) sum += (*this)(permuted_row, index[j]) * other(i, j);
+            for (int j = 0; j < i; ++j) sum += product((*this)(permuted_row, index[j]), other(i, j));
         }
     }
-    z = sum;
+    return sum;
+}
+
+double RectMat::computeZ(RectMat const& other)
+{
+    if (!is_square()) {
+        log_line("RectMat::Z(const RectMat& M) : unable to proceed on non-square matrix");
+        return 0.0;
+    }
+    if (!index) {
+        log_line("RectMat::Z(const RectMat& M) : index matrix not available, Z value cannot be computed");
+        return 0.0;
+    }
+    z = lower_sum(other, [](double a, double b) { return a * b; });
     return z;
 }
 
@@ -173,6 +179,14 @@ double RectMat::sum_of_products(RectMat const& other)
                  "different size");
         return 0.0;
     }
-    computeZ(other);
-    return z - lower_cell_count() * mean * other.mean;
+    computeZ(other);   // z, or the log line of a matrix without index
+    if (!index) return 0.0;
+    // The deviations from the means are taken cell by cell, as compute_SSX
+    // takes them: Z - pairs * mean * other.mean would lose the digits that
+    // the two means share with the cells (matrices of large values, or
+    // shifted by a constant).
+    double const mean_this = mean;
+    double const mean_other = other.mean;
+    return lower_sum(other,
+                     [mean_this, mean_other](double a, double b) { return (a - mean_this) * (b - mean_other); });
 }

@@ -79,10 +79,14 @@ public:
     // and leaves z unchanged.
     double computeZ(RectMat const& other);
 
-    // The centred cross product: z from computeZ(other) minus
-    // n (n - 1) / 2 * mean * other.mean; both means come from compute_SSX
-    // called beforehand. A matrix that is not square or an other matrix of
-    // another row count writes a log line and returns 0.
+    // The centred cross product: the sum over the cells (i, j) below the
+    // diagonal of (this(index[i], index[j]) - mean) * (other(i, j) -
+    // other.mean), in a second pass after the means as the sums of squares
+    // are, so that it does not change when a matrix is shifted by a
+    // constant; both means come from compute_SSX called beforehand. z is
+    // set as computeZ(other) sets it. A matrix that is not square, has no
+    // index, or an other matrix of another row count writes a log line and
+    // returns 0.
     double sum_of_products(RectMat const& other);
 
     std::vector<std::unique_ptr<double[]>> rows;   // row_count rows of col_count cells
@@ -106,6 +110,10 @@ private:
         return cell;
     }
     double& out_of_range() const;
+    // The sum over the cells (i, j) below the diagonal of
+    // product(this(index[i], index[j]), other(i, j)); the index exists.
+    template <class Product>
+    double lower_sum(RectMat const& other, Product product) const;
     bool is_square() const { return row_count == col_count; }
     // The number of cells below the diagonal of a square matrix.
     double lower_cell_count() const { return 0.5 * row_count * (row_count - 1.0); }

@@ -7,7 +7,8 @@
 // five transforms) or is the custom matrix of the project file; X1 and X2
 // always come from the project file. Statistics over the n (n - 1) / 2
 // pairs below the diagonal: means, sums of squares SS, Z = sum of products,
-// SP = Z - pairs * mean * mean, r = SP / sqrt(SS SS).
+// SP = the sum of the products of the deviations from the means (Z - pairs *
+// mean * mean, taken cell by cell as the SS are), r = SP / sqrt(SS SS).
 #include <algorithm>
 #include <limits>
 #include <cmath>

@@ -191,7 +191,11 @@ TEST_F(RectMatTest, ZAndCentredCrossProduct)
     a.index[1] = 2;
     a.index[2] = 0;
     EXPECT_DOUBLE_EQ(a.computeZ(b), 52.0);
-    EXPECT_DOUBLE_EQ(a.sum_of_products(b), 52.0 - 12.0);
+    // Centred cell by cell: (3 - 2)(4 - 2) + (10 - 2)(0 - 2) + (20 - 2)(2 - 2)
+    // = -14. (Z - 3 * 2 * 2 = 40 only where the permuted cells hold the
+    // same values as the lower triangle, as in a symmetric matrix.)
+    EXPECT_DOUBLE_EQ(a.sum_of_products(b), -14.0);
+    EXPECT_DOUBLE_EQ(a.z, 52.0);
     EXPECT_TRUE(log_lines().empty());
 }
 
@@ -227,6 +231,8 @@ TEST_F(RectMatTest, RefusalsWriteTheirLine)
         {"SSX on 2 x 3", 2, 3, 2, true, 0, "RectMat::compute_SSX() : unable to proceed on non-square matrix"},
         {"Z on 2 x 3", 2, 3, 2, true, 1, "RectMat::Z(const RectMat& M) : unable to proceed on non-square matrix"},
         {"Z without index", 3, 3, 3, false, 1,
+         "RectMat::Z(const RectMat& M) : index matrix not available, Z value cannot be computed"},
+        {"products without index", 3, 3, 3, false, 2,
          "RectMat::Z(const RectMat& M) : index matrix not available, Z value cannot be computed"},
         {"products on 2 x 3", 2, 3, 2, true, 2,
          "RectMat::sum_of_products(const RectMat& M) : unable to proceed on non-square matrix"},

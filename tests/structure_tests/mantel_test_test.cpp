@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -154,6 +155,61 @@ TEST(MantelStatistics, PartialTestIsTheLeastSquaresFit)
         den += e1[k] * e1[k];
     }
     EXPECT_NEAR(mantel.bY1_2, num / den, 1e-12);
+}
+
+// A correlation does not see a shift: X1 = |i - j| + offset between five
+// rows, Y below. By hand at every offset: mean(X1) - offset = 20 / 10 = 2,
+// SS X1 = 1+0+1+1+0+1+4+1+0+1 = 10; mean Y = 21.4 / 10 = 2.14, SS Y = 56.7 -
+// 10 * 2.14^2 = 10.904; SP = sum Y (X1 - mean X1) = -1.2 - 0.7 + 3.1 - 1.4
+// + 8.0 + 3.3 - 0.9 = 10.2; r = 10.2 / sqrt(10.904 * 10) = 0.9768036
+// (R 4.2, run once: cor(c(1.2,2.5,0.7,3.1,2.2,1.4,4.0,3.3,2.1,0.9),
+// c(1,2,1,3,2,1,4,3,2,1)) = 0.9768036). Cells up to 1e14 + 4 are whole
+// numbers a double holds, so the deviations are exact; a sum of products
+// taken as Z - pairs * mean * mean loses its digits there (10.25 at 1e14).
+// The partial test with X2 = |i - j|^2 / 2 + offset keeps SP(Y,X2) and
+// SP(X1,X2) of offset 0.
+TEST(MantelStatistics, SumsOfProductsDoNotSeeAShift)
+{
+    Matrix const y5 = {{0, 1.2, 2.5, 3.1, 4.0},
+                       {1.2, 0, 0.7, 2.2, 3.3},
+                       {2.5, 0.7, 0, 1.4, 2.1},
+                       {3.1, 2.2, 1.4, 0, 0.9},
+                       {4.0, 3.3, 2.1, 0.9, 0}};
+    auto shifted = [](double offset, int power) {
+        Matrix m(5, std::vector<double>(5, 0.0));
+        for (int i = 0; i < 5; ++i)
+            for (int j = 0; j < 5; ++j)
+                if (i != j) m[i][j] = std::pow(std::abs(i - j), power) / power + offset;
+        return m;
+    };
+    auto partial = [&](double offset) {
+        auto test = std::make_unique<Mantel>();
+        RectMat y(5, 5), x1(5, 5), x2(5, 5);
+        fill(y, y5);
+        fill(x1, shifted(offset, 1));
+        fill(x2, shifted(offset, 2));
+        test->matrixNumber = 3;
+        test->compute_correlation(y, x1, x2);
+        return test;
+    };
+    std::unique_ptr<Mantel> const unshifted = partial(0);
+    for (double offset : {0.0, 1e9, 1e12, 1e14}) {
+        Mantel simple;
+        RectMat y(5, 5), x1(5, 5);
+        fill(y, y5);
+        fill(x1, shifted(offset, 1));
+        simple.matrixNumber = 2;
+        simple.compute_correlation(y, x1);
+        // Tolerance: a few roundings of sums near 10.
+        EXPECT_NEAR(simple.ssX1, 10.0, 1e-12) << offset;
+        EXPECT_NEAR(simple.spY1, 10.2, 1e-12) << offset;
+        EXPECT_NEAR(simple.rY1, 0.9768036, 1e-7) << offset;
+        std::unique_ptr<Mantel> const with_x2 = partial(offset);
+        EXPECT_NEAR(with_x2->spY1, 10.2, 1e-12) << offset;
+        EXPECT_NEAR(with_x2->spY2, unshifted->spY2, 1e-12) << offset;
+        EXPECT_NEAR(with_x2->sp12, unshifted->sp12, 1e-12) << offset;
+        EXPECT_NEAR(with_x2->rY1_2, unshifted->rY1_2, 1e-12) << offset;
+    }
 }
 
 // The number printed after a label, NaN when the label is missing.
