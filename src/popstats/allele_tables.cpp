@@ -17,12 +17,13 @@ int allele_size(std::string_view text)
     return static_cast<int>(value);
 }
 
-std::string_view size_spelling(std::string_view text)
+std::string_view size_spelling(std::string_view text, char missing)
 {
     bool const whole = !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
     std::size_t const first = text.find_first_not_of('0');
-    if (!whole || first == 0 || first == std::string_view::npos) return text;
-    return text.substr(first);
+    if (!whole || first == 0) return text;
+    if (first != std::string_view::npos) return text.substr(first);
+    return missing == '0' ? text : text.substr(text.size() - 1);   // zeros alone: the size 0
 }
 
 bool size_taken(std::string_view text)

@@ -25,10 +25,11 @@ int allele_size(std::string_view text);
 // The spelling of a microsatellite size that identifies its allele: a
 // whole number written with leading zeros ("0100") is the size written
 // without them ("100"), so that both spellings are one allele, as they are
-// one size for the range and the distances. Any other text stands as it is,
-// and so does a size of zero however many zeros spell it (with '0' as the
-// missing-data character, "00" would otherwise become missing data).
-std::string_view size_spelling(std::string_view text);
+// one size for the range and the distances; zeros alone ("00") are the size
+// "0". Any other text stands as it is, and so do zeros alone when `missing`,
+// the missing-data character, is '0' ("00" would otherwise become missing
+// data).
+std::string_view size_spelling(std::string_view text, char missing);
 
 // The largest microsatellite allele size the analyses take, 2^31 - 1: the
 // per-locus size tables (range, Garza-Williamson, mean size) hold a size as

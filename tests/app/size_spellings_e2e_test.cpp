@@ -61,4 +61,37 @@ TEST_F(SizeSpellingsEndToEnd, LeadingZerosSpellTheSameAllele)
     EXPECT_EQ(paddedLog.find("of haplotype \"a3\""), std::string::npos) << paddedLog;
 }
 
+// A haplotype list writes 100 as "0100" (h2) and 0 as "00" (h2), each
+// named once in the log, and sample A holds each listed haplotype twice. By
+// hand: locus 1 holds 100 four times and 102 twice, locus 2 holds 0 four
+// times and 1 twice: at each, 6 copies of two alleles, expected
+// heterozygosity 6/5 (1 - 20/36) = 0.53333; ranges 2 and 1, Garza-
+// Williamson 2 / 3 = 0.66667 and 2 / 2 = 1.00000. Read as written, "0100"
+// and "00" gave three alleles at each locus (G-W 1.00000 and 1.50000).
+TEST_F(SizeSpellingsEndToEnd, ListedSizesSpellOneAllele)
+{
+    write_file("p.tvp", "[Profile]\n  Title=\"leading zero in a list\"\n  NbSamples=1\n  DataType=MICROSAT\n"
+                        "  GenotypicData=0\n  LocusSeparator=WHITESPACE\n  MissingData='?'\n[Data]\n"
+                        "[[HaplotypeDefinition]]\n  HaplListName=\"list\"\n  HaplList={\n"
+                        "    h1 100 0\n    h2 0100 00\n    h3 102 1\n}\n"
+                        "[[Samples]]\n  SampleName=\"A\"\n  SampleSize=6\n  SampleData={\n"
+                        "    h1 2\n    h2 2\n    h3 2\n}\n");
+    write_file("p.tvs", "TaskNumber=1\nXMLOutput=0\n");
+    TavicoreRun const r = tavicore({"p.tvp", "p.tvs", "run_silent"});
+    ASSERT_EQ(r.status, 0) << r.out;
+    std::string const text = result_numbers::without_tags(read_file("p.res/p.htm"));
+    EXPECT_TRUE(has_line(text, "     1         6         2   0.53333         2     0.66667")) << text;
+    EXPECT_TRUE(has_line(text, "     2         6         2   0.53333         1     1.00000")) << text;
+    std::string const log = read_file("p.res/Tavimoro_log.txt");
+    EXPECT_NE(log.find("\tWarning: allele \"0100\" at locus 1 of haplotype \"h2\" in haplotype list \"list\" is the "
+                       "size 100 written with leading zeros: it is read as \"100\", the same allele (further "
+                       "\"0100\" at this locus of this haplotype list are not named)"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("\tWarning: allele \"00\" at locus 2 of haplotype \"h2\" in haplotype list \"list\" is the "
+                       "size 0 written"),
+              std::string::npos)
+        << log;
+}
+
 }  // namespace

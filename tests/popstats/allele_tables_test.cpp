@@ -87,18 +87,22 @@ TEST(AlleleTablesKernels, MeanAndSdOfLargeValues)
     }
 }
 
-// A whole number's leading zeros do not make another allele; texts that
-// are no whole number, and zeros alone, stand as written.
+// A whole number's leading zeros do not make another allele, and zeros
+// alone are the size 0, unless '0' is the missing-data character; texts that
+// are no whole number stand as written.
 TEST(AlleleTablesKernels, SizeSpelling)
 {
     struct Case {
         char const* text;
+        char missing;
         char const* spelling;
     };
-    for (Case const& c : {Case{"100", "100"}, Case{"0100", "100"}, Case{"000102", "102"}, Case{"0", "0"},
-                          Case{"000", "000"}, Case{"09.3", "09.3"}, Case{"0a", "0a"}, Case{"", ""},
-                          Case{"?", "?"}, Case{"1000", "1000"}})
-        EXPECT_EQ(popstats::size_spelling(c.text), c.spelling) << c.text;
+    for (Case const& c : {Case{"100", '?', "100"}, Case{"0100", '?', "100"}, Case{"000102", '?', "102"},
+                          Case{"0", '?', "0"}, Case{"00", '?', "0"}, Case{"000", '?', "0"}, Case{"0", '0', "0"},
+                          Case{"00", '0', "00"}, Case{"000", '0', "000"}, Case{"0100", '0', "100"},
+                          Case{"09.3", '?', "09.3"}, Case{"0a", '?', "0a"}, Case{"", '?', ""}, Case{"?", '?', "?"},
+                          Case{"1000", '?', "1000"}, Case{"00", '-', "0"}})
+        EXPECT_EQ(popstats::size_spelling(c.text, c.missing), c.spelling) << c.text << " missing " << c.missing;
 }
 
 // The sizes the analyses take end at 2^31 - 1 = 2147483647; the log names

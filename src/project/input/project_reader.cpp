@@ -8,9 +8,11 @@
 #include <memory>
 #include <new>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "foundation/conversions.h"
@@ -19,6 +21,8 @@
 #include "foundation/text_input.h"
 #include "foundation/source_lines.h"
 #include "foundation/text_lines.h"
+#include "popstats/allele_tables.h"
+#include "project/input/size_spellings.h"
 #include "project/project.h"
 
 namespace {
@@ -107,22 +111,57 @@ struct Content {
     int loci = 0;
 };
 
+// The spelling of a piece as it enters a definition: a microsatellite size
+// as project::alleles_are_sizes and popstats::size_spelling say (a size
+// written with leading zeros is the size without them), any other piece as
+// written. The spelling is the end of the piece, so its text ends it too.
+char const* entered_piece(my_string const& piece, bool sizes, char missing)
+{
+    if (!sizes) return piece.text();
+    std::size_t const length = popstats::size_spelling(piece.text(), missing).size();
+    return piece.text() + (static_cast<std::size_t>(piece.length()) - length);
+}
+
 // Joins the pieces after the identifier: every non-empty piece is one locus,
 // preceded by the class-wide locus separator; an empty piece adds the
 // separator once a locus has been met. Without a separator every character
-// is a locus.
-Content assemble_content(std::vector<my_string> const& tokens)
+// is a locus. Sizes enter as entered_piece says.
+Content assemble_content(std::vector<my_string> const& tokens, char missing)
 {
     char const separator = ProfileSettings::LocusSeparator;
+    bool const sizes = project::alleles_are_sizes();
     Content content;
     for (std::size_t k = 1; k < tokens.size(); ++k) {
         bool const empty = tokens[k].is_null();
         if (!empty) ++content.loci;
         if (separator != '\0' && (!empty || content.loci != 0)) content.text += separator;
-        content.text += tokens[k];
+        content.text += entered_piece(tokens[k], sizes, missing);
     }
     if (separator == '\0') content.loci = content.text.length();
     return content;
+}
+
+// What the reading of one list keeps from line to line.
+struct ListState {
+    int loci = -1;   // loci of the list; undefined until the first definition
+    std::set<std::string> spellingsNamed;   // sizes with leading zeros named, as "locus:text"
+};
+
+// Names, the first time the list shows it at a locus, each size of the
+// definition on tokens written with leading zeros.
+void name_list_spellings(Haplo_DB const& list, std::vector<my_string> const& tokens, char missing,
+                        int lineNumber, ListState& state)
+{
+    if (!project::alleles_are_sizes()) return;
+    int locus = 0;
+    for (std::size_t k = 1; k < tokens.size(); ++k) {
+        if (tokens[k].is_null()) continue;
+        std::string_view const allele(tokens[k].text(), static_cast<std::size_t>(tokens[k].length()));
+        project::name_leading_zeros(allele, popstats::size_spelling(allele, missing),
+                                    {++locus, "haplotype", tokens[0].text(), "haplotype list", list.name.text(),
+                                     list_origin, lineNumber},
+                                    state.spellingsNamed);
+    }
 }
 
 bool holds_id(Haplo_DB& list, my_string const& id)
@@ -135,7 +174,7 @@ bool holds_id(Haplo_DB& list, my_string const& id)
 // Adds the definition of one line; false after the report that ends the
 // list's reading.
 bool add_definition(Haplo_DB& list, std::vector<my_string> const& tokens, ProfileSettings& profile,
-                    int& listLoci, int lineNumber)
+                    ListState& state, int lineNumber)
 {
     my_string const& id = tokens[0];
     if (holds_id(list, id)) {
@@ -145,14 +184,15 @@ bool add_definition(Haplo_DB& list, std::vector<my_string> const& tokens, Profil
         E.error(ERROR, list_origin, duplicate_haplotype);
         return false;
     }
-    Content content = assemble_content(tokens);
-    if (listLoci != -1 && content.loci != listLoci) {
+    Content content = assemble_content(tokens, profile.MissingData);
+    if (state.loci != -1 && content.loci != state.loci) {
         log_line("\tNumber of loci for haplotype \"", id, "\" is different (", content.loci,
-                 ") from that previously defined (", listLoci, ") on line ", source_lines::user_line(lineNumber),
+                 ") from that previously defined (", state.loci, ") on line ", source_lines::user_line(lineNumber),
                  source_lines::place(lineNumber));
         E.error(ERROR, list_origin, unequal_loci);
         return false;
     }
+    name_list_spellings(list, tokens, profile.MissingData, lineNumber, state);
     auto def = std::make_unique<HaploDef>();
     def->id = id;
     if (!def->read_data(content.text, profile)) {
@@ -163,7 +203,7 @@ bool add_definition(Haplo_DB& list, std::vector<my_string> const& tokens, Profil
         return false;
     }
     if (!list.haplotypes.Add(def.release())) return false;   // reported by the list
-    listLoci = content.loci;
+    state.loci = content.loci;
     return true;
 }
 
@@ -944,7 +984,7 @@ int NewReadHaplotypeList(Haplo_DB& list, std::istream& in, ProfileSettings& prof
         return 0;
     }
     int const openingLine = lineNumber;   // the line of "HaplList"
-    int listLoci = -1;   // undefined until the first definition
+    ListState state;
     bool closing = false;
     bool sectionMet = false;   // the list ends at the line of a section
     my_string line;
@@ -965,7 +1005,7 @@ int NewReadHaplotypeList(Haplo_DB& list, std::istream& in, ProfileSettings& prof
         }
         std::vector<my_string> const tokens = split_tokens(line);
         if (tokens.empty()) continue;
-        if (!add_definition(list, tokens, profile, listLoci, lineNumber)) return 0;
+        if (!add_definition(list, tokens, profile, state, lineNumber)) return 0;
     }
     if (!external && !closing) {
         if (sectionMet)

@@ -33,6 +33,7 @@
 #include "model/phenotype.h"
 #include "popstats/allele_tables.h"
 #include "project/input/sample_entry_bound.h"
+#include "project/input/size_spellings.h"
 #include "project/population.h"
 
 namespace {
@@ -116,13 +117,6 @@ bool is_whole_number(std::string_view text)
     return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-// Microsatellite alleles are allele sizes, whole numbers, when the loci
-// are separated.
-bool alleles_are_sizes()
-{
-    return ProfileSettings::DataType == MICROSAT && ProfileSettings::LocusSeparator != '\0';
-}
-
 // An allele size that is neither a whole number nor the missing-data
 // character (a typing slip such as "2O1" or "124a") has no size that an
 // analysis could use: the sample takes it as missing data.
@@ -134,13 +128,13 @@ bool unreadable_size(Population const& p, std::string_view allele)
 // Names once, where the reader meets it, each allele of tokens[from..] that
 // is taken as missing data for want of a size; and, the first time a sample
 // shows it at a locus, a size written with leading zeros, which is read as
-// the same size without them (popstats::size_spelling). `namedSpellings`
+// the same size without them (project::name_leading_zeros). `namedSpellings`
 // holds the sample's spellings named so far, as "locus:text".
 void warn_non_integer_alleles(Population const& p, Tokens const& tokens, std::size_t from, char const* what,
                               std::string_view id, int lineNumber, char const* origin,
                               std::set<std::string>& namedSpellings)
 {
-    if (!alleles_are_sizes()) return;
+    if (!project::alleles_are_sizes()) return;
     int locus = 0;
     for (std::size_t i = from; i < tokens.size(); ++i) {
         std::string_view const allele = tokens[i];
@@ -153,15 +147,8 @@ void warn_non_integer_alleles(Population const& p, Tokens const& tokens, std::si
                      p.profile.MissingData, "\")", source_lines::place(lineNumber));
             continue;
         }
-        std::string_view const spelling = popstats::size_spelling(allele);
-        if (spelling.size() == allele.size() ||
-            !namedSpellings.insert(std::to_string(locus) + ":" + std::string(allele)).second)
-            continue;
-        E.error(WARNING, origin, allele_not_integer);
-        log_line("\tWarning: allele \"", allele, "\" at locus ", locus, " of ", what, " \"", id, "\" in sample \"",
-                 p.name, "\" is the size ", spelling, " written with leading zeros: it is read as \"", spelling,
-                 "\", the same allele (further \"", allele, "\" at this locus of this sample are not named)",
-                 source_lines::place(lineNumber));
+        project::name_leading_zeros(allele, popstats::size_spelling(allele, p.profile.MissingData),
+                                    {locus, what, id, "sample", p.name.text(), origin, lineNumber}, namedSpellings);
     }
 }
 
@@ -181,10 +168,10 @@ Content gene_copy_content(Population const& p, Tokens const& tokens, std::size_t
     char const separator = ProfileSettings::LocusSeparator;
     bool const separated = separator != '\0' && ProfileSettings::DataType != DNA;
     std::string_view const missing(&p.profile.MissingData, 1);
-    bool const sizes = alleles_are_sizes();
+    bool const sizes = project::alleles_are_sizes();
     auto entered = [&](std::string_view token) {
         if (!sizes) return token;
-        return unreadable_size(p, token) ? missing : popstats::size_spelling(token);
+        return unreadable_size(p, token) ? missing : popstats::size_spelling(token, p.profile.MissingData);
     };
     std::size_t length = 0;
     int filled = 0;

@@ -610,6 +610,45 @@ TEST_F(HaplotypeListTest, ExternalListNeedsNoBrace)
     EXPECT_EQ(contents().size(), 2u);
 }
 
+// A microsatellite size written with leading zeros is the size without
+// them, and zeros alone are the size 0 unless '0' is the missing-data
+// character, as in the samples: each spelling is named once per locus of
+// the list (0100 at locus 1 in h2, not again in h3; 00 and 000 at locus 2).
+// Alleles of other data stand as written.
+TEST_F(HaplotypeListTest, SizesWithLeadingZerosAreTheSizes)
+{
+    struct Case {
+        char const* what;
+        TDataType type;
+        char missing;
+        std::vector<std::string> contents;
+        int warnings;
+    };
+    char const* const text = "h1 100 0\nh2 0100 00\nh3 0100 000\n}\n";
+    for (Case const& c : {Case{"sizes", MICROSAT, '?', {"h1= 100 0", "h2= 100 0", "h3= 100 0"}, 3},
+                          Case{"0 the missing-data character", MICROSAT, '0',
+                               {"h1= 100 0", "h2= 100 00", "h3= 100 000"}, 1},
+                          Case{"standard data", STANDARD, '?', {"h1= 100 0", "h2= 0100 00", "h3= 0100 000"}, 0}}) {
+        list.haplotypes.Flush();
+        list.name = "list";
+        profile.MissingData = c.missing;
+        std::size_t const before = log_lines().size();
+        int const warnedBefore = reports("WARNING", 121);
+        std::istringstream in(text);
+        ASSERT_EQ(read(in, c.type, ' '), 1) << c.what;
+        EXPECT_EQ(contents(), c.contents) << c.what;
+        EXPECT_EQ(reports("WARNING", 121) - warnedBefore, c.warnings) << c.what;
+        if (c.warnings == 0) continue;
+        std::vector<std::string> const lines = log_lines();
+        std::vector<std::string> const added(lines.begin() + static_cast<long>(before), lines.end());
+        EXPECT_TRUE(std::find(added.begin(), added.end(),
+                              "\tWarning: allele \"0100\" at locus 1 of haplotype \"h2\" in haplotype list \"list\" is "
+                              "the size 100 written with leading zeros: it is read as \"100\", the same allele "
+                              "(further \"0100\" at this locus of this haplotype list are not named)") != added.end())
+            << c.what;
+    }
+}
+
 struct ListFailure {
     char const* name;
     char const* text;

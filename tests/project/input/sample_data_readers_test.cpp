@@ -533,6 +533,37 @@ TEST_F(SampleReaderTest, MicrosatelliteAlleleWithoutASizeIsMissingData)
     EXPECT_STREQ(genotypes.phenotypes.phenotypes[0]->alleles2.text(), ";?;205");
 }
 
+// Zeros alone are the size 0, one allele with "0", named once per locus
+// and spelling, unless '0' is the missing-data character: then "00" stays
+// an allele of its own and "0" is missing data.
+TEST_F(SampleReaderTest, ZerosAloneAreTheSizeZero)
+{
+    use(MICROSAT, ';');
+    auto size_warnings = [this] {
+        return count_reports(log_lines(), "WARNING", gametic, "microsatellite allele not coded as an integer value");
+    };
+    struct Case {
+        char missing;
+        char const* h2;
+        char const* h3;
+        int warnings;
+    };
+    for (Case const& c : {Case{'?', ";0;5", ";0;0", 2}, Case{'0', ";00;5", ";000;0", 0}}) {
+        Population p;
+        list.haplotypes.Flush();
+        p.name = "pop1";
+        p.profile.MissingData = c.missing;
+        p.sampleSize = 3;
+        int const before = size_warnings();
+        ASSERT_EQ(read_haplotypes(p, "h1 1 0 5\nh2 1 00 05\nh3 1 000 0\n}\n"), 1) << c.missing;
+        EXPECT_STREQ(listed("h1")->content.text(), ";0;5") << c.missing;
+        EXPECT_STREQ(listed("h2")->content.text(), c.h2) << c.missing;
+        EXPECT_STREQ(listed("h3")->content.text(), c.h3) << c.missing;
+        // "00" and "05" (h2), "000" (h3): "05" named with '?' and with '0'.
+        EXPECT_EQ(size_warnings() - before, c.warnings + 1) << c.missing;
+    }
+}
+
 TEST_F(SampleReaderTest, GenotypicSeparatedLociAndRelativeFrequencies)
 {
     use(MICROSAT, ';');
