@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "datatypes/nucleotide_comparison.h"
 #include "foundation/errors.h"
 #include "foundation/fixed_format.h"
 #include "model/allele.h"
@@ -46,11 +47,10 @@ namespace popstats {
 
 bool counted_allele(TAllele const* a, char missing)
 {
-    // The nucleotide ambiguity codes, N among them.
-    constexpr std::string_view ambiguity_codes = "BDHKMNRSVWY";
     if (model::is_missing(a, missing)) return false;
+    if (ProfileSettings::DataType != DNA) return true;
     char const c = a->name.length() > 0 ? a->name.text()[0] : '\0';
-    return !(ProfileSettings::DataType == DNA && ambiguity_codes.find(c) != std::string_view::npos);
+    return !datatypes::is_ambiguity_code(c) && !datatypes::unknown_letters[static_cast<unsigned char>(c)];
 }
 
 void AlleleCounts::add(TAllele* a, double w)

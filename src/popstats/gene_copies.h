@@ -30,7 +30,8 @@ struct LocusCopies {
 
 // Whether the allele counts of a locus take allele a: a is not missing
 // data and, in DNA data, no ambiguity code (N or a base known in part,
-// which tells no allele of its own apart). The allele tables and the site
+// which tells no allele of its own apart) and no unknown letter (X, O: an
+// unknown base, as the distances take it). The allele tables and the site
 // frequency spectra read a site by this one rule.
 bool counted_allele(TAllele const* a, char missing);
 

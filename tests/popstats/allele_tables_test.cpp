@@ -21,6 +21,7 @@
 #include "model/phenotype.h"
 #include "model/report_lines.h"
 #include "popstats/allele_tables.h"
+#include "popstats/gene_copies.h"
 #include "popstats/pop_genetics.h"
 #include "config/settings.h"
 
@@ -414,6 +415,46 @@ TEST_F(AlleleTablesTest, DnaAmbiguityCodesAreNotCounted)
     EXPECT_NEAR(sample.locusExpHet[0], 1.5 * (1 - 5.0 / 9), 1e-12);
     EXPECT_NEAR(*sample.locusSummary[0][0], 1.5 * (1 - 5.0 / 9), 1e-12);   // polymorphic locus alone
     EXPECT_FALSE(sample.locusSummary[0][1].has_value());
+}
+
+// One rule for what an allele count takes: in DNA data neither an
+// ambiguity code nor an unknown letter (X, O: an unknown base, as the
+// distances take it) tells an allele of its own, as missing data does not;
+// the bases, the gap and the digits coding bases do. Other data take every
+// allele but the missing-data character.
+TEST(AlleleTablesKernels, CountedAlleles)
+{
+    struct Case {
+        TDataType type;
+        char const* name;
+        bool counted;
+    };
+    TDataType const saved = ProfileSettings::DataType;
+    for (Case const& c : {Case{DNA, "A", true}, Case{DNA, "T", true}, Case{DNA, "-", true}, Case{DNA, "2", true},
+                          Case{DNA, "N", false}, Case{DNA, "R", false}, Case{DNA, "X", false},
+                          Case{DNA, "O", false}, Case{DNA, "Z", false}, Case{DNA, "?", false},
+                          Case{STANDARD, "X", true}, Case{STANDARD, "N", true}, Case{STANDARD, "?", false},
+                          Case{MICROSAT, "0100", true}}) {
+        ProfileSettings::DataType = c.type;
+        TAllele const a(c.name, 1.0, 0);
+        EXPECT_EQ(popstats::counted_allele(&a, '?'), c.counted) << c.name << " type " << c.type;
+    }
+    ProfileSettings::DataType = saved;
+}
+
+// A DNA site held as X, X, A, A reads as N, N, A, A does: two gene copies of
+// one allele, expected heterozygosity 0 (Nei's 2/1 (1 - 1) = 0).
+TEST_F(AlleleTablesTest, DnaUnknownLettersAreNotCounted)
+{
+    ProfileSettings::DataType = DNA;
+    add_entry({"X"}, 2);
+    add_entry({"A"}, 2);
+    sample.locusPolymorphic = {1};
+    std::ostringstream out;
+    sample.OutputAllelelNumberAndHetPerLocusHapl(out, run, false, false, true);
+    EXPECT_EQ(sample.locusGeneCopies[0], 2);
+    EXPECT_EQ(sample.locusNumAlleles[0], 1);
+    EXPECT_DOUBLE_EQ(sample.locusExpHet[0], 0.0);
 }
 
 // A locus at which every individual has one gene copy missing has no
