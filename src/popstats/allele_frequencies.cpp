@@ -98,11 +98,15 @@ std::vector<LocusCopies> phenotype_copies(TPhenDB const& phen, long i, bool whol
     return copies;
 }
 
-bool update_locus_allele_freq(Population const& p, long i)
+std::vector<LocusCopies> locus_copies(Population const& p, long i)
 {
     bool const onEntries = p.profile.GenotypicData == 0 || p.profile.GameticPhase != 0;
-    std::vector<LocusCopies> const copies = onEntries ? entry_copies(p, i) : phenotype_copies(p, i, false);
-    if (write_allele_freq(copies)) return true;
+    return onEntries ? entry_copies(p, i) : phenotype_copies(p, i, false);
+}
+
+bool update_locus_allele_freq(Population const& p, long i)
+{
+    if (write_allele_freq(locus_copies(p, i))) return true;
     E.error(ERROR, "Population::update_allele_freq()", allele_frequencies_zero);
     return false;
 }

@@ -42,6 +42,10 @@ std::vector<LocusCopies> entry_copies(Population const& p, long i);
 std::vector<LocusCopies> phenotype_copies(Population const& p, long i, bool whole);
 // The same over any phenotype list.
 std::vector<LocusCopies> phenotype_copies(TPhenDB const& phen, long i, bool whole);
+// The gene copies of the sample at locus i as its allele frequencies read
+// them: its haplotype entries for haplotypic data and genotypes of known
+// phase, its phenotypes (weights as they stand) otherwise.
+std::vector<LocusCopies> locus_copies(Population const& p, long i);
 
 // The distinct allele objects of a locus, in the order first met, with
 // their summed weights. The alleles are found through an index beside

@@ -11,12 +11,15 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
+#include "datatypes/nucleotide_comparison.h"
 #include "datatypes/popul_dna.h"
 #include "model/allele.h"
 #include "model/allele_db.h"
 #include "model/locus.h"
+#include "popstats/gene_copies.h"
 #include "popstats/pop_genetics.h"
 #include "project/samples.h"
 #include "report/text_escape.h"
@@ -91,28 +94,45 @@ bool haplotypic_or_phased(Samples const& samples)
 }
 
 // The states that the alleles of one site of the project's allele database
-// show, in their order of first insertion: the first allele of the data
-// counts whatever it is, each later one unless it is a deletion, missing
-// data or an ambiguity code. An allele that no gene copy holds (the
-// placeholder that run preparation enters at every site before the data)
-// is no state.
-long site_states(TLocus const& locus, char missing)
+// show, in their order of first insertion, among the alleles that `held`
+// takes: the first counts whatever it is, each later one unless it is a
+// deletion, missing data, an ambiguity code or an unknown letter (X, O),
+// which tell no state of their own.
+template <class Held>
+long site_states(TLocus const& locus, char missing, Held held)
 {
     long states = 0;
     for (long a = 0; a < locus.alleles.count(); ++a) {
         TAllele const* allele = locus.alleles.items()[a];
-        if (!(allele->count > 0)) continue;
+        if (!held(allele)) continue;
         my_string const& name = allele->name;
+        bool const unknownLetter =
+            name.length() == 1 && datatypes::unknown_letters[static_cast<unsigned char>(name.text()[0])];
         bool const unknownState = std::string(name.text()) == "-" || model::is_missing(allele, missing) ||
-                                  PopulDNA::isAmbiguous(name);
+                                  PopulDNA::isAmbiguous(name) || unknownLetter;
         if (states == 0 || !unknownState) ++states;
     }
     return states;
 }
 
+// The alleles that the gene copies of the samples hold at a site: those
+// of their entries, or individuals, of count above 0. A haplotype of the
+// list that no sample uses holds none, nor does the placeholder that run
+// preparation enters at every site before the data.
+std::unordered_set<TAllele const*> held_alleles(Samples& samples, long site)
+{
+    std::unordered_set<TAllele const*> held;
+    for (long i = 0; i < samples.count(); ++i)
+        for (popstats::LocusCopies const& c : popstats::locus_copies(*samples.Populations[i], site))
+            if (c.weight > 0)
+                for (TAllele const* a : {c.first, c.second})
+                    if (a) held.insert(a);
+    return held;
+}
+
 // Sites of the pooled substitution marks at which at least one sample is
 // polymorphic and usable and whose alleles in the project's allele
-// database show three or more states.
+// database that gene copies hold show three or more states.
 int multi_state_sites(Samples& samples)
 {
     auto const& marks = PopGenetics::globalSubstPolymSites;
@@ -130,7 +150,12 @@ int multi_state_sites(Samples& samples)
         }
         if (!qualifies || !db || site >= db->loci.count()) continue;
         TLocus const* locus = db->loci.items()[site];
-        if (locus && site_states(*locus, missing) >= 3) ++counted;
+        if (!locus) continue;
+        // The states over every allele of the site bound those over the
+        // held ones: only a site of three or more looks at the gene copies.
+        if (site_states(*locus, missing, [](TAllele const*) { return true; }) < 3) continue;
+        std::unordered_set<TAllele const*> const held = held_alleles(samples, site);
+        if (site_states(*locus, missing, [&held](TAllele const* a) { return held.count(a) != 0; }) >= 3) ++counted;
     }
     return counted;
 }

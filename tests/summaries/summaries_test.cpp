@@ -7,9 +7,11 @@
 
 #include <optional>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -632,40 +634,67 @@ std::string total_cell(std::string const& text, std::string const& title, std::s
 
 TEST_F(MolecularSummariesTest, DnaCountsPrivateAndMultiStateSites)
 {
-    // Five marked sites. Alleles in the project's database: site 0 A G T
-    // (three states), site 1 A G N (N an ambiguity code: two), site 2 - A G
-    // (the deletion comes first and is never examined: three), site 3 A G,
-    // site 4 A G T C but no sample both polymorphic and usable there. Sample
-    // 0 is polymorphic at 0, 1, 3; sample 1 at 2 (and at 4, where it is not
-    // usable): "Total:" counts sites 0 and 2.
+    // Nine marked sites. Alleles in the project's database, and held by the
+    // gene copies (four entries of count 1 in sample 0): site 0 A G T (three
+    // states), site 1 A G N (N an ambiguity code: two), site 2 - A G (the
+    // deletion comes first and is never examined: three), site 3 A G, and T
+    // listed (a haplotype of the list that no sample uses) but held by no
+    // gene copy: two; site 4 A G T C but no sample both polymorphic and
+    // usable there. Sample 0 is polymorphic at 0, 1, 3; sample 1 at 2 (and
+    // at 4, where it is not usable).
     // Substitutions: site 0 only sample 0 (transition), site 1 both, site 2
     // only sample 1 (transversion), site 3 only sample 0 (transversion), site
     // 4 none: private counts 2 and 1.
     // Sites 5 and 6 begin with the placeholder that run preparation enters
     // at every site before the data, which no gene copy holds and which is
     // no state: site 5 (placeholder, A, G, T) shows three states, site 6
-    // (placeholder, A, G) two; sample 0 is polymorphic at both, without a
-    // substitution of its own there. "Total:" counts sites 0, 2 and 5.
+    // (placeholder, A, G) two. Site 7 holds A, G and the unknown letter X,
+    // which tells no state (as N): two. Site 8 holds A and G, and T only in
+    // an entry of count 0 of sample 1: two. Sample 0 is polymorphic at 5 to
+    // 8, without a substitution of its own there. "Total:" counts sites 0, 2
+    // and 5.
     std::vector<PopulDNA*> const dna = make_samples<PopulDNA>(DNA);
-    char const* const alleles[7][4] = {{"A", "G", "T", nullptr}, {"A", "G", "N", nullptr}, {"-", "A", "G", nullptr},
-                                       {"A", "G", nullptr, nullptr}, {"A", "G", "T", "C"},
-                                       {"null", "A", "G", "T"},     {"null", "A", "G", nullptr}};
-    for (int site = 0; site < 7; ++site)
-        for (char const* a : alleles[site])
-            if (a) (void)project.InsertAllPos(site, my_string(a), std::string(a) == "null" ? 0.0 : 1.0);
+    struct Site {
+        std::vector<char const*> listed;   // in the database's order; "null" the placeholder
+        std::vector<char const*> held;     // by the entries of count 1, in turn
+        char const* heldByNone;            // by the entry of count 0
+    };
+    std::vector<Site> const sites = {
+        {{"A", "G", "T"}, {"A", "G", "T"}, "A"},      {{"A", "G", "N"}, {"A", "G", "N"}, "A"},
+        {{"-", "A", "G"}, {"-", "A", "G"}, "A"},      {{"A", "G", "T"}, {"A", "G"}, "A"},
+        {{"A", "G", "T", "C"}, {"A", "G", "T", "C"}, "A"},
+        {{"null", "A", "G", "T"}, {"A", "G", "T"}, "A"}, {{"null", "A", "G"}, {"A", "G"}, "A"},
+        {{"A", "G", "X"}, {"A", "G", "X"}, "A"},      {{"A", "G", "T"}, {"A", "G"}, "T"}};
+    int const count = static_cast<int>(sites.size());
+    auto allele = [this](int site, char const* name) {
+        int const at = project.InsertAllPos(site, my_string(name), std::string(name) == "null" ? 0.0 : 0.1);
+        return project.loci[site]->alleles[at];
+    };
+    for (int site = 0; site < count; ++site)
+        for (char const* a : sites[static_cast<std::size_t>(site)].listed) (void)allele(site, a);
+    std::vector<std::unique_ptr<HaploDef>> defs;
+    for (int k = 0; k < 5; ++k) {
+        defs.push_back(std::make_unique<HaploDef>());
+        for (int site = 0; site < count; ++site) {
+            Site const& s = sites[static_cast<std::size_t>(site)];
+            char const* const held = k == 4 ? s.heldByNone : s.held[std::min<std::size_t>(k, s.held.size() - 1)];
+            defs.back()->alleles.Add(allele(site, held));
+        }
+        dna[k == 4 ? 1 : 0]->haplotypeEntries.Add(new PHaploDef{defs.back().get(), k == 4 ? 0 : 1});
+    }
     PopGenetics::globalSubstPolymSites.set_count(0);
-    for (int site = 0; site < 7; ++site) PopGenetics::globalSubstPolymSites.Add(true);
-    dna[0]->locusPolymorphic = {1, 1, 0, 1, 0, 1, 1};
-    dna[1]->locusPolymorphic = {0, 0, 1, 0, 1, 0, 0};
+    for (int site = 0; site < count; ++site) PopGenetics::globalSubstPolymSites.Add(true);
+    dna[0]->locusPolymorphic = {1, 1, 0, 1, 0, 1, 1, 1, 1};
+    dna[1]->locusPolymorphic = {0, 0, 1, 0, 1, 0, 0, 0, 0};
     for (PopulDNA* d : dna) {
         d->alleleDB = &project;
-        d->scannedLoci = 7;
-        d->usableLocus.reset(new int[7]{1, 1, 1, 1, 0, 1, 1});
+        d->scannedLoci = count;
+        d->usableLocus.reset(new int[9]{1, 1, 1, 1, 0, 1, 1, 1, 1});
     }
-    dna[0]->siteTransition = {1, 1, 0, 0, 0, 0, 0};
-    dna[0]->siteTransversion = {0, 0, 0, 1, 0, 0, 0};
-    dna[1]->siteTransition = {0, 2, 0, 0, 0, 0, 0};
-    dna[1]->siteTransversion = {0, 0, 1, 0, 0, 0, 0};
+    dna[0]->siteTransition = {1, 1, 0, 0, 0, 0, 0, 0, 0};
+    dna[0]->siteTransversion = {0, 0, 0, 1, 0, 0, 0, 0, 0};
+    dna[1]->siteTransition = {0, 2, 0, 0, 0, 0, 0, 0, 0};
+    dna[1]->siteTransversion = {0, 0, 1, 0, 0, 0, 0, 0, 0};
     dna[0]->numTransitions = 4;
     dna[1]->numTransitions = 7;
     dna[0]->numSubstitutionSites = 3;
