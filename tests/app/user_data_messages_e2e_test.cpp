@@ -68,6 +68,13 @@ TEST_F(UserDataMessages, OddFirstEntryIsNamed)
         SCOPED_TRACE(c.name);
         std::string const log = run_log(dna_profile + c.entries);
         EXPECT_EQ(last_.status, 1);
+        // Standard error tells that p.res/ holds no results to read, but
+        // the page of a project to correct.
+        EXPECT_NE(last_.err.find("tavicore: p.tvp could not be read: p.res/ holds the page that says so, and no "
+                                 "results; correct the project and run it again\n"),
+                  std::string::npos)
+            << last_.err;
+        EXPECT_EQ(last_.err.find("put in place all the same"), std::string::npos) << last_.err;
         EXPECT_TRUE(has_line(log, c.reader_line)) << log;
         if (c.our_line.empty())
             EXPECT_EQ(log.find("was set by the first entry"), std::string::npos) << log;

@@ -228,6 +228,48 @@ TEST_F(ProjectRunTest, ReadingFailureClosesTheDocumentWithoutEndBanner)
     EXPECT_EQ(E.result_file, nullptr);
     EXPECT_EQ(p.Settings.result_file, nullptr);
     EXPECT_EQ(p.RunNumber, 1);
+    EXPECT_EQ(p.Refused, DataRefusal::unread);
+}
+
+// The run tells the driver why its document holds no results: a project
+// whose data do not allow a task asked (a known gametic phase with
+// recessive alleles, for an AMOVA); the next run starts without it.
+TEST_F(ProjectRunTest, RunSaysWhyItsDocumentHoldsNoResults)
+{
+    Project p;
+    write_file("R.tvp", R"([Profile]
+  Title="Recessive"
+  NbSamples=1
+  DataType=STANDARD
+  GenotypicData=1
+  GameticPhase=1
+  RecessiveData=1
+  RecessiveAllele="x"
+  LocusSeparator=WHITESPACE
+  MissingData='?'
+[Data]
+[[Samples]]
+  SampleName="A"
+  SampleSize=2
+  SampleData={
+    a1 1 1
+         2
+    a2 1 1
+         1
+}
+)");
+    settings::input_file = "R.tvp";
+    p.ValidProject = 1;
+    p.Settings.XMLOutput = 0;
+    p.Settings.TaskNumber = 512;
+    p.Settings.append_flag = 0;
+    EXPECT_EQ(p.run(), 0);
+    EXPECT_EQ(p.Refused, DataRefusal::tasks_not_possible);
+    EXPECT_TRUE(p.ResultsInPlace);
+    EXPECT_NE(read_file("R.res/R.htm").find("One of the scheduled task is not possible with these data,"),
+              std::string::npos);
+    ASSERT_EQ(run(p, "F1.tvp", four_samples), 1);
+    EXPECT_EQ(p.Refused, DataRefusal::none);
 }
 
 TEST_F(ProjectRunTest, RunNumbersCountEveryRunThatOpenedItsDocument)
