@@ -19,6 +19,7 @@
 #include <memory>
 #include <new>
 #include <set>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -34,6 +35,7 @@
 #include "popstats/allele_tables.h"
 #include "project/input/sample_entry_bound.h"
 #include "project/population.h"
+#include "report/text_escape.h"
 
 namespace {
 
@@ -131,6 +133,20 @@ bool unreadable_size(Population const& p, std::string_view allele)
     return !allele.empty() && !is_whole_number(allele) && !(allele.size() == 1 && allele[0] == p.profile.MissingData);
 }
 
+// Reports WARNING 121 of an allele and says, in the log and under the
+// warning's title in the result document, what was read instead: the
+// title alone tells neither that a size written with leading zeros was
+// read as the size nor that a text was taken as missing data.
+template <class... Parts>
+void warn_of_allele(char const* origin, Parts const&... parts)
+{
+    E.error(WARNING, origin, allele_not_integer);
+    std::ostringstream line;
+    ((line << parts), ...);
+    log_line(line.str());
+    if (E.result_file) *E.result_file << escape_markup(line.str().c_str()) << '\n' << std::flush;
+}
+
 // Names once, where the reader meets it, each allele of tokens[from..] that
 // is taken as missing data for want of a size; and, the first time a sample
 // shows it at a locus, a size written with leading zeros, which is read as
@@ -147,21 +163,20 @@ void warn_non_integer_alleles(Population const& p, Tokens const& tokens, std::si
         if (allele.empty()) continue;
         ++locus;
         if (unreadable_size(p, allele)) {
-            E.error(WARNING, origin, allele_not_integer);
-            log_line("\tWarning: allele \"", allele, "\" at locus ", locus, " of ", what, " \"", id,
-                     "\" in sample \"", p.name, "\" is not a whole number: it is taken as missing data (\"",
-                     p.profile.MissingData, "\")", source_lines::place(lineNumber));
+            warn_of_allele(origin, "\tWarning: allele \"", allele, "\" at locus ", locus, " of ", what, " \"", id,
+                           "\" in sample \"", p.name, "\" is not a whole number: it is taken as missing data (\"",
+                           p.profile.MissingData, "\")", source_lines::place(lineNumber));
             continue;
         }
         std::string_view const spelling = popstats::size_spelling(allele);
         if (spelling.size() == allele.size() ||
             !namedSpellings.insert(std::to_string(locus) + ":" + std::string(allele)).second)
             continue;
-        E.error(WARNING, origin, allele_not_integer);
-        log_line("\tWarning: allele \"", allele, "\" at locus ", locus, " of ", what, " \"", id, "\" in sample \"",
-                 p.name, "\" is the size ", spelling, " written with leading zeros: it is read as \"", spelling,
-                 "\", the same allele (further \"", allele, "\" at this locus of this sample are not named)",
-                 source_lines::place(lineNumber));
+        warn_of_allele(origin, "\tWarning: allele \"", allele, "\" at locus ", locus, " of ", what, " \"", id,
+                       "\" in sample \"", p.name, "\" is the size ", spelling,
+                       " written with leading zeros: it is read as \"", spelling,
+                       "\", the same allele (further \"", allele, "\" at this locus of this sample are not named)",
+                       source_lines::place(lineNumber));
     }
 }
 
