@@ -44,14 +44,15 @@ std::string const banner_rule(68, '/');
 class ProjectRunTest : public ProjectRunFixture {
 protected:
     // Runs the project file name holding text with the project marked valid,
-    // an HTML result and no task, as the driver would.
-    int run(Project& p, std::string const& name, std::string const& text)
+    // an HTML result and the tasks given (none by default), as the driver
+    // would.
+    int run(Project& p, std::string const& name, std::string const& text, std::int64_t tasks = 0)
     {
         write_file(name, text);
         settings::input_file = name.c_str();
         p.ValidProject = 1;
         p.Settings.XMLOutput = 0;
-        p.Settings.TaskNumber = 0;
+        p.Settings.TaskNumber = tasks;
         p.Settings.append_flag = 0;
         return p.run();
     }
@@ -237,7 +238,7 @@ TEST_F(ProjectRunTest, ReadingFailureClosesTheDocumentWithoutEndBanner)
 TEST_F(ProjectRunTest, RunSaysWhyItsDocumentHoldsNoResults)
 {
     Project p;
-    write_file("R.tvp", R"([Profile]
+    std::string const recessive = R"([Profile]
   Title="Recessive"
   NbSamples=1
   DataType=STANDARD
@@ -257,13 +258,8 @@ TEST_F(ProjectRunTest, RunSaysWhyItsDocumentHoldsNoResults)
     a2 1 1
          1
 }
-)");
-    settings::input_file = "R.tvp";
-    p.ValidProject = 1;
-    p.Settings.XMLOutput = 0;
-    p.Settings.TaskNumber = 512;
-    p.Settings.append_flag = 0;
-    EXPECT_EQ(p.run(), 0);
+)";
+    EXPECT_EQ(run(p, "R.tvp", recessive, 512), 0);
     EXPECT_EQ(p.Refused, DataRefusal::tasks_not_possible);
     EXPECT_TRUE(p.ResultsInPlace);
     EXPECT_NE(read_file("R.res/R.htm").find("One of the scheduled task is not possible with these data,"),
