@@ -10,6 +10,7 @@
 #include "app/batch_messages.h"
 #include "app/batch_settings.h"
 #include "app/batch_translation.h"
+#include "app/failed_run_results.h"
 #include "app/progress_reporter.h"
 #include "app/project_result_dir.h"
 #include "app/result_dir_lock.h"
@@ -34,6 +35,7 @@ my_string run_file;
 
 namespace {
 
+using batch::failed_run_results;
 using batch::log;
 using batch::open_log;
 using batch::report_failure;
@@ -250,10 +252,9 @@ bool process_project(Batch& b, bool& all_ran)
         ++b.projects_failed;
         // What failed came after the results were put in place, or did not
         // keep them from it (a batch summary file, the log's last lines, an
-        // analysis that reported its failure in the document).
-        if (PPP->ResultsInPlace)
-            tell("the results of this run of ", project_file, " are put in place all the same: ", result_dir,
-                 " holds them");
+        // analysis that reported its failure in the document, a project
+        // that could not be read, whose page says so).
+        if (PPP->ResultsInPlace) tell(failed_run_results(project_file.text(), result_dir.text(), PPP->Refused));
     }
     if (PPP->ResultsInPlace) ++b.projects_in_place;
     if (PPP->Settings.stop_flag) proj_file = "end";

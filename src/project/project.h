@@ -37,6 +37,11 @@
 
 class Population;
 
+// Why the last run's document holds no results, when the run stopped before
+// its analyses: the project could not be read, or the tasks asked are not
+// possible with its data. The document and the log say which.
+enum class DataRefusal { none, unread, tasks_not_possible };
+
 class Project {
 public:
     // An empty project, not valid: profile at its reset values, empty
@@ -201,6 +206,7 @@ public:
     int DistanceMatrixComputed = 0;   // DistanceMatrix was computed, not read
     int ValidProject = 0;        // set by the driver before each run
     bool ResultsInPlace = false; // the last run put its results in place (whatever failed after)
+    DataRefusal Refused = DataRefusal::none;   // the last run stopped before its analyses, and why
     TemporaryFiles TranslatorFiles{"the translation"};   // temporary files the format translator made in this run
     ::settings Settings;         // the settings of the current run
     amova_results AmovaResults;  // the outcome of the last AMOVA of the project

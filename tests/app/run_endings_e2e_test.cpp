@@ -164,8 +164,8 @@ std::vector<Ending> const endings = {
      "analysing the data: its cleaned copies and staged files are removed\n"},
     {"error_as_it_reads_the_external_file", {"TAVI_READ_EIO=p.res/a.txt"}, 0,
      "tavicore: cannot read p.res/a.txt (Input/output error)\ntavicore: run of p.tvp failed, see "
-     "p.res/Tavimoro_log.txt\ntavicore: the results of this run of p.tvp are put in place all the same: p.res/ "
-     "holds them\ntavicore: 1 of 1 projects failed\n"},
+     "p.res/Tavimoro_log.txt\ntavicore: p.tvp could not be read: p.res/ holds the page that says so, and no "
+     "results; correct the project and run it again\ntavicore: 1 of 1 projects failed\n"},
 };
 
 enum class Next {

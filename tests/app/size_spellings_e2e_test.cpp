@@ -1,7 +1,7 @@
 // End-to-end run of microsatellite sizes written with leading zeros: "0100"
 // beside "100" at one locus is one size and one allele, for the counts of
-// alleles and haplotypes as for the range, and the log names the locus and
-// both spellings once per sample and locus.
+// alleles and haplotypes as for the range, and the log and the document
+// name the locus and both spellings once per sample and locus.
 //
 // Sample B holds (100, 7), (0100, 7), (102, 7), (100, 9). By hand: at locus 1
 // four copies of two alleles (100 three times, 102 once), expected
@@ -59,6 +59,14 @@ TEST_F(SizeSpellingsEndToEnd, LeadingZerosSpellTheSameAllele)
     EXPECT_NE(paddedLog.find("\"0100\" at locus 1 of haplotype \"a1\" in sample \"A\""), std::string::npos)
         << paddedLog;
     EXPECT_EQ(paddedLog.find("of haplotype \"a3\""), std::string::npos) << paddedLog;
+    // The document's list of warnings says what was read under the
+    // warning's title, which alone would tell of a size not read.
+    std::string const document = read_file("p.res/p.htm");
+    EXPECT_NE(document.find(" #[WARNING # 2] : microsatellite allele not coded as an integer value\n\tWarning: allele "
+                            "&quot;0100&quot; at locus 1 of haplotype &quot;b2&quot; in sample &quot;B&quot; is the "
+                            "size 100 written with leading zeros: it is read as &quot;100&quot;, the same allele"),
+              std::string::npos)
+        << document;
 }
 
 // A haplotype list writes 100 as "0100" (h2) and 0 as "00" (h2), each

@@ -68,6 +68,13 @@ TEST_F(UserDataMessages, OddFirstEntryIsNamed)
         SCOPED_TRACE(c.name);
         std::string const log = run_log(dna_profile + c.entries);
         EXPECT_EQ(last_.status, 1);
+        // Standard error tells that p.res/ holds no results to read, but
+        // the page of a project to correct.
+        EXPECT_NE(last_.err.find("tavicore: p.tvp could not be read: p.res/ holds the page that says so, and no "
+                                 "results; correct the project and run it again\n"),
+                  std::string::npos)
+            << last_.err;
+        EXPECT_EQ(last_.err.find("put in place all the same"), std::string::npos) << last_.err;
         EXPECT_TRUE(has_line(log, c.reader_line)) << log;
         if (c.our_line.empty())
             EXPECT_EQ(log.find("was set by the first entry"), std::string::npos) << log;
@@ -147,18 +154,20 @@ TEST_F(UserDataMessages, EntriesMissingEverywhereAreNamed)
     EXPECT_EQ(clean.find("missing at every locus"), std::string::npos) << clean;
 }
 
-// An AMOVA asked of a project without [[Structure]]: the three warnings of
-// the structure check stay, and a line says what is missing.
+// An AMOVA asked of a project without [[Structure]]: one warning says what
+// is missing, where the structure check would speak of samples and groups
+// the project never wrote.
 TEST_F(UserDataMessages, AmovaWithoutStructureSaysTheSectionIsMissing)
 {
     std::string const log =
         run_log(dna_profile + "    h1 1 ACGT\n    h2 3 ACGA\n}\n",
                 "TaskNumber=513\nXMLOutput=0\nHaplAMOVA=1\nNumPermutationsAMOVA=100\n");
-    EXPECT_NE(log.find("\"Project::IsAmovaStructure()\" : no samples have been defined"), std::string::npos) << log;
-    EXPECT_TRUE(has_line(log, "\tThe project has no [[Structure]] section: an AMOVA needs one whose groups hold at "
-                              "least two samples in all (see \"Structure: groups of samples\" in "
-                              "docs/project-file.md)."))
+    EXPECT_EQ(log.find("IsAmovaStructure"), std::string::npos) << log;
+    EXPECT_TRUE(has_line(log, "WARNING: The project has no [[Structure]] section (or one with NbGroups=0): an AMOVA "
+                              "needs one whose groups hold at least two samples in all (see \"Structure: groups of "
+                              "samples\" in docs/project-file.md)."))
         << log;
+    EXPECT_NE(last_.err.find(" ran with 1 warnings or errors, see "), std::string::npos) << last_.err;
 }
 
 // UsedYMatrixLabels needs three labels: a correlation over one pair of

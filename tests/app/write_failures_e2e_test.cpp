@@ -329,10 +329,11 @@ TEST_F(WriteFailures, ASummaryFileThatCannotBeWrittenFailsTheRun)
 }
 
 // A project that fails once its results are put in place (its batch
-// summary lines or the last line of its log cannot be written), or whose
-// failure its document reports (a project that cannot be read), exits 1
-// and says on standard error that its results are in place all the same,
-// so that it is not run again to add its run to the document twice.
+// summary lines or the last line of its log cannot be written) exits 1 and
+// says on standard error that its results are in place all the same, so
+// that it is not run again to add its run to the document twice. One whose
+// failure its document reports (a project that cannot be read) says that
+// the page is there, and no results: it is to be corrected and run again.
 TEST_F(WriteFailures, AFailureOnceTheResultsArePutInPlaceSaysSo)
 {
     write_file("p.tvs", "TaskNumber=1\nXMLOutput=0\n");
@@ -351,11 +352,15 @@ TEST_F(WriteFailures, AFailureOnceTheResultsArePutInPlaceSaysSo)
         std::string const& project;
         char const* full_file;   // the file the disk is full for, from byte full_at on
         std::size_t full_at;
+        char const* said;        // on standard error, before the count of failed projects
     };
+    char const* const in_place = "the results of this run of p.tvp are put in place all the same: p.res/ holds them";
     Row const rows[] = {
-        {"the project's summary lines", dna_project, "gen_div.sum", project_lines},
-        {"the log's last line", dna_project, "p.res/Tavimoro_log.txt", last_log_line + 5},
-        {"a project that cannot be read", unreadable, nullptr, 0},
+        {"the project's summary lines", dna_project, "gen_div.sum", project_lines, in_place},
+        {"the log's last line", dna_project, "p.res/Tavimoro_log.txt", last_log_line + 5, in_place},
+        {"a project that cannot be read", unreadable, nullptr, 0,
+         "p.tvp could not be read: p.res/ holds the page that says so, and no results; correct the project and run "
+         "it again"},
     };
     for (Row const& row : rows) {
         SCOPED_TRACE(row.what);
@@ -368,8 +373,7 @@ TEST_F(WriteFailures, AFailureOnceTheResultsArePutInPlaceSaysSo)
                                                    "TAVI_WRITE_AT=" + std::to_string(row.full_at)});
         TavicoreRun const r = run_tavicore(dir, {"p.tvp", "p.tvs"}, RLIM_INFINITY, environment);
         EXPECT_EQ(r.status, 1) << r.err;
-        EXPECT_NE(r.err.find("tavicore: the results of this run of p.tvp are put in place all the same: p.res/ "
-                             "holds them\ntavicore: 1 of 1 projects failed\n"),
+        EXPECT_NE(r.err.find(std::string("tavicore: ") + row.said + "\ntavicore: 1 of 1 projects failed\n"),
                   std::string::npos)
             << r.err;
         EXPECT_EQ(r.err.find("not put in place"), std::string::npos) << r.err;

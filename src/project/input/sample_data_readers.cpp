@@ -19,6 +19,7 @@
 #include <memory>
 #include <new>
 #include <set>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -45,7 +46,6 @@ constexpr int unable_to_read_haplotype_data = 33;
 constexpr int unable_to_read_sample_data = 63;
 constexpr int phenotype_loci_differ = 69;
 constexpr int haplotype_loci_differ = 70;
-constexpr int allele_not_integer = 121;   // "microsatellite allele not coded as an integer value"
 constexpr int haplotype_sum_adjusted = 141;
 constexpr int unable_to_read_haplotype_frequency = 144;
 constexpr int data_already_defined = 146;
@@ -125,6 +125,16 @@ bool unreadable_size(Population const& p, std::string_view allele)
     return !allele.empty() && !is_whole_number(allele) && !(allele.size() == 1 && allele[0] == p.profile.MissingData);
 }
 
+// Reports WARNING 121 of an allele with the line that says what was read
+// instead (project::warn_allele_read_as).
+template <class... Parts>
+void warn_of_allele(char const* origin, Parts const&... parts)
+{
+    std::ostringstream line;
+    ((line << parts), ...);
+    project::warn_allele_read_as(origin, line.str());
+}
+
 // Names once, where the reader meets it, each allele of tokens[from..] that
 // is taken as missing data for want of a size; and, the first time a sample
 // shows it at a locus, a size written with leading zeros, which is read as
@@ -141,10 +151,9 @@ void warn_non_integer_alleles(Population const& p, Tokens const& tokens, std::si
         if (allele.empty()) continue;
         ++locus;
         if (unreadable_size(p, allele)) {
-            E.error(WARNING, origin, allele_not_integer);
-            log_line("\tWarning: allele \"", allele, "\" at locus ", locus, " of ", what, " \"", id,
-                     "\" in sample \"", p.name, "\" is not a whole number: it is taken as missing data (\"",
-                     p.profile.MissingData, "\")", source_lines::place(lineNumber));
+            warn_of_allele(origin, "\tWarning: allele \"", allele, "\" at locus ", locus, " of ", what, " \"", id,
+                           "\" in sample \"", p.name, "\" is not a whole number: it is taken as missing data (\"",
+                           p.profile.MissingData, "\")", source_lines::place(lineNumber));
             continue;
         }
         project::name_leading_zeros(allele, popstats::size_spelling(allele, p.profile.MissingData),

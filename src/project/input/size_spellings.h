@@ -33,10 +33,17 @@ struct AllelePlace {
     int lineNumber;
 };
 
+// Reports the WARNING "microsatellite allele not coded as an integer value"
+// of an allele and says, in the log and under the warning's title in the
+// result document, what was read instead (`line`, one line of text): the
+// title alone tells neither that a size written with leading zeros was read
+// as the size nor that a text was taken as missing data.
+void warn_allele_read_as(char const* origin, std::string const& line);
+
 // Names allele, read as `spelling`, when it is a size written with leading
 // zeros (spelling shorter than allele) that `named` (the holder's spellings
 // named so far, as "locus:text") does not hold yet at its locus: a WARNING,
-// and a log line naming the locus, the holder and both spellings.
+// and a line naming the locus, the holder and both spellings.
 void name_leading_zeros(std::string_view allele, std::string_view spelling, AllelePlace const& place,
                         std::set<std::string>& named);
 

@@ -245,6 +245,7 @@ int Project::run()
 {
     xmlOutput = Settings.XMLOutput != 0;
     ResultsInPlace = false;
+    Refused = DataRefusal::none;
     if (!ValidProject) {
         write_log("\n No valid project is opened....", end_of_line);
         return 0;
@@ -350,6 +351,7 @@ int Project::read_and_analyse(std::ostream& doc, my_string const& project_file)
     Settings.log_values_not_by_name();
     if (!opened) {
         write_log("Error opening project... ", project_file, end_of_line);
+        Refused = DataRefusal::unread;
         clean();
         print_error_message();
         return 0;
@@ -370,6 +372,7 @@ int Project::read_and_analyse(std::ostream& doc, my_string const& project_file)
     if (!make_run_possible()) {
         doc << "\nOne of the scheduled task is not possible with these data," << end_of_line
             << "for more details look into 'Tavimoro_log.txt'" << end_of_line;
+        Refused = DataRefusal::tasks_not_possible;
         clean();
         return 0;
     }

@@ -266,6 +266,15 @@ int Project::IsAmovaStructure()
 {
     char const* const origin = "Project::IsAmovaStructure()";
     Structure const& s = *GeneticStructure;
+    // Without a structure section the three warnings below would speak of
+    // samples and groups the user never wrote: one warning says what is
+    // missing.
+    if (s.NbPopulations == 0 && s.NbGroups == 0) {
+        E.report(WARNING, "The project has no [[Structure]] section (or one with NbGroups=0): an AMOVA needs one "
+                          "whose groups hold at least two samples in all (see \"Structure: groups of samples\" in "
+                          "docs/project-file.md).");
+        return 0;
+    }
     int usable = 1;
     if (s.NbPopulations == 0) {
         E.error(WARNING, origin, no_samples_defined);
@@ -279,11 +288,6 @@ int Project::IsAmovaStructure()
         E.error(WARNING, origin, one_population_per_group);
         usable = 0;
     }
-    // Without a structure section the warnings above speak of a structure
-    // the user never wrote: say what is missing.
-    if (s.NbPopulations == 0 && s.NbGroups == 0 && _AOS_)
-        *_AOS_ << "\tThe project has no [[Structure]] section: an AMOVA needs one whose groups hold at least two "
-                  "samples in all (see \"Structure: groups of samples\" in docs/project-file.md).\n";
     return usable;
 }
 

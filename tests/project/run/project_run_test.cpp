@@ -44,14 +44,15 @@ std::string const banner_rule(68, '/');
 class ProjectRunTest : public ProjectRunFixture {
 protected:
     // Runs the project file name holding text with the project marked valid,
-    // an HTML result and no task, as the driver would.
-    int run(Project& p, std::string const& name, std::string const& text)
+    // an HTML result and the tasks given (none by default), as the driver
+    // would.
+    int run(Project& p, std::string const& name, std::string const& text, std::int64_t tasks = 0)
     {
         write_file(name, text);
         settings::input_file = name.c_str();
         p.ValidProject = 1;
         p.Settings.XMLOutput = 0;
-        p.Settings.TaskNumber = 0;
+        p.Settings.TaskNumber = tasks;
         p.Settings.append_flag = 0;
         return p.run();
     }
@@ -228,6 +229,43 @@ TEST_F(ProjectRunTest, ReadingFailureClosesTheDocumentWithoutEndBanner)
     EXPECT_EQ(E.result_file, nullptr);
     EXPECT_EQ(p.Settings.result_file, nullptr);
     EXPECT_EQ(p.RunNumber, 1);
+    EXPECT_EQ(p.Refused, DataRefusal::unread);
+}
+
+// The run tells the driver why its document holds no results: a project
+// whose data do not allow a task asked (a known gametic phase with
+// recessive alleles, for an AMOVA); the next run starts without it.
+TEST_F(ProjectRunTest, RunSaysWhyItsDocumentHoldsNoResults)
+{
+    Project p;
+    std::string const recessive = R"([Profile]
+  Title="Recessive"
+  NbSamples=1
+  DataType=STANDARD
+  GenotypicData=1
+  GameticPhase=1
+  RecessiveData=1
+  RecessiveAllele="x"
+  LocusSeparator=WHITESPACE
+  MissingData='?'
+[Data]
+[[Samples]]
+  SampleName="A"
+  SampleSize=2
+  SampleData={
+    a1 1 1
+         2
+    a2 1 1
+         1
+}
+)";
+    EXPECT_EQ(run(p, "R.tvp", recessive, 512), 0);
+    EXPECT_EQ(p.Refused, DataRefusal::tasks_not_possible);
+    EXPECT_TRUE(p.ResultsInPlace);
+    EXPECT_NE(read_file("R.res/R.htm").find("One of the scheduled task is not possible with these data,"),
+              std::string::npos);
+    ASSERT_EQ(run(p, "F1.tvp", four_samples), 1);
+    EXPECT_EQ(p.Refused, DataRefusal::none);
 }
 
 TEST_F(ProjectRunTest, RunNumbersCountEveryRunThatOpenedItsDocument)

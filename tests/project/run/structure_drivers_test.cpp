@@ -6,6 +6,7 @@
 // linking and numbering of the samples.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -124,20 +125,26 @@ private:
     char saved_separator_ = '\0';
 };
 
+// A project without a structure gets one warning that says so, rather
+// than warnings of samples and groups it never wrote.
 TEST_F(StructureDriversTest, StructureCheckWarnsOfEachFault)
 {
+    std::string const no_section =
+        "WARNING: The project has no [[Structure]] section (or one with NbGroups=0): an AMOVA needs one whose groups "
+        "hold at least two samples in all (see \"Structure: groups of samples\" in docs/project-file.md).";
     struct Case {
         char const* what;
         int samples;
         std::vector<std::vector<int>> groups;
         std::vector<int> warnings;   // 123, 124, 125 in the order given
+        bool says_no_section;
         int usable;
     };
     Case const cases[] = {
-        {"empty", 0, {}, {123, 124, 125}, 0},
-        {"one population per group", 3, {{0}, {1}, {2}}, {125}, 0},
-        {"one group of one population", 1, {{0}}, {}, 1},
-        {"two groups of three", 3, {{0, 2}, {1}}, {}, 1},
+        {"no structure", 2, {}, {}, true, 0},
+        {"one population per group", 3, {{0}, {1}, {2}}, {125}, false, 0},
+        {"one group of one population", 1, {{0}}, {}, false, 1},
+        {"two groups of three", 3, {{0, 2}, {1}}, {}, false, 1},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.what);
@@ -145,10 +152,16 @@ TEST_F(StructureDriversTest, StructureCheckWarnsOfEachFault)
         p.SampleSet->clean();
         for (int k = 0; k < c.samples; ++k) add_sample(("s" + std::to_string(k)).c_str());
         make_structure(c.groups);
-        int const before = tavi_test::count_all_reports(log_lines());
+        int const reported = E.reports_in_log;
+        std::vector<std::string> const before = log_lines();
+        int const numbered = tavi_test::count_all_reports(before);
+        auto const said = std::count(before.begin(), before.end(), no_section);
         EXPECT_EQ(p.IsAmovaStructure(), c.usable);
         std::vector<std::string> const lines = log_lines();
-        EXPECT_EQ(tavi_test::count_all_reports(lines) - before, static_cast<int>(c.warnings.size()));
+        int const expected = static_cast<int>(c.warnings.size()) + (c.says_no_section ? 1 : 0);
+        EXPECT_EQ(E.reports_in_log - reported, expected);
+        EXPECT_EQ(tavi_test::count_all_reports(lines) - numbered, static_cast<int>(c.warnings.size()));
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), no_section) - said, c.says_no_section ? 1 : 0);
         for (int code : c.warnings)
             EXPECT_GE(count_reports(lines, "WARNING", "Project::IsAmovaStructure()", E.message(code)), 1) << code;
     }
