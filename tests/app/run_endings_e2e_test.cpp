@@ -554,7 +554,7 @@ TEST_F(RunEndingsE2E, ATranslationStoppedAsItWritesLeavesTheEarlierOutputWhole)
     write_file("tav_run.txt", cwd() + "\ntranslate\nTavimoro\nGenepop\np.tvp\np.gen\n");
     ASSERT_EQ(tavicore().status, 0);
     std::string const earlier = read_file("p.gen");
-    ASSERT_NE(earlier.find("Pop"), std::string::npos) << earlier;
+    ASSERT_NE(earlier.find("\nPOP\nb1 , "), std::string::npos) << earlier;
     std::set<std::string> const files = files_here();
 
     std::vector<std::string> environment = io_error_environment("");
