@@ -543,6 +543,35 @@ TEST_F(RunEndingsE2E, NorDoesAMoveOfTheFolderToAnotherFileSystem)
         if (entry.is_symlink()) fs::remove_all(fs::read_symlink(entry.path()));
 }
 
+// Killed outright between its additions to two batch summary files, its
+// results all in place: the lines of gene diversity added, those of theta
+// not yet. The next run finishes the killed run's additions before it
+// adds its own, so that each file holds both runs' blocks, whole and in
+// order.
+TEST_F(RunEndingsE2E, AKillBetweenTwoSummaryAdditionsIsFinishedByTheNextRun)
+{
+    write_file("p.tvp", project);
+    write_file("a.txt", external);
+    write_file("s.tvs", settings);
+    write_file("glbstreams.txt", "tables of the batch\n_GENE_DIVERSITY_ _THETA_\n");
+    std::vector<std::string> environment = io_error_environment("");
+    environment.insert(environment.end(), {"TAVI_STOP_WRITE=theta.sum", "TAVI_STOP_SIGNAL=9"});
+    TavicoreRun const killed = run_tavicore(dir, {"p.tvp", "s.tvs"}, RLIM_INFINITY, environment);
+    EXPECT_EQ(killed.signal, SIGKILL) << killed.status << ": " << killed.err;
+    EXPECT_EQ(read_file("gen_div.sum"), gene_diversity_block);
+    EXPECT_EQ(read_file("theta.sum"), "");
+
+    TavicoreRun const next = tavicore({"p.tvp", "s.tvs"});
+    EXPECT_EQ(next.status, 0) << next.err;
+    std::string const theta_head = gene_diversity_head.substr(0, gene_diversity_head.find("Gene")) +
+                                   "file_name\tpop_name\ttheta_Hom\testimator_Hom\ttheta_k\testimator_k\ttheta_S"
+                                   "\testimator_S\ttheta_Pi\testimator_Pi\n";
+    EXPECT_EQ(read_file("gen_div.sum"), gene_diversity_block + gene_diversity_block);
+    EXPECT_EQ(read_file("theta.sum"), theta_head + theta_head);
+    EXPECT_FALSE(exists("p.res/p.htm.tmp"));
+    EXPECT_NE(read_file("p.res/p.htm").find("END OF RUN NUMBER 1"), std::string::npos);
+}
+
 // A translation run again over its earlier output and stopped while it
 // writes the new one: the earlier output stays whole, byte for byte, and
 // nothing the stopped translation wrote is left; its last sentence says
