@@ -104,8 +104,7 @@ int end_batch(Batch const& b, int result)
 // lines are missing from it, and the batch fails.
 void log_unwritable_summary_files()
 {
-    for (std::string const& file : unwritable_summary_files())
-        E.report(ERROR, "cannot write " + file + ": the batch summary lines of this project are not in it");
+    for (std::string const& file : unwritable_summary_files()) report_summary_lines_missing(file);
 }
 
 // The flag lines of the current project block that were read: the append
@@ -138,9 +137,11 @@ int run_project(Mode mode, int unwritten)
     std::string const project = std::string("Project ") + proj_file.text();
     console_progress().start(project);
     int ran = PPP->run();
-    // The project's summary lines and the log are written out now, so that
-    // a write that fails is told in this project's log and fails it.
-    flush_global_streams();
+    // The project's summary lines went to their files with its results;
+    // a run whose results are not put in place leaves none. The log is
+    // written out now, so that a write that fails is told in it and fails
+    // the project.
+    drop_held_summary_lines();
     if (_AOS_) _AOS_->flush();
     if (files_not_written() > unwritten) ran = 0;
     console_progress().finish(project + (ran ? " done" : " failed"));

@@ -454,6 +454,7 @@ int end_after_memory_failure()
 {
     foundation::say_out_of_memory();
     foundation::end_run_early("the run ended");
+    drop_held_summary_lines();   // the run's results are not put in place
     close_all_global_streams();
     if (_AOS_) _AOS_->flush();
     E.CloseLog_file();

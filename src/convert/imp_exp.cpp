@@ -10,6 +10,7 @@
 #include "foundation/errors.h"
 #include "foundation/file_descriptor.h"
 #include "foundation/file_helpers.h"
+#include "foundation/output_aside.h"
 #include "foundation/text_lines.h"
 #include "model/phenotype.h"
 #include "project/input/cleaner.h"
@@ -275,9 +276,12 @@ void imp_exp::prepare_samples()
 
 std::string imp_exp::write_output(int code)
 {
-    // A new file of its own, as every file of a run: a link or a second
-    // name at the output's name is replaced, never written through.
-    OutputFile out = open_own_file(output_name.text(), false);
+    // Written aside and renamed into place whole, as a new file of its own:
+    // a link or a second name at the output's name is replaced, never
+    // written through, and a translation that fails or is stopped leaves
+    // the earlier output as it was.
+    OutputAside aside(output_name.text(), project->TranslatorFiles);
+    OutputFile out = aside.open();
     if (!out.is_open())
         return std::string("the output file ") + output_name.text() + " cannot be created (" + std::strerror(errno) +
                "): nothing was written";
@@ -292,12 +296,14 @@ std::string imp_exp::write_output(int code)
     case TavimoroFormat: write_tavimoro(); break;
     default: break;
     }
-    out.close();
     out_stream = nullptr;
     if (!unread_file.empty())
-        return "cannot read " + unread_file + ": the output file " + output_name.text() + " is incomplete";
-    if (out.fail())   // the checked writer has named the file and the reason
-        return std::string("writing the output file ") + output_name.text() + " failed: the file is incomplete";
+        return "cannot read " + unread_file + ": the output file " + output_name.text() + " was not written";
+    if (!aside.put_in_place(out))
+        return out.fail()   // the checked writer has named the file and the reason
+                   ? std::string("writing the output file ") + output_name.text() + " failed: it was not written"
+                   : std::string("the output file ") + output_name.text() + " cannot be put in place (" +
+                         std::strerror(errno) + "): it was not written";
     log("    Writing  ", output_name, "... done.");
     log_line("");
     return "";

@@ -154,8 +154,14 @@ bool stop_pending()
 {
     sigset_t pending;
     if (sigpending(&pending) != 0) return false;
+    // A signal that is ignored (SIGXFSZ, raised by a write past a file-size
+    // limit while the signals were held off) stops nothing: it is dropped
+    // once they are let through.
+    struct sigaction action {};
     for (int s = 1; s < NSIG; ++s)
-        if (is_stop_signal(s) && sigismember(&pending, s) == 1) return true;
+        if (is_stop_signal(s) && sigismember(&pending, s) == 1 && sigaction(s, nullptr, &action) == 0 &&
+            action.sa_handler != SIG_IGN)
+            return true;
     return false;
 }
 

@@ -1,5 +1,7 @@
 #include "report/batch_streams.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -8,6 +10,7 @@
 #include <fstream>
 #include <iostream>
 #include <new>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,6 +18,7 @@
 #include "foundation/errors.h"
 #include "foundation/file_descriptor.h"
 #include "foundation/file_helpers.h"
+#include "foundation/stop_signals.h"
 #include "foundation/text_lines.h"
 
 int _GENE_DIVERSITY_ = 0;
@@ -211,32 +215,67 @@ const std::array<SummaryFile, 28> summary_files = {{
      "Locus_2\tFreq. all. 1\tFreq. all. 2\t...\n"},
 }};
 
-// Why each file of summary_files could not be opened (errno), by its
-// place; 0 when it was opened or is not selected.
-std::array<int, summary_files.size()> open_errors{};
+// Each selected file of summary_files, by its place: the file open for
+// appending, the banner and header not yet written, whether the batch has
+// yet to empty it, and why it takes no more lines (errno: it could not be
+// opened or written; 0 while it can).
+struct OpenSummary {
+    OutputFile file;
+    std::string head;
+    bool rewrite = false;
+    int error = 0;
+};
+std::array<OpenSummary, summary_files.size()> open_files;
+
+// The table of "amovares.sum" whose header the last lines written to the
+// file are under: a run whose lines are dropped leaves it so.
+AmovaSummaryTable amova_table_placed = AmovaSummaryTable::runs;
+
+// The text the stream of the file at place holds.
+std::string held_text(std::size_t place)
+{
+    auto const* held = dynamic_cast<std::ostringstream const*>(summary_files[place].stream->get());
+    return held == nullptr ? "" : held->str();
+}
+
+void clear_stream(std::size_t place)
+{
+    if (auto* held = dynamic_cast<std::ostringstream*>(summary_files[place].stream->get())) held->str("");
+}
 
 std::string banner()
 {
     return "\n\n" + std::string(67, '-') + "\nTavimoro batch run summary file\n";
 }
 
-// Opens the file and writes its banner and header; returns errno when it
-// cannot be opened, 0 otherwise.
-int open_summary_file(SummaryFile const& file, std::string const& banner_text)
+// Opens the file at place for appending, without writing to it, and
+// holds its banner and header; a file the batch rewrites is emptied when
+// its first lines are written.
+void open_summary_file(std::size_t place, std::string const& banner_text)
 {
+    SummaryFile const& file = summary_files[place];
     my_string path = _batch_dir + file.name;
-    auto mode = file.rewrite ? std::ios::out | std::ios::trunc : std::ios::out | std::ios::app;
-    // A file that cannot be opened keeps its stream in the failed state,
-    // which drops what is written to it.
-    OutputFile opened = open_for_writing(path.text(), mode);
-    int const error = opened.is_open() ? 0 : errno;
-    // A batch stopped at any moment leaves whole lines of the table.
-    opened.write_whole_lines();
-    *file.stream = std::make_unique<OutputFile>(std::move(opened));
-    std::ostream& out = **file.stream;
-    if (file.banner) out << banner_text;
-    out << file.header << std::flush;
-    return error;
+    OpenSummary& open = open_files[place];
+    open.file = open_for_writing(path.text(), std::ios::out | std::ios::app);
+    open.error = open.file.is_open() ? 0 : errno;
+    open.rewrite = file.rewrite;
+    open.head = (file.banner ? banner_text : std::string()) + file.header;
+    *file.stream = std::make_unique<std::ostringstream>();
+    // The lines of a file that cannot be opened are dropped as written.
+    if (open.error != 0) (*file.stream)->setstate(std::ios::badbit);
+}
+
+// Writes what the file at place holds now, unrecorded: the end of a batch.
+void write_held(std::size_t place)
+{
+    OpenSummary& open = open_files[place];
+    std::string const text = open.head + held_text(place);
+    if (open.error != 0 || !open.file.is_open() || text.empty()) return;
+    if ((open.rewrite && ftruncate(open.file.descriptor(), 0) != 0) ||
+        !foundation::write_all(open.file.descriptor(), text.data(), text.size())) {
+        open.error = errno;
+        report_unwritten_file(summary_files[place].name, std::strerror(errno));
+    }
 }
 
 }  // namespace
@@ -301,11 +340,48 @@ bool read_global_flags(char const* start_dir)
 
 void close_all_global_streams()
 {
-    for (SummaryFile const& file : summary_files)
-        file.stream->reset();   // deleting a stream closes its file
+    for (std::size_t i = 0; i < summary_files.size(); ++i) {
+        if (*summary_files[i].stream) write_held(i);
+        summary_files[i].stream->reset();
+        open_files[i] = OpenSummary{};   // closes its file
+    }
     for (FlagWord const& f : flag_words) *f.flag = 0;
-    open_errors.fill(0);
-    amova_table_in_force = AmovaSummaryTable::runs;
+    amova_table_in_force = amova_table_placed = AmovaSummaryTable::runs;
+}
+
+std::vector<HeldSummary> held_summary_lines()
+{
+    std::vector<HeldSummary> held;
+    for (std::size_t i = 0; i < summary_files.size(); ++i) {
+        OpenSummary const& open = open_files[i];
+        std::string text = open.head + held_text(i);
+        if (*summary_files[i].stream && open.error == 0 && open.file.is_open() && !text.empty())
+            held.push_back({summary_files[i].name, open.file.descriptor(), open.rewrite, std::move(text)});
+    }
+    return held;
+}
+
+void summary_lines_placed()
+{
+    for (std::size_t i = 0; i < summary_files.size(); ++i) {
+        if (!*summary_files[i].stream) continue;
+        clear_stream(i);
+        open_files[i].head.clear();
+        open_files[i].rewrite = false;
+    }
+    amova_table_placed = amova_table_in_force;
+}
+
+void drop_held_summary_lines()
+{
+    for (std::size_t i = 0; i < summary_files.size(); ++i) clear_stream(i);
+    amova_table_in_force = amova_table_placed;
+}
+
+void summary_file_failed(std::string const& name, int error)
+{
+    for (std::size_t i = 0; i < summary_files.size(); ++i)
+        if (name == summary_files[i].name) open_files[i].error = error;
 }
 
 std::ostream* amova_summary_line(AmovaSummaryTable table)
@@ -318,20 +394,17 @@ std::ostream* amova_summary_line(AmovaSummaryTable table)
     return ofs_amova_res.get();
 }
 
-void flush_global_streams()
+void report_summary_lines_missing(std::string const& file)
 {
-    for (SummaryFile const& file : summary_files)
-        if (*file.stream) (*file.stream)->flush();
+    E.report(ERROR, "cannot write " + file + ": the batch summary lines of this project are not in it");
 }
 
 std::vector<std::string> unwritable_summary_files()
 {
     std::vector<std::string> files;
-    for (std::size_t i = 0; i < summary_files.size(); ++i) {
-        auto const* out = dynamic_cast<OutputFile const*>(summary_files[i].stream->get());
-        int const error = open_errors[i] != 0 ? open_errors[i] : out ? out->error() : 0;
-        if (error != 0) files.push_back(std::string(summary_files[i].name) + " (" + std::strerror(error) + ")");
-    }
+    for (std::size_t i = 0; i < summary_files.size(); ++i)
+        if (int const error = open_files[i].error; error != 0)
+            files.push_back(std::string(summary_files[i].name) + " (" + std::strerror(error) + ")");
     return files;
 }
 
@@ -341,12 +414,12 @@ void open_batch_streams()
 {
     try {
         std::string const banner_text = banner();
-        open_errors.fill(0);
-        amova_table_in_force = AmovaSummaryTable::runs;
+        amova_table_in_force = amova_table_placed = AmovaSummaryTable::runs;
         for (std::size_t i = 0; i < summary_files.size(); ++i) {
             SummaryFile const& file = summary_files[i];
             file.stream->reset();
-            if (*file.flag) open_errors[i] = open_summary_file(file, banner_text);
+            open_files[i] = OpenSummary{};
+            if (*file.flag) open_summary_file(i, banner_text);
         }
     } catch (std::bad_alloc const&) {
         // No table is kept half-open, and no flag points at a missing stream.

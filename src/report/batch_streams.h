@@ -15,11 +15,18 @@
 // file at its name is replaced by a new file, never written through, and a
 // file that cannot be written is named on standard error.
 //
+// A table is a run's results as the documents are: what a project's run
+// writes into a stream is held, and added to the files only when the run's
+// results are put in place (report/summary_appends.h), so that a run
+// stopped, killed or failed before leaves no line in any summary file. The
+// banner and header of a batch are held with the first lines, and written
+// when the batch ends where no run put its results in place.
+//
 // A stream exists exactly while its flag is set and the batch runs. A file
-// that cannot be opened still gets its stream, in the failed state: what is
-// written to it is dropped, and writers never meet a missing stream. A file
-// that cannot be opened or written whole is reported as not written, as
-// the result files are, and fails the run.
+// that cannot be opened keeps its lines from then on: they are dropped,
+// and writers never meet a missing stream. A file that cannot be opened or
+// written whole is reported as not written, as the result files are, and
+// fails the run.
 #pragma once
 
 #include <memory>
@@ -122,13 +129,43 @@ extern my_string _batch_dir;
 // flags read before stay set, and the tables asked for may be missing.
 [[nodiscard]] bool read_global_flags(char const* start_dir);
 
-// Closes every open summary stream, deletes it and clears every flag, so
-// that no writer guarded by a flag can reach a deleted stream.
+// Writes what the streams hold (the banner and header of a batch in
+// which no run put its results in place), closes every open summary
+// stream, deletes it and clears every flag, so that no writer guarded by a
+// flag can reach a deleted stream.
 void close_all_global_streams();
 
-// Writes out what every open summary stream holds; a write that fails is
-// reported as the file not written.
-void flush_global_streams();
+// The lines held for one summary file: its name, the file open for
+// appending, whether the batch empties it first (only_mismatch_sp.txt, at
+// its first lines), and the text held (the batch's banner and header not
+// yet written, then the lines of the run).
+struct HeldSummary {
+    std::string name;
+    int fd = -1;
+    bool rewrite = false;
+    std::string text;
+};
+
+// The summary files that hold text to add, in their fixed order.
+std::vector<HeldSummary> held_summary_lines();
+
+// The run's results are put in place: the text held went to the files (or
+// could not, reported), and nothing is held any more.
+void summary_lines_placed();
+
+// The run's results are not put in place: the lines of its run are
+// dropped; a banner and header not yet written are kept for the next run.
+void drop_held_summary_lines();
+
+// The summary file name could not take the lines of a run (the system's
+// error): it takes no more, and it is named as a file not written.
+void summary_file_failed(std::string const& name, int error);
+
+// Says in the project's log that a summary file (its name and the
+// system's reason, as unwritable_summary_files gives them) lacks the
+// project's lines.
+void report_summary_lines_missing(std::string const& file);
+
 
 // The selected summary files that take no more lines (not opened, or a
 // write to them failed), each as its name and the system's reason:

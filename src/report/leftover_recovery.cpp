@@ -15,6 +15,7 @@
 #include "foundation/stop_signals.h"
 #include "report/names_beneath.h"
 #include "report/result_dir_notice.h"
+#include "report/summary_appends.h"
 
 using staging::Identity;
 using staging::Record;
@@ -50,7 +51,8 @@ bool LeftoverRecovery::recover(std::string const& leaf)
     FileDescriptor const fd =
         staging::open_beneath(kept_.get(), staging::record_name, O_RDWR | O_APPEND | O_NONBLOCK);
     if (!fd.is_open() && errno == ENOENT) return true;
-    if (!fd.is_open() || !Record::read(fd.get(), record_))
+    if (!fd.is_open() || !Record::read(fd.get(), record_) ||
+        std::ranges::any_of(record_.entries, [](Entry const& entry) { return entry.kind == 's'; }))
         return keep_left_aside(path_ + " holds what a run killed while it put its results in place left, with no "
                                        "record of it that can be read: it is kept as it is in ");
     if (record_.entries.empty() && !record_.undone) return true;   // killed before it wrote the record
@@ -58,7 +60,10 @@ bool LeftoverRecovery::recover(std::string const& leaf)
     bool const marked = record_.undone;
     if (!marked && changed.empty()) {
         std::string failed;
-        if (roll_forward(failed)) return true;
+        if (roll_forward(failed)) {
+            summaries::recover(kept_.get(), false);
+            return true;
+        }
         report_not_written("cannot put in place, as a run killed while it put its results in place had begun to,",
                            (resultDir_ + failed).c_str(), std::strerror(errno));
         record_.undone = true;   // what it did is put back instead
@@ -183,6 +188,7 @@ bool LeftoverRecovery::put_back_and_keep(int fd, std::string const& changed, boo
     // The name that made the run put back is said first, not among the rest.
     std::string const said = record_.undone ? "" : changed;
     PutBack const done = put_back(said);
+    summaries::recover(kept_.get(), true);
     left_ = FileDescriptor();
     kept_ = FileDescriptor();
     // Said before the directory takes the name it is kept under: a run

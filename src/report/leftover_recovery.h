@@ -18,6 +18,9 @@
 // its result anew first gives the user's files, which it then replaces or
 // takes away, a second name in "changed/" of that directory, and says so.
 //
+// The batch summary lines that the killed run was adding are finished or
+// cut back with its results (summary_appends.h).
+//
 // A record that cannot be read (cut short, edited by hand so that its last
 // line no longer matches its entries, or not a regular file) is obeyed in
 // nothing: the staging directory is kept aside as it is, and named.

@@ -14,6 +14,7 @@
 #include "report/names_beneath.h"
 #include "report/result_dir_notice.h"
 #include "report/result_names.h"
+#include "report/summary_appends.h"
 
 using staging::Identity;
 
@@ -61,6 +62,11 @@ PutInPlace::Outcome PutInPlace::run()
     if (failure.empty() && mkdirat(stage_, stageLeaf_.c_str(), 0700) != 0) failure = reason(errno);
     std::vector<Entry> aside;
     if (failure.empty()) failure = plan_set_aside(aside, failed);
+    // The batch summary lines are recorded first and added last: a run
+    // killed before its record was whole added none.
+    summaries::Appends summary_lines(held_summary_lines());
+    FileDescriptor const kept = staging::open_beneath(stage_, stageLeaf_, own_directory_flags);
+    if (failure.empty()) failure = kept.is_open() ? summary_lines.record(kept.get()) : reason(errno);
     if (failure.empty()) failure = record_put_in_place(aside);
     std::size_t set_aside_done = 0;
     if (failure.empty()) failure = set_aside(aside, set_aside_done, failed);
@@ -72,6 +78,7 @@ PutInPlace::Outcome PutInPlace::run()
     }
     if (failure.empty() && !(failure = flush_all()).empty()) failed = resultDir_;
     if (failure.empty()) {
+        summary_lines.append(kept.get());
         // Taken away first: a run killed while the rest goes leaves nothing
         // that a next run would take for a result to put in place.
         static_cast<void>(staging::unlink_beneath(stage_, kept_name(staging::record_name)));

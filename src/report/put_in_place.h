@@ -8,7 +8,9 @@
 // a read-only file, named).
 //
 // The file system is flushed to the disk before the renames and after
-// them. Before the first change, the record of every change is written in
+// them. The batch summary lines of the run are added to their files once
+// every file is in place (summary_appends.h). Before the first change, the
+// record of every change is written in
 // the directory of the earlier files (staging_record.h), so that the next
 // run can finish or reverse a put-in-place that a kill cut short
 // (leftover_recovery.h). When one step fails, the record is marked and the

@@ -17,6 +17,7 @@
 #include "foundation/errors.h"
 #include "foundation/run_exit.h"
 #include "foundation/stop_signals.h"
+#include "report/batch_streams.h"
 #include "report/leftover_recovery.h"
 #include "report/names_beneath.h"
 #include "report/result_dir_notice.h"
@@ -348,6 +349,7 @@ bool ResultStaging::put_in_place()
         keep_stage_ = outcome == PutInPlace::Outcome::partly_undone;
     }
     if (!done && !keep_stage_) report_left_as_they_were();
+    if (done) summary_lines_placed();
     if (done) hold_stops_to_run_end();
     remove_staged();
     return done;

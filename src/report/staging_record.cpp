@@ -47,17 +47,30 @@ std::istream& operator>>(std::istream& in, Recorded& at)
     return in;
 }
 
-// True when name, relative to a directory, names something inside it: it
-// is not empty, not absolute, and has no ".." part.
-bool inside(std::string_view name)
+// True when name has no ".." part.
+bool climbs_nowhere(std::string_view name)
 {
-    if (name.empty() || name.front() == '/') return false;
     for (std::size_t at = 0; at <= name.size();) {
         std::size_t const slash = std::min(name.find('/', at), name.size());
         if (name.substr(at, slash - at) == "..") return false;
         at = slash + 1;
     }
     return true;
+}
+
+// True when name, relative to a directory, names something inside it: it
+// is not empty, not absolute, and has no ".." part.
+bool inside(std::string_view name)
+{
+    return !name.empty() && name.front() != '/' && climbs_nowhere(name);
+}
+
+// True when the entry's name is of its kind: a summary file's absolute
+// path (s), else a name inside the result directory.
+bool names_of_its_kind(Record::Entry const& entry)
+{
+    if (entry.kind != 's') return inside(entry.rel);
+    return entry.rel.size() > 1 && entry.rel.front() == '/' && entry.rel.back() != '/' && climbs_nowhere(entry.rel);
 }
 
 constexpr std::string_view whole_mark = "whole ";
@@ -121,8 +134,8 @@ bool Record::parse(std::string const& text, Record& record)
         std::istringstream fields(line);
         Entry entry;
         if (!(fields >> entry.kind >> entry.kept >> entry.earlier >> entry.staged) || fields.get() != ' ' ||
-            !std::getline(fields, entry.rel) || !inside(entry.rel) || !inside(entry.kept) ||
-            std::string_view("fdae").find(entry.kind) == std::string_view::npos)
+            !std::getline(fields, entry.rel) || !names_of_its_kind(entry) || !inside(entry.kept) ||
+            std::string_view("fdaes").find(entry.kind) == std::string_view::npos)
             return false;
         record.entries.push_back(std::move(entry));
     }

@@ -35,6 +35,10 @@
 //   stays as it is;
 // - nothing of the user's is lost (the project, the external file, the
 //   user's own file), and no copy, record or staging directory is left.
+// A run stopped while it analyses collects the batch summary table of gene
+// diversity (glbstreams.txt): it leaves no line in it, and each whole run
+// after it adds its block, the banner, the header and one line per sample,
+// byte for byte as a run that nothing stopped.
 // Each ending is a test of its own, so that the endings run side by side.
 // The faults are made by the preloaded library of tests/tools/io_error_shim.cpp.
 #include <gtest/gtest.h>
@@ -48,6 +52,7 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -121,6 +126,31 @@ std::vector<Ending> const stops_after_a_change = {
      "tavicore: the run was stopped while it was analysing the data: its cleaned copies and staged files are "
      "removed\n"},
 };
+
+// True when the ending is a stop while the run analyses: the rows that
+// collect a batch summary table.
+bool stops_as_it_analyses(Ending const& ending)
+{
+    return ending.signal != 0 && ending.signal != SIGKILL && ending.said != nullptr &&
+           std::string(ending.said).find("while it was analysing the data") != std::string::npos;
+}
+
+// The block of gene diversity that a whole run of the project adds to
+// "gen_div.sum": the banner, the header, and a line per sample. Sample A
+// (a.txt): 2 copies of each of two sequences that differ at their last
+// site, H = 4/3 (1 - 2 (1/2)^2) = 0.666667, 1 polymorphic site; sample B:
+// 1 and 3 copies of sequences that differ at sites 3 and 10, H = 4/3 (1 -
+// 1/16 - 9/16) = 0.5, 2 sites; 10 sites, none missing.
+std::string const gene_diversity_block =
+    "\n\n" + std::string(67, '-') +
+    "\nTavimoro batch run summary file\nGene diversity indices:\nfile_name\tpop_name\tnb_gene_copies\tnb_haplotypes\t"
+    "orig_nb_haplotypes\tnum_loci\t_nb_usable_loci\t_nb_pol_sites\tgene_diversity\n"
+    "\"p.res/p.tvp\"\t\"A\"\t4\t2\tNA\t10\t10\t1\t0.666667\n"
+    "\"p.res/p.tvp\"\t\"B\"\t4\t2\tNA\t10\t10\t2\t0.500000\n";
+
+// The block a run whose project was refused adds: its batch's banner and
+// header alone.
+std::string const gene_diversity_head = gene_diversity_block.substr(0, gene_diversity_block.find("\"p.res"));
 
 // True when the ending leaves the copies, touched, with their record.
 bool leaves_touched_copies(Ending const& ending)
@@ -324,11 +354,16 @@ void run_case(fs::path const& at, Ending const& ending, Action const& action)
     write_bytes(at / "p.tvp", project);
     write_bytes(at / "a.txt", external);
     write_bytes(at / "s.tvs", settings);
+    bool const summaries = stops_as_it_analyses(ending);
+    if (summaries) write_bytes(at / "glbstreams.txt", "tables of the batch\n_GENE_DIVERSITY_\n");
     std::vector<std::string> environment = io_error_environment("");
     environment.insert(environment.end(), ending.faults.begin(), ending.faults.end());
     // SIGXFSZ at its default action, as a shell starts the run: the run
     // itself ignores it.
     TavicoreRun const first = run_tavicore(at, {"p.tvp", "s.tvs"}, RLIM_INFINITY, environment, true);
+    if (summaries) {
+        EXPECT_EQ(read_bytes(at / "gen_div.sum"), "") << name;
+    }
     if (ending.signal != 0) {
         EXPECT_EQ(first.signal, ending.signal) << name << "\n" << first.err;
     } else {
@@ -366,6 +401,13 @@ void run_case(fs::path const& at, Ending const& ending, Action const& action)
     bool const refused = own_file_at_copy || std::ranges::count(unknown, "p.tvp") > 0;
     std::string const project_now = read_bytes(at / "p.tvp"), external_now = read_bytes(at / "a.txt");
     TavicoreRun const next = run_tavicore(at, {"p.tvp", "s.tvs"});
+    std::string const next_summary = read_bytes(at / "gen_div.sum");
+    if (summaries && action.next == Next::nothing) {
+        EXPECT_EQ(next_summary, gene_diversity_block) << name;
+    } else if (summaries) {
+        EXPECT_EQ(next_summary.substr(0, gene_diversity_head.size()), gene_diversity_head) << name;
+        EXPECT_EQ(std::ranges::count(next_summary, '\n'), refused ? 6 : 8) << name << "\n" << next_summary;
+    }
     if (refused) {
         EXPECT_EQ(next.status, 1) << name;
         EXPECT_NE(next.err.find("tavicore: p.res/p.tvp is a file that no record of the project's runs shows to be "
@@ -410,6 +452,10 @@ void run_case(fs::path const& at, Ending const& ending, Action const& action)
     if (refused && action.next == Next::copies_folder_deleted) fs::remove(at / "p.res/p.tvp");
     TavicoreRun const third = run_tavicore(at, {"p.tvp", "s.tvs"});
     EXPECT_EQ(third.status, 0) << name << "\n" << third.err;
+    if (summaries) {
+        std::string const block = refused ? gene_diversity_block : next_summary;
+        EXPECT_EQ(read_bytes(at / "gen_div.sum"), next_summary + block) << name;
+    }
     if (own_file_at_copy) {
         EXPECT_EQ(read_bytes(at / "notes.txt"), at_copy_name) << name;
     }
@@ -495,6 +541,58 @@ TEST_F(RunEndingsE2E, NorDoesAMoveOfTheFolderToAnotherFileSystem)
     run_cases(dir, cases);
     for (auto const& entry : fs::directory_iterator(dir))
         if (entry.is_symlink()) fs::remove_all(fs::read_symlink(entry.path()));
+}
+
+// Killed outright between its additions to two batch summary files, its
+// results all in place: the lines of gene diversity added, those of theta
+// not yet. The next run finishes the killed run's additions before it
+// adds its own, so that each file holds both runs' blocks, whole and in
+// order.
+TEST_F(RunEndingsE2E, AKillBetweenTwoSummaryAdditionsIsFinishedByTheNextRun)
+{
+    write_file("p.tvp", project);
+    write_file("a.txt", external);
+    write_file("s.tvs", settings);
+    write_file("glbstreams.txt", "tables of the batch\n_GENE_DIVERSITY_ _THETA_\n");
+    std::vector<std::string> environment = io_error_environment("");
+    environment.insert(environment.end(), {"TAVI_STOP_WRITE=theta.sum", "TAVI_STOP_SIGNAL=9"});
+    TavicoreRun const killed = run_tavicore(dir, {"p.tvp", "s.tvs"}, RLIM_INFINITY, environment);
+    EXPECT_EQ(killed.signal, SIGKILL) << killed.status << ": " << killed.err;
+    EXPECT_EQ(read_file("gen_div.sum"), gene_diversity_block);
+    EXPECT_EQ(read_file("theta.sum"), "");
+
+    TavicoreRun const next = tavicore({"p.tvp", "s.tvs"});
+    EXPECT_EQ(next.status, 0) << next.err;
+    std::string const theta_head = gene_diversity_head.substr(0, gene_diversity_head.find("Gene")) +
+                                   "file_name\tpop_name\ttheta_Hom\testimator_Hom\ttheta_k\testimator_k\ttheta_S"
+                                   "\testimator_S\ttheta_Pi\testimator_Pi\n";
+    EXPECT_EQ(read_file("gen_div.sum"), gene_diversity_block + gene_diversity_block);
+    EXPECT_EQ(read_file("theta.sum"), theta_head + theta_head);
+    EXPECT_FALSE(exists("p.res/p.htm.tmp"));
+    EXPECT_NE(read_file("p.res/p.htm").find("END OF RUN NUMBER 1"), std::string::npos);
+}
+
+// A translation run again over its earlier output and stopped while it
+// writes the new one: the earlier output stays whole, byte for byte, and
+// nothing the stopped translation wrote is left; its last sentence says
+// only that its temporary files are removed, which is true.
+TEST_F(RunEndingsE2E, ATranslationStoppedAsItWritesLeavesTheEarlierOutputWhole)
+{
+    write_file("p.tvp", project);
+    write_file("a.txt", external);
+    write_file("tav_run.txt", cwd() + "\ntranslate\nTavimoro\nGenepop\np.tvp\np.gen\n");
+    ASSERT_EQ(tavicore().status, 0);
+    std::string const earlier = read_file("p.gen");
+    ASSERT_NE(earlier.find("\nPOP\nb1 , "), std::string::npos) << earlier;
+    std::set<std::string> const files = files_here();
+
+    std::vector<std::string> environment = io_error_environment("");
+    environment.insert(environment.end(), {"TAVI_STOP_WRITE=p.gen", "TAVI_STOP_SIGNAL=15"});
+    TavicoreRun const stopped = run_tavicore(dir, {}, RLIM_INFINITY, environment);
+    EXPECT_EQ(stopped.signal, SIGTERM) << stopped.status << ": " << stopped.err;
+    EXPECT_EQ(stopped.err, "tavicore: the translation was stopped before its end: its temporary files are removed\n");
+    EXPECT_EQ(read_file("p.gen"), earlier);
+    EXPECT_EQ(files_here(), files);
 }
 
 // With TAVI_EVERY_ACTION set in the environment: the run killed after each

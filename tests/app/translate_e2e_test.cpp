@@ -215,8 +215,10 @@ TEST_F(TranslateE2E, TemporaryFilesGoOnlyWhenTheRunMadeThem)
 }
 
 // A translation stopped by a signal (a job's time limit, Ctrl-C, a closed
-// terminal; the shim's stop, tests/tools/io_error_shim.cpp, before an open)
-// ends by that signal and leaves none of its temporary files, in the
+// terminal; the shim's stop, tests/tools/io_error_shim.cpp, before an open,
+// or before the first write of the output, which is written aside under a
+// name made from its own) ends by that signal and leaves none of its
+// temporary files, nor an output, in the
 // working directory or the current one: at every stop they once stayed,
 // new ones each time. The next translation writes the output whole.
 TEST_F(TranslateE2E, AStoppedTranslationLeavesNoTemporaryFile)
@@ -226,19 +228,22 @@ TEST_F(TranslateE2E, AStoppedTranslationLeavesNoTemporaryFile)
     write_run_file({cwd() + "/work", "translate", "Genepop", "Tavimoro", "cats.gen", "cats.tvp", "1"});
     struct Stop {
         char const* what;
-        char const* at;   // the file whose opening is stopped
-        int nth;          // which opening of it
+        char const* at;   // the file whose opening (or first write) is stopped
+        int nth;          // which opening of it; 0: its first write
         int signal;
     } const stops[] = {
         // Its third opening is the reading, the intermediate file made.
         {"SIGTERM while the input is read", "cats.gen", 3, SIGTERM},
-        {"SIGTERM before the output is written", "cats.tvp", 1, SIGTERM},
-        {"SIGINT before the output is written", "cats.tvp", 1, SIGINT},
-        {"SIGHUP before the output is written", "cats.tvp", 1, SIGHUP},
+        {"SIGTERM before the output is written", "cats.tvp", 0, SIGTERM},
+        {"SIGINT before the output is written", "cats.tvp", 0, SIGINT},
+        {"SIGHUP before the output is written", "cats.tvp", 0, SIGHUP},
     };
     for (Stop const& stop : stops) {
         SCOPED_TRACE(stop.what);
-        TavicoreRun const r = run_tavicore(dir, {}, RLIM_INFINITY, stop_environment(stop.at, stop.nth, stop.signal));
+        std::vector<std::string> environment =
+            stop.nth == 0 ? stop_environment("", 1, stop.signal) : stop_environment(stop.at, stop.nth, stop.signal);
+        if (stop.nth == 0) environment.push_back(std::string("TAVI_STOP_WRITE=") + stop.at);
+        TavicoreRun const r = run_tavicore(dir, {}, RLIM_INFINITY, environment);
         EXPECT_EQ(r.signal, stop.signal) << r.status << ": " << r.err;
         EXPECT_TRUE(has_line(r.err, "tavicore: the translation was stopped before its end: its temporary files are "
                                     "removed"))

@@ -303,8 +303,11 @@ TEST_F(WriteFailures, ACleanedCopyThatCouldNotBeRemovedIsNamedAndRemovedNextTime
     EXPECT_EQ(read_file("ext.txt"), "h1 2 1 2\nh2 2 2 2\n");
 }
 
-// A batch summary file that cannot take another line fails the batch, is
-// named on standard error and in the project's log, and keeps what it held.
+// A batch summary file that cannot take another line fails the project
+// whose lines it cannot take (they are added with its results, which are in
+// place all the same), is named on standard error and in the project's
+// log, and keeps what it held. A write past the file-size limit raises
+// SIGXFSZ, which the run ignores: it is no stop.
 TEST_F(WriteFailures, ASummaryFileThatCannotBeWrittenFailsTheRun)
 {
     write_file("p.tvp", dna_project);
@@ -316,11 +319,11 @@ TEST_F(WriteFailures, ASummaryFileThatCannotBeWrittenFailsTheRun)
     TavicoreRun const r = tavicore_limited({"p.tvp", "p.tvs"}, limit);
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_NE(r.err.find("tavicore: cannot write gen_div.sum (File too large)\n"), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find("tavicore: the batch failed: 1 file named above not written whole\n"
-                         "tavicore: the results of its project are put in place all the same: only the file named "
-                         "above failed\n"),
+    EXPECT_NE(r.err.find("tavicore: the results of this run of p.tvp are put in place all the same: p.res/ holds "
+                         "them\ntavicore: 1 of 1 projects failed\n"),
               std::string::npos)
         << r.err;
+    EXPECT_EQ(r.err.find("stopped"), std::string::npos) << r.err;
     EXPECT_TRUE(has_line(read_file("p.res/Tavimoro_log.txt"),
                          "ERROR: cannot write gen_div.sum (File too large): the batch summary lines of this project "
                          "are not in it"));

@@ -54,6 +54,9 @@
 //   its files in place;
 // - likewise the $TAVI_STOP_NTH-th unlinkat of a path ending in
 //   $TAVI_STOP_UNLINK: a run stopped as it removes its cleaned copies;
+// - likewise the $TAVI_STOP_NTH-th write() of a file whose path holds
+//   $TAVI_STOP_WRITE anywhere (the output itself, or a file written aside
+//   under a name made from it): a run stopped while it writes a file;
 // - the $TAVI_UNLINK_NTH-th unlinkat (1 when unset) of a path ending in
 //   $TAVI_UNLINK_EIO fails with EIO and removes nothing, as on a failing
 //   disk;
@@ -566,10 +569,29 @@ extern "C" int close(int fd)
     return result;
 }
 
+int stopping_writes = 0;
+
+// The stop before the chosen write() of a file whose path holds
+// $TAVI_STOP_WRITE.
+void stop_before_write(int fd)
+{
+    char const* const want = wanted("TAVI_STOP_WRITE");
+    if (want == nullptr || fd <= 2) return;
+    char link[64];
+    char path[4096];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    ssize_t const n = readlink(link, path, sizeof path - 1);
+    if (n <= 0) return;
+    path[n] = '\0';
+    if (std::strstr(path, want) != nullptr && ++stopping_writes == number_of("TAVI_STOP_NTH", 1))
+        kill(getpid(), static_cast<int>(number_of("TAVI_STOP_SIGNAL", SIGTERM)));
+}
+
 extern "C" ssize_t write(int fd, void const* buffer, std::size_t count)
 {
     static auto const real = next_definition<ssize_t (*)(int, void const*, std::size_t)>("write");
     spin_when_due();
+    stop_before_write(fd);
     if (interrupts_write(fd)) return -1;
     if (counting_calls && fd > 2) {
         char link[64];
