@@ -23,8 +23,7 @@ if [ "${1:-}" = "--replay" ]; then
   cmake --build build-fuzz -j "$jobs" >/dev/null
   for t in $(targets); do
     echo "replaying the corpus of $t"
-    # Files given one by one (absolute: a target works in a directory of its
-    # own) are each run once, and nothing is mutated.
+    # Files given one by one are each run once, and nothing is mutated.
     ASAN_OPTIONS=detect_leaks=1 "$root"/build-fuzz/"$t" "${limits[@]}" "$root"/tests/fuzz/corpus/"$t"/*
   done
   exit 0

@@ -9,6 +9,7 @@
 
 #include "app/batch_messages.h"
 #include "app/batch_settings.h"
+#include "app/batch_stop.h"
 #include "app/batch_translation.h"
 #include "app/failed_run_results.h"
 #include "app/progress_reporter.h"
@@ -21,6 +22,7 @@
 #include "foundation/errors.h"
 #include "foundation/file_helpers.h"
 #include "foundation/random.h"
+#include "foundation/run_exit.h"
 #include "foundation/stop_signals.h"
 #include "foundation/text_lines.h"
 #include "popstats/pop_genetics.h"
@@ -82,6 +84,8 @@ struct Batch {
 // error says so when no project failed.
 int end_batch(Batch const& b, int result)
 {
+    batch::prepare_stop_lines("");
+    foundation::set_run_doing(nullptr);
     close_all_global_streams();
     int const unwritten = files_not_written() - b.unwritten_at_start;
     if (unwritten > 0 || b.lines.refused() > 0 || !b.summaries_selected) result = 0;
@@ -123,6 +127,7 @@ void read_project_flags(Batch& b, settings& s)
 int run_project(Mode mode, int unwritten)
 {
     if (mode == Mode::explore) {
+        foundation::set_run_doing(nullptr);   // a scan makes nothing to clean up or speak of
         log("Exploring  ", proj_file, " ...\n");
         int explored = PPP->explore(working_dir_prefix());
         // A file of the scan that could not be written leaves the calling
@@ -184,11 +189,15 @@ void skip_flag_lines(Batch& b)
 // clears all_ran when the project failed.
 bool process_project(Batch& b, bool& all_ran)
 {
+    foundation::set_run_doing(batch::starting);
     settings::input_file = proj_file;
     PPP->build_res_bac_names();
     ++b.projects_started;
     my_string result_dir;
-    if (!create_log_dir(working_dir_prefix(), proj_file.text(), result_dir)) {
+    // Made for a project that never ran, the result directory goes again
+    // when the run ends before it wrote anything there.
+    MadeResultDir made;
+    if (!create_log_dir(working_dir_prefix(), proj_file.text(), result_dir, made)) {
         ++b.projects_failed;
         return false;
     }
@@ -200,6 +209,8 @@ bool process_project(Batch& b, bool& all_ran)
     std::string lock_message;
     LockedResultDir::Outcome const lock = lock_for_run(result_dir, b.given.lock, locked, lock_message);
     if (lock == LockedResultDir::Outcome::in_use || lock == LockedResultDir::Outcome::not_opened) {
+        // Made by this run but held by another, it is that run's to write in.
+        if (lock == LockedResultDir::Outcome::in_use) made.forget();
         tell(lock_message);
         ++b.projects_failed;
         all_ran = false;
@@ -212,6 +223,7 @@ bool process_project(Batch& b, bool& all_ran)
         return false;
     }
     open_log(result_dir + "Tavimoro_log.txt");
+    batch::prepare_stop_log(E.is_open ? E.log_file->descriptor() : -1);
     if (!E.is_open) {
         report_failure("cannot write the log ", result_dir, "Tavimoro_log.txt (", std::strerror(errno), ")");
         ++b.projects_failed;
@@ -246,6 +258,7 @@ bool process_project(Batch& b, bool& all_ran)
     run_end.finish();
     my_string const project_file = proj_file;
     proj_file = next_project(b);
+    batch::prepare_stop_log(-1);
     E.CloseLog_file();
     // The end of the log may be what could not be written.
     if (!ran || files_not_written() > unwritten) {
@@ -269,11 +282,19 @@ void report_projects_not_run(Batch& b)
 {
     skip_flag_lines(b);
     for (my_string project = next_project(b); b.at < b.plan.projects.size(); project = next_project(b)) {
-        if (b.projects_not_run++ == 0)
-            tell("the batch stopped at ", proj_file, "; the projects listed after it were not run:");
-        tell("not run: ", project);
+        if (b.projects_not_run++ == 0) tell(batch::stopped_at(proj_file.text()));
+        tell(batch::not_run(project.text()));
         skip_flag_lines(b);
     }
+}
+
+// The projects listed after the project block at, which a batch stopped at
+// it does not run.
+std::vector<std::string> listed_after(RunPlan const& plan, std::size_t at)
+{
+    std::vector<std::string> after;
+    for (std::size_t i = at + 1; i < plan.projects.size(); ++i) after.emplace_back(plan.projects[i].path.text.text());
+    return after;
 }
 
 int run_projects(Batch& b)
@@ -281,6 +302,7 @@ int run_projects(Batch& b)
     proj_file = b.lines.take(project_line(b.plan, b.at));
     bool all_ran = true;
     while (b.at < b.plan.projects.size() && !is_terminator(proj_file)) {
+        batch::prepare_stop_lines(batch::stopped_batch_lines(proj_file.text(), listed_after(b.plan, b.at)));
         if (!process_project(b, all_ran)) {
             report_projects_not_run(b);
             return end_batch(b, 0);

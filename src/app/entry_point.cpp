@@ -29,6 +29,7 @@
 #include "foundation/text_lines.h"
 #include "foundation/value_array.h"
 #include "app/batch_driver.h"
+#include "app/batch_stop.h"
 #include "app/result_dir_lock.h"
 #include "report/batch_streams.h"
 #include "config/settings.h"
@@ -193,6 +194,7 @@ void wait_for_key()
 // and the wait for a key. Returns the exit status 1.
 int abort_run(std::string const& failure, my_string const& message)
 {
+    foundation::set_run_doing(nullptr);   // nothing of a run is left
     std::cerr << "tavicore: " << failure << std::endl;
     std::cout << message << "\n\n";
     showHelp();
@@ -363,9 +365,10 @@ int check_before_batch(CommandLine const& line, BatchInput& input)
                                           "' does not exist, aborting tavicore");
     }
     if (!line.project.is_null()) {
+        foundation::set_run_doing(batch::starting);
         if (int const status = lock_before_writing(line.project, input)) return status;
         if (std::string const failure = write_run_file(line.project, input); !failure.empty()) {
-            if (input.lock) remove_dir_made_ahead(*input.lock);
+            if (input.lock) input.lock->made.remove_if_empty();
             return abort_run(failure, my_string("The necessary file ") + run_name +
                                           " could not be written, aborting tavicore");
         }
@@ -430,6 +433,9 @@ int tavicore_main(int argc, char** argv)
         showHelp();
         return 0;
     }
+    // Under every handler of a stop that the run installs, from before
+    // anything is made.
+    batch::StopHandler const stop;
     BatchInput input;
     if (int const status = check_before_batch(line, input)) return status;
     // tavimoro.ini is written before the batch counts its files: one that
@@ -455,6 +461,7 @@ int end_after_memory_failure()
     foundation::say_out_of_memory();
     foundation::end_run_early("the run ended");
     drop_held_summary_lines();   // the run's results are not put in place
+    batch::say_lines_of_stop();
     close_all_global_streams();
     if (_AOS_) _AOS_->flush();
     E.CloseLog_file();
@@ -504,6 +511,7 @@ void end_on_uncaught_exception()
     } catch (...) {
         foundation::end_run_early("the run met an unexpected error");
     }
+    batch::say_lines_of_stop();
     // The error's sentence is the run's last: the abort that ends the
     // process stops nothing, and no handler of a stop may speak of it.
     std::signal(SIGABRT, SIG_DFL);

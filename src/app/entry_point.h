@@ -14,7 +14,10 @@
 // it to the default "tav_run.tvs" once it holds the lock of a project it
 // runs). The result directory of a project of the command line is locked
 // (made first when the project never ran) before anything is written: a
-// run refused because another tavicore runs the project writes nothing. The files it writes are new files of the run's own (a link or
+// run refused because another tavicore runs the project writes nothing,
+// and a directory made so goes again when the run ends before it wrote
+// anything there. The handler of a stop (batch_stop.h) is installed before
+// any of this, and stays to the batch's end. The files it writes are new files of the run's own (a link or
 // special file at the name is replaced, never written through), and the
 // batch reads the run file and the settings as this run wrote or read them,
 // never again by name, so another run started in the same folder cannot

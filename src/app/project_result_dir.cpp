@@ -32,7 +32,7 @@ void write_error_signal(char const* working_dir)
     open_for_writing(my_string(my_string(working_dir) + "tav_pro.txt").text(), std::ios::trunc) << "error\n";
 }
 
-int create_log_dir(char const* working_dir, char const* project_path, my_string& result_dir)
+int create_log_dir(char const* working_dir, char const* project_path, my_string& result_dir, MadeResultDir& made)
 {
     std::string const unreadable = unreadable_project_reason(project_path);
     if (!unreadable.empty()) {
@@ -44,7 +44,7 @@ int create_log_dir(char const* working_dir, char const* project_path, my_string&
     result_dir.remove_extension();
     result_dir += ".res/";
     errno = 0;
-    MY_CreateDirectory(result_dir.text());
+    static_cast<void>(made.make(result_dir.text()));
     int const mkdir_error = errno;
     std::error_code ec;
     // The log, the cleaned copies and the results go into the result

@@ -1,8 +1,5 @@
 #include "app/result_dir_lock.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstring>
 #include <iostream>
 
@@ -38,14 +35,9 @@ LockedResultDir::Outcome lock_result_dir_ahead(my_string const& project, LockTak
     result_dir.remove_extension();
     result_dir += ".res/";
     ahead.result_dir = result_dir.text();
-    ahead.made = ::mkdir(result_dir.text(), 0755) == 0;
+    static_cast<void>(ahead.made.make(ahead.result_dir));
     ahead.outcome = lock_result_dir(project.text(), result_dir.text(), LockHolder::run, ahead.dir, ahead.message);
+    // Made by this run but held by another, it is that run's to write in.
+    if (ahead.outcome == LockedResultDir::Outcome::in_use) ahead.made.forget();
     return ahead.outcome;
-}
-
-void remove_dir_made_ahead(LockTakenAhead const& ahead)
-{
-    // Held by this run, the directory made for it is empty: no other run
-    // wrote there.
-    if (ahead.made && ahead.outcome != LockedResultDir::Outcome::in_use) ::rmdir(ahead.result_dir.c_str());
 }

@@ -9,6 +9,7 @@
 
 #include <string>
 
+#include "app/made_result_dir.h"
 #include "foundation/file_helpers.h"
 #include "foundation/my_string.h"
 
@@ -35,16 +36,15 @@ struct LockTakenAhead {
     LockedResultDir dir;
     LockedResultDir::Outcome outcome = LockedResultDir::Outcome::not_opened;
     std::string message;      // as lock_result_dir gave it
-    bool made = false;        // the directory was made for the lock
+    // The directory, when it was made for the lock: it goes again when the
+    // run ends before it wrote anything there.
+    MadeResultDir made;
 };
 
 // Takes the lock of the result directory of project (its path less the
 // extension, then ".res/") into ahead, and returns how it went. A project
 // that never ran has no result directory: it is made first (as the batch
 // would make it), so that two runs of the project started together meet
-// at its lock before either writes anything.
+// at its lock before either writes anything; it goes again when this run
+// ends before it wrote anything there, but when another run holds it.
 [[nodiscard]] LockedResultDir::Outcome lock_result_dir_ahead(my_string const& project, LockTakenAhead& ahead);
-
-// For a run that stops before its batch: the result directory made for the
-// lock taken ahead goes again (it holds nothing).
-void remove_dir_made_ahead(LockTakenAhead const& ahead);

@@ -19,6 +19,9 @@ namespace {
 constexpr int slot_count = 8;
 std::atomic<CleanUpFate (*)()> clean_ups[slot_count] = {};
 std::atomic<char const*> doing{nullptr};
+// The last sentence of what the run is doing now was said: the handlers of
+// the run's stop lie one under the other, and each says it if none did.
+std::atomic<bool> sentence_said{false};
 
 // Text appended into a fixed buffer, cut at its end.
 class FixedText {
@@ -108,6 +111,7 @@ void run_exit_clean_up()
 void set_run_doing(char const* what)
 {
     doing.store(what);
+    sentence_said.store(false);
     if (what == nullptr)
         for (KeptFate& k : kept) k.done = Cleaned::nothing;
 }
@@ -141,7 +145,7 @@ std::size_t compose_run_ended(char* text, std::size_t size, char const* how, cha
 void say_run_ended(char const* how, int fd)
 {
     char const* const what = doing.load();
-    if (what == nullptr) return;
+    if (what == nullptr || sentence_said.exchange(true)) return;
     CleanUpFate fates[slot_count];
     for (int i = 0; i < slot_count; ++i) fates[i] = {kept[i].what, kept[i].done, kept[i].where};
     char text[2 * PATH_MAX + 512];

@@ -73,7 +73,9 @@ std::size_t compose_run_ended(char* text, std::size_t size, char const* how, cha
 // Writes "tavicore: " and the last sentence of the run, with what the
 // clean-ups called so far did, to standard error, and "\n" and the
 // sentence with its capital to fd (the log, -1 for none), allocating
-// nothing; nothing when no run goes on. Async-signal-safe.
+// nothing; nothing when no run goes on, or when it was said since the
+// run began what it is doing now (the handlers of a stop lie one under
+// the other, and the first to come says it). Async-signal-safe.
 void say_run_ended(char const* how, int fd);
 
 // The way out of a run that ends before its end without a signal (a

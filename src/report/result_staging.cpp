@@ -22,6 +22,7 @@
 #include "report/names_beneath.h"
 #include "report/result_dir_notice.h"
 #include "report/result_names.h"
+#include "report/staging_mark.h"
 
 using foundation::end_by_signal;
 using foundation::install_stop_handler;
@@ -66,6 +67,7 @@ foundation::CleanUpFate remove_staged_files()
             staging::unlink_beneath_in_handler(stop.stage, staged.rel.c_str(),
                                                staged.kind == Staged::Kind::directory ? AT_REMOVEDIR : 0);
         }
+    if (stop.stage >= 0) unlinkat(stop.stage, staging::mark_name, 0);
     if (unlinkat(stop.parent, stop.stage_leaf, AT_REMOVEDIR) == 0)
         fate.done = foundation::Cleaned::removed;
     else if (errno == ENOENT)
@@ -87,22 +89,13 @@ extern "C" void on_stop_signal(int signal_number)
     });
 }
 
-// True when the staging directory leaf of the directory open at dir is a
-// run's: it holds the directory of the earlier files (named as the staging
-// directory), which a run makes as it puts its files in place, or else
-// only names that a run stages there (a file or folder of the results of
-// the project whose document's stem is stem). A folder of the user's at
-// the staging name holds others.
-bool holds_only_staged(int dir, std::string const& leaf, std::string const& stem)
+// True when the folder leaf of the directory open at dir, at a staging
+// directory's name, is a killed run's (staging_mark.h), for the project
+// whose document's stem is stem.
+bool made_by_a_run(int dir, std::string const& leaf, std::string const& stem)
 {
     FileDescriptor const stage(openat(dir, leaf.c_str(), own_directory_flags));
-    if (!stage.is_open()) return false;
-    auto const entries = staging::entries_of(stage.get());
-    for (auto const& [name, is_directory] : entries)
-        if (is_directory && name == leaf) return true;
-    for (auto const& [name, is_directory] : entries)
-        if (!is_result_file_name("", name, stem, is_directory)) return false;
-    return true;
+    return stage.is_open() && staging::made_by_a_run(staging::entries_of(stage.get()), leaf, stem);
 }
 
 std::size_t copy_text(char* to, std::size_t size, std::string const& text)
@@ -156,6 +149,10 @@ bool ResultStaging::open()
         return false;
     }
     stop.stage = stage_.get();
+    if (!staging::make_mark(stage_.get())) {
+        report_not_written("cannot make", (stage_dir + staging::mark_name).c_str(), std::strerror(errno));
+        return false;
+    }
     stage_writes(this);
     armed_ = true;
     return true;
@@ -205,11 +202,11 @@ bool ResultStaging::remove_leftovers()
         struct stat st;
         if (fstatat(dir_.get(), leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode)) continue;
         std::string const path = resultDir_ + leaf + "/";
-        // A folder that holds what no run stages is not a killed run's:
-        // it is kept aside whole, and named.
-        if (!holds_only_staged(dir_.get(), leaf, stem)) {
+        // A folder that no run marked, or that holds what no run stages,
+        // is not a killed run's: it is kept aside whole, and named.
+        if (!made_by_a_run(dir_.get(), leaf, stem)) {
             if (std::string const aside = staging::keep_aside(dir_.get(), leaf); !aside.empty()) {
-                report_and_say(WARNING, path + " holds files that no run stages there: it is kept as " + resultDir_ +
+                report_and_say(WARNING, path + " holds files that no run staged there: it is kept as " + resultDir_ +
                                             aside + "/");
                 continue;
             }

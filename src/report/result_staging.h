@@ -45,8 +45,9 @@
 // A run killed outright (SIGKILL, a power cut) leaves its staging
 // directory; the next run of the project recovers what it left, removes
 // it, and that of the other kind of document, and names the one it cannot
-// remove. A folder at a staging directory's name that holds a name no run
-// stages there is not a run's: it is kept aside whole (".kept") and named.
+// remove. A run marks its staging directory as its own before it stages
+// anything there; a folder at the name that is not a run's by that mark
+// (staging_mark.h) is kept aside whole (".kept") and named.
 #pragma once
 
 #include <sys/types.h>

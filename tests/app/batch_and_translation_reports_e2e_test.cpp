@@ -4,8 +4,10 @@
 // never written.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "app/tavicore_fixture.h"
 
@@ -17,27 +19,49 @@ std::string const one_sample_project =
 
 class BatchReports : public TavicoreTest {};
 
-// Three projects listed, the second missing: the batch stops there, names
-// the third as not run, and counts all three.
+// Projects listed, the second missing, or stopped (SIGTERM, as Ctrl-C or a
+// job's time limit) as it starts (its project file opened) or as it writes
+// its results (its document opened): the batch stops there,
+// names it and those listed after it as not run, and runs none of them;
+// the run stopped says what it was doing first. A missing project is
+// counted with the others.
 TEST_F(BatchReports, StoppedBatchNamesEveryProjectItDidNotRun)
 {
-    write_file("a.tvp", one_sample_project);
-    write_file("c.tvp", one_sample_project);
-    write_file("d.tvp", one_sample_project);
-    write_file("s.tvs", "TaskNumber=1\nXMLOutput=0\n");
-    write_file("tav_run.txt",
-               cwd() + "\nuse_spe_settings\ns.tvs\na.tvp\n0\n0\nnosuch.tvp\n0\n0\nc.tvp\n0\n0\nd.tvp\n1\n0\nend\n");
-    TavicoreRun const r = tavicore();
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err,
-              "tavicore: project file not found: nosuch.tvp\n"
-              "tavicore: the batch stopped at nosuch.tvp; the projects listed after it were not run:\n"
-              "tavicore: not run: c.tvp\n"
-              "tavicore: not run: d.tvp\n"
-              "tavicore: 1 of 4 projects failed, 2 not run\n");
-    EXPECT_TRUE(exists("a.res"));
-    EXPECT_FALSE(exists("c.res"));
-    EXPECT_FALSE(exists("d.res"));
+    std::string const not_run = "tavicore: the batch stopped at b.tvp; the projects listed after it were not run:\n"
+                                "tavicore: not run: c.tvp\n"
+                                "tavicore: not run: d.tvp\n";
+    struct Row {
+        char const* what;
+        std::vector<std::string> environment;
+        int status, signal;
+        std::string err;
+        bool result_folder;   // the one of the project stopped at
+    };
+    Row const rows[] = {
+        {"missing", {}, 1, 0,
+         "tavicore: project file not found: b.tvp\n" + not_run + "tavicore: 1 of 4 projects failed, 2 not run\n", false},
+        {"stopped as it starts", stop_environment("b.tvp", 1, SIGTERM), -1, SIGTERM,
+         "tavicore: the run was stopped while it was starting\n" + not_run, false},
+        {"stopped as it writes its results", stop_environment("b.htm", 1, SIGTERM), -1, SIGTERM,
+         "tavicore: the run was stopped while it was writing its results: its cleaned copies and staged files are "
+         "removed\n" + not_run, true},
+    };
+    for (Row const& row : rows) {
+        for (char const* res : {"a.res", "b.res", "c.res", "d.res"}) std::filesystem::remove_all(res);
+        for (char const* project : {"a.tvp", "b.tvp", "c.tvp", "d.tvp"}) write_file(project, one_sample_project);
+        if (row.signal == 0) std::filesystem::remove("b.tvp");
+        write_file("s.tvs", "TaskNumber=1\nXMLOutput=0\n");
+        write_file("tav_run.txt",
+                   cwd() + "\nuse_spe_settings\ns.tvs\na.tvp\n0\n0\nb.tvp\n0\n0\nc.tvp\n0\n0\nd.tvp\n1\n0\nend\n");
+        TavicoreRun const r = run_tavicore(dir, {}, RLIM_INFINITY, row.environment);
+        EXPECT_EQ(r.status, row.status) << row.what;
+        EXPECT_EQ(r.signal, row.signal) << row.what;
+        EXPECT_EQ(r.err, row.err) << row.what;
+        EXPECT_TRUE(exists("a.res/a.htm")) << row.what;
+        EXPECT_EQ(exists("b.res"), row.result_folder) << row.what;
+        EXPECT_FALSE(exists("c.res")) << row.what;
+        EXPECT_FALSE(exists("d.res")) << row.what;
+    }
 }
 
 // A missing project listed last stops nothing that was listed: the count is

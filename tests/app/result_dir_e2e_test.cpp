@@ -129,25 +129,30 @@ TEST_F(ResultDirectory, AKilledRunDoesNotBlockTheNextOne)
     EXPECT_EQ(read_file("p.tvp"), amova_project);
 }
 
-// A folder of the user's at the staging directory's name, holding a file
-// no run stages there, is not a killed run's: the next run keeps it whole
-// under ".kept", names it, and runs. A killed run's staging directory
-// holds only what a run stages, and goes (above).
+// A folder of the user's at the staging directory's name, holding notes,
+// or an edited copy of the document or of the frame page under its own
+// name, is not a killed run's, which a run marks as its own before it
+// stages anything there: the next run keeps it whole under ".kept", names
+// it, and runs. A killed run's staging directory goes (above).
 TEST_F(ResultDirectory, AUsersFolderAtTheStagingNameIsKeptAside)
 {
     write_file("p.tvp", amova_project);
     write_file("p.tvs", amova_settings(100));
     ASSERT_EQ(tavicore({"p.tvp", "p.tvs"}).status, 0);
-    fs::create_directory("p.res/p.htm.tmp");
-    write_file("p.res/p.htm.tmp/notes.txt", "my notes\n");
-    TavicoreRun const r = tavicore({"p.tvp", "p.tvs"});
-    EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.err.find("tavicore: p.res/p.htm.tmp/ holds files that no run stages there: it is kept as "
-                         "p.res/p.htm.tmp.kept/\n"),
-              std::string::npos)
-        << r.err;
-    EXPECT_EQ(read_file("p.res/p.htm.tmp.kept/notes.txt"), "my notes\n");
-    EXPECT_FALSE(exists("p.res/p.htm.tmp"));
+    for (char const* name : {"notes.txt", "p.htm", "p_main.htm"}) {
+        std::string const own = read_file("p.res/p.htm") + "<!-- my remarks -->\n";
+        fs::remove_all("p.res/p.htm.tmp.kept");
+        fs::create_directory("p.res/p.htm.tmp");
+        write_file(std::string("p.res/p.htm.tmp/") + name, own);
+        TavicoreRun const r = tavicore({"p.tvp", "p.tvs"});
+        EXPECT_EQ(r.status, 0) << name << "\n" << r.err;
+        EXPECT_NE(r.err.find("tavicore: p.res/p.htm.tmp/ holds files that no run staged there: it is kept as "
+                             "p.res/p.htm.tmp.kept/\n"),
+                  std::string::npos)
+            << name << "\n" << r.err;
+        EXPECT_EQ(read_file(std::string("p.res/p.htm.tmp.kept/") + name), own) << name;
+        EXPECT_FALSE(exists("p.res/p.htm.tmp")) << name;
+    }
 }
 
 // A run killed while it wrote the project's copy leaves a beginning of it

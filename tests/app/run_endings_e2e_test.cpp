@@ -16,8 +16,10 @@
 // (chmod -R a-w) and gives its owner's write back to all but the copies
 // and their folder. Besides, each other signal whose default action ends a
 // process stops the run as it analyses, and so does SIGTERM or SIGHUP once
-// the user touched the copies or made them read-only; the user then does
-// nothing.
+// the user touched the copies or made them read-only; and a first run is
+// stopped in its first milliseconds, or refused the copy of its settings
+// file, before it wrote anything in the result folder it made, which goes
+// again; the user then does nothing.
 // In every case:
 // - a run that ended any way but by SIGKILL leaves no copy, no record of
 //   its copies and no staging directory, and says what it was doing; but
@@ -151,6 +153,24 @@ std::string const gene_diversity_block =
 // The block a run whose project was refused adds: its batch's banner and
 // header alone.
 std::string const gene_diversity_head = gene_diversity_block.substr(0, gene_diversity_block.find("\"p.res"));
+
+// Endings before the run wrote anything in the result folder that it made
+// for the project, which never ran: stopped in its first milliseconds (as
+// it is about to write its run file, the folder made to be locked), and
+// refused the copy of its settings file.
+std::vector<Ending> const endings_before_it_writes = {
+    {"stopped_as_it_starts", {"TAVI_STOP_AT=tav_run.txt", "TAVI_STOP_SIGNAL=15"}, SIGTERM,
+     "tavicore: the run was stopped while it was starting\n"},
+    {"refused_the_copy_of_its_settings", {"TAVI_OPEN_EIO=tav_run.tvs"}, 0,
+     "tavicore: cannot copy s.tvs to tav_run.tvs (Input/output error); nothing was run\ntavicore: 1 of 1 projects "
+     "failed\n"},
+};
+
+bool leaves_no_result_folder(Ending const& ending)
+{
+    return std::ranges::any_of(endings_before_it_writes,
+                               [&](Ending const& before) { return std::string(before.name) == ending.name; });
+}
 
 // True when the ending leaves the copies, touched, with their record.
 bool leaves_touched_copies(Ending const& ending)
@@ -381,6 +401,9 @@ void run_case(fs::path const& at, Ending const& ending, Action const& action)
         std::vector<std::string> const touched_copies = {"a.txt", "p.copies", "p.tvp"};
         EXPECT_EQ(left, touched ? touched_copies : std::vector<std::string>{}) << name;
     }
+    if (leaves_no_result_folder(ending)) {
+        EXPECT_FALSE(fs::exists(at / "p.res")) << name;
+    }
 
     // A killed run's copy of the project over which the user copies the
     // project is set aside; with none there, the project copied is a file
@@ -505,6 +528,7 @@ std::vector<Row> rows()
     for (Ending const& ending : endings) all.push_back({ending, &actions});
     for (Ending const& stop : stops) all.push_back({stop, &after_a_signal});
     for (Ending const& stop : stops_after_a_change) all.push_back({stop, &after_a_signal});
+    for (Ending const& before : endings_before_it_writes) all.push_back({before, &after_a_signal});
     return all;
 }
 

@@ -495,6 +495,7 @@ TEST_F(WriteFailures, AnUnremovableLeftoverStagingDirectoryIsNamed)
     ASSERT_EQ(std::system(as_nobody.c_str()), 0) << read_file("err.txt");
     std::string const document = read_file("p.res/p.htm");
     fs::create_directory("p.res/p.htm.tmp");   // root's, mode 755
+    write_file("p.res/p.htm.tmp/.staging", "");
     write_file("p.res/p.htm.tmp/p.htm", "cut");
 
     int const status = std::system(as_nobody.c_str());

@@ -115,6 +115,8 @@ TEST(RunExit, WhatTheRunWasDoingIsSaidWithWhatTheCleanUpsDid)
         foundation::run_exit_clean_up();
     }
     foundation::say_run_ended("the run was stopped", log[1]);
+    // The handler under the one that said it says nothing more.
+    foundation::say_run_ended("the run was stopped", log[1]);
     foundation::set_run_doing(nullptr);
     // A run that begins has no clean-up done.
     foundation::set_run_doing("reading the project");

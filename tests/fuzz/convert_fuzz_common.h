@@ -23,6 +23,7 @@ namespace convert_fuzz {
 template <class Read>
 int read_input(std::uint8_t const* data, std::size_t size, Read read)
 {
+    fuzz::InWorkDir const here;
     std::string const& dir = fuzz::work_dir();
     (void)fuzz::write_file("input.txt", std::string_view(reinterpret_cast<char const*>(data), size));
     std::ostringstream out;

@@ -19,7 +19,7 @@ bool within(char const* key, int value)
 
 extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size)
 {
-    fuzz::work_dir();
+    fuzz::InWorkDir const here;
     std::string const path =
         fuzz::write_file("simParamFile.txt", std::string_view(reinterpret_cast<char const*>(data), size));
     simulation::ExportParameters e;

@@ -7,7 +7,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size)
 {
-    (void)fuzz::work_dir();
+    fuzz::InWorkDir const here;
     fuzz::write_file("glbstreams.txt", std::string_view(reinterpret_cast<char const*>(data), size));
     (void)read_global_flags("");
     initialize_tavimoro_global_objects();

@@ -4,7 +4,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size)
 {
-    fuzz::work_dir();
+    fuzz::InWorkDir const here;
     if (!fuzz::hermetic(data, size)) return -1;
     fuzz::read_project_text(std::string_view(reinterpret_cast<char const*>(data), size));
     return 0;

@@ -7,6 +7,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size)
 {
+    fuzz::InWorkDir const here;
     std::string const& dir = fuzz::work_dir();
     if (!fuzz::hermetic(data, size)) return -1;
     std::string_view text(reinterpret_cast<char const*>(data), size);

@@ -5,7 +5,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size)
 {
-    fuzz::work_dir();
+    fuzz::InWorkDir const here;
     if (size == 0 || !fuzz::hermetic(data, size)) return -1;
     static char const* const types[] = {"DNA", "RFLP", "MICROSAT", "STANDARD", "FREQUENCY"};
     static char const* const separators[] = {"NONE", "WHITESPACE", "TAB", "':'"};

@@ -9,7 +9,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size)
 {
-    fuzz::work_dir();
+    fuzz::InWorkDir const here;
     std::string const path =
         fuzz::write_file("sim.txt", std::string_view(reinterpret_cast<char const*>(data), size));
     for (bool const hierarchical : {false, true}) {

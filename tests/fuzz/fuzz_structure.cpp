@@ -3,7 +3,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size)
 {
-    fuzz::work_dir();
+    fuzz::InWorkDir const here;
     if (!fuzz::hermetic(data, size)) return -1;
     std::string text = "[Profile]\nNbSamples=3\nDataType=DNA\nGenotypicData=0\nLocusSeparator=NONE\n"
                        "[Data]\n[[Samples]]\n"

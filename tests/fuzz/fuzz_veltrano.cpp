@@ -3,8 +3,6 @@
 // private directory, which holds two of them and the matrix file. Inputs
 // with a path separator are passed over: a name with one could make the
 // reader open devices, which is not what a fuzzing session should explore.
-#include <fstream>
-
 #include "convert_fuzz_common.h"
 #include "app/format_translation.h"
 
@@ -12,10 +10,9 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
 {
     if (!fuzz::hermetic(data, size)) return 0;
     static bool const files = [] {
-        (void)fuzz::work_dir();
-        std::ofstream("dist.txt") << "h1 h2\n0\n1 0\n";
-        std::ofstream("North.pop") << "3 north\nh1 2\nh2 1\n";
-        std::ofstream("South.pop") << "2 south\nh2 2\n";
+        fuzz::write_file("dist.txt", "h1 h2\n0\n1 0\n");
+        fuzz::write_file("North.pop", "3 north\nh1 2\nh2 1\n");
+        fuzz::write_file("South.pop", "2 south\nh2 2\n");
         return true;
     }();
     (void)files;

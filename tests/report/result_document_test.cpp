@@ -452,12 +452,15 @@ TEST_F(ResultDocument, AStagedRunPutsAllItsFilesInPlaceOrNone)
     }
 }
 
-// Staging directories that killed runs left, of either kind of document,
-// with what they hold: the next run removes them.
+// Staging directories that killed runs left (each holding the mark a run
+// makes first), of either kind of document, with what they hold: the next
+// run removes them.
 TEST_F(ResultDocument, LeftoverStagingDirectoriesAreRemoved)
 {
     std::filesystem::create_directories("x.res/x.htm.tmp/bootSFS");
     std::filesystem::create_directories("x.res/x.xml.tmp");
+    write_file("x.res/x.htm.tmp/.staging", "");
+    write_file("x.res/x.xml.tmp/.staging", "");
     write_file("x.res/x.htm.tmp/bootSFS/x.obs", "cut");
     write_file("x.res/x.xml.tmp/x.xml", "cut");
     std::filesystem::create_directory_symlink("/", "x.res/x.htm.tmp/root");
@@ -465,7 +468,7 @@ TEST_F(ResultDocument, LeftoverStagingDirectoriesAreRemoved)
         ResultStaging staging("x.res/x.xml", true);
         ASSERT_TRUE(staging.open());
         EXPECT_FALSE(std::filesystem::exists("x.res/x.htm.tmp"));
-        EXPECT_TRUE(std::filesystem::is_empty("x.res/x.xml.tmp"));
+        EXPECT_FALSE(std::filesystem::exists("x.res/x.xml.tmp/x.xml"));
     }
     EXPECT_FALSE(std::filesystem::exists("x.res/x.xml.tmp"));
     EXPECT_TRUE(std::filesystem::exists("/bin"));
