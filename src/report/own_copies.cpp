@@ -9,14 +9,12 @@
 #include <cstring>
 #include <exception>
 #include <string>
-#include <utility>
 
 #include "foundation/errors.h"
 #include "foundation/file_helpers.h"
 #include "foundation/stop_signals.h"
 #include "report/copies_settling.h"
 #include "report/copy_standing.h"
-#include "report/names_beneath.h"
 
 using copies::pending_name;
 using copies::record_name;

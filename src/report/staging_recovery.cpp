@@ -79,7 +79,11 @@ bool bytes_asked(Record::Entry const& entry, Identity const& at)
 Stands stands(Record::Entry const& entry, Standing const& at)
 {
     Identity const& now = at.identity;
-    if (now == entry.earlier.identity || holds(entry.earlier, at)) return Stands::earlier;
+    // The very file first: a staged file whose bytes are the earlier file's
+    // (a page the same run after run) is the staged file.
+    if (now == entry.earlier.identity) return Stands::earlier;
+    if (!now.absent() && now == entry.staged.identity) return Stands::staged;
+    if (holds(entry.earlier, at)) return Stands::earlier;
     if (now.absent()) return Stands::absent;
     if (holds(entry.staged, at)) return Stands::staged;
     if (S_ISLNK(now.mode)) return Stands::link;

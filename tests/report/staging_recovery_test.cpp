@@ -130,6 +130,13 @@ TEST(StagingRecovery, WhatStandsAtANameIsToldFromItsRecord)
         {"another folder at the name of a folder to remove", 'e', {staged_folder, {}}, Stands::earlier},
     };
     for (Row const& row : rows) EXPECT_EQ(staging::stands(entry(row.kind), row.at), row.expected) << row.what;
+    // A staged file of the earlier file's bytes (a page the same run after
+    // run) is the staged file itself, and a copy of either is the earlier.
+    staging::Record::Entry same_bytes = entry('f');
+    same_bytes.staged.identity.size = earlier_file.size;
+    same_bytes.staged.hash = earlier_bytes;
+    EXPECT_EQ(staging::stands(same_bytes, {same_bytes.staged.identity, earlier_bytes}), Stands::staged);
+    EXPECT_EQ(staging::stands(same_bytes, {elsewhere(same_bytes.staged.identity), earlier_bytes}), Stands::earlier);
     // A file the run made where nothing stood: nothing there is as found;
     // the same for a folder it moved in whole.
     for (char const kind : {'f', 'd'}) {
