@@ -311,12 +311,10 @@ TEST_P(PutInPlaceKillsE2E, TheNextRunFindsTheEarlierResultOrItAndTheWholeKilledR
 
 // The next run killed in turn as it puts back the earlier files (a killed
 // run's tree data in place, the document then annotated): before it renames
-// the earlier tree data back, before the earlier allele-frequency table,
-// before it keeps the killed run aside. (The tree page, which holds the
-// same bytes run after run, needs no putting back.) The run after it
-// finishes that: the user's note in the document, the document and the
-// tree of the same two runs (the earlier one and its own), the killed run
-// kept aside whole, and said.
+// the earlier tree data back, before the earlier tree page, before it keeps
+// the killed run aside. The run after it finishes that: the user's note in
+// the document, the document and the tree of the same two runs (the
+// earlier one and its own), the killed run kept aside whole, and said.
 class PutBackKillsE2E : public TavicoreTest {};
 
 TEST_F(PutBackKillsE2E, ARunKilledAsItPutsBackTheEarlierFilesLeavesThemToTheNext)
@@ -329,7 +327,7 @@ TEST_F(PutBackKillsE2E, ARunKilledAsItPutsBackTheEarlierFilesLeavesThemToTheNext
         environment.insert(environment.end(), {"TAVI_STOP_RENAME=p.res/" + name, "TAVI_STOP_SIGNAL=9"});
         return run_tavicore(dir, {}, RLIM_INFINITY, environment).signal == SIGKILL;
     };
-    for (char const* name : {"p.js", "AllAlleleFreqs.txt", "p.xml.tmp.kept"}) {
+    for (char const* name : {"p.js", "p_tree.htm", "p.xml.tmp.kept"}) {
         SCOPED_TRACE(name);
         fs::remove_all("p.res");
         ASSERT_EQ(tavicore().status, 0);
