@@ -95,14 +95,22 @@ bool bytes_asked(Entry const& recorded, Identity const& standing)
            standing != recorded.identity;
 }
 
-Fate decide(Entry const& recorded, Standing const& standing)
+Fate decide(Entry const& recorded, Standing const& standing, Makes const& makes)
 {
     Identity const& now = standing.identity;
     if (now.absent()) return Fate::nothing;
     if (recorded.identity.absent() || !S_ISREG(now.mode)) return Fate::users;
     if (now == recorded.identity) return Fate::remove;
     if (!bytes_asked(recorded, now) || standing.hash != recorded.hash) return Fate::users;
-    return staging::keeps_time_of(recorded.identity, now) ? Fate::remove : Fate::set_aside;
+    if (staging::keeps_time_of(recorded.identity, now)) return Fate::remove;
+    switch (makes.known) {
+    case Makes::Known::not_yet: return Fate::held;
+    case Makes::Known::bytes:
+        if (makes.size == recorded.identity.size && makes.hash == recorded.hash) return Fate::remove;
+        break;
+    case Makes::Known::nothing: break;
+    }
+    return Fate::set_aside;
 }
 
 }  // namespace copies

@@ -23,10 +23,13 @@
 // the name (cp p.tvp p.res/) does not, is the time of its last
 // modification with its size and bytes: a regular file at a recorded name
 // that holds the recorded size, bytes and time is the copy, wherever the
-// folder has been and whatever its mode; one that holds the bytes with
-// another time (the copy touched, or the project copied there by hand
-// while it holds what its copy holds) may be the user's: it is set aside
-// under a name of its own, never removed.
+// folder has been and whatever its mode. One that holds the bytes with
+// another time (the folder copied without its times, cloned, or touched;
+// or the project copied there by hand while it holds what its copy holds)
+// is the run's where the run settling it makes those very bytes there, and
+// is replaced; anywhere else its bytes may be found nowhere else (a copy of
+// the project kept there before an edit): it is set aside under a name of
+// its own, never removed.
 #pragma once
 
 #include <cstdint>
@@ -39,6 +42,11 @@
 namespace copies {
 
 using staging::Identity;
+
+// The names in a run's folder of copies: its record, and the copy being
+// written.
+inline constexpr char record_name[] = "record";
+inline constexpr char pending_name[] = "pending";
 
 struct Entry {
     Identity identity;        // the copy as it was written
@@ -63,11 +71,27 @@ std::string line_of(Entry const& entry, std::size_t index);
 // bytes (bytes_asked).
 using staging::Standing;
 
+// What the run that settles a copy makes at the copy's name: not known yet
+// (a stopped run's copy, met before this run makes its own), nothing (this
+// run makes no copy there), or a copy of these size and bytes (the copy it
+// made there, or the one it is about to place there).
+struct Makes {
+    enum class Known { not_yet, nothing, bytes };
+    Known known = Known::not_yet;
+    std::uint64_t size = 0;
+    std::uint64_t hash = 0;   // of its bytes (ByteHash)
+    static Makes bytes_of(Entry const& made) { return {Known::bytes, made.identity.size, made.hash}; }
+};
+
 // What is done with what stands at a copy's name.
 enum class Fate {
     nothing,     // nothing stands there
-    remove,      // the copy as written, or its size, bytes and time as written: the run's own, removed
-    set_aside,   // the copy's bytes with another time: kept under another name, and named
+    remove,      // the copy as written, its size, bytes and time as written, or its bytes where this run makes
+                 // those very bytes: the run's own, removed (replaced)
+    held,        // the copy's bytes with another time, before this run knows what it makes there: left in
+                 // place, and settled once it does
+    set_aside,   // the copy's bytes with another time, which this run does not make there: kept under another
+                 // name, and named
     users,       // anything else (other bytes, a link, a folder, a file not read): the user's, kept and named
 };
 // True when the fate of what stands at the name of the copy recorded turns
@@ -75,9 +99,14 @@ enum class Fate {
 // copy as it was written.
 [[nodiscard]] bool bytes_asked(Entry const& recorded, Identity const& standing);
 // The fate of what stands at the name of the copy recorded (an identity all
-// 0 for a name no record holds). The time as written is the time to the
-// nanosecond, or cut to the microsecond or the second, as an archive or an
-// older file system keeps it.
-[[nodiscard]] Fate decide(Entry const& recorded, Standing const& standing);
+// 0 for a name no record holds), where the run that settles it makes what
+// makes says. The time as written is the time to the nanosecond, or cut to
+// the microsecond or the second, as an archive or an older file system
+// keeps it. A file that holds the copy's bytes with another time (the
+// folder copied without its times, cloned, touched) is the run's when this
+// run makes those very bytes there: nothing of the user's is lost when it
+// is replaced; else its bytes may be found nowhere else (a copy of the
+// project the user kept there before an edit): it is set aside.
+[[nodiscard]] Fate decide(Entry const& recorded, Standing const& standing, Makes const& makes);
 
 }  // namespace copies

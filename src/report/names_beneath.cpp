@@ -7,6 +7,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 
@@ -218,10 +219,21 @@ bool remove_tree(int dir, char const* leaf)
     return false;
 }
 
+std::string kept_aside_candidate(std::string const& leaf, int n, std::size_t limit)
+{
+    std::string const tail = ".kept" + (n > 1 ? std::to_string(n) : "");
+    std::size_t cut = std::min(leaf.size(), limit > tail.size() ? limit - tail.size() : 0);
+    // Never inside a character of several bytes (UTF-8): back to its first.
+    if (cut < leaf.size())
+        while (cut > 0 && (static_cast<unsigned char>(leaf[cut]) & 0xC0) == 0x80) --cut;
+    return leaf.substr(0, cut) + tail;
+}
+
 std::string kept_aside_name(int dir, std::string const& leaf)
 {
+    long const limit = fpathconf(dir, _PC_NAME_MAX);
     for (int n = 1; n <= last_kept_aside_number; ++n) {
-        std::string const name = leaf + ".kept" + (n > 1 ? std::to_string(n) : "");
+        std::string const name = kept_aside_candidate(leaf, n, limit > 0 ? limit : NAME_MAX);
         struct stat st;
         if (fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) continue;
         return errno == ENOENT ? name : "";

@@ -97,9 +97,14 @@ std::vector<std::pair<std::string, bool>> entries_of(int dir);
 // why, when something stays.
 bool remove_tree(int dir, char const* leaf);
 
-// The name under which the directory leaf of the directory open at dir is
-// kept aside: its name followed by ".kept" (and a number when that is
-// taken). Empty, errno telling why, when there is none.
+// The n-th name (from 1) under which leaf is kept aside in a directory
+// whose names hold at most limit bytes: leaf followed by ".kept" and, from
+// the second, n; leaf cut (never inside a character of several bytes) so
+// that the name fits.
+std::string kept_aside_candidate(std::string const& leaf, int n, std::size_t limit);
+// The name under which leaf of the directory open at dir is kept aside:
+// the first of its candidates that nothing takes there. Empty, errno
+// telling why, when there is none.
 std::string kept_aside_name(int dir, std::string const& leaf);
 // The directory leaf renamed to that name: its new name, or empty, errno
 // telling why, when it cannot be.

@@ -13,13 +13,15 @@ bool is_folder_kind(char kind)
     return kind == 'd' || kind == 'e';
 }
 
-// True when at may be a copy of the regular file recorded: a regular file,
-// not that file as recorded, of its size and time of last modification
-// (keeps_time_of), and not made read-only since.
+// True when at may hold the bytes of the regular file recorded: a regular
+// file, not that file as recorded, of its size, and not made read-only
+// since. Its time does not count: finishing or reversing a change replaces
+// a file only by bytes the record holds, so a file that holds exactly the
+// recorded bytes loses nothing of the user's, whatever its time (a copy
+// that keeps no times: cp -r, a clone, touch).
 bool may_be_copy(Identity const& recorded, Identity const& at)
 {
     return S_ISREG(recorded.mode) && S_ISREG(at.mode) && at != recorded && at.size == recorded.size &&
-           keeps_time_of(recorded, at) &&
            (allows_no_write(recorded.mode) || !allows_no_write(at.mode));
 }
 
@@ -77,7 +79,11 @@ bool bytes_asked(Record::Entry const& entry, Identity const& at)
 Stands stands(Record::Entry const& entry, Standing const& at)
 {
     Identity const& now = at.identity;
-    if (now == entry.earlier.identity || holds(entry.earlier, at)) return Stands::earlier;
+    // The very file first: a staged file whose bytes are the earlier file's
+    // (a page the same run after run) is the staged file.
+    if (now == entry.earlier.identity) return Stands::earlier;
+    if (!now.absent() && now == entry.staged.identity) return Stands::staged;
+    if (holds(entry.earlier, at)) return Stands::earlier;
     if (now.absent()) return Stands::absent;
     if (holds(entry.staged, at)) return Stands::staged;
     if (S_ISLNK(now.mode)) return Stands::link;

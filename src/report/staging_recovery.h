@@ -18,14 +18,15 @@
 // change is kept aside and named, with where the earlier bytes are.
 //
 // What stands at a name is what was recorded there when it is that very
-// file, or, wherever the folder has been since (copied, packed and
-// unpacked, moved to another file system, given group write), a regular
-// file of the recorded size, bytes and time of last modification (to the
-// second at least, as tar keeps it), unless it was made read-only (a
-// read-only file is the user's); a folder where the record has a folder is
-// that folder (a copy gives it another inode, and the run's own steps
-// another time). A file written again, even with the same bytes, has
-// another time: it is another file.
+// file, or, wherever the folder has been since and whatever its time
+// (copied with or without its times, cloned, packed and unpacked, moved to
+// another file system, touched, given group write), a regular file of the
+// recorded size and bytes, unless it was made read-only (a read-only file
+// is the user's); a folder where the record has a folder is that folder (a
+// copy gives it another inode, and the run's own steps another time).
+// Finishing or reversing a change replaces a file only by bytes the record
+// holds: where what stands at a name holds exactly the recorded bytes of
+// the staged or the earlier file, no byte the user made is lost.
 #pragma once
 
 #include <optional>
@@ -65,8 +66,8 @@ enum class Recovery {
 };
 
 // True when what stands at the entry's name turns on the bytes it holds: a
-// regular file that is not a recorded file itself but may be a copy of one
-// (its size and time).
+// regular file that is not a recorded file itself but may hold the bytes of
+// one (its size, and not made read-only).
 [[nodiscard]] bool bytes_asked(Record::Entry const& entry, Identity const& at);
 
 // What stands at the entry's name, from what is found there.

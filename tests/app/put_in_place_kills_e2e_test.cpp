@@ -6,9 +6,10 @@
 // are in the file at its name, the document and the tree data name the
 // same runs, no earlier run has left the document, no staging directory is
 // left, and what standard error says of the killed run is so. An action on
-// the folder (copied, packed and unpacked, moved to another file system,
-// given group write) changes the identity of every file but none of their
-// bytes and times: the next run does what it does with no action.
+// the folder (copied with or without its times, packed and unpacked, moved
+// to another file system, given group write, touched) changes the identity
+// or the time of every file but none of their bytes: the next run does what
+// it does with no action.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -67,15 +68,18 @@ enum class Action {
     document_moved_away,
     two_next_runs_at_once,
     folder_copied,
+    folder_copied_without_times,
     folder_packed_and_unpacked,
     folder_moved_to_another_file_system,
     group_write_given,
+    folder_touched,
 };
 
 bool on_the_folder(Action action)
 {
-    return action == Action::folder_copied || action == Action::folder_packed_and_unpacked ||
-           action == Action::folder_moved_to_another_file_system || action == Action::group_write_given;
+    return action == Action::folder_copied || action == Action::folder_copied_without_times ||
+           action == Action::folder_packed_and_unpacked || action == Action::folder_moved_to_another_file_system ||
+           action == Action::group_write_given || action == Action::folder_touched;
 }
 
 struct Case {
@@ -134,10 +138,11 @@ protected:
 
     // The user's action on the project folder, the current directory: the
     // files copied (the user works in the copy) or packed and unpacked, each
-    // given another inode, or moved to another file system (where the runs
-    // go on through a link at the folder's name; moved back the next time),
-    // each given another device too, or given group write, each given
-    // another mode. The folder is the current directory again.
+    // given another inode (and, copied by cp -r, another time), or moved to
+    // another file system (where the runs go on through a link at the
+    // folder's name; moved back the next time), each given another device
+    // too, or given group write, each given another mode, or touched, each
+    // given another time. The folder is the current directory again.
     void act_on_folder(Action action)
     {
         std::string const at = dir.string(), before = at + ".before";
@@ -147,6 +152,10 @@ protected:
         case Action::folder_copied:
             fs::rename(dir, before);
             shell("cp -a '" + before + "' '" + at + "'");
+            break;
+        case Action::folder_copied_without_times:
+            fs::rename(dir, before);
+            shell("cp -r '" + before + "' '" + at + "'");
             break;
         case Action::folder_packed_and_unpacked:
             shell("tar -C '" + parent + "' -cf '" + before + ".tar' '" + leaf + "'");
@@ -165,6 +174,7 @@ protected:
         case Action::group_write_given:   // the test's earlier result as it was, for the next kill
             shell("chmod -R g+w '" + at + "' && chmod -R g-w '" + at + "/earlier.res'");
             break;
+        case Action::folder_touched: shell("find '" + at + "' -exec touch {} +"); break;
         default: return;
         }
         fs::remove_all(before);
@@ -458,9 +468,11 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"document_moved_away", Action::document_moved_away},
                       Case{"two_next_runs_at_once", Action::two_next_runs_at_once},
                       Case{"folder_copied", Action::folder_copied},
+                      Case{"folder_copied_without_times", Action::folder_copied_without_times},
                       Case{"folder_packed_and_unpacked", Action::folder_packed_and_unpacked},
                       Case{"folder_moved_to_another_file_system", Action::folder_moved_to_another_file_system},
-                      Case{"group_write_given", Action::group_write_given}),
+                      Case{"group_write_given", Action::group_write_given},
+                      Case{"folder_touched", Action::folder_touched}),
     [](::testing::TestParamInfo<Case> const& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -19,14 +19,21 @@
 // the user touched the copies or made them read-only; and a first run is
 // stopped in its first milliseconds, or refused the copy of its settings
 // file, before it wrote anything in the result folder it made, which goes
-// again; the user then does nothing.
+// again; the user then does nothing. And a run killed as it analyses or as
+// it puts its results in place is followed by a copy of the folder that
+// keeps no times (cp -r), a touch of every file, or a copy of the project
+// kept at the copy's name before the project is edited.
 // In every case:
 // - a run that ended any way but by SIGKILL leaves no copy, no record of
-//   its copies and no staging directory, and says what it was doing; but
-//   copies touched during the run stay with their record, said to be left
-//   for the next run, which sets them aside under ".kept" and names them;
-//   a file of the project's bytes copied to the copy's name over a killed
-//   run's copy is set aside too, and the run goes on;
+//   its copies and no staging directory, and says what it was doing; copies
+//   touched or made read-only during the run still hold the bytes it made
+//   there, and go too;
+// - a file at a copy's name that holds the killed run's copy's bytes is
+//   replaced where the next run makes those very bytes there (the folder
+//   copied without its times or touched, the project in its cleaned form
+//   copied to the copy's name), nothing set aside; the project copied there
+//   and then edited is set aside under ".kept" and named, and the run goes
+//   on;
 // - the next run exits 0 with its document, or, where the user's own file
 //   stands at the project copy's name, refuses naming that file and what
 //   to do; so does a killed run's project copy once the folder of copies
@@ -119,8 +126,8 @@ std::vector<Ending> const stops_after_a_change = {
      {std::string("TAVI_STOP_AT=") + analysed, "TAVI_STOP_SIGNAL=15", "TAVI_STOP_FILES=p.res/p.tvp:p.res/a.txt",
       "TAVI_STOP_TOUCH=1"},
      SIGTERM,
-     "tavicore: the run was stopped while it was analysing the data: its staged files are removed; its cleaned "
-     "copies are left for the next run of the project to clear (p.res/p.copies/)\n"},
+     "tavicore: the run was stopped while it was analysing the data: its cleaned copies and staged files are "
+     "removed\n"},
     {"made_read_only_then_stopped",
      {std::string("TAVI_STOP_AT=") + analysed, "TAVI_STOP_SIGNAL=1", "TAVI_STOP_FILES=p.res/p.tvp:p.res/a.txt",
       "TAVI_STOP_MODE=444"},
@@ -170,12 +177,6 @@ bool leaves_no_result_folder(Ending const& ending)
 {
     return std::ranges::any_of(endings_before_it_writes,
                                [&](Ending const& before) { return std::string(before.name) == ending.name; });
-}
-
-// True when the ending leaves the copies, touched, with their record.
-bool leaves_touched_copies(Ending const& ending)
-{
-    return std::ranges::count(ending.faults, std::string("TAVI_STOP_TOUCH=1")) > 0;
 }
 
 std::vector<Ending> const endings = {
@@ -231,6 +232,9 @@ enum class Next {
     copies_folder_deleted,
     project_copied_to_copy,
     read_only_and_back,
+    folder_copied_without_times,
+    touched,
+    project_kept_at_copy_then_edited,
 };
 
 struct Action {
@@ -252,6 +256,13 @@ std::vector<Action> const actions = {
     {"read_only_and_back", Next::read_only_and_back},
 };
 Action const moved{"moved_to_another_file_system", Next::moved_to_another_file_system};
+// After a kill: what keeps a copy's bytes but not its time, and a copy of
+// the project whose bytes are found nowhere else once the project is edited.
+std::vector<Action> const without_times = {
+    {"folder_copied_without_times", Next::folder_copied_without_times},
+    {"touched", Next::touched},
+    {"project_kept_at_the_copy_then_edited", Next::project_kept_at_copy_then_edited},
+};
 
 // Where the folder at is moved to on another file system (a tmpfs).
 fs::path const other_file_system = "/dev/shm";
@@ -319,11 +330,18 @@ void act(fs::path const& at, Next next)
     case Next::group_write_given: shell("chmod -R g+w '" + at.string() + "'"); break;
     case Next::copies_folder_deleted: fs::remove_all(results / "p.copies"); break;
     case Next::project_copied_to_copy:   // the project as its copy holds it, as a project tavicore cleaned
+    case Next::project_kept_at_copy_then_edited:
         fs::create_directories(results);
         if (fs::exists(results / "p.tvp"))
             fs::copy_file(results / "p.tvp", at / "p.tvp", fs::copy_options::overwrite_existing);
         shell("cp '" + (at / "p.tvp").string() + "' '" + (results / "p.tvp").string() + "'");
+        if (next == Next::project_kept_at_copy_then_edited) act(at, Next::project_edited);
         break;
+    case Next::folder_copied_without_times:   // the earlier folder kept aside, the user works in the copy
+        fs::rename(at, at.string() + ".earlier");
+        shell("cp -r '" + at.string() + ".earlier' '" + at.string() + "'");
+        break;
+    case Next::touched: shell("find '" + at.string() + "' -exec touch {} +"); break;
     case Next::read_only_and_back:   // the owner's write given back to all but the copies and their folder
         if (!fs::exists(results)) break;
         shell("chmod -R a-w '" + results.string() + "' && chmod u+w '" + results.string() + "'");
@@ -394,27 +412,25 @@ void run_case(fs::path const& at, Ending const& ending, Action const& action)
     if (ending.said != nullptr) {
         EXPECT_EQ(first.err, ending.said) << name;
     }
-    bool const touched = leaves_touched_copies(ending);
     if (ending.signal != SIGKILL) {
-        std::vector<std::string> left = left_of_runs(at / "p.res", Next::nothing);
-        std::ranges::sort(left);
-        std::vector<std::string> const touched_copies = {"a.txt", "p.copies", "p.tvp"};
-        EXPECT_EQ(left, touched ? touched_copies : std::vector<std::string>{}) << name;
+        EXPECT_EQ(left_of_runs(at / "p.res", Next::nothing), std::vector<std::string>{}) << name;
     }
     if (leaves_no_result_folder(ending)) {
         EXPECT_FALSE(fs::exists(at / "p.res")) << name;
     }
 
     // A killed run's copy of the project over which the user copies the
-    // project is set aside; with none there, the project copied is a file
-    // of the user's at the copy's name.
+    // project is replaced where the run makes those bytes, and set aside
+    // once the project is edited; with none there, the project copied is a
+    // file of the user's at the copy's name.
     bool const copy_stood = fs::exists(at / "p.res/p.tvp");
+    bool const project_copied =
+        action.next == Next::project_copied_to_copy || action.next == Next::project_kept_at_copy_then_edited;
+    std::string const kept_copy = read_bytes(at / "p.res/p.tvp");
     act(at, action.next);
-    bool const own_file_at_copy = action.next == Next::own_file_at_copy ||
-                                  (action.next == Next::project_copied_to_copy && !copy_stood);
+    bool const own_file_at_copy = action.next == Next::own_file_at_copy || (project_copied && !copy_stood);
     std::vector<std::string> set_aside;
-    if (touched) set_aside = {"p.tvp.kept", "a.txt.kept"};
-    if (action.next == Next::project_copied_to_copy && copy_stood) set_aside = {"p.tvp.kept"};
+    if (action.next == Next::project_kept_at_copy_then_edited && copy_stood) set_aside = {"p.tvp.kept"};
     std::vector<std::string> const unknown = unknown_copies(at, action.next);
     auto const known = [&](std::vector<std::string> left) {
         std::erase_if(left, [&](std::string const& leaf) { return std::ranges::count(unknown, leaf) > 0; });
@@ -447,8 +463,8 @@ void run_case(fs::path const& at, Ending const& ending, Action const& action)
     for (std::string const& kept : set_aside) {
         EXPECT_NE(next.err.find(" it is kept as p.res/" + kept + "\n"), std::string::npos) << name << "\n" << next.err;
     }
-    if (action.next == Next::project_copied_to_copy && copy_stood) {
-        EXPECT_EQ(read_bytes(at / "p.res/p.tvp.kept"), project_now) << name;
+    if (!set_aside.empty()) {
+        EXPECT_EQ(read_bytes(at / "p.res/p.tvp.kept"), kept_copy) << name;
     }
     EXPECT_EQ(read_bytes(at / "p.tvp"), project_now) << name;
     EXPECT_EQ(read_bytes(at / "a.txt"), external_now) << name;
@@ -617,6 +633,21 @@ TEST_F(RunEndingsE2E, ATranslationStoppedAsItWritesLeavesTheEarlierOutputWhole)
     EXPECT_EQ(stopped.err, "tavicore: the translation was stopped before its end: its temporary files are removed\n");
     EXPECT_EQ(read_file("p.gen"), earlier);
     EXPECT_EQ(files_here(), files);
+}
+
+// A run killed as it analyses or as it puts its results in place, then a
+// copy or a touch that keeps no times, or a copy of the project kept at the
+// copy's name and the project edited: the killed run's copies are replaced
+// by the next run, nothing set aside but the project as it was before the
+// edit.
+TEST_F(RunEndingsE2E, NorDoesACopyThatKeepsNoTimes)
+{
+    std::vector<Case> cases;
+    for (Ending const& ending : endings)
+        if (ending.name == std::string("killed_as_it_analyses") || ending.name == std::string("killed_as_it_puts_in_place"))
+            for (Action const& action : without_times) cases.push_back({&ending, &action});
+    ASSERT_EQ(cases.size(), 6u);
+    run_cases(dir, cases);
 }
 
 // With TAVI_EVERY_ACTION set in the environment: the run killed after each

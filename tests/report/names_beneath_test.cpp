@@ -143,4 +143,37 @@ TEST_F(NamesBeneath, MadeAndMovedBeneathWhereNoLinkStands)
     EXPECT_TRUE(fs::is_directory("own/bootSFS.kept"));
 }
 
+// A name kept aside always fits a file name: a name near the limit is cut,
+// never inside a character, and the number that keeps it unique follows.
+TEST_F(NamesBeneath, KeptAsideNamesFitTheLimitAndStayUnique)
+{
+    std::string const long_name = std::string(250, 'a') + ".txt";   // 254 bytes
+    std::string const accented = std::string(248, 'a') + "\xc3\xa9.txt";   // "...é.txt", 254 bytes
+    struct Row {
+        std::string leaf;
+        int n;
+        std::string expected;
+    } const rows[] = {
+        {"h.txt", 1, "h.txt.kept"},
+        {"h.txt", 2, "h.txt.kept2"},
+        {"h.txt", 999, "h.txt.kept999"},
+        {std::string(250, 'a'), 1, std::string(250, 'a') + ".kept"},   // 255: fits whole
+        {long_name, 1, std::string(250, 'a') + ".kept"},
+        {long_name, 2, std::string(249, 'a') + ".kept2"},
+        {long_name, 999, std::string(247, 'a') + ".kept999"},
+        {accented, 1, std::string(248, 'a') + "\xc3\xa9" + ".kept"},
+        {accented, 2, std::string(248, 'a') + ".kept2"},   // not inside the two bytes of "é"
+    };
+    for (Row const& row : rows) {
+        std::string const name = staging::kept_aside_candidate(row.leaf, row.n, 255);
+        EXPECT_EQ(name, row.expected) << row.leaf.size() << " " << row.n;
+        EXPECT_LE(name.size(), 255u);
+    }
+    // In a directory: the first free name of the cut ones.
+    ASSERT_EQ(mkdirat(own.get(), long_name.c_str(), 0700), 0);
+    ASSERT_EQ(mkdirat(own.get(), (std::string(250, 'a') + ".kept").c_str(), 0700), 0);
+    EXPECT_EQ(staging::keep_aside(own.get(), long_name), std::string(249, 'a') + ".kept2");
+    EXPECT_TRUE(fs::is_directory("own/" + std::string(249, 'a') + ".kept2"));
+}
+
 }  // namespace

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -19,6 +20,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "foundation/run_exit.h"
@@ -33,6 +35,7 @@ namespace fs = std::filesystem;
 using copies::Entry;
 using copies::Fate;
 using copies::Identity;
+using copies::Makes;
 using copies::Standing;
 
 Identity const copy{2049, 100, 42, 1700000000, 5, S_IFREG | 0644};
@@ -44,10 +47,13 @@ Entry const recorded{copy, bytes, "p.tvp"};
 // its fate, by the one rule: the copy as written, or its size, bytes and
 // time as written (a copy of the folder that keeps the times: cp -a, tar,
 // rsync -a, a move to another disk; a change of mode), is the run's and
-// goes; its bytes with another time (touched, or the project copied there
-// with cp while it holds what its copy holds) are set aside; anything else
-// is the user's. The bytes are asked only of a regular file of the copy's
-// size that is not the copy as written.
+// goes; its bytes with another time (touched, the folder copied by cp -r or
+// cloned, or the project copied there with cp while it holds what its copy
+// holds) are held until the run knows what it makes at the name, replaced
+// where it makes those very bytes there, and set aside where it makes other
+// bytes or none; anything else is the user's, whatever the run makes. The
+// bytes are asked only of a regular file of the copy's size that is not the
+// copy as written.
 TEST(CopiesRecord, WhatStandsAtACopysNameDecidesItsFate)
 {
     auto with = [](Identity id, auto change) {
@@ -78,12 +84,15 @@ TEST(CopiesRecord, WhatStandsAtACopysNameDecidesItsFate)
         });
     };
     std::optional<std::uint64_t> const unread;
+    Makes const not_yet{}, none{Makes::Known::nothing};
+    Makes const its_bytes = Makes::bytes_of(recorded), others = Makes::bytes_of({copy, other_bytes, "p.tvp"});
     struct Row {
         char const* what;
         Entry recorded;
         Standing standing;
         bool asked;   // its bytes are asked
         Fate fate;
+        Makes makes = {Makes::Known::nothing};   // what the run settling it makes there: at its end, no copy
     } const rows[] = {
         {"nothing there", recorded, {{}, unread}, false, Fate::nothing},
         // The identity as written.
@@ -99,6 +108,21 @@ TEST(CopiesRecord, WhatStandsAtACopysNameDecidesItsFate)
         {"the copy touched", recorded, {touched, bytes}, true, Fate::set_aside},
         {"the project copied there by hand", recorded, {copied_by_hand, bytes}, true, Fate::set_aside},
         {"moved, another nanosecond", precise, {moved(123456788), bytes}, true, Fate::set_aside},
+        // The bytes alone, by what the run makes at the name.
+        {"the copy touched, the run to make its copy", recorded, {touched, bytes}, true, Fate::held, not_yet},
+        {"the folder copied by cp -r, the run to make its copy", recorded, {copied_by_hand, bytes}, true, Fate::held,
+         not_yet},
+        {"the copy touched, the run making those bytes", recorded, {touched, bytes}, true, Fate::remove, its_bytes},
+        {"the folder copied by cp -r, the run making those bytes", recorded, {copied_by_hand, bytes}, true,
+         Fate::remove, its_bytes},
+        {"the project kept there, then edited: the run making other bytes", recorded, {copied_by_hand, bytes}, true,
+         Fate::set_aside, others},
+        {"the copy touched, the run making nothing there", recorded, {touched, bytes}, true, Fate::set_aside, none},
+        {"the copy as made, the run to make its copy", recorded, {copy, unread}, false, Fate::remove, not_yet},
+        {"the copy edited, the run making the edited bytes", recorded, {touched, other_bytes}, true, Fate::users,
+         others},
+        {"a file no record names, the run making its bytes", {{}, bytes, "p.tvp"}, {copy, bytes}, false, Fate::users,
+         its_bytes},
         // Anything else.
         {"the copy edited in place", recorded, {edited, unread}, false, Fate::users},
         {"the copy written again, other bytes", recorded, {touched, other_bytes}, true, Fate::users},
@@ -114,7 +138,7 @@ TEST(CopiesRecord, WhatStandsAtACopysNameDecidesItsFate)
     for (Row const& row : rows) {
         SCOPED_TRACE(row.what);
         EXPECT_EQ(copies::bytes_asked(row.recorded, row.standing.identity), row.asked);
-        EXPECT_EQ(copies::decide(row.recorded, row.standing), row.fate);
+        EXPECT_EQ(copies::decide(row.recorded, row.standing, row.makes), row.fate);
     }
 }
 
@@ -289,8 +313,9 @@ TEST_F(OwnCopiesTest, WhatIsNotTheCopyAsMadeStays)
 // made read-only (chmod -R a-w, the folder of copies too) and given its
 // owner's write back but for the copies: the next run knows the copies by
 // their size, bytes and time and removes them, whatever their mode. Copied
-// without its times (cp -r), a copy's bytes may be the user's: set aside
-// under ".kept". A copy whose bytes changed, though not its size, stays.
+// without its times (cp -r), a copy's bytes are held: a run that makes no
+// copy sets them aside under ".kept" at its end. A copy whose bytes
+// changed, though not its size, stays.
 TEST_F(OwnCopiesTest, AKilledRunsCopiesGoWhereverTheFolderWent)
 {
     auto copy_folder = [](char const* how) {
@@ -303,6 +328,7 @@ TEST_F(OwnCopiesTest, AKilledRunsCopiesGoWhereverTheFolderWent)
         char const* what;
         std::function<void()> change;
         std::map<std::string, std::string> kept;   // name: bytes
+        std::set<std::string> held = {};           // until the run's end
     } const rows[] = {
         {"the folder copied with its times", [&] { copy_folder("-a"); }, {}},
         {"group write given", group_write, {}},
@@ -314,7 +340,7 @@ TEST_F(OwnCopiesTest, AKilledRunsCopiesGoWhereverTheFolderWent)
          },
          {}},
         {"the folder copied without its times", [&] { copy_folder("-r"); },
-         {{"p.tvp.kept", "p.tvp"}, {"h.txt.kept", "h.txt"}}},
+         {{"p.tvp.kept", "p.tvp"}, {"h.txt.kept", "h.txt"}}, {"p.tvp", "h.txt"}},
         {"the folder copied with its times, a copy's bytes changed",
          [&] {
              copy_folder("-a");
@@ -339,9 +365,10 @@ TEST_F(OwnCopiesTest, AKilledRunsCopiesGoWhereverTheFolderWent)
         {
             OwnCopies next;
             ASSERT_EQ(next.open(dir_, "p.res/", "p"), "");
-            std::set<std::string> expected = kept;
+            std::set<std::string> expected = row.held.empty() ? kept : row.held;
             expected.insert("p.copies");
             EXPECT_EQ(files_in("p.res"), expected);
+            for (std::string const& name : row.held) EXPECT_TRUE(next.holds(name)) << name;
             EXPECT_TRUE(next.remove());
         }
         EXPECT_EQ(files_in("p.res"), kept);
@@ -349,6 +376,43 @@ TEST_F(OwnCopiesTest, AKilledRunsCopiesGoWhereverTheFolderWent)
             EXPECT_EQ(read_file("p.res/" + name), bytes_kept);
         }
     }
+}
+
+// A run killed once its copies are made, then the folder copied without its
+// times (cp -r): the next run holds the copies, each name its own to take.
+// Where it makes the very bytes of the killed run's copy, the copy is
+// replaced, nothing set aside; where it makes other bytes (the external
+// file edited since), the killed run's bytes are set aside and named, under
+// a name cut to fit when the copy's name is near the limit; where it makes
+// no copy, they are set aside at its end.
+TEST_F(OwnCopiesTest, AHeldCopyIsReplacedByItsOwnBytesAndSetAsideForOthers)
+{
+    std::string const long_name = std::string(250, 'h') + ".txt";   // 254 bytes: no room for ".kept"
+    auto const all = steps({"p.tvp", long_name, "n.txt"});
+    ASSERT_TRUE(killed_after(all, all.size()));
+    ASSERT_EQ(std::system("cp -r p.res q.res && rm -r p.res && mv q.res p.res"), 0);
+    close(dir_);
+    dir_ = open("p.res", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    {
+        OwnCopies next;
+        ASSERT_EQ(next.open(dir_, "p.res/", "p"), "");
+        EXPECT_EQ(files_in("p.res"), (std::set<std::string>{"p.copies", "p.tvp", long_name, "n.txt"}));
+        for (auto const& [name, bytes_made] : {std::pair<std::string, std::string>{"p.tvp", "p.tvp"},
+                                               {long_name, "the external file edited"}}) {
+            EXPECT_TRUE(next.holds(name));
+            FileDescriptor const made = next.begin();
+            ASSERT_TRUE(made.is_open());
+            ASSERT_EQ(write(made.get(), bytes_made.data(), bytes_made.size()), static_cast<ssize_t>(bytes_made.size()));
+            ASSERT_TRUE(next.place(name)) << std::strerror(errno);
+            EXPECT_FALSE(next.holds(name));
+            EXPECT_EQ(read_file("p.res/" + name), bytes_made);
+        }
+        EXPECT_TRUE(next.remove());
+    }
+    std::string const long_kept = std::string(250, 'h') + ".kept";
+    EXPECT_EQ(files_in("p.res"), (std::set<std::string>{long_kept, "n.txt.kept"}));
+    EXPECT_EQ(read_file("p.res/" + long_kept), long_name);
+    EXPECT_EQ(read_file("p.res/n.txt.kept"), "n.txt");
 }
 
 // A record that cannot be read (edited by hand, a named pipe at its name)
@@ -389,11 +453,11 @@ TEST_F(OwnCopiesTest, AUsersFileInTheFolderOfCopiesStays)
 }
 
 // Whatever ends the run, the clean-up of every way out settles each copy
-// by the rule, reading its bytes: a copy made read-only during the run is
-// the run's, and goes with the copy begun; a copy touched meanwhile and a
-// file of the user's at a copy's name stay, and so does the record that
-// names them, for the next run, which sets the touched copy aside, leaves
-// the user's file, and removes the folder.
+// by the rule, reading its bytes: a copy made read-only or touched during
+// the run holds the bytes the run made there, and goes with the copy begun;
+// a file of the user's at a copy's name stays, and so does the record that
+// names it, for the next run, which leaves the user's file, and removes the
+// folder.
 TEST_F(OwnCopiesTest, TheCleanUpOfEveryWayOutLeavesTheRecordOfWhatStays)
 {
     pid_t const pid = fork();
@@ -416,15 +480,14 @@ TEST_F(OwnCopiesTest, TheCleanUpOfEveryWayOutLeavesTheRecordOfWhatStays)
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
-    EXPECT_EQ(files_in("p.res"), (std::set<std::string>{"h.txt", "n.txt", "p.copies"}));
+    EXPECT_EQ(files_in("p.res"), (std::set<std::string>{"n.txt", "p.copies"}));
     EXPECT_EQ(files_in("p.res/p.copies"), std::set<std::string>{"record"});
     {
         OwnCopies next;
         ASSERT_EQ(next.open(dir_, "p.res/", "p"), "");
         EXPECT_TRUE(next.remove());
     }
-    EXPECT_EQ(files_in("p.res"), (std::set<std::string>{"h.txt.kept", "n.txt"}));
-    EXPECT_EQ(read_file("p.res/h.txt.kept"), "h.txt");
+    EXPECT_EQ(files_in("p.res"), (std::set<std::string>{"n.txt"}));
     EXPECT_EQ(read_file("p.res/n.txt"), "the user's\n");
 }
 

@@ -69,6 +69,10 @@ TEST(StagingRecovery, WhatStandsAtANameIsToldFromItsRecord)
     packed.modified_ns = 0;
     Identity written_again = elsewhere(earlier_file);   // the same bytes saved, or copied by a plain cp
     written_again.modified_s += 5;
+    Identity touched = earlier_file;   // touch: the same file, another time
+    touched.modified_ns += 1;
+    Identity staged_cloned = elsewhere(staged_file);   // cp -r, a git clone: another inode and time
+    staged_cloned.modified_s += 60;
     struct Row {
         char const* what;
         char kind;
@@ -108,7 +112,16 @@ TEST(StagingRecovery, WhatStandsAtANameIsToldFromItsRecord)
         {"a copy whose bytes were not read", 'f', {elsewhere(earlier_file), {}}, Stands::changed},
         {"a copy of the size and time of the earlier file, other bytes", 'f', {elsewhere(earlier_file), staged_bytes},
          Stands::changed},
-        {"the earlier bytes written again", 'f', {written_again, earlier_bytes}, Stands::changed},
+        // Whatever its time: a file that holds exactly the recorded bytes
+        // loses nothing of the user's when it is replaced.
+        {"the earlier bytes written again", 'f', {written_again, earlier_bytes}, Stands::earlier},
+        {"the earlier file touched", 'f', {touched, earlier_bytes}, Stands::earlier},
+        {"the staged file copied without its times", 'f', {staged_cloned, staged_bytes}, Stands::staged},
+        {"an earlier file to set aside, touched", 'a', {touched, earlier_bytes}, Stands::earlier},
+        {"the earlier file touched, edited to other bytes of its size", 'f', {touched, staged_bytes},
+         Stands::changed},
+        {"the staged file copied without its times, made read-only", 'f', {elsewhere(staged_cloned, 0444), staged_bytes},
+         Stands::changed},
         {"the earlier file made read-only", 'f', {read_only, earlier_bytes}, Stands::changed},
         {"the earlier file copied read-only", 'f', {elsewhere(earlier_file, 0444), earlier_bytes}, Stands::changed},
         {"an earlier folder copied", 'd', {elsewhere(emptied), {}}, Stands::earlier},
@@ -117,6 +130,13 @@ TEST(StagingRecovery, WhatStandsAtANameIsToldFromItsRecord)
         {"another folder at the name of a folder to remove", 'e', {staged_folder, {}}, Stands::earlier},
     };
     for (Row const& row : rows) EXPECT_EQ(staging::stands(entry(row.kind), row.at), row.expected) << row.what;
+    // A staged file of the earlier file's bytes (a page the same run after
+    // run) is the staged file itself, and a copy of either is the earlier.
+    staging::Record::Entry same_bytes = entry('f');
+    same_bytes.staged.identity.size = earlier_file.size;
+    same_bytes.staged.hash = earlier_bytes;
+    EXPECT_EQ(staging::stands(same_bytes, {same_bytes.staged.identity, earlier_bytes}), Stands::staged);
+    EXPECT_EQ(staging::stands(same_bytes, {elsewhere(same_bytes.staged.identity), earlier_bytes}), Stands::earlier);
     // A file the run made where nothing stood: nothing there is as found;
     // the same for a folder it moved in whole.
     for (char const kind : {'f', 'd'}) {
@@ -130,7 +150,8 @@ TEST(StagingRecovery, WhatStandsAtANameIsToldFromItsRecord)
 }
 
 // The bytes are read only where they decide: a regular file that is no
-// recorded file as it was recorded but has the size and time of one.
+// recorded file as it was recorded but has the size of one, whatever its
+// time.
 TEST(StagingRecovery, TheBytesAtANameAreAskedOnlyOfAPossibleCopy)
 {
     Identity later = elsewhere(earlier_file);
@@ -150,7 +171,7 @@ TEST(StagingRecovery, TheBytesAtANameAreAskedOnlyOfAPossibleCopy)
         {"a copy of the staged file", elsewhere(staged_file), true},
         {"the earlier file given group write", elsewhere(earlier_file, 0664), true},
         {"the earlier file made read-only", elsewhere(earlier_file, 0444), false},
-        {"a file of another time", later, false},
+        {"a file of another time", later, true},
         {"a file of another size", longer, false},
         {"a folder", elsewhere(earlier_folder), false},
     };

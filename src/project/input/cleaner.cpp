@@ -141,7 +141,9 @@ std::string cleaner::open_result_dir()
 std::string cleaner::copy_place_refusal(my_string const& copy) const
 {
     struct stat st;
-    if (fstatat(resultDirFd, name_in_result_dir(copy), &st, AT_SYMLINK_NOFOLLOW) != 0) return "";
+    if (copies_.holds(name_in_result_dir(copy)) ||
+        fstatat(resultDirFd, name_in_result_dir(copy), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return "";
     std::string const what = std::string(copy.text()) + " is " + kind_named(st);
     if (is_read_only(st))
         return what + ": the cleaned copy of the project would take its place, and a read-only file is kept (delete "
@@ -381,10 +383,12 @@ project::CopyName cleaner::copy_name_for(std::string const& base, std::string co
     stem.remove_extension();
     long const limit = file_name_limit(resultDir.text());
     // A file already there is not the run's: a copy would overwrite it and
-    // then delete it.
+    // then delete it. A stopped run's copy held there is the run's to take.
     auto const standing = [this](std::string const& name) -> char const* {
         struct stat st;
-        return fstatat(resultDirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 ? kind_named(st) : nullptr;
+        return !copies_.holds(name) && fstatat(resultDirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0
+                   ? kind_named(st)
+                   : nullptr;
     };
     project::TakenNames const taken{resultDir.text(), stem.text(), copyNames, standing, limit};
     int& last = lastCopyNumber[base];

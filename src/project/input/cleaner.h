@@ -41,13 +41,16 @@
 //   each is written in the run's folder of copies, recorded, and given its
 //   name where nothing stands. rm_clean_files, and the cleaner's end
 //   whatever ends the run, settle each copy by the record's rule (removed
-//   when it is still the run's, set aside when only its bytes are).
+//   when it still holds the bytes the run made there, set aside when only
+//   a stopped run's bytes are).
 //   Before the project copy is made, what a stopped run recorded is
-//   settled, whatever the project holds now; whatever then stands at the
-//   project copy's name is no copy that a record vouches for (the user's, a
-//   copy edited by hand, a folder, a link): it stays, and the run stops
-//   naming it by its path and kind, in the log and on standard error, and
-//   says what to do.
+//   settled, whatever the project holds now. A stopped run's copy held (its
+//   bytes with another time) leaves its name free for a copy: the copy
+//   replaces it where it holds those very bytes, else it is set aside.
+//   Whatever else then stands at the project copy's name is no copy that a
+//   record vouches for (the user's, a copy edited by hand, a folder, a
+//   link): it stays, and the run stops naming it by its path and kind, in
+//   the log and on standard error, and says what to do.
 //
 // Paths and names have no length limit below my_string's.
 #pragma once
