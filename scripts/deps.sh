@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the build tools that are missing on this machine (Debian packages):
-# the compiler and test libraries, xmllint for the XML checks, node for the
+# the compiler and test libraries, the lld linker (the test build links with
+# it), xmllint for the XML checks, node for the
 # JavaScript check of the navigation-tree data, and clang with its libFuzzer
 # runtime for the fuzz targets of the input readers.
 set -euo pipefail
@@ -8,6 +9,7 @@ need=()
 command -v cmake >/dev/null 2>&1 || need+=(cmake)
 command -v g++ >/dev/null 2>&1 || need+=(g++)
 command -v make >/dev/null 2>&1 || need+=(make)
+command -v ld.lld >/dev/null 2>&1 || need+=(lld)
 [ -f /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
 [ -f /usr/include/gmock/gmock.h ] || need+=(libgmock-dev)
 command -v xmllint >/dev/null 2>&1 || need+=(libxml2-utils)
