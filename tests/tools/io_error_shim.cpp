@@ -128,6 +128,18 @@ long number_of(char const* variable, long fallback)
     return text != nullptr ? std::atol(text) : fallback;
 }
 
+// The path of the file open at fd, '\0'-terminated in path; its length,
+// 0 when it cannot be read.
+std::size_t path_of(int fd, char (&path)[4096])
+{
+    char link[64];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    ssize_t const n = readlink(link, path, sizeof path - 1);
+    if (n <= 0) return 0;
+    path[n] = '\0';
+    return static_cast<std::size_t>(n);
+}
+
 bool ends_in(char const* path, std::size_t n, char const* want)
 {
     std::size_t const w = std::strlen(want);
@@ -140,11 +152,9 @@ bool path_ends_in(int fd, char const* variable)
 {
     char const* const want = wanted(variable);
     if (want == nullptr || fd <= 2) return false;
-    char link[64];
     char path[4096];
-    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
-    ssize_t const n = readlink(link, path, sizeof path - 1);
-    return n > 0 && ends_in(path, static_cast<std::size_t>(n), want);
+    std::size_t const n = path_of(fd, path);
+    return n > 0 && ends_in(path, n, want);
 }
 
 // ---- the read faults ---------------------------------------------------
@@ -206,13 +216,10 @@ void swap_after(int fd, bool for_reading)
     struct stat st {};
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return;
     if (++read_opens_to_swap != number_of("TAVI_SWAP_AFTER", 1)) return;
-    char link[64];
     char path[4096];
-    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
-    ssize_t const n = readlink(link, path, sizeof path - 8);
-    if (n <= 0) return;
-    path[n] = '\0';
-    std::string_view const at(path, static_cast<std::size_t>(n));
+    std::size_t const n = path_of(fd, path);
+    if (n == 0) return;
+    std::string_view const at(path, n);
     char pipe_path[4096 + 8];
     std::snprintf(pipe_path, sizeof pipe_path, "%.*s.fifo", static_cast<int>(at.size()), at.data());
     if (mkfifo(pipe_path, 0644) == 0 && rename(pipe_path, path) == 0) alarm(60);
@@ -324,12 +331,9 @@ bool target_ends_in(int dir, char const* name, char const* variable)
     if (name[0] == '/' || dir == AT_FDCWD) {
         std::snprintf(target, sizeof target, "%s", name);
     } else {
-        char link[64];
         char path[4096];
-        std::snprintf(link, sizeof link, "/proc/self/fd/%d", dir);
-        ssize_t const n = readlink(link, path, sizeof path - 1);
-        if (n <= 0) return false;
-        std::snprintf(target, sizeof target, "%.*s/%s", static_cast<int>(n), path, name);
+        if (path_of(dir, path) == 0) return false;
+        std::snprintf(target, sizeof target, "%s/%s", path, name);
     }
     return ends_in(target, std::strlen(target), want);
 }
@@ -577,12 +581,8 @@ void stop_before_write(int fd)
 {
     char const* const want = wanted("TAVI_STOP_WRITE");
     if (want == nullptr || fd <= 2) return;
-    char link[64];
     char path[4096];
-    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
-    ssize_t const n = readlink(link, path, sizeof path - 1);
-    if (n <= 0) return;
-    path[n] = '\0';
+    if (path_of(fd, path) == 0) return;
     if (std::strstr(path, want) != nullptr && ++stopping_writes == number_of("TAVI_STOP_NTH", 1))
         kill(getpid(), static_cast<int>(number_of("TAVI_STOP_SIGNAL", SIGTERM)));
 }
@@ -594,13 +594,10 @@ extern "C" ssize_t write(int fd, void const* buffer, std::size_t count)
     stop_before_write(fd);
     if (interrupts_write(fd)) return -1;
     if (counting_calls && fd > 2) {
-        char link[64];
         char path[4096];
-        std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
-        ssize_t const n = readlink(link, path, sizeof path - 1);
+        std::size_t const n = path_of(fd, path);
         char const* const counted = wanted("TAVI_COUNT_WRITES");
-        bool const record = n > 0 && (ends_in(path, static_cast<std::size_t>(n), "/continued") ||
-                                      (counted != nullptr && ends_in(path, static_cast<std::size_t>(n), counted)));
+        bool const record = n > 0 && (ends_in(path, n, "/continued") || (counted != nullptr && ends_in(path, n, counted)));
         ssize_t const written = real(fd, buffer, count);
         if (record) counted_call();
         return written;
