@@ -1145,9 +1145,12 @@ TEST_F(WriteFailures, ASwitchOfDocumentKindUnderTheAppendFlagKeepsTheEarlierDocu
 // (and, stopped by SIGTERM after it, standard error says so); the next run
 // finds the document and the tree of the same runs, no staging directory
 // beside them, and continues them. Killed as it begins to put its files in
-// place, and the document then annotated or replaced by the user, or
-// saved again unchanged, the user's document stays and the next run
-// continues it; the killed run is kept aside, and standard error says so.
+// place, and the document then annotated or replaced by the user, the
+// user's document stays and the next run continues it; the killed run is
+// kept aside, and standard error says so. Saved again unchanged (its bytes
+// the same, its time another), the document is the one the killed run
+// recorded: the next run puts the killed run's results in place and
+// continues them.
 TEST_F(WriteFailures, StopsSpreadOverAContinuedRunLeaveAWholeDocument)
 {
     write_file("p.tvp", dna_project);
@@ -1220,7 +1223,13 @@ TEST_F(WriteFailures, StopsSpreadOverAContinuedRunLeaveAWholeDocument)
         ASSERT_EQ(again.status, 0) << again.err;
         std::string const next = read_file("p.res/p.xml");
         EXPECT_FALSE(fs::exists("p.res/p.xml.tmp"));
-        if (stop.edit != Edit::none) {
+        if (stop.edit == Edit::saved_unchanged) {
+            // The same bytes with another time are the file the killed run
+            // recorded: its step is finished, and this run continues it.
+            EXPECT_NE(again.err.find("they are put in place now"), std::string::npos) << again.err;
+            EXPECT_EQ(occurrences(next, "END OF RUN NUMBER"), 3u);
+            EXPECT_FALSE(fs::exists("p.res/p.xml.tmp.kept"));
+        } else if (stop.edit != Edit::none) {
             EXPECT_NE(again.err.find("tavicore: p.res/p.xml is no longer the file that a run killed while it put its "
                                      "results in place left there: it is kept as it is, the files that run had put "
                                      "in place are put back as they were, and its results are kept in "
@@ -1229,7 +1238,7 @@ TEST_F(WriteFailures, StopsSpreadOverAContinuedRunLeaveAWholeDocument)
                 << again.err;
             std::size_t const user_part = edited.size() - foot.size();
             EXPECT_EQ(next.compare(0, user_part, edited, 0, user_part), 0);
-            EXPECT_EQ(occurrences(next, note), stop.edit == Edit::saved_unchanged ? 0u : 1u);
+            EXPECT_EQ(occurrences(next, note), 1u);
             EXPECT_EQ(occurrences(next, "END OF RUN NUMBER"), 2u);
             EXPECT_EQ(occurrences(read_file("p.res/p.xml.tmp.kept/p.xml"), "END OF RUN NUMBER"), 2u);
         }
