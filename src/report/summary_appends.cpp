@@ -31,26 +31,21 @@ std::string lines_name(std::size_t n)
     return "lines-" + std::to_string(n);
 }
 
-// The whole of the regular file open at fd, from at on; false when it
-// cannot be read.
-bool read_from(int fd, std::uint64_t at, std::string& text)
-{
-    struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
-    auto const size = static_cast<std::uint64_t>(st.st_size);
-    if (size < at) return false;
-    return read_at(fd, text, size - at, static_cast<off_t>(at));
-}
-
 // The run's lines of entry, read from the directory open at dir and
 // checked against their record; false when they cannot be, or were changed.
+// A file of another size than the one recorded is not read at all, so that
+// whatever stands at the name costs no more than the lines would.
 bool lines_of(int dir, staging::Record::Entry const& entry, std::string& lines)
 {
     FileDescriptor const fd = staging::open_beneath(dir, entry.kept, O_RDONLY | O_NONBLOCK);
-    if (!fd.is_open() || !read_from(fd.get(), 0, lines)) return false;
+    std::uint64_t const size = entry.staged.identity.size;
+    struct stat st;
+    if (!fd.is_open() || fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) ||
+        static_cast<std::uint64_t>(st.st_size) != size || !read_at(fd.get(), lines, size, 0))
+        return false;
     ByteHash hash;
     hash.add(lines.data(), lines.size());
-    return lines.size() == entry.staged.identity.size && hash.value() == entry.staged.hash;
+    return hash.value() == entry.staged.hash;
 }
 
 // The summary file at the absolute path, opened for reading and writing
