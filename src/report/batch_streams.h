@@ -166,7 +166,6 @@ void summary_file_failed(std::string const& name, int error);
 // project's lines.
 void report_summary_lines_missing(std::string const& file);
 
-
 // The selected summary files that take no more lines (not opened, or a
 // write to them failed), each as its name and the system's reason:
 // "theta.sum (Permission denied)".
