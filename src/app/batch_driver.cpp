@@ -27,6 +27,7 @@
 #include "foundation/text_lines.h"
 #include "popstats/pop_genetics.h"
 #include "report/batch_streams.h"
+#include "report/batch_tables.h"
 #include "report/global_objects.h"
 
 std::unique_ptr<Project> PPP;
@@ -108,7 +109,7 @@ int end_batch(Batch const& b, int result)
 // lines are missing from it, and the batch fails.
 void log_unwritable_summary_files()
 {
-    for (std::string const& file : unwritable_summary_files()) report_summary_lines_missing(file);
+    for (std::string const& file : summaries::unwritable_summary_files()) report_summary_lines_missing(file);
 }
 
 // The flag lines of the current project block that were read: the append

@@ -176,12 +176,18 @@ FileDescriptor create_new_file(int dir, char const* leaf)
 // appending (read-only, another user's, an error of the system) is kept as
 // it is, with the earlier runs' lines in it, and not opened: errno tells
 // why. The open does not wait (a pipe planted since the test), and the open
-// file is tested again.
+// file is tested again. Where nothing stands, the file is created only if
+// still absent: another process appending to the same file (two runs of one
+// folder started together) may have made it a moment ago, and its file is
+// then continued, never replaced.
 FileDescriptor continue_file(int dir, char const* leaf)
 {
     struct stat st;
-    if (fstatat(dir, leaf, &st, AT_SYMLINK_NOFOLLOW) != 0)
-        return errno == ENOENT ? create_new_file(dir, leaf) : FileDescriptor();
+    for (int attempt = 0; fstatat(dir, leaf, &st, AT_SYMLINK_NOFOLLOW) != 0; ++attempt) {
+        if (errno != ENOENT || attempt == 16) return FileDescriptor();
+        FileDescriptor made(openat(dir, leaf, O_RDWR | O_APPEND | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+        if (made.is_open() || errno != EEXIST) return made;
+    }
     if (!is_own_regular_file(st)) return create_new_file(dir, leaf);
     if (is_read_only(st)) return errno = EACCES, FileDescriptor();
     // Read access too, where the file allows it, so that its end can be read.

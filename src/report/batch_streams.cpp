@@ -20,6 +20,7 @@
 #include "foundation/file_helpers.h"
 #include "foundation/stop_signals.h"
 #include "foundation/text_lines.h"
+#include "report/batch_tables.h"
 
 int _GENE_DIVERSITY_ = 0;
 int _NUCLEOTIDE_COMPOSITION_ = 0;
@@ -215,67 +216,35 @@ const std::array<SummaryFile, 28> summary_files = {{
      "Locus_2\tFreq. all. 1\tFreq. all. 2\t...\n"},
 }};
 
-// Each selected file of summary_files, by its place: the file open for
-// appending, the banner and header not yet written, whether the batch has
-// yet to empty it, and why it takes no more lines (errno: it could not be
-// opened or written; 0 while it can).
-struct OpenSummary {
-    OutputFile file;
+// What the batch holds for each file of summary_files, by its place: the
+// buffer its stream writes into, the banner and header not yet added to
+// the file, and whether the batch has yet to rewrite it.
+struct HeldTable {
+    std::stringbuf rows;
     std::string head;
     bool rewrite = false;
-    int error = 0;
 };
-std::array<OpenSummary, summary_files.size()> open_files;
+std::array<HeldTable, summary_files.size()> held_tables;
 
 // The table of "amovares.sum" whose header the last lines written to the
 // file are under: a run whose lines are dropped leaves it so.
 AmovaSummaryTable amova_table_placed = AmovaSummaryTable::runs;
-
-// The text the stream of the file at place holds.
-std::string held_text(std::size_t place)
-{
-    auto const* held = dynamic_cast<std::ostringstream const*>(summary_files[place].stream->get());
-    return held == nullptr ? "" : held->str();
-}
-
-void clear_stream(std::size_t place)
-{
-    if (auto* held = dynamic_cast<std::ostringstream*>(summary_files[place].stream->get())) held->str("");
-}
 
 std::string banner()
 {
     return "\n\n" + std::string(67, '-') + "\nTavimoro batch run summary file\n";
 }
 
-// Opens the file at place for appending, without writing to it, and
-// holds its banner and header; a file the batch rewrites is emptied when
-// its first lines are written.
-void open_summary_file(std::size_t place, std::string const& banner_text)
+// The stream of the table at place, writing into the batch's buffer, with
+// the table's banner and header held for the batch's first block.
+void hold_table(std::size_t place, std::string const& banner_text)
 {
     SummaryFile const& file = summary_files[place];
-    my_string path = _batch_dir + file.name;
-    OpenSummary& open = open_files[place];
-    open.file = open_for_writing(path.text(), std::ios::out | std::ios::app);
-    open.error = open.file.is_open() ? 0 : errno;
-    open.rewrite = file.rewrite;
-    open.head = (file.banner ? banner_text : std::string()) + file.header;
-    *file.stream = std::make_unique<std::ostringstream>();
-    // The lines of a file that cannot be opened are dropped as written.
-    if (open.error != 0) (*file.stream)->setstate(std::ios::badbit);
-}
-
-// Writes what the file at place holds now, unrecorded: the end of a batch.
-void write_held(std::size_t place)
-{
-    OpenSummary& open = open_files[place];
-    std::string const text = open.head + held_text(place);
-    if (open.error != 0 || !open.file.is_open() || text.empty()) return;
-    if ((open.rewrite && ftruncate(open.file.descriptor(), 0) != 0) ||
-        !foundation::write_all(open.file.descriptor(), text.data(), text.size())) {
-        open.error = errno;
-        report_unwritten_file(summary_files[place].name, std::strerror(errno));
-    }
+    HeldTable& held = held_tables[place];
+    held.rows.str("");
+    held.rewrite = file.rewrite;
+    held.head = (file.banner ? banner_text : std::string()) + file.header;
+    *file.stream = std::make_unique<std::ostream>(&held.rows);
 }
 
 }  // namespace
@@ -341,47 +310,46 @@ bool read_global_flags(char const* start_dir)
 void close_all_global_streams()
 {
     for (std::size_t i = 0; i < summary_files.size(); ++i) {
-        if (*summary_files[i].stream) write_held(i);
         summary_files[i].stream->reset();
-        open_files[i] = OpenSummary{};   // closes its file
+        held_tables[i].rows.str("");
+        held_tables[i].head.clear();
     }
+    summaries::close_batch_tables();
     for (FlagWord const& f : flag_words) *f.flag = 0;
     amova_table_in_force = amova_table_placed = AmovaSummaryTable::runs;
 }
 
-std::vector<HeldSummary> held_summary_lines()
+bool is_summary_table(std::string_view name)
 {
-    std::vector<HeldSummary> held;
+    return std::ranges::any_of(summary_files, [name](SummaryFile const& file) { return name == file.name; });
+}
+
+RunRows held_run_rows()
+{
+    RunRows rows;
     for (std::size_t i = 0; i < summary_files.size(); ++i) {
-        OpenSummary const& open = open_files[i];
-        std::string text = open.head + held_text(i);
-        if (*summary_files[i].stream && open.error == 0 && open.file.is_open() && !text.empty())
-            held.push_back({summary_files[i].name, open.file.descriptor(), open.rewrite, std::move(text)});
+        HeldTable const& held = held_tables[i];
+        if (!*summary_files[i].stream) continue;
+        std::string bytes = held.head + held.rows.str();
+        if (!bytes.empty()) rows.push_back({summary_files[i].name, held.rewrite, std::move(bytes)});
     }
-    return held;
+    return rows;
 }
 
 void summary_lines_placed()
 {
-    for (std::size_t i = 0; i < summary_files.size(); ++i) {
-        if (!*summary_files[i].stream) continue;
-        clear_stream(i);
-        open_files[i].head.clear();
-        open_files[i].rewrite = false;
+    for (HeldTable& held : held_tables) {
+        held.rows.str("");
+        held.head.clear();
+        held.rewrite = false;
     }
     amova_table_placed = amova_table_in_force;
 }
 
 void drop_held_summary_lines()
 {
-    for (std::size_t i = 0; i < summary_files.size(); ++i) clear_stream(i);
+    for (HeldTable& held : held_tables) held.rows.str("");
     amova_table_in_force = amova_table_placed;
-}
-
-void summary_file_failed(std::string const& name, int error)
-{
-    for (std::size_t i = 0; i < summary_files.size(); ++i)
-        if (name == summary_files[i].name) open_files[i].error = error;
 }
 
 std::ostream* amova_summary_line(AmovaSummaryTable table)
@@ -399,15 +367,6 @@ void report_summary_lines_missing(std::string const& file)
     E.report(ERROR, "cannot write " + file + ": the batch summary lines of this project are not in it");
 }
 
-std::vector<std::string> unwritable_summary_files()
-{
-    std::vector<std::string> files;
-    for (std::size_t i = 0; i < summary_files.size(); ++i)
-        if (int const error = open_files[i].error; error != 0)
-            files.push_back(std::string(summary_files[i].name) + " (" + std::strerror(error) + ")");
-    return files;
-}
-
 namespace run {
 
 void open_batch_streams()
@@ -416,10 +375,8 @@ void open_batch_streams()
         std::string const banner_text = banner();
         amova_table_in_force = amova_table_placed = AmovaSummaryTable::runs;
         for (std::size_t i = 0; i < summary_files.size(); ++i) {
-            SummaryFile const& file = summary_files[i];
-            file.stream->reset();
-            open_files[i] = OpenSummary{};
-            if (*file.flag) open_summary_file(i, banner_text);
+            summary_files[i].stream->reset();
+            if (*summary_files[i].flag) hold_table(i, banner_text);
         }
     } catch (std::bad_alloc const&) {
         // No table is kept half-open, and no flag points at a missing stream.

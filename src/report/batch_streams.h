@@ -4,37 +4,39 @@
 // A batch can gather one tab-separated table per kind of result in fixed
 // files of the current directory ("gen_div.sum", "hw.sum", ...). The file
 // "glbstreams.txt" selects the tables through fifteen flag words; at the
-// start of a batch read_global_flags sets the matching flags and the files
-// of the selected tables are opened with their banner and header (see
-// initialize_tavimoro_global_objects). While the projects run, the analyses
-// append one line per sample to every stream whose flag is set, and
-// close_all_global_streams closes the files when the batch ends. The files
-// are opened for appending, so every batch adds its own banner-and-header
-// block; only "only_mismatch_sp.txt" is rewritten by each batch. A file is
-// continued only when it is a regular file with one link; a link or special
-// file at its name is replaced by a new file, never written through, and a
-// file that cannot be written is named on standard error.
+// start of a batch read_global_flags sets the matching flags and a stream
+// is made for each selected table (see initialize_tavimoro_global_objects).
+// While a project runs, its analyses write one line per sample to every
+// stream whose flag is set; close_all_global_streams ends the batch.
 //
-// A table is a run's results as the documents are: what a project's run
-// writes into a stream is held, and added to the files only when the run's
-// results are put in place (report/summary_appends.h), so that a run
-// stopped, killed or failed before leaves no line in any summary file. The
-// banner and header of a batch are held with the first lines, and written
-// when the batch ends where no run put its results in place.
-//
-// A stream exists exactly while its flag is set and the batch runs. A file
-// that cannot be opened keeps its lines from then on: they are dropped,
-// and writers never meet a missing stream. A file that cannot be opened or
-// written whole is reported as not written, as the result files are, and
-// fails the run.
+// A table is a file that every run of the working folder adds to, one
+// after another or at the same time, and that users copy and move with the
+// folder. The rule, which the README states too:
+// - each run that puts its results in place adds its block of rows once,
+//   at the end of the tables of the folder it runs in (or of the folder
+//   where the run that finishes it after a kill runs), whatever other runs
+//   added since; the batch's banner and header go with its first block;
+// - a block is added whole, with one write per table (batch_tables.h), or,
+//   after a kill, completed by the next run, which finds it by its bytes
+//   and cuts or repeats nothing another run added (summary_appends.h);
+// - a run that puts nothing in place (stopped, failed, refused, a
+//   translation) adds nothing and creates no table;
+// - only "only_mismatch_sp.txt" is rewritten, by the first block of each
+//   batch that selects it;
+// - no table outside the working folder is read or written, and no record
+//   names a table by an absolute path.
+// So the streams only hold the run's lines: the run takes them as a value
+// (held_run_rows) and hands them to the put-in-place of its results.
 #pragma once
 
 #include <memory>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "foundation/my_string.h"
+#include "report/run_rows.h"
 
 // Selection flags, named after their flag words: 1 selects the tables, 0 not.
 extern int _GENE_DIVERSITY_;
@@ -54,7 +56,8 @@ extern int _ALLELE_FREQS_;
 extern int _DETECT_SELECTION_;
 
 // The summary streams, owned; empty while their table is not selected. The
-// batch opens them as checked files (OutputFile); any output stream serves.
+// batch makes them over buffers of its own (held_run_rows); any output
+// stream serves.
 using BatchStream = std::unique_ptr<std::ostream>;
 extern BatchStream ofs_gen_div;                  // "gen_div.sum"
 extern BatchStream ofs_nuc_comp;                 // "nucl_comp.sum"
@@ -129,53 +132,39 @@ extern my_string _batch_dir;
 // flags read before stay set, and the tables asked for may be missing.
 [[nodiscard]] bool read_global_flags(char const* start_dir);
 
-// Writes what the streams hold (the banner and header of a batch in
-// which no run put its results in place), closes every open summary
-// stream, deletes it and clears every flag, so that no writer guarded by a
-// flag can reach a deleted stream.
+// Closes the batch: every summary stream deleted, the lines held dropped,
+// the table files closed and every flag cleared, so that no writer guarded
+// by a flag can reach a deleted stream.
 void close_all_global_streams();
 
-// The lines held for one summary file: its name, the file open for
-// appending, whether the batch empties it first (only_mismatch_sp.txt, at
-// its first lines), and the text held (the batch's banner and header not
-// yet written, then the lines of the run).
-struct HeldSummary {
-    std::string name;
-    int fd = -1;
-    bool rewrite = false;
-    std::string text;
-};
+// True when name is the file name of one of the summary tables.
+[[nodiscard]] bool is_summary_table(std::string_view name);
 
-// The summary files that hold text to add, in their fixed order.
-std::vector<HeldSummary> held_summary_lines();
+// The rows the streams hold for the run, with the batch's banner and header
+// where no block of the batch was placed yet: each selected table that has
+// something to add, in the tables' fixed order.
+[[nodiscard]] RunRows held_run_rows();
 
-// The run's results are put in place: the text held went to the files (or
-// could not, reported), and nothing is held any more.
+// The run's rows are in the tables: nothing is held any more, and the
+// batch's banners and headers went with them.
 void summary_lines_placed();
 
 // The run's results are not put in place: the lines of its run are
 // dropped; a banner and header not yet written are kept for the next run.
 void drop_held_summary_lines();
 
-// The summary file name could not take the lines of a run (the system's
-// error): it takes no more, and it is named as a file not written.
-void summary_file_failed(std::string const& name, int error);
-
 // Says in the project's log that a summary file (its name and the
-// system's reason, as unwritable_summary_files gives them) lacks the
-// project's lines.
+// system's reason, as summaries::unwritable_summary_files gives them)
+// lacks the project's lines.
 void report_summary_lines_missing(std::string const& file);
-
-// The selected summary files that take no more lines (not opened, or a
-// write to them failed), each as its name and the system's reason:
-// "theta.sum (Permission denied)".
-std::vector<std::string> unwritable_summary_files();
 
 namespace run {
 
-// Opens, in a fixed order, the file of every selected table in _batch_dir
-// and writes its banner and header; the streams of the other tables are
-// emptied. Part of the batch start-up (initialize_tavimoro_global_objects).
+// Makes, in a fixed order, the stream of every selected table, with its
+// banner and header held for the batch's first block; the streams of the
+// other tables are emptied. No file is opened: a table is opened when a
+// run adds to it. Part of the batch start-up
+// (initialize_tavimoro_global_objects).
 void open_batch_streams();
 
 }  // namespace run

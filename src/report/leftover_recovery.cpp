@@ -51,8 +51,7 @@ bool LeftoverRecovery::recover(std::string const& leaf)
     FileDescriptor const fd =
         staging::open_beneath(kept_.get(), staging::record_name, O_RDWR | O_APPEND | O_NONBLOCK);
     if (!fd.is_open() && errno == ENOENT) return true;
-    if (!fd.is_open() || !Record::read(fd.get(), record_) ||
-        std::ranges::any_of(record_.entries, [](Entry const& entry) { return entry.kind == 's'; }))
+    if (!fd.is_open() || !Record::read(fd.get(), record_))
         return keep_left_aside(path_ + " holds what a run killed while it put its results in place left, with no "
                                        "record of it that can be read: it is kept as it is in ");
     if (record_.entries.empty() && !record_.undone) return true;   // killed before it wrote the record

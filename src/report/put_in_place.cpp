@@ -44,9 +44,9 @@ struct PutInPlace::NotPutBack {
 
 PutInPlace::PutInPlace(int dir, int stage, std::string result_dir, std::string stage_leaf,
                        std::vector<Staged> const& staged, std::unordered_map<std::string, std::size_t> const& index,
-                       bool append)
+                       bool append, RunRows rows)
     : dir_(dir), stage_(stage), resultDir_(std::move(result_dir)), stageLeaf_(std::move(stage_leaf)),
-      staged_(staged), index_(index), append_(append)
+      staged_(staged), index_(index), append_(append), rows_(std::move(rows))
 {
 }
 
@@ -62,9 +62,9 @@ PutInPlace::Outcome PutInPlace::run()
     if (failure.empty() && mkdirat(stage_, stageLeaf_.c_str(), 0700) != 0) failure = reason(errno);
     std::vector<Entry> aside;
     if (failure.empty()) failure = plan_set_aside(aside, failed);
-    // The batch summary lines are recorded first and added last: a run
+    // The batch summary rows are recorded first and added last: a run
     // killed before its record was whole added none.
-    summaries::Appends summary_lines(held_summary_lines());
+    summaries::Appends summary_lines(std::move(rows_));
     FileDescriptor const kept = staging::open_beneath(stage_, stageLeaf_, own_directory_flags);
     if (failure.empty()) failure = kept.is_open() ? summary_lines.record(kept.get()) : reason(errno);
     if (failure.empty()) failure = record_put_in_place(aside);

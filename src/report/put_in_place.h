@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "foundation/file_descriptor.h"
+#include "report/run_rows.h"
 #include "report/staging_record.h"
 
 // A file or directory the run has staged, relative to the result
@@ -58,7 +59,7 @@ public:
     // open at dir, whose path is result_dir (with its final '/'). With
     // append the run continues the earlier result and sets nothing aside.
     PutInPlace(int dir, int stage, std::string result_dir, std::string stage_leaf, std::vector<Staged> const& staged,
-               std::unordered_map<std::string, std::size_t> const& index, bool append);
+               std::unordered_map<std::string, std::size_t> const& index, bool append, RunRows rows);
     PutInPlace(PutInPlace const&) = delete;
     PutInPlace& operator=(PutInPlace const&) = delete;
 
@@ -90,5 +91,6 @@ private:
     std::vector<Staged> const& staged_;
     std::unordered_map<std::string, std::size_t> const& index_;
     bool append_;
+    RunRows rows_;   // the run's rows for the batch summary tables
     FileDescriptor record_;   // open for the mark of an undoing
 };

@@ -341,7 +341,8 @@ bool ResultStaging::put_in_place()
     bool done = unwritten_ == 0 && log_whole() && held_directory_complete();
     if (done) {
         PutInPlace::Outcome const outcome =
-            PutInPlace(dir_.get(), stage_.get(), resultDir_, stageLeaf_, staged_, index_, append_).run();
+            PutInPlace(dir_.get(), stage_.get(), resultDir_, stageLeaf_, staged_, index_, append_, held_run_rows())
+                .run();
         done = outcome == PutInPlace::Outcome::done;
         keep_stage_ = outcome == PutInPlace::Outcome::partly_undone;
     }

@@ -65,14 +65,6 @@ bool inside(std::string_view name)
     return !name.empty() && name.front() != '/' && climbs_nowhere(name);
 }
 
-// True when the entry's name is of its kind: a summary file's absolute
-// path (s), else a name inside the result directory.
-bool names_of_its_kind(Record::Entry const& entry)
-{
-    if (entry.kind != 's') return inside(entry.rel);
-    return entry.rel.size() > 1 && entry.rel.front() == '/' && entry.rel.back() != '/' && climbs_nowhere(entry.rel);
-}
-
 constexpr std::string_view whole_mark = "whole ";
 
 // The line that shows the entries' lines (lines, as they stand in the
@@ -134,8 +126,8 @@ bool Record::parse(std::string const& text, Record& record)
         std::istringstream fields(line);
         Entry entry;
         if (!(fields >> entry.kind >> entry.kept >> entry.earlier >> entry.staged) || fields.get() != ' ' ||
-            !std::getline(fields, entry.rel) || !names_of_its_kind(entry) || !inside(entry.kept) ||
-            std::string_view("fdaes").find(entry.kind) == std::string_view::npos)
+            !std::getline(fields, entry.rel) || !inside(entry.rel) || !inside(entry.kept) ||
+            std::string_view("fdae").find(entry.kind) == std::string_view::npos)
             return false;
         record.entries.push_back(std::move(entry));
     }

@@ -7,17 +7,14 @@
 // run makes them (a folder's files before it): KIND f (a file put in
 // place), d (a directory put in place), a (an earlier file that a run
 // writing its result anew sets aside) or e (an earlier folder of results
-// that such a run empties, removed), or s (a batch summary file that the
-// run adds its lines to, in a record of its own: summary_appends.h); KEPT
+// that such a run empties, removed); KEPT
 // the name under which the earlier file is kept in the directory of the
 // earlier files ("-" for a folder removed); EARLIER what stood at the
 // name, STAGED what the run puts there
 // (each "device inode size seconds nanoseconds mode hash", all 0 for
 // nothing, HASH the hash of a file's bytes in 16 hexadecimal digits, 0 for
 // a folder or a file that could not be read); NAME the name relative to
-// the result directory (for s: the summary file's absolute path, EARLIER
-// its size before, STAGED the file that holds its lines in the directory
-// of the earlier files, whose name KEPT is). The last line the run
+// the result directory. The last line the run
 // writes, "whole COUNT CHECKSUM", shows the record whole and unedited: the
 // number of entries and a checksum of their lines (16 hexadecimal digits).
 // The line "undo" follows once a run begins to undo what it did.

@@ -6,15 +6,16 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <cstring>
+#include <optional>
 
 #include "foundation/file_descriptor.h"
 #include "foundation/file_helpers.h"
 #include "foundation/stop_signals.h"
+#include "report/batch_streams.h"
+#include "report/batch_tables.h"
 #include "report/names_beneath.h"
 #include "report/result_dir_notice.h"
-#include "report/staging_record.h"
 
 namespace summaries {
 
@@ -25,132 +26,183 @@ std::string reason(int error)
     return std::strerror(error == 0 ? EIO : error);
 }
 
-// The name of the file that holds the lines of the n-th summary file.
-std::string lines_name(std::size_t n)
+// The whole text of the regular file open at fd; false when it cannot be
+// read.
+bool whole_text(int fd, std::string& text)
 {
-    return "lines-" + std::to_string(n);
-}
-
-// The run's lines of entry, read from the directory open at dir and
-// checked against their record; false when they cannot be, or were changed.
-// A file of another size than the one recorded is not read at all, so that
-// whatever stands at the name costs no more than the lines would.
-bool lines_of(int dir, staging::Record::Entry const& entry, std::string& lines)
-{
-    FileDescriptor const fd = staging::open_beneath(dir, entry.kept, O_RDONLY | O_NONBLOCK);
-    std::uint64_t const size = entry.staged.identity.size;
     struct stat st;
-    if (!fd.is_open() || fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) ||
-        static_cast<std::uint64_t>(st.st_size) != size || !read_at(fd.get(), lines, size, 0))
-        return false;
-    ByteHash hash;
-    hash.add(lines.data(), lines.size());
-    return hash.value() == entry.staged.hash;
+    return fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && read_at(fd, text, static_cast<std::size_t>(st.st_size), 0);
 }
 
-// The summary file at the absolute path, opened for reading and writing
-// without following a link at its name; not open when it cannot be.
-FileDescriptor open_summary(std::string const& path)
+// The table's size, as a file offset; -1 when it cannot be told.
+off_t size_of(int fd)
 {
-    std::size_t const slash = path.rfind('/');
-    FileDescriptor const folder(open(slash == 0 ? "/" : path.substr(0, slash).c_str(),
-                                     O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!folder.is_open()) return FileDescriptor();
-    return FileDescriptor(
-        openat(folder.get(), path.c_str() + slash + 1, O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-}
-
-// What stands in the summary file open at fd (none: not open), against the
-// size before and the run's lines.
-Found found_in(int fd, std::uint64_t before, std::string const& lines)
-{
-    Found found;
     struct stat st;
-    if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return found;
-    found.regular = true;
-    found.size = static_cast<std::uint64_t>(st.st_size);
-    if (found.size < before) return found;
-    std::string there;
-    std::uint64_t const compared = std::min<std::uint64_t>(found.size - before, lines.size());
-    if (!read_at(fd, there, compared, static_cast<off_t>(before))) return found;
-    auto const differ = std::mismatch(there.begin(), there.end(), lines.begin());
-    found.matching = static_cast<std::uint64_t>(differ.first - there.begin());
-    return found;
+    return fstat(fd, &st) == 0 ? st.st_size : -1;
 }
 
-// A summary file that could not take the run's lines, named.
+// The table open at fd made to hold bytes alone.
+bool replace_with(int fd, std::string_view bytes)
+{
+    return ftruncate(fd, 0) == 0 && add_at_end(fd, bytes);
+}
+
+// A table that could not take the run's block, named.
 void report_failed(std::string const& name, int error)
 {
     report_unwritten_file(name.c_str(), reason(error).c_str());
-    summary_file_failed(name, error);
+    table_failed(name, error);
     report_summary_lines_missing(name + " (" + reason(error) + ")");
 }
 
-// One step of the recovery carried out on the summary file open at fd.
-void carry_out(Step step, int fd, staging::Record::Entry const& entry, std::string const& lines, Found const& found)
+// The first part of block that ends table, beginning at a line's start
+// at or past start; none when there is none.
+Located part_at_end(std::string_view table, std::string_view block, std::size_t start)
 {
-    std::uint64_t const before = entry.earlier.identity.size;
-    std::string const& path = entry.rel;
-    switch (step) {
-    case Step::append_rest: {
-        std::string const rest = lines.substr(found.size - before);
-        if (lseek(fd, 0, SEEK_END) < 0 || !foundation::write_all(fd, rest.data(), rest.size()) || fsync(fd) != 0) {
-            int const error = errno;
-            static_cast<void>(ftruncate(fd, static_cast<off_t>(found.size)));
-            report_not_written("cannot add the summary lines of a run killed while it put its results in place to",
-                               path.c_str(), reason(error).c_str());
-        }
-        break;
+    std::size_t const size = table.size();
+    std::size_t p = size + 1 > block.size() ? size + 1 - block.size() : 0;
+    for (p = std::max(p, start); p < size; ++p)
+        if ((p == 0 || table[p - 1] == '\n') && block.starts_with(table.substr(p))) return {Block::part_at_end, p};
+    return {};
+}
+
+// What stands at the table's name for the recovery, open at fd when it is
+// a table; why not, when something else stands there.
+struct Opened {
+    FileDescriptor fd;
+    Stands stands = Stands::absent;
+    int error = 0;
+};
+Opened open_for_recovery(std::string const& name)
+{
+    Opened opened;
+    opened.fd = open_table(name, false);
+    struct stat st;
+    if (!opened.fd.is_open()) {
+        opened.error = errno;
+        opened.stands = errno == ENOENT ? Stands::absent : Stands::other;
+    } else if (fstat(opened.fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        opened.error = EINVAL;
+        opened.stands = Stands::other;
+        opened.fd = FileDescriptor();
+    } else {
+        opened.stands = Stands::table;
     }
-    case Step::cut_back:
-        if (ftruncate(fd, static_cast<off_t>(before)) != 0 || fsync(fd) != 0)
-            report_not_written("cannot take away the summary lines of a run killed while it put its results in "
-                               "place from",
-                               path.c_str(), reason(errno).c_str());
+    return opened;
+}
+
+// The step decided for one table, carried out on the table open at fd
+// (not open: absent, made first when something is added), whose text was
+// table.
+void carry_out(Step step, Record::Entry const& entry, Opened& opened, std::string_view table, Located const& where)
+{
+    std::string const& name = entry.table;
+    bool const adds = step == Step::add_whole || step == Step::add_rest || step == Step::rewrite;
+    if (adds && !opened.fd.is_open()) opened.fd = open_table(name, true);
+    int const fd = opened.fd.get();
+    bool done = true;
+    switch (step) {
+    case Step::add_whole: done = fd >= 0 && add_at_end(fd, entry.block); break;
+    case Step::add_rest: done = add_at_end(fd, std::string_view(entry.block).substr(table.size() - where.at)); break;
+    case Step::rewrite: done = fd >= 0 && replace_with(fd, entry.block); break;
+    case Step::cut_back: done = ftruncate(fd, static_cast<off_t>(where.at)) == 0; break;
+    case Step::restore_earlier: done = replace_with(fd, entry.earlier); break;
+    case Step::kept:
+        report_and_say(WARNING, name + " holds the summary lines of a run killed while it put its results in place, "
+                                       "and later lines after them: it is kept as it is, though that run's results "
+                                       "are put back");
         break;
     case Step::not_added:
-        report_and_say(WARNING, path + " is no longer the summary file that a run killed while it put its results "
-                                       "in place was adding its lines to: they are not added to it");
-        break;
-    case Step::kept:
-        report_and_say(WARNING, path + " holds the summary lines of a run killed while it put its results in "
-                                       "place, and later lines after them: it is kept as it is, though that run's "
-                                       "results are put back");
+        report_and_say(WARNING, name + " cannot take the summary lines of a run killed while it put its results in "
+                                       "place (" + (opened.error == EINVAL ? std::string("not a regular file")
+                                                                            : reason(opened.error)) +
+                                    "): they are not added to it");
         break;
     case Step::nothing: break;
     }
+    if (done) return;
+    int const error = errno;
+    if (fd >= 0 && adds) static_cast<void>(ftruncate(fd, static_cast<off_t>(table.size())));
+    bool const putting_back = step == Step::cut_back || step == Step::restore_earlier;
+    report_not_written(putting_back ? "cannot take away the summary lines of a run killed while it put its results "
+                                      "in place from"
+                                    : "cannot add the summary lines of a run killed while it put its results in "
+                                      "place to",
+                       name.c_str(), reason(error).c_str());
+}
+
+// One table of the killed run's record recovered, under the table's lock.
+void recover_table(Record::Entry const& entry, bool putting_back)
+{
+    Opened opened = open_for_recovery(entry.table);
+    std::optional<TableLock> lock;
+    std::string table;
+    if (opened.stands == Stands::table) {
+        lock.emplace(opened.fd.get());
+        if (!whole_text(opened.fd.get(), table)) {
+            report_and_say(WARNING, entry.table + " cannot be read (" + reason(errno) + "): the summary lines of a "
+                                    "run killed while it put its results in place are not looked for in it");
+            return;
+        }
+    }
+    Located const where = locate(entry, table);
+    Found const found{opened.stands, where.block, entry.kind == 'r' && table == entry.earlier};
+    carry_out(decide(entry.kind, found, putting_back), entry, opened, table, where);
 }
 
 }  // namespace
 
-Step decide(std::uint64_t before, std::uint64_t held, Found const& found, bool putting_back)
+Step decide(char kind, Found const& found, bool putting_back)
 {
-    bool const grown = found.regular && found.size >= before;
-    std::uint64_t const written = grown ? found.size - before : 0;
-    if (!grown || found.matching < std::min(written, held)) return putting_back ? Step::nothing : Step::not_added;
-    if (written > held) return putting_back ? Step::kept : Step::nothing;
-    if (putting_back) return written == 0 ? Step::nothing : Step::cut_back;
-    return written == held ? Step::nothing : Step::append_rest;
+    if (found.stands == Stands::other) return putting_back ? Step::nothing : Step::not_added;
+    Step const add = kind == 'r' ? Step::rewrite : Step::add_whole;
+    if (found.stands == Stands::absent) return putting_back ? Step::nothing : add;
+    Step const take_away = kind == 'r' ? Step::restore_earlier : Step::cut_back;
+    switch (found.block) {
+    case Block::whole_at_end: return putting_back ? take_away : Step::nothing;
+    case Block::whole_then_more: return putting_back ? Step::kept : Step::nothing;
+    case Block::part_at_end:
+        if (found.earlier) return putting_back ? Step::nothing : add;
+        return putting_back ? take_away : Step::add_rest;
+    case Block::none: break;
+    }
+    // Not there: added at the end; but the rewritten table that holds
+    // neither its earlier bytes nor the block was rewritten by a later batch,
+    // whose table stands.
+    if (putting_back) return Step::nothing;
+    return kind == 'a' || found.earlier ? add : Step::nothing;
+}
+
+Located locate(Record::Entry const& entry, std::string_view table)
+{
+    std::string_view const block = entry.block;
+    if (entry.kind == 'r') {
+        if (table.starts_with(block)) return {table.size() == block.size() ? Block::whole_at_end : Block::whole_then_more, 0};
+        return block.starts_with(table) ? Located{Block::part_at_end, 0} : Located{};
+    }
+    // Others only add after the size recorded; a table found shorter was
+    // cut or replaced since, and is searched whole.
+    std::size_t const start = entry.before <= table.size() ? static_cast<std::size_t>(entry.before) : 0;
+    if (std::size_t const at = table.find(block, start); at != std::string_view::npos)
+        return {at + block.size() == table.size() ? Block::whole_at_end : Block::whole_then_more, at};
+    return part_at_end(table, block, start);
 }
 
 std::string Appends::record(int dir)
 {
-    if (held_.empty()) return "";
-    char cwd[PATH_MAX];
-    if (getcwd(cwd, sizeof cwd) == nullptr) return reason(errno);
-    staging::Record record;
-    for (std::size_t i = 0; i < held_.size(); ++i) {
-        HeldSummary const& held = held_[i];
-        struct stat st;
-        if (fstat(held.fd, &st) != 0) return reason(errno);
-        before_.push_back(held.rewrite ? 0 : static_cast<std::uint64_t>(st.st_size));
-        FileDescriptor const fd = staging::open_beneath(dir, lines_name(i), O_WRONLY | O_CREAT | O_EXCL, 0600);
-        if (!fd.is_open() || !foundation::write_all(fd.get(), held.text.data(), held.text.size()))
-            return reason(errno);
-        staging::Recorded earlier;
-        earlier.identity.size = before_.back();
-        record.entries.push_back({'s', lines_name(i), earlier, staging::recorded_beneath(dir, lines_name(i)),
-                                  std::string(cwd) + "/" + held.name});
+    if (rows_.empty()) return "";
+    Record record;
+    for (TableRows const& rows : rows_) {
+        Pending& pending = pending_.emplace_back();
+        pending.fd = batch_table(rows.table);
+        off_t const size = pending.fd < 0 ? -1 : size_of(pending.fd);
+        if (size < 0 || (rows.rewrite && !read_at(pending.fd, pending.earlier, static_cast<std::size_t>(size), 0))) {
+            pending.error = errno;
+            pending.fd = -1;
+            continue;
+        }
+        record.entries.push_back({rows.rewrite ? 'r' : 'a', rows.table, rows.rewrite ? 0 : static_cast<std::uint64_t>(size),
+                                  pending.earlier, rows.bytes});
     }
     FileDescriptor const fd = staging::open_beneath(dir, record_name, O_WRONLY | O_CREAT | O_EXCL, 0600);
     std::string const text = record.text();
@@ -160,15 +212,23 @@ std::string Appends::record(int dir)
 
 void Appends::append(int dir)
 {
-    if (held_.empty()) return;
-    for (std::size_t i = 0; i < held_.size(); ++i) {
-        HeldSummary const& held = held_[i];
-        bool const added = (!held.rewrite || ftruncate(held.fd, 0) == 0) &&
-                           foundation::write_all(held.fd, held.text.data(), held.text.size()) && fsync(held.fd) == 0;
-        if (added) continue;
+    if (rows_.empty()) return;
+    for (std::size_t i = 0; i < rows_.size(); ++i) {
+        TableRows const& rows = rows_[i];
+        Pending const& pending = pending_[i];
+        if (pending.fd < 0) {
+            report_failed(rows.table, pending.error);
+            continue;
+        }
+        TableLock const lock(pending.fd);
+        off_t const size = size_of(pending.fd);
+        if (rows.rewrite ? replace_with(pending.fd, rows.bytes) : add_at_end(pending.fd, rows.bytes)) continue;
         int const error = errno;
-        static_cast<void>(ftruncate(held.fd, static_cast<off_t>(before_[i])));
-        report_failed(held.name, error);
+        if (rows.rewrite)
+            static_cast<void>(replace_with(pending.fd, pending.earlier));
+        else if (size >= 0)
+            static_cast<void>(ftruncate(pending.fd, size));
+        report_failed(rows.table, error);
     }
     static_cast<void>(staging::unlink_beneath(dir, record_name));
 }
@@ -176,27 +236,15 @@ void Appends::append(int dir)
 void recover(int dir, bool putting_back)
 {
     FileDescriptor const fd = staging::open_beneath(dir, record_name, O_RDONLY | O_NONBLOCK);
-    if (!fd.is_open()) return;   // the run held no lines, or added them all
-    staging::Record record;
-    bool const readable = staging::Record::read(fd.get(), record) &&
-                          std::ranges::all_of(record.entries, [](auto const& entry) { return entry.kind == 's'; });
-    if (!readable) {
+    if (!fd.is_open()) return;   // the run had no rows, or added them all
+    std::string text;
+    Record record;
+    if (!whole_text(fd.get(), text) || !Record::parse(text, record)) {
         report_and_say(WARNING, "the record of the summary lines of a run killed while it put its results in place "
                                 "cannot be read: the batch summary files are left as they are");
         return;
     }
-    for (staging::Record::Entry const& entry : record.entries) {
-        std::string lines;
-        if (!lines_of(dir, entry, lines)) {
-            report_and_say(WARNING, "the summary lines that a run killed while it put its results in place was "
-                                    "adding to " + entry.rel + " cannot be read: the file is left as it is");
-            continue;
-        }
-        FileDescriptor const summary = open_summary(entry.rel);
-        Found const found = found_in(summary.get(), entry.earlier.identity.size, lines);
-        carry_out(decide(entry.earlier.identity.size, lines.size(), found, putting_back), summary.get(), entry, lines,
-                  found);
-    }
+    for (Record::Entry const& entry : record.entries) recover_table(entry, putting_back);
 }
 
 }  // namespace summaries

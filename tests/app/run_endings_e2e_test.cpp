@@ -60,6 +60,7 @@
 #include <iostream>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <set>
 #include <string>
@@ -157,8 +158,7 @@ std::string const gene_diversity_block =
     "\"p.res/p.tvp\"\t\"A\"\t4\t2\tNA\t10\t10\t1\t0.666667\n"
     "\"p.res/p.tvp\"\t\"B\"\t4\t2\tNA\t10\t10\t2\t0.500000\n";
 
-// The block a run whose project was refused adds: its batch's banner and
-// header alone.
+// The banner and header of a batch, which come with its first block.
 std::string const gene_diversity_head = gene_diversity_block.substr(0, gene_diversity_block.find("\"p.res"));
 
 // Endings before the run wrote anything in the result folder that it made
@@ -443,9 +443,11 @@ void run_case(fs::path const& at, Ending const& ending, Action const& action)
     std::string const next_summary = read_bytes(at / "gen_div.sum");
     if (summaries && action.next == Next::nothing) {
         EXPECT_EQ(next_summary, gene_diversity_block) << name;
+    } else if (summaries && refused) {
+        EXPECT_EQ(next_summary, "") << name;   // a refused run adds nothing, not even its banner
     } else if (summaries) {
         EXPECT_EQ(next_summary.substr(0, gene_diversity_head.size()), gene_diversity_head) << name;
-        EXPECT_EQ(std::ranges::count(next_summary, '\n'), refused ? 6 : 8) << name << "\n" << next_summary;
+        EXPECT_EQ(std::ranges::count(next_summary, '\n'), 8) << name << "\n" << next_summary;
     }
     if (refused) {
         EXPECT_EQ(next.status, 1) << name;
@@ -583,33 +585,133 @@ TEST_F(RunEndingsE2E, NorDoesAMoveOfTheFolderToAnotherFileSystem)
         if (entry.is_symlink()) fs::remove_all(fs::read_symlink(entry.path()));
 }
 
-// Killed outright between its additions to two batch summary files, its
-// results all in place: the lines of gene diversity added, those of theta
-// not yet. The next run finishes the killed run's additions before it
-// adds its own, so that each file holds both runs' blocks, whole and in
-// order.
-TEST_F(RunEndingsE2E, AKillBetweenTwoSummaryAdditionsIsFinishedByTheNextRun)
-{
-    write_file("p.tvp", project);
-    write_file("a.txt", external);
-    write_file("s.tvs", settings);
-    write_file("glbstreams.txt", "tables of the batch\n_GENE_DIVERSITY_ _THETA_\n");
-    std::vector<std::string> environment = io_error_environment("");
-    environment.insert(environment.end(), {"TAVI_STOP_WRITE=theta.sum", "TAVI_STOP_SIGNAL=9"});
-    TavicoreRun const killed = run_tavicore(dir, {"p.tvp", "s.tvs"}, RLIM_INFINITY, environment);
-    EXPECT_EQ(killed.signal, SIGKILL) << killed.status << ": " << killed.err;
-    EXPECT_EQ(read_file("gen_div.sum"), gene_diversity_block);
-    EXPECT_EQ(read_file("theta.sum"), "");
+// The batch summary tables are files every run of the folder adds to. A
+// folder of p (this file's project) and q (the same data under another
+// name), gene diversity and theta selected (theta gets the banner and
+// header alone: the project has no theta line). In each case the tables
+// end up with each run's block once: the rows of every run that put its
+// results in place, whatever ran between, at the same time, or where the
+// folder went; a run that puts nothing in place adds nothing.
+class SummaryTablesE2E : public TavicoreTest {
+protected:
+    void SetUp() override
+    {
+        TavicoreTest::SetUp();
+        write_file("p.tvp", project);
+        write_file("q.tvp", project);
+        write_file("a.txt", external);
+        write_file("s.tvs", settings);
+        write_file("glbstreams.txt", "tables of the batch\n_GENE_DIVERSITY_ _THETA_\n");
+    }
+    // A run of project in folder at, killed outright before its n-th write
+    // into a file whose path holds table.
+    static TavicoreRun killed(fs::path const& at, std::vector<std::string> args, char const* table, int n = 1)
+    {
+        std::vector<std::string> environment = io_error_environment("");
+        environment.insert(environment.end(), {std::string("TAVI_STOP_WRITE=") + table,
+                                               "TAVI_STOP_NTH=" + std::to_string(n), "TAVI_STOP_SIGNAL=9"});
+        return run_tavicore(at, std::move(args), RLIM_INFINITY, environment);
+    }
+    static std::string block_of(char const* name) { return replace_all(gene_diversity_block, "p.res/p", name); }
+    static std::string rows_of(char const* name)
+    {
+        return block_of(name).substr(gene_diversity_head.size());
+    }
+    static std::string replace_all(std::string text, std::string const& from, std::string const& to)
+    {
+        for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+            text.replace(at, from.size(), to);
+        return text;
+    }
+};
 
-    TavicoreRun const next = tavicore({"p.tvp", "s.tvs"});
-    EXPECT_EQ(next.status, 0) << next.err;
+TEST_F(SummaryTablesE2E, EachRunThatPutsItsResultsInPlaceAddsItsBlockOnce)
+{
+    std::string const p = block_of("p.res/p"), q = block_of("q.res/q");
     std::string const theta_head = gene_diversity_head.substr(0, gene_diversity_head.find("Gene")) +
                                    "file_name\tpop_name\ttheta_Hom\testimator_Hom\ttheta_k\testimator_k\ttheta_S"
                                    "\testimator_S\ttheta_Pi\testimator_Pi\n";
-    EXPECT_EQ(read_file("gen_div.sum"), gene_diversity_block + gene_diversity_block);
-    EXPECT_EQ(read_file("theta.sum"), theta_head + theta_head);
-    EXPECT_FALSE(exists("p.res/p.htm.tmp"));
-    EXPECT_NE(read_file("p.res/p.htm").find("END OF RUN NUMBER 1"), std::string::npos);
+    auto const whole = [](TavicoreRun const& run) { EXPECT_EQ(run.status, 0) << run.err; };
+    struct Case {
+        char const* name;
+        std::function<void(fs::path const&)> runs;   // in a folder holding p and q, whose last run is p's
+        char const* folder;                          // beside the working folder: where the tables are read
+        std::vector<std::string> gen_div;   // what it may hold
+        std::string theta;
+        int tries = 1;   // in as many fresh folders
+    };
+    auto const beside = [](fs::path const& at, char const* name) { return (at / ".." / name).lexically_normal(); };
+    std::vector<Case> const cases = {
+        {"killed_between_two_additions_then_run_again",
+         [&](fs::path const& at) {
+             EXPECT_EQ(killed(at, {"p.tvp", "s.tvs"}, "theta.sum").signal, SIGKILL);
+             EXPECT_EQ(read_bytes(at / "gen_div.sum"), p);
+             whole(run_tavicore(at, {"p.tvp", "s.tvs"}));
+         },
+         "work", {p + p}, theta_head + theta_head},
+        // The killed run's theta block, the banner and header alone, is
+        // the very block q then adds: found there, it counts as added.
+        {"killed_before_its_additions_then_another_project_runs_between",
+         [&](fs::path const& at) {
+             EXPECT_EQ(killed(at, {"p.tvp", "s.tvs"}, "gen_div.sum").signal, SIGKILL);
+             whole(run_tavicore(at, {"q.tvp", "s.tvs"}));
+             whole(run_tavicore(at, {"p.tvp", "s.tvs"}));
+         },
+         "work", {q + p + p}, theta_head + theta_head},
+        {"a_batch_killed_in_its_last_projects_put_in_place_and_run_again",
+         [&](fs::path const& at) {
+             write_bytes(at / "tav_run.txt", at.string() + "\nuse_tav_settings\nq.tvp\n0\n0\np.tvp\n0\n0\nend\n");
+             write_bytes(at / "tav_run.tvs", settings);
+             EXPECT_EQ(killed(at, {}, "gen_div.sum", 2).signal, SIGKILL);
+             whole(run_tavicore(at, {}));
+         },
+         "work", {q + q + rows_of("p.res/p") + rows_of("p.res/p")}, theta_head + theta_head},
+        {"two_runs_started_at_once_in_a_folder_without_tables",
+         [&](fs::path const& at) {
+             auto other = std::async(std::launch::async, [&] { return run_tavicore(at, {"q.tvp", "s.tvs"}); });
+             whole(run_tavicore(at, {"p.tvp", "s.tvs"}));
+             whole(other.get());
+         },
+         "work", {q + p, p + q}, theta_head + theta_head, 3},
+        {"killed_then_the_folder_copied_and_run_in_the_copy",
+         [&](fs::path const& at) {
+             whole(run_tavicore(at, {"p.tvp", "s.tvs"}));
+             EXPECT_EQ(killed(at, {"p.tvp", "s.tvs"}, "gen_div.sum").signal, SIGKILL);
+             fs::copy(at, beside(at, "copy"), fs::copy_options::recursive);
+             whole(run_tavicore(beside(at, "copy"), {"p.tvp", "s.tvs"}));
+             EXPECT_EQ(read_bytes(at / "gen_div.sum"), p);   // the folder copied is left as it was
+         },
+         "copy", {p + p + p}, theta_head + theta_head + theta_head},
+        {"killed_then_the_folder_moved",
+         [&](fs::path const& at) {
+             EXPECT_EQ(killed(at, {"p.tvp", "s.tvs"}, "gen_div.sum").signal, SIGKILL);
+             fs::rename(at, beside(at, "moved"));
+             whole(run_tavicore(beside(at, "moved"), {"p.tvp", "s.tvs"}));
+         },
+         "moved", {p + p}, theta_head + theta_head},
+        {"a_refused_run_and_a_translation",
+         [&](fs::path const& at) {
+             whole(run_tavicore(at, {"p.tvp", "s.tvs"}));
+             write_bytes(at / "p.res/p.tvp", "my own file\n");
+             EXPECT_EQ(run_tavicore(at, {"p.tvp", "s.tvs"}).status, 1);
+             fs::remove(at / "p.res/p.tvp");
+             write_bytes(at / "tav_run.txt", at.string() + "\ntranslate\nTavimoro\nGenepop\np.tvp\np.gen\n");
+             whole(run_tavicore(at, {}));
+         },
+         "work", {p}, theta_head},
+    };
+    for (Case const& c : cases)
+        for (int t = 0; t < c.tries; ++t) {
+            SCOPED_TRACE(std::string(c.name) + ", try " + std::to_string(t + 1));
+            fs::path const at = dir / (c.name + std::to_string(t)) / "work";
+            fs::create_directories(at);
+            for (char const* name : {"p.tvp", "q.tvp", "a.txt", "s.tvs", "glbstreams.txt"}) fs::copy(name, at / name);
+            c.runs(at);
+            fs::path const tables = beside(at, c.folder);
+            std::string const gen_div = read_bytes(tables / "gen_div.sum");
+            EXPECT_EQ(std::ranges::count(c.gen_div, gen_div), 1) << gen_div;
+            EXPECT_EQ(read_bytes(tables / "theta.sum"), c.theta);
+        }
 }
 
 // A translation run again over its earlier output and stopped while it

@@ -1,6 +1,7 @@
 // Batch summary streams: selection by "glbstreams.txt", the files each flag
-// opens with their banners and headers, appending across batches, and
-// closing.
+// opens with their banners and headers when a run adds its rows, appending
+// across batches, and closing; a batch that adds no run's rows changes no
+// file.
 #include "report/batch_streams.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "foundation/file_helpers.h"
+#include "report/batch_tables.h"
 #include "report/global_objects.h"
 #include "report/scratch_dir.h"
 
@@ -165,6 +167,7 @@ TEST_F(BatchStreamsTest, GeneDiversityAndHardyWeinbergOpenTheirTwoFiles)
     EXPECT_EQ(selected_flags(), (std::vector<std::string>{"_GENE_DIVERSITY_", "_HARDY_WEINBERG_"}));
     ASSERT_TRUE(ofs_gen_div != nullptr && ofs_HW != nullptr);
     *ofs_gen_div << "\"a.tvp\"\t\"pop 1\"\n";
+    place_held_rows();
     close_all_global_streams();
 
     EXPECT_EQ(files_here(), (std::set<std::string>{"glbstreams.txt", "gen_div.sum", "hw.sum"}));
@@ -174,6 +177,7 @@ TEST_F(BatchStreamsTest, GeneDiversityAndHardyWeinbergOpenTheirTwoFiles)
     // The next batch appends its own block after the lines of the first.
     start_batch();
     *ofs_gen_div << "\"b.tvp\"\t\"pop 2\"\n";
+    place_held_rows();
     close_all_global_streams();
     EXPECT_EQ(read_file("gen_div.sum"),
               gen_div + "\"a.tvp\"\t\"pop 1\"\n" + gen_div + "\"b.tvp\"\t\"pop 2\"\n");
@@ -188,6 +192,7 @@ TEST_F(BatchStreamsTest, EveryFileGetsItsBannerAndHeader)
 
     start_batch();
     for (SummaryCase const& c : summary_cases) EXPECT_NE(*c.stream, nullptr) << c.file;
+    place_held_rows();
     close_all_global_streams();
 
     std::set<std::string> expected_files{"glbstreams.txt"};
@@ -214,6 +219,7 @@ TEST_F(BatchStreamsTest, EachFlagOpensExactlyItsOwnFiles)
             EXPECT_EQ(*c.stream != nullptr, c.word == f.word) << f.word << " " << c.file;
             if (c.word == f.word) expected_files.insert(c.file);
         }
+        place_held_rows();
         close_all_global_streams();
         EXPECT_EQ(files_here(), expected_files) << f.word;
     }
@@ -227,6 +233,7 @@ TEST_F(BatchStreamsTest, OldContentIsKeptExceptInTheMismatchListing)
     write_file("only_mismatch_sp.txt", "an earlier listing that is replaced\n");
 
     start_batch();
+    place_held_rows();
     close_all_global_streams();
 
     EXPECT_EQ(read_file("mismatch.sum"), "lines of an earlier run\n" + block_of(summary_cases[3]));
@@ -236,6 +243,7 @@ TEST_F(BatchStreamsTest, OldContentIsKeptExceptInTheMismatchListing)
 
     // A second batch again rewrites the listing and appends without banner.
     start_batch();
+    place_held_rows();
     close_all_global_streams();
     EXPECT_EQ(read_file("only_mismatch_sp.txt"), "Mismatch distributions\n");
     EXPECT_EQ(read_file("amovares.sum"), std::string("amova lines of an earlier run\n") + amova_header + amova_header);
@@ -263,6 +271,7 @@ TEST_F(BatchStreamsTest, AmovaLinesSitUnderTheHeaderOfTheirTable)
         line(AmovaSummaryTable::loci, "locus 2\n");
         line(AmovaSummaryTable::runs, "run 2\n");
         line(AmovaSummaryTable::loci, "locus 1\n");
+        place_held_rows();
         close_all_global_streams();
     }
     std::string const block = amova_header + std::string("run 1\n") + loci + "locus 1\nlocus 2\n" +
@@ -389,6 +398,21 @@ TEST_F(BatchStreamsTest, ASelectionThatCannotBeReadIsNotRead)
     EXPECT_EQ(selected_flags(), (std::vector<std::string>{"_THETA_", "_TAJIMA_"}));
 }
 
+// A batch whose runs put nothing in place (stopped, failed, refused, or a
+// translation) changes no table: no banner, no header, and the listing that
+// each batch rewrites keeps the rows of the last run that added any.
+TEST_F(BatchStreamsTest, ABatchThatPlacesNoRunChangesNoTable)
+{
+    write_file("glbstreams.txt", "\n_MISMATCH_ _THETA_\n");
+    write_file("only_mismatch_sp.txt", "Mismatch distributions\nrows of the last run\n");
+    start_batch();
+    *ofs_theta << "a line of a run that failed\n";
+    drop_held_summary_lines();
+    close_all_global_streams();
+    EXPECT_EQ(files_here(), (std::set<std::string>{"glbstreams.txt", "only_mismatch_sp.txt"}));
+    EXPECT_EQ(read_file("only_mismatch_sp.txt"), "Mismatch distributions\nrows of the last run\n");
+}
+
 TEST_F(BatchStreamsTest, NoSelectionFileOpensNothing)
 {
     _HARDY_WEINBERG_ = 1;
@@ -404,26 +428,27 @@ TEST_F(BatchStreamsTest, FilesAreCreatedInTheCurrentDirectory)
     write_file("glbstreams.txt", "\n_THETA_\n");
     _batch_dir = "elsewhere/";
     start_batch();
+    place_held_rows();
     close_all_global_streams();
     EXPECT_EQ(read_file("theta.sum"), banner + theta_header);
     EXPECT_TRUE(std::filesystem::is_empty("elsewhere"));
 }
 
-// A file that cannot be opened is told as a file not written: the run fails.
+// A file that cannot be opened is told as a file not written when a run
+// adds its rows: the run fails, and the table takes no more lines.
 TEST_F(BatchStreamsTest, AFileThatCannotBeOpenedDropsItsLines)
 {
     write_file("glbstreams.txt", "\n_HARDY_WEINBERG_ _GENE_DIVERSITY_\n");
     std::filesystem::create_directory("hw.sum");   // cannot be opened as a file
 
     int const unwritten = files_not_written();
-    testing::internal::CaptureStderr();
     start_batch();
+    *ofs_HW << "\"a.tvp\"\t\"pop 1\"\n";
+    testing::internal::CaptureStderr();
+    place_held_rows();
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "tavicore: cannot write hw.sum (Is a directory)\n");
     EXPECT_EQ(files_not_written(), unwritten + 1);
-    ASSERT_NE(ofs_HW, nullptr);
-    EXPECT_TRUE(ofs_HW->fail());   // not open: its header was dropped
-    *ofs_HW << "\"a.tvp\"\t\"pop 1\"\n";   // dropped, no crash
-    EXPECT_TRUE(ofs_HW->fail());
+    EXPECT_EQ(summaries::unwritable_summary_files(), std::vector<std::string>{"hw.sum (Is a directory)"});
     close_all_global_streams();
 
     EXPECT_TRUE(std::filesystem::is_directory("hw.sum"));

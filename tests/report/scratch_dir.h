@@ -12,7 +12,12 @@
 #include <sstream>
 #include <string>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include "foundation/file_descriptor.h"
 #include "report/batch_streams.h"
+#include "report/summary_appends.h"
 
 class ScratchDirTest : public ::testing::Test {
 protected:
@@ -44,6 +49,23 @@ protected:
         std::ostringstream text;
         text << in.rdbuf();
         return text.str();
+    }
+    // The rows the streams hold added to the tables, as a run adds them when
+    // it puts its results in place (its record kept in a directory that goes
+    // after).
+    static void place_held_rows()
+    {
+        std::filesystem::path const kept = std::filesystem::temp_directory_path() / "tavi_kept_XXXXXX";
+        std::string name = kept.string();
+        ASSERT_NE(mkdtemp(name.data()), nullptr);
+        {
+            FileDescriptor const fd(open(name.c_str(), O_RDONLY | O_DIRECTORY));
+            summaries::Appends rows(held_run_rows());
+            ASSERT_EQ(rows.record(fd.get()), "");
+            rows.append(fd.get());
+            summary_lines_placed();
+        }
+        std::filesystem::remove_all(name);
     }
     // Names of the files in the current directory.
     static std::set<std::string> files_here()

@@ -117,10 +117,7 @@ TEST(StagingRecord, ARecordOfAnotherFormOrNamingWhatIsOutsideIsNotRead)
         {"a name that climbs out inside", with_whole_line("a -0" + identities + "bootSFS/../../notes.txt\n")},
         {"a kept name that climbs out", with_whole_line("a ../../x" + identities + "notes.txt\n")},
         {"an absolute kept name", with_whole_line("a /tmp/x" + identities + "notes.txt\n")},
-        {"a summary file's name not absolute", with_whole_line("s lines-0" + identities + "gen_div.sum\n")},
-        {"a summary file's name that climbs", with_whole_line("s lines-0" + identities + "/work/../gen_div.sum\n")},
-        {"a summary file's name a folder", with_whole_line("s lines-0" + identities + "/work/\n")},
-        {"a summary file's lines outside", with_whole_line("s ../lines-0" + identities + "/work/gen_div.sum\n")},
+        {"a summary table, which has a record of its own", with_whole_line("s lines-0" + identities + "gen_div.sum\n")},
     };
     for (Row const& row : rows) {
         Record record;
@@ -130,10 +127,6 @@ TEST(StagingRecord, ARecordOfAnotherFormOrNamingWhatIsOutsideIsNotRead)
     Record dotted;
     EXPECT_TRUE(Record::parse(with_whole_line("a -0" + identities + "..notes/a..b\n"), dotted));
     EXPECT_EQ(dotted.entries.at(0).rel, "..notes/a..b");
-    // A batch summary file lies in the working folder, named by its path.
-    Record summary;
-    EXPECT_TRUE(Record::parse(with_whole_line("s lines-0" + identities + "/home/a b/gen_div.sum\n"), summary));
-    EXPECT_EQ(summary.entries.at(0).rel, "/home/a b/gen_div.sum");
 }
 
 class StagingRecordFile : public ScratchDirTest {};
