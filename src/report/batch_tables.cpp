@@ -32,9 +32,10 @@ BatchTable& table_named(std::string const& name)
 
 }  // namespace
 
-int batch_table(std::string const& name)
+int batch_table(std::string const& name, bool& failed_before)
 {
     BatchTable& table = table_named(name);
+    failed_before = table.error != 0;
     if (table.error == 0 && !table.file.is_open()) {
         // Continued as a file of the run's own: a link or special file at
         // the name is replaced, never written through.

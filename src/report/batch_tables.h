@@ -20,9 +20,11 @@
 
 namespace summaries {
 
-// The table's file of the batch, open for reading and appending; -1 (errno
-// telling why) when it cannot be opened or took no more lines.
-[[nodiscard]] int batch_table(std::string const& name);
+// The table's file of the batch, open for reading and appending (opened at
+// the first call); -1, errno telling why, when it cannot be opened or took
+// no more lines. failed_before tells the latter: the table failed an
+// earlier project of the batch, whose logs name it since.
+[[nodiscard]] int batch_table(std::string const& name, bool& failed_before);
 
 // The table of the working folder opened apart from the batch's, for the
 // recovery of a killed run's block: for reading and appending, created

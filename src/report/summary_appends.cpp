@@ -194,7 +194,7 @@ std::string Appends::record(int dir)
     Record record;
     for (TableRows const& rows : rows_) {
         Pending& pending = pending_.emplace_back();
-        pending.fd = batch_table(rows.table);
+        pending.fd = batch_table(rows.table, pending.failed_before);
         off_t const size = pending.fd < 0 ? -1 : size_of(pending.fd);
         if (size < 0 || (rows.rewrite && !read_at(pending.fd, pending.earlier, static_cast<std::size_t>(size), 0))) {
             pending.error = errno;
@@ -217,7 +217,9 @@ void Appends::append(int dir)
         TableRows const& rows = rows_[i];
         Pending const& pending = pending_[i];
         if (pending.fd < 0) {
-            report_failed(rows.table, pending.error);
+            // A table that failed an earlier project is named in this
+            // project's log from its start on (unwritable_summary_files).
+            if (!pending.failed_before) report_failed(rows.table, pending.error);
             continue;
         }
         TableLock const lock(pending.fd);

@@ -96,10 +96,13 @@ public:
 
 private:
     // A block's table as recorded: its file (-1: it cannot be opened or
-    // read, errno in error), and the bytes it held when the batch rewrites it.
+    // read, errno in error; failed_before: it failed an earlier project of
+    // the batch, which said so), and the bytes it held when the batch
+    // rewrites it.
     struct Pending {
         int fd = -1;
         int error = 0;
+        bool failed_before = false;
         std::string earlier;
     };
     RunRows rows_;

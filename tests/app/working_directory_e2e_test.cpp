@@ -115,7 +115,8 @@ TEST_F(WorkingDirectoryFiles, LinksAndPipesAtTheNamesOfACommandLineRunAreReplace
 // A summary file is continued only when it is a regular file with one
 // link; anything else at its name is replaced by a new file, and a file
 // that may not be written is left as it is, named on standard error and in
-// the log of each project, whose lines it lacks, and fails the batch.
+// the log of the project whose lines it lacks, which fails, its results in
+// place all the same.
 TEST_F(WorkingDirectoryFiles, SummaryFileIsContinuedOnlyWhenItIsTheRunsOwn)
 {
     std::string const earlier = "lines of an earlier batch\n";
@@ -133,9 +134,9 @@ TEST_F(WorkingDirectoryFiles, SummaryFileIsContinuedOnlyWhenItIsTheRunsOwn)
         {"a named pipe", Planted::named_pipe, false, gene_diversity_head(), ""},
         {"a read-only file", std::nullopt, true, earlier,
          "tavicore: cannot write gen_div.sum (Permission denied)\n"
-         "tavicore: p.tvp ran with 1 warnings or errors, see p.res/Tavimoro_log.txt\n"
-         "tavicore: the batch failed: 1 file named above not written whole\n"
-         "tavicore: the results of its project are put in place all the same: only the file named above failed\n"},
+         "tavicore: run of p.tvp failed, see p.res/Tavimoro_log.txt\n"
+         "tavicore: the results of this run of p.tvp are put in place all the same: p.res/ holds them\n"
+         "tavicore: 1 of 1 projects failed\n"},
     };
     for (auto const& c : cases) {
         SCOPED_TRACE(c.what);

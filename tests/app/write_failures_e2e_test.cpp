@@ -438,10 +438,11 @@ INSTANTIATE_TEST_SUITE_P(Closed, ClosedStreamsE2E,
                          });
 
 // In a folder everyone may write, a second user's batch that continues
-// the first user's summary file and document (append flag 1) cannot open
-// them for appending: both are kept as they were, with the earlier lines
-// and run, named on standard error, and the batch fails; nothing is
-// deleted and started anew. Runs the second batch as the user nobody
+// the first user's document (append flag 1) cannot open it for appending:
+// it is kept as it was, with the earlier run, named on standard error, and
+// the batch fails; nothing is deleted and started anew, and the summary
+// file, to which a run that puts nothing in place adds nothing, is left
+// as it was. Runs the second batch as the user nobody
 // (setpriv); needs root.
 TEST_F(WriteFailures, FilesOfAnotherUserAreKept)
 {
@@ -467,7 +468,6 @@ TEST_F(WriteFailures, FilesOfAnotherUserAreKept)
     int const status = std::system(command.c_str());
     std::string const err = read_file("err.txt");
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status << "\n" << err;
-    EXPECT_NE(err.find("tavicore: cannot write gen_div.sum (Permission denied)\n"), std::string::npos) << err;
     EXPECT_NE(err.find("tavicore: cannot write p.res/p.htm (Permission denied)\n"), std::string::npos) << err;
     EXPECT_EQ(read_file("gen_div.sum"), summary);
     EXPECT_EQ(read_file("p.res/p.htm"), document);
