@@ -6,6 +6,12 @@
 // error before it runs, so a sanitizer report or a crash shows which one it
 // was; an input that runs for more than ten seconds stops the replay. Paths
 // are made absolute first: a target may work in a folder of its own.
+//
+// The target is held to what libFuzzer holds it to: it gets each input in a
+// heap block of exactly the input's size, so that a read one past the end
+// is a sanitizer report whatever the size; an input the target changed
+// stops the replay; and one allocation of more than 2 GB stops it too.
+#include <sanitizer/asan_interface.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,10 +22,19 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size);
+
+// AddressSanitizer's settings for the replay, below those of ASAN_OPTIONS:
+// an allocation larger than libFuzzer's malloc limit is reported and stops
+// the run, where the allocator would otherwise grant it.
+extern "C" char const* __asan_default_options()
+{
+    return "max_allocation_size_mb=2048:allocator_may_return_null=0";
+}
 
 namespace {
 
@@ -65,11 +80,17 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "replay: cannot read %s\n", input.c_str());
             return 1;
         }
-        std::vector<char> const bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        std::vector<std::uint8_t> const bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        auto const data = std::make_unique<std::uint8_t[]>(bytes.size());
+        std::copy(bytes.begin(), bytes.end(), data.get());
         std::fprintf(stderr, "Running: %s\n", input.c_str());
         alarm(seconds_per_input);
-        LLVMFuzzerTestOneInput(reinterpret_cast<std::uint8_t const*>(bytes.data()), bytes.size());
+        LLVMFuzzerTestOneInput(data.get(), bytes.size());
         alarm(0);
+        if (!std::equal(bytes.begin(), bytes.end(), data.get())) {
+            std::fprintf(stderr, "replay: the target wrote into the input above\n");
+            return 1;
+        }
     }
     std::fprintf(stderr, "replay: %zu inputs run\n", inputs.size());
     return 0;
