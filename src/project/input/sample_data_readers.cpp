@@ -25,12 +25,12 @@
 #include <utility>
 #include <vector>
 
-#include "datatypes/nucleotide_comparison.h"
 #include "foundation/conversions.h"
 #include "foundation/errors.h"
 #include "foundation/source_lines.h"
 #include "model/haplo_db.h"
 #include "model/locus.h"
+#include "model/nucleotide_letters.h"
 #include "model/phenotype.h"
 #include "popstats/allele_tables.h"
 #include "project/input/sample_entry_bound.h"
@@ -272,7 +272,7 @@ public:
         std::array<bool, 256> const kept = kept_characters(p.profile);
         for (int c = 0; c < 256; ++c) {
             auto const i = static_cast<std::size_t>(c);
-            bool const unknown = ProfileSettings::DataType == DNA && datatypes::unknown_letters[i] &&
+            bool const unknown = ProfileSettings::DataType == DNA && model::unknown_letters[i] &&
                                  c != static_cast<unsigned char>(p.profile.MissingData) &&
                                  c != static_cast<unsigned char>(ProfileSettings::LocusSeparator);
             table_[i] = static_cast<unsigned char>((unknown ? unknown_letter : 0) | (kept[i] ? 0 : not_kept));
