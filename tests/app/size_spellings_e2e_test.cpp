@@ -11,6 +11,7 @@
 // section of both samples reads as when each "0100" is written "100".
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 
 #include "app/result_numbers.h"
@@ -101,5 +102,69 @@ TEST_F(SizeSpellingsEndToEnd, ListedSizesSpellOneAllele)
               std::string::npos)
         << log;
 }
+
+// The missing-data character is matched on the text as written, and a size
+// written with leading zeros is the number it spells. Each row runs one
+// sample whose six haplotypes hold the given sizes at locus 1 (and 150,
+// 152, 150, 154, 150, 152 at locus 2) and a twin that spells the same
+// sizes plainly: the sample's diversity indices are the twin's. By hand,
+// locus 1 of "000": 0 three times and 1 three times, Het 6/5 (1 - 1/2) =
+// 0.6, range 1, G-W 2 / 2 = 1; of "09": 9, 10 and 11 twice each, Het
+// 6/5 (1 - 1/3) = 0.8, range 2, G-W 3 / 3 = 1; of "9 and 09": five copies,
+// 10 and 11 twice and 9 once, Het 5/4 (1 - 9/25) = 0.8. Read before as
+// written, "000" made a third allele (G-W 1.5) and "09" was missing data.
+struct MissingDigitCase {
+    char const* name;
+    char missing;
+    char const* sizes;
+    char twinMissing;
+    char const* twinSizes;
+    char const* locusLine;
+};
+
+void PrintTo(MissingDigitCase const& c, std::ostream* os) { *os << c.name; }
+
+class MissingDigit : public SizeSpellingsEndToEnd, public ::testing::WithParamInterface<MissingDigitCase> {
+protected:
+    // The diversity indices of the one sample, tags removed.
+    std::string indices(char missing, std::string const& sizes)
+    {
+        std::istringstream in(sizes);
+        std::string data;
+        char const* const second[] = {"150", "152", "150", "154", "150", "152"};
+        std::string size;
+        for (int i = 0; in >> size; ++i)
+            data += "    h" + std::to_string(i) + " 1 " + size + " " + second[i] + "\n";
+        write_file("p.tvp", "[Profile]\n  Title=\"a digit as missing data\"\n  NbSamples=1\n"
+                            "  DataType=MICROSAT\n  GenotypicData=0\n  LocusSeparator=WHITESPACE\n  MissingData='" +
+                                std::string(1, missing) + "'\n[Data]\n[[Samples]]\n  SampleName=\"A\"\n"
+                                "  SampleSize=6\n  SampleData={\n" + data + "}\n");
+        write_file("p.tvs", "TaskNumber=1\nXMLOutput=0\n");
+        TavicoreRun const r = tavicore({"p.tvp", "p.tvs", "run_silent"});
+        EXPECT_EQ(r.status, 0) << r.out;
+        std::string const text = result_numbers::without_tags(read_file("p.res/p.htm"));
+        std::size_t const a = text.find("== Standard diversity indices : (A)");
+        return a == std::string::npos ? text : text.substr(a, text.find("\n== ", a + 1) - a);
+    }
+};
+
+TEST_P(MissingDigit, SizesAreTheNumbersTheySpell)
+{
+    MissingDigitCase const& c = GetParam();
+    std::string const read = indices(c.missing, c.sizes);
+    EXPECT_TRUE(has_line(read, c.locusLine)) << read;
+    EXPECT_EQ(read, indices(c.twinMissing, c.twinSizes));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, MissingDigit,
+    ::testing::Values(
+        MissingDigitCase{"ZerosAloneWhenZeroIsMissing", '0', "00 000 1 1 00 1", '0', "00 00 1 1 00 1",
+                         "     1         6         2   0.60000         1     1.00000"},
+        MissingDigitCase{"LeadingZeroWhenNineIsMissing", '9', "10 11 09 10 11 09", '?', "10 11 9 10 11 9",
+                         "     1         6         3   0.80000         2     1.00000"},
+        MissingDigitCase{"NineMissingBesideNine", '9', "10 11 9 10 11 009", '?', "10 11 ? 10 11 9",
+                         "     1         5         3   0.80000         2     1.00000"}),
+    [](auto const& info) { return std::string(info.param.name); });
 
 }  // namespace

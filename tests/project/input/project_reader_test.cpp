@@ -611,9 +611,10 @@ TEST_F(HaplotypeListTest, ExternalListNeedsNoBrace)
 }
 
 // A microsatellite size written with leading zeros is the size without
-// them, and zeros alone are the size 0 unless '0' is the missing-data
-// character, as in the samples: each spelling is named once per locus of
-// the list (0100 at locus 1 in h2, not again in h3; 00 and 000 at locus 2).
+// them, and zeros alone are the size 0, spelt "00" when '0' is the
+// missing-data character, as in the samples: each spelling is named once per
+// locus of the list (0100 at locus 1 in h2, not again in h3; 00 and 000 at
+// locus 2, 000 alone when '0' is missing).
 // Alleles of other data stand as written.
 TEST_F(HaplotypeListTest, SizesWithLeadingZerosAreTheSizes)
 {
@@ -627,7 +628,7 @@ TEST_F(HaplotypeListTest, SizesWithLeadingZerosAreTheSizes)
     char const* const text = "h1 100 0\nh2 0100 00\nh3 0100 000\n}\n";
     for (Case const& c : {Case{"sizes", MICROSAT, '?', {"h1= 100 0", "h2= 100 0", "h3= 100 0"}, 3},
                           Case{"0 the missing-data character", MICROSAT, '0',
-                               {"h1= 100 0", "h2= 100 00", "h3= 100 000"}, 1},
+                               {"h1= 100 0", "h2= 100 00", "h3= 100 00"}, 2},
                           Case{"standard data", STANDARD, '?', {"h1= 100 0", "h2= 0100 00", "h3= 0100 000"}, 0}}) {
         list.haplotypes.Flush();
         list.name = "list";

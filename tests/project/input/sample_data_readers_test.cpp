@@ -533,9 +533,11 @@ TEST_F(SampleReaderTest, MicrosatelliteAlleleWithoutASizeIsMissingData)
     EXPECT_STREQ(genotypes.phenotypes.phenotypes[0]->alleles2.text(), ";?;205");
 }
 
-// Zeros alone are the size 0, one allele with "0", named once per locus
-// and spelling, unless '0' is the missing-data character: then "00" stays
-// an allele of its own and "0" is missing data.
+// Zeros alone are the size 0, one allele with "0". Missing data is the
+// missing-data character as written: with '0' missing, "00" and "000" are
+// one allele, the size 0, and "0" is missing data; with '9' missing, "09"
+// and "009" are the size 9 and "9" is missing data. Each spelling read
+// without some of its zeros is named once per locus.
 TEST_F(SampleReaderTest, ZerosAloneAreTheSizeZero)
 {
     use(MICROSAT, ';');
@@ -544,23 +546,26 @@ TEST_F(SampleReaderTest, ZerosAloneAreTheSizeZero)
     };
     struct Case {
         char missing;
-        char const* h2;
-        char const* h3;
+        char const* data;
+        std::vector<char const*> contents;   // of h1, h2, h3
         int warnings;
     };
-    for (Case const& c : {Case{'?', ";0;5", ";0;0", 2}, Case{'0', ";00;5", ";000;0", 0}}) {
+    char const* const zeros = "h1 1 0 5\nh2 1 00 05\nh3 1 000 0\n}\n";
+    char const* const nines = "h1 1 9 19\nh2 1 09 019\nh3 1 009 9\n}\n";
+    for (Case const& c : {Case{'?', zeros, {";0;5", ";0;5", ";0;0"}, 3},
+                          Case{'0', zeros, {";0;5", ";00;5", ";00;0"}, 2},
+                          Case{'9', nines, {";9;19", ";09;19", ";09;9"}, 2}}) {
         Population p;
         list.haplotypes.Flush();
         p.name = "pop1";
         p.profile.MissingData = c.missing;
         p.sampleSize = 3;
         int const before = size_warnings();
-        ASSERT_EQ(read_haplotypes(p, "h1 1 0 5\nh2 1 00 05\nh3 1 000 0\n}\n"), 1) << c.missing;
-        EXPECT_STREQ(listed("h1")->content.text(), ";0;5") << c.missing;
-        EXPECT_STREQ(listed("h2")->content.text(), c.h2) << c.missing;
-        EXPECT_STREQ(listed("h3")->content.text(), c.h3) << c.missing;
-        // "00" and "05" (h2), "000" (h3): "05" named with '?' and with '0'.
-        EXPECT_EQ(size_warnings() - before, c.warnings + 1) << c.missing;
+        ASSERT_EQ(read_haplotypes(p, c.data), 1) << c.missing;
+        EXPECT_STREQ(listed("h1")->content.text(), c.contents[0]) << c.missing;
+        EXPECT_STREQ(listed("h2")->content.text(), c.contents[1]) << c.missing;
+        EXPECT_STREQ(listed("h3")->content.text(), c.contents[2]) << c.missing;
+        EXPECT_EQ(size_warnings() - before, c.warnings) << c.missing;
     }
 }
 
