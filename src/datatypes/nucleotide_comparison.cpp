@@ -100,11 +100,6 @@ DifferenceTable const& difference_table()
 
 }  // namespace
 
-bool is_ambiguity_code(char c)
-{
-    return c != '\0' && ambiguity_codes.find(c) != std::string_view::npos;
-}
-
 bool is_single_base(char c)
 {
     Symbol const s = symbols[static_cast<unsigned char>(c)];

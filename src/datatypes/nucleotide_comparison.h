@@ -16,9 +16,7 @@
 // polymorphism scan (dna_polymorphism.h) build on these two functions.
 #pragma once
 
-#include <array>
-#include <cstddef>
-#include <string_view>
+#include "model/nucleotide_letters.h"
 
 namespace datatypes {
 
@@ -30,29 +28,6 @@ enum NucleotideDifference : int {
     indel_difference = 3,       // a gap against a base, ambiguity code or digit
     undetermined_difference = 4    // a certain substitution of either kind
 };
-
-// The eleven ambiguity codes, in the order the sample lists them.
-inline constexpr std::string_view ambiguity_codes = "RYMKSWHBVDN";
-
-// True when c is one of the eleven upper-case ambiguity codes.
-bool is_ambiguity_code(char c);
-
-// True when c is one of the four upper-case bases or an ambiguity code.
-constexpr bool is_base_or_ambiguity_code(char c)
-{
-    return c == 'A' || c == 'C' || c == 'G' || c == 'T' || (c != '\0' && ambiguity_codes.find(c) != std::string_view::npos);
-}
-
-// For each character, whether it is a letter that is no base and no
-// ambiguity code in either case: one lookup per character of a sequence.
-inline constexpr auto unknown_letters = [] {
-    std::array<bool, 256> table{};
-    for (int c = 0; c < 256; ++c) {
-        char const upper = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : static_cast<char>(c);
-        table[static_cast<std::size_t>(c)] = upper >= 'A' && upper <= 'Z' && !is_base_or_ambiguity_code(upper);
-    }
-    return table;
-}();
 
 // True when c stands for one base: one of the four upper-case bases or a
 // digit 0 to 3 (a base coded as a number).
@@ -84,7 +59,7 @@ enum class SiteClass {
 // them, the same or not, are no site of a pair, whatever the distance.
 inline bool is_unknown_character(char c, char missing)
 {
-    return c == missing || unknown_letters[static_cast<unsigned char>(c)];
+    return c == missing || model::unknown_letters[static_cast<unsigned char>(c)];
 }
 
 // The class of the site where one sequence holds a and the other b.

@@ -75,13 +75,13 @@ void PopulDNA::initialize_DNA()
     siteOtherSubst.clear();
     scannedLoci = 0;
     meanPairDiff = meanPairDiffSD = 0.0;
-    for (char c : datatypes::ambiguity_codes) ambiguityCodes.Add(c);
+    for (char c : model::ambiguity_codes) ambiguityCodes.Add(c);
     nuclFreq = {};
 }
 
 bool PopulDNA::isAmbiguous(my_string const& s)
 {
-    return s.length() == 1 && datatypes::is_ambiguity_code(s.text()[0]);
+    return s.length() == 1 && model::is_ambiguity_code(s.text()[0]);
 }
 
 int PopulDNA::compare_nucleotides(char const& a, char const& b) const

@@ -10,10 +10,10 @@
 #include <utility>
 #include <vector>
 
-#include "datatypes/nucleotide_comparison.h"
 #include "foundation/errors.h"
 #include "foundation/fixed_format.h"
 #include "model/allele.h"
+#include "model/nucleotide_letters.h"
 #include "model/phenotype.h"
 #include "popstats/allele_tables.h"
 #include "popstats/gene_copies.h"
@@ -50,7 +50,7 @@ bool counted_allele(TAllele const* a, char missing)
     if (model::is_missing(a, missing)) return false;
     if (ProfileSettings::DataType != DNA) return true;
     char const c = a->name.length() > 0 ? a->name.text()[0] : '\0';
-    return !datatypes::is_ambiguity_code(c) && !datatypes::unknown_letters[static_cast<unsigned char>(c)];
+    return !model::is_ambiguity_code(c) && !model::unknown_letters[static_cast<unsigned char>(c)];
 }
 
 void AlleleCounts::add(TAllele* a, double w)

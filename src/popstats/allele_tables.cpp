@@ -1,5 +1,6 @@
 #include "popstats/allele_tables.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -20,10 +21,11 @@ int allele_size(std::string_view text)
 std::string_view size_spelling(std::string_view text, char missing)
 {
     bool const whole = !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
-    std::size_t const first = text.find_first_not_of('0');
-    if (!whole || first == 0) return text;
-    if (first != std::string_view::npos) return text.substr(first);
-    return missing == '0' ? text : text.substr(text.size() - 1);   // zeros alone: the size 0
+    if (!whole || text[0] != '0' || text.size() == 1) return text;
+    // The first digit of the size; the last zero of zeros alone (the size 0).
+    std::size_t const first = std::min(text.find_first_not_of('0'), text.size() - 1);
+    std::string_view const size = text.substr(first);
+    return size.size() == 1 && size[0] == missing ? text.substr(first - 1) : size;
 }
 
 bool size_taken(std::string_view text)

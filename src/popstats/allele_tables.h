@@ -25,10 +25,12 @@ int allele_size(std::string_view text);
 // The spelling of a microsatellite size that identifies its allele: a
 // whole number written with leading zeros ("0100") is the size written
 // without them ("100"), so that both spellings are one allele, as they are
-// one size for the range and the distances; zeros alone ("00") are the size
-// "0". Any other text stands as it is, and so do zeros alone when `missing`,
-// the missing-data character, is '0' ("00" would otherwise become missing
-// data).
+// one size for the range and the distances; zeros alone ("00", "000") are
+// the size "0". Missing data is the text `missing` as written, so a size
+// whose spelling without zeros would be that one character keeps one
+// leading zero and stays an allele of its size: with '0' missing, "00" and
+// "000" are "00"; with '9' missing, "09" and "009" are "09". Any other text
+// stands as it is.
 std::string_view size_spelling(std::string_view text, char missing);
 
 // The largest microsatellite allele size the analyses take, 2^31 - 1: the

@@ -14,11 +14,11 @@
 #include <unordered_set>
 #include <vector>
 
-#include "datatypes/nucleotide_comparison.h"
 #include "datatypes/popul_dna.h"
 #include "model/allele.h"
 #include "model/allele_db.h"
 #include "model/locus.h"
+#include "model/nucleotide_letters.h"
 #include "popstats/gene_copies.h"
 #include "popstats/pop_genetics.h"
 #include "project/samples.h"
@@ -107,7 +107,7 @@ long site_states(TLocus const& locus, char missing, Held held)
         if (!held(allele)) continue;
         my_string const& name = allele->name;
         bool const unknownLetter =
-            name.length() == 1 && datatypes::unknown_letters[static_cast<unsigned char>(name.text()[0])];
+            name.length() == 1 && model::unknown_letters[static_cast<unsigned char>(name.text()[0])];
         bool const unknownState = std::string(name.text()) == "-" || model::is_missing(allele, missing) ||
                                   PopulDNA::isAmbiguous(name) || unknownLetter;
         if (states == 0 || !unknownState) ++states;

@@ -59,13 +59,6 @@ TEST(CompareNucleotides, CharactersOutsideTheAlphabetNeverDiffer)
         }
 }
 
-TEST(CompareNucleotides, AmbiguityCodes)
-{
-    for (char c : std::string_view("RYMKSWHBVDN")) EXPECT_TRUE(is_ambiguity_code(c)) << c;
-    for (char c : std::string_view("ACGTn-?0r")) EXPECT_FALSE(is_ambiguity_code(c)) << c;
-    EXPECT_FALSE(is_ambiguity_code('\0'));
-}
-
 TEST(ClassifySite, IdenticalCharactersAndDifferences)
 {
     struct Case {

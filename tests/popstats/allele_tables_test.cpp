@@ -89,8 +89,10 @@ TEST(AlleleTablesKernels, MeanAndSdOfLargeValues)
 }
 
 // A whole number's leading zeros do not make another allele, and zeros
-// alone are the size 0, unless '0' is the missing-data character; texts that
-// are no whole number stand as written.
+// alone are the size 0. Missing data is the missing-data character as
+// written: a size whose plain spelling is that digit keeps one leading zero
+// (one spelling for "00" and "000", for "09" and "009"), and the digit alone
+// stays missing data. Texts that are no whole number stand as written.
 TEST(AlleleTablesKernels, SizeSpelling)
 {
     struct Case {
@@ -100,7 +102,10 @@ TEST(AlleleTablesKernels, SizeSpelling)
     };
     for (Case const& c : {Case{"100", '?', "100"}, Case{"0100", '?', "100"}, Case{"000102", '?', "102"},
                           Case{"0", '?', "0"}, Case{"00", '?', "0"}, Case{"000", '?', "0"}, Case{"0", '0', "0"},
-                          Case{"00", '0', "00"}, Case{"000", '0', "000"}, Case{"0100", '0', "100"},
+                          Case{"00", '0', "00"}, Case{"000", '0', "00"}, Case{"0000", '0', "00"},
+                          Case{"0100", '0', "100"}, Case{"9", '9', "9"}, Case{"09", '9', "09"},
+                          Case{"009", '9', "09"}, Case{"019", '9', "19"}, Case{"09", '?', "9"},
+                          Case{"01", '1', "01"}, Case{"010", '1', "10"}, Case{"00", '9', "0"},
                           Case{"09.3", '?', "09.3"}, Case{"0a", '?', "0a"}, Case{"", '?', ""}, Case{"?", '?', "?"},
                           Case{"1000", '?', "1000"}, Case{"00", '-', "0"}})
         EXPECT_EQ(popstats::size_spelling(c.text, c.missing), c.spelling) << c.text << " missing " << c.missing;
@@ -421,23 +426,28 @@ TEST_F(AlleleTablesTest, DnaAmbiguityCodesAreNotCounted)
 // ambiguity code nor an unknown letter (X, O: an unknown base, as the
 // distances take it) tells an allele of its own, as missing data does not;
 // the bases, the gap and the digits coding bases do. Other data take every
-// allele but the missing-data character.
+// allele but the missing-data character, matched as written: with '0' or
+// '9' missing, the sizes spelt "00" and "09" are alleles.
 TEST(AlleleTablesKernels, CountedAlleles)
 {
     struct Case {
         TDataType type;
         char const* name;
         bool counted;
+        char missing = '?';
     };
     TDataType const saved = ProfileSettings::DataType;
     for (Case const& c : {Case{DNA, "A", true}, Case{DNA, "T", true}, Case{DNA, "-", true}, Case{DNA, "2", true},
                           Case{DNA, "N", false}, Case{DNA, "R", false}, Case{DNA, "X", false},
                           Case{DNA, "O", false}, Case{DNA, "Z", false}, Case{DNA, "?", false},
                           Case{STANDARD, "X", true}, Case{STANDARD, "N", true}, Case{STANDARD, "?", false},
-                          Case{MICROSAT, "0100", true}}) {
+                          Case{MICROSAT, "0100", true}, Case{MICROSAT, "0", false, '0'},
+                          Case{MICROSAT, "00", true, '0'}, Case{MICROSAT, "9", false, '9'},
+                          Case{MICROSAT, "09", true, '9'}, Case{MICROSAT, "?", true, '9'}}) {
         ProfileSettings::DataType = c.type;
         TAllele const a(c.name, 1.0, 0);
-        EXPECT_EQ(popstats::counted_allele(&a, '?'), c.counted) << c.name << " type " << c.type;
+        EXPECT_EQ(popstats::counted_allele(&a, c.missing), c.counted)
+            << c.name << " type " << c.type << " missing " << c.missing;
     }
     ProfileSettings::DataType = saved;
 }

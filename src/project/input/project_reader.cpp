@@ -8,7 +8,6 @@
 #include <memory>
 #include <new>
 #include <optional>
-#include <set>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -144,23 +143,20 @@ Content assemble_content(std::vector<my_string> const& tokens, char missing)
 // What the reading of one list keeps from line to line.
 struct ListState {
     int loci = -1;   // loci of the list; undefined until the first definition
-    std::set<std::string> spellingsNamed;   // sizes with leading zeros named, as "locus:text"
 };
 
-// Names, the first time the list shows it at a locus, each size of the
-// definition on tokens written with leading zeros.
-void name_list_spellings(Haplo_DB const& list, std::vector<my_string> const& tokens, char missing,
-                        int lineNumber, ListState& state)
+// Counts each size of the definition on tokens written with leading zeros
+// into the reading's tally (project::note_padded_size).
+void note_list_sizes(Haplo_DB const& list, std::vector<my_string> const& tokens, char missing, int lineNumber)
 {
     if (!project::alleles_are_sizes()) return;
     int locus = 0;
     for (std::size_t k = 1; k < tokens.size(); ++k) {
         if (tokens[k].is_null()) continue;
         std::string_view const allele(tokens[k].text(), static_cast<std::size_t>(tokens[k].length()));
-        project::name_leading_zeros(allele, popstats::size_spelling(allele, missing),
-                                    {++locus, "haplotype", tokens[0].text(), "haplotype list", list.name.text(),
-                                     list_origin, lineNumber},
-                                    state.spellingsNamed);
+        project::note_padded_size(allele, popstats::size_spelling(allele, missing),
+                                  {++locus, "haplotype", tokens[0].text(), "haplotype list", list.name.text(),
+                                   lineNumber});
     }
 }
 
@@ -192,7 +188,7 @@ bool add_definition(Haplo_DB& list, std::vector<my_string> const& tokens, Profil
         E.error(ERROR, list_origin, unequal_loci);
         return false;
     }
-    name_list_spellings(list, tokens, profile.MissingData, lineNumber, state);
+    note_list_sizes(list, tokens, profile.MissingData, lineNumber);
     auto def = std::make_unique<HaploDef>();
     def->id = id;
     if (!def->read_data(content.text, profile)) {
@@ -230,8 +226,9 @@ class ProjectFileReader {
 public:
     ProjectFileReader(Project& project, std::ifstream& in) : p_(project), in_(in) {}
 
-    // Reads the file to its end (or to the line limit) and checks what was
-    // found: 1, or 0 after the reports.
+    // Reads the file to its end (or to the line limit), names the sizes
+    // written with leading zeros once for the whole file and checks what
+    // was found: 1, or 0 after the reports.
     int read();
 
 private:
@@ -256,6 +253,7 @@ private:
     int matrixRows_ = 0;       // rows announced by MatrixSize, sized at the data block
     int matrixSizeLine_ = 0;   // the line of that MatrixSize
     bool missing_ = false;
+    project::PaddedSizes padded_;   // the sizes written with leading zeros, named once at the end
 
     bool dispatch();
     bool read_late_sections();
@@ -355,6 +353,7 @@ int ProjectFileReader::read()
         if (upper_.contains("[PROFILE]")) m_.profile = true;
         if (!dispatch() || !read_late_sections()) return 0;
     }
+    padded_.report(origin);
     check_end_of_file(start);
     if (missing_) {
         E.error(ERROR, origin, missing_keywords);

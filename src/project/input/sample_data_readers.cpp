@@ -18,19 +18,18 @@
 #include <iomanip>
 #include <memory>
 #include <new>
-#include <set>
 #include <sstream>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
-#include "datatypes/nucleotide_comparison.h"
 #include "foundation/conversions.h"
 #include "foundation/errors.h"
 #include "foundation/source_lines.h"
 #include "model/haplo_db.h"
 #include "model/locus.h"
+#include "model/nucleotide_letters.h"
 #include "model/phenotype.h"
 #include "popstats/allele_tables.h"
 #include "project/input/sample_entry_bound.h"
@@ -136,13 +135,9 @@ void warn_of_allele(char const* origin, Parts const&... parts)
 }
 
 // Names once, where the reader meets it, each allele of tokens[from..] that
-// is taken as missing data for want of a size; and, the first time a sample
-// shows it at a locus, a size written with leading zeros, which is read as
-// the same size without them (project::name_leading_zeros). `namedSpellings`
-// holds the sample's spellings named so far, as "locus:text".
+// is taken as missing data for want of a size.
 void warn_non_integer_alleles(Population const& p, Tokens const& tokens, std::size_t from, char const* what,
-                              std::string_view id, int lineNumber, char const* origin,
-                              std::set<std::string>& namedSpellings)
+                              std::string_view id, int lineNumber, char const* origin)
 {
     if (!project::alleles_are_sizes()) return;
     int locus = 0;
@@ -150,14 +145,26 @@ void warn_non_integer_alleles(Population const& p, Tokens const& tokens, std::si
         std::string_view const allele = tokens[i];
         if (allele.empty()) continue;
         ++locus;
-        if (unreadable_size(p, allele)) {
+        if (unreadable_size(p, allele))
             warn_of_allele(origin, "\tWarning: allele \"", allele, "\" at locus ", locus, " of ", what, " \"", id,
                            "\" in sample \"", p.name, "\" is not a whole number: it is taken as missing data (\"",
                            p.profile.MissingData, "\")", source_lines::place(lineNumber));
-            continue;
-        }
-        project::name_leading_zeros(allele, popstats::size_spelling(allele, p.profile.MissingData),
-                                    {locus, what, id, "sample", p.name.text(), origin, lineNumber}, namedSpellings);
+    }
+}
+
+// Counts each size of tokens[from..] written with leading zeros, which is
+// read as the size it spells, into the reading's tally
+// (project::note_padded_size).
+void note_padded_sizes(Population const& p, Tokens const& tokens, std::size_t from, char const* what,
+                       std::string_view id, int lineNumber)
+{
+    if (!project::alleles_are_sizes()) return;
+    int locus = 0;
+    for (std::size_t i = from; i < tokens.size(); ++i) {
+        std::string_view const allele = tokens[i];
+        if (allele.empty()) continue;
+        project::note_padded_size(allele, popstats::size_spelling(allele, p.profile.MissingData),
+                                  {++locus, what, id, "sample", p.name.text(), lineNumber});
     }
 }
 
@@ -272,7 +279,7 @@ public:
         std::array<bool, 256> const kept = kept_characters(p.profile);
         for (int c = 0; c < 256; ++c) {
             auto const i = static_cast<std::size_t>(c);
-            bool const unknown = ProfileSettings::DataType == DNA && datatypes::unknown_letters[i] &&
+            bool const unknown = ProfileSettings::DataType == DNA && model::unknown_letters[i] &&
                                  c != static_cast<unsigned char>(p.profile.MissingData) &&
                                  c != static_cast<unsigned char>(ProfileSettings::LocusSeparator);
             table_[i] = static_cast<unsigned char>((unknown ? unknown_letter : 0) | (kept[i] ? 0 : not_kept));
@@ -339,7 +346,6 @@ struct ReadState {
     double counts = 0.0;   // sum of the entry counts
     double relative = 0.0; // sum of the relative frequencies read (REL)
     bool unknownLetterNamed = false;   // a DNA letter of no base has been named
-    std::set<std::string> spellingsNamed;   // sizes with leading zeros named, as "locus:text"
 };
 
 // The count of an entry from the value read: the value itself (ABS) or
@@ -532,8 +538,8 @@ void warn_unknown_letter(Population const& p, Content const& c, unsigned classes
 bool set_new_content(Population& p, HaploDef& def, Tokens const& tokens, std::size_t from,
                      ReadState& state, int lineNumber)
 {
-    warn_non_integer_alleles(p, tokens, from, "haplotype", tokens[0], lineNumber, gametic_origin,
-                             state.spellingsNamed);
+    warn_non_integer_alleles(p, tokens, from, "haplotype", tokens[0], lineNumber, gametic_origin);
+    note_padded_sizes(p, tokens, from, "haplotype", tokens[0], lineNumber);
     Content c = gene_copy_content(p, tokens, from);
     if (!same_loci(c, state, "haplotype", tokens[0], lineNumber, gametic_origin, haplotype_loci_differ, ""))
         return false;
@@ -564,6 +570,7 @@ bool check_repeated_content(Population& p, HaploDef const& def, Tokens const& to
              " has already been defined previously...", source_lines::place(lineNumber));
     // Built as the first content of a definition in a sample is, so that
     // the number of loci is counted the same way.
+    note_padded_sizes(p, tokens, from, "haplotype", id, lineNumber);
     Content c = gene_copy_content(p, tokens, from);
     if (!same_loci(c, state, "haplotype", id, lineNumber, gametic_origin, haplotype_loci_differ, ""))
         return false;
@@ -650,7 +657,8 @@ bool read_haplotype_entry(Population& p, Haplo_DB& list, Tokens const& tokens, R
 bool gene_copy(Population const& p, Tokens const& tokens, std::size_t from, std::string_view id,
                ReadState& state, int lineNumber, my_string& alleles)
 {
-    warn_non_integer_alleles(p, tokens, from, "individual", id, lineNumber, genotypic_origin, state.spellingsNamed);
+    warn_non_integer_alleles(p, tokens, from, "individual", id, lineNumber, genotypic_origin);
+    note_padded_sizes(p, tokens, from, "individual", id, lineNumber);
     Content c = gene_copy_content(p, tokens, from);
     warn_unknown_letter(p, c, state.classes_of(c.text, 0), "individual", id, lineNumber, genotypic_origin, state);
     bool const extraLine = ProfileSettings::LocusSeparator != '\0' && ProfileSettings::DataType != DNA;

@@ -11,6 +11,9 @@ namespace {
 
 constexpr int allele_not_integer = 121;   // "microsatellite allele not coded as an integer value"
 
+// The tally the readers count into: the innermost PaddedSizes alive.
+project::PaddedSizes* current = nullptr;
+
 }  // namespace
 
 namespace project {
@@ -27,19 +30,42 @@ void warn_allele_read_as(char const* origin, std::string const& line)
     if (E.result_file) *E.result_file << escape_markup(line.c_str()) << '\n' << std::flush;
 }
 
-void name_leading_zeros(std::string_view allele, std::string_view spelling, AllelePlace const& place,
-                        std::set<std::string>& named)
+PaddedSizes::PaddedSizes() : outer_(current) { current = this; }
+
+PaddedSizes::~PaddedSizes() { current = outer_; }
+
+void PaddedSizes::add(std::string_view allele, std::string_view spelling, AllelePlace const& place)
 {
-    if (spelling.size() == allele.size() ||
-        !named.insert(std::to_string(place.locus) + ":" + std::string(allele)).second)
-        return;
+    if (sizes_++ == 0) {
+        std::ostringstream words;
+        words << '"' << allele << "\" at locus " << place.locus << " of " << place.what << " \"" << place.id
+              << "\" in " << place.holderKind << " \"" << place.holderName << "\", read as \"" << spelling << '"'
+              << source_lines::place(place.lineNumber);
+        first_ = words.str();
+    }
+    auto const locus = static_cast<std::size_t>(place.locus);
+    if (locus >= locusSeen_.size()) locusSeen_.resize(locus + 1);
+    if (!locusSeen_[locus]) {
+        locusSeen_[locus] = true;
+        ++loci_;
+    }
+}
+
+void PaddedSizes::report(char const* origin) const
+{
+    if (sizes_ == 0) return;
+    bool const one = sizes_ == 1;
     std::ostringstream line;
-    line << "\tWarning: allele \"" << allele << "\" at locus " << place.locus << " of " << place.what << " \""
-         << place.id << "\" in " << place.holderKind << " \"" << place.holderName << "\" is the size " << spelling
-         << " written with leading zeros: it is read as \"" << spelling << "\", the same allele "
-         << "(further \"" << allele << "\" at this locus of this " << place.holderKind << " are not named)"
-         << source_lines::place(place.lineNumber);
-    warn_allele_read_as(place.origin, line.str());
+    line << "\tWarning: " << sizes_ << (one ? " size" : " sizes") << " at " << loci_
+         << (loci_ == 1 ? " locus " : " loci ") << (one ? "is" : "are")
+         << " written with leading zeros and read as the size" << (one ? " it spells" : "s they spell")
+         << ", the same allele however many zeros lead " << (one ? "it: " : "them; the first: ") << first_;
+    warn_allele_read_as(origin, line.str());
+}
+
+void note_padded_size(std::string_view allele, std::string_view spelling, AllelePlace const& place)
+{
+    if (spelling.size() != allele.size() && current != nullptr) current->add(allele, spelling, place);
 }
 
 }  // namespace project

@@ -19,6 +19,7 @@
 #include "project/input/cleaner.h"
 #include "project/project.h"
 #include "project/input/project_reader.h"
+#include "project/input/size_spellings.h"
 
 namespace {
 
@@ -161,6 +162,29 @@ TEST_F(ProjectReaderTest, ValidProjectIsReadStepByStep)
     EXPECT_STREQ(project.SampleSet->Populations[1]->name.text(), "pop2");
     EXPECT_EQ(project.GeneticStructure->NbGroups, 1);
     EXPECT_EQ(project.GeneticStructure->NbPopulations, 2);
+}
+
+// Sizes written with leading zeros, in the list and in both samples, are
+// named once for the whole file when its reading ends, from the project
+// reader: how many (0100 and 00 in h2, 098 and 05 in h3, 0100 in h4: five),
+// at how many loci (two), and the first of them.
+TEST_F(ProjectReaderTest, SizesWithLeadingZerosAreNamedOnceForTheFile)
+{
+    std::string text = change_line(valid_project, "DataType=DNA", "  DataType=MICROSAT");
+    text = change_line(text, "LocusSeparator=NONE", "  LocusSeparator=WHITESPACE");
+    text = change_line(text, "h1 ACGTACGT", "    h1 100 0");
+    text = change_line(text, "h2 ACGTACGA", "    h2 0100 00");
+    text = change_line(text, "h3 3 ACCTACGA", "    h3 2 098 05\n    h4 1 0100 7");
+    ASSERT_EQ(read(text), 1);
+    auto const lines = log_lines();
+    EXPECT_EQ(tavi_test::count_all_reports(lines), 1);
+    EXPECT_EQ(reports("WARNING", "Project::newOpen()", 121), 1);
+    long const named = position(lines, "\tWarning: 5 sizes at 2 loci are written with leading zeros and read as the "
+                                       "sizes they spell, the same allele however many zeros lead them; the first: "
+                                       "\"0100\" at locus 1 of haplotype \"h2\" in haplotype list \"list1\", read as "
+                                       "\"100\"");
+    EXPECT_GT(named, position(lines, "\tReading Samples section ...")) << named;
+    EXPECT_STREQ(project.HaplotypeList.haplotypes[1]->content.text(), " 100 0");
 }
 
 TEST_F(ProjectReaderTest, UnopenableFileIsWarned)
@@ -611,10 +635,12 @@ TEST_F(HaplotypeListTest, ExternalListNeedsNoBrace)
 }
 
 // A microsatellite size written with leading zeros is the size without
-// them, and zeros alone are the size 0 unless '0' is the missing-data
-// character, as in the samples: each spelling is named once per locus of
-// the list (0100 at locus 1 in h2, not again in h3; 00 and 000 at locus 2).
-// Alleles of other data stand as written.
+// them, and zeros alone are the size 0, spelt "00" when '0' is the
+// missing-data character, as in the samples: each such size is counted into
+// the reading's tally (0100 at locus 1 in h2 and h3; 00 and 000 at locus 2,
+// 000 alone when '0' is missing), which names them when the project's
+// reading ends: the list reader itself names none. Alleles of other data
+// stand as written.
 TEST_F(HaplotypeListTest, SizesWithLeadingZerosAreTheSizes)
 {
     struct Case {
@@ -622,30 +648,25 @@ TEST_F(HaplotypeListTest, SizesWithLeadingZerosAreTheSizes)
         TDataType type;
         char missing;
         std::vector<std::string> contents;
-        int warnings;
+        long padded;   // sizes read without some of their zeros
+        long loci;     // loci holding them
     };
     char const* const text = "h1 100 0\nh2 0100 00\nh3 0100 000\n}\n";
-    for (Case const& c : {Case{"sizes", MICROSAT, '?', {"h1= 100 0", "h2= 100 0", "h3= 100 0"}, 3},
+    for (Case const& c : {Case{"sizes", MICROSAT, '?', {"h1= 100 0", "h2= 100 0", "h3= 100 0"}, 4, 2},
                           Case{"0 the missing-data character", MICROSAT, '0',
-                               {"h1= 100 0", "h2= 100 00", "h3= 100 000"}, 1},
-                          Case{"standard data", STANDARD, '?', {"h1= 100 0", "h2= 0100 00", "h3= 0100 000"}, 0}}) {
+                               {"h1= 100 0", "h2= 100 00", "h3= 100 00"}, 3, 2},
+                          Case{"standard data", STANDARD, '?', {"h1= 100 0", "h2= 0100 00", "h3= 0100 000"}, 0, 0}}) {
         list.haplotypes.Flush();
         list.name = "list";
         profile.MissingData = c.missing;
-        std::size_t const before = log_lines().size();
         int const warnedBefore = reports("WARNING", 121);
+        project::PaddedSizes padded;
         std::istringstream in(text);
         ASSERT_EQ(read(in, c.type, ' '), 1) << c.what;
         EXPECT_EQ(contents(), c.contents) << c.what;
-        EXPECT_EQ(reports("WARNING", 121) - warnedBefore, c.warnings) << c.what;
-        if (c.warnings == 0) continue;
-        std::vector<std::string> const lines = log_lines();
-        std::vector<std::string> const added(lines.begin() + static_cast<long>(before), lines.end());
-        EXPECT_TRUE(std::find(added.begin(), added.end(),
-                              "\tWarning: allele \"0100\" at locus 1 of haplotype \"h2\" in haplotype list \"list\" is "
-                              "the size 100 written with leading zeros: it is read as \"100\", the same allele "
-                              "(further \"0100\" at this locus of this haplotype list are not named)") != added.end())
-            << c.what;
+        EXPECT_EQ(padded.sizes(), c.padded) << c.what;
+        EXPECT_EQ(padded.loci(), c.loci) << c.what;
+        EXPECT_EQ(reports("WARNING", 121), warnedBefore) << c.what;
     }
 }
 

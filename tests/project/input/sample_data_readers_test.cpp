@@ -15,6 +15,7 @@
 #include "foundation/log_dir_fixture.h"
 #include "model/haplo_db.h"
 #include "model/report_lines.h"
+#include "project/input/size_spellings.h"
 #include "project/population.h"
 #include "project/profile_settings.h"
 
@@ -533,9 +534,12 @@ TEST_F(SampleReaderTest, MicrosatelliteAlleleWithoutASizeIsMissingData)
     EXPECT_STREQ(genotypes.phenotypes.phenotypes[0]->alleles2.text(), ";?;205");
 }
 
-// Zeros alone are the size 0, one allele with "0", named once per locus
-// and spelling, unless '0' is the missing-data character: then "00" stays
-// an allele of its own and "0" is missing data.
+// Zeros alone are the size 0, one allele with "0". Missing data is the
+// missing-data character as written: with '0' missing, "00" and "000" are
+// one allele, the size 0, and "0" is missing data; with '9' missing, "09"
+// and "009" are the size 9 and "9" is missing data. Each size read without
+// some of its zeros is counted into the reading's tally, which names them
+// when the project's reading ends: the sample reader itself names none.
 TEST_F(SampleReaderTest, ZerosAloneAreTheSizeZero)
 {
     use(MICROSAT, ';');
@@ -544,24 +548,56 @@ TEST_F(SampleReaderTest, ZerosAloneAreTheSizeZero)
     };
     struct Case {
         char missing;
-        char const* h2;
-        char const* h3;
-        int warnings;
+        char const* data;
+        std::vector<char const*> contents;   // of h1, h2, h3
+        long padded;                         // sizes read without some of their zeros
+        long loci;                           // loci holding them
     };
-    for (Case const& c : {Case{'?', ";0;5", ";0;0", 2}, Case{'0', ";00;5", ";000;0", 0}}) {
+    char const* const zeros = "h1 1 0 5\nh2 1 00 05\nh3 1 000 0\n}\n";
+    char const* const nines = "h1 1 9 19\nh2 1 09 019\nh3 1 009 9\n}\n";
+    for (Case const& c : {Case{'?', zeros, {";0;5", ";0;5", ";0;0"}, 3, 2},
+                          Case{'0', zeros, {";0;5", ";00;5", ";00;0"}, 2, 2},
+                          Case{'9', nines, {";9;19", ";09;19", ";09;9"}, 2, 2}}) {
         Population p;
         list.haplotypes.Flush();
         p.name = "pop1";
         p.profile.MissingData = c.missing;
         p.sampleSize = 3;
-        int const before = size_warnings();
-        ASSERT_EQ(read_haplotypes(p, "h1 1 0 5\nh2 1 00 05\nh3 1 000 0\n}\n"), 1) << c.missing;
-        EXPECT_STREQ(listed("h1")->content.text(), ";0;5") << c.missing;
-        EXPECT_STREQ(listed("h2")->content.text(), c.h2) << c.missing;
-        EXPECT_STREQ(listed("h3")->content.text(), c.h3) << c.missing;
-        // "00" and "05" (h2), "000" (h3): "05" named with '?' and with '0'.
-        EXPECT_EQ(size_warnings() - before, c.warnings + 1) << c.missing;
+        project::PaddedSizes padded;
+        ASSERT_EQ(read_haplotypes(p, c.data), 1) << c.missing;
+        EXPECT_STREQ(listed("h1")->content.text(), c.contents[0]) << c.missing;
+        EXPECT_STREQ(listed("h2")->content.text(), c.contents[1]) << c.missing;
+        EXPECT_STREQ(listed("h3")->content.text(), c.contents[2]) << c.missing;
+        EXPECT_EQ(padded.sizes(), c.padded) << c.missing;
+        EXPECT_EQ(padded.loci(), c.loci) << c.missing;
+        EXPECT_EQ(size_warnings(), 0) << c.missing;
     }
+}
+
+// Every size written with leading zeros is counted, in the gene copies of
+// individuals as in a haplotype given again: two individuals of 3-digit
+// sizes (six at two loci; 102 and 100 have no leading zero), and a
+// haplotype given twice with "098" (two sizes at one locus).
+TEST_F(SampleReaderTest, EverySizeWithLeadingZerosIsCounted)
+{
+    use(MICROSAT, ' ');
+    sample.profile.MissingData = '?';
+    sample.sampleSize = 2;
+    project::PaddedSizes padded;
+    ASSERT_EQ(read_genotypes(sample, "i1 1 098 096\n 098 102\ni2 1 096 100\n 098 096\n}\n"), 1);
+    EXPECT_STREQ(sample.phenotypes.phenotypes[0]->alleles2.text(), " 98 102");
+    EXPECT_EQ(padded.sizes(), 6);
+    EXPECT_EQ(padded.loci(), 2);
+
+    project::PaddedSizes listedTwice;
+    Population haplotypes;
+    haplotypes.name = "pop2";
+    haplotypes.profile.MissingData = '?';
+    haplotypes.sampleSize = 2;
+    ASSERT_EQ(read_haplotypes(haplotypes, "h1 1 098 100\nh1 1 098 100\n}\n"), 1);
+    EXPECT_EQ(listedTwice.sizes(), 2);
+    EXPECT_EQ(listedTwice.loci(), 1);
+    EXPECT_EQ(padded.sizes(), 6);   // the inner tally took them
 }
 
 TEST_F(SampleReaderTest, GenotypicSeparatedLociAndRelativeFrequencies)
