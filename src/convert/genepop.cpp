@@ -1,4 +1,4 @@
-// GenePop files: a title line, the locus names (one per line or all on one
+// GenePop files: a title line (which may be empty), the locus names (one per line or all on one
 // line), then the populations, each introduced by a line whose keyword is
 // "Pop" (in any letter case), each individual as a name, a comma and one
 // genotype token per locus, two or three digits per allele ("0102",
@@ -180,8 +180,13 @@ void imp_exp::read_gen_pop()
 
     Input in(*this, input_name.text());
     std::string line;
+    // The first line is the title, empty or not: a file without a title
+    // would otherwise lose its first locus name to it.
     std::string title;
-    if (next_filled_line(in, title)) std::replace(title.begin(), title.end(), '"', ' ');
+    if (convert::read_line(in, title)) {
+        if (is_line_blank_rm(title)) title.clear();
+        std::replace(title.begin(), title.end(), '"', ' ');
+    }
     out << "[Profile]\n";
     convert::write_line(out, "");
     out << "\t Title=\"" << title << "\"\n"

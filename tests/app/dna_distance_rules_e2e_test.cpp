@@ -210,7 +210,9 @@ void PrintTo(RefusalCase const& c, std::ostream* os) { *os << "code " << c.code;
 
 class RefusedPairEndToEnd : public TavicoreTest, public ::testing::WithParamInterface<RefusalCase> {};
 
-// A refused pair is named in the log with the cause the numbers show: s2
+// A refused pair is named in the log with the cause the numbers show, as a
+// WARNING but under Tamura's distance (code 5), whose line is an ERROR, and
+// the run ends with status 0 under each, as reading-results.md says: s2
 // differs from s1 by a transversion at each of its 8 sites in a sample of
 // 25 % of each base, which is divergence, not composition; a sample
 // without G is composition. Every refused pair is named, in row order, up

@@ -320,6 +320,10 @@ TEST_F(LocusDataEndToEnd, HardyWeinbergChainWithoutHitSaysSo)
         "s.d. of 0, which is no precision and no bound (a chain that mixes slowly misses such tables even where P "
         "is many times 1/10100); a longer chain (MarkovChainStepsHW) resolves it\n";
     EXPECT_NE(doc.find(row1 + note + "    2      40       0.50000      0.50633"), std::string::npos) << doc;
+    // The README's size rule: 73 bytes for the row of a polymorphic locus,
+    // 273 for the note and twice the digits of its steps.
+    EXPECT_EQ(row1.size() - 1, 73u);
+    EXPECT_EQ(note.size(), 273u + 2 * 5);
     EXPECT_EQ(doc.find("Note:", doc.find("    2      40       0.50000")), std::string::npos) << doc;
     EXPECT_NE(read_file("P.res/Tavimoro_log.txt").find("Note: Hardy-Weinberg exact test, sample S, locus 1: no table"),
               std::string::npos);

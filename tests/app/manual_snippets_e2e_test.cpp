@@ -364,6 +364,13 @@ INSTANTIATE_TEST_SUITE_P(
                    "flu.fas line 3: a header without a name after >", {}},
         RecipeCase{"sequence_before_the_first_header", "fasta2tvp.sh", {{"flu.fas", "ACGTAC\n>a1\nACGTAT\n"}},
                    "flu.fas: a sequence before the first header", {}, "flu"},
+        // The switch that keeps the end gaps of an alignment is the only
+        // fourth argument.
+        RecipeCase{"fasta_with_an_unknown_switch", "fasta2tvp.sh", {{"mice.fas", lakes_fasta}},
+                   "--keep: the fourth argument is --keep-end-gaps or nothing", {}, "mice", "--keep"},
+        RecipeCase{"fasta_and_map_with_an_unknown_switch", "fastapops2tvp.sh",
+                   {{"lakes.fas", lakes_fasta}, {"map.txt", "a1\tgeneva\na2\tgeneva\na3\tgeneva\nb1\tx\nb2\tx\n"}},
+                   "-k: the fourth argument is --keep-end-gaps or nothing", {}, "", "-k"},
         // SNPs coded 1/2 as STANDARD data; no other data type is written.
         RecipeCase{"snp_table_as_standard_data", "table2tvp.sh", {{"snps.txt", "ind\tpop\trs1\nA1\teast\t1/2\n"}}, "",
                    {"  SampleName=\"east\""}, "", "STANDARD"},
@@ -840,6 +847,20 @@ class ManualRules : public TavicoreTest {};
 //   0.5 (1 copy of 3 missing, kept) the column is no site, 9 observed and
 //   9 usable sites; with 0.05 it is left out for missing data, 10 observed
 //   and 9 usable.
+// - Theta(H) of microsatellites at a locus monomorphic in sample A (10 10
+//   at locus 1; 20 22 at locus 2) and polymorphic in B (12 12 14 10; 20 22
+//   20 22): H = n/(n-1) (1 - sum p^2) gives A 0 and 2/3, B 5/6 and 2/3.
+//   Under the stepwise model, 0.5 (1/(1-H)^2 - 1): A N.A. (as the manual
+//   says) and 4, B 17.5 and 4, so locus 1 reads Mean 17.5 (B alone);
+//   Theta from the mean H, A 1/3 and B 3/4: 0.625 and 7.5, their mean
+//   4.0625, s.d. (with n - 1) 6.875 / sqrt(2) = 4.86136. Under the
+//   infinite-allele model, H / (1 - H): A 0, B 5, Mean 2.5, s.d. 5 /
+//   sqrt(2) = 3.53553;
+// - five gene copies, 10 10 12 12 ? and 20 20 20 20 22: 4 differing pairs
+//   of 10 at each locus, 0.8 pairwise differences, 0.8 / 2 = 0.4 average
+//   gene diversity, where the expected heterozygosities are 4/3 (1 - 1/2)
+//   = 0.66667 over the 4 known copies and 5/4 (1 - 0.68) = 0.4, mean
+//   0.53333.
 TEST_F(ManualRules, FiguresQuotedAreTheBinarys)
 {
     auto microsat = [](int divisor) {
@@ -892,6 +913,13 @@ TEST_F(ManualRules, FiguresQuotedAreTheBinarys)
     std::string const gap_and_missing_column = dna_head + "  SampleName=\"s\"\n  SampleSize=3\n  SampleData={\n"
                                                           "    a 1 ACGTACGTA-\n    b 1 GCGTACGTA?\n"
                                                           "    c 1 ACGTACGTT-\n}\n";
+    // Samples A and B at two loci, locus 1 monomorphic in A.
+    auto theta_h = [](char const* type) {
+        return std::string("[Profile]\n  NbSamples=2\n  DataType=") + type +
+               "\n  GenotypicData=0\n  LocusSeparator=WHITESPACE\n  MissingData='?'\n[Data]\n[[Samples]]\n"
+               "  SampleName=\"A\"\n  SampleSize=4\n  SampleData={\n    a1 2 10 20\n    a2 2 10 22\n}\n"
+               "  SampleName=\"B\"\n  SampleSize=4\n  SampleData={\n    b1 2 12 20\n    b2 1 14 22\n    b3 1 10 22\n}\n";
+    };
     struct Case {
         char const* what;
         std::string project;
@@ -941,6 +969,19 @@ TEST_F(ManualRules, FiguresQuotedAreTheBinarys)
         {"a column of gaps and missing data kept", gap_and_missing_column,
          "TaskNumber=2\nXMLOutput=0\nAllowedLevelOfMissingData=0.5\n",
          {"Number of observed nucleotide sites          : 9\n", "Number of usable nucleotide sites            : 9\n"}},
+        {"Theta(H) of a monomorphic locus under the stepwise model", theta_h("MICROSAT"),
+         "TaskNumber=1\nXMLOutput=0\n",
+         {"     1        N.A.    17.50000    17.50000        N.A.\n",
+          "Mean H     0.62500     7.50000     4.06250     4.86136\n"}},
+        {"Theta(H) of the same under the infinite-allele model", theta_h("STANDARD"),
+         "TaskNumber=1\nXMLOutput=0\n", {"     1     0.00000     5.00000     2.50000     3.53553\n"}},
+        {"average gene diversity with a missing copy",
+         "[Profile]\n  NbSamples=1\n  DataType=MICROSAT\n  GenotypicData=0\n  LocusSeparator=WHITESPACE\n"
+         "  MissingData='?'\n[Data]\n[[Samples]]\n  SampleName=\"S\"\n  SampleSize=5\n  SampleData={\n"
+         "    h1 2 10 20\n    h2 2 12 20\n    h3 1 ?  22\n}\n",
+         "TaskNumber=3\nXMLOutput=0\nAllowedLevelOfMissingData=0.5\n",
+         {"Average gene diversity over loci    :     0.400000 +/-", "     1     0.66667     0.66667        N.A.",
+          "  Mean     0.53333     0.53333        N.A.     0.53333\n"}},
         {"a column of gaps and missing data over the level", gap_and_missing_column,
          "TaskNumber=2\nXMLOutput=0\nAllowedLevelOfMissingData=0.05\n",
          {"Number of observed nucleotide sites          : 10\n", "Number of usable nucleotide sites            : 9\n"}},
@@ -953,6 +994,62 @@ TEST_F(ManualRules, FiguresQuotedAreTheBinarys)
         ASSERT_EQ(tavicore({"rule.tvp", "rule.tvs", "run_silent"}).status, 0);
         std::string const doc = plain_text(read_file("rule.res/rule.htm"));
         for (char const* line : c.lines) EXPECT_NE(doc.find(line), std::string::npos) << line << "\n" << doc;
+    }
+}
+
+class ManualEndPadding : public TavicoreTest {};
+
+// The manual's padded alignment through both FASTA recipes (the map puts
+// the four sequences in one population, so both write the same sample).
+// The '-' that begin or end a sequence become '?', standard error counts
+// them (4 + 2 + 2 + 2 = 10), and --keep-end-gaps keeps them. Mean pairwise
+// differences by hand, with every site kept (AllowedLevelOfMissingData=1):
+// with '?' a pair counts only the sites both sequence, where d alone
+// differs, at site 8, from a, b and c: 3 / 6 = 0.5; with the gaps as
+// deletions the pairs a-b 2, a-c 6, a-d 7, b-c 4, b-d 5, c-d 1: 25 / 6 =
+// 4.166667.
+TEST_F(ManualEndPadding, RecipesWriteTheEndGapsOfAnAlignmentAsMissing)
+{
+    std::string const padded = named_block("padded.fas");
+    ASSERT_FALSE(padded.empty());
+    write_file("padded.fas", padded);
+    write_file("map.txt", "a\tnorth\nb\tnorth\nc\tnorth\nd\tnorth\n");
+    write_file("s.tvs", "TaskNumber=2\nXMLOutput=0\nAllowedLevelOfMissingData=1\n");
+    std::string const told = "padded.fas: 10 \"-\" at the ends of 4 sequences written as \"?\" (alignment padding, "
+                             "not sequenced); --keep-end-gaps keeps them as deletions\n";
+    struct Case {
+        char const* script;
+        char const* arguments;   // between the FASTA file and the project
+        char const* keep;        // after the project
+        char const* first;       // the entries of a and d
+        char const* last;
+        std::string err;
+        char const* mean;
+    };
+    for (Case const& c : {Case{"fasta2tvp.sh", "north", "", "    a 1 ????ACGTACGTAC\n", "    d 1 ACGTACGAACGT??\n", told,
+                               "0.500000"},
+                          Case{"fastapops2tvp.sh", "map.txt", "", "    a 1 ????ACGTACGTAC\n",
+                               "    d 1 ACGTACGAACGT??\n", told, "0.500000"},
+                          Case{"fasta2tvp.sh", "north", "--keep-end-gaps", "    a 1 ----ACGTACGTAC\n",
+                               "    d 1 ACGTACGAACGT--\n", "", "4.166667"},
+                          Case{"fastapops2tvp.sh", "map.txt", "--keep-end-gaps", "    a 1 ----ACGTACGTAC\n",
+                               "    d 1 ACGTACGAACGT--\n", "", "4.166667"}}) {
+        SCOPED_TRACE(std::string(c.script) + " " + c.keep);
+        write_file(c.script, named_block(c.script));
+        std::string const command =
+            std::string("sh ") + c.script + " padded.fas " + c.arguments + " north.tvp " + c.keep + " 2> err.txt";
+        ASSERT_EQ(std::system(command.c_str()), 0) << read_file("err.txt");
+        EXPECT_EQ(read_file("err.txt"), c.err);
+        std::string const project = read_file("north.tvp");
+        EXPECT_NE(project.find(c.first), std::string::npos) << project;
+        EXPECT_NE(project.find(c.last), std::string::npos) << project;
+        std::filesystem::remove_all("north.res");
+        TavicoreRun const r = tavicore({"north.tvp", "s.tvs", "run_silent"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        std::string const doc = plain_text(read_file("north.res/north.htm"));
+        EXPECT_NE(doc.find(std::string("Mean number of pairwise differences          :     ") + c.mean),
+                  std::string::npos)
+            << doc;
     }
 }
 

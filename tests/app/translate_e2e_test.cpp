@@ -589,3 +589,41 @@ TEST_F(TranslateE2E, NucleotidesFromPhylipAreStandardDataUntilTheProjectSaysDNA)
         EXPECT_EQ(has_line(log, warning), c.warned) << log;
     }
 }
+
+// A GenePop file of microsatellite sizes is translated into STANDARD data,
+// whose alleles are names: no Garza-Williamson index, and the RST asked for
+// (DistanceMethodAMOVA=1) is replaced by pairwise differences with a
+// WARNING. With the line changed to DataType=MICROSAT, as the manual says,
+// the sizes give the index and RST. By hand, locus 2: Population1 holds
+// 200, 202, 204, 206 (k = 4 over a range of 6: 4/7 = 0.57143),
+// Population2 200, 204, 206 (3/7 = 0.42857); mean 0.5, s.d. (1/7) / sqrt(2)
+// = 0.10102.
+TEST_F(TranslateE2E, MicrosatellitesFromGenepopAreStandardDataUntilTheProjectSaysMicrosat)
+{
+    write_file("t.gen", "Trout microsatellites\nLocA, LocB\nPop\na1, 100102 200204\na2, 102102 200202\n"
+                        "a3, 100100 202206\nPop\nb1, 104102 200204\nb2, 102104 204204\nb3, 104104 206206\n");
+    write_run_file({cwd(), "translate", "Genepop", "Tavimoro", "t.gen", "t.tvp", "1"});
+    ASSERT_EQ(tavicore().status, 0);
+    std::string const translated = read_file("t.tvp");
+    ASSERT_NE(translated.find("DataType=STANDARD"), std::string::npos) << translated;
+    std::filesystem::remove("tav_run.txt");
+    write_file("d.tvs", "TaskNumber=1\nXMLOutput=0\n");
+    write_file("r.tvs", "TaskNumber=512\nXMLOutput=0\nHaplAMOVA=1\nDistanceMethodAMOVA=1\nNumPermutationsAMOVA=0\n");
+    std::string const structure = "[[Structure]]\n  StructureName=\"s\"\n  NbGroups=1\n"
+                                  "  Group={ \"Population1\" \"Population2\" }\n";
+    std::string const index_row = "     2      0.57143      0.42857     0.50000     0.10102";
+    for (char const* type : {"STANDARD", "MICROSAT"}) {
+        SCOPED_TRACE(type);
+        bool const sizes = std::string(type) == "MICROSAT";
+        std::string project = translated;
+        project.replace(project.find("DataType=STANDARD"), 17, std::string("DataType=") + type);
+        write_file("t.tvp", project);
+        ASSERT_EQ(tavicore({"t.tvp", "d.tvs", "run_silent"}).status, 0);
+        EXPECT_EQ(read_file("t.res/t.htm").find(index_row) != std::string::npos, sizes) << read_file("t.res/t.htm");
+        write_file("t.tvp", project + structure);
+        ASSERT_EQ(tavicore({"t.tvp", "r.tvs", "run_silent"}).status, 0);
+        EXPECT_EQ(has_line(read_file("t.res/t.htm"), "Distance method: Sum of squared size difference (RST)"), sizes);
+        std::string const log = read_file("t.res/Tavimoro_log.txt");
+        EXPECT_EQ(log.find("WARNING: DistanceMethodAMOVA=1") != std::string::npos, !sizes) << log;
+    }
+}

@@ -6,6 +6,8 @@
 // ours come beside them.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <sstream>
 #include <string>
 
 #include "app/tavicore_fixture.h"
@@ -27,6 +29,15 @@ protected:
 
     TavicoreRun last_;
 };
+
+// How many lines of text are line.
+int count_of(std::string const& text, std::string const& line)
+{
+    int count = 0;
+    std::istringstream in(text);
+    for (std::string l; std::getline(in, l);) count += l == line;
+    return count;
+}
 
 std::string const dna_profile =
     "[Profile]\n  Title=\"t\"\n  NbSamples=1\n  DataType=DNA\n  GenotypicData=0\n  LocusSeparator=NONE\n"
@@ -156,18 +167,45 @@ TEST_F(UserDataMessages, EntriesMissingEverywhereAreNamed)
 
 // An AMOVA asked of a project without [[Structure]]: one warning says what
 // is missing, where the structure check would speak of samples and groups
-// the project never wrote.
+// the project never wrote. It is written and counted once, in the log and
+// in the document, whatever else the settings ask for: the locus-by-locus
+// AMOVA, which the structure pass runs beside the pairwise comparisons and
+// the Mantel test, goes with the AMOVA rather than checking the structure a
+// second time.
 TEST_F(UserDataMessages, AmovaWithoutStructureSaysTheSectionIsMissing)
 {
-    std::string const log =
-        run_log(dna_profile + "    h1 1 ACGT\n    h2 3 ACGA\n}\n",
-                "TaskNumber=513\nXMLOutput=0\nHaplAMOVA=1\nNumPermutationsAMOVA=100\n");
-    EXPECT_EQ(log.find("IsAmovaStructure"), std::string::npos) << log;
-    EXPECT_TRUE(has_line(log, "WARNING: The project has no [[Structure]] section (or one with NbGroups=0): an AMOVA "
-                              "needs one whose groups hold at least two samples in all (see \"Structure: groups of "
-                              "samples\" in docs/project-file.md)."))
-        << log;
-    EXPECT_NE(last_.err.find(" ran with 1 warnings or errors, see "), std::string::npos) << last_.err;
+    std::string const line = "WARNING: The project has no [[Structure]] section (or one with NbGroups=0): an AMOVA "
+                             "needs one whose groups hold at least two samples in all (see \"Structure: groups of "
+                             "samples\" in docs/project-file.md).";
+    // Samples S, T and U.
+    std::string three = dna_profile + "    h1 1 ACGT\n    h2 3 ACGA\n}\n  SampleName=\"T\"\n  SampleSize=4\n"
+                                      "  SampleData={\n    h3 2 ACGT\n    h4 2 TCGA\n}\n  SampleName=\"U\"\n"
+                                      "  SampleSize=4\n  SampleData={\n    h5 2 ACGT\n    h6 2 TCGA\n}\n";
+    three.replace(three.find("NbSamples=1"), 11, "NbSamples=3");
+    struct Case {
+        char const* what;
+        std::string project;
+        char const* settings;
+    };
+    Case const cases[] = {
+        {"AMOVA of one sample", dna_profile + "    h1 1 ACGT\n    h2 3 ACGA\n}\n",
+         "TaskNumber=513\nXMLOutput=0\nHaplAMOVA=1\nNumPermutationsAMOVA=100\n"},
+        {"locus by locus with the pairwise comparisons", three,
+         "TaskNumber=1536\nXMLOutput=0\nLocByLocAMOVA=1\nNumPermutationsAMOVA=0\n"},
+        {"both forms with the Mantel test", three,
+         "TaskNumber=66048\nXMLOutput=0\nHaplAMOVA=1\nLocByLocAMOVA=1\nNumPermutationsAMOVA=0\nNumPermMantel=0\n"},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all("p.res");
+        std::string const log = run_log(c.project, c.settings);
+        EXPECT_EQ(last_.status, 0) << last_.err;
+        EXPECT_EQ(log.find("IsAmovaStructure"), std::string::npos) << log;
+        EXPECT_EQ(log.find("invalid data after check"), std::string::npos) << log;
+        EXPECT_EQ(count_of(log, line), 1) << log;
+        EXPECT_EQ(count_of(document(), line), 1) << document();
+        EXPECT_NE(last_.err.find(" ran with 1 warnings or errors, see "), std::string::npos) << last_.err;
+    }
 }
 
 // UsedYMatrixLabels needs three labels: a correlation over one pair of

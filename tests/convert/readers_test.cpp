@@ -95,6 +95,32 @@ TEST_F(ReaderTest, GenepopHaplotypicWritesFirstAllelesOnly)
     EXPECT_TRUE(has(text, "x_1   1  1 \n     }\n")) << text;
 }
 
+// The first line is the title whatever it holds; the lines after it, up to
+// the first "Pop", are the locus names. An empty or blank first line is an
+// empty title, never the first locus name taken for one.
+TEST_F(ReaderTest, GenepopTitleIsTheFirstLine)
+{
+    struct Case {
+        char const* what;
+        char const* input;
+        char const* title;
+        char const* loci;   // the comment lines of the locus names
+    };
+    Case const cases[] = {
+        {"a title", "Trout\nLocA\nLocB\nPop\nx, 0102 0303\n", "Trout", "# LocA\n# LocB\n"},
+        {"an empty title", "\nLocA\nLocB\nPop\nx, 0102 0303\n", "", "# LocA\n# LocB\n"},
+        {"a blank title", " \t \nLocA, LocB\nPop\nx, 0102 0303\n", "", "# LocA, LocB\n"},
+        {"a title with quotes and trailing blanks", "\"Trout\" 2024  \nLocA\nPop\nx, 0102\n", " Trout  2024",
+         "# LocA\n"},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string const text = read_as(GenepopFormat, c.input, 1);
+        EXPECT_TRUE(has(text, std::string("\t Title=\"") + c.title + "\"\n\t NbSamples=1\n")) << text;
+        EXPECT_TRUE(has(text, std::string("listed below as comments\n") + c.loci + "\n\n[Data]\n")) << text;
+    }
+}
+
 TEST_F(ReaderTest, PhylipLayouts)
 {
     struct Case {

@@ -245,6 +245,11 @@ int check_tasks_against_data(Project& p)
     if (has_task(s, amova_task | pairwise_fst_task) || frequencyCheck) choose_distance_source(p);
     if (has_task(s, amova_task) && (s.HaplAMOVA != 0 || s.LocByLocAMOVA != 0) && !p.IsAmovaStructure()) {
         drop_task(s, amova_task);
+        // The structure pass runs the locus-by-locus AMOVA beside the
+        // pairwise comparisons and the Mantel test too; it needs the
+        // structure as much, and goes with the AMOVA, so that the missing
+        // section is reported once.
+        s.LocByLocAMOVA = 0;
         char const* const text = "  An AMOVA analysis was selected and no Genetic structure\n"
                                  "  is defined, AMOVA task is skipped.\n";
         log_text(text);

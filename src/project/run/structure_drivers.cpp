@@ -268,11 +268,13 @@ int Project::IsAmovaStructure()
     Structure const& s = *GeneticStructure;
     // Without a structure section the three warnings below would speak of
     // samples and groups the user never wrote: one warning says what is
-    // missing.
+    // missing; the result document shows it too.
     if (s.NbPopulations == 0 && s.NbGroups == 0) {
-        E.report(WARNING, "The project has no [[Structure]] section (or one with NbGroups=0): an AMOVA needs one "
-                          "whose groups hold at least two samples in all (see \"Structure: groups of samples\" in "
-                          "docs/project-file.md).");
+        char const* const text = "The project has no [[Structure]] section (or one with NbGroups=0): an AMOVA needs "
+                                 "one whose groups hold at least two samples in all (see \"Structure: groups of "
+                                 "samples\" in docs/project-file.md).";
+        E.report(WARNING, text);
+        if (Settings.result_file) *Settings.result_file << "WARNING: " << text << '\n';
         return 0;
     }
     int usable = 1;
