@@ -9,8 +9,7 @@
 // stays symmetric), and the cross-product statistic Z of the permuted matrix
 // against another one. The Mantel test creates the identity index and the
 // means first, takes the observed statistics, then for every permutation
-// calls permute_index and reads the matrix through the index (its sums of
-// products are in structure_tests/mantel_sums.h).
+// calls permute_index and reads the permuted matrix through the index.
 //
 // An index out of range is reported as an ERROR and answered with a spare
 // cell that reads 0.0; in unit mode (set directly by the owner) the matrix
