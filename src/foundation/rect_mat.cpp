@@ -87,16 +87,32 @@ double RectMat::compute_SSX()
         mean = 0.0;
         return ssx;
     }
-    double sum = 0.0;
-    for (int i = 1; i < row_count; ++i)
-        for (int j = 0; j < i; ++j) sum += (*this)(i, j);
-    mean = sum / lower_cell_count();
+    mean = lower_mean();
     for (int i = 1; i < row_count; ++i)
         for (int j = 0; j < i; ++j) {
             double deviation = (*this)(i, j) - mean;
             ssx += deviation * deviation;
         }
     return ssx;
+}
+
+double RectMat::lower_mean() const
+{
+    double const pairs = lower_cell_count();
+    double sum = 0.0;
+    for (int i = 1; i < row_count; ++i)
+        for (int j = 0; j < i; ++j) sum += (*this)(i, j);
+    double const first = sum / pairs;
+    if (!std::isfinite(first)) return first;
+    // A sum of cells far from 0 rounds at the magnitude of the sum, which
+    // can exceed their spread. A second pass sums the deviations from the
+    // first estimate, at the magnitude of the spread, and their mean
+    // corrects it (as R's mean() does), so that the deviations from the
+    // mean do not all carry its rounding.
+    double correction = 0.0;
+    for (int i = 1; i < row_count; ++i)
+        for (int j = 0; j < i; ++j) correction += (*this)(i, j) - first;
+    return first + correction / pairs;
 }
 
 int RectMat::create_index()

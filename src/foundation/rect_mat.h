@@ -8,8 +8,8 @@
 // rows and columns (rows and columns move together, so a symmetric matrix
 // stays symmetric), and the cross-product statistic Z of the permuted matrix
 // against another one. The Mantel test creates the identity index and the
-// means first, takes the observed statistic, then for every permutation calls
-// permute_index followed by computeZ or sum_of_products.
+// means first, takes the observed statistics, then for every permutation
+// calls permute_index and reads the permuted matrix through the index.
 //
 // An index out of range is reported as an ERROR and answered with a spare
 // cell that reads 0.0; in unit mode (set directly by the owner) the matrix
@@ -60,9 +60,13 @@ public:
     int display_matrix(std::ostream& os) const;
 
     // Mean and sum of squared deviations of the n (n - 1) / 2 cells below the
-    // diagonal of a square matrix; returns ssx. With fewer than 2 rows there
-    // is no such cell: ssx and the mean are 0. A matrix that is not square
-    // writes a log line, returns 0 and leaves both unchanged.
+    // diagonal of a square matrix; returns ssx. The mean is corrected by a
+    // second pass over the deviations from the first sum's quotient, so
+    // that cells far from 0 against their spread get the mean that R's
+    // mean() gives them, not one off by the rounding of their sum. With
+    // fewer than 2 rows there is no such cell: ssx and the mean are 0. A
+    // matrix that is not square writes a log line, returns 0 and leaves
+    // both unchanged.
     double compute_SSX();
 
     // Makes index the identity permutation 0 .. row_count - 1. Returns 1, or
@@ -115,6 +119,9 @@ private:
     template <class Product>
     double lower_sum(RectMat const& other, Product product) const;
     bool is_square() const { return row_count == col_count; }
+    // The mean of the cells below the diagonal of a square matrix of at
+    // least 2 rows, taken in two passes.
+    double lower_mean() const;
     // The number of cells below the diagonal of a square matrix.
     double lower_cell_count() const { return 0.5 * row_count * (row_count - 1.0); }
 };

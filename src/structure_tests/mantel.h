@@ -122,9 +122,11 @@ public:
     void compute_correlation(RectMat& y, RectMat& x1);
     void compute_correlation(RectMat& y, RectMat& x1, RectMat& x2);
     bool coefficients_defined() const { return constantMatrices.empty() && !collinearX; }
-    // The permutation tests: the rows and columns of y are permuted
-    // permutationCount times (nothing for 0 or less, nor when the
-    // coefficients are undefined; permutations is then 0).
+    // The permutation tests, after compute_correlation on the same
+    // matrices: the rows and columns of y are permuted permutationCount
+    // times, and each permuted SP(Y,X1), SP(Y,X2), rY1_2 and rY2_1 counted
+    // against the observed one (nothing for 0 or less, nor when the
+    // coefficients are undefined or y has no index; permutations is then 0).
     void test_correlation(RectMat& y, RectMat& x1, int const& permutationCount, Ran3Generator& gen = global_ran3());
     void test_correlation(RectMat& y, RectMat& x1, RectMat& x2, int const& permutationCount,
                           Ran3Generator& gen = global_ran3());

@@ -8,7 +8,9 @@
 // always come from the project file. Statistics over the n (n - 1) / 2
 // pairs below the diagonal: means, sums of squares SS, Z = sum of products,
 // SP = the sum of the products of the deviations from the means (Z - pairs *
-// mean * mean, taken cell by cell as the SS are), r = SP / sqrt(SS SS).
+// mean * mean, taken from the deviations as the SS are: MantelSums), r = SP
+// / sqrt(SS SS). The permutation tests compare the permuted SP, which
+// MantelSums takes from deviations computed once per test.
 #include <algorithm>
 #include <limits>
 #include <cmath>
@@ -30,6 +32,7 @@
 #include "report/text_escape.h"
 #include "report/tree_data.h"
 #include "structure_tests/mantel.h"
+#include "structure_tests/mantel_sums.h"
 
 namespace {
 
@@ -403,8 +406,8 @@ void Mantel::compute_correlation(RectMat& yMat, RectMat& x1Mat)
 {
     prepare(yMat, meanY, ssY);
     prepare(x1Mat, meanX1, ssX1);
-    spY1 = yMat.sum_of_products(x1Mat);
-    zY1 = yMat.z;
+    spY1 = MantelSums(yMat, x1Mat).permuted(yMat.index.get()).y1;
+    zY1 = yMat.computeZ(x1Mat);
     clear_coefficients();
     constantMatrices = constant_ones({{"Y", &yMat}, {"X1", &x1Mat}});
     collinearX = yLinearInX1 = yLinearInX2 = false;
@@ -424,12 +427,14 @@ void Mantel::compute_correlation(RectMat& yMat, RectMat& x1Mat, RectMat& x2Mat)
     prepare(yMat, meanY, ssY);
     prepare(x1Mat, meanX1, ssX1);
     prepare(x2Mat, meanX2, ssX2);
-    spY1 = yMat.sum_of_products(x1Mat);
-    zY1 = yMat.z;
-    spY2 = yMat.sum_of_products(x2Mat);
-    zY2 = yMat.z;
-    sp12 = x1Mat.sum_of_products(x2Mat);
-    z12 = x1Mat.z;
+    MantelSums const sums(yMat, x1Mat, &x2Mat);
+    MantelSums::Products const observed = sums.permuted(yMat.index.get());
+    spY1 = observed.y1;
+    spY2 = observed.y2;
+    sp12 = sums.fixed_product();
+    zY1 = yMat.computeZ(x1Mat);
+    zY2 = yMat.computeZ(x2Mat);
+    z12 = x1Mat.computeZ(x2Mat);
     clear_coefficients();
     constantMatrices = constant_ones({{"Y", &yMat}, {"X1", &x1Mat}, {"X2", &x2Mat}});
     auto constant = [this](char const* name) {
@@ -460,18 +465,24 @@ void Mantel::compute_correlation(RectMat& yMat, RectMat& x1Mat, RectMat& x2Mat)
     unexplained = 1 - detTotal;
 }
 
+// The permutation tests count the permuted sums of products against the
+// observed ones, which order the permutations as Z does (Z is the sum of
+// products plus a constant) but keep the digits of the deviations at any
+// offset. compute_correlation took the observed sums by the same pass, so
+// that a permutation that gives Y's cells back in their places counts as
+// equal.
 void Mantel::test_correlation(RectMat& yMat, RectMat& x1Mat, int const& permutationCount, Ran3Generator& gen)
 {
     permutations = 0;
-    if (permutationCount <= 0 || !coefficients_defined()) return;
+    if (permutationCount <= 0 || !coefficients_defined() || !yMat.index) return;
     permutations = permutationCount;
     log_permutations_start(permutationCount);
     std::clock_t const start = std::clock();
-    double const observed = yMat.computeZ(x1Mat);
+    MantelSums const sums(yMat, x1Mat);
     countsY1 = {};
     for (int t = 0; t < permutationCount; ++t) {
         yMat.permute_index(gen);
-        count(countsY1, observed, yMat.computeZ(x1Mat));
+        count(countsY1, spY1, sums.permuted(yMat.index.get()).y1);
     }
     pY1 = p_value(countsY1, permutationCount);
     log_permutations_done(start);
@@ -481,21 +492,21 @@ void Mantel::test_correlation(RectMat& yMat, RectMat& x1Mat, RectMat& x2Mat, int
                               Ran3Generator& gen)
 {
     permutations = 0;
-    if (permutationCount <= 0 || !coefficients_defined()) return;
+    if (permutationCount <= 0 || !coefficients_defined() || !yMat.index) return;
     permutations = permutationCount;
     log_permutations_start(permutationCount);
     std::clock_t const start = std::clock();
+    MantelSums const sums(yMat, x1Mat, &x2Mat);
+    double const scaleY1 = std::sqrt(ssY * ssX1);
+    double const scaleY2 = std::sqrt(ssY * ssX2);
     countsY1 = countsY2 = countsY1_2 = countsY2_1 = {};
     for (int t = 0; t < permutationCount; ++t) {
         yMat.permute_index(gen);
-        double const sp_y1 = yMat.sum_of_products(x1Mat);
-        double const z_y1 = yMat.z;
-        double const sp_y2 = yMat.sum_of_products(x2Mat);
-        double const z_y2 = yMat.z;
-        double const r_y1 = sp_y1 / std::sqrt(ssY * ssX1);
-        double const r_y2 = sp_y2 / std::sqrt(ssY * ssX2);
-        count(countsY1, zY1, z_y1);
-        count(countsY2, zY2, z_y2);
+        MantelSums::Products const sp = sums.permuted(yMat.index.get());
+        double const r_y1 = sp.y1 / scaleY1;
+        double const r_y2 = sp.y2 / scaleY2;
+        count(countsY1, spY1, sp.y1);
+        count(countsY2, spY2, sp.y2);
         if (!yLinearInX2) count(countsY1_2, rY1_2, partial(r_y1, r_y2, r12));
         if (!yLinearInX1) count(countsY2_1, rY2_1, partial(r_y2, r_y1, r12));
     }

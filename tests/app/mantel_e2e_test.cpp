@@ -159,6 +159,61 @@ TEST_F(MantelEndToEnd, PartialTest)
     EXPECT_EQ(doc.find("SP(X1,X1)"), std::string::npos);
 }
 
+// A custom Y against X1 = offset + d / 1000 between five rows (d = |i - j|,
+// the lower triangle 1 2 1 3 2 1 4 3 2 1): a correlation and its
+// permutation test do not see the offset, up to the rounding of the cells
+// as read (at 1e13 the doubles are 1/512 apart, so d = 1, 2 and d = 3, 4
+// read alike). References from R 4.2.2 (Debian r-base-core), run once with
+// y = c(1.2,2.5,0.7,3.1,2.2,1.4,4.0,3.3,2.1,0.9) and x = offset +
+// c(1,2,1,3,2,1,4,3,2,1) / 1000: cor(y, x) = 0.9768036, 0.9768025,
+// 0.9746971 and 0.6958723 at offsets 0, 1e9, 1e12 and 1e13; over all 120
+// orders of the rows of Y, cor() of the permuted lower triangle with x was
+// at least the observed one (less 1e-12) for 2 orders at every offset: P =
+// 2/120. At 1e13 the permutation test compared the sums of the products of
+// the cells, which keep no digit of the deviations there, and read P = 1.
+TEST_F(MantelEndToEnd, LargeOffsetsKeepTheCorrelationAndItsTest)
+{
+    std::string const labels = "{\"L0\" \"L1\" \"L2\" \"L3\" \"L4\"}";
+    std::string samples;
+    for (char k = '0'; k < '5'; ++k)
+        samples += std::string("  SampleName=\"P") + k + "\"\n  SampleSize=2\n  SampleData={\n    p" + k + "a 1 A\n    p" +
+                   k + "b 1 B\n}\n";
+    std::string const head = "[Profile]\n  Title=\"mantel offset\"\n  NbSamples=5\n  DataType=STANDARD\n"
+                             "  GenotypicData=0\n  LocusSeparator=WHITESPACE\n  MissingData='?'\n[Data]\n[[Samples]]\n" +
+                             samples + "[[Mantel]]\n  MatrixSize=5\n  MatrixNumber=2\n  YMatrix=\"custom\"\n" +
+                             "  YMatrixLabels=" + labels +
+                             "\n  DistMatMantel={\n0\n1.2 0\n2.5 0.7 0\n3.1 2.2 1.4 0\n4.0 3.3 2.1 0.9 0\n}\n";
+    struct Case {
+        char const* name;
+        char const* offset;   // the whole part of the cells
+        double r;
+    };
+    Case const cases[] = {{"O0", "0", 0.9768036},
+                          {"O9", "1000000000", 0.9768025},
+                          {"O12", "1000000000000", 0.9746971},
+                          {"O13", "10000000000000", 0.6958723}};
+    std::vector<std::pair<std::string, std::string>> projects;
+    for (Case const& c : cases) {
+        std::string x1 = "  DistMatMantel={\n0\n";
+        int const d[] = {1, 2, 1, 3, 2, 1, 4, 3, 2, 1};
+        for (int i = 1, k = 0; i < 5; ++i) {
+            for (int j = 0; j < i; ++j, ++k) x1 += std::string(c.offset) + ".00" + std::to_string(d[k]) + " ";
+            x1 += "0\n";
+        }
+        projects.emplace_back(c.name, head + x1 + "}\n  UsedYMatrixLabels=" + labels + "\n");
+    }
+    (void)run(projects, "TaskNumber=65536\nXMLOutput=0\nNumPermMantel=1000\n");
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string const name = c.name;
+        std::string const doc = read_file(name + ".res/" + name + ".htm");
+        // Printed with 6 decimals.
+        EXPECT_NEAR(number_after(doc, "Correlation coefficient (rY1)    : "), c.r, 1e-6);
+        // Monte-Carlo error of a P of 2/120 with 1000 permutations: about 0.004.
+        EXPECT_NEAR(number_after(doc, "P(rY1 rand >= rY1 obs)            : "), 2.0 / 120, 0.04);
+    }
+}
+
 // The log lines around the permutations of the simple and of the partial
 // test each stand on a line of their own: the time they took ends its line,
 // so that the next message starts one.

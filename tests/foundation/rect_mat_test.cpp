@@ -124,6 +124,24 @@ TEST_F(RectMatTest, MeanAndSsxOfTheLowerTriangle)
     EXPECT_TRUE(log_lines().empty());
 }
 
+// Cells far from 0 against their spread: the mean is the double nearest to
+// the mean of the cells, as R's mean() gives it, and the deviations from it
+// are exact. Lower cells 1e13 + |i - j| / 256 of five rows (exact doubles,
+// 1/512 apart at 1e13): by hand the mean is 1e13 + 20 / 10 / 256 = 1e13 +
+// 2/256 and ssx = (1 + 0 + 1 + 1 + 0 + 1 + 4 + 1 + 0 + 1) / 256^2 = 10/65536
+// (R 4.2.2, run once: sprintf("%.10f", mean(1e13 + c(1,2,1,3,2,1,4,3,2,1) /
+// 256) - 1e13) = "0.0078125000"). A one-pass sum rounds on its way to 1e14,
+// to ulps of 2^-6, and gave 1e13 + 2.5/256, and ssx 12.5/65536.
+TEST_F(RectMatTest, MeanOfCellsFarFromZero)
+{
+    RectMat m(5, 5);
+    for (int i = 0; i < 5; ++i)
+        for (int j = 0; j < i; ++j) m(i, j) = 1e13 + (i - j) / 256.0;
+    EXPECT_EQ(m.compute_SSX(), 10.0 / 65536);
+    EXPECT_EQ(m.mean - 1e13, 2.0 / 256);
+    EXPECT_EQ(m.ssx, 10.0 / 65536);
+}
+
 TEST_F(RectMatTest, IdentityIndexAndItsPermutation)
 {
     RectMat m(4, 4);

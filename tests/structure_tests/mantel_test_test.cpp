@@ -157,17 +157,29 @@ TEST(MantelStatistics, PartialTestIsTheLeastSquaresFit)
     EXPECT_NEAR(mantel.bY1_2, num / den, 1e-12);
 }
 
-// A correlation does not see a shift: X1 = |i - j| + offset between five
-// rows, Y below. By hand at every offset: mean(X1) - offset = 20 / 10 = 2,
-// SS X1 = 1+0+1+1+0+1+4+1+0+1 = 10; mean Y = 21.4 / 10 = 2.14, SS Y = 56.7 -
-// 10 * 2.14^2 = 10.904; SP = sum Y (X1 - mean X1) = -1.2 - 0.7 + 3.1 - 1.4
-// + 8.0 + 3.3 - 0.9 = 10.2; r = 10.2 / sqrt(10.904 * 10) = 0.9768036
-// (R 4.2, run once: cor(c(1.2,2.5,0.7,3.1,2.2,1.4,4.0,3.3,2.1,0.9),
+// A correlation does not see a shift: X1 = step |i - j| + offset between
+// five rows, Y below. By hand at step 1 and every offset: mean(X1) - offset
+// = 20 / 10 = 2, SS X1 = 1+0+1+1+0+1+4+1+0+1 = 10; mean Y = 21.4 / 10 =
+// 2.14, SS Y = 56.7 - 10 * 2.14^2 = 10.904; SP = sum Y (X1 - mean X1) = -1.2
+// - 0.7 + 3.1 - 1.4 + 8.0 + 3.3 - 0.9 = 10.2; r = 10.2 / sqrt(10.904 * 10) =
+// 0.9768036 (R 4.2, run once: cor(c(1.2,2.5,0.7,3.1,2.2,1.4,4.0,3.3,2.1,0.9),
 // c(1,2,1,3,2,1,4,3,2,1)) = 0.9768036). Cells up to 1e14 + 4 are whole
 // numbers a double holds, so the deviations are exact; a sum of products
 // taken as Z - pairs * mean * mean loses its digits there (10.25 at 1e14).
-// The partial test with X2 = |i - j|^2 / 2 + offset keeps SP(Y,X2) and
-// SP(X1,X2) of offset 0.
+// At offset 1e13 and step 1/256 (cells 1/512 apart, the spacing of doubles
+// there) SS X1 is 10/256^2 and SP 10.2/256, r the same 0.9768036 (R 4.2.2,
+// run once: cor(c(1.2,2.5,0.7,3.1,2.2,1.4,4.0,3.3,2.1,0.9), 1e13 +
+// c(1,2,1,3,2,1,4,3,2,1) / 256) = 0.9768036); a mean taken in one pass is
+// 0.5/256 off there and gave r 0.87. The partial test with X2 = step |i -
+// j|^2 / 2 + offset keeps SP(Y,X2) and SP(X1,X2) of offset 0, scaled by
+// step and step^2.
+// The permutation tests compare the same sums: a shift changes no count,
+// and a step that is a power of 2 scales every sum exactly, so the counts
+// of each row are those of offset 0, with the same draws. Z at 1e14 keeps
+// no digit of the deviations (P(rY1) read 1 there). Of the 120 orders of the
+// five rows the identity and its mirror give the largest r (R 4.2.2, every
+// order of the rows of Y through cor(), once): P(rY1) = 2/120; with 600
+// draws its Monte-Carlo error is about 0.005.
 TEST(MantelStatistics, SumsOfProductsDoNotSeeAShift)
 {
     Matrix const y5 = {{0, 1.2, 2.5, 3.1, 4.0},
@@ -175,40 +187,58 @@ TEST(MantelStatistics, SumsOfProductsDoNotSeeAShift)
                        {2.5, 0.7, 0, 1.4, 2.1},
                        {3.1, 2.2, 1.4, 0, 0.9},
                        {4.0, 3.3, 2.1, 0.9, 0}};
-    auto shifted = [](double offset, int power) {
+    struct Row {
+        double offset;
+        double step;
+    };
+    auto shifted = [](Row row, int power) {
         Matrix m(5, std::vector<double>(5, 0.0));
         for (int i = 0; i < 5; ++i)
             for (int j = 0; j < 5; ++j)
-                if (i != j) m[i][j] = std::pow(std::abs(i - j), power) / power + offset;
+                if (i != j) m[i][j] = row.step * std::pow(std::abs(i - j), power) / power + row.offset;
         return m;
     };
-    auto partial = [&](double offset) {
+    // The simple (x2 false) or partial test of a row, its statistics
+    // computed and its permutations counted with draws from seed 7.
+    auto tested = [&](Row row, bool x2) {
         auto test = std::make_unique<Mantel>();
-        RectMat y(5, 5), x1(5, 5), x2(5, 5);
+        RectMat y(5, 5), x1(5, 5), x2m(5, 5);
         fill(y, y5);
-        fill(x1, shifted(offset, 1));
-        fill(x2, shifted(offset, 2));
-        test->matrixNumber = 3;
-        test->compute_correlation(y, x1, x2);
+        fill(x1, shifted(row, 1));
+        fill(x2m, shifted(row, 2));
+        test->matrixNumber = x2 ? 3 : 2;
+        Ran3Generator gen;
+        gen.seed(7);
+        if (x2) {
+            test->compute_correlation(y, x1, x2m);
+            test->test_correlation(y, x1, x2m, 600, gen);
+        } else {
+            test->compute_correlation(y, x1);
+            test->test_correlation(y, x1, 600, gen);
+        }
         return test;
     };
-    std::unique_ptr<Mantel> const unshifted = partial(0);
-    for (double offset : {0.0, 1e9, 1e12, 1e14}) {
-        Mantel simple;
-        RectMat y(5, 5), x1(5, 5);
-        fill(y, y5);
-        fill(x1, shifted(offset, 1));
-        simple.matrixNumber = 2;
-        simple.compute_correlation(y, x1);
+    auto counts = [](Mantel::Counts const& c) { return std::vector<int>{c.smaller, c.equal, c.larger}; };
+    std::unique_ptr<Mantel> const unshifted = tested({0, 1}, false);
+    std::unique_ptr<Mantel> const unshifted_x2 = tested({0, 1}, true);
+    EXPECT_NEAR(unshifted->pY1, 2.0 / 120, 0.02);
+    for (Row row : {Row{0, 1}, Row{1e9, 1}, Row{1e12, 1}, Row{1e14, 1}, Row{1e13, 1.0 / 256}}) {
+        SCOPED_TRACE(testing::Message() << row.offset << " + " << row.step << " |i - j|");
+        std::unique_ptr<Mantel> const simple = tested(row, false);
         // Tolerance: a few roundings of sums near 10.
-        EXPECT_NEAR(simple.ssX1, 10.0, 1e-12) << offset;
-        EXPECT_NEAR(simple.spY1, 10.2, 1e-12) << offset;
-        EXPECT_NEAR(simple.rY1, 0.9768036, 1e-7) << offset;
-        std::unique_ptr<Mantel> const with_x2 = partial(offset);
-        EXPECT_NEAR(with_x2->spY1, 10.2, 1e-12) << offset;
-        EXPECT_NEAR(with_x2->spY2, unshifted->spY2, 1e-12) << offset;
-        EXPECT_NEAR(with_x2->sp12, unshifted->sp12, 1e-12) << offset;
-        EXPECT_NEAR(with_x2->rY1_2, unshifted->rY1_2, 1e-12) << offset;
+        EXPECT_NEAR(simple->ssX1 / (row.step * row.step), 10.0, 1e-12);
+        EXPECT_NEAR(simple->spY1 / row.step, 10.2, 1e-12);
+        EXPECT_NEAR(simple->rY1, 0.9768036, 1e-7);
+        EXPECT_EQ(counts(simple->countsY1), counts(unshifted->countsY1));
+        std::unique_ptr<Mantel> const with_x2 = tested(row, true);
+        EXPECT_NEAR(with_x2->spY1 / row.step, 10.2, 1e-12);
+        EXPECT_NEAR(with_x2->spY2 / row.step, unshifted_x2->spY2, 1e-12);
+        EXPECT_NEAR(with_x2->sp12 / (row.step * row.step), unshifted_x2->sp12, 1e-12);
+        EXPECT_NEAR(with_x2->rY1_2, unshifted_x2->rY1_2, 1e-12);
+        EXPECT_EQ(counts(with_x2->countsY1), counts(unshifted_x2->countsY1));
+        EXPECT_EQ(counts(with_x2->countsY2), counts(unshifted_x2->countsY2));
+        EXPECT_EQ(counts(with_x2->countsY1_2), counts(unshifted_x2->countsY1_2));
+        EXPECT_EQ(counts(with_x2->countsY2_1), counts(unshifted_x2->countsY2_1));
     }
 }
 
