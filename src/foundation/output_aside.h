@@ -1,5 +1,6 @@
 // A file written aside and renamed into place once whole: the output of a
-// translation, which a run may write again over an earlier whole one.
+// translation, which a run may write again over an earlier whole one, and
+// the results sheet of the spatial-expansion fit.
 //
 // The new bytes go to a file under a fresh name beside the final one, made
 // as one of the step's temporary files (temporary_files.h), so that a stop

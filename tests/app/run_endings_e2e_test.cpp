@@ -671,6 +671,34 @@ TEST_F(RunEndingsE2E, AStoppedTranslationLeavesAWholeOutputAndSaysWhichOne)
     }
 }
 
+// A run stopped as it writes the results sheet of the spatial-expansion
+// fit, "glob_res.xl" in the folder it runs from, leaves the whole sheet or
+// none, and nothing written aside beside it; the next run leaves it whole.
+TEST_F(RunEndingsE2E, AStopAtTheResultsSheetLeavesItWholeOrNone)
+{
+    write_file("p.tvp", project);
+    write_file("a.txt", external);
+    write_file("s.tvs", "TaskNumber=4\nXMLOutput=0\nMismatchDemogExp=0\nMismatchSpatialExp=1\n"
+                        "MismatchSpatialExpNumParams=3\nNumBootExpDem=0\n");
+    std::string const sheet = "Data file\tTau\tC.I. Tau\tTheta1\tC.I. Theta1\tTheta0\tC.I. Theta0\tP-value"
+                              "\tSignif. 5%\tTau (R-H)\tTheta1 (R-H)\tTheta0 (R-H)\n";
+    std::vector<std::string> environment = io_error_environment("");
+    environment.insert(environment.end(), {"TAVI_STOP_WRITE=glob_res.xl", "TAVI_STOP_SIGNAL=15"});
+    TavicoreRun const stopped = run_tavicore(dir, {"p.tvp", "s.tvs"}, RLIM_INFINITY, environment);
+    EXPECT_EQ(stopped.signal, SIGTERM) << stopped.status << ": " << stopped.err;
+    EXPECT_EQ(stopped.err, "tavicore: the run was stopped while it was analysing the data: its cleaned copies and "
+                           "staged files are removed\n");
+    if (exists("glob_res.xl")) {
+        EXPECT_EQ(read_file("glob_res.xl"), sheet);
+    }
+    for (std::string const& name : files_here())
+        EXPECT_TRUE(name == "glob_res.xl" || name.find("glob_res.xl") == std::string::npos) << name;
+
+    TavicoreRun const next = tavicore({"p.tvp", "s.tvs"});
+    EXPECT_EQ(next.status, 0) << next.err;
+    EXPECT_EQ(read_file("glob_res.xl"), sheet);
+}
+
 // A run killed as it analyses or as it puts its results in place, then a
 // copy or a touch that keeps no times, or a copy of the project kept at the
 // copy's name and the project edited: the killed run's copies are replaced
