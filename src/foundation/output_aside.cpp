@@ -64,8 +64,9 @@ bool OutputAside::put_in_place(OutputFile& out)
     int const error = errno;
     out.close();
     if (!flushed || out.fail()) return errno = flushed ? errno : error, false;
-    // A stop that comes as the file is renamed acts once the rename is
-    // made, when the signals are held to the run's end, or before.
+    // A stop that comes as the file is renamed waits for the rename: it
+    // then finds the earlier file or the new one at the final name, and,
+    // once the new one is there, the end of the run when asked for.
     foundation::SignalsHeldOff const held_off;
     if (!aside_.empty() && !rename_into_place()) return false;
     if (!stop_said_.empty()) foundation::hold_stops_to_run_end(stop_said_);
