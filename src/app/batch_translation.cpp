@@ -9,6 +9,7 @@
 #include "app/format_translation.h"
 #include "foundation/conversions.h"
 #include "foundation/random.h"
+#include "foundation/stop_signals.h"
 #include "foundation/text_lines.h"
 
 namespace {
@@ -73,12 +74,16 @@ int run_translation(TranslationBlock const& block, batch::LinesTaken& lines, Com
         E.CloseLog_file();
         return 0;
     }
+    // A stop that comes once the output is in place is held off to here,
+    // so that the translation ends whole; it then ends the process.
+    foundation::RunEnd translation_end;
     std::string const failure = translate_data_file(request);
     if (!failure.empty())
         batch::report_failure(failure);
     else if (E.reports_in_log > 0)
         batch::tell("translation of ", request.input_file, " into ", request.output_file, " ended with ", E.reports_in_log,
              " warnings or errors, see ", E.log_file_name);
+    translation_end.finish();
     E.CloseLog_file();
     return failure.empty() ? 1 : 0;
 }

@@ -299,6 +299,10 @@ std::string imp_exp::write_output(int code)
     out_stream = nullptr;
     if (!unread_file.empty())
         return "cannot read " + unread_file + ": the output file " + output_name.text() + " was not written";
+    // Once the output is in place, a stop lets the translation end: said
+    // then, so that the new output is not taken for the earlier one.
+    aside.hold_stops_once_in_place(std::string("the translation was stopped once its output was in place: ") +
+                                   output_name.text() + " is whole, and its temporary files are removed");
     if (!aside.put_in_place(out))
         return out.fail()   // the checked writer has named the file and the reason
                    ? std::string("writing the output file ") + output_name.text() + " failed: it was not written"

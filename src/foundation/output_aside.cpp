@@ -5,8 +5,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <utility>
 
 #include "foundation/file_helpers.h"
+#include "foundation/stop_signals.h"
 
 namespace {
 
@@ -51,13 +53,28 @@ OutputFile OutputAside::open()
     return OutputFile(std::move(made), path_);
 }
 
+void OutputAside::hold_stops_once_in_place(std::string said)
+{
+    stop_said_ = std::move(said);
+}
+
 bool OutputAside::put_in_place(OutputFile& out)
 {
     bool const flushed = (out.flush(), !out.fail()) && (aside_.empty() || fsync(out.descriptor()) == 0);
     int const error = errno;
     out.close();
     if (!flushed || out.fail()) return errno = flushed ? errno : error, false;
-    if (aside_.empty()) return true;
+    // A stop that comes as the file is renamed waits for the rename: it
+    // then finds the earlier file or the new one at the final name, and,
+    // once the new one is there, the end of the run when asked for.
+    foundation::SignalsHeldOff const held_off;
+    if (!aside_.empty() && !rename_into_place()) return false;
+    if (!stop_said_.empty()) foundation::hold_stops_to_run_end(stop_said_);
+    return true;
+}
+
+bool OutputAside::rename_into_place() const
+{
     std::string leaf;
     FileDescriptor const dir = open_parent_directory(path_.c_str(), leaf);
     std::string const aside_leaf = leaf + aside_.substr(path_.size());

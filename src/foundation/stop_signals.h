@@ -74,7 +74,8 @@ private:
     sigset_t earlier_;
 };
 
-// The end of a run. From the moment the run's results are put in place
+// The end of a run (or of a translation, whose output is its result).
+// From the moment the run's results are put in place
 // (hold_stops_to_run_end) to the end of the run (finish), the stop signals
 // are held off, so that a stop that comes in between lets the run end whole
 // (its cleaned copies removed, its log and summary lines written): finish

@@ -96,15 +96,20 @@ FileDescriptor TemporaryFiles::make(std::string& path)
 void TemporaryFiles::remove_all()
 {
     if (dirs_.empty()) return;
-    SignalsHeldOff const held_off;
     int kept = 0;
-    for (int i = 0; i < held.count; ++i) {
-        if (held.files[i].owner == this)
-            unlinkat(held.files[i].dir, held.files[i].leaf, 0);
-        else
-            held.files[kept++] = held.files[i];
+    {
+        SignalsHeldOff const held_off;
+        for (int i = 0; i < held.count; ++i) {
+            if (held.files[i].owner == this)
+                unlinkat(held.files[i].dir, held.files[i].leaf, 0);
+            else
+                held.files[kept++] = held.files[i];
+        }
+        held.count = kept;
     }
-    held.count = kept;
+    // A stop that came as they were removed has been let through to the
+    // handler, which said it; the signals get their earlier actions only
+    // then, or a stop held off meanwhile would end the process unsaid.
     if (kept == 0) restore_stop_actions(held.actions);
     dirs_.clear();
 }

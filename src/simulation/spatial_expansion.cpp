@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -12,7 +14,10 @@
 #include "foundation/errors.h"
 #include "foundation/file_helpers.h"
 #include "foundation/fixed_format.h"
+#include "foundation/output_aside.h"
 #include "foundation/random.h"
+#include "foundation/stop_signals.h"
+#include "foundation/temporary_files.h"
 #include "popstats/expansion_convolution.h"
 #include "popstats/neutrality.h"
 #include "popstats/pop_genetics.h"
@@ -64,10 +69,22 @@ void ensure_results_sheet()
     std::error_code ec;
     std::filesystem::file_type const type = std::filesystem::symlink_status(results_sheet, ec).type();
     if (type == std::filesystem::file_type::regular || type == std::filesystem::file_type::directory) return;
-    OutputFile sheet = open_for_writing(results_sheet, std::ios::trunc);
-    if (!sheet.is_open()) return;
+    // Written aside and renamed into place with the stop signals held off:
+    // a stop then comes once the sheet stands whole, and a failed write
+    // leaves no sheet, which the next fit makes, never one cut short that
+    // no run would write again.
+    foundation::SignalsHeldOff const held_off;
+    TemporaryFiles aside_files("the run");
+    OutputAside aside(results_sheet, aside_files);
+    OutputFile sheet = aside.open();
+    if (!sheet.is_open()) {
+        report_unwritten_file(results_sheet, std::strerror(errno));
+        return;
+    }
     sheet << "Data file\tTau\tC.I. Tau\tTheta1\tC.I. Theta1\tTheta0\tC.I. Theta0\tP-value\tSignif. 5%\tTau (R-H)"
           << "\tTheta1 (R-H)\tTheta0 (R-H)" << "\n";
+    // A failed write has been reported by the stream.
+    if (!aside.put_in_place(sheet) && !sheet.fail()) report_unwritten_file(results_sheet, std::strerror(errno));
 }
 
 popstats::ExpansionTerms spatial_expansion_terms(double theta0, double theta1, double tau, double M, bool cut_E)

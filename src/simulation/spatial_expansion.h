@@ -121,5 +121,7 @@ std::vector<double> spatial_expansion_frequencies(double theta0, double theta1, 
 
 // Creates "glob_res.xl" in the current directory with its header line when
 // no file stands there; an existing file is never changed, and a link or a
-// special file at the name is replaced, never written through.
+// special file at the name is replaced, never written through. The sheet is
+// written aside and renamed into place whole (foundation/output_aside.h):
+// whatever stops the run, the name holds the whole sheet or none.
 void ensure_results_sheet();

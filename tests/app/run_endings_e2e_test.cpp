@@ -714,11 +714,15 @@ TEST_F(SummaryTablesE2E, EachRunThatPutsItsResultsInPlaceAddsItsBlockOnce)
         }
 }
 
-// A translation run again over its earlier output and stopped while it
-// writes the new one: the earlier output stays whole, byte for byte, and
-// nothing the stopped translation wrote is left; its last sentence says
-// only that its temporary files are removed, which is true.
-TEST_F(RunEndingsE2E, ATranslationStoppedAsItWritesLeavesTheEarlierOutputWhole)
+// A translation run again over its earlier output, its data edited since,
+// and stopped: while it writes the new output, the earlier output stays
+// whole, byte for byte, and its last sentence says only that its temporary
+// files are removed, which is true; so it does when the new output could
+// not be put in place and the stop comes as the temporary files are
+// removed. Stopped as the new output is renamed into place or once it is
+// (as it removes its temporary files), it says that the output, named, is
+// whole: the new one. Nothing the stopped translation wrote aside is left.
+TEST_F(RunEndingsE2E, AStoppedTranslationLeavesAWholeOutputAndSaysWhichOne)
 {
     write_file("p.tvp", project);
     write_file("a.txt", external);
@@ -726,15 +730,75 @@ TEST_F(RunEndingsE2E, ATranslationStoppedAsItWritesLeavesTheEarlierOutputWhole)
     ASSERT_EQ(tavicore().status, 0);
     std::string const earlier = read_file("p.gen");
     ASSERT_NE(earlier.find("\nPOP\nb1 , "), std::string::npos) << earlier;
-    std::set<std::string> const files = files_here();
+    std::string const edited = "    a1 3 ACGTACGTAC\n    a2 1 ACGTACGTAT\n";
+    write_file("a.txt", edited);
+    ASSERT_EQ(tavicore().status, 0);
+    std::string const newer = read_file("p.gen");
+    ASSERT_NE(newer, earlier);
 
+    struct Stop {
+        char const* name;
+        std::vector<std::string> faults;   // the shim's variables
+        char const* said;                  // all of standard error
+        bool output_new;
+    };
+    std::string const before_its_end =
+        "tavicore: the translation was stopped before its end: its temporary files are removed\n";
+    std::string const once_in_place = "tavicore: the translation was stopped once its output was in place: p.gen is "
+                                      "whole, and its temporary files are removed\n";
+    // The intermediate project "dum_tav_XXXXXX.tvp" is the first temporary
+    // file removed, after the output's rename, and the second file ending
+    // in ".tvp" removed (the project's cleaned copy goes first).
+    std::vector<std::string> const at_intermediate = {"TAVI_STOP_UNLINK=.tvp", "TAVI_STOP_NTH=2"};
+    std::vector<std::string> rename_failed = at_intermediate;
+    rename_failed.push_back("TAVI_RENAME_EIO=p.gen");
+    Stop const stops[] = {
+        {"as it writes the output", {"TAVI_STOP_WRITE=p.gen"}, before_its_end.c_str(), false},
+        {"as its output is renamed into place", {"TAVI_STOP_RENAME=p.gen"}, once_in_place.c_str(), true},
+        {"as it removes its intermediate project, the output in place", at_intermediate, once_in_place.c_str(), true},
+        {"as it removes its intermediate project, the output's rename failed", rename_failed,
+         before_its_end.c_str(), false},
+    };
+    for (Stop const& stop : stops) {
+        write_file("p.gen", earlier);
+        std::set<std::string> const files = files_here();
+        std::vector<std::string> environment = io_error_environment("");
+        environment.insert(environment.end(), stop.faults.begin(), stop.faults.end());
+        environment.push_back("TAVI_STOP_SIGNAL=15");
+        TavicoreRun const stopped = run_tavicore(dir, {}, RLIM_INFINITY, environment);
+        EXPECT_EQ(stopped.signal, SIGTERM) << stop.name << ": " << stopped.status << ": " << stopped.err;
+        EXPECT_EQ(stopped.err, stop.said) << stop.name;
+        EXPECT_EQ(read_file("p.gen"), stop.output_new ? newer : earlier) << stop.name;
+        EXPECT_EQ(files_here(), files) << stop.name;
+    }
+}
+
+// A run stopped as it writes the results sheet of the spatial-expansion
+// fit, "glob_res.xl" in the folder it runs from, leaves the whole sheet or
+// none, and nothing written aside beside it; the next run leaves it whole.
+TEST_F(RunEndingsE2E, AStopAtTheResultsSheetLeavesItWholeOrNone)
+{
+    write_file("p.tvp", project);
+    write_file("a.txt", external);
+    write_file("s.tvs", "TaskNumber=4\nXMLOutput=0\nMismatchDemogExp=0\nMismatchSpatialExp=1\n"
+                        "MismatchSpatialExpNumParams=3\nNumBootExpDem=0\n");
+    std::string const sheet = "Data file\tTau\tC.I. Tau\tTheta1\tC.I. Theta1\tTheta0\tC.I. Theta0\tP-value"
+                              "\tSignif. 5%\tTau (R-H)\tTheta1 (R-H)\tTheta0 (R-H)\n";
     std::vector<std::string> environment = io_error_environment("");
-    environment.insert(environment.end(), {"TAVI_STOP_WRITE=p.gen", "TAVI_STOP_SIGNAL=15"});
-    TavicoreRun const stopped = run_tavicore(dir, {}, RLIM_INFINITY, environment);
+    environment.insert(environment.end(), {"TAVI_STOP_WRITE=glob_res.xl", "TAVI_STOP_SIGNAL=15"});
+    TavicoreRun const stopped = run_tavicore(dir, {"p.tvp", "s.tvs"}, RLIM_INFINITY, environment);
     EXPECT_EQ(stopped.signal, SIGTERM) << stopped.status << ": " << stopped.err;
-    EXPECT_EQ(stopped.err, "tavicore: the translation was stopped before its end: its temporary files are removed\n");
-    EXPECT_EQ(read_file("p.gen"), earlier);
-    EXPECT_EQ(files_here(), files);
+    EXPECT_EQ(stopped.err, "tavicore: the run was stopped while it was analysing the data: its cleaned copies and "
+                           "staged files are removed\n");
+    if (exists("glob_res.xl")) {
+        EXPECT_EQ(read_file("glob_res.xl"), sheet);
+    }
+    for (std::string const& name : files_here())
+        EXPECT_TRUE(name == "glob_res.xl" || name.find("glob_res.xl") == std::string::npos) << name;
+
+    TavicoreRun const next = tavicore({"p.tvp", "s.tvs"});
+    EXPECT_EQ(next.status, 0) << next.err;
+    EXPECT_EQ(read_file("glob_res.xl"), sheet);
 }
 
 // A run killed as it analyses or as it puts its results in place, then a

@@ -1,12 +1,14 @@
 // Test fixture for the per-sample sequences of analyses of a data-type
 // class: a sample named "pop1" with '?' for missing data, settings whose
 // simulations draw from a seeded generator, helpers to add haplotype
-// entries and to run test_methods into a string.
+// entries and to run test_methods into a string. The test runs in its
+// directory, where the spatial fit makes its results sheet.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -26,10 +28,13 @@ protected:
     std::vector<std::unique_ptr<HaploDef>> defs;
     Sample sample;
     ::settings run;
+    std::filesystem::path previous;
 
     void SetUp() override
     {
         LogDirTest::SetUp();
+        previous = std::filesystem::current_path();
+        std::filesystem::current_path(dir);
         ProfileSettings::LocusSeparator = '\0';
         PopGenetics::globalSubstPolymSites.Reallocate(0);
         sample.name = "pop1";
@@ -42,6 +47,7 @@ protected:
     void TearDown() override
     {
         close_all_global_streams();
+        std::filesystem::current_path(previous);
         LogDirTest::TearDown();
     }
 
