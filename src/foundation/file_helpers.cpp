@@ -360,6 +360,13 @@ OutputFile open_own_file(char const* path, bool append)
     return OutputFile(std::move(fd), path);
 }
 
+FileDescriptor continue_own_file(char const* path)
+{
+    std::string leaf;
+    FileDescriptor const dir = open_parent(path, leaf);
+    return dir.is_open() ? continue_file(dir.get(), leaf.c_str()) : FileDescriptor();
+}
+
 FileDescriptor create_fresh_file(std::string& path)
 {
     std::size_t const dot = path.rfind('.');

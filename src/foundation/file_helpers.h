@@ -110,6 +110,11 @@ void report_unwritten_file(char const* path, char const* reason);
 // and is not opened.
 OutputFile open_own_file(char const* path, bool append);
 
+// The descriptor alone of a file of the run's own continued as
+// open_own_file continues it, for a writer that adds whole blocks with one
+// write each and needs no buffer.
+FileDescriptor continue_own_file(char const* path);
+
 // Creates a new file of the run's own under a name no file has: path holds
 // six X before its extension ("trans_out_XXXXXX.txt"), which become the
 // characters of the name made. Closed (errno telling why) when no file

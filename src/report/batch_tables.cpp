@@ -18,7 +18,7 @@ namespace {
 // lines; in the order the batch first added to them.
 struct BatchTable {
     std::string name;
-    OutputFile file;
+    FileDescriptor file;
     int error = 0;
 };
 std::vector<BatchTable> tables;
@@ -27,7 +27,7 @@ BatchTable& table_named(std::string const& name)
 {
     for (BatchTable& table : tables)
         if (table.name == name) return table;
-    return tables.emplace_back(BatchTable{name, OutputFile(), 0});
+    return tables.emplace_back(BatchTable{name, FileDescriptor(), 0});
 }
 
 }  // namespace
@@ -39,11 +39,11 @@ int batch_table(std::string const& name, bool& failed_before)
     if (table.error == 0 && !table.file.is_open()) {
         // Continued as a file of the run's own: a link or special file at
         // the name is replaced, never written through.
-        table.file = open_own_file(name.c_str(), true);
+        table.file = continue_own_file(name.c_str());
         if (!table.file.is_open()) table.error = errno == 0 ? EIO : errno;
     }
     if (table.error != 0) return errno = table.error, -1;
-    return table.file.descriptor();
+    return table.file.get();
 }
 
 FileDescriptor open_table(std::string const& name, bool create)
